@@ -1,0 +1,104 @@
+#include "orvo/base/text.hpp"
+
+#include "orvo/base/utf8.hpp"
+
+#include <glib.h>
+
+namespace orvo::text {
+
+bool is_whitespace(char32_t c)
+{
+    switch (c) {
+    case U'\t':
+    case U'\n':
+    case U'\v':
+    case U'\f':
+    case U'\r':
+    case U' ':
+    case U'\u0085':
+    case U'\u00A0':
+    case U'\u1680':
+    case U'\u2028':
+    case U'\u2029':
+    case U'\u202F':
+    case U'\u205F':
+    case U'\u3000':
+        return true;
+    default:
+        return c >= U'\u2000' && c <= U'\u200A';
+    }
+}
+
+std::string_view trim_start(std::string_view text)
+{
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        utf8::Decoded const step = utf8::decode(text, pos);
+        if (!step.valid || !is_whitespace(step.code_point))
+            break;
+        pos += step.length;
+    }
+    return text.substr(pos);
+}
+
+std::string_view trim_end(std::string_view text)
+{
+    // Walk forward so that ill-formed bytes are judged the same way as by `trim_start`.
+    std::size_t end = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        utf8::Decoded const step = utf8::decode(text, pos);
+        pos += step.length;
+        if (!step.valid || !is_whitespace(step.code_point))
+            end = pos;
+    }
+    return text.substr(0, end);
+}
+
+std::string_view trim(std::string_view text)
+{
+    return trim_end(trim_start(text));
+}
+
+std::string to_lower(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        auto const byte = static_cast<unsigned char>(text[pos]);
+        if (byte < 0x80U) {
+            out.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte));
+            ++pos;
+            continue;
+        }
+        utf8::Decoded const step = utf8::decode(text, pos);
+        pos += step.length;
+        if (!step.valid) {
+            utf8::append(out, utf8::replacement_character);
+        } else if (step.code_point == U'\u0130') {
+            // Capital I with dot above has no one-character lower case: it becomes i and a
+            // combining dot above.
+            out.append("i\xCC\x87");
+        } else {
+            utf8::append(
+                out, static_cast<char32_t>(g_unichar_tolower(static_cast<gunichar>(step.code_point))));
+        }
+    }
+    return out;
+}
+
+bool has_control_character(std::string_view text)
+{
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        utf8::Decoded const step = utf8::decode(text, pos);
+        pos += step.length;
+        char32_t const c = step.code_point;
+        if (step.valid && (c < 0x20U || (c >= 0x7FU && c <= 0x9FU)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace orvo::text
