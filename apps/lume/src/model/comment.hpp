@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace model {
+
+// A loaded top-level comment. It has no id of its own: actions address it by video id and index.
+struct Comment {
+    std::string author;
+    std::string initials;
+    std::string text;
+    std::uint64_t likes = 0;
+    std::string time_ago;
+    bool pinned = false;
+    bool hearted = false;
+    std::uint32_t replies = 0;
+
+    friend bool operator==(const Comment&, const Comment&) = default;
+};
+
+void debug_fmt(std::string& out, const Comment& comment);
+
+} // namespace model

@@ -1,0 +1,179 @@
+#include "model/library.hpp"
+
+#include <algorithm>
+
+namespace model {
+
+namespace {
+
+template<class Record> const Record* find_by_id(const std::vector<Record>& records, std::string_view id)
+{
+    auto const it = std::ranges::find_if(records, [&](const Record& record) { return record.id == id; });
+    return it == records.end() ? nullptr : &*it;
+}
+
+bool contains(const std::vector<std::string>& list, std::string_view value)
+{
+    return std::ranges::find(list, value) != list.end();
+}
+
+std::string_view without_leading_slashes(std::string_view text)
+{
+    auto const first = text.find_first_not_of('/');
+    return first == std::string_view::npos ? std::string_view {} : text.substr(first);
+}
+
+} // namespace
+
+const Video* Library::video(std::string_view id) const
+{
+    return find_by_id(videos, id);
+}
+const Channel* Library::channel(std::string_view id) const
+{
+    return find_by_id(channels, id);
+}
+const Playlist* Library::playlist(std::string_view id) const
+{
+    return find_by_id(playlists, id);
+}
+
+bool Library::is_liked(std::string_view video_id) const
+{
+    return contains(likes, video_id);
+}
+bool Library::is_queued(std::string_view video_id) const
+{
+    return contains(queue, video_id);
+}
+
+std::uint64_t Library::like_count(const Video& video) const
+{
+    return video.likes + (is_liked(video.id) ? 1 : 0);
+}
+
+std::optional<std::uint64_t> Library::dislike_count(std::string_view video_id) const
+{
+    auto const entry = dislikes.find(std::string(video_id));
+    if (entry == dislikes.end())
+        return std::nullopt;
+    return entry->second;
+}
+
+const std::string& Library::display_thumbnail(const Video& video) const
+{
+    if (settings.dearrow && settings.dearrow_thumbnails) {
+        auto const entry = community_thumbnails.find(video.id);
+        if (entry != community_thumbnails.end() && !entry->second.empty())
+            return entry->second;
+    }
+    return video.thumbnail_url;
+}
+
+const std::string* Library::subscription_entry(
+    std::string_view channel_id, const ServiceEndpoints& endpoints) const
+{
+    const Channel* const known = channel(channel_id);
+    std::string const prefix = endpoints.channel_prefix();
+    for (auto const& entry : subscriptions) {
+        if (entry == channel_id)
+            return &entry;
+        if (known == nullptr)
+            continue;
+        if (entry == known->handle)
+            return &entry;
+        if (entry.starts_with(prefix)
+            && std::string_view(entry).substr(prefix.size()) == without_leading_slashes(known->handle))
+            return &entry;
+    }
+    return nullptr;
+}
+
+bool Library::is_subscribed(std::string_view channel_id, const ServiceEndpoints& endpoints) const
+{
+    return subscription_entry(channel_id, endpoints) != nullptr;
+}
+
+std::vector<const Video*> Library::channel_videos(std::string_view channel_id) const
+{
+    std::vector<const Video*> result;
+    for (auto const& candidate : videos)
+        if (candidate.channel_id == channel_id)
+            result.push_back(&candidate);
+    return result;
+}
+
+std::vector<const Video*> Library::subscription_feed(const ServiceEndpoints& endpoints) const
+{
+    std::vector<const Video*> result;
+    for (auto const& candidate : videos)
+        if (is_subscribed(candidate.channel_id, endpoints))
+            result.push_back(&candidate);
+    return result;
+}
+
+std::vector<const Video*> Library::history_videos() const
+{
+    std::vector<const Video*> result;
+    for (auto const& id : history)
+        if (const Video* const known = video(id))
+            result.push_back(known);
+    return result;
+}
+
+void Library::toggle_like(std::string_view video_id)
+{
+    auto const it = std::ranges::find(likes, video_id);
+    if (it != likes.end())
+        likes.erase(it);
+    else
+        likes.emplace_back(video_id);
+}
+
+void Library::toggle_subscription(std::string_view channel_id, const ServiceEndpoints& endpoints)
+{
+    if (const std::string* const entry = subscription_entry(channel_id, endpoints)) {
+        subscriptions.erase(subscriptions.begin() + (entry - subscriptions.data()));
+        return;
+    }
+    subscriptions.emplace_back(channel_id);
+}
+
+void Library::record_watched(std::string_view video_id)
+{
+    std::string id(video_id);
+    std::erase(history, id);
+    history.insert(history.begin(), std::move(id));
+    if (history.size() > history_limit)
+        history.resize(history_limit);
+}
+
+void Library::set_history(const std::map<std::string, std::uint64_t>& entries)
+{
+    std::vector<std::pair<std::uint64_t, const std::string*>> ordered;
+    ordered.reserve(entries.size());
+    for (auto const& [id, watched_at] : entries)
+        ordered.emplace_back(watched_at, &id);
+    std::ranges::sort(ordered, [](auto const& a, auto const& b) {
+        if (a.first != b.first)
+            return a.first > b.first;
+        return *a.second < *b.second;
+    });
+    history.clear();
+    for (std::size_t i = 0; i < ordered.size() && i < history_limit; ++i)
+        history.push_back(*ordered[i].second);
+}
+
+void Library::push_notice(std::string text)
+{
+    notices.insert(notices.begin(), std::move(text));
+    if (notices.size() > notice_limit)
+        notices.resize(notice_limit);
+}
+
+void Library::push_notice_str(std::string_view text)
+{
+    push_notice(std::string(text));
+}
+
+} // namespace model

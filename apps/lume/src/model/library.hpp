@@ -1,0 +1,125 @@
+#pragma once
+
+#include "model/channel.hpp"
+#include "model/playlist.hpp"
+#include "model/result_type_filter.hpp"
+#include "model/screen.hpp"
+#include "model/service_endpoints.hpp"
+#include "model/settings.hpp"
+#include "model/video.hpp"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace model {
+
+inline constexpr std::size_t history_limit = 50;
+inline constexpr std::size_t notice_limit = 8;
+
+// The application's whole view of content and user state. Owned by the UI thread and never
+// shared. Lookups scan the lists in order (the first match wins) and hand out pointers into
+// the library, valid until the next change; nullptr means "not found".
+struct Library {
+    std::vector<Video> videos;
+    std::vector<Channel> channels;
+    std::vector<Playlist> playlists;
+    std::vector<std::string> subscriptions; // channel ids, handles or channel addresses
+    std::vector<std::string> queue;
+    std::string profile;
+    std::vector<std::string> history; // newest first, no repeats, at most `history_limit`
+    std::optional<std::string> history_error;
+    Settings settings = Settings::default_settings();
+    Screen screen;
+    std::string search_query;
+    double position = 0.0;
+    bool playing = false;
+    std::vector<std::string> likes;
+    std::map<std::string, bool> comment_likes;
+    std::vector<std::string> notices; // newest first, at most `notice_limit`
+    bool palette_open = false;
+    std::string palette_query;
+    bool live = false;
+    std::string connection;
+    std::string results_query;
+    std::vector<std::string> result_videos;
+    std::vector<std::string> result_playlists;
+    std::vector<std::string> result_channels;
+    ResultTypeFilter result_types;
+    std::string related_for;
+    std::vector<std::string> related;
+    std::map<std::string, std::uint64_t> dislikes;
+    std::map<std::string, std::string> community_thumbnails;
+    bool trending_loading = false;
+    std::optional<std::string> trending_error;
+    bool searching = false;
+    std::optional<std::string> search_error;
+
+    // Lookups.
+    [[nodiscard]] const Video* video(std::string_view id) const;
+    [[nodiscard]] const Channel* channel(std::string_view id) const;
+    [[nodiscard]] const Playlist* playlist(std::string_view id) const;
+    [[nodiscard]] bool is_liked(std::string_view video_id) const;
+    [[nodiscard]] bool is_queued(std::string_view video_id) const;
+    // The service's like count plus the user's own like.
+    [[nodiscard]] std::uint64_t like_count(const Video& video) const;
+    [[nodiscard]] std::optional<std::uint64_t> dislike_count(std::string_view video_id) const;
+    // The community thumbnail while both community settings are on and one is known, else the
+    // video's own thumbnail.
+    [[nodiscard]] const std::string& display_thumbnail(const Video& video) const;
+
+    // The subscription entry that stands for the channel: its id, its handle, or the channel
+    // address of its handle.
+    [[nodiscard]] const std::string* subscription_entry(std::string_view channel_id,
+        const ServiceEndpoints& endpoints = ServiceEndpoints::public_default()) const;
+    [[nodiscard]] bool is_subscribed(std::string_view channel_id,
+        const ServiceEndpoints& endpoints = ServiceEndpoints::public_default()) const;
+
+    [[nodiscard]] std::vector<const Video*> channel_videos(std::string_view channel_id) const;
+    [[nodiscard]] std::vector<const Video*> subscription_feed(
+        const ServiceEndpoints& endpoints = ServiceEndpoints::public_default()) const;
+    [[nodiscard]] std::vector<const Video*> history_videos() const;
+
+    // Local search over title, channel name and category (trimmed, lower-cased query).
+    [[nodiscard]] std::vector<const Video*> search_videos(std::string_view query) const;
+    // The held results when they belong to `query` and name a known video, else local search.
+    [[nodiscard]] std::vector<const Video*> search_results(std::string_view query) const;
+    [[nodiscard]] std::vector<const Channel*> search_channels(std::string_view query) const;
+    [[nodiscard]] std::vector<const Playlist*> search_playlists(std::string_view query) const;
+    // The held related list when it belongs to `video_id` and names a known video, else
+    // `compute_related`.
+    [[nodiscard]] std::vector<const Video*> related_videos(std::string_view video_id) const;
+    // Other videos of the same category first, then all others, each in list order.
+    [[nodiscard]] std::vector<const Video*> compute_related(std::string_view video_id) const;
+
+    // Changes.
+    // Insert or replace by id; a replacement keeps what the new record lacks (segments,
+    // comments, community title and thumbnail for videos; images for channels; ids for playlists).
+    void upsert_video(Video video);
+    void upsert_channel(Channel channel);
+    void upsert_playlist(Playlist playlist);
+    // Appends a stub channel unless the id is empty or already known.
+    void ensure_channel(std::string_view id, std::string_view name);
+    // Gives the first channel with the id this avatar when it has none.
+    void set_channel_avatar(std::string_view id, std::string_view url);
+    // Gives the avatar to every channel without one that has the id or the normalised name;
+    // true when any channel changed.
+    bool fill_channel_avatar(std::string_view id, std::string_view name, std::string_view url);
+    // Channels whose names differ only in case or surrounding white space share one avatar.
+    void share_channel_avatars();
+    // Installs a fetched feed in place of the video list and marks the content as live.
+    void replace_videos(std::vector<Video> new_videos, std::string label);
+    void toggle_like(std::string_view video_id);
+    void toggle_subscription(
+        std::string_view channel_id, const ServiceEndpoints& endpoints = ServiceEndpoints::public_default());
+    void record_watched(std::string_view video_id);
+    // Rebuilds `history` from video id to watch time (ms): newest first, ties by id, at most 50.
+    void set_history(const std::map<std::string, std::uint64_t>& entries);
+    void push_notice(std::string text);
+    void push_notice_str(std::string_view text);
+};
+
+} // namespace model

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace model {
+
+// One page of the application. Watch, Channel, Playlist and Search carry a text (video id,
+// channel id, playlist id or query); the other kinds carry nothing and keep `text` empty.
+struct Screen {
+    enum class Kind : std::uint8_t {
+        Home,
+        Trending,
+        Subscriptions,
+        Queue,
+        Watch,
+        Channel,
+        Playlist,
+        Search,
+        History,
+        Settings,
+    };
+
+    Kind kind = Kind::Home;
+    std::string text;
+
+    [[nodiscard]] static Screen home() { return {Kind::Home, {}}; }
+    [[nodiscard]] static Screen trending() { return {Kind::Trending, {}}; }
+    [[nodiscard]] static Screen subscriptions() { return {Kind::Subscriptions, {}}; }
+    [[nodiscard]] static Screen queue() { return {Kind::Queue, {}}; }
+    [[nodiscard]] static Screen watch(std::string video_id) { return {Kind::Watch, std::move(video_id)}; }
+    [[nodiscard]] static Screen channel(std::string channel_id)
+    {
+        return {Kind::Channel, std::move(channel_id)};
+    }
+    [[nodiscard]] static Screen playlist(std::string playlist_id)
+    {
+        return {Kind::Playlist, std::move(playlist_id)};
+    }
+    [[nodiscard]] static Screen search(std::string query) { return {Kind::Search, std::move(query)}; }
+    [[nodiscard]] static Screen history() { return {Kind::History, {}}; }
+    [[nodiscard]] static Screen settings() { return {Kind::Settings, {}}; }
+
+    // True for the four kinds that carry a text.
+    [[nodiscard]] static bool carries_text(Kind kind);
+    [[nodiscard]] bool carries_text() const { return carries_text(kind); }
+
+    friend bool operator==(const Screen&, const Screen&) = default;
+};
+
+inline constexpr std::array<std::string_view, 10> screen_names {
+    "Home",
+    "Trending",
+    "Subscriptions",
+    "Queue",
+    "Watch",
+    "Channel",
+    "Playlist",
+    "Search",
+    "History",
+    "Settings",
+};
+
+[[nodiscard]] std::string_view variant_name(Screen::Kind kind);
+[[nodiscard]] std::optional<Screen::Kind> screen_kind_from_name(std::string_view name);
+
+// `Home`, or `Watch("abc")` for the kinds with a text.
+void debug_fmt(std::string& out, const Screen& screen);
+
+} // namespace model

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace model {
+
+// Host names of the video service that links and thumbnail addresses are built on. The
+// defaults are the public service; tests and alternative deployments pass their own.
+struct ServiceEndpoints {
+    // Bare main host of the web site; the channel address prefix is "https://" + host + "/".
+    std::string main_host = "youtube.com";
+    std::string thumbnail_host = "i.ytimg.com";
+
+    [[nodiscard]] static const ServiceEndpoints& public_default();
+
+    // "https://youtube.com/" for the defaults.
+    [[nodiscard]] std::string channel_prefix() const { return "https://" + main_host + "/"; }
+};
+
+} // namespace model

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace model {
+
+// The segment service's categories. The declaration order is the numeric code, the JSON
+// variant order and the order of every category table.
+enum class SponsorCategory : std::uint8_t {
+    Sponsor,
+    SelfPromo,
+    Interaction,
+    Intro,
+    Outro,
+    Preview,
+    MusicOfftopic,
+    Filler,
+};
+
+inline constexpr std::size_t sponsor_category_count = 8;
+
+inline constexpr std::array<SponsorCategory, sponsor_category_count> all_sponsor_categories {
+    SponsorCategory::Sponsor,
+    SponsorCategory::SelfPromo,
+    SponsorCategory::Interaction,
+    SponsorCategory::Intro,
+    SponsorCategory::Outro,
+    SponsorCategory::Preview,
+    SponsorCategory::MusicOfftopic,
+    SponsorCategory::Filler,
+};
+
+inline constexpr std::array<std::string_view, sponsor_category_count> sponsor_category_names {
+    "Sponsor",
+    "SelfPromo",
+    "Interaction",
+    "Intro",
+    "Outro",
+    "Preview",
+    "MusicOfftopic",
+    "Filler",
+};
+
+// Red, green and blue bytes of a category's marker colour.
+struct Rgb {
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// The variant name ("MusicOfftopic"), used by the JSON and diagnostic forms.
+[[nodiscard]] std::string_view variant_name(SponsorCategory category);
+// Looks a category up by its variant name (case-sensitive).
+[[nodiscard]] std::optional<SponsorCategory> sponsor_category_from_name(std::string_view name);
+
+void debug_fmt(std::string& out, SponsorCategory category);
+
+} // namespace model

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "model/settings.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace model {
+struct Library;
+struct ServiceEndpoints;
+} // namespace model
+
+namespace device_sync {
+
+// The library data offered to paired devices, or the data pulled from them.
+struct SyncSnapshot {
+    std::vector<std::string> channels; // channel addresses
+    std::vector<std::string> history; // watched-video texts
+    std::optional<model::Settings> settings;
+
+    // Channel addresses of the subscriptions (entries without an address are left out), a copy
+    // of the history and of the settings.
+    [[nodiscard]] static SyncSnapshot capture(const model::Library& library);
+    [[nodiscard]] static SyncSnapshot capture(
+        const model::Library& library, const model::ServiceEndpoints& endpoints);
+
+    [[nodiscard]] bool is_empty() const
+    {
+        return channels.empty() && history.empty() && !settings.has_value();
+    }
+
+    friend bool operator==(const SyncSnapshot&, const SyncSnapshot&) = default;
+};
+
+} // namespace device_sync
