@@ -1,0 +1,162 @@
+#include "orvo/runtime/atomic_file.hpp"
+
+#include "orvo/crypto/hex.hpp"
+#include "orvo/crypto/random.hpp"
+#include "orvo/runtime/logger.hpp"
+#include "orvo/runtime/unique_fd.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvo::atomic_file {
+namespace {
+
+using runtime::UniqueFd;
+
+// Leaves room for the prefix and suffix within the 255-byte name limit.
+constexpr std::size_t kMaxTemporaryStem = 200;
+
+std::unexpected<AtomicFileError> failure(std::string what, int error_number)
+{
+    std::error_code code(error_number, std::generic_category());
+    return std::unexpected(AtomicFileError {fmt::format("{}: {}", what, code.message()), code});
+}
+
+// Like `mkdir -p`, but the folders it creates are owner-only.
+std::expected<void, AtomicFileError> create_folders(const std::filesystem::path& folder)
+{
+    std::filesystem::path partial;
+    for (const auto& part : folder) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) == 0 || errno == EEXIST) {
+            continue;
+        }
+        return failure(fmt::format("could not create folder {}", partial.string()), errno);
+    }
+    return {};
+}
+
+std::expected<void, AtomicFileError> write_all(
+    int fd, std::span<const std::uint8_t> bytes, const std::string& name)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return failure(fmt::format("could not write {}", name), errno);
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+// Creates a fresh temporary file next to the target. The random part keeps
+// concurrent writers of one path (threads or processes) apart.
+std::expected<std::pair<UniqueFd, std::string>, AtomicFileError> create_temporary(
+    int folder_fd, const std::string& target_name)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::array<std::uint8_t, 8> noise {};
+        if (auto filled = crypto::fill_random(noise); !filled) {
+            return std::unexpected(AtomicFileError {filled.error().message, {}});
+        }
+        std::string name = fmt::format(".{}.{}.tmp",
+            std::string_view(target_name).substr(0, kMaxTemporaryStem), crypto::hex_encode(noise));
+        const int fd
+            = ::openat(folder_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            return std::pair {UniqueFd(fd), std::move(name)};
+        }
+        if (errno != EEXIST) {
+            return failure(fmt::format("could not create a temporary file for {}", target_name), errno);
+        }
+    }
+    return failure(fmt::format("could not create a temporary file for {}", target_name), EEXIST);
+}
+
+} // namespace
+
+std::expected<void, AtomicFileError> write_creating_parent_with_mode(
+    const std::filesystem::path& path, std::span<const std::uint8_t> bytes, mode_t mode)
+{
+    const std::string target_name = path.filename().string();
+    if (target_name.empty() || target_name == "." || target_name == "..") {
+        return failure(fmt::format("{} does not name a file", path.string()), EINVAL);
+    }
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    if (auto created = create_folders(folder); !created) {
+        return created;
+    }
+    UniqueFd folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder_fd) {
+        return failure(fmt::format("could not open folder {}", folder.string()), errno);
+    }
+
+    auto temporary = create_temporary(folder_fd.get(), target_name);
+    if (!temporary) {
+        return std::unexpected(temporary.error());
+    }
+    auto& [file, temporary_name] = *temporary;
+
+    auto written = [&]() -> std::expected<void, AtomicFileError> {
+        if (auto result = write_all(file.get(), bytes, temporary_name); !result) {
+            return result;
+        }
+        if (::fchmod(file.get(), mode & 07777) != 0) {
+            return failure(fmt::format("could not set the mode of {}", temporary_name), errno);
+        }
+        if (::fsync(file.get()) != 0) {
+            return failure(fmt::format("could not flush {}", temporary_name), errno);
+        }
+        if (!file.close()) {
+            return failure(fmt::format("could not close {}", temporary_name), errno);
+        }
+        if (::renameat(folder_fd.get(), temporary_name.c_str(), folder_fd.get(), target_name.c_str()) != 0) {
+            return failure(fmt::format("could not replace {}", path.string()), errno);
+        }
+        return {};
+    }();
+    if (!written) {
+        ::unlinkat(folder_fd.get(), temporary_name.c_str(), 0);
+        return written;
+    }
+
+    // The new content is already in place; a failure to flush the folder only
+    // weakens durability across a crash, so it is reported in the log rather than
+    // as a failed write that callers would roll back.
+    if (::fsync(folder_fd.get()) != 0) {
+        runtime::logger()->warn("could not flush folder {} after replacing {}: {}", folder.string(),
+            target_name, std::error_code(errno, std::generic_category()).message());
+    }
+    return {};
+}
+
+std::expected<void, AtomicFileError> write_creating_parent_with_mode(
+    const std::filesystem::path& path, std::string_view bytes, mode_t mode)
+{
+    return write_creating_parent_with_mode(
+        path, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), mode);
+}
+
+std::expected<void, AtomicFileError> write_private(
+    const std::filesystem::path& path, std::span<const std::uint8_t> bytes)
+{
+    return write_creating_parent_with_mode(path, bytes, 0600);
+}
+
+std::expected<void, AtomicFileError> write_private(const std::filesystem::path& path, std::string_view bytes)
+{
+    return write_creating_parent_with_mode(path, bytes, 0600);
+}
+
+} // namespace orvo::atomic_file

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <system_error>
+
+// Whole-file replacement that never leaves a torn or partly written file behind.
+// Every function is safe to call from any thread; two writers of the same path
+// race only for which complete content ends up in place.
+namespace orvo::atomic_file {
+
+struct AtomicFileError {
+    std::string message;
+    std::error_code code;
+};
+
+// Replaces `path` with `bytes`, or leaves whatever was there untouched.
+//
+// Missing parent folders are created with mode 0700 (existing ones keep their
+// mode). The content is written to a temporary file created exclusively in the
+// same folder, flushed to disk, given `mode` (umask does not apply), renamed over
+// `path` and the folder is flushed. A symbolic link at `path` is replaced by the
+// new file; its target is never written. On any failure the temporary file is
+// removed.
+[[nodiscard]] std::expected<void, AtomicFileError> write_creating_parent_with_mode(
+    const std::filesystem::path& path, std::span<const std::uint8_t> bytes, mode_t mode);
+
+[[nodiscard]] std::expected<void, AtomicFileError> write_creating_parent_with_mode(
+    const std::filesystem::path& path, std::string_view bytes, mode_t mode);
+
+// The private form: a file readable and writable by its owner only (0600), in
+// folders created owner-only when missing.
+[[nodiscard]] std::expected<void, AtomicFileError> write_private(
+    const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+[[nodiscard]] std::expected<void, AtomicFileError> write_private(
+    const std::filesystem::path& path, std::string_view bytes);
+
+} // namespace orvo::atomic_file

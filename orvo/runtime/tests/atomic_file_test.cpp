@@ -1,0 +1,137 @@
+#include "orvo/runtime/atomic_file.hpp"
+#include "temp_folder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using orvo::atomic_file::write_creating_parent_with_mode;
+using orvo::atomic_file::write_private;
+using orvo::testing::read_file;
+using orvo::testing::TempFolder;
+using orvo::testing::write_file;
+namespace fs = std::filesystem;
+
+mode_t mode_of(const fs::path& path)
+{
+    struct stat info { };
+    ::lstat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+std::vector<std::string> names_in(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class AtomicFile : public ::testing::Test {
+protected:
+    TempFolder folder;
+};
+
+TEST_F(AtomicFile, CreatesMissingFoldersOwnerOnlyAndGivesTheExactMode)
+{
+    const mode_t previous_umask = ::umask(022);
+    const fs::path target = folder.path() / "a" / "b" / "file.bin";
+    for (const mode_t mode : {0600, 0644, 0640}) {
+        ASSERT_TRUE(write_creating_parent_with_mode(target, std::string_view("content"), mode));
+        EXPECT_EQ(mode_of(target), mode);
+    }
+    ::umask(previous_umask);
+    EXPECT_EQ(read_file(target), "content");
+    EXPECT_EQ(mode_of(folder.path() / "a"), 0700U);
+    EXPECT_EQ(mode_of(folder.path() / "a" / "b"), 0700U);
+    EXPECT_EQ(names_in(folder.path() / "a" / "b"), std::vector<std::string> {"file.bin"});
+}
+
+TEST_F(AtomicFile, ExistingFolderKeepsItsMode)
+{
+    fs::create_directory(folder.path() / "shared");
+    fs::permissions(folder.path() / "shared", fs::perms(0755));
+    ASSERT_TRUE(write_private(folder.path() / "shared" / "f", std::string_view("x")));
+    EXPECT_EQ(mode_of(folder.path() / "shared"), 0755U);
+    EXPECT_EQ(mode_of(folder.path() / "shared" / "f"), 0600U);
+}
+
+TEST_F(AtomicFile, ReplacesContentAndTightensAWiderMode)
+{
+    const fs::path target = folder.path() / "history";
+    write_file(target, "old content that is longer");
+    fs::permissions(target, fs::perms(0644));
+    ASSERT_TRUE(write_private(target, std::string_view("new")));
+    EXPECT_EQ(read_file(target), "new");
+    EXPECT_EQ(mode_of(target), 0600U);
+}
+
+TEST_F(AtomicFile, ReplacesASymbolicLinkWithoutWritingItsTarget)
+{
+    const fs::path victim = folder.path() / "victim";
+    const fs::path link = folder.path() / "link";
+    write_file(victim, "keep me");
+    fs::create_symlink(victim, link);
+    ASSERT_TRUE(write_private(link, std::string_view("new")));
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(read_file(link), "new");
+    EXPECT_EQ(read_file(victim), "keep me");
+}
+
+TEST_F(AtomicFile, FailureLeavesTheOldEntryAndNoTemporaryFile)
+{
+    // A non-empty folder at the target cannot be replaced by a file.
+    const fs::path target = folder.path() / "occupied";
+    fs::create_directory(target);
+    write_file(target / "inside", "untouched");
+    const auto result = write_private(target, std::string_view("new"));
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.error().message.find("could not replace"), std::string::npos) << result.error().message;
+    EXPECT_TRUE(result.error().code);
+    EXPECT_EQ(read_file(target / "inside"), "untouched");
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string> {"occupied"});
+}
+
+TEST_F(AtomicFile, ParentThatIsAFileIsAnError)
+{
+    write_file(folder.path() / "plain", "data");
+    EXPECT_FALSE(write_private(folder.path() / "plain" / "child", std::string_view("x")));
+    EXPECT_EQ(read_file(folder.path() / "plain"), "data");
+}
+
+TEST_F(AtomicFile, PathWithoutAFileNameIsAnError)
+{
+    EXPECT_FALSE(write_private(folder.path() / "", std::string_view("x")));
+    EXPECT_FALSE(write_private(folder.path() / "..", std::string_view("x")));
+}
+
+TEST_F(AtomicFile, ConcurrentWritersLeaveOneWholeContent)
+{
+    const fs::path target = folder.path() / "contended";
+    std::vector<std::string> contents;
+    for (int i = 0; i < 8; ++i) {
+        contents.push_back(std::string(64 * 1024, static_cast<char>('a' + i)));
+    }
+    std::vector<std::thread> writers;
+    for (const auto& content : contents) {
+        writers.emplace_back([&target, &content] {
+            for (int round = 0; round < 10; ++round) {
+                EXPECT_TRUE(write_private(target, content));
+            }
+        });
+    }
+    for (auto& writer : writers) {
+        writer.join();
+    }
+    const std::string final_content = read_file(target);
+    EXPECT_NE(std::find(contents.begin(), contents.end(), final_content), contents.end());
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string> {"contended"});
+}
+
+} // namespace
