@@ -317,7 +317,9 @@ private:
                 return std::unexpected(error_here(ErrorKind::ExpectedListCommaOrEnd));
             ++m_pos;
             skip_whitespace();
-            if (!at_end() && peek() == ']')
+            if (at_end())
+                return std::unexpected(error_here(ErrorKind::EofWhileParsingValue));
+            if (peek() == ']')
                 return std::unexpected(error_here(ErrorKind::TrailingComma));
         }
     }
@@ -365,7 +367,9 @@ private:
                 return std::unexpected(error_here(ErrorKind::ExpectedObjectCommaOrEnd));
             ++m_pos;
             skip_whitespace();
-            if (!at_end() && peek() == '}')
+            if (at_end())
+                return std::unexpected(error_here(ErrorKind::EofWhileParsingValue));
+            if (peek() == '}')
                 return std::unexpected(error_here(ErrorKind::TrailingComma));
         }
     }
