@@ -152,7 +152,8 @@ TEST(JsonWriter, OutputOfEveryByteIsAcceptedByPython)
     std::fclose(file);
     std::string const command
         = "python3 -c \"import json,sys; v=json.load(open(sys.argv[1], encoding='utf-8', "
-          "errors='strict')); assert len(v)==512 and v[0]=='\\x00' and v[510]=='\\ufffd' and v[511]=='x\\ufffd\\ufffd'\" "
+          "errors='strict')); assert len(v)==512 and v[0]=='\\x00' and v[510]=='\\ufffd' and "
+          "v[511]=='x\\ufffd\\ufffd'\" "
         + path;
     EXPECT_EQ(std::system(command.c_str()), 0);
 }

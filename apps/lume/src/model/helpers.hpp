@@ -1,9 +1,8 @@
 #pragma once
 
 #include "model/library.hpp"
-#include "sync/peer_record.hpp"
-
 #include "orvo/base/json/value.hpp"
+#include "sync/peer_record.hpp"
 
 #include <optional>
 #include <span>
