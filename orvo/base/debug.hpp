@@ -114,9 +114,6 @@ private:
 // Appends the text in double quotes with escapes; ill-formed bytes show as U+FFFD.
 void write_quoted(std::string& out, std::string_view text);
 
-// Appends a float the way the diagnostic form shows it: "1.0", "0.5", "1e16", "1.5e-7", "NaN".
-void write_float(std::string& out, double value);
-
 template<class T> void debug_fmt(std::string& out, const std::optional<T>& value)
 {
     if (!value) {

@@ -34,6 +34,14 @@ std::vector<std::string> needs_avatar_filter(const Library& library, std::span<c
     return result;
 }
 
+bool has_nonempty_id(const orvo::json::Value& entry)
+{
+    if (!entry.is_object())
+        return false;
+    const orvo::json::Value* const id = entry.find("id");
+    return id != nullptr && id->is_string() && !id->as_string().empty();
+}
+
 bool segment_enabled(const Settings& settings, SponsorCategory category)
 {
     return settings.segment_mode(category) != SegmentMode::Disabled;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/library.hpp"
+#include "orvo/base/json/value.hpp"
 #include "sync/peer_record.hpp"
 
 #include <optional>
@@ -21,6 +22,9 @@ namespace model {
 // and naming no known channel or one without an avatar. Order is kept.
 [[nodiscard]] std::vector<std::string> needs_avatar_filter(
     const Library& library, std::span<const std::string> channel_ids);
+
+// A yt-dlp entry worth keeping: a JSON object whose "id" member is a non-empty string.
+[[nodiscard]] bool has_nonempty_id(const orvo::json::Value& entry);
 
 // The category's segments are shown or skipped (its mode is not `Disabled`).
 [[nodiscard]] bool segment_enabled(const Settings& settings, SponsorCategory category);

@@ -30,4 +30,35 @@ void debug_fmt(std::string& out, const Screen& screen)
     tuple.finish();
 }
 
+orvo::json::Value to_value(const Screen& screen)
+{
+    if (!screen.carries_text())
+        return orvo::json::Value(variant_name(screen.kind));
+    orvo::json::Value object = orvo::json::Value::object();
+    object.push_member(std::string(variant_name(screen.kind)), orvo::json::Value(screen.text));
+    return object;
+}
+
+orvo::json::Result<void> read(const orvo::json::Value& value, Screen& out)
+{
+    auto ref = orvo::json::read_variant(value, std::span<const std::string_view>(screen_names));
+    if (!ref)
+        return std::unexpected(std::move(ref).error());
+    auto const kind = static_cast<Screen::Kind>(ref->index);
+    Screen screen {kind, {}};
+    if (Screen::carries_text(kind)) {
+        auto content = orvo::json::expect_newtype(*ref);
+        if (!content)
+            return std::unexpected(std::move(content).error());
+        if (auto text = orvo::json::read(**content, screen.text); !text)
+            return text;
+    } else if (auto unit = orvo::json::expect_unit(*ref); !unit) {
+        return unit;
+    }
+    if (auto end = orvo::json::expect_end(*ref); !end)
+        return end;
+    out = std::move(screen);
+    return {};
+}
+
 } // namespace model

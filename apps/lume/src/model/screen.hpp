@@ -1,5 +1,8 @@
 #pragma once
 
+#include "orvo/base/json/read.hpp"
+#include "orvo/base/json/value.hpp"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -69,5 +72,9 @@ inline constexpr std::array<std::string_view, 10> screen_names {
 
 // `Home`, or `Watch("abc")` for the kinds with a text.
 void debug_fmt(std::string& out, const Screen& screen);
+
+// JSON form: "Home" for the kinds without text, {"Watch": "id"} for the others.
+[[nodiscard]] orvo::json::Value to_value(const Screen& screen);
+[[nodiscard]] orvo::json::Result<void> read(const orvo::json::Value& value, Screen& out);
 
 } // namespace model

@@ -40,4 +40,14 @@ void debug_fmt(std::string& out, SegmentMode mode)
     out.append(variant_name(mode));
 }
 
+orvo::json::Value to_value(SegmentMode value)
+{
+    return orvo::json::Value(variant_name(value));
+}
+
+orvo::json::Result<void> read(const orvo::json::Value& value, SegmentMode& out)
+{
+    return orvo::json::read_unit_enum(value, out, std::span<const std::string_view>(segment_mode_names));
+}
+
 } // namespace model

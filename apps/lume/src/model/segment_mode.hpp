@@ -1,5 +1,8 @@
 #pragma once
 
+#include "orvo/base/json/read.hpp"
+#include "orvo/base/json/value.hpp"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -25,5 +28,9 @@ inline constexpr std::array<std::string_view, 3> segment_mode_names {"Skip", "Sh
 [[nodiscard]] std::optional<SegmentMode> segment_mode_from_document_text(std::string_view text);
 
 void debug_fmt(std::string& out, SegmentMode mode);
+
+// JSON form: the variant name as a string.
+[[nodiscard]] orvo::json::Value to_value(SegmentMode value);
+[[nodiscard]] orvo::json::Result<void> read(const orvo::json::Value& value, SegmentMode& out);
 
 } // namespace model

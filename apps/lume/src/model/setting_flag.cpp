@@ -47,4 +47,14 @@ void debug_fmt(std::string& out, SettingFlag flag)
     out.append(variant_name(flag));
 }
 
+orvo::json::Value to_value(SettingFlag value)
+{
+    return orvo::json::Value(variant_name(value));
+}
+
+orvo::json::Result<void> read(const orvo::json::Value& value, SettingFlag& out)
+{
+    return orvo::json::read_unit_enum(value, out, std::span<const std::string_view>(setting_flag_names));
+}
+
 } // namespace model

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "orvo/base/json/read.hpp"
+#include "orvo/base/json/value.hpp"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -49,5 +52,9 @@ inline constexpr std::array<std::string_view, setting_flag_count> setting_flag_n
 [[nodiscard]] std::optional<SettingFlag> setting_flag_from_key(std::string_view key);
 
 void debug_fmt(std::string& out, SettingFlag flag);
+
+// JSON form: the variant name as a string.
+[[nodiscard]] orvo::json::Value to_value(SettingFlag value);
+[[nodiscard]] orvo::json::Result<void> read(const orvo::json::Value& value, SettingFlag& out);
 
 } // namespace model

@@ -20,4 +20,14 @@ void debug_fmt(std::string& out, SponsorCategory category)
     out.append(variant_name(category));
 }
 
+orvo::json::Value to_value(SponsorCategory value)
+{
+    return orvo::json::Value(variant_name(value));
+}
+
+orvo::json::Result<void> read(const orvo::json::Value& value, SponsorCategory& out)
+{
+    return orvo::json::read_unit_enum(value, out, std::span<const std::string_view>(sponsor_category_names));
+}
+
 } // namespace model

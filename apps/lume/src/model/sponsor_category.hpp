@@ -1,5 +1,8 @@
 #pragma once
 
+#include "orvo/base/json/read.hpp"
+#include "orvo/base/json/value.hpp"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -59,5 +62,9 @@ struct Rgb {
 [[nodiscard]] std::optional<SponsorCategory> sponsor_category_from_name(std::string_view name);
 
 void debug_fmt(std::string& out, SponsorCategory category);
+
+// JSON form: the variant name as a string.
+[[nodiscard]] orvo::json::Value to_value(SponsorCategory value);
+[[nodiscard]] orvo::json::Result<void> read(const orvo::json::Value& value, SponsorCategory& out);
 
 } // namespace model

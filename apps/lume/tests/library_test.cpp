@@ -1,0 +1,359 @@
+#include "model/helpers.hpp"
+#include "model/library.hpp"
+#include "orvo/base/json/parse.hpp"
+#include "sync/sync_snapshot.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+model::Video video(std::string id, std::string category = "", std::string channel_id = "UC1")
+{
+    model::Video v;
+    v.id = std::move(id);
+    v.title = "Title " + v.id;
+    v.category = std::move(category);
+    v.channel_id = std::move(channel_id);
+    v.channel_name = "Chan";
+    return v;
+}
+
+model::Channel channel(std::string id, std::string name, std::string handle, std::string avatar = "")
+{
+    model::Channel c;
+    c.id = std::move(id);
+    c.name = std::move(name);
+    c.handle = std::move(handle);
+    c.avatar_url = std::move(avatar);
+    return c;
+}
+
+std::vector<std::string> ids(const std::vector<const model::Video*>& videos)
+{
+    std::vector<std::string> out;
+    for (auto const* v : videos)
+        out.push_back(v->id);
+    return out;
+}
+
+using Ids = std::vector<std::string>;
+
+TEST(Library, RecordWatchedMovesToFrontAndKeepsFifty)
+{
+    model::Library library;
+    for (int i = 0; i < 50; ++i)
+        library.record_watched("v" + std::to_string(i));
+    ASSERT_EQ(library.history.size(), 50u);
+    EXPECT_EQ(library.history.front(), "v49");
+    library.record_watched("v25");
+    EXPECT_EQ(library.history.size(), 50u);
+    EXPECT_EQ(library.history.front(), "v25");
+    EXPECT_EQ(std::count(library.history.begin(), library.history.end(), "v25"), 1);
+    library.record_watched("new");
+    EXPECT_EQ(library.history.size(), 50u);
+    EXPECT_EQ(library.history.front(), "new");
+    EXPECT_EQ(library.history.back(), "v1"); // v0 was the oldest
+}
+
+TEST(Library, PushNoticeDropsTheOldest)
+{
+    model::Library library;
+    for (int i = 0; i < 8; ++i)
+        library.push_notice("n" + std::to_string(i));
+    library.push_notice_str("newest");
+    ASSERT_EQ(library.notices.size(), 8u);
+    EXPECT_EQ(library.notices.front(), "newest");
+    EXPECT_EQ(library.notices.back(), "n1");
+}
+
+TEST(Library, UpsertVideoKeepsWhatTheNewRecordLacks)
+{
+    model::Library library;
+    model::Video old = video("a");
+    old.sponsor.push_back({model::SponsorCategory::Intro, 0.0, 5.0, 1});
+    old.comments.push_back({});
+    old.dearrow_title = "community";
+    old.thumbnail_url = "thumb";
+    old.views = 1;
+    library.upsert_video(old);
+
+    model::Video fresh = video("a");
+    fresh.views = 99;
+    library.upsert_video(fresh);
+    ASSERT_EQ(library.videos.size(), 1u);
+    auto const& merged = library.videos[0];
+    EXPECT_EQ(merged.views, 99u);
+    EXPECT_EQ(merged.sponsor, old.sponsor);
+    EXPECT_EQ(merged.comments.size(), 1u);
+    EXPECT_EQ(merged.dearrow_title, "community");
+    EXPECT_EQ(merged.thumbnail_url, "thumb");
+
+    fresh.sponsor.push_back({model::SponsorCategory::Outro, 9.0, 10.0, -2});
+    library.upsert_video(fresh);
+    ASSERT_EQ(library.videos[0].sponsor.size(), 1u);
+    EXPECT_EQ(library.videos[0].sponsor[0].category, model::SponsorCategory::Outro);
+
+    library.upsert_video(video("b"));
+    EXPECT_EQ(library.videos.size(), 2u);
+}
+
+TEST(Library, UpsertChannelAndPlaylistKeepImagesAndIds)
+{
+    model::Library library;
+    library.upsert_channel(channel("UC1", "A", "@a", "avatar"));
+    library.upsert_channel(channel("UC1", "A2", "@a", ""));
+    EXPECT_EQ(library.channels[0].avatar_url, "avatar");
+    EXPECT_EQ(library.channels[0].name, "A2");
+    library.upsert_channel(channel("UC1", "A2", "@a", "new"));
+    EXPECT_EQ(library.channels[0].avatar_url, "new");
+
+    model::Playlist playlist {"PL", "t", "UC1", "A", "", "PL", 2, {"a", "b"}};
+    library.upsert_playlist(playlist);
+    playlist.video_ids.clear();
+    playlist.title = "t2";
+    library.upsert_playlist(playlist);
+    EXPECT_EQ(library.playlists[0].video_ids, (Ids {"a", "b"}));
+    EXPECT_EQ(library.playlists[0].title, "t2");
+}
+
+TEST(Library, SubscriptionMatching)
+{
+    model::Library library;
+    library.channels.push_back(channel("UC1", "One", "@one"));
+    library.subscriptions = {"https://youtube.com/@one"};
+    EXPECT_TRUE(library.is_subscribed("UC1"));
+    // An unknown channel whose id is the handle matches only an entry equal to that id.
+    EXPECT_FALSE(library.is_subscribed("@one"));
+    library.subscriptions = {"@one"};
+    EXPECT_TRUE(library.is_subscribed("@one"));
+    EXPECT_TRUE(library.is_subscribed("UC1"));
+    // Comparisons are exact.
+    library.subscriptions = {"https://youtube.com/@ONE", "https://www.youtube.com/@one"};
+    EXPECT_FALSE(library.is_subscribed("UC1"));
+    // Leading slashes of the handle are ignored after the prefix.
+    library.channels.push_back(channel("UC2", "Two", "//c/two"));
+    library.subscriptions = {"https://youtube.com/c/two"};
+    EXPECT_TRUE(library.is_subscribed("UC2"));
+}
+
+TEST(Library, ToggleSubscriptionRemovesTheMatchingEntryThenAddsTheId)
+{
+    model::Library library;
+    library.channels.push_back(channel("UC1", "One", "@one"));
+    library.subscriptions = {"other", "@one"};
+    library.toggle_subscription("UC1");
+    EXPECT_EQ(library.subscriptions, (Ids {"other"}));
+    library.toggle_subscription("UC1");
+    EXPECT_EQ(library.subscriptions, (Ids {"other", "UC1"}));
+}
+
+TEST(Library, ToggleLikeAndCounts)
+{
+    model::Library library;
+    model::Video v = video("a");
+    v.likes = 10;
+    library.toggle_like("a");
+    EXPECT_EQ(library.like_count(v), 11u);
+    library.toggle_like("a");
+    EXPECT_EQ(library.like_count(v), 10u);
+    library.dislikes["a"] = 3;
+    EXPECT_EQ(library.dislike_count("a"), 3u);
+    EXPECT_EQ(library.dislike_count("b"), std::nullopt);
+}
+
+TEST(Library, DisplayThumbnailNeedsBothCommunitySettings)
+{
+    model::Library library;
+    model::Video v = video("a");
+    v.thumbnail_url = "service";
+    library.community_thumbnails["a"] = "community";
+    EXPECT_EQ(library.display_thumbnail(v), "community");
+    library.settings.dearrow_thumbnails = false;
+    EXPECT_EQ(library.display_thumbnail(v), "service");
+    library.settings.dearrow_thumbnails = true;
+    library.community_thumbnails["a"] = "";
+    EXPECT_EQ(library.display_thumbnail(v), "service");
+}
+
+TEST(Library, LocalSearch)
+{
+    model::Library library;
+    library.videos = {video("a", "Music"), video("b", "Gaming"), video("c", "music video")};
+    library.videos[1].title = "Speed RUN";
+    library.videos[2].channel_name = "\xC3\x89milie";
+    EXPECT_EQ(ids(library.search_videos("   ")), (Ids {"a", "b", "c"}));
+    EXPECT_EQ(ids(library.search_videos("  MUSIC ")), (Ids {"a", "c"}));
+    EXPECT_EQ(ids(library.search_videos("run")), (Ids {"b"}));
+    EXPECT_EQ(ids(library.search_videos("\xC3\xA9mil")), (Ids {"c"}));
+    EXPECT_TRUE(library.search_videos("zzz").empty());
+}
+
+TEST(Library, HeldResultsBelongToTheirQuery)
+{
+    model::Library library;
+    library.videos = {video("a"), video("b")};
+    library.channels.push_back(channel("UC1", "One", "@one"));
+    library.results_query = "q";
+    library.result_videos = {"missing", "b"};
+    library.result_channels = {"UC1", "unknown"};
+    EXPECT_EQ(ids(library.search_results("q")), (Ids {"b"}));
+    EXPECT_EQ(library.search_channels("q").size(), 1u);
+    EXPECT_TRUE(library.search_channels("other").empty());
+    EXPECT_TRUE(library.search_playlists("other").empty());
+    // Held ids that name no known video fall back to the local search.
+    library.result_videos = {"missing"};
+    EXPECT_EQ(ids(library.search_results("q")), Ids {});
+    EXPECT_EQ(ids(library.search_results("title")), (Ids {"a", "b"}));
+}
+
+TEST(Library, RelatedVideos)
+{
+    model::Library library;
+    library.videos = {video("a", "x"), video("b", ""), video("c", "x"), video("d", "")};
+    EXPECT_EQ(ids(library.compute_related("a")), (Ids {"c", "b", "d"}));
+    EXPECT_EQ(ids(library.compute_related("unknown")), (Ids {"b", "d", "a", "c"}));
+    library.related_for = "a";
+    library.related = {"zzz", "d"};
+    EXPECT_EQ(ids(library.related_videos("a")), (Ids {"d"}));
+    library.related = {"zzz"};
+    EXPECT_EQ(ids(library.related_videos("a")), (Ids {"c", "b", "d"}));
+}
+
+TEST(Library, SetHistoryOrdersNewestFirstThenById)
+{
+    model::Library library;
+    library.history = {"old"};
+    std::map<std::string, std::uint64_t> entries {{"b", 5}, {"a", 5}, {"c", 9}, {"d", 1}};
+    for (int i = 0; i < 60; ++i)
+        entries["z" + std::to_string(i)] = 0;
+    library.set_history(entries);
+    ASSERT_EQ(library.history.size(), 50u);
+    EXPECT_EQ((Ids(library.history.begin(), library.history.begin() + 4)), (Ids {"c", "a", "b", "d"}));
+}
+
+TEST(Library, ChannelStubsAndAvatars)
+{
+    model::Library library;
+    library.ensure_channel("", "Nobody");
+    EXPECT_TRUE(library.channels.empty());
+    library.ensure_channel("UC1", "Name");
+    library.ensure_channel("UC1", "Other");
+    ASSERT_EQ(library.channels.size(), 1u);
+    model::Channel stub = channel("UC1", "Name", "UC1");
+    stub.seed = "UC1";
+    EXPECT_EQ(library.channels[0], stub);
+
+    library.set_channel_avatar("UC1", "first");
+    library.set_channel_avatar("UC1", "second");
+    EXPECT_EQ(library.channels[0].avatar_url, "first");
+
+    library.channels.push_back(channel("UC2", "  The Band ", "@band"));
+    library.channels.push_back(channel("UC3", "the band", "@band2"));
+    EXPECT_FALSE(library.fill_channel_avatar("UC2", "x", ""));
+    EXPECT_TRUE(library.fill_channel_avatar("", "THE BAND", "shared"));
+    EXPECT_EQ(library.channels[1].avatar_url, "shared");
+    EXPECT_EQ(library.channels[2].avatar_url, "shared");
+    EXPECT_FALSE(library.fill_channel_avatar("UC2", "", "again"));
+
+    library.channels.push_back(channel("UC4", "Solo", "@s", "solo.png"));
+    library.channels.push_back(channel("UC5", " solo", "@s2"));
+    library.share_channel_avatars();
+    EXPECT_EQ(library.channels[4].avatar_url, "solo.png");
+}
+
+TEST(Library, ReplaceVideosInstallsAFeed)
+{
+    model::Library library;
+    library.videos = {video("old")};
+    library.results_query = "q";
+    library.result_videos = {"old"};
+    library.related_for = "old";
+    library.related = {"old"};
+    model::Video fetched = video("n1", "", "UCn");
+    fetched.channel_name = "New";
+    fetched.channel_avatar_url = "avatar";
+    library.replace_videos({fetched}, "live (skimmer)");
+    EXPECT_EQ(ids(library.search_videos("")), (Ids {"n1"}));
+    ASSERT_NE(library.channel("UCn"), nullptr);
+    EXPECT_EQ(library.channel("UCn")->avatar_url, "avatar");
+    EXPECT_TRUE(library.result_videos.empty());
+    EXPECT_TRUE(library.results_query.empty());
+    EXPECT_TRUE(library.related.empty());
+    EXPECT_EQ(library.connection, "live (skimmer)");
+    EXPECT_TRUE(library.live);
+}
+
+TEST(Library, FeedsAndHistoryVideos)
+{
+    model::Library library;
+    library.videos = {video("a", "", "UC1"), video("b", "", "UC2"), video("c", "", "UC1")};
+    library.subscriptions = {"UC1"};
+    EXPECT_EQ(ids(library.subscription_feed()), (Ids {"a", "c"}));
+    EXPECT_EQ(ids(library.channel_videos("UC2")), (Ids {"b"}));
+    library.history = {"c", "gone", "a"};
+    EXPECT_EQ(ids(library.history_videos()), (Ids {"c", "a"}));
+}
+
+TEST(ModelHelpers, ChannelUrlAndSnapshot)
+{
+    model::Library library;
+    library.channels.push_back(channel("UC1", "One", "/@one"));
+    library.channels.push_back(channel("UC2", "Two", "https://www.youtube.com/@two"));
+    library.subscriptions = {"UC1", "UC2", "https://m.youtube.com/@three", "UCunknown", "@four"};
+    library.history = {"v1", "v2"};
+    EXPECT_EQ(model::channel_url(library, "UC1"), "https://youtube.com/@one");
+    EXPECT_EQ(model::channel_url(library, "UC2"), "https://youtube.com/@two");
+    EXPECT_EQ(model::channel_url(library, "UCunknown"), std::nullopt);
+    EXPECT_EQ(model::channel_url(library, std::string("https://youtube.com/a\nb")), std::nullopt);
+    EXPECT_EQ(model::channel_url(library, "https://youtube.com/" + std::string(233, 'a')), std::nullopt);
+
+    auto const snapshot = device_sync::SyncSnapshot::capture(library);
+    EXPECT_EQ(snapshot.channels,
+        (Ids {"https://youtube.com/@one", "https://youtube.com/@two", "https://youtube.com/@three"}));
+    EXPECT_EQ(snapshot.history, library.history);
+    EXPECT_EQ(snapshot.settings, library.settings);
+    EXPECT_FALSE(snapshot.is_empty());
+    EXPECT_TRUE(device_sync::SyncSnapshot {}.is_empty());
+}
+
+TEST(ModelHelpers, Filters)
+{
+    model::Library library;
+    library.channels.push_back(channel("UC1", "One", "@one", "has"));
+    library.channels.push_back(channel("UC2", "Two", "@two"));
+    std::vector<std::string> const wanted {"UC2", "", "UC1", "UC3", "UC2", "UC3"};
+    EXPECT_EQ(model::needs_avatar_filter(library, wanted), (Ids {"UC2", "UC3"}));
+
+    model::Settings settings = model::Settings::default_settings();
+    EXPECT_TRUE(model::segment_enabled(settings, model::SponsorCategory::Sponsor));
+    EXPECT_FALSE(model::segment_enabled(settings, model::SponsorCategory::Filler));
+
+    std::vector<device_sync::PeerRecord> peers(3);
+    peers[0].id = "approved";
+    peers[1].id = "pending";
+    peers[1].pending_approval = true;
+    peers[2].id = "revoked";
+    peers[2].revoked_at = 5;
+    auto const approved = model::first_unset(peers);
+    ASSERT_EQ(approved.size(), 1u);
+    EXPECT_EQ(approved[0]->id, "approved");
+
+    EXPECT_TRUE(model::has_nonempty_id(*orvo::json::parse(R"({"id": "x"})")));
+    EXPECT_FALSE(model::has_nonempty_id(*orvo::json::parse(R"({"id": ""})")));
+    EXPECT_FALSE(model::has_nonempty_id(*orvo::json::parse(R"({"id": 5})")));
+    EXPECT_FALSE(model::has_nonempty_id(*orvo::json::parse(R"(["id"])")));
+}
+
+TEST(ModelHelpers, ResultTypeFilterToggle)
+{
+    model::ResultTypeFilter filter;
+    filter.toggle(model::ResultTypeFilter::Kind::Playlists);
+    EXPECT_EQ(filter, (model::ResultTypeFilter {false, true, false, false}));
+    filter.toggle(model::ResultTypeFilter::Kind::Videos);
+    EXPECT_EQ(filter, (model::ResultTypeFilter {true, true, false, false}));
+    filter.toggle(model::ResultTypeFilter::Kind::Videos);
+    filter.toggle(model::ResultTypeFilter::Kind::Playlists);
+    EXPECT_EQ(filter, model::ResultTypeFilter {});
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+#include "orvo/base/fnv.hpp"
+#include "orvo/base/text.hpp"
+#include "orvo/base/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace std::string_literals;
+
+namespace {
+
+struct LossyCase {
+    std::string input;
+    std::string expected;
+};
+
+TEST(Utf8, ToLossy_ReplacesEachMaximalIllFormedSubpart)
+{
+    LossyCase const cases[] = {
+        {"plain", "plain"},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},
+        {"a\xFF"
+         "b",
+            "a\xEF\xBF\xBD"
+            "b"},
+        // A truncated three-byte sequence is one subpart, then the next byte starts afresh.
+        {"\xE2\x82"
+         "x",
+            "\xEF\xBF\xBD"
+            "x"},
+        // Overlong forms and surrogates are refused byte by byte.
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"\xF0\x9F\x98", "\xEF\xBF\xBD"},
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(orvo::utf8::to_lossy(c.input), c.expected) << c.input;
+        EXPECT_EQ(orvo::utf8::is_valid(c.input), c.input == c.expected) << c.input;
+        EXPECT_TRUE(orvo::utf8::is_valid(orvo::utf8::to_lossy(c.input)));
+    }
+}
+
+TEST(Utf8, TruncateChars_NeverSplitsASequence)
+{
+    std::string const text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z"; // a é € 😀 z
+    EXPECT_EQ(orvo::utf8::count_chars(text), 5u);
+    EXPECT_EQ(orvo::utf8::truncate_chars(text, 0), "");
+    EXPECT_EQ(orvo::utf8::truncate_chars(text, 2), "a\xC3\xA9");
+    EXPECT_EQ(orvo::utf8::truncate_chars(text, 4), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+    EXPECT_EQ(orvo::utf8::truncate_chars(text, 99), text);
+    EXPECT_EQ(orvo::utf8::truncate_chars("\xFF\xFFx", 2), "\xFF\xFF");
+}
+
+TEST(Utf8, Append_ReplacesSurrogatesAndOutOfRange)
+{
+    std::string out;
+    orvo::utf8::append(out, U'\U0001F600');
+    orvo::utf8::append(out, static_cast<char32_t>(0xD800));
+    orvo::utf8::append(out, static_cast<char32_t>(0x110000));
+    EXPECT_EQ(out, "\xF0\x9F\x98\x80\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST(Text, Trim_RemovesUnicodeWhiteSpaceOnly)
+{
+    struct Case {
+        std::string input;
+        std::string expected;
+    } const cases[] = {
+        {"  a b  ", "a b"},
+        {"\t\n\v\f\r x \r\n", "x"},
+        {"\xC2\xA0\xE3\x80\x80name\xE2\x80\xA8", "name"}, // no-break space, ideographic space, line separator
+        {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"}, // zero-width space is not white space
+        {"   ", ""},
+        {"\xFF ", "\xFF"},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(orvo::text::trim(c.input), c.expected) << c.input;
+}
+
+TEST(Text, ToLower_IsUnicodeAwareAndLocaleFree)
+{
+    EXPECT_EQ(orvo::text::to_lower("MiXeD Case"), "mixed case");
+    EXPECT_EQ(
+        orvo::text::to_lower("\xC3\x89LAN \xCE\xA3\xCE\x9F\xCE\xA6"), "\xC3\xA9lan \xCF\x83\xCE\xBF\xCF\x86");
+    EXPECT_EQ(orvo::text::to_lower("\xD0\x9C\xD0\x98\xD0\xA0"), "\xD0\xBC\xD0\xB8\xD1\x80"); // МИР
+    EXPECT_EQ(orvo::text::to_lower("I\xC4\xB0"), "ii\xCC\x87");
+    EXPECT_EQ(orvo::text::to_lower("A\xFF"), "a\xEF\xBF\xBD");
+}
+
+TEST(Text, HasControlCharacter)
+{
+    EXPECT_FALSE(orvo::text::has_control_character("@name/videos"));
+    EXPECT_TRUE(orvo::text::has_control_character("a\nb"));
+    EXPECT_TRUE(orvo::text::has_control_character("a\x7f"));
+    EXPECT_TRUE(orvo::text::has_control_character("a\xC2\x85"));
+}
+
+// Published FNV test vectors.
+TEST(Fnv, KnownVectors)
+{
+    EXPECT_EQ(orvo::fnv1a32(""), 0x811c9dc5U);
+    EXPECT_EQ(orvo::fnv1a32("a"), 0xe40c292cU);
+    EXPECT_EQ(orvo::fnv1a32("foobar"), 0xbf9cf968U);
+    EXPECT_EQ(orvo::fnv1a64(""), 0xcbf29ce484222325ULL);
+    EXPECT_EQ(orvo::fnv1a64("a"), 0xaf63dc4c8601ec8cULL);
+    EXPECT_EQ(orvo::fnv1a64("foobar"), 0x85944171f73967e8ULL);
+    EXPECT_EQ(orvo::fnv1a32("\xFF\x80"s), orvo::fnv1a32(std::string_view("\xFF\x80", 2)));
+}
+
+} // namespace
