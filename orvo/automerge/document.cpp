@@ -90,6 +90,9 @@ std::vector<std::vector<uint8_t>> Document::changes() const
 
 std::expected<void, Error> Document::merge(const Document& other)
 {
+    if (!state_->pending.empty()) {
+        return std::unexpected(Error {ErrorKind::InvalidOperation, "a transaction is open"});
+    }
     std::vector<internal::Change> incoming;
     uint64_t limit = UINT64_MAX;
     for (const auto& change : other.state_->changes) {
@@ -114,11 +117,25 @@ std::expected<void, Error> Document::merge(const Document& other)
 
 std::expected<void, Error> Document::apply_changes(std::span<const uint8_t> bytes)
 {
-    auto other = internal::load_chunks(bytes);
-    if (!other) {
-        return std::unexpected(other.error());
+    if (!state_->pending.empty()) {
+        return std::unexpected(Error {ErrorKind::InvalidOperation, "a transaction is open"});
     }
-    return merge(Document(std::make_unique<DocState>(std::move(*other))));
+    if (state_->changes.empty()) {
+        // An empty document takes a document chunk as it is.
+        auto loaded = internal::load_chunks(bytes);
+        if (!loaded) {
+            return std::unexpected(loaded.error());
+        }
+        loaded->actor = state_->actor;
+        *state_ = std::move(*loaded);
+        return {};
+    }
+    std::vector<internal::Change> incoming;
+    auto read = internal::read_chunks(bytes, *state_, incoming);
+    if (!read) {
+        return std::unexpected(read.error());
+    }
+    return state_->apply_changes(std::move(incoming));
 }
 
 Transaction Document::transaction()

@@ -119,13 +119,27 @@ std::expected<DocState, Error> load_chunks(std::span<const uint8_t> data)
 {
     DocState state;
     std::vector<Change> incoming;
-    uint64_t max_rows = row_limit(data.size());
-    size_t max_inflated = std::min<size_t>(size_t {256} << 20, 1100 * data.size() + (1 << 20));
-    bool first = true;
-    size_t pos = 0;
     if (data.empty()) {
         return std::unexpected(format_error("empty input is not an Automerge document"));
     }
+    auto read = read_chunks(data, state, incoming);
+    if (!read) {
+        return std::unexpected(read.error());
+    }
+    auto applied = state.apply_changes(std::move(incoming));
+    if (!applied) {
+        return std::unexpected(applied.error());
+    }
+    return state;
+}
+
+std::expected<void, Error> read_chunks(
+    std::span<const uint8_t> data, DocState& state, std::vector<Change>& incoming)
+{
+    uint64_t max_rows = row_limit(data.size());
+    size_t max_inflated = std::min<size_t>(size_t {256} << 20, 1100 * data.size() + (1 << 20));
+    bool first = state.changes.empty() && state.pending.empty();
+    size_t pos = 0;
     while (pos < data.size()) {
         size_t consumed = 0;
         auto chunk = parse_chunk(data.subspan(pos), consumed);
@@ -190,11 +204,7 @@ std::expected<DocState, Error> load_chunks(std::span<const uint8_t> data)
             incoming.push_back(std::move(*decoded));
         }
     }
-    auto applied = state.apply_changes(std::move(incoming));
-    if (!applied) {
-        return std::unexpected(applied.error());
-    }
-    return state;
+    return {};
 }
 
 } // namespace orvo::automerge::internal

@@ -45,6 +45,11 @@ struct DocState {
     void rollback_pending();
 };
 
+// Decodes a sequence of chunks. Change chunks, and the changes of document chunks, become
+// `incoming`, with actors interned into `state`. When `state` has no history yet, the first
+// document chunk is loaded into it directly instead.
+[[nodiscard]] std::expected<void, Error> read_chunks(
+    std::span<const uint8_t> data, DocState& state, std::vector<Change>& incoming);
 // Parses a sequence of chunks into a fresh state.
 [[nodiscard]] std::expected<DocState, Error> load_chunks(std::span<const uint8_t> data);
 // Parses one document chunk's contents into a fresh state.
