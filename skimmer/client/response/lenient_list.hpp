@@ -49,6 +49,25 @@ template<class T> struct JsonRead<LenientList<T>> {
     }
 };
 
+// A plain list whose elements are read by another reader than the element type's own.
+template<class T, auto Reader = &JsonRead<T>::read>
+[[nodiscard]] std::expected<std::vector<T>, ReadError> plain_list(JsonValue value)
+{
+    if (!value.is_array()) {
+        return std::unexpected(ReadError::invalid_type(value, "a sequence"));
+    }
+    std::vector<T> items;
+    items.reserve(value.size());
+    for (JsonValue element : value.elements()) {
+        auto item = Reader(element);
+        if (!item) {
+            return std::unexpected(std::move(item.error()));
+        }
+        items.push_back(std::move(*item));
+    }
+    return items;
+}
+
 // A silent lenient list: as the logged one, but an element that does not read is dropped
 // without a trace.
 template<class T, auto Reader = &JsonRead<T>::read>
