@@ -28,6 +28,13 @@ target_compile_definitions(asio_headers INTERFACE ASIO_STANDALONE ASIO_NO_DEPREC
 find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
 add_library(httplib_headers INTERFACE)
 target_include_directories(httplib_headers SYSTEM INTERFACE ${HTTPLIB_INCLUDE_DIR})
+# Debian ships cpp-httplib split into a compiled library, built with TLS, zlib and
+# brotli support: link it, and compile with the same definitions so that the
+# classes have the layout the library was built with.
+pkg_check_modules(HTTPLIB IMPORTED_TARGET cpp-httplib)
+if(HTTPLIB_FOUND)
+  target_link_libraries(httplib_headers INTERFACE PkgConfig::HTTPLIB)
+endif()
 
 if(LUME_BUILD_TESTS)
   find_package(GTest REQUIRED)

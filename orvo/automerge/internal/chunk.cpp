@@ -1,0 +1,149 @@
+#include "orvo/automerge/internal/chunk.hpp"
+
+#include "orvo/automerge/internal/byte_io.hpp"
+
+#include <sodium.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace orvo::automerge::internal {
+
+std::expected<RawChunk, Error> parse_chunk(std::span<const uint8_t> data, size_t& consumed)
+{
+    ByteReader reader(data);
+    auto magic = reader.take(4);
+    if (!magic || !std::equal(magic->begin(), magic->end(), magic_bytes.begin())) {
+        return std::unexpected(format_error("not an Automerge chunk: wrong magic bytes"));
+    }
+    auto checksum = reader.take(4);
+    if (!checksum) {
+        return std::unexpected(format_error("truncated chunk header"));
+    }
+    auto type = reader.byte();
+    if (!type) {
+        return std::unexpected(format_error("truncated chunk header"));
+    }
+    if (*type > 2) {
+        return std::unexpected(format_error("unsupported chunk type " + std::to_string(*type)));
+    }
+    auto length = reader.uleb();
+    if (!length) {
+        return std::unexpected(format_error("truncated chunk header"));
+    }
+    auto contents = reader.take(*length);
+    if (!contents) {
+        return std::unexpected(format_error("truncated chunk: length exceeds the data"));
+    }
+    RawChunk chunk;
+    chunk.type = static_cast<ChunkType>(*type);
+    std::copy(checksum->begin(), checksum->end(), chunk.checksum.begin());
+    chunk.contents = *contents;
+    consumed = reader.position();
+    return chunk;
+}
+
+ChangeHash chunk_hash(ChunkType type, std::span<const uint8_t> contents)
+{
+    std::vector<uint8_t> prefix;
+    prefix.push_back(static_cast<uint8_t>(type));
+    write_uleb(prefix, contents.size());
+    crypto_hash_sha256_state state;
+    crypto_hash_sha256_init(&state);
+    crypto_hash_sha256_update(&state, prefix.data(), prefix.size());
+    crypto_hash_sha256_update(&state, contents.data(), contents.size());
+    ChangeHash hash;
+    crypto_hash_sha256_final(&state, hash.bytes.data());
+    return hash;
+}
+
+std::vector<uint8_t> write_chunk(ChunkType type, std::span<const uint8_t> contents)
+{
+    auto hash = chunk_hash(type, contents);
+    std::vector<uint8_t> out;
+    out.reserve(contents.size() + 18);
+    write_bytes(out, magic_bytes);
+    write_bytes(out, std::span(hash.bytes).first(4));
+    out.push_back(static_cast<uint8_t>(type));
+    write_uleb(out, contents.size());
+    write_bytes(out, contents);
+    return out;
+}
+
+namespace {
+
+// Owns a zlib stream so that every exit path releases it.
+class ZStream {
+public:
+    explicit ZStream(bool deflating)
+        : deflating_(deflating)
+    {
+        std::memset(&stream_, 0, sizeof stream_);
+        ok_ = deflating
+            ? deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK
+            : inflateInit2(&stream_, -15) == Z_OK;
+    }
+    ~ZStream()
+    {
+        if (ok_) {
+            deflating_ ? deflateEnd(&stream_) : inflateEnd(&stream_);
+        }
+    }
+    ZStream(const ZStream&) = delete;
+    ZStream& operator=(const ZStream&) = delete;
+
+    z_stream* get() { return &stream_; }
+    [[nodiscard]] bool ok() const { return ok_; }
+
+private:
+    z_stream stream_;
+    bool deflating_;
+    bool ok_ = false;
+};
+
+} // namespace
+
+std::vector<uint8_t> deflate_raw(std::span<const uint8_t> data)
+{
+    ZStream z(true);
+    std::vector<uint8_t> out(deflateBound(z.get(), data.size()) + 16);
+    z.get()->next_in = const_cast<Bytef*>(data.data());
+    z.get()->avail_in = static_cast<uInt>(data.size());
+    z.get()->next_out = out.data();
+    z.get()->avail_out = static_cast<uInt>(out.size());
+    deflate(z.get(), Z_FINISH);
+    out.resize(z.get()->total_out);
+    return out;
+}
+
+std::expected<std::vector<uint8_t>, Error> inflate_raw(std::span<const uint8_t> data, size_t max_output)
+{
+    ZStream z(false);
+    if (!z.ok()) {
+        return std::unexpected(format_error("could not start decompression"));
+    }
+    std::vector<uint8_t> out;
+    z.get()->next_in = const_cast<Bytef*>(data.data());
+    z.get()->avail_in = static_cast<uInt>(data.size());
+    uint8_t buffer[16384];
+    while (true) {
+        z.get()->next_out = buffer;
+        z.get()->avail_out = sizeof buffer;
+        int rc = inflate(z.get(), Z_NO_FLUSH);
+        size_t produced = sizeof buffer - z.get()->avail_out;
+        if (out.size() + produced > max_output) {
+            return std::unexpected(format_error("compressed data expands beyond the allowed size"));
+        }
+        out.insert(out.end(), buffer, buffer + produced);
+        if (rc == Z_STREAM_END) {
+            break;
+        }
+        if (rc != Z_OK || (produced == 0 && z.get()->avail_in == 0)) {
+            return std::unexpected(format_error("corrupt compressed data"));
+        }
+    }
+    return out;
+}
+
+} // namespace orvo::automerge::internal

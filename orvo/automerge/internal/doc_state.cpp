@@ -1,0 +1,210 @@
+#include "orvo/automerge/internal/doc_state.hpp"
+
+#include "orvo/automerge/internal/byte_io.hpp"
+
+#include <algorithm>
+#include <deque>
+
+namespace orvo::automerge::internal {
+
+void DocState::record(Change change)
+{
+    for (const auto& dep : change.deps) {
+        auto it = std::lower_bound(heads.begin(), heads.end(), dep);
+        if (it != heads.end() && *it == dep) {
+            heads.erase(it);
+        }
+    }
+    heads.insert(std::lower_bound(heads.begin(), heads.end(), change.hash), change.hash);
+    if (last_seq.size() <= change.actor) {
+        last_seq.resize(change.actor + 1, 0);
+    }
+    last_seq[change.actor] = change.seq;
+    if (!change.ops.empty()) {
+        max_op = std::max(max_op, change.max_op());
+    }
+    change_index.emplace(change.hash, changes.size());
+    changes.push_back(std::move(change));
+}
+
+std::expected<void, Error> DocState::apply_change(Change change)
+{
+    uint64_t expected_seq = change.actor < last_seq.size() ? last_seq[change.actor] + 1 : 1;
+    if (change.seq != expected_seq) {
+        return std::unexpected(
+            format_error("change sequence number does not follow its actor's last change"));
+    }
+    if (!change.ops.empty() && change.start_op + change.ops.size() - 1 < change.start_op) {
+        return std::unexpected(format_error("change operation counter overflows"));
+    }
+    for (size_t i = 0; i < change.ops.size(); ++i) {
+        OpId id {change.start_op + i, change.actor};
+        auto applied = ops.apply(id, change.ops[i]);
+        if (!applied) {
+            for (size_t k = i; k > 0; --k) {
+                ops.undo({change.start_op + k - 1, change.actor}, change.ops[k - 1]);
+            }
+            return std::unexpected(applied.error());
+        }
+    }
+    record(std::move(change));
+    return {};
+}
+
+std::expected<void, Error> DocState::apply_changes(std::vector<Change> incoming)
+{
+    // Order the new changes so that each comes after its dependencies (Kahn's algorithm);
+    // anything left over depends on a change that is neither known nor given.
+    std::unordered_map<ChangeHash, size_t, ChangeHashHasher> batch;
+    std::vector<size_t> keep;
+    for (size_t i = 0; i < incoming.size(); ++i) {
+        if (change_index.contains(incoming[i].hash) || batch.contains(incoming[i].hash)) {
+            continue;
+        }
+        batch.emplace(incoming[i].hash, i);
+        keep.push_back(i);
+    }
+    std::vector<size_t> waiting(incoming.size(), 0);
+    std::vector<std::vector<size_t>> dependents(incoming.size());
+    std::deque<size_t> ready;
+    for (size_t i : keep) {
+        for (const auto& dep : incoming[i].deps) {
+            if (change_index.contains(dep)) {
+                continue;
+            }
+            auto it = batch.find(dep);
+            if (it == batch.end()) {
+                return std::unexpected(Error {ErrorKind::MissingDependency,
+                    "a change depends on a change that is missing: " + dep.to_hex()});
+            }
+            ++waiting[i];
+            dependents[it->second].push_back(i);
+        }
+        if (waiting[i] == 0) {
+            ready.push_back(i);
+        }
+    }
+    std::vector<size_t> order;
+    while (!ready.empty()) {
+        size_t i = ready.front();
+        ready.pop_front();
+        order.push_back(i);
+        for (size_t d : dependents[i]) {
+            if (--waiting[d] == 0) {
+                ready.push_back(d);
+            }
+        }
+    }
+    if (order.size() != keep.size()) {
+        return std::unexpected(Error {ErrorKind::MissingDependency, "changes have cyclic dependencies"});
+    }
+    for (size_t i : order) {
+        auto applied = apply_change(std::move(incoming[i]));
+        if (!applied) {
+            return applied;
+        }
+    }
+    return {};
+}
+
+void DocState::rollback_pending()
+{
+    for (size_t k = pending.size(); k > 0; --k) {
+        ops.undo({pending_start + k - 1, pending_actor}, pending[k - 1]);
+    }
+    pending.clear();
+}
+
+std::expected<DocState, Error> load_chunks(std::span<const uint8_t> data)
+{
+    DocState state;
+    std::vector<Change> incoming;
+    if (data.empty()) {
+        return std::unexpected(format_error("empty input is not an Automerge document"));
+    }
+    auto read = read_chunks(data, state, incoming);
+    if (!read) {
+        return std::unexpected(read.error());
+    }
+    auto applied = state.apply_changes(std::move(incoming));
+    if (!applied) {
+        return std::unexpected(applied.error());
+    }
+    return state;
+}
+
+std::expected<void, Error> read_chunks(
+    std::span<const uint8_t> data, DocState& state, std::vector<Change>& incoming)
+{
+    uint64_t max_rows = row_limit(data.size());
+    size_t max_inflated = std::min<size_t>(size_t {256} << 20, 1100 * data.size() + (1 << 20));
+    bool first = state.changes.empty() && state.pending.empty();
+    size_t pos = 0;
+    while (pos < data.size()) {
+        size_t consumed = 0;
+        auto chunk = parse_chunk(data.subspan(pos), consumed);
+        if (!chunk) {
+            return std::unexpected(chunk.error());
+        }
+        auto whole = data.subspan(pos, consumed);
+        pos += consumed;
+        if (chunk->type == ChunkType::CompressedChange) {
+            auto inflated = inflate_raw(chunk->contents, max_inflated);
+            if (!inflated) {
+                return std::unexpected(inflated.error());
+            }
+            auto hash = chunk_hash(ChunkType::Change, *inflated);
+            if (!std::equal(chunk->checksum.begin(), chunk->checksum.end(), hash.bytes.begin())) {
+                return std::unexpected(format_error("bad checksum in compressed change chunk"));
+            }
+            auto change = decode_change(*inflated, state.ops.actors, max_rows);
+            if (!change) {
+                return std::unexpected(change.error());
+            }
+            change->hash = hash;
+            change->bytes = write_chunk(ChunkType::Change, *inflated);
+            incoming.push_back(std::move(*change));
+            first = false;
+            continue;
+        }
+        auto hash = chunk_hash(chunk->type, chunk->contents);
+        if (!std::equal(chunk->checksum.begin(), chunk->checksum.end(), hash.bytes.begin())) {
+            return std::unexpected(format_error("bad chunk checksum"));
+        }
+        if (chunk->type == ChunkType::Change) {
+            auto change = decode_change(chunk->contents, state.ops.actors, max_rows);
+            if (!change) {
+                return std::unexpected(change.error());
+            }
+            change->hash = hash;
+            change->bytes.assign(whole.begin(), whole.end());
+            incoming.push_back(std::move(*change));
+            first = false;
+            continue;
+        }
+        auto loaded = load_document_chunk(chunk->contents, max_rows);
+        if (!loaded) {
+            return std::unexpected(loaded.error());
+        }
+        if (first) {
+            state = std::move(*loaded);
+            first = false;
+            continue;
+        }
+        // A later document chunk: take its changes as if they were change chunks.
+        for (const auto& change : loaded->changes) {
+            size_t ignored = 0;
+            auto raw = parse_chunk(change.bytes, ignored);
+            auto decoded = decode_change(raw->contents, state.ops.actors, max_rows);
+            if (!decoded) {
+                return std::unexpected(decoded.error());
+            }
+            decoded->hash = change.hash;
+            decoded->bytes = change.bytes;
+            incoming.push_back(std::move(*decoded));
+        }
+    }
+    return {};
+}
+
+} // namespace orvo::automerge::internal

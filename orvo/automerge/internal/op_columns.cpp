@@ -1,0 +1,337 @@
+#include "orvo/automerge/internal/op_columns.hpp"
+
+#include <algorithm>
+
+namespace orvo::automerge::internal {
+
+namespace {
+
+namespace spec {
+constexpr uint32_t obj_actor = column_spec(0, column_type::actor);
+constexpr uint32_t obj_ctr = column_spec(0, column_type::integer);
+constexpr uint32_t key_actor = column_spec(1, column_type::actor);
+constexpr uint32_t key_ctr = column_spec(1, column_type::delta);
+constexpr uint32_t key_str = column_spec(1, column_type::string);
+constexpr uint32_t id_actor = column_spec(2, column_type::actor);
+constexpr uint32_t id_ctr = column_spec(2, column_type::delta);
+constexpr uint32_t insert = column_spec(3, column_type::boolean);
+constexpr uint32_t action = column_spec(4, column_type::integer);
+constexpr uint32_t value_meta = column_spec(5, column_type::value_meta);
+constexpr uint32_t value_raw = column_spec(5, column_type::value_raw);
+constexpr uint32_t expand = column_spec(9, column_type::boolean);
+constexpr uint32_t mark_name = column_spec(10, column_type::string);
+} // namespace spec
+
+constexpr uint32_t group_id(OpLayout layout)
+{
+    return layout == OpLayout::Change ? 7 : 8;
+}
+
+} // namespace
+
+std::expected<std::vector<std::pair<uint32_t, uint64_t>>, Error> read_column_meta(ByteReader& reader)
+{
+    auto count = reader.uleb();
+    if (!count) {
+        return std::unexpected(count.error());
+    }
+    if (*count > reader.remaining() / 2) {
+        return std::unexpected(format_error("column count exceeds the chunk"));
+    }
+    std::vector<std::pair<uint32_t, uint64_t>> meta;
+    meta.reserve(*count);
+    for (uint64_t i = 0; i < *count; ++i) {
+        auto spec = reader.uleb();
+        if (!spec) {
+            return std::unexpected(spec.error());
+        }
+        auto length = reader.uleb();
+        if (!length) {
+            return std::unexpected(length.error());
+        }
+        if (*spec > UINT32_MAX) {
+            return std::unexpected(format_error("column specification out of range"));
+        }
+        auto normal = static_cast<uint32_t>(*spec) & ~deflate_bit;
+        if (!meta.empty() && (meta.back().first & ~deflate_bit) >= normal) {
+            return std::unexpected(format_error("columns are not in ascending order"));
+        }
+        meta.emplace_back(static_cast<uint32_t>(*spec), *length);
+    }
+    return meta;
+}
+
+std::expected<std::vector<RawColumn>, Error> slice_columns(
+    const std::vector<std::pair<uint32_t, uint64_t>>& meta, ByteReader& reader)
+{
+    std::vector<RawColumn> columns;
+    columns.reserve(meta.size());
+    for (const auto& [spec, length] : meta) {
+        auto data = reader.take(length);
+        if (!data) {
+            return std::unexpected(format_error("column data exceeds the chunk"));
+        }
+        columns.push_back({spec, *data});
+    }
+    return columns;
+}
+
+std::span<const uint8_t> column_data(const std::vector<RawColumn>& columns, uint32_t spec)
+{
+    for (const auto& column : columns) {
+        if (column.spec == spec) {
+            return column.data;
+        }
+    }
+    return {};
+}
+
+void write_columns(std::vector<uint8_t>& meta_out, std::vector<uint8_t>& data_out,
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& columns)
+{
+    std::erase_if(columns, [](const auto& c) { return c.second.empty(); });
+    std::sort(columns.begin(), columns.end(),
+        [](const auto& a, const auto& b) { return (a.first & ~deflate_bit) < (b.first & ~deflate_bit); });
+    write_uleb(meta_out, columns.size());
+    for (const auto& [spec, data] : columns) {
+        write_uleb(meta_out, spec);
+        write_uleb(meta_out, data.size());
+    }
+    for (const auto& [spec, data] : columns) {
+        write_bytes(data_out, data);
+    }
+}
+
+OpColumnsReader::OpColumnsReader(
+    const std::vector<RawColumn>& columns, OpLayout layout, std::vector<uint32_t> actor_map)
+    : columns_(columns)
+    , layout_(layout)
+    , actor_map_(std::move(actor_map))
+    , obj_actor_(column_data(columns, spec::obj_actor))
+    , obj_ctr_(column_data(columns, spec::obj_ctr))
+    , key_actor_(column_data(columns, spec::key_actor))
+    , id_actor_(column_data(columns, spec::id_actor))
+    , action_(column_data(columns, spec::action))
+    , group_(column_data(columns, column_spec(group_id(layout), column_type::group)))
+    , group_actor_(column_data(columns, column_spec(group_id(layout), column_type::actor)))
+    , key_ctr_(column_data(columns, spec::key_ctr))
+    , id_ctr_(column_data(columns, spec::id_ctr))
+    , group_ctr_(column_data(columns, column_spec(group_id(layout), column_type::delta)))
+    , key_str_(column_data(columns, spec::key_str))
+    , mark_name_(column_data(columns, spec::mark_name))
+    , insert_(column_data(columns, spec::insert))
+    , expand_(column_data(columns, spec::expand))
+    , value_(column_data(columns, spec::value_meta), column_data(columns, spec::value_raw))
+{ }
+
+std::expected<uint64_t, Error> OpColumnsReader::count_rows(uint64_t limit) const
+{
+    uint64_t rows = 0;
+    for (const auto& column : columns_) {
+        if ((column.spec & deflate_bit) != 0) {
+            return std::unexpected(format_error("compressed column where none is allowed"));
+        }
+        uint32_t id = column.spec >> 4;
+        uint32_t type = column.spec & 7;
+        if (id == group_id(layout_) && type != column_type::group) {
+            continue; // counted by the group column
+        }
+        bool known = id <= 5 || id == group_id(layout_) || id == 9 || id == 10;
+        if (!known || (layout_ == OpLayout::Change && id == 2)) {
+            continue;
+        }
+        std::expected<uint64_t, Error> count = 0;
+        switch (type) {
+        case column_type::actor:
+        case column_type::integer:
+        case column_type::group:
+        case column_type::value_meta:
+            count = RleDecoder<uint64_t>::count(column.data, limit);
+            break;
+        case column_type::delta:
+            count = RleDecoder<int64_t>::count(column.data, limit);
+            break;
+        case column_type::string:
+            count = RleDecoder<std::string>::count(column.data, limit);
+            break;
+        case column_type::boolean:
+            count = BooleanDecoder::count(column.data, limit);
+            break;
+        default:
+            continue;
+        }
+        if (!count) {
+            return std::unexpected(count.error());
+        }
+        rows = std::max(rows, *count);
+    }
+    return rows;
+}
+
+std::expected<std::optional<uint32_t>, Error> OpColumnsReader::actor(RleDecoder<uint64_t>& decoder)
+{
+    auto value = decoder.next();
+    if (!value) {
+        return std::unexpected(value.error());
+    }
+    if (!*value) {
+        return std::optional<uint32_t> {};
+    }
+    if (**value >= actor_map_.size()) {
+        return std::unexpected(format_error("actor index out of range"));
+    }
+    return std::optional<uint32_t>(actor_map_[**value]);
+}
+
+#define OR_RETURN(var, expr)                                                                                 \
+    auto var = (expr);                                                                                       \
+    if (!var) {                                                                                              \
+        return std::unexpected(var.error());                                                                 \
+    }
+
+std::expected<OpRow, Error> OpColumnsReader::next()
+{
+    OpRow row;
+    if (layout_ == OpLayout::Document) {
+        OR_RETURN(actor_value, actor(id_actor_));
+        OR_RETURN(ctr, id_ctr_.next());
+        if (!*actor_value || !*ctr || **ctr <= 0) {
+            return std::unexpected(format_error("operation without a valid id"));
+        }
+        row.id = {static_cast<uint64_t>(**ctr), **actor_value};
+    }
+    OR_RETURN(obj_actor, actor(obj_actor_));
+    OR_RETURN(obj_ctr, obj_ctr_.next());
+    if (obj_actor->has_value() != obj_ctr->has_value() || (obj_ctr->has_value() && **obj_ctr == 0)) {
+        return std::unexpected(format_error("invalid object id"));
+    }
+    if (*obj_ctr) {
+        row.op.obj = {**obj_ctr, **obj_actor};
+    }
+    OR_RETURN(key_actor, actor(key_actor_));
+    OR_RETURN(key_ctr, key_ctr_.next());
+    OR_RETURN(key_str, key_str_.next());
+    if (*key_str) {
+        if (*key_actor || *key_ctr) {
+            return std::unexpected(format_error("key is both a property and an element"));
+        }
+        row.op.key.prop = std::move(**key_str);
+    } else {
+        row.op.key.is_elem = true;
+        if (!*key_ctr || **key_ctr < 0) {
+            return std::unexpected(format_error("operation without a key"));
+        }
+        if (**key_ctr == 0) {
+            if (*key_actor) {
+                return std::unexpected(format_error("invalid element id"));
+            }
+        } else {
+            if (!*key_actor) {
+                return std::unexpected(format_error("invalid element id"));
+            }
+            row.op.key.elem = {static_cast<uint64_t>(**key_ctr), **key_actor};
+        }
+    }
+    OR_RETURN(insert, insert_.next());
+    row.op.insert = *insert;
+    OR_RETURN(action, action_.next());
+    if (!*action || **action > static_cast<uint64_t>(Action::Mark)) {
+        return std::unexpected(format_error("unknown operation type"));
+    }
+    row.op.action = static_cast<Action>(**action);
+    OR_RETURN(value, value_.next());
+    row.op.value = std::move(*value);
+    OR_RETURN(group, group_.next());
+    uint64_t n = group->value_or(0);
+    auto& ids = layout_ == OpLayout::Change ? row.op.pred : row.succ;
+    for (uint64_t i = 0; i < n; ++i) {
+        OR_RETURN(a, actor(group_actor_));
+        OR_RETURN(c, group_ctr_.next());
+        if (!*a || !*c || **c <= 0) {
+            return std::unexpected(format_error("invalid operation id in a list"));
+        }
+        ids.push_back({static_cast<uint64_t>(**c), **a});
+    }
+    OR_RETURN(expand, expand_.next());
+    row.op.expand = *expand;
+    OR_RETURN(mark_name, mark_name_.next());
+    row.op.mark_name = std::move(*mark_name);
+    return row;
+}
+
+#undef OR_RETURN
+
+OpColumnsWriter::OpColumnsWriter(OpLayout layout, std::vector<uint32_t> actor_index)
+    : layout_(layout)
+    , actor_index_(std::move(actor_index))
+{ }
+
+void OpColumnsWriter::append(const OpId& id, const ChangeOp& op, const std::vector<OpId>& succ)
+{
+    if (layout_ == OpLayout::Document) {
+        id_actor_.append(uint64_t {actor_index_[id.actor]});
+        id_ctr_.append(static_cast<int64_t>(id.counter));
+    }
+    if (op.obj.counter == 0) {
+        obj_actor_.append_null();
+        obj_ctr_.append_null();
+    } else {
+        obj_actor_.append(uint64_t {actor_index_[op.obj.actor]});
+        obj_ctr_.append(op.obj.counter);
+    }
+    if (!op.key.is_elem) {
+        key_str_.append(op.key.prop);
+        key_actor_.append_null();
+        key_ctr_.append_null();
+    } else if (op.key.elem.counter == 0) {
+        key_str_.append_null();
+        key_actor_.append_null();
+        key_ctr_.append(int64_t {0});
+    } else {
+        key_str_.append_null();
+        key_actor_.append(uint64_t {actor_index_[op.key.elem.actor]});
+        key_ctr_.append(static_cast<int64_t>(op.key.elem.counter));
+    }
+    insert_.append(op.insert);
+    action_.append(static_cast<uint64_t>(op.action));
+    value_.append(op.value);
+    const auto& ids = layout_ == OpLayout::Change ? op.pred : succ;
+    group_.append(uint64_t {ids.size()});
+    for (const auto& other : ids) {
+        group_actor_.append(uint64_t {actor_index_[other.actor]});
+        group_ctr_.append(static_cast<int64_t>(other.counter));
+    }
+    expand_.append(op.expand);
+    any_expand_ = any_expand_ || op.expand;
+    mark_name_.append(op.mark_name);
+}
+
+std::vector<std::pair<uint32_t, std::vector<uint8_t>>> OpColumnsWriter::finish()
+{
+    uint32_t g = group_id(layout_);
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> columns;
+    columns.emplace_back(spec::obj_actor, obj_actor_.finish());
+    columns.emplace_back(spec::obj_ctr, obj_ctr_.finish());
+    columns.emplace_back(spec::key_actor, key_actor_.finish());
+    columns.emplace_back(spec::key_ctr, key_ctr_.finish());
+    columns.emplace_back(spec::key_str, key_str_.finish());
+    if (layout_ == OpLayout::Document) {
+        columns.emplace_back(spec::id_actor, id_actor_.finish());
+        columns.emplace_back(spec::id_ctr, id_ctr_.finish());
+    }
+    columns.emplace_back(spec::insert, insert_.finish());
+    columns.emplace_back(spec::action, action_.finish());
+    columns.emplace_back(spec::value_meta, value_.finish_meta());
+    columns.emplace_back(spec::value_raw, value_.finish_raw());
+    columns.emplace_back(column_spec(g, column_type::group), group_.finish());
+    columns.emplace_back(column_spec(g, column_type::actor), group_actor_.finish());
+    columns.emplace_back(column_spec(g, column_type::delta), group_ctr_.finish());
+    auto expand = expand_.finish();
+    if (any_expand_) {
+        columns.emplace_back(spec::expand, std::move(expand));
+    }
+    columns.emplace_back(spec::mark_name, mark_name_.finish());
+    return columns;
+}
+
+} // namespace orvo::automerge::internal

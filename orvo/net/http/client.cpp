@@ -1,0 +1,301 @@
+#include "orvo/net/http/client.hpp"
+
+#include "orvo/net/http/curl_handles.hpp"
+#include "orvo/net/http/handle_pool.hpp"
+#include "orvo/net/http/header_check.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+
+namespace orvo::net::http {
+namespace {
+
+using detail::CurlEasy;
+using detail::CurlSlist;
+using detail::CurlString;
+using detail::CurlUrl;
+
+std::unexpected<HttpError> fail(ErrorKind kind, std::string message)
+{
+    return std::unexpected(HttpError {kind, std::move(message)});
+}
+
+std::string percent_encode(std::string_view text)
+{
+    constexpr std::string_view kHex = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
+            || c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            encoded.push_back(c);
+        } else {
+            encoded.push_back('%');
+            encoded.push_back(kHex[byte >> 4U]);
+            encoded.push_back(kHex[byte & 0x0FU]);
+        }
+    }
+    return encoded;
+}
+
+// Parses the address, refuses every scheme but http and https, and appends the
+// query parameters.
+std::expected<std::string, HttpError> prepare_url(
+    std::string_view url, const std::vector<std::pair<std::string, std::string>>& query)
+{
+    if (url.find('\0') != std::string_view::npos) {
+        return fail(ErrorKind::InvalidUrl, "invalid URL: it holds a NUL byte");
+    }
+    CurlUrl handle(curl_url());
+    if (!handle) {
+        return fail(ErrorKind::Other, "out of memory");
+    }
+    const std::string text(url);
+    if (const CURLUcode parsed = curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0);
+        parsed != CURLUE_OK) {
+        return fail(ErrorKind::InvalidUrl, fmt::format("invalid URL: {}", curl_url_strerror(parsed)));
+    }
+    char* scheme_text = nullptr;
+    if (curl_url_get(handle.get(), CURLUPART_SCHEME, &scheme_text, 0) != CURLUE_OK) {
+        return fail(ErrorKind::InvalidUrl, "invalid URL: no scheme");
+    }
+    const CurlString scheme(scheme_text);
+    if (std::string_view(scheme.get()) != "http" && std::string_view(scheme.get()) != "https") {
+        return fail(ErrorKind::InvalidUrl, fmt::format("URL scheme \"{}\" is not allowed", scheme.get()));
+    }
+    for (const auto& [name, value] : query) {
+        const std::string pair = percent_encode(name) + "=" + percent_encode(value);
+        if (curl_url_set(handle.get(), CURLUPART_QUERY, pair.c_str(), CURLU_APPENDQUERY) != CURLUE_OK) {
+            return fail(ErrorKind::InvalidUrl, "invalid URL: the query cannot be added");
+        }
+    }
+    char* full_text = nullptr;
+    if (curl_url_get(handle.get(), CURLUPART_URL, &full_text, 0) != CURLUE_OK) {
+        return fail(ErrorKind::InvalidUrl, "invalid URL");
+    }
+    const CurlString full(full_text);
+    return std::string(full.get());
+}
+
+// Client headers first, unless the call sets one of the same name.
+std::expected<CurlSlist, HttpError> header_list(const ClientConfig& config, const GetOptions& options)
+{
+    CurlSlist list;
+    const auto append = [&list](const std::string& name, const std::string& value) {
+        // "Name;" is libcurl's way to send a header with an empty value.
+        const std::string line = value.empty() ? name + ";" : name + ": " + value;
+        curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+        if (grown == nullptr) {
+            return false;
+        }
+        static_cast<void>(list.release());
+        list.reset(grown);
+        return true;
+    };
+    for (const auto& [name, value] : options.headers) {
+        if (!detail::is_sendable_header(name, value)) {
+            return fail(ErrorKind::Other, fmt::format("malformed header \"{}\"", name));
+        }
+    }
+    for (const auto& [name, value] : config.headers) {
+        const bool replaced = std::any_of(options.headers.begin(), options.headers.end(),
+            [&](const auto& call) { return header_name_equals(call.first, name); });
+        if (!replaced && !append(name, value)) {
+            return fail(ErrorKind::Other, "out of memory");
+        }
+    }
+    for (const auto& [name, value] : options.headers) {
+        if (!append(name, value)) {
+            return fail(ErrorKind::Other, "out of memory");
+        }
+    }
+    return list;
+}
+
+// What the callbacks of one transfer fill in.
+struct Transfer {
+    Response response;
+    std::size_t body_limit = 0;
+    bool too_large = false;
+};
+
+std::string_view trim(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+extern "C" std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) noexcept
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    if (bytes > transfer->body_limit - transfer->response.body.size()) {
+        // Answering fewer bytes than given makes libcurl abort the transfer.
+        transfer->too_large = true;
+        return 0;
+    }
+    try {
+        transfer->response.body.append(data, bytes);
+    } catch (...) {
+        return 0;
+    }
+    return bytes;
+}
+
+extern "C" std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) noexcept
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    const std::string_view line = trim(std::string_view(data, bytes));
+    try {
+        if (line.starts_with("HTTP/")) {
+            // A new response begins (after a redirect or an interim answer):
+            // only the final one's headers are kept.
+            transfer->response.headers.clear();
+        } else if (const auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+            transfer->response.headers.add(
+                std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
+        }
+    } catch (...) {
+        return 0;
+    }
+    return bytes;
+}
+
+ErrorKind kind_of(CURLcode code, bool redirected)
+{
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return ErrorKind::Timeout;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+        return ErrorKind::Connection;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CLIENTCERT:
+    case CURLE_USE_SSL_FAILED:
+        return ErrorKind::Tls;
+    case CURLE_FILESIZE_EXCEEDED:
+        return ErrorKind::TooLarge;
+    case CURLE_URL_MALFORMAT:
+        return ErrorKind::InvalidUrl;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        // Only a redirect can reach a refused scheme: the first address was checked.
+        return redirected ? ErrorKind::Protocol : ErrorKind::InvalidUrl;
+    case CURLE_TOO_MANY_REDIRECTS:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_HTTP3:
+        return ErrorKind::Protocol;
+    default:
+        return ErrorKind::Other;
+    }
+}
+
+std::expected<Response, HttpError> perform(
+    CURL* handle, const ClientConfig& config, const std::string& url, const GetOptions& options)
+{
+    auto headers = header_list(config, options);
+    if (!headers) {
+        return std::unexpected(headers.error());
+    }
+    Transfer transfer;
+    transfer.body_limit = options.body_limit;
+    std::array<char, CURL_ERROR_SIZE> error_text {};
+
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, config.max_redirects);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(config.timeout.count()));
+    // Signals cannot be used for time-outs in a program with several threads.
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    if (!config.user_agent.empty()) {
+        curl_easy_setopt(handle, CURLOPT_USERAGENT, config.user_agent.c_str());
+    }
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers->get());
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.body_limit));
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &on_header);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text.data());
+
+    const CURLcode code = curl_easy_perform(handle);
+    // The buffer and the header list die with this call; the handle must not
+    // keep pointing at them.
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
+
+    if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED) {
+        return fail(ErrorKind::TooLarge,
+            fmt::format("the response body exceeds the limit of {} bytes", options.body_limit));
+    }
+    if (code != CURLE_OK) {
+        long redirects = 0;
+        curl_easy_getinfo(handle, CURLINFO_REDIRECT_COUNT, &redirects);
+        const std::string_view detail(error_text.data());
+        std::string message = detail.empty() ? curl_easy_strerror(code)
+                                             : fmt::format("{}: {}", curl_easy_strerror(code), detail);
+        return fail(kind_of(code, redirects > 0), std::move(message));
+    }
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &transfer.response.status);
+    char* effective_url = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective_url) == CURLE_OK
+        && effective_url != nullptr) {
+        transfer.response.final_url = effective_url;
+    }
+    return std::move(transfer.response);
+}
+
+} // namespace
+
+Client::Client(ClientConfig config)
+    : config_(std::make_shared<const ClientConfig>(std::move(config)))
+    , pool_(std::make_shared<detail::HandlePool>())
+{ }
+
+std::expected<Response, HttpError> Client::get(std::string_view url, const GetOptions& options) const
+{
+    auto prepared = prepare_url(url, options.query);
+    if (!prepared) {
+        return std::unexpected(prepared.error());
+    }
+    CurlEasy handle = pool_->take();
+    if (!handle) {
+        return fail(ErrorKind::Other, "libcurl could not make a request handle");
+    }
+    auto result = perform(handle.get(), *config_, *prepared, options);
+    pool_->give_back(std::move(handle));
+    return result;
+}
+
+} // namespace orvo::net::http

@@ -1,0 +1,86 @@
+#include "skimmer/client/response/attachment_run.hpp"
+
+#include "skimmer/client/response/lenient_list.hpp"
+#include "skimmer/client/response/record_spec.hpp"
+#include "skimmer/client/response/value_enum.hpp"
+
+namespace skimmer::client::response {
+
+std::expected<IconName, ReadError> JsonRead<IconName>::read(JsonValue value)
+{
+    static constexpr auto spec
+        = value_enum<IconName>(EnumName<IconName> {"CHECK_CIRCLE_FILLED", IconName::CheckCircleFilled},
+            EnumName<IconName> {"AUDIO_BADGE", IconName::AudioBadge},
+            EnumName<IconName> {"MUSIC_FILLED", IconName::AudioBadge});
+    return spec.read(value);
+}
+
+std::expected<ClientResource, ReadError> ClientResource::deserialize(JsonValue value)
+{
+    static constexpr auto spec = record_spec<ClientResource>(
+        "ClientResource", required_field<&ClientResource::image_name>("imageName"));
+    return spec.read(value);
+}
+
+std::expected<AttachmentRunElementImageSource, ReadError> AttachmentRunElementImageSource::deserialize(
+    JsonValue value)
+{
+    static constexpr auto spec
+        = record_spec<AttachmentRunElementImageSource>("AttachmentRunElementImageSource",
+            required_field<&AttachmentRunElementImageSource::client_resource>("clientResource"));
+    return spec.read(value);
+}
+
+std::expected<AttachmentRunElementImage, ReadError> AttachmentRunElementImage::deserialize(JsonValue value)
+{
+    static constexpr auto spec = record_spec<AttachmentRunElementImage>("AttachmentRunElementImage",
+        required_field<&AttachmentRunElementImage::sources, silent_list<AttachmentRunElementImageSource>>(
+            "sources"));
+    return spec.read(value);
+}
+
+std::expected<AttachmentRunElementImageType, ReadError> AttachmentRunElementImageType::deserialize(
+    JsonValue value)
+{
+    static constexpr auto spec = record_spec<AttachmentRunElementImageType>(
+        "AttachmentRunElementImageType", required_field<&AttachmentRunElementImageType::image>("image"));
+    return spec.read(value);
+}
+
+std::expected<AttachmentRunElementType, ReadError> AttachmentRunElementType::deserialize(JsonValue value)
+{
+    static constexpr auto spec = record_spec<AttachmentRunElementType>(
+        "AttachmentRunElementType", required_field<&AttachmentRunElementType::image_type>("imageType"));
+    return spec.read(value);
+}
+
+std::expected<AttachmentRunElement, ReadError> AttachmentRunElement::deserialize(JsonValue value)
+{
+    static constexpr auto spec = record_spec<AttachmentRunElement>(
+        "AttachmentRunElement", required_field<&AttachmentRunElement::type>("type"));
+    return spec.read(value);
+}
+
+std::expected<AttachmentRun, ReadError> AttachmentRun::deserialize(JsonValue value)
+{
+    static constexpr auto spec
+        = record_spec<AttachmentRun>("AttachmentRun", required_field<&AttachmentRun::element>("element"));
+    return spec.read(value);
+}
+
+model::Verification AttachmentRun::verification() const
+{
+    const auto& sources = element.type.image_type.image.sources;
+    if (sources.empty()) {
+        return model::Verification::None;
+    }
+    switch (sources.front().client_resource.image_name) {
+    case IconName::CheckCircleFilled:
+        return model::Verification::Verified;
+    case IconName::AudioBadge:
+        return model::Verification::Artist;
+    }
+    return model::Verification::None;
+}
+
+} // namespace skimmer::client::response

@@ -1,0 +1,27 @@
+#include "skimmer/client/response/error_response.hpp"
+
+#include "skimmer/client/response/read_response.hpp"
+#include "skimmer/client/response/record_spec.hpp"
+
+namespace skimmer::client::response {
+
+std::expected<ErrorResponseContent, ReadError> ErrorResponseContent::deserialize(JsonValue value)
+{
+    static constexpr auto spec = record_spec<ErrorResponseContent>(
+        "ErrorResponseContent", required_field<&ErrorResponseContent::message>("message"));
+    return spec.read(value);
+}
+
+std::expected<ErrorResponse, ReadError> ErrorResponse::deserialize(JsonValue value)
+{
+    static constexpr auto spec
+        = record_spec<ErrorResponse>("ErrorResponse", required_field<&ErrorResponse::error>("error"));
+    return spec.read(value);
+}
+
+std::expected<ErrorResponse, ReadError> ErrorResponse::deserialize(std::string_view body)
+{
+    return read_response<ErrorResponse>(body);
+}
+
+} // namespace skimmer::client::response

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "skimmer/client/response/json_value.hpp"
+#include "skimmer/client/response/read_error.hpp"
+#include "skimmer/serializer/text/text_component.hpp"
+
+#include <expected>
+#include <string>
+
+namespace skimmer::client::response {
+
+// A text read as its plain text.
+struct TextBox {
+    std::string text;
+
+    [[nodiscard]] static std::expected<TextBox, ReadError> deserialize(JsonValue value);
+    bool operator==(const TextBox&) const = default;
+};
+
+// The first component of an attributed text; a text without components fails.
+struct TextComponentBox {
+    serializer::text::TextComponent text;
+
+    [[nodiscard]] static std::expected<TextComponentBox, ReadError> deserialize(JsonValue value);
+    bool operator==(const TextComponentBox&) const = default;
+};
+
+// A notice sent with a channel or playlist page.
+struct Alert {
+    TextBox alert_renderer;
+
+    [[nodiscard]] static std::expected<Alert, ReadError> deserialize(JsonValue value);
+    bool operator==(const Alert&) const = default;
+};
+
+} // namespace skimmer::client::response

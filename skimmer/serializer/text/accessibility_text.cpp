@@ -1,0 +1,32 @@
+#include "skimmer/serializer/text/accessibility_text.hpp"
+
+#include "skimmer/client/response/record_spec.hpp"
+
+namespace skimmer::serializer::text {
+
+using namespace client::response;
+
+std::expected<AccessibilityData, ReadError> AccessibilityData::deserialize(JsonValue value)
+{
+    static constexpr auto spec = record_spec<AccessibilityData>(
+        "AccessibilityData", required_field<&AccessibilityData::label>("label"));
+    return spec.read(value);
+}
+
+std::expected<AccessibilityText, ReadError> AccessibilityText::deserialize(JsonValue value)
+{
+    static constexpr auto spec = record_spec<AccessibilityText>(
+        "AccessibilityText", required_field<&AccessibilityText::accessibility_data>("accessibilityData"));
+    return spec.read(value);
+}
+
+std::expected<std::string, ReadError> accessibility_text(JsonValue value)
+{
+    auto text = AccessibilityText::deserialize(value);
+    if (!text) {
+        return std::unexpected(std::move(text.error()));
+    }
+    return std::move(text->accessibility_data.label);
+}
+
+} // namespace skimmer::serializer::text

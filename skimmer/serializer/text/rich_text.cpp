@@ -1,0 +1,52 @@
+#include "skimmer/serializer/text/rich_text.hpp"
+
+#include "skimmer/client/response/record_spec.hpp"
+
+namespace skimmer::serializer::text {
+
+using namespace client::response;
+
+std::expected<RichTextRun, ReadError> RichTextRun::deserialize(JsonValue value)
+{
+    static constexpr auto spec
+        = record_spec<RichTextRun>("RichTextRun", required_field<&RichTextRun::text>("text"),
+            default_on_error_field<&RichTextRun::navigation_endpoint>("navigationEndpoint"),
+            default_field<&RichTextRun::bold>("bold"), default_field<&RichTextRun::italic>("italic"),
+            default_field<&RichTextRun::strikethrough>("strikethrough"));
+    return spec.read(value);
+}
+
+std::expected<RichTextInternal, ReadError> RichTextInternal::deserialize(JsonValue value)
+{
+    static constexpr auto spec
+        = record_spec<RichTextInternal>("RichTextInternal", default_field<&RichTextInternal::runs>("runs"));
+    return spec.read(value);
+}
+
+std::expected<TextComponents, ReadError> rich_text(JsonValue value)
+{
+    auto internal = RichTextInternal::deserialize(value);
+    if (!internal) {
+        return std::unexpected(std::move(internal.error()));
+    }
+    TextComponents components;
+    components.reserve(internal->runs.size());
+    for (auto& run : internal->runs) {
+        components.push_back(TextComponent::from(std::move(run)));
+    }
+    return components;
+}
+
+std::expected<TextComponent, ReadError> first_run_text_component(JsonValue value)
+{
+    auto internal = RichTextInternal::deserialize(value);
+    if (!internal) {
+        return std::unexpected(std::move(internal.error()));
+    }
+    if (internal->runs.empty()) {
+        return std::unexpected(ReadError::invalid_length(0, "at least 1", value));
+    }
+    return TextComponent::from(std::move(internal->runs.front()));
+}
+
+} // namespace skimmer::serializer::text
