@@ -81,7 +81,7 @@ public:
     {
         std::memset(&stream_, 0, sizeof stream_);
         ok_ = deflating
-            ? deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK
+            ? deflateInit2(&stream_, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK
             : inflateInit2(&stream_, -15) == Z_OK;
     }
     ~ZStream()

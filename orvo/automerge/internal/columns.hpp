@@ -86,7 +86,7 @@ public:
                 count_ = 2;
             } else {
                 literal_.clear();
-                literal_.push_back(last_);
+                literal_.push_back(std::move(last_));
                 last_ = value;
                 state_ = State::LiteralRun;
             }
@@ -106,7 +106,7 @@ public:
                 state_ = State::Run;
                 count_ = 2;
             } else {
-                literal_.push_back(last_);
+                literal_.push_back(std::move(last_));
                 last_ = value;
             }
             break;

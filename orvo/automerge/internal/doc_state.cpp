@@ -7,6 +7,22 @@
 
 namespace orvo::automerge::internal {
 
+namespace {
+
+bool checksum_matches(const std::array<uint8_t, 4>& checksum, const ChangeHash& hash)
+{
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // Lets the fuzzer reach the decoders behind the checksum.
+    (void)checksum;
+    (void)hash;
+    return true;
+#else
+    return std::equal(checksum.begin(), checksum.end(), hash.bytes.begin());
+#endif
+}
+
+} // namespace
+
 void DocState::record(Change change)
 {
     for (const auto& dep : change.deps) {
@@ -154,7 +170,7 @@ std::expected<void, Error> read_chunks(
                 return std::unexpected(inflated.error());
             }
             auto hash = chunk_hash(ChunkType::Change, *inflated);
-            if (!std::equal(chunk->checksum.begin(), chunk->checksum.end(), hash.bytes.begin())) {
+            if (!checksum_matches(chunk->checksum, hash)) {
                 return std::unexpected(format_error("bad checksum in compressed change chunk"));
             }
             auto change = decode_change(*inflated, state.ops.actors, max_rows);
@@ -168,7 +184,7 @@ std::expected<void, Error> read_chunks(
             continue;
         }
         auto hash = chunk_hash(chunk->type, chunk->contents);
-        if (!std::equal(chunk->checksum.begin(), chunk->checksum.end(), hash.bytes.begin())) {
+        if (!checksum_matches(chunk->checksum, hash)) {
             return std::unexpected(format_error("bad chunk checksum"));
         }
         if (chunk->type == ChunkType::Change) {

@@ -488,6 +488,8 @@ std::expected<DocState, Error> load_document_chunk(std::span<const uint8_t> cont
         }
     }
 
+    state.changes.reserve(changes.size());
+    state.change_index.reserve(changes.size());
     for (size_t i = 0; i < changes.size(); ++i) {
         Change& change = changes[i];
         for (uint64_t d : (*metas)[i].deps) {

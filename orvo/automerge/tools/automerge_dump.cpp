@@ -26,15 +26,22 @@ std::string hex(const std::vector<uint8_t>& bytes)
     return out;
 }
 
-json to_json(const am::Document& doc, const am::Value& value);
+// Nesting deeper than this is refused rather than risking the stack.
+constexpr int max_depth = 500;
 
-json map_to_json(const am::Document& doc, am::ObjId obj)
+json to_json(const am::Document& doc, const am::Value& value, int depth, bool& too_deep);
+
+json map_to_json(const am::Document& doc, am::ObjId obj, int depth, bool& too_deep)
 {
+    if (depth > max_depth) {
+        too_deep = true;
+        return nullptr;
+    }
     json out = json::object();
     for (const auto& key : doc.keys(obj)) {
         json values = json::array();
         for (const auto& v : doc.get_all(obj, key)) {
-            values.push_back(to_json(doc, v));
+            values.push_back(to_json(doc, v, depth + 1, too_deep));
         }
         out[key] = std::move(values);
     }
@@ -63,7 +70,7 @@ json scalar_to_json(const am::ScalarValue& scalar)
         scalar);
 }
 
-json to_json(const am::Document& doc, const am::Value& value)
+json to_json(const am::Document& doc, const am::Value& value, int depth, bool& too_deep)
 {
     if (value.is_scalar()) {
         return scalar_to_json(value.scalar());
@@ -72,7 +79,7 @@ json to_json(const am::Document& doc, const am::Value& value)
     switch (ref.type) {
     case am::ObjType::Map:
     case am::ObjType::Table:
-        return json {{"map", map_to_json(doc, ref.id)}};
+        return json {{"map", map_to_json(doc, ref.id, depth, too_deep)}};
     case am::ObjType::Text:
         return json {{"text", doc.text(ref.id)}};
     case am::ObjType::List: {
@@ -80,7 +87,11 @@ json to_json(const am::Document& doc, const am::Value& value)
         size_t n = doc.length(ref.id);
         for (size_t i = 0; i < n; ++i) {
             auto item = doc.get(ref.id, i);
-            items.push_back(item ? to_json(doc, *item) : json(nullptr));
+            if (depth > max_depth) {
+                too_deep = true;
+                return nullptr;
+            }
+            items.push_back(item ? to_json(doc, *item, depth + 1, too_deep) : json(nullptr));
         }
         return json {{"list", std::move(items)}};
     }
@@ -111,7 +122,13 @@ int main(int argc, char** argv)
     for (const auto& head : doc->heads()) {
         heads.push_back(head.to_hex());
     }
-    json out {{"heads", std::move(heads)}, {"root", map_to_json(*doc, am::ObjId::root())}};
+    bool too_deep = false;
+    json root = map_to_json(*doc, am::ObjId::root(), 0, too_deep);
+    if (too_deep) {
+        std::fprintf(stderr, "automerge-dump: %s: objects nested too deeply to print\n", argv[1]);
+        return 1;
+    }
+    json out {{"heads", std::move(heads)}, {"root", std::move(root)}};
     std::puts(out.dump(-1, ' ', false, json::error_handler_t::replace).c_str());
     return 0;
 }
