@@ -37,6 +37,10 @@ std::expected<Text::Bare, ReadError> read_bare(JsonValue value)
 
 std::expected<Text, ReadError> Text::deserialize(JsonValue value)
 {
+    // Only the bare form reads a JSON text, so the object forms need not be tried on one.
+    if (value.is_string()) {
+        return Text {Bare {std::string(value.text())}};
+    }
     return read_untagged<Text, read_simple, read_runs, read_bare>(value, "Text");
 }
 
