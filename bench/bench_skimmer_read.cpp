@@ -6,7 +6,7 @@
 #include "skimmer/client/response/keyed_enum.hpp"
 #include "skimmer/client/response/lenient_list.hpp"
 #include "skimmer/client/response/read_response.hpp"
-#include "skimmer/client/response/record_spec.hpp"
+#include "skimmer/client/response/record_layout.hpp"
 #include "skimmer/client/response/response_context.hpp"
 #include "skimmer/client/response/thumbnails.hpp"
 #include "skimmer/client/response/url_endpoint.hpp"
@@ -43,8 +43,8 @@ struct Video {
 
     static std::expected<Video, ReadError> deserialize(JsonValue value)
     {
-        static constexpr auto spec = record_spec<Video>("Video", required_field<&Video::video_id>("videoId"),
-            default_field<&Video::thumbnail>("thumbnail"),
+        static constexpr auto layout = record_layout<Video>("Video",
+            required_field<&Video::video_id>("videoId"), default_field<&Video::thumbnail>("thumbnail"),
             required_field<&Video::title, text::plain_text>("title"),
             default_field<&Video::owner_text, text::rich_text>("ownerText"),
             default_field<&Video::owner_badges, silent_list<ChannelBadge>>("ownerBadges"),
@@ -54,7 +54,7 @@ struct Video {
             default_field<&Video::channel_thumbnail>("channelThumbnailSupportedRenderers"),
             default_field<&Video::description, text::AttributedText::deserialize_as>(
                 "attributedDescription"));
-        return spec.read(value);
+        return layout.read(value);
     }
 };
 
@@ -64,9 +64,9 @@ struct Item {
 
     static std::expected<Item, ReadError> deserialize(JsonValue value)
     {
-        static constexpr auto spec = keyed_enum_with_catch_all<Item>(
+        static constexpr auto layout = keyed_enum_with_catch_all<Item>(
             +[] { return Item {Other {}}; }, keyed_variant<Item, Video>("videoRenderer"));
-        return spec.read(value);
+        return layout.read(value);
     }
 };
 
@@ -77,11 +77,11 @@ struct Answer {
 
     static std::expected<Answer, ReadError> deserialize(JsonValue value)
     {
-        static constexpr auto spec
-            = record_spec<Answer>("Answer", required_field<&Answer::response_context>("responseContext"),
+        static constexpr auto layout
+            = record_layout<Answer>("Answer", required_field<&Answer::response_context>("responseContext"),
                 optional_field<&Answer::estimated_results, integer_text<std::uint64_t>>("estimatedResults"),
                 required_field<&Answer::items>("items"));
-        return spec.read(value);
+        return layout.read(value);
     }
 };
 
