@@ -3,7 +3,7 @@
 #include "skimmer/client/response/keyed_enum.hpp"
 #include "skimmer/client/response/lenient_list.hpp"
 #include "skimmer/client/response/read_response.hpp"
-#include "skimmer/client/response/record_spec.hpp"
+#include "skimmer/client/response/record_layout.hpp"
 #include "skimmer/client/response/tagged_enum.hpp"
 #include "skimmer/client/response/untagged_enum.hpp"
 #include "skimmer/client/response/value_enum.hpp"
@@ -27,10 +27,10 @@ struct Sample {
 
     static std::expected<Sample, ReadError> deserialize(JsonValue value)
     {
-        static constexpr auto spec = record_spec<Sample>("Sample",
+        static constexpr auto layout = record_layout<Sample>("Sample",
             required_field<&Sample::name>("name").alias("title"), optional_field<&Sample::note>("note"),
             default_field<&Sample::count>("count"), default_on_error_field<&Sample::size>("size"));
-        return spec.read(value);
+        return layout.read(value);
     }
 };
 
@@ -42,7 +42,7 @@ struct Outcome {
     std::optional<std::uint64_t> size;
 };
 
-TEST(RecordSpec, Read_Presences)
+TEST(RecordLayout, Read_Presences)
 {
     struct Case {
         const char* json;
@@ -87,16 +87,16 @@ TEST(RecordSpec, Read_Presences)
     }
 }
 
-TEST(RecordSpec, Read_ShortArrayTakesDefaultsOfDefaultFields)
+TEST(RecordLayout, Read_ShortArrayTakesDefaultsOfDefaultFields)
 {
     struct Defaults {
         std::string text;
         bool flag = true;
         static std::expected<Defaults, ReadError> deserialize(JsonValue value)
         {
-            static constexpr auto spec = record_spec<Defaults>(
+            static constexpr auto layout = record_layout<Defaults>(
                 "Defaults", default_field<&Defaults::text>("text"), default_field<&Defaults::flag>("flag"));
-            return spec.read(value);
+            return layout.read(value);
         }
     };
     auto read = read_response<Defaults>("[]");
@@ -104,7 +104,7 @@ TEST(RecordSpec, Read_ShortArrayTakesDefaultsOfDefaultFields)
     EXPECT_TRUE(read->flag);
 }
 
-TEST(RecordSpec, Read_ErrorIsLocatedAtTheFailingValue)
+TEST(RecordLayout, Read_ErrorIsLocatedAtTheFailingValue)
 {
     auto read = read_response<Sample>("{\n  \"name\": \"a\",\n  \"count\": true\n}");
     ASSERT_FALSE(read);
@@ -210,18 +210,18 @@ struct Shape {
         std::uint32_t radius = 0;
         static std::expected<Circle, ReadError> deserialize(JsonValue value, ReadOptions options = {})
         {
-            static constexpr auto spec
-                = variant_spec<Circle>("Shape::Circle", required_field<&Circle::radius>("radius"));
-            return spec.read(value, options);
+            static constexpr auto layout
+                = variant_layout<Circle>("Shape::Circle", required_field<&Circle::radius>("radius"));
+            return layout.read(value, options);
         }
     };
     struct Square {
         std::string side;
         static std::expected<Square, ReadError> deserialize(JsonValue value, ReadOptions options = {})
         {
-            static constexpr auto spec
-                = variant_spec<Square>("Shape::Square", required_field<&Square::side>("side"));
-            return spec.read(value, options);
+            static constexpr auto layout
+                = variant_layout<Square>("Shape::Square", required_field<&Square::side>("side"));
+            return layout.read(value, options);
         }
     };
     struct Unknown { };
@@ -247,13 +247,13 @@ std::string describe(const std::expected<Shape, ReadError>& shape)
         shape->value);
 }
 
-template<class Spec> std::string read_with(const Spec& spec, const char* json)
+template<class Layout> std::string read_with(const Layout& layout, const char* json)
 {
     auto document = JsonDocument::parse(json);
     if (!document) {
         return "syntax";
     }
-    return describe(spec.read(document->root()));
+    return describe(layout.read(document->root()));
 }
 
 TEST(KeyedEnum, VariantChosenByItsOneKey)
@@ -292,9 +292,9 @@ TEST(KeyedEnum, VariantChosenByItsOneKey)
 
 TEST(TaggedEnum, VariantChosenByTagKey)
 {
-    static constexpr TaggedEnumSpec<Shape, 2> rejecting {"Shape", "kind",
+    static constexpr TaggedEnumLayout<Shape, 2> rejecting {"Shape", "kind",
         {tagged_variant<Shape, Shape::Circle>("circle"), tagged_variant<Shape, Shape::Square>("square")}};
-    static constexpr TaggedEnumSpec<Shape, 2> catching {"Shape", "kind",
+    static constexpr TaggedEnumLayout<Shape, 2> catching {"Shape", "kind",
         {tagged_variant<Shape, Shape::Circle>("circle"), tagged_variant<Shape, Shape::Square>("square")},
         +[] { return Shape {Shape::Unknown {}}; }};
     struct Case {
@@ -327,9 +327,9 @@ TEST(ValueEnum, NamesAndCatchAll)
         EnumName<Colour> {"GREEN", Colour::Green}, EnumName<Colour> {"LIME", Colour::Green});
     static constexpr auto catching
         = value_enum_with_catch_all<Colour>(Colour::Other, EnumName<Colour> {"RED", Colour::Red});
-    auto read = [](const auto& spec, const char* json) -> std::expected<Colour, ReadError> {
+    auto read = [](const auto& layout, const char* json) -> std::expected<Colour, ReadError> {
         auto document = JsonDocument::parse(json);
-        return spec.read(document->root());
+        return layout.read(document->root());
     };
     EXPECT_EQ(read(rejecting, R"("LIME")"), Colour::Green);
     EXPECT_EQ(read(rejecting, R"("lime")").error().message(),

@@ -1,71 +1,71 @@
 #include "skimmer/client/response/attachment_run.hpp"
 
 #include "skimmer/client/response/lenient_list.hpp"
-#include "skimmer/client/response/record_spec.hpp"
+#include "skimmer/client/response/record_layout.hpp"
 #include "skimmer/client/response/value_enum.hpp"
 
 namespace skimmer::client::response {
 
 std::expected<IconName, ReadError> JsonRead<IconName>::read(JsonValue value)
 {
-    static constexpr auto spec
+    static constexpr auto layout
         = value_enum<IconName>(EnumName<IconName> {"CHECK_CIRCLE_FILLED", IconName::CheckCircleFilled},
             EnumName<IconName> {"AUDIO_BADGE", IconName::AudioBadge},
             EnumName<IconName> {"MUSIC_FILLED", IconName::AudioBadge});
-    return spec.read(value);
+    return layout.read(value);
 }
 
 std::expected<ClientResource, ReadError> ClientResource::deserialize(JsonValue value)
 {
-    static constexpr auto spec = record_spec<ClientResource>(
+    static constexpr auto layout = record_layout<ClientResource>(
         "ClientResource", required_field<&ClientResource::image_name>("imageName"));
-    return spec.read(value);
+    return layout.read(value);
 }
 
 std::expected<AttachmentRunElementImageSource, ReadError> AttachmentRunElementImageSource::deserialize(
     JsonValue value)
 {
-    static constexpr auto spec
-        = record_spec<AttachmentRunElementImageSource>("AttachmentRunElementImageSource",
+    static constexpr auto layout
+        = record_layout<AttachmentRunElementImageSource>("AttachmentRunElementImageSource",
             required_field<&AttachmentRunElementImageSource::client_resource>("clientResource"));
-    return spec.read(value);
+    return layout.read(value);
 }
 
 std::expected<AttachmentRunElementImage, ReadError> AttachmentRunElementImage::deserialize(JsonValue value)
 {
-    static constexpr auto spec = record_spec<AttachmentRunElementImage>("AttachmentRunElementImage",
+    static constexpr auto layout = record_layout<AttachmentRunElementImage>("AttachmentRunElementImage",
         required_field<&AttachmentRunElementImage::sources, silent_list<AttachmentRunElementImageSource>>(
             "sources"));
-    return spec.read(value);
+    return layout.read(value);
 }
 
 std::expected<AttachmentRunElementImageType, ReadError> AttachmentRunElementImageType::deserialize(
     JsonValue value)
 {
-    static constexpr auto spec = record_spec<AttachmentRunElementImageType>(
+    static constexpr auto layout = record_layout<AttachmentRunElementImageType>(
         "AttachmentRunElementImageType", required_field<&AttachmentRunElementImageType::image>("image"));
-    return spec.read(value);
+    return layout.read(value);
 }
 
 std::expected<AttachmentRunElementType, ReadError> AttachmentRunElementType::deserialize(JsonValue value)
 {
-    static constexpr auto spec = record_spec<AttachmentRunElementType>(
+    static constexpr auto layout = record_layout<AttachmentRunElementType>(
         "AttachmentRunElementType", required_field<&AttachmentRunElementType::image_type>("imageType"));
-    return spec.read(value);
+    return layout.read(value);
 }
 
 std::expected<AttachmentRunElement, ReadError> AttachmentRunElement::deserialize(JsonValue value)
 {
-    static constexpr auto spec = record_spec<AttachmentRunElement>(
+    static constexpr auto layout = record_layout<AttachmentRunElement>(
         "AttachmentRunElement", required_field<&AttachmentRunElement::type>("type"));
-    return spec.read(value);
+    return layout.read(value);
 }
 
 std::expected<AttachmentRun, ReadError> AttachmentRun::deserialize(JsonValue value)
 {
-    static constexpr auto spec
-        = record_spec<AttachmentRun>("AttachmentRun", required_field<&AttachmentRun::element>("element"));
-    return spec.read(value);
+    static constexpr auto layout
+        = record_layout<AttachmentRun>("AttachmentRun", required_field<&AttachmentRun::element>("element"));
+    return layout.read(value);
 }
 
 model::Verification AttachmentRun::verification() const

@@ -1,13 +1,13 @@
 #include "skimmer/client/response/empty.hpp"
 
-#include "skimmer/client/response/record_spec.hpp"
+#include "skimmer/client/response/record_layout.hpp"
 
 namespace skimmer::client::response {
 
 std::expected<Empty, ReadError> Empty::deserialize(JsonValue value)
 {
-    static constexpr auto spec = record_spec<Empty>("Empty");
-    return spec.read(value);
+    static constexpr auto layout = record_layout<Empty>("Empty");
+    return layout.read(value);
 }
 
 } // namespace skimmer::client::response

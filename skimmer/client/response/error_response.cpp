@@ -1,22 +1,22 @@
 #include "skimmer/client/response/error_response.hpp"
 
 #include "skimmer/client/response/read_response.hpp"
-#include "skimmer/client/response/record_spec.hpp"
+#include "skimmer/client/response/record_layout.hpp"
 
 namespace skimmer::client::response {
 
 std::expected<ErrorResponseContent, ReadError> ErrorResponseContent::deserialize(JsonValue value)
 {
-    static constexpr auto spec = record_spec<ErrorResponseContent>(
+    static constexpr auto layout = record_layout<ErrorResponseContent>(
         "ErrorResponseContent", required_field<&ErrorResponseContent::message>("message"));
-    return spec.read(value);
+    return layout.read(value);
 }
 
 std::expected<ErrorResponse, ReadError> ErrorResponse::deserialize(JsonValue value)
 {
-    static constexpr auto spec
-        = record_spec<ErrorResponse>("ErrorResponse", required_field<&ErrorResponse::error>("error"));
-    return spec.read(value);
+    static constexpr auto layout
+        = record_layout<ErrorResponse>("ErrorResponse", required_field<&ErrorResponse::error>("error"));
+    return layout.read(value);
 }
 
 std::expected<ErrorResponse, ReadError> ErrorResponse::deserialize(std::string_view body)

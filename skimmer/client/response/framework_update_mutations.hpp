@@ -4,7 +4,7 @@
 #include "skimmer/client/response/json_value.hpp"
 #include "skimmer/client/response/lenient_list.hpp"
 #include "skimmer/client/response/read_error.hpp"
-#include "skimmer/client/response/record_spec.hpp"
+#include "skimmer/client/response/record_layout.hpp"
 
 #include <expected>
 #include <string>
@@ -20,10 +20,10 @@ template<class T> struct MutationOrErrorGood {
 
     [[nodiscard]] static std::expected<MutationOrErrorGood, ReadError> deserialize(JsonValue value)
     {
-        static constexpr auto spec = variant_spec<MutationOrErrorGood>("MutationOrError::Good",
+        static constexpr auto layout = variant_layout<MutationOrErrorGood>("MutationOrError::Good",
             required_field<&MutationOrErrorGood::entity_key>("entityKey"),
             required_field<&MutationOrErrorGood::payload>("payload"));
-        return spec.read(value);
+        return layout.read(value);
     }
 };
 

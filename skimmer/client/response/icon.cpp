@@ -1,22 +1,22 @@
 #include "skimmer/client/response/icon.hpp"
 
-#include "skimmer/client/response/record_spec.hpp"
+#include "skimmer/client/response/record_layout.hpp"
 #include "skimmer/client/response/value_enum.hpp"
 
 namespace skimmer::client::response {
 
 std::expected<IconType, ReadError> JsonRead<IconType>::read(JsonValue value)
 {
-    static constexpr auto spec = value_enum<IconType>(EnumName<IconType> {"CHECK", IconType::Check},
+    static constexpr auto layout = value_enum<IconType>(EnumName<IconType> {"CHECK", IconType::Check},
         EnumName<IconType> {"OFFICIAL_ARTIST_BADGE", IconType::OfficialArtistBadge},
         EnumName<IconType> {"LIKE", IconType::Like});
-    return spec.read(value);
+    return layout.read(value);
 }
 
 std::expected<Icon, ReadError> Icon::deserialize(JsonValue value)
 {
-    static constexpr auto spec = record_spec<Icon>("Icon", required_field<&Icon::icon_type>("iconType"));
-    return spec.read(value);
+    static constexpr auto layout = record_layout<Icon>("Icon", required_field<&Icon::icon_type>("iconType"));
+    return layout.read(value);
 }
 
 } // namespace skimmer::client::response

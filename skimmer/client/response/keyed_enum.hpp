@@ -43,7 +43,7 @@ template<class E, class Payload, auto Reader = &JsonRead<Payload>::read>
 // A renderer-keyed enumeration: an object with exactly one key, which names the variant,
 // and whose value is the variant's body. A key it does not know gives the catch-all (its
 // body skipped unread) when there is one, else "unknown variant `{}`, expected {}".
-template<class E, std::size_t N> struct KeyedEnumSpec {
+template<class E, std::size_t N> struct KeyedEnumLayout {
     std::array<KeyedVariant<E>, N> variants;
     E (*catch_all)() = nullptr;
 
@@ -105,13 +105,13 @@ private:
 };
 
 template<class E, class... Variants>
-[[nodiscard]] constexpr KeyedEnumSpec<E, sizeof...(Variants)> keyed_enum(Variants... variants)
+[[nodiscard]] constexpr KeyedEnumLayout<E, sizeof...(Variants)> keyed_enum(Variants... variants)
 {
     return {{variants...}, nullptr};
 }
 
 template<class E, class... Variants>
-[[nodiscard]] constexpr KeyedEnumSpec<E, sizeof...(Variants)> keyed_enum_with_catch_all(
+[[nodiscard]] constexpr KeyedEnumLayout<E, sizeof...(Variants)> keyed_enum_with_catch_all(
     E (*catch_all)(), Variants... variants)
 {
     return {{variants...}, catch_all};

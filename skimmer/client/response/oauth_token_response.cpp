@@ -1,28 +1,28 @@
 #include "skimmer/client/response/oauth_token_response.hpp"
 
 #include "skimmer/client/response/read_response.hpp"
-#include "skimmer/client/response/record_spec.hpp"
+#include "skimmer/client/response/record_layout.hpp"
 #include "skimmer/client/response/untagged_enum.hpp"
 
 namespace skimmer::client::response {
 
 std::expected<OauthTokenResponseInner, ReadError> OauthTokenResponseInner::deserialize(JsonValue value)
 {
-    static constexpr auto spec = record_spec<OauthTokenResponseInner>("OauthTokenResponseInner",
+    static constexpr auto layout = record_layout<OauthTokenResponseInner>("OauthTokenResponseInner",
         required_field<&OauthTokenResponseInner::access_token>("access_token"),
         optional_field<&OauthTokenResponseInner::refresh_token>("refresh_token"),
         required_field<&OauthTokenResponseInner::expires_in>("expires_in"));
-    return spec.read(value);
+    return layout.read(value);
 }
 
 namespace {
 
 std::expected<OauthTokenResponse::Error, ReadError> read_error_form(JsonValue value)
 {
-    static constexpr auto spec = form_spec<OauthTokenResponse::Error>("Error",
+    static constexpr auto layout = form_layout<OauthTokenResponse::Error>("Error",
         required_field<&OauthTokenResponse::Error::error>("error"),
         default_field<&OauthTokenResponse::Error::error_description>("error_description"));
-    return spec.read(value);
+    return layout.read(value);
 }
 
 } // namespace

@@ -1,14 +1,14 @@
 #include "skimmer/client/response/response_context.hpp"
 
-#include "skimmer/client/response/record_spec.hpp"
+#include "skimmer/client/response/record_layout.hpp"
 
 namespace skimmer::client::response {
 
 std::expected<ResponseContext, ReadError> ResponseContext::deserialize(JsonValue value)
 {
-    static constexpr auto spec = record_spec<ResponseContext>(
+    static constexpr auto layout = record_layout<ResponseContext>(
         "ResponseContext", optional_field<&ResponseContext::visitor_data>("visitorData"));
-    return spec.read(value);
+    return layout.read(value);
 }
 
 } // namespace skimmer::client::response

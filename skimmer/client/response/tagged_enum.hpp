@@ -2,7 +2,7 @@
 
 #include "skimmer/client/response/json_value.hpp"
 #include "skimmer/client/response/read_error.hpp"
-#include "skimmer/client/response/record_spec.hpp"
+#include "skimmer/client/response/record_layout.hpp"
 
 #include <fmt/format.h>
 
@@ -35,7 +35,7 @@ std::expected<E, ReadError> read_tagged_body(JsonValue value, ReadOptions option
 } // namespace detail
 
 // A variant whose body is the record Payload, which offers
-// `static deserialize(JsonValue, ReadOptions)` (usually `spec.read(value, options)`).
+// `static deserialize(JsonValue, ReadOptions)` (usually `layout.read(value, options)`).
 template<class E, class Payload> [[nodiscard]] constexpr TaggedVariant<E> tagged_variant(std::string_view tag)
 {
     return {tag, &detail::read_tagged_body<E, Payload>};
@@ -45,7 +45,7 @@ template<class E, class Payload> [[nodiscard]] constexpr TaggedVariant<E> tagged
 // (or its position as an integer) and the object's other keys form the body. In the array
 // form the tag is the first element. An unknown name or position selects the catch-all
 // (its body skipped) when there is one.
-template<class E, std::size_t N> struct TaggedEnumSpec {
+template<class E, std::size_t N> struct TaggedEnumLayout {
     std::string_view name;
     std::string_view tag_key;
     std::array<TaggedVariant<E>, N> variants;

@@ -1,29 +1,29 @@
 #include "skimmer/client/response/text_box.hpp"
 
-#include "skimmer/client/response/record_spec.hpp"
+#include "skimmer/client/response/record_layout.hpp"
 #include "skimmer/serializer/text/text.hpp"
 
 namespace skimmer::client::response {
 
 std::expected<TextBox, ReadError> TextBox::deserialize(JsonValue value)
 {
-    static constexpr auto spec = record_spec<TextBox>(
+    static constexpr auto layout = record_layout<TextBox>(
         "TextBox", required_field<&TextBox::text, serializer::text::plain_text>("text"));
-    return spec.read(value);
+    return layout.read(value);
 }
 
 std::expected<TextComponentBox, ReadError> TextComponentBox::deserialize(JsonValue value)
 {
-    static constexpr auto spec = record_spec<TextComponentBox>("TextComponentBox",
+    static constexpr auto layout = record_layout<TextComponentBox>("TextComponentBox",
         required_field<&TextComponentBox::text, serializer::text::TextComponent::first_attributed>("text"));
-    return spec.read(value);
+    return layout.read(value);
 }
 
 std::expected<Alert, ReadError> Alert::deserialize(JsonValue value)
 {
-    static constexpr auto spec
-        = record_spec<Alert>("Alert", required_field<&Alert::alert_renderer>("alertRenderer"));
-    return spec.read(value);
+    static constexpr auto layout
+        = record_layout<Alert>("Alert", required_field<&Alert::alert_renderer>("alertRenderer"));
+    return layout.read(value);
 }
 
 } // namespace skimmer::client::response

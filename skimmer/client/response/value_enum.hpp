@@ -19,7 +19,7 @@ template<class E> struct EnumName {
 // A value enumeration: a JSON text naming one of a fixed set of values (several names may
 // give the same value). A text it does not know gives the catch-all value when there is
 // one, else "unknown variant `{}`, expected {}" listing every accepted name in order.
-template<class E, std::size_t N> struct ValueEnumSpec {
+template<class E, std::size_t N> struct ValueEnumLayout {
     std::array<EnumName<E>, N> names;
     std::optional<E> catch_all;
 
@@ -47,13 +47,13 @@ template<class E, std::size_t N> struct ValueEnumSpec {
 };
 
 template<class E, class... Names>
-[[nodiscard]] constexpr ValueEnumSpec<E, sizeof...(Names)> value_enum(Names... names)
+[[nodiscard]] constexpr ValueEnumLayout<E, sizeof...(Names)> value_enum(Names... names)
 {
     return {{names...}, std::nullopt};
 }
 
 template<class E, class... Names>
-[[nodiscard]] constexpr ValueEnumSpec<E, sizeof...(Names)> value_enum_with_catch_all(
+[[nodiscard]] constexpr ValueEnumLayout<E, sizeof...(Names)> value_enum_with_catch_all(
     E catch_all, Names... names)
 {
     return {{names...}, catch_all};

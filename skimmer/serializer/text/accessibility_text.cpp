@@ -1,6 +1,6 @@
 #include "skimmer/serializer/text/accessibility_text.hpp"
 
-#include "skimmer/client/response/record_spec.hpp"
+#include "skimmer/client/response/record_layout.hpp"
 
 namespace skimmer::serializer::text {
 
@@ -8,16 +8,16 @@ using namespace client::response;
 
 std::expected<AccessibilityData, ReadError> AccessibilityData::deserialize(JsonValue value)
 {
-    static constexpr auto spec = record_spec<AccessibilityData>(
+    static constexpr auto layout = record_layout<AccessibilityData>(
         "AccessibilityData", required_field<&AccessibilityData::label>("label"));
-    return spec.read(value);
+    return layout.read(value);
 }
 
 std::expected<AccessibilityText, ReadError> AccessibilityText::deserialize(JsonValue value)
 {
-    static constexpr auto spec = record_spec<AccessibilityText>(
+    static constexpr auto layout = record_layout<AccessibilityText>(
         "AccessibilityText", required_field<&AccessibilityText::accessibility_data>("accessibilityData"));
-    return spec.read(value);
+    return layout.read(value);
 }
 
 std::expected<std::string, ReadError> accessibility_text(JsonValue value)

@@ -1,7 +1,7 @@
 #include "skimmer/serializer/text/attributed_text.hpp"
 
 #include "skimmer/client/response/lenient_list.hpp"
-#include "skimmer/client/response/record_spec.hpp"
+#include "skimmer/client/response/record_layout.hpp"
 #include "skimmer/client/response/value_enum.hpp"
 
 #include <algorithm>
@@ -15,16 +15,16 @@ using serializer::text::WeightLabel;
 
 std::expected<WeightLabel, ReadError> JsonRead<WeightLabel>::read(JsonValue value)
 {
-    static constexpr auto spec = value_enum_with_catch_all<WeightLabel>(
+    static constexpr auto layout = value_enum_with_catch_all<WeightLabel>(
         WeightLabel::Other, EnumName<WeightLabel> {"FONT_WEIGHT_MEDIUM", WeightLabel::FontWeightMedium});
-    return spec.read(value);
+    return layout.read(value);
 }
 
 std::expected<Strikethrough, ReadError> JsonRead<Strikethrough>::read(JsonValue value)
 {
-    static constexpr auto spec = value_enum_with_catch_all<Strikethrough>(
+    static constexpr auto layout = value_enum_with_catch_all<Strikethrough>(
         Strikethrough::Other, EnumName<Strikethrough> {"LINE_STYLE_SINGLE", Strikethrough::LineStyleSingle});
-    return spec.read(value);
+    return layout.read(value);
 }
 
 } // namespace skimmer::client::response
@@ -35,44 +35,44 @@ using namespace client::response;
 
 std::expected<AccessibilityInfo, ReadError> AccessibilityInfo::deserialize(JsonValue value)
 {
-    static constexpr auto spec = record_spec<AccessibilityInfo>(
+    static constexpr auto layout = record_layout<AccessibilityInfo>(
         "AccessibilityInfo", required_field<&AccessibilityInfo::accessibility_label>("accessibilityLabel"));
-    return spec.read(value);
+    return layout.read(value);
 }
 
 std::expected<AttributedTextOnTapOptions, ReadError> AttributedTextOnTapOptions::deserialize(JsonValue value)
 {
-    static constexpr auto spec = record_spec<AttributedTextOnTapOptions>("AttributedTextOnTapOptions",
+    static constexpr auto layout = record_layout<AttributedTextOnTapOptions>("AttributedTextOnTapOptions",
         required_field<&AttributedTextOnTapOptions::accessibility_info>("accessibilityInfo"));
-    return spec.read(value);
+    return layout.read(value);
 }
 
 std::expected<CommandRun, ReadError> CommandRun::deserialize(JsonValue value)
 {
-    static constexpr auto spec
-        = record_spec<CommandRun>("CommandRun", required_field<&CommandRun::start_index>("startIndex"),
+    static constexpr auto layout
+        = record_layout<CommandRun>("CommandRun", required_field<&CommandRun::start_index>("startIndex"),
             required_field<&CommandRun::length>("length"), required_field<&CommandRun::on_tap>("onTap"),
             default_on_error_field<&CommandRun::on_tap_options>("onTapOptions"));
-    return spec.read(value);
+    return layout.read(value);
 }
 
 std::expected<StyleRun, ReadError> StyleRun::deserialize(JsonValue value)
 {
-    static constexpr auto spec = record_spec<StyleRun>("StyleRun",
+    static constexpr auto layout = record_layout<StyleRun>("StyleRun",
         required_field<&StyleRun::start_index>("startIndex"), required_field<&StyleRun::length>("length"),
         default_field<&StyleRun::weight_label>("weightLabel"), default_field<&StyleRun::italic>("italic"),
         default_field<&StyleRun::strikethrough>("strikethrough"));
-    return spec.read(value);
+    return layout.read(value);
 }
 
 std::expected<AttributedText, ReadError> AttributedText::deserialize(JsonValue value)
 {
-    static constexpr auto spec
-        = record_spec<AttributedText>("AttributedText", required_field<&AttributedText::content>("content"),
+    static constexpr auto layout
+        = record_layout<AttributedText>("AttributedText", required_field<&AttributedText::content>("content"),
             default_field<&AttributedText::command_runs, silent_list<CommandRun>>("commandRuns"),
             default_field<&AttributedText::style_runs, silent_list<StyleRun>>("styleRuns"),
             default_field<&AttributedText::attachment_runs, silent_list<AttachmentRun>>("attachmentRuns"));
-    return spec.read(value);
+    return layout.read(value);
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #include "skimmer/serializer/text/rich_text.hpp"
 
-#include "skimmer/client/response/record_spec.hpp"
+#include "skimmer/client/response/record_layout.hpp"
 
 namespace skimmer::serializer::text {
 
@@ -8,19 +8,19 @@ using namespace client::response;
 
 std::expected<RichTextRun, ReadError> RichTextRun::deserialize(JsonValue value)
 {
-    static constexpr auto spec
-        = record_spec<RichTextRun>("RichTextRun", required_field<&RichTextRun::text>("text"),
+    static constexpr auto layout
+        = record_layout<RichTextRun>("RichTextRun", required_field<&RichTextRun::text>("text"),
             default_on_error_field<&RichTextRun::navigation_endpoint>("navigationEndpoint"),
             default_field<&RichTextRun::bold>("bold"), default_field<&RichTextRun::italic>("italic"),
             default_field<&RichTextRun::strikethrough>("strikethrough"));
-    return spec.read(value);
+    return layout.read(value);
 }
 
 std::expected<RichTextInternal, ReadError> RichTextInternal::deserialize(JsonValue value)
 {
-    static constexpr auto spec
-        = record_spec<RichTextInternal>("RichTextInternal", default_field<&RichTextInternal::runs>("runs"));
-    return spec.read(value);
+    static constexpr auto layout
+        = record_layout<RichTextInternal>("RichTextInternal", default_field<&RichTextInternal::runs>("runs"));
+    return layout.read(value);
 }
 
 std::expected<TextComponents, ReadError> rich_text(JsonValue value)

@@ -1,7 +1,7 @@
 #include "skimmer/serializer/text/text.hpp"
 
 #include "skimmer/client/response/lenient_list.hpp"
-#include "skimmer/client/response/record_spec.hpp"
+#include "skimmer/client/response/record_layout.hpp"
 #include "skimmer/client/response/untagged_enum.hpp"
 
 namespace skimmer::serializer::text {
@@ -12,17 +12,17 @@ namespace {
 
 std::expected<Text::Simple, ReadError> read_simple(JsonValue value)
 {
-    static constexpr auto spec = form_spec<Text::Simple>(
+    static constexpr auto layout = form_layout<Text::Simple>(
         "Simple", required_field<&Text::Simple::text>("text").alias("simpleText").alias("content"));
-    return spec.read(value);
+    return layout.read(value);
 }
 
 // Recursion through nested runs is bounded by the parser's nesting limit.
 std::expected<Text::Runs, ReadError> read_runs(JsonValue value)
 {
-    static constexpr auto spec = form_spec<Text::Runs>(
+    static constexpr auto layout = form_layout<Text::Runs>(
         "Runs", required_field<&Text::Runs::runs, plain_list<std::string, plain_text>>("runs"));
-    return spec.read(value);
+    return layout.read(value);
 }
 
 std::expected<Text::Bare, ReadError> read_bare(JsonValue value)
@@ -37,6 +37,10 @@ std::expected<Text::Bare, ReadError> read_bare(JsonValue value)
 
 std::expected<Text, ReadError> Text::deserialize(JsonValue value)
 {
+    // Only the bare form reads a JSON text, so the object forms need not be tried on one.
+    if (value.is_string()) {
+        return Text {Bare {std::string(value.text())}};
+    }
     return read_untagged<Text, read_simple, read_runs, read_bare>(value, "Text");
 }
 

@@ -14,10 +14,10 @@
 //
 //     std::expected<Thumbnail, ReadError> Thumbnail::deserialize(JsonValue value)
 //     {
-//         static constexpr auto spec = record_spec<Thumbnail>("Thumbnail",
+//         static constexpr auto layout = record_layout<Thumbnail>("Thumbnail",
 //             required_field<&Thumbnail::url>("url").alias("src"),
 //             default_field<&Thumbnail::width>("width"));
-//         return spec.read(value);
+//         return layout.read(value);
 //     }
 //
 // Fields are listed in declaration order, which is also the order of the array form. A
@@ -30,8 +30,8 @@
 // `silent_list<T>`, `integer_text<T>` or a text conversion. Unknown keys are skipped
 // without being looked at; a known key given twice fails with "duplicate field".
 //
-// Enumerations: `read_untagged` (untagged_enum.hpp), `KeyedEnumSpec` (a renderer keyed by
-// its one key), `ValueEnumSpec` (a JSON text naming a value) and `TaggedEnumSpec` (a tag
+// Enumerations: `read_untagged` (untagged_enum.hpp), `KeyedEnumLayout` (a renderer keyed by
+// its one key), `ValueEnumLayout` (a JSON text naming a value) and `TaggedEnumLayout` (a tag
 // key inside the object), each with or without a catch-all. Lists: `LenientList` and
 // `silent_list` (lenient_list.hpp); containers: `ContentsRenderer` and
 // `FrameworkUpdateMutations`.
@@ -64,7 +64,7 @@ struct ReadOptions {
     std::size_t skip_elements = 0;
 };
 
-template<class R> struct FieldSpec {
+template<class R> struct FieldLayout {
     using ReadFn = std::expected<void, ReadError> (*)(R&, JsonValue);
 
     std::string_view key;
@@ -77,9 +77,9 @@ template<class R> struct FieldSpec {
     ReadFn read = nullptr;
 
     // A second name of the field; both names count for "duplicate field".
-    [[nodiscard]] constexpr FieldSpec alias(std::string_view name) const
+    [[nodiscard]] constexpr FieldLayout alias(std::string_view name) const
     {
-        FieldSpec copy = *this;
+        FieldLayout copy = *this;
         copy.aliases[copy.aliases[0].empty() ? 0 : 1] = name;
         return copy;
     }
@@ -132,7 +132,7 @@ std::expected<void, ReadError> assign_field(RecordOf<Member>& record, JsonValue 
 }
 
 template<auto Member, auto Reader>
-constexpr FieldSpec<RecordOf<Member>> make_field(
+constexpr FieldLayout<RecordOf<Member>> make_field(
     std::string_view key, Presence presence, bool default_in_array)
 {
     return {key, {}, presence, member_is_optional<Member>, default_in_array, &assign_field<Member, Reader>};
@@ -170,14 +170,14 @@ template<auto Member, auto Reader = detail::default_reader<Member>>
 
 enum class ArrayForm : std::uint8_t { accepted, rejected };
 
-template<class R, std::size_t N> struct RecordSpec {
+template<class R, std::size_t N> struct RecordLayout {
     static_assert(N <= 64, "a record reads at most 64 fields");
 
     // How errors name the record: "struct Thumbnail", "struct variant ContentImage::X".
     std::string_view kind;
     std::string_view name;
     ArrayForm array_form;
-    std::array<FieldSpec<R>, N> fields;
+    std::array<FieldLayout<R>, N> fields;
 
     [[nodiscard]] std::expected<R, ReadError> read(JsonValue value, ReadOptions options = {}) const
     {
@@ -198,7 +198,7 @@ template<class R, std::size_t N> struct RecordSpec {
     }
 
 private:
-    static std::expected<void, ReadError> read_field(const FieldSpec<R>& field, R& record, JsonValue value)
+    static std::expected<void, ReadError> read_field(const FieldLayout<R>& field, R& record, JsonValue value)
     {
         if (field.nullable && value.is_null()) {
             return {};
@@ -266,21 +266,24 @@ private:
 
 // A record: an object, or an array of its field values in declaration order.
 template<class R, class... Fields>
-[[nodiscard]] constexpr RecordSpec<R, sizeof...(Fields)> record_spec(std::string_view name, Fields... fields)
+[[nodiscard]] constexpr RecordLayout<R, sizeof...(Fields)> record_layout(
+    std::string_view name, Fields... fields)
 {
     return {"struct", name, ArrayForm::accepted, {fields...}};
 }
 
 // The record-shaped variant of an enumeration, named "Enum::Variant" in errors.
 template<class R, class... Fields>
-[[nodiscard]] constexpr RecordSpec<R, sizeof...(Fields)> variant_spec(std::string_view name, Fields... fields)
+[[nodiscard]] constexpr RecordLayout<R, sizeof...(Fields)> variant_layout(
+    std::string_view name, Fields... fields)
 {
     return {"struct variant", name, ArrayForm::accepted, {fields...}};
 }
 
 // A form of an untagged enumeration: read from an object only.
 template<class R, class... Fields>
-[[nodiscard]] constexpr RecordSpec<R, sizeof...(Fields)> form_spec(std::string_view name, Fields... fields)
+[[nodiscard]] constexpr RecordLayout<R, sizeof...(Fields)> form_layout(
+    std::string_view name, Fields... fields)
 {
     return {"struct", name, ArrayForm::rejected, {fields...}};
 }

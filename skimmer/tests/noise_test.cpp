@@ -1,0 +1,185 @@
+#include "skimmer/client/response/channel_badge.hpp"
+#include "skimmer/client/response/content_image.hpp"
+#include "skimmer/client/response/error_response.hpp"
+#include "skimmer/client/response/icon.hpp"
+#include "skimmer/client/response/lenient_list.hpp"
+#include "skimmer/client/response/oauth_token_response.hpp"
+#include "skimmer/client/response/response_context.hpp"
+#include "skimmer/client/response/text_box.hpp"
+#include "skimmer/client/response/thumbnails.hpp"
+#include "skimmer/client/response/url_endpoint.hpp"
+#include "skimmer/serializer/text/accessibility_text.hpp"
+#include "skimmer/serializer/text/attributed_text.hpp"
+#include "skimmer/serializer/text/rich_text.hpp"
+#include "skimmer/serializer/text/text.hpp"
+#include "skimmer/tests/fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace skimmer::client::response {
+namespace {
+
+namespace text = serializer::text;
+
+constexpr const char* unknown_renderer
+    = R"({"zzUnknownRenderer":{"deep":[{"x":[1,{"y":null}]}],"text":"t"}})";
+
+// A JSON patch that puts an unknown renderer first and last in each of the given lists.
+std::string unknown_elements_patch(const std::vector<std::string>& lists)
+{
+    std::string patch = "[";
+    for (const auto& list : lists) {
+        if (patch.size() > 1) {
+            patch += ",";
+        }
+        patch += R"({"op":"add","path":")" + list + R"(/0","value":)" + unknown_renderer + "},";
+        patch += R"({"op":"add","path":")" + list + R"(/-","value":)" + unknown_renderer + "}";
+    }
+    return patch + "]";
+}
+
+struct NoiseCase {
+    const char* file;
+    const char* member;
+    std::vector<std::string> lenient_lists;
+};
+
+// Reads the fixture as is, then with unknown renderers in its lenient lists and an unknown
+// key with a deep value in every object, and expects the same record.
+template<class T, auto Reader = &JsonRead<T>::read>
+void expect_noise_ignored(const std::vector<NoiseCase>& cases)
+{
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.member);
+        const std::string clean = tests::fixture(c.file, c.member);
+        const std::string noisy
+            = tests::with_noise(tests::fixture(c.file, c.member, unknown_elements_patch(c.lenient_lists)));
+        auto expected = read_response<T, Reader>(clean);
+        auto read = read_response<T, Reader>(noisy);
+        ASSERT_TRUE(expected) << expected.error().to_string();
+        ASSERT_TRUE(read) << read.error().to_string() << "\n" << noisy;
+        EXPECT_TRUE(*read == *expected) << noisy;
+    }
+}
+
+TEST(Noise, NeverChangesWhatIsRead)
+{
+    expect_noise_ignored<url_endpoint::NavigationEndpoint>({
+        {"navigation_endpoints.json", "watch", {}},
+        {"navigation_endpoints.json", "reel", {}},
+        {"navigation_endpoints.json", "browse_channel", {}},
+        {"navigation_endpoints.json", "browse_playlist", {}},
+        {"navigation_endpoints.json", "url", {}},
+        {"navigation_endpoints.json", "watch_playlist", {}},
+        {"navigation_endpoints.json", "create_playlist", {}},
+    });
+    expect_noise_ignored<std::string, text::plain_text>({
+        {"texts.json", "simple_title", {}},
+        {"texts.json", "view_count_runs", {}},
+        {"texts.json", "description_runs", {}},
+    });
+    expect_noise_ignored<text::TextComponents, text::rich_text>({{"texts.json", "description_runs", {}}});
+    expect_noise_ignored<text::AttributedText>({
+        {"texts.json", "channel_name_attributed", {"/commandRuns", "/styleRuns", "/attachmentRuns"}},
+        {"texts.json", "description_attributed", {"/commandRuns", "/styleRuns"}},
+    });
+    expect_noise_ignored<std::string, text::accessibility_text>({{"texts.json", "badge_label", {}}});
+    expect_noise_ignored<Thumbnails>({{"pictures.json", "video_thumbnail", {}}});
+    expect_noise_ignored<AvatarViewModel>({{"pictures.json", "avatar", {}}});
+    expect_noise_ignored<ThumbnailsWrap>({{"pictures.json", "channel_thumbnail", {}}});
+    expect_noise_ignored<ContentImage>({
+        {"pictures.json", "lockup_image",
+            // Inner lists first: a renderer put first into the outer list moves the good overlay.
+            {"/thumbnailViewModel/overlays/0/thumbnailOverlayBadgeViewModel/thumbnailBadges",
+                "/thumbnailViewModel/overlays"}},
+        {"pictures.json", "collection_image",
+            {"/collectionThumbnailViewModel/primaryThumbnail/thumbnailViewModel/overlays"}},
+    });
+    expect_noise_ignored<std::vector<ChannelBadge>, silent_list<ChannelBadge>>(
+        {{"pictures.json", "owner_badges", {""}}});
+    expect_noise_ignored<Icon>({{"pictures.json", "author_badge_icon", {}}});
+    expect_noise_ignored<Alert>({{"pictures.json", "alert", {}}});
+    expect_noise_ignored<TextComponentBox>({{"pictures.json", "avatar_stack_text", {"/text/styleRuns"}}});
+    expect_noise_ignored<ErrorResponse>({{"service_bodies.json", "error_body", {}}});
+    expect_noise_ignored<ResponseContext>({{"service_bodies.json", "response_context", {}}});
+    expect_noise_ignored<OauthTokenResponse>({
+        {"service_bodies.json", "oauth_token", {}},
+        {"service_bodies.json", "oauth_error", {}},
+    });
+}
+
+TEST(Noise, LoggedListKeepsGoodItemsAndWarnsOnceForTheBadElement)
+{
+    const std::string good = tests::fixture("pictures.json", "lockup_image");
+    auto read = read_response<LenientList<ContentImage>>("[" + good + R"(, {"b":1,"a":2}, )" + good + "]");
+    ASSERT_TRUE(read) << read.error().to_string();
+    ASSERT_EQ(read->items.size(), 2U);
+    EXPECT_EQ(read->items[0], read->items[1]);
+    EXPECT_EQ(read->warnings, std::vector<std::string> {R"(error deserializing item: {"b":1,"a":2})"});
+
+    auto unknown = read_response<LenientList<ContentImage>>(std::string("[") + unknown_renderer + "]");
+    ASSERT_TRUE(unknown);
+    EXPECT_TRUE(unknown->items.empty());
+    EXPECT_EQ(unknown->warnings,
+        std::vector<std::string> {std::string("error deserializing item: ")
+            + R"({"zzUnknownRenderer":{"deep":[{"x":[1,{"y":null}]}],"text":"t"}})"});
+}
+
+std::string nested(int depth, std::string_view open, std::string_view middle, std::string_view close)
+{
+    std::string text;
+    text.reserve(depth * (open.size() + close.size()) + middle.size());
+    for (int i = 0; i < depth; ++i) {
+        text += open;
+    }
+    text += middle;
+    for (int i = 0; i < depth; ++i) {
+        text += close;
+    }
+    return text;
+}
+
+TEST(Nesting, HundredThousandLevelsFailEveryReader)
+{
+    const std::vector<std::string> bodies = {
+        nested(100000, "[", "", "]"),
+        nested(100000, R"({"runs":[)", R"({"text":"x"})", "]}"),
+        nested(100000, R"({"error":)", "{}", "}"),
+        nested(100000, "[", "", ""),
+    };
+    for (const auto& body : bodies) {
+        auto expect_depth_error = [](const auto& read) {
+            ASSERT_FALSE(read);
+            EXPECT_EQ(read.error().message(), "recursion limit exceeded");
+        };
+        expect_depth_error(read_response<std::string, text::plain_text>(body));
+        expect_depth_error(read_response<url_endpoint::NavigationEndpoint>(body));
+        expect_depth_error(read_response<LenientList<ContentImage>>(body));
+        expect_depth_error(ErrorResponse::deserialize(std::string_view(body)));
+        expect_depth_error(OauthTokenResponse::deserialize(std::string_view(body)));
+    }
+}
+
+TEST(Nesting, ReadersRecurseSafelyUpToTheLimit)
+{
+    // 63 levels of runs are 126 levels of JSON, within the limit of 128.
+    auto deepest
+        = read_response<std::string, text::plain_text>(nested(63, R"({"runs":[)", R"({"text":"x"})", "]}"));
+    ASSERT_TRUE(deepest) << deepest.error().to_string();
+    EXPECT_EQ(*deepest, "x");
+    auto too_deep
+        = read_response<std::string, text::plain_text>(nested(64, R"({"runs":[)", R"({"text":"x"})", "]}"));
+    ASSERT_FALSE(too_deep);
+
+    const std::string deep_bad = nested(127, "[", "", "]");
+    auto list = read_response<LenientList<ContentImage>>(deep_bad);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->warnings.size(), 1U);
+    EXPECT_EQ(list->warnings[0], "error deserializing item: " + nested(126, "[", "", "]"));
+}
+
+} // namespace
+} // namespace skimmer::client::response
