@@ -62,8 +62,36 @@ void Solver::layout_root(NodeId root, Size2<AvailableSpace> available)
     layout.content_height = result.content.height;
 }
 
-SizingResult Solver::compute(NodeId node, const SizingKey& key, RunMode mode)
+namespace {
+
+bool is_percent(const Dimension& d)
 {
+    return d.kind == Dimension::Kind::Percent;
+}
+
+// The containing block's size matters to a node only through its own percentages; left
+// out of the key otherwise, it does not spoil the cache when an ancestor is resized.
+SizingKey normalized(const Style& style, SizingKey key)
+{
+    const bool width_used = is_percent(style.size.width) || is_percent(style.min_size.width)
+        || is_percent(style.max_size.width) || style.padding.left.percent || style.padding.right.percent
+        || style.padding.top.percent || style.padding.bottom.percent;
+    const bool height_used = is_percent(style.size.height) || is_percent(style.min_size.height)
+        || is_percent(style.max_size.height);
+    if (!width_used) {
+        key.parent_width = std::nullopt;
+    }
+    if (!height_used) {
+        key.parent_height = std::nullopt;
+    }
+    return key;
+}
+
+} // namespace
+
+SizingResult Solver::compute(NodeId node, const SizingKey& raw_key, RunMode mode)
+{
+    const SizingKey key = normalized(at(node).style, raw_key);
     NodeCache& cache = at(node).cache;
     if (cache.perform.valid && cache.perform.key == key) {
         return cache.perform.result;

@@ -53,7 +53,7 @@ public:
 private:
     NodeData& at(NodeId node) { return nodes_[node.index]; }
 
-    SizingResult compute(NodeId node, const SizingKey& key, RunMode mode);
+    SizingResult compute(NodeId node, const SizingKey& raw_key, RunMode mode);
     SizingResult compute_uncached(NodeId node, const SizingKey& key, RunMode mode);
     SizingResult compute_leaf(NodeId node, const ResolvedBox& box, const SizingKey& key);
     SizingResult compute_flex(NodeId node, const ResolvedBox& box, float width, std::optional<float> height,

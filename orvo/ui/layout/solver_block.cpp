@@ -29,8 +29,7 @@ SizingResult Solver::compute_block(NodeId node, const ResolvedBox& box, float wi
         k.parent_width = inner_width;
         k.parent_height = inner_height;
         k.available_width = AvailableSpace::definite(child_width);
-        k.available_height
-            = inner_height ? AvailableSpace::definite(*inner_height) : AvailableSpace::max_content();
+        k.available_height = AvailableSpace::max_content();
         const SizingResult result = compute(child, k, mode);
         if (mode == RunMode::PerformLayout) {
             Layout& layout = at(child).layout;

@@ -162,8 +162,9 @@ SizingResult Solver::compute_flex(NodeId node, const ResolvedBox& box, float wid
     const float main_gap = row ? column_gap : row_gap;
     const float cross_gap = row ? row_gap : column_gap;
     const Align align_items = style.align_items.value_or(Align::Stretch);
-    const AvailableSpace height_space
-        = inner_height ? AvailableSpace::definite(*inner_height) : AvailableSpace::max_content();
+    // Heights come from content; the container's height is no limit to offer the items,
+    // and leaving it out keeps their cached sizes valid when only that height changes.
+    const AvailableSpace height_space = AvailableSpace::max_content();
 
     std::vector<FlexItem> items;
     std::vector<Style*> styles;
