@@ -25,6 +25,9 @@ struct SizingKey {
     // Size the content only: the node's own preferred size and limits are ignored, as
     // for the content-based minimum of a flex item.
     bool content_only = false;
+    // The known height is the outcome of a flex layout whose own height was not fixed:
+    // the node takes it, but percentages and row sizing inside count it as indefinite.
+    bool height_indefinite = false;
 
     friend bool operator==(const SizingKey&, const SizingKey&) = default;
 };

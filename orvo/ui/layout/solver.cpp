@@ -1,6 +1,7 @@
 #include "orvo/ui/layout/solver.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace orvo_ui::layout::detail {
 
@@ -61,8 +62,36 @@ void Solver::layout_root(NodeId root, Size2<AvailableSpace> available)
     layout.content_height = result.content.height;
 }
 
-SizingResult Solver::compute(NodeId node, const SizingKey& key, RunMode mode)
+namespace {
+
+bool is_percent(const Dimension& d)
 {
+    return d.kind == Dimension::Kind::Percent;
+}
+
+// The containing block's size matters to a node only through its own percentages; left
+// out of the key otherwise, it does not spoil the cache when an ancestor is resized.
+SizingKey normalized(const Style& style, SizingKey key)
+{
+    const bool width_used = is_percent(style.size.width) || is_percent(style.min_size.width)
+        || is_percent(style.max_size.width) || style.padding.left.percent || style.padding.right.percent
+        || style.padding.top.percent || style.padding.bottom.percent;
+    const bool height_used = is_percent(style.size.height) || is_percent(style.min_size.height)
+        || is_percent(style.max_size.height);
+    if (!width_used) {
+        key.parent_width = std::nullopt;
+    }
+    if (!height_used) {
+        key.parent_height = std::nullopt;
+    }
+    return key;
+}
+
+} // namespace
+
+SizingResult Solver::compute(NodeId node, const SizingKey& raw_key, RunMode mode)
+{
+    const SizingKey key = normalized(at(node).style, raw_key);
     NodeCache& cache = at(node).cache;
     if (cache.perform.valid && cache.perform.key == key) {
         return cache.perform.result;
@@ -103,13 +132,14 @@ SizingResult Solver::compute_uncached(NodeId node, const SizingKey& key, RunMode
         : box.width               ? *box.width
                                   : fit_content_width(node, box, key.available_width);
     std::optional<float> height = key.known_height ? key.known_height : box.height;
+    const bool height_definite = height && !(key.known_height && key.height_indefinite);
     switch (style.display) {
     case Display::Flex:
-        return compute_flex(node, box, width, height, key, mode);
+        return compute_flex(node, box, width, height, height_definite, mode);
     case Display::Grid:
-        return compute_grid(node, box, width, height, key, mode);
+        return compute_grid(node, box, width, height, height_definite, mode);
     case Display::Block:
-        return compute_block(node, box, width, height, key, mode);
+        return compute_block(node, box, width, height, height_definite, mode);
     }
     return {};
 }
@@ -191,8 +221,9 @@ float Solver::intrinsic_width(NodeId node, bool max_content)
             if (at(child).style.position == Position::Absolute) {
                 continue;
             }
-            const bool flex_row_item
-                = style.display == Display::Flex && style.flex_direction == FlexDirection::Row;
+            // In a single-line row the items' flex sizes shape the intrinsic width.
+            const bool flex_row_item = style.display == Display::Flex
+                && style.flex_direction == FlexDirection::Row && style.flex_wrap == FlexWrap::NoWrap;
             const float contribution = flex_row_item ? flex_item_width_contribution(child, max_content)
                                                      : width_contribution(child, max_content);
             sum += contribution;
@@ -214,18 +245,7 @@ float Solver::intrinsic_width(NodeId node, bool max_content)
             content = largest;
             break;
         case Display::Grid:
-            // Without a definite width an auto-fill grid has one column. Under a min-content
-            // constraint its flexible track keeps its minimum; under max-content it grows
-            // to the widest item.
-            if (style.grid_auto_fill_columns) {
-                const GridTrack& track = *style.grid_auto_fill_columns;
-                content = max_content ? std::max(track.min, largest) : track.min;
-                if (!track.max_is_fraction && max_content) {
-                    content = std::max(track.min, std::min(track.max, largest));
-                }
-            } else {
-                content = largest;
-            }
+            content = grid_intrinsic_width(style, box, largest, max_content);
             break;
         }
     }
@@ -233,6 +253,37 @@ float Solver::intrinsic_width(NodeId node, bool max_content)
     NodeCache& cache = at(node).cache;
     (max_content ? cache.max_content_width : cache.min_content_width) = result;
     return result;
+}
+
+float Solver::grid_intrinsic_width(
+    const Style& style, const ResolvedBox& box, float largest_item, bool max_content)
+{
+    if (!style.grid_auto_fill_columns) {
+        return largest_item;
+    }
+    // Without a definite width the number of repetitions comes from the maximum width
+    // when there is one (as many as fit), else from the minimum width (as few as fill
+    // it), else it is one. Under a min-content constraint flexible tracks keep their
+    // minimum; under max-content every column grows to the widest item.
+    const GridTrack& track = *style.grid_auto_fill_columns;
+    const float gap = style.gap.width.resolve(std::nullopt);
+    const float repeat_size = track.max_is_fraction ? track.min : std::max(track.min, track.max);
+    float count = 1.0f;
+    if (repeat_size > 0.0f) {
+        if (box.max_width < kInfinity) {
+            const float inner = box.max_width - box.padding_width();
+            count = std::max(1.0f, std::floor((inner + gap) / (repeat_size + gap) + 1e-4f));
+        } else if (box.min_width > 0.0f) {
+            const float inner = box.min_width - box.padding_width();
+            count = std::max(1.0f, std::ceil((inner + gap) / (repeat_size + gap) - 1e-4f));
+        }
+    }
+    float column = track.min;
+    if (max_content) {
+        column = track.max_is_fraction ? std::max(track.min, largest_item)
+                                       : std::max(track.min, std::min(track.max, largest_item));
+    }
+    return count * column + (count - 1.0f) * gap;
 }
 
 float Solver::width_contribution(NodeId node, bool max_content)

@@ -53,15 +53,15 @@ public:
 private:
     NodeData& at(NodeId node) { return nodes_[node.index]; }
 
-    SizingResult compute(NodeId node, const SizingKey& key, RunMode mode);
+    SizingResult compute(NodeId node, const SizingKey& raw_key, RunMode mode);
     SizingResult compute_uncached(NodeId node, const SizingKey& key, RunMode mode);
     SizingResult compute_leaf(NodeId node, const ResolvedBox& box, const SizingKey& key);
     SizingResult compute_flex(NodeId node, const ResolvedBox& box, float width, std::optional<float> height,
-        const SizingKey& key, RunMode mode);
+        bool height_definite, RunMode mode);
     SizingResult compute_grid(NodeId node, const ResolvedBox& box, float width, std::optional<float> height,
-        const SizingKey& key, RunMode mode);
+        bool height_definite, RunMode mode);
     SizingResult compute_block(NodeId node, const ResolvedBox& box, float width, std::optional<float> height,
-        const SizingKey& key, RunMode mode);
+        bool height_definite, RunMode mode);
 
     Size call_measure(NodeId node, const MeasureInput& input);
 
@@ -70,6 +70,8 @@ private:
     // What the node adds to its parent's intrinsic width: its width when fixed, else
     // its intrinsic width, clamped by its limits. Percentages count as auto here.
     float width_contribution(NodeId node, bool max_content);
+    float grid_intrinsic_width(
+        const Style& style, const ResolvedBox& box, float largest_item, bool max_content);
     // The same for an item of a row flex container, where its flex base size limits it.
     float flex_item_width_contribution(NodeId node, bool max_content);
     // Width of a box whose width is auto and not stretched: shrink to fit the space.

@@ -7,12 +7,13 @@ namespace orvo_ui::layout::detail {
 // Block layout without margins: children stack from the top, and a child of automatic
 // width fills the content box. Gaps do not apply to block containers.
 SizingResult Solver::compute_block(NodeId node, const ResolvedBox& box, float width,
-    std::optional<float> height, const SizingKey& key, RunMode mode)
+    std::optional<float> height, bool height_definite, RunMode mode)
 {
-    (void)key;
     const float inner_width = std::max(0.0f, width - box.padding_width());
-    const std::optional<float> inner_height
-        = height ? std::optional<float>(std::max(0.0f, *height - box.padding_height())) : std::nullopt;
+    // Percentages of the children resolve only against a definite height.
+    const std::optional<float> inner_height = height && height_definite
+        ? std::optional<float>(std::max(0.0f, *height - box.padding_height()))
+        : std::nullopt;
     float y = box.padding.top;
     const std::vector<NodeId> children = at(node).children;
     for (NodeId child : children) {
@@ -28,8 +29,7 @@ SizingResult Solver::compute_block(NodeId node, const ResolvedBox& box, float wi
         k.parent_width = inner_width;
         k.parent_height = inner_height;
         k.available_width = AvailableSpace::definite(child_width);
-        k.available_height
-            = inner_height ? AvailableSpace::definite(*inner_height) : AvailableSpace::max_content();
+        k.available_height = AvailableSpace::max_content();
         const SizingResult result = compute(child, k, mode);
         if (mode == RunMode::PerformLayout) {
             Layout& layout = at(child).layout;

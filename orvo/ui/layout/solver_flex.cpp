@@ -147,22 +147,24 @@ void resolve_flexible_lengths(std::span<FlexItem> items, float inner_main, float
 } // namespace
 
 SizingResult Solver::compute_flex(NodeId node, const ResolvedBox& box, float width,
-    std::optional<float> height, const SizingKey& key, RunMode mode)
+    std::optional<float> height, bool height_definite, RunMode mode)
 {
-    (void)key;
     const Style& style = at(node).style;
     const bool row = style.flex_direction == FlexDirection::Row;
     const bool wrap = style.flex_wrap == FlexWrap::Wrap;
     const float inner_width = std::max(0.0f, width - box.padding_width());
     const std::optional<float> inner_height
         = height ? std::optional<float>(std::max(0.0f, *height - box.padding_height())) : std::nullopt;
+    // What percentages of the items resolve against.
+    const std::optional<float> definite_inner_height = height_definite ? inner_height : std::nullopt;
     const float column_gap = style.gap.width.resolve(inner_width);
-    const float row_gap = style.gap.height.resolve(inner_height);
+    const float row_gap = style.gap.height.resolve(definite_inner_height);
     const float main_gap = row ? column_gap : row_gap;
     const float cross_gap = row ? row_gap : column_gap;
     const Align align_items = style.align_items.value_or(Align::Stretch);
-    const AvailableSpace height_space
-        = inner_height ? AvailableSpace::definite(*inner_height) : AvailableSpace::max_content();
+    // Heights come from content; the container's height is no limit to offer the items,
+    // and leaving it out keeps their cached sizes valid when only that height changes.
+    const AvailableSpace height_space = AvailableSpace::max_content();
 
     std::vector<FlexItem> items;
     std::vector<Style*> styles;
@@ -176,7 +178,7 @@ SizingResult Solver::compute_flex(NodeId node, const ResolvedBox& box, float wid
         k.known_width = known_w;
         k.known_height = known_h;
         k.parent_width = inner_width;
-        k.parent_height = inner_height;
+        k.parent_height = definite_inner_height;
         k.available_width = avail_w;
         k.available_height = avail_h;
         return k;
@@ -189,7 +191,7 @@ SizingResult Solver::compute_flex(NodeId node, const ResolvedBox& box, float wid
         }
         FlexItem item;
         item.node = child;
-        item.box = resolve_box(cs, inner_width, inner_height);
+        item.box = resolve_box(cs, inner_width, definite_inner_height);
         item.align = cs.align_self.value_or(align_items);
         const ResolvedBox& cb = item.box;
         item.cross_auto = row ? !cb.raw_height : !cb.raw_width;
@@ -217,7 +219,7 @@ SizingResult Solver::compute_flex(NodeId node, const ResolvedBox& box, float wid
         };
 
         const std::optional<float> basis
-            = cs.flex_basis.resolve(row ? std::optional<float>(inner_width) : inner_height);
+            = cs.flex_basis.resolve(row ? std::optional<float>(inner_width) : definite_inner_height);
         if (basis) {
             item.base = *basis;
         } else if (preferred_main) {
@@ -403,9 +405,12 @@ SizingResult Solver::compute_flex(NodeId node, const ResolvedBox& box, float wid
     for (const FlexItem& item : items) {
         const float w = row ? item.target : item.cross;
         const float h = row ? item.cross : item.target;
-        const SizingResult result
-            = compute(item.node, sizing_key(w, h, AvailableSpace::definite(w), AvailableSpace::definite(h)),
-                RunMode::PerformLayout);
+        SizingKey k = sizing_key(w, h, AvailableSpace::definite(w), AvailableSpace::definite(h));
+        // A flexed height is definite when the container's height is; a stretched height
+        // always is, the line's size being known by then.
+        const bool stretched = item.align == Align::Stretch && item.cross_auto;
+        k.height_indefinite = row && !stretched && !item.box.raw_height;
+        const SizingResult result = compute(item.node, k, RunMode::PerformLayout);
         Layout& layout = at(item.node).layout;
         layout.x = box.padding.left + (row ? item.main_position : item.cross_position);
         layout.y = box.padding.top + (row ? item.cross_position : item.main_position);

@@ -22,13 +22,14 @@ struct GridItem {
 // A grid whose columns repeat one track to fill the width (auto-fill), with items placed
 // one per cell in row-major order and implicit rows of automatic height.
 SizingResult Solver::compute_grid(NodeId node, const ResolvedBox& box, float width,
-    std::optional<float> height, const SizingKey& key, RunMode mode)
+    std::optional<float> height, bool height_definite, RunMode mode)
 {
-    (void)key;
     const Style& style = at(node).style;
     const float inner_width = std::max(0.0f, width - box.padding_width());
-    const std::optional<float> inner_height
-        = height ? std::optional<float>(std::max(0.0f, *height - box.padding_height())) : std::nullopt;
+    // Rows are sized into the height only when it is definite.
+    const std::optional<float> inner_height = height && height_definite
+        ? std::optional<float>(std::max(0.0f, *height - box.padding_height()))
+        : std::nullopt;
     const float column_gap = style.gap.width.resolve(inner_width);
     const float row_gap = style.gap.height.resolve(inner_height);
 
@@ -177,6 +178,9 @@ SizingResult Solver::compute_grid(NodeId node, const ResolvedBox& box, float wid
         k.parent_height = row_height;
         k.available_width = AvailableSpace::definite(item.width);
         k.available_height = AvailableSpace::definite(h);
+        // An item that is neither stretched nor of fixed height has its content's height,
+        // which stays indefinite for what it holds.
+        k.height_indefinite = item.align != Align::Stretch && !item.box.raw_height;
         const SizingResult result = compute(item.node, k, RunMode::PerformLayout);
         Layout& layout = at(item.node).layout;
         layout.x = box.padding.left + static_cast<float>(item.column) * (column_width + column_gap);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "orvo/ui/scene/scene.hpp"
+#include "orvo/ui/text/text_renderer.hpp"
+
+#include <cairo.h>
+
+namespace orvo_ui::scene {
+
+// Replays a scene onto a cairo context: a window surface or an off-screen image. The
+// scene is in layout pixels; the renderer scales by the text renderer's scale factor.
+class CairoRenderer {
+public:
+    explicit CairoRenderer(text::TextRenderer& text)
+        : text_(text)
+    { }
+
+    // Draws over what the context already holds, in its current clip.
+    void render(const Scene& scene, cairo_t* cr);
+
+private:
+    text::TextRenderer& text_;
+};
+
+} // namespace orvo_ui::scene

@@ -1,0 +1,86 @@
+#include "orvo/ui/scene/image.hpp"
+
+#include <fmt/format.h>
+
+#include <cstring>
+
+namespace orvo_ui::scene {
+
+namespace {
+
+std::shared_ptr<cairo_surface_t> share(cairo_surface_t* owned)
+{
+    return std::shared_ptr<cairo_surface_t>(owned, cairo_surface_destroy);
+}
+
+} // namespace
+
+std::expected<Image, ImageError> Image::from_rgba(int width, int height, std::span<const std::uint8_t> rgba)
+{
+    if (width <= 0 || height <= 0) {
+        return std::unexpected(ImageError {fmt::format("image size {}x{} is empty", width, height)});
+    }
+    const std::size_t expected = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    if (rgba.size() != expected) {
+        return std::unexpected(ImageError {
+            fmt::format("{}x{} RGBA image needs {} bytes, got {}", width, height, expected, rgba.size())});
+    }
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return std::unexpected(ImageError {fmt::format("cannot allocate a {}x{} image", width, height)});
+    }
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* p = rgba.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+            const std::uint32_t a = p[3];
+            auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+            row[x] = (a << 24) | (pre(p[0]) << 16) | (pre(p[1]) << 8) | pre(p[2]);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    return Image(share(surface));
+}
+
+std::expected<Image, ImageError> Image::from_surface(cairo_surface_t* surface)
+{
+    if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE
+        || cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) {
+        return std::unexpected(ImageError {"not an ARGB32 image surface"});
+    }
+    cairo_surface_reference(surface);
+    return Image(share(surface));
+}
+
+int Image::width() const
+{
+    return cairo_image_surface_get_width(surface_.get());
+}
+
+int Image::height() const
+{
+    return cairo_image_surface_get_height(surface_.get());
+}
+
+std::uint32_t Image::rgba_at(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width() || y >= height()) {
+        return 0;
+    }
+    cairo_surface_flush(surface_.get());
+    const unsigned char* data = cairo_image_surface_get_data(surface_.get());
+    const int stride = cairo_image_surface_get_stride(surface_.get());
+    std::uint32_t argb;
+    std::memcpy(
+        &argb, data + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(x) * 4, 4);
+    const std::uint32_t a = argb >> 24;
+    auto unpre = [a](std::uint32_t c) { return a == 0 ? 0u : std::min(255u, (c * 255 + a / 2) / a); };
+    return (unpre((argb >> 16) & 0xff) << 24) | (unpre((argb >> 8) & 0xff) << 16) | (unpre(argb & 0xff) << 8)
+        | a;
+}
+
+} // namespace orvo_ui::scene

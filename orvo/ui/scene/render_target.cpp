@@ -1,0 +1,65 @@
+#include "orvo/ui/scene/render_target.hpp"
+
+#include <fmt/format.h>
+
+namespace orvo_ui::scene {
+
+RenderTarget::RenderTarget(CairoSurfacePtr surface, int width, int height)
+    : surface_(std::move(surface))
+    , context_(cairo_create(surface_.get()))
+    , width_(width)
+    , height_(height)
+{ }
+
+std::expected<RenderTarget, RenderError> RenderTarget::offscreen(int width, int height)
+{
+    if (width <= 0 || height <= 0) {
+        return std::unexpected(RenderError {fmt::format("frame size {}x{} is empty", width, height)});
+    }
+    CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+        return std::unexpected(RenderError {fmt::format("cannot allocate a {}x{} frame", width, height)});
+    }
+    return RenderTarget(std::move(surface), width, height);
+}
+
+std::expected<RenderTarget, RenderError> RenderTarget::for_pixels(
+    void* pixels, int width, int height, int stride)
+{
+    if (!pixels || width <= 0 || height <= 0 || stride < width * 4) {
+        return std::unexpected(RenderError {
+            fmt::format("window pixels {}x{} with stride {} cannot be drawn to", width, height, stride)});
+    }
+    CairoSurfacePtr surface(cairo_image_surface_create_for_data(
+        static_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32, width, height, stride));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+        return std::unexpected(RenderError {"cairo refused the window pixels"});
+    }
+    return RenderTarget(std::move(surface), width, height);
+}
+
+void RenderTarget::clear(const color::Color& color)
+{
+    CairoSave save(context_.get());
+    cairo_set_operator(context_.get(), CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(context_.get(), color.r, color.g, color.b, color.a);
+    cairo_paint(context_.get());
+}
+
+std::expected<Image, RenderError> RenderTarget::snapshot()
+{
+    cairo_surface_flush(surface_.get());
+    CairoSurfacePtr copy(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_));
+    CairoContextPtr cr(cairo_create(copy.get()));
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr.get(), surface_.get(), 0, 0);
+    cairo_paint(cr.get());
+    cr.reset();
+    auto image = Image::from_surface(copy.get());
+    if (!image) {
+        return std::unexpected(RenderError {image.error().message});
+    }
+    return *image;
+}
+
+} // namespace orvo_ui::scene

@@ -1,0 +1,125 @@
+#include "orvo/ui/text/text_renderer.hpp"
+
+#include <fmt/format.h>
+#include <pango/pangocairo.h>
+
+#include <memory>
+
+namespace orvo_ui::text {
+
+namespace {
+
+constexpr std::size_t kCacheCapacity = 2048;
+
+PangoWeight pango_weight(FontWeight weight)
+{
+    switch (weight) {
+    case FontWeight::Medium:
+        return PANGO_WEIGHT_MEDIUM;
+    case FontWeight::Semibold:
+        return PANGO_WEIGHT_SEMIBOLD;
+    case FontWeight::Bold:
+        return PANGO_WEIGHT_BOLD;
+    case FontWeight::Regular:
+        break;
+    }
+    return PANGO_WEIGHT_NORMAL;
+}
+
+std::string cache_key(std::string_view text, const TextStyle& style)
+{
+    return fmt::format("{}\x1f{}\x1f{}\x1f{}\x1f{}\x1f{}\x1f{}\x1f{}\x1f{}", style.family, style.size,
+        static_cast<int>(style.weight), style.line_height, style.wrap_width ? *style.wrap_width : -1.0f,
+        static_cast<int>(style.overflow), style.max_lines, text.size(), text);
+}
+
+struct FontDescriptionDeleter {
+    void operator()(PangoFontDescription* d) const { pango_font_description_free(d); }
+};
+
+struct FontOptionsDeleter {
+    void operator()(cairo_font_options_t* o) const { cairo_font_options_destroy(o); }
+};
+
+} // namespace
+
+TextRenderer::TextRenderer(float scale_factor)
+    : scale_factor_(scale_factor > 0.0f ? scale_factor : 1.0f)
+    , font_map_(pango_cairo_font_map_new())
+    , context_(pango_font_map_create_context(font_map_.get()))
+{
+    // One layout pixel per point: font sizes are given in pixels.
+    pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(font_map_.get()), 72.0);
+    std::unique_ptr<cairo_font_options_t, FontOptionsDeleter> options(cairo_font_options_create());
+    cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
+    pango_cairo_context_set_font_options(context_.get(), options.get());
+    pango_context_set_round_glyph_positions(context_.get(), FALSE);
+}
+
+GObjectPtr<PangoLayout> TextRenderer::make_layout(std::string_view text, const TextStyle& style) const
+{
+    GObjectPtr<PangoLayout> layout(pango_layout_new(context_.get()));
+    std::unique_ptr<PangoFontDescription, FontDescriptionDeleter> font(pango_font_description_new());
+    pango_font_description_set_family(font.get(), style.family.c_str());
+    pango_font_description_set_weight(font.get(), pango_weight(style.weight));
+    pango_font_description_set_absolute_size(font.get(), static_cast<double>(style.size) * PANGO_SCALE);
+    pango_layout_set_font_description(layout.get(), font.get());
+    if (style.line_height > 0.0f) {
+        pango_layout_set_line_spacing(layout.get(), style.line_height);
+    }
+    if (style.wrap_width) {
+        pango_layout_set_width(
+            layout.get(), static_cast<int>(std::max(0.0f, *style.wrap_width) * PANGO_SCALE));
+        pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+        if (style.overflow == Overflow::Ellipsis) {
+            pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
+            // A negative height counts lines.
+            pango_layout_set_height(layout.get(), style.max_lines > 0 ? -style.max_lines : -1);
+        }
+    }
+    pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
+    return layout;
+}
+
+TextRenderer::Entry& TextRenderer::entry(std::string_view text, const TextStyle& style)
+{
+    std::string key = cache_key(text, style);
+    if (auto found = cache_.find(key); found != cache_.end()) {
+        ages_.splice(ages_.begin(), ages_, found->second.age);
+        return found->second;
+    }
+    if (cache_.size() >= kCacheCapacity) {
+        cache_.erase(ages_.back());
+        ages_.pop_back();
+    }
+    GObjectPtr<PangoLayout> layout = make_layout(text, style);
+    ++layouts_created_;
+    PangoRectangle logical {};
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    TextSize size {
+        static_cast<float>(logical.width) / PANGO_SCALE, static_cast<float>(logical.height) / PANGO_SCALE};
+    ages_.push_front(key);
+    auto [it, inserted] = cache_.emplace(std::move(key), Entry {std::move(layout), size, ages_.begin()});
+    (void)inserted;
+    return it->second;
+}
+
+TextSize TextRenderer::measure(std::string_view text, const TextStyle& style)
+{
+    return entry(text, style).size;
+}
+
+void TextRenderer::draw(
+    cairo_t* cr, std::string_view text, const TextStyle& style, double x, double y, const color::Color& color)
+{
+    Entry& e = entry(text, style);
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, e.layout.get());
+    cairo_restore(cr);
+}
+
+} // namespace orvo_ui::text

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "orvo/ui/color/color.hpp"
+#include "orvo/ui/text/gobject_ptr.hpp"
+#include "orvo/ui/text/text_style.hpp"
+
+#include <cairo.h>
+#include <pango/pango.h>
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace orvo_ui::text {
+
+struct TextSize {
+    float width = 0.0f;
+    float height = 0.0f;
+};
+
+// Measures and draws text with Pango. Layouts are kept in a bounded cache keyed by text
+// and style, so measuring the same label again (every re-layout) and drawing it after
+// measuring cost a lookup. Glyph metrics are unhinted, so sizes scale linearly and do not
+// depend on the surface drawn to. Use on the UI thread only.
+class TextRenderer {
+public:
+    // scale_factor: device pixels per layout pixel of the surfaces drawn to.
+    explicit TextRenderer(float scale_factor = 1.0f);
+
+    TextRenderer(const TextRenderer&) = delete;
+    TextRenderer& operator=(const TextRenderer&) = delete;
+
+    float scale_factor() const { return scale_factor_; }
+
+    // The ink-independent logical size of the text laid out in the style.
+    TextSize measure(std::string_view text, const TextStyle& style);
+    // Draws with the top-left corner of the layout at (x, y) in the context's user space.
+    void draw(cairo_t* cr, std::string_view text, const TextStyle& style, double x, double y,
+        const color::Color& color);
+
+    // Layouts created since construction; repeated measuring of one text creates one.
+    std::uint64_t layouts_created() const { return layouts_created_; }
+
+private:
+    struct Entry {
+        GObjectPtr<PangoLayout> layout;
+        TextSize size;
+        std::list<std::string>::iterator age;
+    };
+
+    Entry& entry(std::string_view text, const TextStyle& style);
+    GObjectPtr<PangoLayout> make_layout(std::string_view text, const TextStyle& style) const;
+
+    float scale_factor_;
+    GObjectPtr<PangoFontMap> font_map_;
+    GObjectPtr<PangoContext> context_;
+    std::unordered_map<std::string, Entry> cache_;
+    std::list<std::string> ages_; // most recently used first
+    std::uint64_t layouts_created_ = 0;
+};
+
+} // namespace orvo_ui::text
