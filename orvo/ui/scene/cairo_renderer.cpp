@@ -4,6 +4,7 @@
 #include "orvo/ui/scene/cairo_handles.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -51,6 +52,65 @@ void trace_shape(cairo_t* cr, const ClipShape& shape)
     }
 }
 
+// Premultiplied ARGB32 of a colour.
+std::uint32_t premultiplied(const color::Color& c)
+{
+    auto byte = [](double v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); };
+    return (byte(c.a) << 24) | (byte(c.r * c.a) << 16) | (byte(c.g * c.a) << 8) | byte(c.b * c.a);
+}
+
+color::Color mix(const color::Color& a, const color::Color& b, double t)
+{
+    auto m = [t](float x, float y) { return static_cast<float>(x + (y - x) * t); };
+    return color::Color {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b), m(a.a, b.a)};
+}
+
+// A two-stop linear gradient is an affine function of the position as long as it does
+// not reach beyond its stops, so over a box where it stays between them it equals a 2x2
+// picture of its corner colours scaled up bilinearly, which pixman draws many times
+// faster than a gradient. Returns false when the gradient leaves its stops in the box.
+bool set_gradient_as_image(cairo_t* cr, const LinearGradient& g)
+{
+    double x0, y0, x1, y1;
+    cairo_fill_extents(cr, &x0, &y0, &x1, &y1);
+    const double dx = g.to.x - g.from.x;
+    const double dy = g.to.y - g.from.y;
+    const double length2 = dx * dx + dy * dy;
+    if (length2 <= 0.0 || x1 - x0 < 1.0 || y1 - y0 < 1.0) {
+        return false;
+    }
+    auto t = [&](double x, double y) { return ((x - g.from.x) * dx + (y - g.from.y) * dy) / length2; };
+    const double corners[4] = {t(x0, y0), t(x1, y0), t(x0, y1), t(x1, y1)};
+    for (double c : corners) {
+        if (c < -1e-6 || c > 1.0 + 1e-6) {
+            return false;
+        }
+    }
+    CairoSurfacePtr image(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2, 2));
+    cairo_surface_flush(image.get());
+    auto* pixels = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(image.get()));
+    const int stride = cairo_image_surface_get_stride(image.get()) / 4;
+    pixels[0] = premultiplied(mix(g.from_color, g.to_color, corners[0]));
+    pixels[1] = premultiplied(mix(g.from_color, g.to_color, corners[1]));
+    pixels[stride] = premultiplied(mix(g.from_color, g.to_color, corners[2]));
+    pixels[stride + 1] = premultiplied(mix(g.from_color, g.to_color, corners[3]));
+    cairo_surface_mark_dirty(image.get());
+    CairoPatternPtr pattern(cairo_pattern_create_for_surface(image.get()));
+    // Pixel centres (0.5, 0.5) and (1.5, 1.5) land on the box's corners.
+    cairo_matrix_t m;
+    cairo_matrix_init_scale(&m, 1.0 / (x1 - x0), 1.0 / (y1 - y0));
+    cairo_matrix_translate(&m, -x0, -y0);
+    cairo_matrix_t shift;
+    cairo_matrix_init_translate(&shift, 0.5, 0.5);
+    cairo_matrix_multiply(&m, &m, &shift);
+    cairo_pattern_set_matrix(pattern.get(), &m);
+    cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
+    cairo_set_source(cr, pattern.get());
+    return true;
+}
+
+// Expects the path to be traced already.
 void set_source(cairo_t* cr, const Paint& paint)
 {
     if (const auto* c = std::get_if<color::Color>(&paint)) {
@@ -58,6 +118,9 @@ void set_source(cairo_t* cr, const Paint& paint)
         return;
     }
     const auto& g = std::get<LinearGradient>(paint);
+    if (set_gradient_as_image(cr, g)) {
+        return;
+    }
     CairoPatternPtr pattern(cairo_pattern_create_linear(g.from.x, g.from.y, g.to.x, g.to.y));
     cairo_pattern_add_color_stop_rgba(
         pattern.get(), 0.0, g.from_color.r, g.from_color.g, g.from_color.b, g.from_color.a);

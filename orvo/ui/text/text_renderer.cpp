@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace orvo_ui::text {
@@ -111,14 +113,54 @@ TextSize TextRenderer::measure(std::string_view text, const TextStyle& style)
     return entry(text, style).size;
 }
 
+void TextRenderer::render_mask(Entry& e, double scale) const
+{
+    PangoRectangle ink {};
+    PangoRectangle logical {};
+    pango_layout_get_extents(e.layout.get(), &ink, &logical);
+    // Cover both boxes, in device pixels, with a pixel to spare for antialiasing.
+    const double x0 = std::min(ink.x, logical.x) / static_cast<double>(PANGO_SCALE) * scale;
+    const double y0 = std::min(ink.y, logical.y) / static_cast<double>(PANGO_SCALE) * scale;
+    const double x1
+        = std::max(ink.x + ink.width, logical.x + logical.width) / static_cast<double>(PANGO_SCALE) * scale;
+    const double y1
+        = std::max(ink.y + ink.height, logical.y + logical.height) / static_cast<double>(PANGO_SCALE) * scale;
+    const int ox = static_cast<int>(std::floor(x0)) - 1;
+    const int oy = static_cast<int>(std::floor(y0)) - 1;
+    const int width = std::max(1, static_cast<int>(std::ceil(x1)) + 1 - ox);
+    const int height = std::max(1, static_cast<int>(std::ceil(y1)) + 1 - oy);
+    e.mask.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
+    cairo_t* cr = cairo_create(e.mask.surface.get());
+    cairo_translate(cr, -ox, -oy);
+    cairo_scale(cr, scale, scale);
+    cairo_move_to(cr, 0, 0);
+    pango_cairo_show_layout(cr, e.layout.get());
+    cairo_destroy(cr);
+    cairo_surface_flush(e.mask.surface.get());
+    e.mask.scale = scale;
+    e.mask.origin_x = ox;
+    e.mask.origin_y = oy;
+}
+
 void TextRenderer::draw(
     cairo_t* cr, std::string_view text, const TextStyle& style, double x, double y, const color::Color& color)
 {
     Entry& e = entry(text, style);
+    double sx = 1.0;
+    double sy = 0.0;
+    cairo_user_to_device_distance(cr, &sx, &sy);
+    const double scale = std::hypot(sx, sy);
+    if (!e.mask.surface || e.mask.scale != scale) {
+        render_mask(e, scale);
+    }
+    double dx = x;
+    double dy = y;
+    cairo_user_to_device(cr, &dx, &dy);
     cairo_save(cr);
+    cairo_identity_matrix(cr);
     cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
-    cairo_move_to(cr, x, y);
-    pango_cairo_show_layout(cr, e.layout.get());
+    cairo_mask_surface(
+        cr, e.mask.surface.get(), std::round(dx) + e.mask.origin_x, std::round(dy) + e.mask.origin_y);
     cairo_restore(cr);
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,7 +37,8 @@ public:
 
     // The ink-independent logical size of the text laid out in the style.
     TextSize measure(std::string_view text, const TextStyle& style);
-    // Draws with the top-left corner of the layout at (x, y) in the context's user space.
+    // Draws with the top-left corner of the layout at (x, y) in the context's user space,
+    // snapped to whole device pixels. The context may translate and scale, not rotate.
     void draw(cairo_t* cr, std::string_view text, const TextStyle& style, double x, double y,
         const color::Color& color);
 
@@ -44,11 +46,23 @@ public:
     std::uint64_t layouts_created() const { return layouts_created_; }
 
 private:
+    struct SurfaceDeleter {
+        void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+    };
+    // The text's coverage rendered once at one device scale, drawn again as a mask.
+    struct Mask {
+        std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface;
+        double scale = 0.0;
+        int origin_x = 0; // device pixels from the layout's corner to the mask's corner
+        int origin_y = 0;
+    };
     struct Entry {
         GObjectPtr<PangoLayout> layout;
         TextSize size;
         std::list<std::string>::iterator age;
+        Mask mask;
     };
+    void render_mask(Entry& entry, double scale) const;
 
     Entry& entry(std::string_view text, const TextStyle& style);
     GObjectPtr<PangoLayout> make_layout(std::string_view text, const TextStyle& style) const;
