@@ -97,8 +97,8 @@ TEST(YtDlpPublishedText, UploadDatesBecomeAgesOrDates)
 TEST(YtDlpPublishedText, RelativeAges)
 {
     using backend::ytdlp::relative_age_text;
-    EXPECT_EQ(relative_age_text(0), "now");
-    EXPECT_EQ(relative_age_text(59), "now");
+    EXPECT_EQ(relative_age_text(0), "just now");
+    EXPECT_EQ(relative_age_text(59), "just now");
     EXPECT_EQ(relative_age_text(60), "1 minute ago");
     EXPECT_EQ(relative_age_text(7'199), "1 hour ago");
     EXPECT_EQ(relative_age_text(2 * 86'400), "2 days ago");

@@ -1,5 +1,7 @@
 #include "backend/ytdlp/published_text.hpp"
 
+#include "orvo/ui/format/format.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -19,11 +21,6 @@ std::int64_t floor_div(std::int64_t value, std::int64_t divisor)
 {
     std::int64_t const quotient = value / divisor;
     return (value % divisor != 0 && value < 0) ? quotient - 1 : quotient;
-}
-
-std::string count_ago(std::uint64_t count, std::string_view unit)
-{
-    return fmt::format("{} {}{} ago", count, unit, count == 1 ? "" : "s");
 }
 
 bool all_digits(std::string_view text)
@@ -60,20 +57,7 @@ std::int64_t today_day_number()
 
 std::string relative_age_text(std::uint64_t seconds)
 {
-    if (seconds < 60)
-        return "now";
-    if (seconds < 3'600)
-        return count_ago(seconds / 60, "minute");
-    if (seconds < seconds_per_day)
-        return count_ago(seconds / 3'600, "hour");
-    std::uint64_t const days = seconds / seconds_per_day;
-    if (days < 7)
-        return count_ago(days, "day");
-    if (days < 30)
-        return count_ago(days / 7, "week");
-    if (days < 365)
-        return count_ago(days / 30, "month");
-    return count_ago(days / 365, "year");
+    return orvo_ui::format::relative(seconds);
 }
 
 std::string published_text(std::string_view upload_date, std::int64_t today)
