@@ -1,54 +1,8 @@
 #include "skimmer/client/response/json_value.hpp"
 
+#include "orvo/base/json/writer.hpp"
+
 namespace skimmer::client::response {
-
-namespace {
-
-void write_escaped(std::string_view text, std::string& out)
-{
-    static constexpr char hex[] = "0123456789abcdef";
-    out.push_back('"');
-    std::size_t run_start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') {
-            continue;
-        }
-        out.append(text.substr(run_start, i - run_start));
-        run_start = i + 1;
-        switch (c) {
-        case '"':
-            out.append("\\\"");
-            break;
-        case '\\':
-            out.append("\\\\");
-            break;
-        case '\b':
-            out.append("\\b");
-            break;
-        case '\f':
-            out.append("\\f");
-            break;
-        case '\n':
-            out.append("\\n");
-            break;
-        case '\r':
-            out.append("\\r");
-            break;
-        case '\t':
-            out.append("\\t");
-            break;
-        default:
-            out.append("\\u00");
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 0xF]);
-        }
-    }
-    out.append(text.substr(run_start));
-    out.push_back('"');
-}
-
-} // namespace
 
 JsonValue::Elements JsonValue::elements() const
 {
@@ -76,7 +30,7 @@ void JsonValue::write_compact(std::string& out) const
         out.append(text());
         break;
     case JsonKind::string:
-        write_escaped(text(), out);
+        orvo::json::write_string(out, text());
         break;
     case JsonKind::array: {
         out.push_back('[');
@@ -99,7 +53,7 @@ void JsonValue::write_compact(std::string& out) const
                 out.push_back(',');
             }
             first = false;
-            write_escaped(key, out);
+            orvo::json::write_string(out, key);
             out.push_back(':');
             value.write_compact(out);
         }
@@ -131,7 +85,7 @@ std::string JsonValue::describe() const
         return out;
     case JsonKind::string:
         out = "string ";
-        write_escaped(text(), out);
+        orvo::json::write_string(out, text());
         return out;
     case JsonKind::array:
         return "sequence";
