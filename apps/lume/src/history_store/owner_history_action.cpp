@@ -19,7 +19,7 @@ std::unexpected<OwnerHistoryApplyError> automerge_failure(const am::Error& error
 // The map under `key`: the existing one when the winning value is a map, otherwise a new empty
 // map that replaces whatever was there.
 std::expected<am::ObjId, OwnerHistoryApplyError> ensure_map(
-    am::Document& doc, am::Transaction& tx, am::ObjId parent, std::string_view key)
+    const am::Document& doc, am::Transaction& tx, am::ObjId parent, std::string_view key)
 {
     if (auto current = doc.get(parent, key); current && current->is_map()) {
         return current->object().id;
@@ -62,7 +62,7 @@ orvo::json::Result<OwnerHistoryAction> OwnerHistoryAction::deserialize(std::stri
 }
 
 std::expected<void, OwnerHistoryApplyError> OwnerHistoryAction::write(
-    am::Document& doc, am::Transaction& tx) const
+    const am::Document& doc, am::Transaction& tx) const
 {
     auto history = ensure_map(doc, tx, am::ObjId::root(), keys::owner_history);
     if (!history) {

@@ -81,7 +81,7 @@ struct OwnerHistoryAction {
     // the map below it that the variant writes to are created when missing or of another kind.
     // On failure the caller rolls the transaction back.
     [[nodiscard]] std::expected<void, OwnerHistoryApplyError> write(
-        orvo::automerge::Document& doc, orvo::automerge::Transaction& tx) const;
+        const orvo::automerge::Document& doc, orvo::automerge::Transaction& tx) const;
 
     // Diagnostic text: `SetEntry { video_id: "a", watched_at_ms: 1, present: true, mutation_id: "m" }`.
     void fmt(std::string& out) const;
