@@ -1,5 +1,4 @@
 #include "history_store/history_reading.hpp"
-#include "history_store/local_dispatch.hpp"
 #include "history_store/owner_history_store.hpp"
 #include "history_store_test_support.hpp"
 #include "orvo/crypto/random.hpp"
@@ -27,7 +26,7 @@ std::vector<std::uint8_t> history_with(std::initializer_list<OwnerHistoryAction>
 {
     auto doc = am::Document::create();
     for (const auto& action : actions) {
-        EXPECT_TRUE(dispatch_locally(doc, action));
+        EXPECT_TRUE(testing::apply_to(doc, action));
     }
     return doc.save();
 }
@@ -42,7 +41,7 @@ std::optional<std::vector<std::uint8_t>> history_of_size(std::size_t size)
         std::size_t padding = size - 1024;
         for (int step = 0; step < 12; ++step) {
             auto doc = am::Document::create();
-            EXPECT_TRUE(dispatch_locally(doc, watch("kept", 10)));
+            EXPECT_TRUE(testing::apply_to(doc, watch("kept", 10)));
             {
                 auto tx = doc.transaction();
                 EXPECT_TRUE(tx.put(am::ObjId::root(), "padding",
@@ -76,14 +75,17 @@ protected:
     [[nodiscard]] OwnerHistoryStore open() const { return OwnerHistoryStore::open(kOwner, folder.path()); }
 
     // The store refuses the existing file: no path, every change rolled back, file untouched.
-    void expect_disabled_and_untouched(OwnerHistoryStore& store, const fs::path& file) const
+    void expect_disabled_and_untouched(OwnerHistoryStore& store, const fs::path& file)
     {
         const auto before = testing::read_bytes(file);
         EXPECT_FALSE(store.path().has_value());
         EXPECT_TRUE(store.persistence_disabled());
         const auto heads = store.document().heads();
-        EXPECT_FALSE(store.apply(watch("new", 50)));
+        const auto host_before = host;
+        EXPECT_FALSE(store.apply(host, watch("new", 50)));
         EXPECT_EQ(store.document().heads(), heads);
+        EXPECT_EQ(host.last_action, host_before.last_action);
+        EXPECT_EQ(host.baseline_heads, host_before.baseline_heads);
         EXPECT_TRUE(read(store.document()).records.empty());
         auto persisted = store.persist();
         ASSERT_FALSE(persisted.has_value());
@@ -92,6 +94,7 @@ protected:
     }
 
     testing::TempFolder folder;
+    orvo::actions::DispatchHostState host;
 };
 
 TEST_F(HistoryFileTest, SymbolicLink_IsRefusedAndItsTargetNeverWritten)
@@ -160,7 +163,7 @@ TEST_F(HistoryFileTest, NotAFileOrNotOurs_IsRefused)
     fs::create_directories(history_path());
     auto directory = open();
     EXPECT_TRUE(directory.persistence_disabled());
-    EXPECT_FALSE(directory.apply(watch("a", 1)));
+    EXPECT_FALSE(directory.apply(host, watch("a", 1)));
     EXPECT_TRUE(fs::is_directory(history_path()));
     fs::remove(history_path());
 
@@ -181,8 +184,15 @@ TEST_F(HistoryFileTest, FirstApply_CreatesAnOwnerOnlyFileInAnOwnerOnlyFolder)
     EXPECT_EQ(store.path(), history_path());
     EXPECT_FALSE(fs::exists(history_path()));
 
-    ASSERT_TRUE(store.apply(watch("a", 1)));
-    ASSERT_TRUE(store.apply(OwnerHistoryAction::SetEntry {"a", 2, false, "p:remove:a:2"}));
+    ASSERT_TRUE(store.apply(host, watch("a", 1)));
+    ASSERT_TRUE(host.baseline_heads.has_value());
+    EXPECT_TRUE(host.baseline_heads->empty());
+    ASSERT_TRUE(store.apply(host, OwnerHistoryAction::SetEntry {"a", 2, false, "p:remove:a:2"}));
+    EXPECT_TRUE(host.baseline_heads->empty());
+    ASSERT_TRUE(host.last_action.has_value());
+    EXPECT_EQ(host.last_action->action_type, "lume.owner-history.action");
+    EXPECT_EQ(host.last_action->json,
+        R"({"SetEntry":{"video_id":"a","watched_at_ms":2,"present":false,"mutation_id":"p:remove:a:2"}})");
     EXPECT_EQ(testing::mode_of(history_path()), 0600U);
     EXPECT_EQ(testing::mode_of(history_path().parent_path()), 0700U);
 
@@ -196,7 +206,7 @@ TEST_F(HistoryFileTest, InMemoryStore_AppliesWithoutWriting)
     auto store = OwnerHistoryStore::open(kOwner, std::nullopt);
     EXPECT_FALSE(store.path().has_value());
     EXPECT_FALSE(store.persistence_disabled());
-    EXPECT_TRUE(store.apply(watch("a", 1)));
+    EXPECT_TRUE(store.apply(host, watch("a", 1)));
     EXPECT_TRUE(store.persist().has_value());
     EXPECT_TRUE(read(store.document()).records.contains("a"));
     EXPECT_FALSE(fs::exists(folder.path() / "orvo"));
@@ -205,18 +215,18 @@ TEST_F(HistoryFileTest, InMemoryStore_AppliesWithoutWriting)
 TEST_F(HistoryFileTest, FailedWrite_LeavesMemoryAsTheFile)
 {
     auto store = open();
-    ASSERT_TRUE(store.apply(watch("first", 1)));
+    ASSERT_TRUE(store.apply(host, watch("first", 1)));
     const auto heads = store.document().heads();
 
     // Something that is not a file now sits where the history goes.
     fs::remove(history_path());
     fs::create_directories(history_path());
-    EXPECT_FALSE(store.apply(watch("lost", 2)));
+    EXPECT_FALSE(store.apply(host, watch("lost", 2)));
     EXPECT_EQ(store.document().heads(), heads);
     EXPECT_FALSE(read(store.document()).records.contains("lost"));
 
     fs::remove(history_path());
-    ASSERT_TRUE(store.apply(watch("third", 3)));
+    ASSERT_TRUE(store.apply(host, watch("third", 3)));
     const auto on_disk = read(am::Document::load(testing::read_bytes(history_path())).value());
     EXPECT_TRUE(on_disk.records.contains("first"));
     EXPECT_TRUE(on_disk.records.contains("third"));
@@ -226,9 +236,9 @@ TEST_F(HistoryFileTest, FailedWrite_LeavesMemoryAsTheFile)
 TEST_F(HistoryFileTest, Restore_PutsSavedBytesBackAndIgnoresBadOnes)
 {
     auto store = open();
-    ASSERT_TRUE(store.apply(watch("a", 1)));
+    ASSERT_TRUE(store.apply(host, watch("a", 1)));
     const auto saved = store.document().save();
-    ASSERT_TRUE(store.apply(watch("b", 2)));
+    ASSERT_TRUE(store.apply(host, watch("b", 2)));
     store.restore(saved);
     EXPECT_FALSE(read(store.document()).records.contains("b"));
     const std::vector<std::uint8_t> junk {1, 2, 3};
@@ -241,10 +251,10 @@ TEST_F(HistoryFileTest, TwoInstances_KeepEachOthersChanges)
     // Both start before any file exists, so their documents share no history at all.
     auto a = open();
     auto b = open();
-    ASSERT_TRUE(a.apply(watch("from-a", 10)));
-    ASSERT_TRUE(b.apply(watch("from-b", 20)));
-    ASSERT_TRUE(a.apply(OwnerHistoryAction::Clear {15, "p:clear:all:15"}));
-    ASSERT_TRUE(b.apply(watch("later-b", 30)));
+    ASSERT_TRUE(a.apply(host, watch("from-a", 10)));
+    ASSERT_TRUE(b.apply(host, watch("from-b", 20)));
+    ASSERT_TRUE(a.apply(host, OwnerHistoryAction::Clear {15, "p:clear:all:15"}));
+    ASSERT_TRUE(b.apply(host, watch("later-b", 30)));
 
     const auto expected = read(b.document());
     EXPECT_EQ(expected.records.size(), 3U);
@@ -254,7 +264,7 @@ TEST_F(HistoryFileTest, TwoInstances_KeepEachOthersChanges)
     EXPECT_EQ(read(reopened.document()).latest_clear, 15U);
 
     // An instance that saw the file once merges what was written after.
-    ASSERT_TRUE(a.apply(watch("again-a", 40)));
+    ASSERT_TRUE(a.apply(host, watch("again-a", 40)));
     EXPECT_TRUE(read(a.document()).records.contains("later-b"));
     EXPECT_EQ(read(open().document()).records.size(), 4U);
 }

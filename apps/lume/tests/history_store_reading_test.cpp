@@ -1,6 +1,5 @@
 #include "history_store/compaction.hpp"
 #include "history_store/history_reading.hpp"
-#include "history_store/local_dispatch.hpp"
 #include "history_store/owner_history_store.hpp"
 #include "history_store_test_support.hpp"
 
@@ -24,7 +23,7 @@ am::Document fork(const am::Document& doc, std::uint8_t actor_fill)
 void apply_all(am::Document& doc, std::initializer_list<OwnerHistoryAction> actions)
 {
     for (const auto& action : actions) {
-        ASSERT_TRUE(dispatch_locally(doc, action));
+        ASSERT_TRUE(testing::apply_to(doc, action));
     }
 }
 
@@ -140,7 +139,7 @@ am::Document large_history(bool migrated)
         for (int i = 0; i < 80; ++i) {
             const OwnerHistoryAction action = OwnerHistoryAction::SetEntry {
                 "v" + std::to_string(i), 6000 + static_cast<std::uint64_t>(i), true, noise()};
-            EXPECT_TRUE(action.write(doc, tx));
+            EXPECT_TRUE(action.apply(doc, tx));
         }
         tx.commit();
     }
@@ -200,7 +199,8 @@ TEST(Compaction, ApplyToAStorePastTheThreshold_CompactsBeforeSaving)
 
     auto store = OwnerHistoryStore::open("user:large", folder.path());
     ASSERT_TRUE(store.path().has_value());
-    ASSERT_TRUE(store.apply(watch("newest", 70000)));
+    orvo::actions::DispatchHostState host;
+    ASSERT_TRUE(store.apply(host, watch("newest", 70000)));
     const auto on_disk = testing::read_bytes(path);
     EXPECT_LT(on_disk.size(), 512U * 1024);
     const auto reading = read(am::Document::load(on_disk).value());

@@ -1,7 +1,7 @@
 #include "history_store/history_entry_record.hpp"
 #include "history_store/history_reading.hpp"
-#include "history_store/local_dispatch.hpp"
 #include "history_store/owner_history_action.hpp"
+#include "history_store_test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -77,9 +77,9 @@ TEST(OwnerHistoryAction, Json_IsExternallyTaggedWithFieldsInOrder)
 TEST(OwnerHistoryAction, Apply_WritesTheDocumentLayout)
 {
     auto doc = am::Document::create();
-    ASSERT_TRUE(dispatch_locally(doc, OwnerHistoryAction::SetEntry {"v1", 10, true, "m1"}));
-    ASSERT_TRUE(dispatch_locally(doc, OwnerHistoryAction::Clear {20, "c1"}));
-    ASSERT_TRUE(dispatch_locally(doc, OwnerHistoryAction::LegacyMigrationComplete {}));
+    ASSERT_TRUE(testing::apply_to(doc, OwnerHistoryAction::SetEntry {"v1", 10, true, "m1"}));
+    ASSERT_TRUE(testing::apply_to(doc, OwnerHistoryAction::Clear {20, "c1"}));
+    ASSERT_TRUE(testing::apply_to(doc, OwnerHistoryAction::LegacyMigrationComplete {}));
 
     auto history = doc.get(am::ObjId::root(), "owner_history");
     ASSERT_TRUE(history && history->is_map());
@@ -94,6 +94,20 @@ TEST(OwnerHistoryAction, Apply_WritesTheDocumentLayout)
     EXPECT_TRUE(legacy_migration_done(doc));
 }
 
+TEST(OwnerHistoryAction, Apply_RefusesAMutationIdThatIsNotUtf8)
+{
+    auto doc = am::Document::create();
+    auto tx = doc.transaction();
+    const OwnerHistoryAction action = OwnerHistoryAction::SetEntry {"v1", 10, true, "m\xff"};
+    auto applied = action.apply(doc, tx);
+    ASSERT_FALSE(applied.has_value());
+    EXPECT_EQ(applied.error().kind, orvo::actions::ActionError::Kind::Refused);
+    EXPECT_TRUE(applied.error().message.starts_with("could not encode owner history entry: "));
+    tx.rollback();
+    EXPECT_FALSE(testing::apply_to(doc, action));
+    EXPECT_TRUE(doc.heads().empty());
+}
+
 TEST(OwnerHistoryAction, Apply_ReplacesValuesThatAreNotMaps)
 {
     auto doc = am::Document::create();
@@ -105,7 +119,7 @@ TEST(OwnerHistoryAction, Apply_ReplacesValuesThatAreNotMaps)
         tx.commit();
     }
     EXPECT_FALSE(legacy_migration_done(doc));
-    ASSERT_TRUE(dispatch_locally(doc, OwnerHistoryAction::SetEntry {"v1", 10, true, "m1"}));
+    ASSERT_TRUE(testing::apply_to(doc, OwnerHistoryAction::SetEntry {"v1", 10, true, "m1"}));
     const auto reading = read_history_maps(doc, owner_history_maps(doc));
     ASSERT_EQ(reading.records.size(), 1U);
     EXPECT_EQ(reading.records.at("v1").mutation_id, "m1");
@@ -117,7 +131,7 @@ TEST(OwnerHistoryAction, Apply_ReplacesValuesThatAreNotMaps)
         ASSERT_TRUE(tx.put(am::ObjId::root(), "owner_history", true));
         tx.commit();
     }
-    ASSERT_TRUE(dispatch_locally(other, OwnerHistoryAction::Clear {5, "c"}));
+    ASSERT_TRUE(testing::apply_to(other, OwnerHistoryAction::Clear {5, "c"}));
     EXPECT_EQ(read_history_maps(other, owner_history_maps(other)).latest_clear, 5U);
 }
 

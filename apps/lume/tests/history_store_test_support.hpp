@@ -1,6 +1,8 @@
 #pragma once
 
+#include "history_store/owner_history_operation.hpp"
 #include "history_store/owner_history_store.hpp"
+#include "orvo/actions/typed_dispatch.hpp"
 #include "orvo/automerge/document.hpp"
 
 #include <gtest/gtest.h>
@@ -101,6 +103,16 @@ inline OwnerHistoryAction watch(std::string video_id, std::uint64_t at, std::str
         mutation_id = "p:watch:" + video_id + ":" + std::to_string(at);
     }
     return OwnerHistoryAction::SetEntry {std::move(video_id), at, true, std::move(mutation_id)};
+}
+
+// Dispatches `action` into `doc` through the action framework, as the store does.
+inline bool apply_to(orvo::automerge::Document& doc, const OwnerHistoryAction& action)
+{
+    orvo::actions::DispatchHostState host;
+    const OwnerHistoryOperation operation(action);
+    return orvo::actions::dispatch_typed(
+        host, doc, "lume.owner-history.action", operation, owner_history_context(action))
+        .has_value();
 }
 
 } // namespace history_store::testing

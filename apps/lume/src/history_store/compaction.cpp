@@ -13,7 +13,7 @@ namespace history_store {
 
 namespace am = orvo::automerge;
 
-std::expected<std::optional<am::Document>, OwnerHistoryApplyError> compact(const am::Document& doc)
+std::expected<std::optional<am::Document>, orvo::actions::ActionError> compact(const am::Document& doc)
 {
     const auto maps = owner_history_maps(doc);
     if (maps.empty()) {
@@ -55,7 +55,7 @@ std::expected<std::optional<am::Document>, OwnerHistoryApplyError> compact(const
     {
         auto tx = compacted.transaction();
         for (const auto& action : actions) {
-            if (auto written = action.write(compacted, tx); !written) {
+            if (auto written = action.apply(compacted, tx); !written) {
                 tx.rollback();
                 return std::unexpected(std::move(written).error());
             }

@@ -14,7 +14,7 @@ namespace history_store {
 // older than the latest clear are dropped. None when the document has no "owner_history" map.
 // The new document has a fresh actor id: its changes start a new history, and reusing the old
 // actor's sequence numbers would collide with the old changes wherever both meet in a merge.
-[[nodiscard]] std::expected<std::optional<orvo::automerge::Document>, OwnerHistoryApplyError> compact(
+[[nodiscard]] std::expected<std::optional<orvo::automerge::Document>, orvo::actions::ActionError> compact(
     const orvo::automerge::Document& doc);
 
 } // namespace history_store

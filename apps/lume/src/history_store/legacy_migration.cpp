@@ -55,8 +55,8 @@ bool already_copied(const am::Document& doc, const std::string& video_id, const 
 
 } // namespace
 
-LegacyMigrationOutcome migrate_legacy_history(
-    OwnerHistoryStore& store, const am::Document& shared, std::string_view owner_id)
+LegacyMigrationOutcome migrate_legacy_history(OwnerHistoryStore& store,
+    orvo::actions::DispatchHostState& host, const am::Document& shared, std::string_view owner_id)
 {
     if (legacy_migration_done(store.document())) {
         return LegacyMigrationOutcome::AlreadyDone;
@@ -84,14 +84,14 @@ LegacyMigrationOutcome migrate_legacy_history(
         }
         const OwnerHistoryAction action = OwnerHistoryAction::SetEntry {
             video_id, record.watched_at_ms, record.present, std::move(mutation_id)};
-        if (!store.apply(action)) {
+        if (!store.apply(host, action)) {
             return LegacyMigrationOutcome::Incomplete;
         }
     }
 
     app_logger()->warn("migrated legacy shared Lume history locally; existing shared replicas and exports "
                        "cannot be recalled");
-    if (!store.apply(OwnerHistoryAction::LegacyMigrationComplete {})) {
+    if (!store.apply(host, OwnerHistoryAction::LegacyMigrationComplete {})) {
         return LegacyMigrationOutcome::Incomplete;
     }
     return LegacyMigrationOutcome::Completed;

@@ -24,7 +24,9 @@ enum class LegacyMigrationOutcome {
 // legacy clear are copied with the mutation id "legacy:{old id}"; an entry already copied by an
 // earlier, interrupted attempt is not copied again. The legacy data itself stays where it is.
 // Runs on the user-interface thread, like every change to the store.
-[[nodiscard]] LegacyMigrationOutcome migrate_legacy_history(
-    OwnerHistoryStore& store, const orvo::automerge::Document& shared, std::string_view owner_id);
+// `host` is the dispatch host state kept beside the store.
+[[nodiscard]] LegacyMigrationOutcome migrate_legacy_history(OwnerHistoryStore& store,
+    orvo::actions::DispatchHostState& host, const orvo::automerge::Document& shared,
+    std::string_view owner_id);
 
 } // namespace history_store

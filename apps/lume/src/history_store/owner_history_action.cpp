@@ -3,6 +3,7 @@
 #include "history_store/history_entry_record.hpp"
 #include "history_store/history_keys.hpp"
 #include "orvo/base/json/parse.hpp"
+#include "orvo/base/utf8.hpp"
 
 #include <fmt/format.h>
 
@@ -11,14 +12,16 @@ namespace {
 
 namespace am = orvo::automerge;
 
-std::unexpected<OwnerHistoryApplyError> automerge_failure(const am::Error& error)
+using orvo::actions::ActionError;
+
+std::unexpected<ActionError> automerge_failure(const am::Error& error)
 {
-    return std::unexpected(OwnerHistoryApplyError {OwnerHistoryApplyError::Kind::Automerge, error.message});
+    return std::unexpected(ActionError::automerge(error));
 }
 
 // The map under `key`: the existing one when the winning value is a map, otherwise a new empty
 // map that replaces whatever was there.
-std::expected<am::ObjId, OwnerHistoryApplyError> ensure_map(
+std::expected<am::ObjId, ActionError> ensure_map(
     const am::Document& doc, am::Transaction& tx, am::ObjId parent, std::string_view key)
 {
     if (auto current = doc.get(parent, key); current && current->is_map()) {
@@ -61,8 +64,7 @@ orvo::json::Result<OwnerHistoryAction> OwnerHistoryAction::deserialize(std::stri
     return OwnerHistoryAction(std::move(*variant));
 }
 
-std::expected<void, OwnerHistoryApplyError> OwnerHistoryAction::write(
-    const am::Document& doc, am::Transaction& tx) const
+std::expected<void, ActionError> OwnerHistoryAction::apply(const am::Document& doc, am::Transaction& tx) const
 {
     auto history = ensure_map(doc, tx, am::ObjId::root(), keys::owner_history);
     if (!history) {
@@ -72,6 +74,12 @@ std::expected<void, OwnerHistoryApplyError> OwnerHistoryAction::write(
         auto entries = ensure_map(doc, tx, *history, keys::entries);
         if (!entries) {
             return std::unexpected(std::move(entries).error());
+        }
+        // The JSON writer would silently replace ill-formed UTF-8, which would change the
+        // mutation id that decides between concurrent records.
+        if (!orvo::utf8::is_valid(entry->mutation_id)) {
+            return std::unexpected(ActionError::refused(
+                "could not encode owner history entry: the mutation id is not valid UTF-8"));
         }
         const HistoryEntryRecord record {entry->present, entry->watched_at_ms, entry->mutation_id};
         if (auto put = tx.put(*entries, entry->video_id, record.to_json()); !put) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "orvo/actions/action_error.hpp"
 #include "orvo/automerge/document.hpp"
 #include "orvo/base/json/error.hpp"
 #include "orvo/base/json/record.hpp"
@@ -13,13 +14,6 @@
 #include <variant>
 
 namespace history_store {
-
-// Why an owner-history action could not be written to a document.
-struct OwnerHistoryApplyError {
-    enum class Kind { Automerge, Refused };
-    Kind kind = Kind::Automerge;
-    std::string message;
-};
 
 // One change to the owner-local history document.
 struct OwnerHistoryAction {
@@ -77,10 +71,10 @@ struct OwnerHistoryAction {
     [[nodiscard]] std::string serialize_to_string() const;
     [[nodiscard]] static orvo::json::Result<OwnerHistoryAction> deserialize(std::string_view text);
 
-    // Writes the action inside the open transaction `tx` of `doc`: the "owner_history" map and
-    // the map below it that the variant writes to are created when missing or of another kind.
-    // On failure the caller rolls the transaction back.
-    [[nodiscard]] std::expected<void, OwnerHistoryApplyError> write(
+    // The document operation of the action: writes it through `tx`, which is open on `doc`. The
+    // "owner_history" map and the map below it that the variant writes to are created when
+    // missing or of another kind. On an error the caller rolls the transaction back.
+    [[nodiscard]] std::expected<void, orvo::actions::ActionError> apply(
         const orvo::automerge::Document& doc, orvo::automerge::Transaction& tx) const;
 
     // Diagnostic text: `SetEntry { video_id: "a", watched_at_ms: 1, present: true, mutation_id: "m" }`.

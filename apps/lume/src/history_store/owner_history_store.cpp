@@ -2,8 +2,9 @@
 
 #include "history_store/compaction.hpp"
 #include "history_store/history_keys.hpp"
-#include "history_store/local_dispatch.hpp"
 #include "history_store/logger.hpp"
+#include "history_store/owner_history_operation.hpp"
+#include "orvo/actions/typed_dispatch.hpp"
 #include "orvo/crypto/blake3.hpp"
 #include "orvo/crypto/random.hpp"
 #include "orvo/runtime/atomic_file.hpp"
@@ -127,15 +128,20 @@ void OwnerHistoryStore::retire_actor()
     }
 }
 
-bool OwnerHistoryStore::apply(const OwnerHistoryAction& action)
+bool OwnerHistoryStore::apply(orvo::actions::DispatchHostState& host, const OwnerHistoryAction& action)
 {
     auto candidate = copy_document();
     if (!candidate) {
         logger()->warn("refused owner-local Lume history action: error={}", candidate.error().message);
         return false;
     }
-    if (auto dispatched = dispatch_locally(*candidate, action); !dispatched) {
-        logger()->warn("refused owner-local Lume history action: error={}", dispatched.error().message);
+    // The host state is kept with the document it describes: both change only once saved.
+    auto candidate_host = host;
+    const OwnerHistoryOperation operation(action);
+    if (auto dispatched = orvo::actions::dispatch_typed(
+            candidate_host, *candidate, keys::action_type, operation, owner_history_context(action));
+        !dispatched) {
+        logger()->warn("refused owner-local Lume history action: error={}", dispatched.error().log_text());
         return false;
     }
     auto written = write_candidate(*candidate, Compaction::WhenLarge);
@@ -149,6 +155,7 @@ bool OwnerHistoryStore::apply(const OwnerHistoryAction& action)
         return false;
     }
     doc_ = std::move(*candidate);
+    host = std::move(candidate_host);
     if (*written) {
         last_seen_ = *written;
     }
@@ -189,7 +196,7 @@ OwnerHistoryStore::write_candidate(am::Document& candidate, Compaction compactio
         }
         auto compacted = compact(candidate);
         if (!compacted) {
-            return std::unexpected(WriteError {WriteFailure::Compaction, compacted.error().message});
+            return std::unexpected(WriteError {WriteFailure::Compaction, compacted.error().log_text()});
         }
         if (*compacted) {
             candidate = std::move(**compacted);

@@ -2,6 +2,7 @@
 
 #include "history_store/history_file.hpp"
 #include "history_store/owner_history_action.hpp"
+#include "orvo/actions/dispatch_host_state.hpp"
 #include "orvo/automerge/document.hpp"
 
 #include <cstdint>
@@ -41,10 +42,11 @@ public:
     [[nodiscard]] static std::filesystem::path history_path(
         const std::filesystem::path& local_data_dir, std::string_view owner_id);
 
-    // Applies the action, compacts the document when it has grown past 512 KiB and saves it.
-    // The change is made on a copy that replaces the document only once it has been saved, so
-    // on any failure the document is as before. Answers whether the action took effect.
-    [[nodiscard]] bool apply(const OwnerHistoryAction& action);
+    // Dispatches the action through `host` (the dispatch host state the caller keeps beside the
+    // store), compacts the document when it has grown past 512 KiB and saves it. The change is
+    // made on a copy that replaces the document only once it has been saved, so on any failure
+    // the document is as before. Answers whether the action took effect; failures are logged.
+    [[nodiscard]] bool apply(orvo::actions::DispatchHostState& host, const OwnerHistoryAction& action);
 
     // Writes the document to the history file, after merging in what another instance saved
     // there. Succeeds without writing for an in-memory store; fails for a disabled one.
