@@ -1,0 +1,68 @@
+#include "history_store/compaction.hpp"
+
+#include "history_store/history_keys.hpp"
+#include "history_store/history_reading.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace history_store {
+
+namespace am = orvo::automerge;
+
+std::expected<std::optional<am::Document>, orvo::actions::ActionError> compact(const am::Document& doc)
+{
+    const auto maps = owner_history_maps(doc);
+    if (maps.empty()) {
+        return std::nullopt;
+    }
+    const HistoryReading reading = read_history_maps(doc, maps);
+
+    std::vector<std::pair<std::string, const HistoryEntryRecord*>> kept;
+    for (const auto& [video_id, record] : reading.records) {
+        if (reading.is_visible(record)) {
+            kept.emplace_back(video_id, &record);
+        }
+    }
+    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
+        if (a.second->watched_at_ms != b.second->watched_at_ms) {
+            return a.second->watched_at_ms > b.second->watched_at_ms;
+        }
+        return a.first < b.first;
+    });
+    if (kept.size() > keys::compaction_keep) {
+        kept.resize(keys::compaction_keep);
+    }
+
+    std::vector<OwnerHistoryAction> actions;
+    actions.reserve(kept.size() + 2);
+    for (const auto& [video_id, record] : kept) {
+        actions.emplace_back(
+            OwnerHistoryAction::SetEntry {video_id, record->watched_at_ms, true, record->mutation_id});
+    }
+    if (reading.latest_clear != 0) {
+        actions.emplace_back(OwnerHistoryAction::Clear {
+            reading.latest_clear, fmt::format("compacted-clear:{}", reading.latest_clear)});
+    }
+    if (reading.legacy_migration_done) {
+        actions.emplace_back(OwnerHistoryAction::LegacyMigrationComplete {});
+    }
+
+    auto compacted = am::Document::create();
+    {
+        auto tx = compacted.transaction();
+        for (const auto& action : actions) {
+            if (auto written = action.apply(compacted, tx); !written) {
+                tx.rollback();
+                return std::unexpected(std::move(written).error());
+            }
+        }
+        tx.commit();
+    }
+    return std::optional<am::Document>(std::move(compacted));
+}
+
+} // namespace history_store

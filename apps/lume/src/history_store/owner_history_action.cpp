@@ -1,0 +1,116 @@
+#include "history_store/owner_history_action.hpp"
+
+#include "history_store/history_entry_record.hpp"
+#include "history_store/history_keys.hpp"
+#include "orvo/base/json/parse.hpp"
+#include "orvo/base/utf8.hpp"
+
+#include <fmt/format.h>
+
+namespace history_store {
+namespace {
+
+namespace am = orvo::automerge;
+
+using orvo::actions::ActionError;
+
+std::unexpected<ActionError> automerge_failure(const am::Error& error)
+{
+    return std::unexpected(ActionError::automerge(error));
+}
+
+// The map under `key`: the existing one when the winning value is a map, otherwise a new empty
+// map that replaces whatever was there.
+std::expected<am::ObjId, ActionError> ensure_map(
+    const am::Document& doc, am::Transaction& tx, am::ObjId parent, std::string_view key)
+{
+    if (auto current = doc.get(parent, key); current && current->is_map()) {
+        return current->object().id;
+    }
+    auto created = tx.put_object(parent, key, am::ObjType::Map);
+    if (!created) {
+        return automerge_failure(created.error());
+    }
+    return *created;
+}
+
+} // namespace
+
+std::string_view OwnerHistoryAction::variant_name() const
+{
+    return orvo::json::variant_names<Variant>()[value.index()];
+}
+
+orvo::json::Value OwnerHistoryAction::serialize() const
+{
+    return orvo::json::tagged_to_value(value);
+}
+
+std::string OwnerHistoryAction::serialize_to_string() const
+{
+    return serialize().dump();
+}
+
+orvo::json::Result<OwnerHistoryAction> OwnerHistoryAction::deserialize(std::string_view text)
+{
+    auto tree = orvo::json::parse(text);
+    if (!tree) {
+        return std::unexpected(std::move(tree).error());
+    }
+    auto variant = orvo::json::read_tagged<Variant>(*tree, "OwnerHistoryAction");
+    if (!variant) {
+        return std::unexpected(std::move(variant).error());
+    }
+    return OwnerHistoryAction(std::move(*variant));
+}
+
+std::expected<void, ActionError> OwnerHistoryAction::apply(const am::Document& doc, am::Transaction& tx) const
+{
+    auto history = ensure_map(doc, tx, am::ObjId::root(), keys::owner_history);
+    if (!history) {
+        return std::unexpected(std::move(history).error());
+    }
+    if (const auto* entry = get_if<SetEntry>()) {
+        auto entries = ensure_map(doc, tx, *history, keys::entries);
+        if (!entries) {
+            return std::unexpected(std::move(entries).error());
+        }
+        // The JSON writer would silently replace ill-formed UTF-8, which would change the
+        // mutation id that decides between concurrent records.
+        if (!orvo::utf8::is_valid(entry->mutation_id)) {
+            return std::unexpected(ActionError::refused(
+                "could not encode owner history entry: the mutation id is not valid UTF-8"));
+        }
+        const HistoryEntryRecord record {entry->present, entry->watched_at_ms, entry->mutation_id};
+        if (auto put = tx.put(*entries, entry->video_id, record.to_json()); !put) {
+            return automerge_failure(put.error());
+        }
+        return {};
+    }
+    if (const auto* clear = get_if<Clear>()) {
+        auto clears = ensure_map(doc, tx, *history, keys::clears);
+        if (!clears) {
+            return std::unexpected(std::move(clears).error());
+        }
+        if (auto put = tx.put(*clears, clear->clear_id, fmt::format("{}", clear->cleared_at_ms)); !put) {
+            return automerge_failure(put.error());
+        }
+        return {};
+    }
+    if (auto put = tx.put(*history, keys::legacy_migration, true); !put) {
+        return automerge_failure(put.error());
+    }
+    return {};
+}
+
+void OwnerHistoryAction::fmt(std::string& out) const
+{
+    orvo::json::tagged_debug(out, value);
+}
+
+void debug_fmt(std::string& out, const OwnerHistoryAction& action)
+{
+    action.fmt(out);
+}
+
+} // namespace history_store

@@ -1,0 +1,284 @@
+#include "history_store/owner_history_store.hpp"
+
+#include "history_store/compaction.hpp"
+#include "history_store/history_keys.hpp"
+#include "history_store/logger.hpp"
+#include "history_store/owner_history_operation.hpp"
+#include "orvo/actions/typed_dispatch.hpp"
+#include "orvo/crypto/blake3.hpp"
+#include "orvo/crypto/random.hpp"
+#include "orvo/runtime/atomic_file.hpp"
+#include "orvo/runtime/unique_fd.hpp"
+#include "orvo/runtime/xdg_paths.hpp"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace history_store {
+namespace {
+
+namespace am = orvo::automerge;
+using orvo::runtime::UniqueFd;
+
+std::string errno_text(int error_number)
+{
+    return std::error_code(error_number, std::generic_category()).message();
+}
+
+// Creates missing folders owner-only, like `mkdir -p` with mode 0700.
+std::expected<void, std::string> create_folders(const std::filesystem::path& folder)
+{
+    std::filesystem::path partial;
+    for (const auto& part : folder) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+            return std::unexpected(
+                fmt::format("could not create {}: {}", partial.string(), errno_text(errno)));
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+std::filesystem::path OwnerHistoryStore::history_path(
+    const std::filesystem::path& local_data_dir, std::string_view owner_id)
+{
+    return local_data_dir / "orvo" / "lume" / "history"
+        / fmt::format("{}.automerge", orvo::crypto::blake3_hex(owner_id));
+}
+
+OwnerHistoryStore OwnerHistoryStore::in_memory()
+{
+    return OwnerHistoryStore();
+}
+
+OwnerHistoryStore OwnerHistoryStore::open(std::string_view owner_id)
+{
+    return open(owner_id, orvo::xdg_paths::data_local_dir());
+}
+
+OwnerHistoryStore OwnerHistoryStore::open(
+    std::string_view owner_id, const std::optional<std::filesystem::path>& local_data_dir)
+{
+    if (!local_data_dir) {
+        return in_memory();
+    }
+    const auto path = history_path(*local_data_dir, owner_id);
+
+    OwnerHistoryStore disabled;
+    disabled.disabled_ = true;
+
+    std::expected<std::optional<HistoryFileContents>, HistoryFileError> contents = std::nullopt;
+    UniqueFd folder(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder) {
+        contents = read_history_file(folder.get(), path.filename().string(), PermissionRepair::Enforce);
+    } else if (errno != ENOENT) {
+        contents = std::unexpected(HistoryFileError {HistoryFileError::Kind::Inspect,
+            fmt::format("could not inspect history folder: {}", errno_text(errno))});
+    }
+    if (!contents) {
+        if (contents.error().kind == HistoryFileError::Kind::Inspect) {
+            logger()->warn("could not inspect owner history store; persistence disabled: error={}",
+                contents.error().message);
+        } else {
+            logger()->warn("owner history recovery required; refusing to overwrite existing store: error={}",
+                contents.error().message);
+        }
+        return disabled;
+    }
+
+    OwnerHistoryStore store;
+    store.path_ = path;
+    if (!*contents) {
+        return store;
+    }
+    auto loaded = am::Document::load((*contents)->bytes);
+    if (!loaded) {
+        logger()->warn("owner history recovery required; refusing to overwrite existing store: error={}",
+            loaded.error().message);
+        return disabled;
+    }
+    store.doc_ = std::move(*loaded);
+    store.last_seen_ = (*contents)->identity;
+    return store;
+}
+
+std::expected<am::Document, HistoryStoreError> OwnerHistoryStore::copy_document() const
+{
+    auto copy = am::Document::load(doc_.save());
+    if (!copy) {
+        return std::unexpected(HistoryStoreError {copy.error().message});
+    }
+    copy->set_actor(doc_.actor());
+    return std::move(*copy);
+}
+
+void OwnerHistoryStore::retire_actor()
+{
+    am::ActorId actor(16);
+    if (orvo::crypto::fill_random(actor)) {
+        doc_.set_actor(std::move(actor));
+    }
+}
+
+bool OwnerHistoryStore::apply(orvo::actions::DispatchHostState& host, const OwnerHistoryAction& action)
+{
+    auto candidate = copy_document();
+    if (!candidate) {
+        logger()->warn("refused owner-local Lume history action: error={}", candidate.error().message);
+        return false;
+    }
+    // The host state is kept with the document it describes: both change only once saved.
+    auto candidate_host = host;
+    const OwnerHistoryOperation operation(action);
+    if (auto dispatched = orvo::actions::dispatch_typed(
+            candidate_host, *candidate, keys::action_type, operation, owner_history_context(action));
+        !dispatched) {
+        logger()->warn("refused owner-local Lume history action: error={}", dispatched.error().log_text());
+        return false;
+    }
+    auto written = write_candidate(*candidate, Compaction::WhenLarge);
+    if (!written) {
+        if (written.error().failure == WriteFailure::Compaction) {
+            logger()->warn("could not compact owner-local Lume history: error={}", written.error().message);
+        } else {
+            logger()->warn("could not persist owner-local Lume history: error={}", written.error().message);
+        }
+        retire_actor();
+        return false;
+    }
+    doc_ = std::move(*candidate);
+    host = std::move(candidate_host);
+    if (*written) {
+        last_seen_ = *written;
+    }
+    return true;
+}
+
+std::expected<void, HistoryStoreError> OwnerHistoryStore::persist()
+{
+    if (!path_) {
+        if (disabled_) {
+            return std::unexpected(
+                HistoryStoreError {"owner history persistence is disabled pending recovery"});
+        }
+        return {};
+    }
+    auto candidate = copy_document();
+    if (!candidate) {
+        return std::unexpected(std::move(candidate).error());
+    }
+    auto written = write_candidate(*candidate, Compaction::Never);
+    if (!written) {
+        return std::unexpected(HistoryStoreError {std::move(written).error().message});
+    }
+    doc_ = std::move(*candidate);
+    last_seen_ = *written;
+    return {};
+}
+
+std::expected<std::optional<HistoryFileIdentity>, OwnerHistoryStore::WriteError>
+OwnerHistoryStore::write_candidate(am::Document& candidate, Compaction compaction) const
+{
+    const auto persistence_error = [](std::string message) {
+        return std::unexpected(WriteError {WriteFailure::Persistence, std::move(message)});
+    };
+    const auto compact_if_large = [&]() -> std::expected<void, WriteError> {
+        if (compaction == Compaction::Never || candidate.save().size() <= keys::compaction_threshold_bytes) {
+            return {};
+        }
+        auto compacted = compact(candidate);
+        if (!compacted) {
+            return std::unexpected(WriteError {WriteFailure::Compaction, compacted.error().log_text()});
+        }
+        if (*compacted) {
+            candidate = std::move(**compacted);
+        }
+        return {};
+    };
+
+    if (!path_) {
+        if (auto compacted = compact_if_large(); !compacted) {
+            return std::unexpected(std::move(compacted).error());
+        }
+        if (disabled_) {
+            return persistence_error("owner history persistence is disabled pending recovery");
+        }
+        return std::nullopt;
+    }
+
+    const auto folder_path = path_->parent_path();
+    if (folder_path.empty()) {
+        return persistence_error("history path has no parent");
+    }
+    if (auto created = create_folders(folder_path); !created) {
+        return persistence_error(created.error());
+    }
+    UniqueFd folder(::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder) {
+        return persistence_error(
+            fmt::format("could not open {}: {}", folder_path.string(), errno_text(errno)));
+    }
+    if (::fchmod(folder.get(), 0700) != 0) {
+        return persistence_error(
+            fmt::format("could not make {} owner-only: {}", folder_path.string(), errno_text(errno)));
+    }
+    // The lock is on the folder because each write replaces the file with a new one; a lock on
+    // the old file would not keep the next writer out. It is released when `folder` closes.
+    if (::flock(folder.get(), LOCK_EX) != 0) {
+        return persistence_error(
+            fmt::format("could not lock {}: {}", folder_path.string(), errno_text(errno)));
+    }
+
+    const std::string name = path_->filename().string();
+    if (auto current = history_file_identity(folder.get(), name); current && current != last_seen_) {
+        auto contents = read_history_file(folder.get(), name, PermissionRepair::Leave);
+        if (!contents) {
+            return persistence_error(fmt::format(
+                "history file changed on disk and cannot be merged: {}", contents.error().message));
+        }
+        if (*contents) {
+            auto theirs = am::Document::load((*contents)->bytes);
+            if (!theirs) {
+                return persistence_error(fmt::format(
+                    "history file changed on disk and cannot be merged: {}", theirs.error().message));
+            }
+            if (auto merged = candidate.merge(*theirs); !merged) {
+                return persistence_error(fmt::format(
+                    "history file changed on disk and cannot be merged: {}", merged.error().message));
+            }
+        }
+    }
+
+    if (auto compacted = compact_if_large(); !compacted) {
+        return std::unexpected(std::move(compacted).error());
+    }
+    const auto bytes = candidate.save();
+    if (bytes.size() > keys::max_file_bytes) {
+        return persistence_error("history store exceeds its size limit");
+    }
+    if (auto written = orvo::atomic_file::write_creating_parent_with_mode(*path_, bytes, 0600); !written) {
+        return persistence_error(written.error().message);
+    }
+    return history_file_identity(folder.get(), name);
+}
+
+void OwnerHistoryStore::restore(std::span<const std::uint8_t> saved)
+{
+    auto loaded = am::Document::load(saved);
+    if (!loaded) {
+        logger()->error(
+            "could not restore owner history after persistence failure: error={}", loaded.error().message);
+        return;
+    }
+    doc_ = std::move(*loaded);
+}
+
+} // namespace history_store

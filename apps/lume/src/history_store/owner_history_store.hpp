@@ -1,0 +1,91 @@
+#pragma once
+
+#include "history_store/history_file.hpp"
+#include "history_store/owner_history_action.hpp"
+#include "orvo/actions/dispatch_host_state.hpp"
+#include "orvo/automerge/document.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace history_store {
+
+struct HistoryStoreError {
+    std::string message;
+};
+
+// The owner-local history: an Automerge document kept in a private file per owner.
+//
+// A store is persistent (it has a path), in memory (no path: changes are kept but never
+// written) or disabled pending recovery (no path, and every change is refused because an
+// existing file could not be read safely and must not be overwritten). It never changes state
+// during a run. Owned by the user-interface thread; another process writing the same file is
+// kept apart by a lock on the history folder and its changes are merged in before each write.
+class OwnerHistoryStore {
+public:
+    // The store of `owner_id` under the user's local data directory; in memory when there is no
+    // such directory. Never fails: a file that cannot be read safely gives a disabled store and
+    // is left untouched.
+    [[nodiscard]] static OwnerHistoryStore open(std::string_view owner_id);
+    [[nodiscard]] static OwnerHistoryStore open(
+        std::string_view owner_id, const std::optional<std::filesystem::path>& local_data_dir);
+
+    // An empty store that never writes.
+    [[nodiscard]] static OwnerHistoryStore in_memory();
+
+    // "orvo" / "lume" / "history" / "{BLAKE3 of the owner id}.automerge" under the directory.
+    [[nodiscard]] static std::filesystem::path history_path(
+        const std::filesystem::path& local_data_dir, std::string_view owner_id);
+
+    // Dispatches the action through `host` (the dispatch host state the caller keeps beside the
+    // store), compacts the document when it has grown past 512 KiB and saves it. The change is
+    // made on a copy that replaces the document only once it has been saved, so on any failure
+    // the document is as before. Answers whether the action took effect; failures are logged.
+    [[nodiscard]] bool apply(orvo::actions::DispatchHostState& host, const OwnerHistoryAction& action);
+
+    // Writes the document to the history file, after merging in what another instance saved
+    // there. Succeeds without writing for an in-memory store; fails for a disabled one.
+    [[nodiscard]] std::expected<void, HistoryStoreError> persist();
+
+    // Replaces the document with one loaded from `saved`; when loading fails the error is
+    // logged and the document stays as it is.
+    void restore(std::span<const std::uint8_t> saved);
+
+    [[nodiscard]] const orvo::automerge::Document& document() const { return doc_; }
+    [[nodiscard]] const std::optional<std::filesystem::path>& path() const { return path_; }
+    [[nodiscard]] bool persistence_disabled() const { return disabled_; }
+
+private:
+    enum class WriteFailure { Compaction, Persistence };
+    struct WriteError {
+        WriteFailure failure = WriteFailure::Persistence;
+        std::string message;
+    };
+    enum class Compaction { WhenLarge, Never };
+
+    OwnerHistoryStore() = default;
+
+    // Merges the file's news into `candidate`, compacts it when asked and writes it. On success
+    // `candidate` is what the file now holds.
+    [[nodiscard]] std::expected<std::optional<HistoryFileIdentity>, WriteError> write_candidate(
+        orvo::automerge::Document& candidate, Compaction compaction) const;
+    // A copy of the document that continues its history with the same actor.
+    [[nodiscard]] std::expected<orvo::automerge::Document, HistoryStoreError> copy_document() const;
+    // Gives the document a new actor once a change made under the current one was discarded, so
+    // that the discarded change's sequence number is never reused for different content.
+    void retire_actor();
+
+    orvo::automerge::Document doc_ = orvo::automerge::Document::create();
+    std::optional<std::filesystem::path> path_;
+    bool disabled_ = false;
+    // The file as this store last read or wrote it; a different file means another instance
+    // saved in between.
+    std::optional<HistoryFileIdentity> last_seen_;
+};
+
+} // namespace history_store

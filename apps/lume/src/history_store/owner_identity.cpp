@@ -1,0 +1,243 @@
+#include "history_store/owner_identity.hpp"
+
+#include "history_store/logger.hpp"
+#include "orvo/base/fnv.hpp"
+#include "orvo/base/utf8.hpp"
+#include "orvo/crypto/hex.hpp"
+#include "orvo/crypto/uuid.hpp"
+#include "orvo/runtime/unique_fd.hpp"
+#include "orvo/runtime/xdg_paths.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace history_store {
+namespace {
+
+using orvo::runtime::UniqueFd;
+
+constexpr std::string_view kPrefix = "user:";
+constexpr const char* kFileName = "history-owner";
+// An id is at most a few dozen bytes; a larger file does not hold one.
+constexpr std::size_t kReadLimit = 4096;
+
+std::string errno_text(int error_number)
+{
+    return std::error_code(error_number, std::generic_category()).message();
+}
+
+std::string_view trim(std::string_view text)
+{
+    constexpr std::string_view kSpace = " \t\n\r\f\v";
+    const auto first = text.find_first_not_of(kSpace);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(kSpace);
+    return text.substr(first, last - first + 1);
+}
+
+bool is_owner_id(std::string_view text)
+{
+    return text.starts_with(kPrefix) && text.size() > kPrefix.size();
+}
+
+// Creates missing folders owner-only, like `mkdir -p` with mode 0700.
+std::expected<void, std::string> create_folders(const std::filesystem::path& folder)
+{
+    std::filesystem::path partial;
+    for (const auto& part : folder) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+            return std::unexpected(
+                fmt::format("could not create {}: {}", partial.string(), errno_text(errno)));
+        }
+    }
+    return {};
+}
+
+enum class StoredId { Missing, Invalid };
+
+// The id held by the file in `folder`, or why there is none. A link, a non-regular file, an
+// oversized file or text that is not an id all count as invalid.
+std::expected<std::string, StoredId> read_stored_id(int folder_fd)
+{
+    UniqueFd file(::openat(folder_fd, kFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file) {
+        return std::unexpected(errno == ENOENT ? StoredId::Missing : StoredId::Invalid);
+    }
+    struct stat info { };
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::unexpected(StoredId::Invalid);
+    }
+    std::string text;
+    std::array<char, 1024> buffer {};
+    while (text.size() <= kReadLimit) {
+        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return std::unexpected(StoredId::Invalid);
+        }
+        if (got == 0) {
+            break;
+        }
+        text.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    if (text.size() > kReadLimit || !orvo::utf8::is_valid(text)) {
+        return std::unexpected(StoredId::Invalid);
+    }
+    const std::string_view id = trim(text);
+    if (!is_owner_id(id)) {
+        return std::unexpected(StoredId::Invalid);
+    }
+    return std::string(id);
+}
+
+std::expected<void, std::string> write_new_id(int folder_fd, std::string_view id)
+{
+    UniqueFd file(::openat(folder_fd, kFileName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file) {
+        return std::unexpected(fmt::format("could not create the owner-id file: {}", errno_text(errno)));
+    }
+    std::string_view rest = id;
+    while (!rest.empty()) {
+        const ssize_t written = ::write(file.get(), rest.data(), rest.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            const int error_number = errno;
+            ::unlinkat(folder_fd, kFileName, 0);
+            return std::unexpected(
+                fmt::format("could not write the owner-id file: {}", errno_text(error_number)));
+        }
+        rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+    if (::fsync(file.get()) != 0 || !file.close()) {
+        const int error_number = errno;
+        ::unlinkat(folder_fd, kFileName, 0);
+        return std::unexpected(
+            fmt::format("could not write the owner-id file: {}", errno_text(error_number)));
+    }
+    return {};
+}
+
+// The id kept in `folder`, or `fresh` after it has been stored there. The folder is locked
+// meanwhile so that two instances starting together agree on one id.
+std::expected<std::string, std::string> load_or_store(
+    const std::filesystem::path& folder, const std::string& fresh)
+{
+    if (auto created = create_folders(folder); !created) {
+        return std::unexpected(created.error());
+    }
+    UniqueFd folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder_fd) {
+        return std::unexpected(fmt::format("could not open {}: {}", folder.string(), errno_text(errno)));
+    }
+    struct stat info { };
+    if (::fstat(folder_fd.get(), &info) != 0) {
+        return std::unexpected(fmt::format("could not inspect {}: {}", folder.string(), errno_text(errno)));
+    }
+    if (info.st_uid != ::geteuid()) {
+        return std::unexpected(fmt::format("{} is not owned by the current user", folder.string()));
+    }
+    if (::flock(folder_fd.get(), LOCK_EX) != 0) {
+        return std::unexpected(fmt::format("could not lock {}: {}", folder.string(), errno_text(errno)));
+    }
+
+    auto stored = read_stored_id(folder_fd.get());
+    if (stored) {
+        return std::move(*stored);
+    }
+    if ((info.st_mode & 07777) != 0700 && ::fchmod(folder_fd.get(), 0700) != 0) {
+        return std::unexpected(
+            fmt::format("could not make {} owner-only: {}", folder.string(), errno_text(errno)));
+    }
+    if (stored.error() == StoredId::Invalid && ::unlinkat(folder_fd.get(), kFileName, 0) != 0
+        && errno != ENOENT) {
+        return std::unexpected(fmt::format("could not replace the owner-id file: {}", errno_text(errno)));
+    }
+    if (auto written = write_new_id(folder_fd.get(), fresh); !written) {
+        return std::unexpected(written.error());
+    }
+    return fresh;
+}
+
+// "user:" and the FNV-1a hash of "{user}@{host}"; none when neither name is known.
+std::optional<std::string> label_id(const OwnerIdentitySources& sources)
+{
+    auto user = sources.environment("USER");
+    if (!user) {
+        user = sources.environment("USERNAME");
+    }
+    const std::string label
+        = fmt::format("{}@{}", user.value_or(""), sources.environment("HOSTNAME").value_or(""));
+    if (label == "@") {
+        return std::nullopt;
+    }
+    return fmt::format("{}{:016x}", kPrefix, orvo::fnv1a64(label));
+}
+
+} // namespace
+
+OwnerIdentitySources OwnerIdentitySources::system()
+{
+    return OwnerIdentitySources {
+        [] { return orvo::runtime_identity::unix::load(); },
+        orvo::xdg_paths::data_local_dir(),
+        [](std::string_view name) -> std::optional<std::string> {
+            const char* value = std::getenv(std::string(name).c_str());
+            if (value == nullptr) {
+                return std::nullopt;
+            }
+            return std::string(value);
+        },
+    };
+}
+
+std::filesystem::path owner_id_file(const std::filesystem::path& local_data_dir)
+{
+    return local_data_dir / "orvo" / "lume" / kFileName;
+}
+
+std::string owner_identity()
+{
+    return owner_identity(OwnerIdentitySources::system());
+}
+
+std::string owner_identity(const OwnerIdentitySources& sources)
+{
+    if (auto host = sources.load_host_identity()) {
+        return fmt::format("{}{}", kPrefix, orvo::crypto::hex_encode(host->identifier));
+    }
+
+    auto uuid = orvo::crypto::uuid_v4();
+    if (!uuid) {
+        logger()->warn("could not make a random owner id: {}", uuid.error().message);
+        return label_id(sources).value_or(fmt::format("{}{:016x}", kPrefix, orvo::fnv1a64("@")));
+    }
+    std::string fresh = fmt::format("{}{}", kPrefix, *uuid);
+    if (!sources.local_data_dir) {
+        return fresh;
+    }
+
+    const auto folder = owner_id_file(*sources.local_data_dir).parent_path();
+    auto stored = load_or_store(folder, fresh);
+    if (stored) {
+        return std::move(*stored);
+    }
+    logger()->warn("could not keep the owner id in {}: {}", folder.string(), stored.error());
+    return label_id(sources).value_or(std::move(fresh));
+}
+
+} // namespace history_store

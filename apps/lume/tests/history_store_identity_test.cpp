@@ -1,0 +1,163 @@
+#include "history_store/owner_identity.hpp"
+#include "history_store_test_support.hpp"
+#include "orvo/base/fnv.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+
+namespace history_store {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ri = orvo::runtime_identity;
+
+std::string read_text(const fs::path& path)
+{
+    const auto bytes = testing::read_bytes(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+const std::regex kRandomId("user:[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+
+class OwnerIdentityTest : public ::testing::Test {
+protected:
+    [[nodiscard]] OwnerIdentitySources sources(std::optional<fs::path> data_dir) const
+    {
+        return OwnerIdentitySources {
+            [] {
+                return std::expected<ri::HostIdentity, ri::IdentityError>(
+                    std::unexpected(ri::IdentityError {"none"}));
+            },
+            std::move(data_dir),
+            [env = environment](std::string_view name) -> std::optional<std::string> {
+                auto found = env.find(std::string(name));
+                if (found == env.end()) {
+                    return std::nullopt;
+                }
+                return found->second;
+            },
+        };
+    }
+
+    [[nodiscard]] fs::path id_file() const { return owner_id_file(folder.path()); }
+
+    std::map<std::string, std::string> environment;
+    testing::TempFolder folder;
+};
+
+TEST_F(OwnerIdentityTest, HostIdentity_GivesItsIdentifierInHex)
+{
+    auto from_host = sources(folder.path());
+    from_host.load_host_identity = [] {
+        ri::HostIdentity identity;
+        for (std::size_t i = 0; i < identity.identifier.size(); ++i) {
+            identity.identifier[i] = static_cast<std::uint8_t>(i * 8 + 1);
+        }
+        return std::expected<ri::HostIdentity, ri::IdentityError>(identity);
+    };
+    EXPECT_EQ(
+        owner_identity(from_host), "user:0109111921293139414951596169717981899199a1a9b1b9c1c9d1d9e1e9f1f9");
+    EXPECT_FALSE(fs::exists(id_file()));
+}
+
+TEST_F(OwnerIdentityTest, MissingFile_IsCreatedOwnerOnlyAndReadBack)
+{
+    fs::create_directories(id_file().parent_path());
+    ::chmod(id_file().parent_path().c_str(), 0755);
+
+    const auto id = owner_identity(sources(folder.path()));
+    EXPECT_TRUE(std::regex_match(id, kRandomId)) << id;
+    EXPECT_EQ(read_text(id_file()), id);
+    EXPECT_EQ(testing::mode_of(id_file()), 0600U);
+    EXPECT_EQ(testing::mode_of(id_file().parent_path()), 0700U);
+    EXPECT_EQ(owner_identity(sources(folder.path())), id);
+}
+
+TEST_F(OwnerIdentityTest, StoredFile_IsTrimmedOrReplacedWhenItHoldsNoId)
+{
+    struct Case {
+        std::string content;
+        std::optional<std::string> kept;
+    };
+    const Case cases[] = {
+        {"user:abc", "user:abc"},
+        {"  user:abc\n", "user:abc"},
+        {"user:", std::nullopt},
+        {"user: \n", std::nullopt},
+        {"owner:abc", std::nullopt},
+        {"", std::nullopt},
+        {"user:\xff\xfe", std::nullopt},
+        {"user:" + std::string(5000, 'a'), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content.substr(0, 20));
+        fs::create_directories(id_file().parent_path());
+        fs::remove(id_file());
+        testing::write_bytes(id_file(), std::vector<std::uint8_t>(c.content.begin(), c.content.end()));
+
+        const auto id = owner_identity(sources(folder.path()));
+        if (c.kept) {
+            EXPECT_EQ(id, *c.kept);
+            EXPECT_EQ(read_text(id_file()), c.content);
+        } else {
+            EXPECT_TRUE(std::regex_match(id, kRandomId)) << id;
+            EXPECT_EQ(read_text(id_file()), id);
+            EXPECT_EQ(testing::mode_of(id_file()), 0600U);
+        }
+    }
+}
+
+TEST_F(OwnerIdentityTest, LinkedFile_IsReplacedAndItsTargetNeverWritten)
+{
+    const auto target = folder.path() / "planted";
+    testing::write_bytes(target, {'x'});
+    fs::create_directories(id_file().parent_path());
+    fs::create_symlink(target, id_file());
+
+    const auto id = owner_identity(sources(folder.path()));
+    EXPECT_TRUE(std::regex_match(id, kRandomId)) << id;
+    EXPECT_FALSE(fs::is_symlink(id_file()));
+    EXPECT_EQ(read_text(id_file()), id);
+    EXPECT_EQ(read_text(target), "x");
+}
+
+TEST_F(OwnerIdentityTest, NoDataDirectory_KeepsARandomIdInMemoryOnly)
+{
+    environment = {{"USER", "alice"}, {"HOSTNAME", "box"}};
+    const auto first = owner_identity(sources(std::nullopt));
+    const auto second = owner_identity(sources(std::nullopt));
+    EXPECT_TRUE(std::regex_match(first, kRandomId)) << first;
+    EXPECT_NE(first, second);
+}
+
+TEST_F(OwnerIdentityTest, UnwritableFolder_FallsBackToTheUserAndHostLabel)
+{
+    // A file where a folder is needed fails for every user, root included.
+    testing::write_bytes(folder.path() / "orvo", {'x'});
+    struct Case {
+        std::map<std::string, std::string> environment;
+        std::optional<std::string> label;
+    };
+    const Case cases[] = {
+        {{{"USER", "alice"}, {"USERNAME", "bob"}, {"HOSTNAME", "box"}}, "alice@box"},
+        {{{"USERNAME", "bob"}}, "bob@"},
+        {{{"HOSTNAME", "box"}}, "@box"},
+        {{}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        environment = c.environment;
+        const auto id = owner_identity(sources(folder.path()));
+        if (c.label) {
+            EXPECT_EQ(id, fmt::format("user:{:016x}", orvo::fnv1a64(*c.label))) << *c.label;
+        } else {
+            EXPECT_TRUE(std::regex_match(id, kRandomId)) << id;
+            EXPECT_NE(owner_identity(sources(folder.path())), id);
+        }
+    }
+}
+
+} // namespace
+} // namespace history_store

@@ -1,0 +1,194 @@
+#include "orvo/actions/action_host.hpp"
+
+#include "orvo/actions/logger.hpp"
+#include "orvo/actions/typed_dispatch.hpp"
+#include "orvo/runtime/atomic_file.hpp"
+#include "orvo/runtime/xdg_paths.hpp"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <vector>
+
+namespace orvo::actions {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class ReadOutcome { Missing, Loaded, Unreadable };
+
+struct ReadResult {
+    ReadOutcome outcome = ReadOutcome::Missing;
+    orvo::automerge::Document document;
+    std::string error;
+};
+
+ReadResult read_document(const fs::path& path)
+{
+    ReadResult result;
+    std::error_code ec;
+    auto const status = fs::symlink_status(path, ec);
+    if (ec || status.type() == fs::file_type::not_found) {
+        if (ec && ec != std::errc::no_such_file_or_directory) {
+            result.outcome = ReadOutcome::Unreadable;
+            result.error = ec.message();
+        }
+        return result;
+    }
+    result.outcome = ReadOutcome::Unreadable;
+    if (!fs::is_regular_file(path, ec)) {
+        result.error = "not a regular file";
+        return result;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        result.error = std::strerror(errno);
+        return result;
+    }
+    std::vector<std::uint8_t> const bytes {
+        std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) {
+        result.error = "read failed";
+        return result;
+    }
+    auto loaded = orvo::automerge::Document::load(bytes);
+    if (!loaded) {
+        result.error = loaded.error().message;
+        return result;
+    }
+    result.outcome = ReadOutcome::Loaded;
+    result.document = std::move(*loaded);
+    return result;
+}
+
+// Renames `path` to a name that nothing holds yet; never replaces an existing file.
+std::expected<fs::path, std::string> move_aside(const fs::path& path)
+{
+    auto const seconds = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        auto aside = path;
+        aside += attempt == 0 ? fmt::format(".unreadable-{}", seconds)
+                              : fmt::format(".unreadable-{}-{}", seconds, attempt);
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno != EEXIST)
+            return std::unexpected(std::string(std::strerror(errno)));
+    }
+    return std::unexpected(std::string("no free name to move the file to"));
+}
+
+} // namespace
+
+ActionHost::ActionHost(orvo::automerge::Document document, std::optional<fs::path> path)
+    : document_(std::move(document))
+    , path_(std::move(path))
+{ }
+
+fs::path ActionHost::document_path(const fs::path& data_dir)
+{
+    return data_dir / "orvo" / "lume" / "library.automerge";
+}
+
+ActionHost ActionHost::open_in(const fs::path& data_dir)
+{
+    auto const path = document_path(data_dir);
+    auto read = read_document(path);
+    switch (read.outcome) {
+    case ReadOutcome::Missing:
+        return ActionHost(orvo::automerge::Document::create(), path);
+    case ReadOutcome::Loaded:
+        return ActionHost(std::move(read.document), path);
+    case ReadOutcome::Unreadable:
+        break;
+    }
+    auto aside = move_aside(path);
+    if (!aside) {
+        logger()->error(
+            "could not move the unreadable shared library document aside; it is kept in memory only "
+            "this run: path={} read_error={} move_error={}",
+            path.string(), read.error, aside.error());
+        return ActionHost(orvo::automerge::Document::create(), std::nullopt);
+    }
+    logger()->warn("could not read the shared library document; it was moved aside and the library starts "
+                   "empty: path={} moved_to={} error={}",
+        path.string(), aside->string(), read.error);
+    ActionHost host(orvo::automerge::Document::create(), path);
+    host.set_aside_ = std::move(*aside);
+    return host;
+}
+
+ActionHost ActionHost::open_default()
+{
+    auto const data_dir = orvo::xdg_paths::data_local_dir();
+    if (!data_dir) {
+        logger()->warn("no user data folder; the shared library document is kept in memory only");
+        return in_memory();
+    }
+    return open_in(*data_dir);
+}
+
+ActionHost ActionHost::in_memory()
+{
+    return ActionHost(orvo::automerge::Document::create(), std::nullopt);
+}
+
+void ActionHost::dispatch_with_context(
+    std::string_view action_type, const DocumentOperation& operation, const ActionContext& context)
+{
+    auto const dispatched = dispatch_typed(state_, document_, action_type, operation, context);
+    if (!dispatched) {
+        logger()->warn("action dispatch failed: error={} action_type={} label={}",
+            dispatched.error().log_text(), action_type, context.label.value_or(""));
+        return;
+    }
+    save_after_dispatch();
+}
+
+std::expected<void, ActionError> ActionHost::dispatch_encoded(
+    const EncodedAction& encoded, const ActionContext& context)
+{
+    auto operation = registry_.decode(encoded);
+    if (!operation)
+        return std::unexpected(std::move(operation.error()));
+    auto dispatched = dispatch_typed(state_, document_, encoded.action_type, **operation, context);
+    if (dispatched)
+        save_after_dispatch();
+    return dispatched;
+}
+
+std::expected<void, std::string> ActionHost::save() const
+{
+    if (!path_)
+        return {};
+    std::error_code ec;
+    auto const folder = path_->parent_path();
+    fs::create_directories(folder, ec);
+    if (ec)
+        return std::unexpected(fmt::format("could not create {}: {}", folder.string(), ec.message()));
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+    if (ec)
+        return std::unexpected(fmt::format("could not restrict {}: {}", folder.string(), ec.message()));
+    auto const bytes = document_.save();
+    auto written = orvo::atomic_file::write_creating_parent_with_mode(*path_, bytes, 0600);
+    if (!written)
+        return std::unexpected(written.error().message);
+    return {};
+}
+
+void ActionHost::save_after_dispatch() const
+{
+    auto const saved = save();
+    if (!saved)
+        logger()->warn("could not save the shared library document: error={}", saved.error());
+}
+
+} // namespace orvo::actions

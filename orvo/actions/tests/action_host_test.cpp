@@ -1,0 +1,207 @@
+#include "node_support.hpp"
+#include "orvo/actions/action_host.hpp"
+#include "orvo/base/json/parse.hpp"
+#include "test_operation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using orvo::actions::ActionContext;
+using orvo::actions::ActionError;
+using orvo::actions::ActionHost;
+using orvo::actions::testing::note;
+using orvo::actions::testing::NoteOperation;
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string pattern = ::testing::TempDir() + "orvo-actions-XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr)
+            path_ = pattern;
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        fs::permissions(path_ / "orvo" / "lume", fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(path_, ignored);
+    }
+    [[nodiscard]] const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::string read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const fs::path& path, const std::string& content)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+mode_t mode_of(const fs::path& path)
+{
+    struct stat info { };
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+ActionContext context(std::string label)
+{
+    return {std::move(label), "org.orvo.Lume", "Lume"};
+}
+
+TEST(ActionHost, DocumentSurvivesARestart)
+{
+    TempFolder const data;
+    {
+        auto host = ActionHost::open_in(data.path());
+        EXPECT_EQ(host.path(), data.path() / "orvo/lume/library.automerge");
+        host.dispatch_with_context("test.note", NoteOperation("a", "1"), context("Note"));
+        host.dispatch_with_context("test.note", NoteOperation("b", "2"), context("Note"));
+    }
+    auto const file = ActionHost::document_path(data.path());
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(mode_of(file), 0600U);
+    EXPECT_EQ(mode_of(file.parent_path()), 0700U);
+
+    auto host = ActionHost::open_in(data.path());
+    EXPECT_EQ(note(host.document(), "a"), "1");
+    EXPECT_EQ(note(host.document(), "b"), "2");
+    EXPECT_FALSE(host.set_aside().has_value());
+}
+
+TEST(ActionHost, RefusedDispatchIsNotSaved)
+{
+    TempFolder const data;
+    auto host = ActionHost::open_in(data.path());
+    host.dispatch_with_context("test.note", NoteOperation("a", "1", true), context("Note"));
+    EXPECT_FALSE(fs::exists(ActionHost::document_path(data.path())));
+    EXPECT_FALSE(host.state().last_action.has_value());
+}
+
+TEST(ActionHost, ExistingFolderIsMadeOwnerOnly)
+{
+    TempFolder const data;
+    fs::create_directories(data.path() / "orvo" / "lume");
+    fs::permissions(data.path() / "orvo" / "lume", static_cast<fs::perms>(0755));
+    auto host = ActionHost::open_in(data.path());
+    host.dispatch_with_context("test.note", NoteOperation("a", "1"), context("Note"));
+    EXPECT_EQ(mode_of(data.path() / "orvo" / "lume"), 0700U);
+}
+
+TEST(ActionHost, UnreadableFileIsKeptAsideAndNeverOverwritten)
+{
+    struct Case {
+        const char* name;
+        std::string content;
+    };
+    for (auto const& c : std::initializer_list<Case> {
+             {"garbage", "this is not an automerge document"},
+             {"truncated", std::string("\x85\x6f\x4a\x83\x01\x02", 6)},
+         }) {
+        TempFolder const data;
+        auto const file = ActionHost::document_path(data.path());
+        write_file(file, c.content);
+
+        auto host = ActionHost::open_in(data.path());
+        ASSERT_TRUE(host.set_aside().has_value()) << c.name;
+        EXPECT_EQ(read_file(*host.set_aside()), c.content) << c.name;
+        EXPECT_EQ(host.set_aside()->parent_path(), file.parent_path());
+        EXPECT_TRUE(host.document().keys(orvo::automerge::ObjId::root()).empty());
+
+        host.dispatch_with_context("test.note", NoteOperation("a", "1"), context("Note"));
+        EXPECT_EQ(read_file(*host.set_aside()), c.content) << c.name;
+        EXPECT_EQ(note(ActionHost::open_in(data.path()).document(), "a"), "1") << c.name;
+    }
+}
+
+TEST(ActionHost, SecondUnreadableFileGetsItsOwnName)
+{
+    TempFolder const data;
+    auto const file = ActionHost::document_path(data.path());
+    write_file(file, "first");
+    auto const first = ActionHost::open_in(data.path()).set_aside();
+    write_file(file, "second");
+    auto const second = ActionHost::open_in(data.path()).set_aside();
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+    EXPECT_EQ(read_file(*first), "first");
+    EXPECT_EQ(read_file(*second), "second");
+}
+
+TEST(ActionHost, FileThatCannotBeMovedAsideIsLeftAlone)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root ignores folder permissions";
+    TempFolder const data;
+    auto const file = ActionHost::document_path(data.path());
+    write_file(file, "not a document");
+    fs::permissions(file.parent_path(), static_cast<fs::perms>(0500));
+
+    auto host = ActionHost::open_in(data.path());
+    EXPECT_FALSE(host.path().has_value());
+    host.dispatch_with_context("test.note", NoteOperation("a", "1"), context("Note"));
+    EXPECT_EQ(note(host.document(), "a"), "1");
+
+    fs::permissions(file.parent_path(), fs::perms::owner_all);
+    EXPECT_EQ(read_file(file), "not a document");
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST(ActionHost, DispatchEncoded_UsesTheRegisteredDecoder)
+{
+    auto host = ActionHost::in_memory();
+    host.action_registry_mut().register_type("test.note",
+        [](std::string_view, std::string_view json)
+            -> std::expected<std::unique_ptr<orvo::actions::DocumentOperation>, ActionError> {
+            return std::make_unique<NoteOperation>("from", std::string(json));
+        });
+    ASSERT_TRUE(host.dispatch_encoded({"test.note", "decoded"}, context("Note")).has_value());
+    EXPECT_EQ(note(host.document(), "from"), "decoded");
+    auto const unknown = host.dispatch_encoded({"test.other", "x"}, context("Note"));
+    ASSERT_FALSE(unknown.has_value());
+    EXPECT_EQ(unknown.error().kind, ActionError::Kind::UnknownType);
+}
+
+TEST(ActionHost, SavedFileLoadsInTheReferenceWithLabelsAsMessages)
+{
+    if (!orvo::actions::testing::node_available())
+        GTEST_SKIP() << "tools/automerge-node/node_modules is missing (scripts/setup installs it)";
+    TempFolder const data;
+    {
+        auto host = ActionHost::open_in(data.path());
+        host.state().default_context = ActionContext {"Default label", "org.orvo.Lume", "Lume"};
+        host.dispatch_with_context("test.note", NoteOperation("a", "secret-argument"), ActionContext {});
+        host.dispatch_with_context("test.note", NoteOperation("b", "2"), context("Write note"));
+    }
+    auto const file = ActionHost::document_path(data.path());
+
+    auto const messages = orvo::actions::testing::run_node("changes.js", file);
+    ASSERT_TRUE(messages.has_value());
+    EXPECT_EQ(*messages, "[\"Default label\",\"Write note\"]\n");
+
+    auto const dump = orvo::actions::testing::run_node("dump.js", file);
+    ASSERT_TRUE(dump.has_value());
+    auto const tree = orvo::json::parse(*dump);
+    ASSERT_TRUE(tree.has_value());
+    const auto* notes = tree->find("root")->find("notes");
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(notes->dump(), R"([{"map":{"a":["secret-argument"],"b":["2"]}}])");
+}
+
+} // namespace
