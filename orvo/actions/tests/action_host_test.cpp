@@ -163,6 +163,21 @@ TEST(ActionHost, FileThatCannotBeMovedAsideIsLeftAlone)
     EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
 }
 
+TEST(ActionHost, PathThatCannotBeReadOrMovedKeepsTheDocumentInMemory)
+{
+    // A file where the "orvo" folder should be: the document path cannot be inspected, and
+    // nothing there may be replaced.
+    TempFolder const data;
+    write_file(data.path() / "orvo", "someone else's file");
+
+    auto host = ActionHost::open_in(data.path());
+    EXPECT_FALSE(host.path().has_value());
+    EXPECT_FALSE(host.set_aside().has_value());
+    host.dispatch_with_context("test.note", NoteOperation("a", "1"), context("Note"));
+    EXPECT_EQ(note(host.document(), "a"), "1");
+    EXPECT_EQ(read_file(data.path() / "orvo"), "someone else's file");
+}
+
 TEST(ActionHost, DispatchEncoded_UsesTheRegisteredDecoder)
 {
     auto host = ActionHost::in_memory();

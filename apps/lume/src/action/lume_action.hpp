@@ -3,16 +3,23 @@
 #include "model/segment_mode.hpp"
 #include "model/setting_flag.hpp"
 #include "model/sponsor_category.hpp"
+#include "orvo/actions/action_error.hpp"
 #include "orvo/base/json/error.hpp"
 #include "orvo/base/json/record.hpp"
 #include "orvo/base/json/value.hpp"
 #include "orvo/base/json/writer.hpp"
 
 #include <cstdint>
+#include <expected>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <variant>
+
+namespace orvo::automerge {
+class Document;
+class Transaction;
+} // namespace orvo::automerge
 
 namespace action {
 
@@ -233,6 +240,14 @@ struct LumeAction {
 
     // Diagnostic text: `CyclePreferredQuality` or `SetSetting { setting: Autoplay, enabled: false }`.
     void fmt(std::string& out) const;
+
+    // Writes the action into the shared library document through `transaction` (open on
+    // `document`); the toggles, the history actions and unknown qualities are refused before
+    // anything is written. Defined in lume_action_apply.cpp.
+    [[nodiscard]] std::expected<void, orvo::actions::ActionError> apply(
+        const orvo::automerge::Document& document, orvo::automerge::Transaction& transaction) const;
+    // True for the queue and reply actions.
+    [[nodiscard]] bool kind_flag() const;
 
     friend bool operator==(const LumeAction&, const LumeAction&) = default;
 };

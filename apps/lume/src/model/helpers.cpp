@@ -34,6 +34,11 @@ std::vector<std::string> needs_avatar_filter(const Library& library, std::span<c
     return result;
 }
 
+bool keep_matching_resource(const orvo::actions::Resource& resource, std::string_view id)
+{
+    return resource.id == id;
+}
+
 bool has_nonempty_id(const orvo::json::Value& entry)
 {
     if (!entry.is_object())

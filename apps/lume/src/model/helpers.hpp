@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/library.hpp"
+#include "orvo/actions/resource.hpp"
 #include "orvo/base/json/value.hpp"
 #include "sync/peer_record.hpp"
 
@@ -22,6 +23,9 @@ namespace model {
 // and naming no known channel or one without an avatar. Order is kept.
 [[nodiscard]] std::vector<std::string> needs_avatar_filter(
     const Library& library, std::span<const std::string> channel_ids);
+
+// The resource whose id equals `id` exactly.
+[[nodiscard]] bool keep_matching_resource(const orvo::actions::Resource& resource, std::string_view id);
 
 // A yt-dlp entry worth keeping: a JSON object whose "id" member is a non-empty string.
 [[nodiscard]] bool has_nonempty_id(const orvo::json::Value& entry);

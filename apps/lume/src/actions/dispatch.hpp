@@ -1,0 +1,49 @@
+#pragma once
+
+#include "action/lume_action.hpp"
+#include "orvo/actions/action_context.hpp"
+#include "orvo/actions/action_error.hpp"
+#include "orvo/actions/action_registry.hpp"
+#include "orvo/actions/dispatch_host_state.hpp"
+#include "orvo/actions/document_operation.hpp"
+#include "orvo/automerge/document.hpp"
+#include "orvo/base/json/value.hpp"
+
+#include <expected>
+#include <memory>
+#include <string_view>
+
+// The glue between Lume's actions and the action framework.
+namespace actions {
+
+inline constexpr std::string_view lume_action_type = "lume.action";
+inline constexpr std::string_view lume_operation_type = "lume.operation";
+inline constexpr std::string_view application_id = "org.orvo.Lume";
+inline constexpr std::string_view ui_source = "Lume";
+inline constexpr std::string_view device_sync_source = "Lume device sync import";
+inline constexpr std::string_view owner_history_source = "Lume owner-local history";
+
+// The context of a dispatch of the action whose JSON form is `serialized`: its label is the
+// humanized variant name ("Set video liked"), or "Update" when the form names no variant.
+// Only the variant name is used, never a field, so the label carries no arguments.
+[[nodiscard]] orvo::actions::ActionContext dispatch_context(
+    const orvo::json::Value& serialized, std::string_view application_id, std::string_view source_label);
+
+[[nodiscard]] orvo::actions::ActionContext encode_action_for_dispatch(
+    std::string_view application_id, std::string_view source_label, const action::LumeAction& action);
+
+// Dispatches into `document` under `state` and returns what went wrong; for callers that log
+// refusals themselves (the device-sync import).
+[[nodiscard]] std::expected<void, orvo::actions::ActionError> dispatch_action(
+    orvo::actions::DispatchHostState& state, orvo::automerge::Document& document,
+    std::string_view action_type, const action::LumeAction& action,
+    const orvo::actions::ActionContext& context);
+
+// The decoder of "lume.action": the JSON form of a `LumeAction` as its document operation.
+[[nodiscard]] std::expected<std::unique_ptr<orvo::actions::DocumentOperation>, orvo::actions::ActionError>
+decode_document_action(std::string_view type_id, std::string_view json);
+
+// Registers `decode_document_action` under "lume.action", the only type the framework decodes.
+void register_action_type(orvo::actions::ActionRegistry& registry);
+
+} // namespace actions
