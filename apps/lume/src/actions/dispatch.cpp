@@ -1,6 +1,7 @@
 #include "actions/dispatch.hpp"
 
 #include "action/lume_action_operation.hpp"
+#include "history_store/owner_history_operation.hpp"
 #include "orvo/actions/humanize.hpp"
 #include "orvo/actions/typed_dispatch.hpp"
 
@@ -21,6 +22,21 @@ orvo::actions::ActionContext encode_action_for_dispatch(
     std::string_view application_id, std::string_view source_label, const action::LumeAction& action)
 {
     return dispatch_context(action.serialize(), application_id, source_label);
+}
+
+orvo::actions::ActionContext encode_owner_history_action(std::string_view application_id,
+    std::string_view source_label, const history_store::OwnerHistoryAction& action)
+{
+    return dispatch_context(action.serialize(), application_id, source_label);
+}
+
+std::expected<void, orvo::actions::ActionError> dispatch_owner_history_action(
+    orvo::actions::DispatchHostState& state, orvo::automerge::Document& document,
+    std::string_view action_type, const history_store::OwnerHistoryAction& action,
+    const orvo::actions::ActionContext& context)
+{
+    return orvo::actions::dispatch_typed(
+        state, document, action_type, history_store::OwnerHistoryOperation(action), context);
 }
 
 std::expected<void, orvo::actions::ActionError> dispatch_action(orvo::actions::DispatchHostState& state,

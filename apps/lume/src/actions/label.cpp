@@ -2,6 +2,7 @@
 
 #include "orvo/base/fnv.hpp"
 #include "orvo/base/utf8.hpp"
+#include "orvo/ui/format/format.hpp"
 
 #include <fmt/format.h>
 
@@ -61,6 +62,13 @@ std::string comment_title(const model::Comment& comment)
     if (comment.author.empty())
         return label(text);
     return label(fmt::format("{}: {}", comment.author, text));
+}
+
+std::optional<std::string> subscribers_label(std::uint64_t count)
+{
+    if (count == 0)
+        return std::nullopt;
+    return fmt::format("{} subscribers", orvo_ui::format::compact_count(count));
 }
 
 } // namespace actions

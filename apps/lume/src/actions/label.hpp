@@ -2,6 +2,8 @@
 
 #include "model/comment.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,5 +21,9 @@ namespace actions {
 // The title of a comment: "{author}: {text}", or the text alone without an author, where a
 // text of more than 48 characters is cut to 45 and ends in "…"; then made safe by `label`.
 [[nodiscard]] std::string comment_title(const model::Comment& comment);
+
+// "{} subscribers" with the compact count ("1.2M subscribers"), or none for a count of 0,
+// which the services use when they do not know it.
+[[nodiscard]] std::optional<std::string> subscribers_label(std::uint64_t count);
 
 } // namespace actions

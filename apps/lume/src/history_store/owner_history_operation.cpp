@@ -1,7 +1,7 @@
 #include "history_store/owner_history_operation.hpp"
 
 #include "history_store/history_keys.hpp"
-#include "orvo/actions/humanize.hpp"
+#include "actions/dispatch.hpp"
 
 namespace history_store {
 
@@ -23,8 +23,7 @@ std::expected<orvo::json::Value, orvo::actions::ActionError> OwnerHistoryOperati
 
 orvo::actions::ActionContext owner_history_context(const OwnerHistoryAction& action)
 {
-    return orvo::actions::ActionContext {orvo::actions::humanize_identifier(action.variant_name()),
-        std::string(keys::application_id), std::string(keys::source_label)};
+    return actions::encode_owner_history_action(keys::application_id, keys::source_label, action);
 }
 
 } // namespace history_store

@@ -1,10 +1,11 @@
 #include "history_store/owner_history_store.hpp"
 
+#include "actions/dispatch.hpp"
+
 #include "history_store/compaction.hpp"
 #include "history_store/history_keys.hpp"
 #include "history_store/logger.hpp"
 #include "history_store/owner_history_operation.hpp"
-#include "orvo/actions/typed_dispatch.hpp"
 #include "orvo/crypto/blake3.hpp"
 #include "orvo/crypto/random.hpp"
 #include "orvo/runtime/atomic_file.hpp"
@@ -137,9 +138,8 @@ bool OwnerHistoryStore::apply(orvo::actions::DispatchHostState& host, const Owne
     }
     // The host state is kept with the document it describes: both change only once saved.
     auto candidate_host = host;
-    const OwnerHistoryOperation operation(action);
-    if (auto dispatched = orvo::actions::dispatch_typed(
-            candidate_host, *candidate, keys::action_type, operation, owner_history_context(action));
+    if (auto dispatched = actions::dispatch_owner_history_action(
+            candidate_host, *candidate, keys::action_type, action, owner_history_context(action));
         !dispatched) {
         logger()->warn("refused owner-local Lume history action: error={}", dispatched.error().log_text());
         return false;
