@@ -259,6 +259,10 @@ TEST(ActionJson, DiagnosticText)
         R"(ReplyToComment { video_id: "v", index: 3, comment_id: "c", text: "a\"b" })");
     EXPECT_EQ(orvo::debug::debug_string(LumeOperation(LumeOperation::Navigate {model::Screen::watch("x")})),
         R"(Navigate { route: Watch("x") })");
+    // The invite is a credential: diagnostic text never carries it.
+    std::string const pair
+        = orvo::debug::debug_string(LumeOperation(LumeOperation::PairDevice {"grayjay://secret"}));
+    EXPECT_EQ(pair.find("secret"), std::string::npos) << pair;
 }
 
 TEST(ActionJson, IllFormedTextInAnActionIsWrittenAsReplacement)

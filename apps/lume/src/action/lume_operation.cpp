@@ -37,6 +37,11 @@ orvo::json::Result<LumeOperation> LumeOperation::deserialize_value(const orvo::j
 
 void LumeOperation::fmt(std::string& out) const
 {
+    // A pairing invite grants access to this device's sync; diagnostic text never shows it.
+    if (std::holds_alternative<PairDevice>(value)) {
+        out.append("PairDevice { invite: <redacted> }");
+        return;
+    }
     orvo::json::tagged_debug(out, value);
 }
 

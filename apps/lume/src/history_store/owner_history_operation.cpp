@@ -1,7 +1,7 @@
 #include "history_store/owner_history_operation.hpp"
 
-#include "history_store/history_keys.hpp"
 #include "actions/dispatch.hpp"
+#include "history_store/history_keys.hpp"
 
 namespace history_store {
 

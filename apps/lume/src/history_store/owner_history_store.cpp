@@ -1,7 +1,6 @@
 #include "history_store/owner_history_store.hpp"
 
 #include "actions/dispatch.hpp"
-
 #include "history_store/compaction.hpp"
 #include "history_store/history_keys.hpp"
 #include "history_store/logger.hpp"
