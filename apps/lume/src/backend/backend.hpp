@@ -24,9 +24,6 @@ template<class T> using Answer = std::expected<T, BackendError>;
 // sources come back as a `BackendError`.
 class Backend {
 public:
-    Backend() = default;
-    Backend(const Backend&) = delete;
-    Backend& operator=(const Backend&) = delete;
     virtual ~Backend() = default;
 
     // The label that notes and probe output show; valid while the backend lives.
@@ -61,6 +58,14 @@ public:
         std::span<const std::string> references) const;
     // Hands the query to the operation of its kind and returns that answer unchanged.
     [[nodiscard]] virtual Answer<BackendResult> query(BackendQuery query) const;
+
+protected:
+    // Only whole implementations are copied or moved, never their interface part.
+    Backend() = default;
+    Backend(const Backend&) = default;
+    Backend(Backend&&) = default;
+    Backend& operator=(const Backend&) = default;
+    Backend& operator=(Backend&&) = default;
 };
 
 } // namespace backend

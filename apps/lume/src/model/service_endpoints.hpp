@@ -11,6 +11,8 @@ struct ServiceEndpoints {
     // Bare main host of the web site; the channel address prefix is "https://" + host + "/".
     std::string main_host = "youtube.com";
     std::string thumbnail_host = "i.ytimg.com";
+    // Secure origin of the web site, without a trailing slash; yt-dlp is given addresses on it.
+    std::string site = "https://www.youtube.com";
 
     [[nodiscard]] static const ServiceEndpoints& public_default();
 

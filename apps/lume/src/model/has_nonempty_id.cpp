@@ -1,0 +1,13 @@
+#include "model/has_nonempty_id.hpp"
+
+namespace model {
+
+bool has_nonempty_id(const nlohmann::ordered_json& entry)
+{
+    if (!entry.is_object())
+        return false;
+    auto const id = entry.find("id");
+    return id != entry.end() && id->is_string() && !id->get_ref<const std::string&>().empty();
+}
+
+} // namespace model
