@@ -307,7 +307,9 @@ TEST_F(ScriptedWorker, UndrainedRepliesHoldTheWorkerBack)
         ++queued;
         ASSERT_LE(queued, 40);
     }
-    EXPECT_EQ(handle.submit(FetchRequest::Playlist {"p0"}).error(), api::SubmitError::Full);
+    const auto refused = handle.submit(FetchRequest::Playlist {"p0"});
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), api::SubmitError::Full);
     EXPECT_EQ(submitted - 127 + queued, 32);
 
     ASSERT_TRUE(handle.replies.try_recv().has_value());
@@ -330,7 +332,10 @@ TEST(FetchWorker, AnEndedWorkerIsReportedAndReplaced)
     };
     auto ended = api::spawn_fetch_worker(std::move(setup));
     EXPECT_EQ(ended.replies.recv_timeout(20s).error(), orvo::channel::RecvTimeoutError::Disconnected);
-    EXPECT_EQ(ended.submit(FetchRequest::Trending {}).error(), api::SubmitError::WorkerEnded);
+    // Once the replies are gone, the request channel is closed as well.
+    const auto sent = ended.submit(FetchRequest::Trending {});
+    ASSERT_FALSE(sent.has_value());
+    EXPECT_EQ(sent.error(), api::SubmitError::WorkerEnded);
 
     auto fresh = api::spawn_fetch_worker(scripted_setup(std::nullopt, std::nullopt));
     submit(fresh, FetchRequest::Playlist {"p1"});

@@ -26,7 +26,9 @@ public:
 
     void start()
     {
-        server_.set_logger([this](const httplib::Request& request, const httplib::Response&) {
+        // Recorded before the handler runs, so a request is on the list by the time the
+        // client has its answer.
+        server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
             std::string line = request.path;
             char separator = '?';
             for (const auto& [key, value] : request.params) {
@@ -35,6 +37,7 @@ public:
             }
             const std::lock_guard lock(mutex_);
             seen_.push_back(std::move(line));
+            return httplib::Server::HandlerResponse::Unhandled;
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port_, 0);

@@ -37,11 +37,16 @@ FetchHandle spawn_fetch_worker()
 void run_fetch_worker(orvo::channel::Sender<FetchReply> replies,
     orvo::channel::Receiver<FetchRequest> requests, FetchWorkerSetup setup)
 {
-    auto session = FetchSession::start(std::move(replies), std::move(setup));
+    // Locals end in reverse order, also when an exception ends the worker: the request
+    // channel closes before the reply channel, so an application that finds the replies
+    // disconnected can no longer queue a request that nobody will serve.
+    orvo::channel::Sender<FetchReply> reply_end = std::move(replies);
+    orvo::channel::Receiver<FetchRequest> request_end = std::move(requests);
+    auto session = FetchSession::start(reply_end, std::move(setup));
     if (!session) {
         return;
     }
-    while (auto request = requests.recv()) {
+    while (auto request = request_end.recv()) {
         session->serve(std::move(*request));
     }
 }
