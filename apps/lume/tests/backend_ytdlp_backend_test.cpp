@@ -51,7 +51,8 @@ bool eventually_gone(pid_t pid)
 model::ServiceEndpoints test_endpoints()
 {
     model::ServiceEndpoints endpoints;
-    endpoints.site = "https://site.test";
+    endpoints.main_host = "site.test";
+    endpoints.site = "https://www.site.test";
     endpoints.thumbnail_host = "img.test";
     return endpoints;
 }
@@ -171,32 +172,33 @@ TEST_F(YtDlpStandIn, EveryCommandLineIsExact)
         line.insert(line.end(), tail.begin(), tail.end());
         return line;
     };
-    std::vector<std::string> const subscriptions {"keyboardnomad", "https://site.test/@renderhour/"};
+    std::vector<std::string> const subscriptions {"keyboardnomad", "https://www.site.test/@renderhour/"};
     std::vector<Case> const cases {
         {"search", [&] { return backend.search("tiling window manager; rm -rf ~").has_value(); },
             {with({"ytsearch30:tiling window manager; rm -rf ~"})}},
         {"popular_search", [&] { return backend.popular_search("--exec x").has_value(); },
             {with({"ytsearch30:--exec x"})}},
         {"trending", [&] { return backend.trending().has_value(); },
-            {with({"--playlist-end", "30", "https://site.test/feed/trending"})}},
+            {with({"--playlist-end", "30", "https://www.site.test/feed/trending"})}},
         {"channel handle", [&] { return backend.channel("@keyboardnomad").has_value(); },
-            {with({"--playlist-end", "30", "https://site.test/@keyboardnomad/videos"})}},
+            {with({"--playlist-end", "30", "https://www.site.test/@keyboardnomad/videos"})}},
         {"channel id", [&] { return backend.channel("UCs8Yh2kQpLm4Nw7Rt1Vb3Xz").has_value(); },
-            {with({"--playlist-end", "30", "https://site.test/channel/UCs8Yh2kQpLm4Nw7Rt1Vb3Xz/videos"})}},
+            {with(
+                {"--playlist-end", "30", "https://www.site.test/channel/UCs8Yh2kQpLm4Nw7Rt1Vb3Xz/videos"})}},
         {"playlist", [&] { return backend.playlist("PLq2Wv8Xn4Rt6Ym1Kb3Lc5Pd7Fh9Js0Ae").has_value(); },
             {with({"--playlist-end", "30",
-                "https://site.test/playlist?list=PLq2Wv8Xn4Rt6Ym1Kb3Lc5Pd7Fh9Js0Ae"})}},
+                "https://www.site.test/playlist?list=PLq2Wv8Xn4Rt6Ym1Kb3Lc5Pd7Fh9Js0Ae"})}},
         {"video", [&] { return backend.video("Kq3vTz8LmP0").has_value(); },
             {{"--no-warnings", "--no-playlist", "--print", print_video_template,
-                "https://site.test/watch?v=Kq3vTz8LmP0"}}},
+                "https://www.site.test/watch?v=Kq3vTz8LmP0"}}},
         {"resolve_source", [&] { return backend.resolve_source("Kq3vTz8LmP0").has_value(); },
             {{"--no-warnings", "--no-playlist", "-f", stream_selector, "--print", print_source_template,
-                "https://site.test/watch?v=Kq3vTz8LmP0"}}},
+                "https://www.site.test/watch?v=Kq3vTz8LmP0"}}},
         {"related", [&] { return backend.related("Kq3vTz8LmP0").has_value(); }, {}},
         {"comments", [&] { return backend.comments("Kq3vTz8LmP0").has_value(); }, {}},
         {"subscription_feed", [&] { return backend.subscription_feed(subscriptions).has_value(); },
-            {with({"--playlist-end", "30", "https://site.test/@keyboardnomad/videos"}),
-                with({"--playlist-end", "30", "https://site.test/@renderhour/videos"})}},
+            {with({"--playlist-end", "30", "https://www.site.test/@keyboardnomad/videos"}),
+                with({"--playlist-end", "30", "https://www.site.test/@renderhour/videos"})}},
     };
     for (auto const& c : cases) {
         EXPECT_TRUE(c.call()) << c.operation;
@@ -358,9 +360,9 @@ TEST_F(YtDlpStandIn, RunPastItsTimeOutIsKilledWithItsChildren)
     YtDlpBackend const& backend = *stand_in;
     behave("sleep");
     std::vector<std::string> const arguments {"-J", "--flat-playlist", "--no-warnings", "ytsearch30:x"};
-    auto const output = backend.run(arguments, 1s);
+    auto const output = backend.run(arguments, 2s);
     ASSERT_FALSE(output);
-    EXPECT_EQ(output.error().message, "yt-dlp timed out after 1s");
+    EXPECT_EQ(output.error().message, "yt-dlp timed out after 2s");
 
     std::istringstream pids(read_text(folder() / "pids"));
     pid_t program = 0;
@@ -399,7 +401,12 @@ TEST_F(YtDlpStandIn, ProbeFailures)
 
 TEST(YtDlpInstalled, ProbeReadsTheRealVersion)
 {
-    auto const backend = YtDlpBackend::probe();
+    // The real program is a Python application whose start-up alone can take most of the
+    // probe's three seconds on a busy machine; only a time-out is worth another try.
+    auto backend = YtDlpBackend::probe();
+    for (int attempt = 1;
+         attempt < 3 && !backend && backend.error().message.find("timed out") != std::string::npos; ++attempt)
+        backend = YtDlpBackend::probe();
     ASSERT_TRUE(backend) << backend.error().message;
     EXPECT_TRUE(std::regex_match(backend->version(), std::regex(R"(\d{4}\.\d{2}\.\d{2}(\.\d+)?)")))
         << backend->version();

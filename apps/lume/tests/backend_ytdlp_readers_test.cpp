@@ -15,7 +15,8 @@ using backend::ytdlp::Json;
 model::ServiceEndpoints test_endpoints()
 {
     model::ServiceEndpoints endpoints;
-    endpoints.site = "https://site.test";
+    endpoints.main_host = "site.test";
+    endpoints.site = "https://www.site.test";
     endpoints.thumbnail_host = "img.test";
     return endpoints;
 }
@@ -108,7 +109,7 @@ TEST(YtDlpVideoFromJson, MapsFieldsAndFallsBack)
 {
     Json const entry = Json::parse(R"({
         "_type": "url", "ie_key": "Youtube", "id": "aB3dE5fG7h_",
-        "url": "https://site.test/watch?v=aB3dE5fG7h_", "title": "A title", "fulltitle": "Full",
+        "url": "https://www.site.test/watch?v=aB3dE5fG7h_", "title": "A title", "fulltitle": "Full",
         "description": "Words", "duration": 212.9, "channel_id": "UCabcdefghijklmnopqrstuv",
         "channel": "Chan", "uploader": "Up", "uploader_id": "@chan", "view_count": 1234,
         "like_count": -5, "upload_date": "2019-01-05", "is_live": true,
@@ -207,20 +208,22 @@ TEST(YtDlpAddresses, ChannelReferences)
         std::string url;
     };
     std::array const cases {
-        Case {"@somehandle", "https://site.test/@somehandle/videos"},
-        Case {"somehandle", "https://site.test/@somehandle/videos"},
-        Case {"UCabcdefghijklmnopqrstuv", "https://site.test/channel/UCabcdefghijklmnopqrstuv/videos"},
-        Case {"UC_x-yz0123456789ABCDEFG", "https://site.test/channel/UC_x-yz0123456789ABCDEFG/videos"},
+        Case {"@somehandle", "https://www.site.test/@somehandle/videos"},
+        Case {"somehandle", "https://www.site.test/@somehandle/videos"},
+        Case {"UCabcdefghijklmnopqrstuv", "https://www.site.test/channel/UCabcdefghijklmnopqrstuv/videos"},
+        Case {"UC_x-yz0123456789ABCDEFG", "https://www.site.test/channel/UC_x-yz0123456789ABCDEFG/videos"},
         // Too short, too long or lower-case "uc": a handle, not a channel id.
-        Case {"UCshort", "https://site.test/@UCshort/videos"},
-        Case {"UCabcdefghijklmnopqrstuvw", "https://site.test/@UCabcdefghijklmnopqrstuvw/videos"},
-        Case {"ucabcdefghijklmnopqrstuv", "https://site.test/@ucabcdefghijklmnopqrstuv/videos"},
-        Case {"dot.and-dash_ok", "https://site.test/@dot.and-dash_ok/videos"},
-        Case {"@日本語", "https://site.test/@日本語/videos"},
-        Case {"https://www.example.test/@who/", "https://www.example.test/@who/videos"},
-        Case {"https://www.example.test/@who///", "https://www.example.test/@who/videos"},
-        Case {"https://www.example.test/@who/videos", "https://www.example.test/@who/videos"},
-        Case {"https://www.example.test/channel/UCx/videos/", "https://www.example.test/channel/UCx/videos"},
+        Case {"UCshort", "https://www.site.test/@UCshort/videos"},
+        Case {"UCabcdefghijklmnopqrstuvw", "https://www.site.test/@UCabcdefghijklmnopqrstuvw/videos"},
+        Case {"ucabcdefghijklmnopqrstuv", "https://www.site.test/@ucabcdefghijklmnopqrstuv/videos"},
+        Case {"dot.and-dash_ok", "https://www.site.test/@dot.and-dash_ok/videos"},
+        Case {"@日本語", "https://www.site.test/@日本語/videos"},
+        Case {"https://www.site.test/@who/", "https://www.site.test/@who/videos"},
+        Case {"https://www.site.test/@who///", "https://www.site.test/@who/videos"},
+        Case {"https://www.site.test/@who/videos", "https://www.site.test/@who/videos"},
+        Case {"https://www.site.test/channel/UCx/videos/", "https://www.site.test/channel/UCx/videos"},
+        Case {"https://site.test/@who", "https://site.test/@who/videos"},
+        Case {"https://m.site.test/c/Who/", "https://m.site.test/c/Who/videos"},
     };
     for (auto const& c : cases) {
         auto const url = backend::ytdlp::channel_url(c.reference, endpoints);
@@ -229,8 +232,11 @@ TEST(YtDlpAddresses, ChannelReferences)
     }
 
     // Anything that would change the address instead of naming a channel is refused.
-    for (std::string const& reference : std::vector<std::string> {"", "@", "a/b", "who?x=1", "who#top",
-             "two words", "UCabc/../../x", "@@twice", std::string("bad\xff", 4), std::string("nul\0x", 5)}) {
+    for (std::string const& reference :
+        std::vector<std::string> {"", "@", "a/b", "who?x=1", "who#top", "two words", "UCabc/../../x",
+            "@@twice", "https://elsewhere.test/@who", "http://www.site.test/@who",
+            "https://www.site.test.evil/@who", "httpfoo", "https://www.site.test/",
+            "https://www.site.test/@who\n", std::string("bad\xff", 4), std::string("nul\0x", 5)}) {
         auto const url = backend::ytdlp::channel_url(reference, endpoints);
         ASSERT_FALSE(url) << reference << " gave " << *url;
         EXPECT_EQ(url.error().message, "not a channel id, handle or address: " + reference);
@@ -240,10 +246,18 @@ TEST(YtDlpAddresses, ChannelReferences)
 TEST(YtDlpAddresses, VideoAndPlaylistIds)
 {
     auto const endpoints = test_endpoints();
-    EXPECT_EQ(backend::ytdlp::watch_url("aB3-_5fG7h0", endpoints), "https://site.test/watch?v=aB3-_5fG7h0");
-    EXPECT_EQ(backend::ytdlp::playlist_url("PLx-_9", endpoints), "https://site.test/playlist?list=PLx-_9");
-    EXPECT_EQ(backend::ytdlp::playlist_url("https://site.test/playlist?list=PL1&index=2", endpoints),
-        "https://site.test/playlist?list=PL1&index=2");
+    EXPECT_EQ(
+        backend::ytdlp::watch_url("aB3-_5fG7h0", endpoints), "https://www.site.test/watch?v=aB3-_5fG7h0");
+    EXPECT_EQ(
+        backend::ytdlp::playlist_url("PLx-_9", endpoints), "https://www.site.test/playlist?list=PLx-_9");
+    EXPECT_EQ(backend::ytdlp::playlist_url("https://www.site.test/playlist?list=PL1&index=2", endpoints),
+        "https://www.site.test/playlist?list=PL1&index=2");
+    for (std::string const& reference : std::vector<std::string> {"https://elsewhere.test/playlist?list=PL1",
+             "http://www.site.test/playlist?list=PL1", "https://www.site.test/playlist?list=PL1 "}) {
+        auto const playlist = backend::ytdlp::playlist_url(reference, endpoints);
+        ASSERT_FALSE(playlist) << reference;
+        EXPECT_EQ(playlist.error().message, "not a playlist id or address: " + reference);
+    }
 
     for (std::string const& id : std::vector<std::string> {"", "a?b", "a&list=x", "a b", "a/b", "é"}) {
         auto const watch = backend::ytdlp::watch_url(id, endpoints);

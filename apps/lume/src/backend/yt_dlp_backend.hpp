@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace backend {
 
@@ -50,12 +51,12 @@ public:
     [[nodiscard]] std::string_view name() const override;
     [[nodiscard]] Answer<BackendResult> search(std::string_view query) const override;
     [[nodiscard]] Answer<BackendResult> video(std::string_view video_id) const override;
-    // Accepts a channel id, a handle (with or without "@") or a web address.
+    // Accepts a channel id, a handle (with or without "@") or an address on the service's site.
     [[nodiscard]] Answer<BackendResult> channel(std::string_view reference) const override;
     // yt-dlp has no related list: always empty.
     [[nodiscard]] Answer<BackendResult> related(std::string_view video_id) const override;
     [[nodiscard]] Answer<BackendResult> trending() const override;
-    // Accepts a playlist id or a web address.
+    // Accepts a playlist id or an address on the service's site.
     [[nodiscard]] Answer<PlaylistContents> playlist(std::string_view reference) const override;
     // The first directly playable https format with video (and audio where one exists).
     [[nodiscard]] Answer<PlaybackSource> resolve_source(std::string_view video_id) const override;

@@ -1,5 +1,7 @@
 #include "backend/ytdlp/addresses.hpp"
 
+#include "app/service_link.hpp"
+#include "orvo/base/text.hpp"
 #include "orvo/base/utf8.hpp"
 
 #include <fmt/format.h>
@@ -28,6 +30,14 @@ bool is_handle_text(std::string_view text)
         return false;
     return std::ranges::all_of(
         text, [](char c) { return static_cast<unsigned char>(c) >= 0x80 || is_id_character(c) || c == '.'; });
+}
+
+// Addresses come from outside too (subscriptions synced from other devices), so only
+// addresses on the service's own site are handed on: yt-dlp would fetch any other one.
+bool is_service_address(std::string_view reference, const model::ServiceEndpoints& endpoints)
+{
+    return orvo::text::trim(reference).size() == reference.size()
+        && app::canonical_service_link(reference, endpoints).has_value();
 }
 
 std::unexpected<BackendError> failure(std::string message)
@@ -60,6 +70,8 @@ std::expected<std::string, BackendError> channel_url(
 {
     std::string url;
     if (reference.starts_with("http")) {
+        if (!is_service_address(reference, endpoints))
+            return failure(fmt::format("not a channel id, handle or address: {}", reference));
         auto const end = reference.find_last_not_of('/');
         url = reference.substr(0, end == std::string_view::npos ? 0 : end + 1);
     } else if (is_channel_id(reference)) {
@@ -80,8 +92,11 @@ std::expected<std::string, BackendError> channel_url(
 std::expected<std::string, BackendError> playlist_url(
     std::string_view reference, const model::ServiceEndpoints& endpoints)
 {
-    if (reference.starts_with("http"))
+    if (reference.starts_with("http")) {
+        if (!is_service_address(reference, endpoints))
+            return failure(fmt::format("not a playlist id or address: {}", reference));
         return std::string(reference);
+    }
     if (!is_id_text(reference))
         return failure(fmt::format("not a playlist id or address: {}", reference));
     return fmt::format("{}/playlist?list={}", endpoints.site, reference);
