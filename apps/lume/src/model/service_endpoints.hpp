@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace model {
 
@@ -17,6 +18,21 @@ struct ServiceEndpoints {
 
     // "https://youtube.com/" for the defaults.
     [[nodiscard]] std::string channel_prefix() const { return "https://" + main_host + "/"; }
+
+    // Community services and stream proxies: secure origins without a trailing slash.
+    std::string sponsorblock = "https://sponsor.ajay.app"; // segments and branding
+    std::string dearrow_thumbnails = "https://dearrow-thumb.ajay.app";
+    std::string return_youtube_dislike = "https://returnyoutubedislikeapi.com";
+    // Public Invidious instances asked for streams, in order, after the ones that
+    // ORVO_LUME_INVIDIOUS names.
+    std::vector<std::string> invidious_instances {
+        "https://inv.nadeko.net",
+        "https://yewtu.be",
+        "https://invidious.nerdvpn.de",
+        "https://invidious.privacyredirect.com",
+        "https://iv.ggtyler.dev",
+        "https://invidious.jing.rocks",
+    };
 };
 
 } // namespace model

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "model/channel.hpp"
+#include "model/comment.hpp"
+#include "model/playlist.hpp"
+#include "model/segment.hpp"
+#include "model/video.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace api {
+
+// What the fetch worker sends back: content, enrichment, connection state or a note.
+// Payloads are owned: a reply crosses to the interface thread by value.
+struct FetchReply {
+    struct Segments {
+        std::string video_id;
+        std::vector<model::Segment> segments; // sorted by start
+        friend bool operator==(const Segments&, const Segments&) = default;
+    };
+    struct Branding {
+        std::string video_id;
+        std::optional<std::string> title;
+        std::optional<std::string> thumbnail_url;
+        friend bool operator==(const Branding&, const Branding&) = default;
+    };
+    struct Dislikes {
+        std::string video_id;
+        std::uint64_t dislikes = 0;
+        friend bool operator==(const Dislikes&, const Dislikes&) = default;
+    };
+    struct Search {
+        std::string query; // the request's text
+        std::vector<model::Video> videos;
+        std::vector<model::Channel> channels;
+        std::vector<model::Playlist> playlists;
+        friend bool operator==(const Search&, const Search&) = default;
+    };
+    struct Playlist {
+        model::Playlist playlist;
+        std::vector<model::Video> videos;
+        friend bool operator==(const Playlist&, const Playlist&) = default;
+    };
+    struct Trending {
+        std::vector<model::Video> videos;
+        friend bool operator==(const Trending&, const Trending&) = default;
+    };
+    struct Video {
+        model::Video video;
+        std::vector<model::Video> related;
+        friend bool operator==(const Video&, const Video&) = default;
+    };
+    struct Comments {
+        std::string video_id;
+        std::vector<model::Comment> comments; // never empty
+        friend bool operator==(const Comments&, const Comments&) = default;
+    };
+    struct Channel {
+        model::Channel channel;
+        std::vector<model::Video> uploads;
+        friend bool operator==(const Channel&, const Channel&) = default;
+    };
+    struct Connection {
+        std::string label;
+        bool live = false;
+        friend bool operator==(const Connection&, const Connection&) = default;
+    };
+    struct Stream {
+        std::string video_id;
+        std::string url;
+        std::string quality;
+        bool has_audio = false;
+        friend bool operator==(const Stream&, const Stream&) = default;
+    };
+    // Something the worker learned or failed at, as readable text.
+    struct Note {
+        std::string text;
+        friend bool operator==(const Note&, const Note&) = default;
+    };
+
+    using Variant = std::variant<Segments, Branding, Dislikes, Search, Playlist, Trending, Video, Comments,
+        Channel, Connection, Stream, Note>;
+    Variant value;
+
+    template<class Alternative>
+    requires std::is_constructible_v<Variant, Alternative> FetchReply(
+        Alternative alternative) // NOLINT(google-explicit-constructor): variants convert like enum values
+        : value(std::move(alternative))
+    { }
+
+    template<class Alternative> [[nodiscard]] const Alternative* get_if() const
+    {
+        return std::get_if<Alternative>(&value);
+    }
+
+    friend bool operator==(const FetchReply&, const FetchReply&) = default;
+};
+
+} // namespace api

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "api/fetch_reply.hpp"
+#include "api/fetch_request.hpp"
+#include "api/fetch_worker_setup.hpp"
+#include "api/live_catalogue.hpp"
+#include "backend/backend.hpp"
+#include "orvo/net/http/client.hpp"
+#include "orvo/runtime/channel/sender.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace api {
+
+// Everything one fetch worker owns, and how it serves each kind of request. Lives on the
+// worker thread only.
+class FetchSession {
+public:
+    // Builds the worker's client and primary backend, reporting each step as a note, then
+    // sends the first connection state. Fails only when the HTTP client cannot be built.
+    [[nodiscard]] static std::optional<FetchSession> start(
+        orvo::channel::Sender<FetchReply> replies, FetchWorkerSetup setup);
+
+    // Serves one request to the end; every outcome is sent as replies.
+    void serve(FetchRequest request);
+
+private:
+    FetchSession(
+        orvo::channel::Sender<FetchReply> replies, FetchWorkerSetup setup, orvo::net::http::Client client);
+
+    void enrich(const std::string& video_id);
+    void search(const std::string& query);
+    void trending();
+    void video(const std::string& video_id);
+    void channel(const std::string& reference);
+    void playlist(const std::string& reference);
+    void stream(const std::string& video_id);
+
+    // The enrichment backend, built on first use; none when it could not be built.
+    LiveCatalogue* enrichment();
+    [[nodiscard]] std::vector<model::Video> popular_feed(const backend::Backend& source);
+    void note(std::string text);
+    void send(FetchReply reply);
+
+    orvo::channel::Sender<FetchReply> replies_;
+    FetchWorkerSetup setup_;
+    orvo::net::http::Client client_;
+    std::unique_ptr<backend::Backend> primary_;
+    bool enrichment_tried_ = false;
+    std::unique_ptr<LiveCatalogue> enrichment_;
+};
+
+} // namespace api

@@ -1,0 +1,92 @@
+#include "api/fetch_worker.hpp"
+
+#include "api/fetch_session.hpp"
+#include "api/logger.hpp"
+#include "orvo/base/debug.hpp"
+#include "orvo/runtime/channel/channel.hpp"
+#include "orvo/runtime/named_thread.hpp"
+
+#include <fmt/format.h>
+
+namespace api {
+
+FetchHandle spawn_fetch_worker(FetchWorkerSetup setup)
+{
+    auto [request_sender, request_receiver] = orvo::channel::bounded<FetchRequest>(kRequestQueueCapacity);
+    auto [reply_sender, reply_receiver] = orvo::channel::bounded<FetchReply>(kReplyQueueCapacity);
+    // When the thread cannot start, the body is destroyed with the worker's channel ends in
+    // it, so the application finds both channels closed.
+    auto thread = orvo::spawn_named("lume-fetch",
+        [replies = std::move(reply_sender), requests = std::move(request_receiver),
+            setup = std::move(setup)]() mutable {
+            run_fetch_worker(std::move(replies), std::move(requests), std::move(setup));
+        });
+    if (thread) {
+        thread->detach();
+    } else {
+        logger()->error("failed to spawn the lume-fetch worker thread: {}", thread.error().message);
+    }
+    return FetchHandle {std::move(request_sender), std::move(reply_receiver)};
+}
+
+FetchHandle spawn_fetch_worker()
+{
+    return spawn_fetch_worker(FetchWorkerSetup::standard());
+}
+
+void run_fetch_worker(orvo::channel::Sender<FetchReply> replies,
+    orvo::channel::Receiver<FetchRequest> requests, FetchWorkerSetup setup)
+{
+    // Locals end in reverse order, also when an exception ends the worker: the request
+    // channel closes before the reply channel, so an application that finds the replies
+    // disconnected can no longer queue a request that nobody will serve.
+    orvo::channel::Sender<FetchReply> reply_end = std::move(replies);
+    orvo::channel::Receiver<FetchRequest> request_end = std::move(requests);
+    auto session = FetchSession::start(reply_end, std::move(setup));
+    if (!session) {
+        return;
+    }
+    while (auto request = request_end.recv()) {
+        session->serve(std::move(*request));
+    }
+}
+
+std::optional<backend::BackendResult> serve_backend_query(
+    const backend::Backend* primary, backend::BackendQuery query, orvo::channel::Sender<FetchReply>& replies)
+{
+    if (primary == nullptr) {
+        return std::nullopt;
+    }
+    std::string described = orvo::debug::debug_string(query);
+    auto answer = primary->query(std::move(query));
+    if (!answer) {
+        send_reply(replies, FetchReply::Note {fmt::format("live {}: {}", described, answer.error())});
+        return std::nullopt;
+    }
+    return std::move(*answer);
+}
+
+void send_live_status(orvo::channel::Sender<FetchReply>& replies, bool live)
+{
+    send_reply(replies, FetchReply::Connection {live ? "live (skimmer)" : "offline — no live data", live});
+}
+
+std::unique_ptr<LiveCatalogue> try_live_backend(
+    BackendFactory& factory, orvo::channel::Sender<FetchReply>& replies)
+{
+    auto built = factory.new_live();
+    if (!built) {
+        send_reply(
+            replies, FetchReply::Note {fmt::format("skimmer enrichment unavailable ({})", built.error())});
+        return nullptr;
+    }
+    return std::move(*built);
+}
+
+void send_reply(orvo::channel::Sender<FetchReply>& replies, FetchReply reply)
+{
+    // A failed send means the application is gone; the worker ends with its next receive.
+    static_cast<void>(replies.send(std::move(reply)));
+}
+
+} // namespace api

@@ -1,0 +1,12 @@
+#include "api/fetch_worker_setup.hpp"
+
+namespace api {
+
+FetchWorkerSetup FetchWorkerSetup::standard()
+{
+    model::ServiceEndpoints endpoints = model::ServiceEndpoints::public_default();
+    BackendFactory backends = standard_backend_factory(endpoints);
+    return FetchWorkerSetup {std::move(endpoints), std::move(backends)};
+}
+
+} // namespace api
