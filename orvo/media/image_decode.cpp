@@ -1,12 +1,16 @@
 #include "orvo/media/image_decode.hpp"
 
-#include <fmt/format.h>
+// jpeglib.h expects size_t and FILE to be declared before it.
+// clang-format off
+#include <cstddef>
+#include <cstdio>
 #include <jpeglib.h>
+// clang-format on
+#include <fmt/format.h>
 #include <png.h>
 #include <webp/decode.h>
 
 #include <csetjmp>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
