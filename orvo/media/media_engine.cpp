@@ -151,6 +151,7 @@ struct MediaEngine::Impl {
     std::string url;
     bool opened = false;
     bool want_playing = false;
+    bool errored = false; // stopped by an error until the next open, play or seek
     bool buffering = false;
     int buffering_percent = 100;
     bool first_frame_seen = false;
@@ -174,6 +175,27 @@ struct MediaEngine::Impl {
         }
     }
 
+    // Moves the pipeline towards what was asked for: playing when playing was
+    // asked for and the buffer is full, else paused. Only a settled pipeline is
+    // moved: a state change made while GStreamer still completes an earlier one
+    // can leave some sinks in the old state, so `poll` tries again later.
+    void apply_wanted_state()
+    {
+        if (!opened || errored) {
+            return;
+        }
+        GstState current = GST_STATE_NULL;
+        GstState pending = GST_STATE_VOID_PENDING;
+        gst_element_get_state(pipeline.get(), &current, &pending, 0);
+        if (pending != GST_STATE_VOID_PENDING) {
+            return;
+        }
+        const GstState wanted = want_playing && !buffering ? GST_STATE_PLAYING : GST_STATE_PAUSED;
+        if (current != wanted) {
+            set_state(wanted);
+        }
+    }
+
     void set_state(GstState state)
     {
         if (gst_element_set_state(pipeline.get(), state) == GST_STATE_CHANGE_FAILURE) {
@@ -187,6 +209,15 @@ struct MediaEngine::Impl {
         return gst_element_seek_simple(pipeline.get(), GST_FORMAT_TIME, flags,
                    static_cast<gint64>(position_ms) * static_cast<gint64>(GST_MSECOND))
             != FALSE;
+    }
+
+    // Issues the kept seek. The pipeline refuses seeks while it prepares a
+    // stream; then the seek stays kept and `poll` tries again.
+    void try_pending_seek()
+    {
+        if (pending_seek && issue_seek(*pending_seek)) {
+            seek_target = std::exchange(pending_seek, std::nullopt);
+        }
     }
 
     void refresh_duration(std::vector<MediaEvent>& events)
@@ -218,6 +249,7 @@ struct MediaEngine::Impl {
             events.emplace_back(ErrorEvent {text});
             want_playing = false;
             buffering = false;
+            errored = true;
             seek_target.reset();
             pending_seek.reset();
             set_state(GST_STATE_NULL);
@@ -229,7 +261,7 @@ struct MediaEngine::Impl {
             if (duration) {
                 last_position = *duration;
             }
-            set_state(GST_STATE_PAUSED);
+            apply_wanted_state();
             events.emplace_back(EndOfStreamEvent {});
             break;
         case GST_MESSAGE_BUFFERING: {
@@ -241,9 +273,7 @@ struct MediaEngine::Impl {
             const bool now_buffering = percent < 100;
             if (now_buffering != buffering) {
                 buffering = now_buffering;
-                if (want_playing) {
-                    set_state(buffering ? GST_STATE_PAUSED : GST_STATE_PLAYING);
-                }
+                apply_wanted_state();
             }
             break;
         }
@@ -256,14 +286,7 @@ struct MediaEngine::Impl {
             }
             refresh_duration(events);
             seek_target.reset();
-            if (pending_seek) {
-                const std::int64_t target = *std::exchange(pending_seek, std::nullopt);
-                if (issue_seek(target)) {
-                    seek_target = target;
-                } else {
-                    logger()->info("the stream cannot seek to {} ms", target);
-                }
-            }
+            try_pending_seek();
             break;
         default:
             break;
@@ -344,6 +367,7 @@ std::expected<void, MediaError> MediaEngine::open(const MediaSource& source)
     engine.url = source.url;
     engine.opened = false;
     engine.want_playing = false;
+    engine.errored = false;
     engine.buffering = false;
     engine.buffering_percent = 100;
     engine.first_frame_seen = false;
@@ -379,9 +403,8 @@ void MediaEngine::play()
         seek_to_ms(0);
     }
     engine.want_playing = true;
-    if (!engine.buffering) {
-        engine.set_state(GST_STATE_PLAYING);
-    }
+    engine.errored = false;
+    engine.apply_wanted_state();
 }
 
 void MediaEngine::pause()
@@ -391,7 +414,7 @@ void MediaEngine::pause()
         return;
     }
     engine.want_playing = false;
-    engine.set_state(GST_STATE_PAUSED);
+    engine.apply_wanted_state();
 }
 
 void MediaEngine::seek_to_ms(std::int64_t position_ms)
@@ -404,20 +427,17 @@ void MediaEngine::seek_to_ms(std::int64_t position_ms)
     if (engine.duration) {
         position_ms = std::min(position_ms, *engine.duration);
     }
-    GstState current = GST_STATE_NULL;
-    GstState pending = GST_STATE_VOID_PENDING;
-    gst_element_get_state(engine.pipeline.get(), &current, &pending, 0);
-    const bool settled = current >= GST_STATE_PAUSED && pending == GST_STATE_VOID_PENDING;
     engine.ended = false;
-    if (current == GST_STATE_NULL) {
-        // After an error: the next play starts the stream again from here.
-        engine.set_state(GST_STATE_PAUSED);
+    if (engine.errored) {
+        // After an error the stream starts again, paused, and seeks once ready.
+        engine.errored = false;
+        engine.apply_wanted_state();
     }
-    if (settled && engine.issue_seek(position_ms)) {
-        engine.seek_target = position_ms;
-        engine.pending_seek.reset();
-    } else {
-        engine.pending_seek = position_ms;
+    GstState current = GST_STATE_NULL;
+    gst_element_get_state(engine.pipeline.get(), &current, nullptr, 0);
+    engine.pending_seek = position_ms;
+    if (current >= GST_STATE_PAUSED) {
+        engine.try_pending_seek();
     }
     engine.last_position = position_ms;
 }
@@ -472,6 +492,19 @@ std::vector<MediaEvent> MediaEngine::poll()
         }
         engine.handle(message.get(), events);
     }
+    if (engine.pending_seek) {
+        GstState current = GST_STATE_NULL;
+        GstState pending = GST_STATE_VOID_PENDING;
+        gst_element_get_state(engine.pipeline.get(), &current, &pending, 0);
+        if (current >= GST_STATE_PAUSED && pending == GST_STATE_VOID_PENDING) {
+            engine.try_pending_seek();
+            if (engine.pending_seek) {
+                // A ready stream that refuses the seek cannot seek at all.
+                logger()->info("the stream cannot seek to {} ms", *engine.pending_seek);
+                engine.pending_seek.reset();
+            }
+        }
+    }
     if (auto frame = engine.mailbox->take()) {
         if (!engine.first_frame_seen) {
             engine.first_frame_seen = true;
@@ -479,6 +512,7 @@ std::vector<MediaEvent> MediaEngine::poll()
         }
         engine.frame = std::move(frame);
     }
+    engine.apply_wanted_state();
     return events;
 }
 
