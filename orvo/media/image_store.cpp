@@ -4,6 +4,8 @@
 #include "orvo/media/url_check.hpp"
 #include "orvo/runtime/named_thread.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -89,15 +91,9 @@ void insert_cached(ImageStoreShared& shared, std::string url, std::shared_ptr<co
     }
 }
 
-std::expected<Image, ImageError> load(const ImageStoreShared& shared, const std::string& url)
+std::expected<Image, ImageError> fetch_and_decode(const ImageStoreShared& shared, const std::string& url)
 {
-    std::optional<std::vector<std::uint8_t>> bytes;
-    try {
-        bytes = shared.fetcher(url);
-    } catch (const std::exception& error) {
-        return std::unexpected(
-            ImageError {ImageErrorKind::Fetch, fmt::format("the fetcher failed: {}", error.what())});
-    }
+    const std::optional<std::vector<std::uint8_t>> bytes = shared.fetcher(url);
     if (!bytes) {
         return std::unexpected(ImageError {ImageErrorKind::Fetch, "nothing was fetched"});
     }
@@ -106,6 +102,18 @@ std::expected<Image, ImageError> load(const ImageStoreShared& shared, const std:
             ImageErrorKind::TooLarge, fmt::format("{} bytes pass the body limit", bytes->size())});
     }
     return decode_image(*bytes, shared.options.decode_limits);
+}
+
+// A load that throws (a fetcher's own failure, or memory running out) is a
+// failed load like any other, so the URL never stays pending.
+std::expected<Image, ImageError> load(const ImageStoreShared& shared, const std::string& url)
+{
+    try {
+        return fetch_and_decode(shared, url);
+    } catch (const std::exception& error) {
+        return std::unexpected(
+            ImageError {ImageErrorKind::Fetch, fmt::format("the load failed: {}", error.what())});
+    }
 }
 
 void run_loader(const std::shared_ptr<ImageStoreShared>& shared)

@@ -26,9 +26,10 @@ struct MediaEngineOptions {
 // UI thread. The real engine decodes what it opens (`playbin`); the synthesized
 // engine shows a moving generated test picture whatever it opens.
 //
-// UI thread only (movable, not shareable): GStreamer's own threads decode, and
-// pictures reach this object by value through a one-frame mailbox. Nothing
-// happens between calls to `poll`: call it every frame.
+// UI thread only (movable, not shareable; a moved-from engine may only be
+// destroyed or assigned to): GStreamer's own threads decode, and pictures reach
+// this object by value through a one-frame mailbox. Nothing happens between
+// calls to `poll`: call it every frame.
 class MediaEngine {
 public:
     // Fails when GStreamer or one of its needed elements is missing.

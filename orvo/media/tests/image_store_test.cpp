@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -183,15 +184,33 @@ TEST_F(ImageStoreTest, FailureMemory_WhenOverTheURLLoadsAgain)
     EXPECT_EQ(hits("/missing.jpg"), 2);
 }
 
-TEST_F(ImageStoreTest, OversizedBody_IsAFailedLoad)
+TEST_F(ImageStoreTest, MisbehavingFetchers_GiveFailedLoads)
 {
     // The standard fetcher stops at its own cap; a fetcher without one still
     // meets the store's.
-    auto unbounded = [](const std::string&) { return std::optional(std::vector<std::uint8_t>(5000, 0xFF)); };
-    ImageStore store(unbounded, ImageStoreOptions {.max_body_bytes = 4096});
-    EXPECT_EQ(load(store, url("/thumb.jpg")), nullptr);
-    ASSERT_TRUE(store.failure(url("/thumb.jpg")));
-    EXPECT_EQ(store.failure(url("/thumb.jpg"))->kind, ImageErrorKind::TooLarge);
+    const struct {
+        const char* name;
+        orvo::media::ImageFetcher fetcher;
+        ImageErrorKind expected;
+    } cases[] = {
+        {"oversized body",
+            [](const std::string&) { return std::optional(std::vector<std::uint8_t>(5000, 0xFF)); },
+            ImageErrorKind::TooLarge},
+        {"throws",
+            [](const std::string&) -> std::optional<std::vector<std::uint8_t>> {
+                throw std::runtime_error("boom");
+            },
+            ImageErrorKind::Fetch},
+        {"empty body", [](const std::string&) { return std::optional(std::vector<std::uint8_t>()); },
+            ImageErrorKind::UnsupportedFormat},
+    };
+    for (const auto& c : cases) {
+        ImageStore store(c.fetcher, ImageStoreOptions {.max_body_bytes = 4096});
+        EXPECT_EQ(load(store, url("/thumb.jpg")), nullptr) << c.name;
+        const auto failure = store.failure(url("/thumb.jpg"));
+        ASSERT_TRUE(failure) << c.name;
+        EXPECT_EQ(failure->kind, c.expected) << c.name << ": " << failure->message;
+    }
 }
 
 TEST_F(ImageStoreTest, Cache_DropsTheLeastRecentlyAskedFor)
