@@ -5,10 +5,12 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -60,6 +62,29 @@ protected:
         server_.Get("/clip.webm", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content(clip_, "video/webm");
         });
+        // Sends the first quarter of the clip, then holds the rest back until
+        // released, as a stalled network would.
+        server_.Get("/stalled.webm", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider(
+                "video/webm", [this, sent = std::size_t {0}](std::size_t, httplib::DataSink& sink) mutable {
+                    if (sent >= clip_.size()) {
+                        sink.done();
+                        return true;
+                    }
+                    if (sent >= clip_.size() / 4) {
+                        std::unique_lock lock(mutex_);
+                        if (!released_.wait_for(lock, 10s, [this] { return release_; })) {
+                            return false;
+                        }
+                    }
+                    const std::size_t piece = std::min<std::size_t>(clip_.size() / 4, clip_.size() - sent);
+                    if (!sink.write(clip_.data() + sent, piece)) {
+                        return false;
+                    }
+                    sent += piece;
+                    return true;
+                });
+        });
         server_.Get("/junk.webm", [](const httplib::Request&, httplib::Response& response) {
             response.set_content(std::string(4096, 'j'), "video/webm");
         });
@@ -74,9 +99,19 @@ protected:
 
     void TearDown() override
     {
+        release();
         server_.stop();
         thread_.join();
         std::filesystem::remove_all(folder_);
+    }
+
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            release_ = true;
+        }
+        released_.notify_all();
     }
 
     std::string url(const std::string& path) const
@@ -127,6 +162,9 @@ protected:
 
     std::filesystem::path folder_;
     std::string clip_;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool release_ = false; // guarded by mutex_
     httplib::Server server_;
     std::thread thread_;
     int port_ = 0;
@@ -149,6 +187,8 @@ TEST_F(MediaEngineTest, Play_ReportsDurationAndHandsOverMovingFrames)
     EXPECT_NEAR(static_cast<double>(*engine->duration_ms()), kClipMs, 100);
     EXPECT_GE(count<orvo::media::DurationEvent>(), 1);
     EXPECT_EQ(count<orvo::media::FirstFrameEvent>(), 1);
+    // An HTTP stream fills its buffer before it plays.
+    EXPECT_GE(count<orvo::media::BufferingEvent>(), 1);
     EXPECT_EQ(count<orvo::media::ErrorEvent>(), 0);
     const auto* frame = engine->latest_frame();
     ASSERT_NE(frame, nullptr);
@@ -194,6 +234,28 @@ TEST_F(MediaEngineTest, SeekAndPause_MoveAndHoldThePicture)
     engine->seek_to_ms(2500);
     ASSERT_TRUE(poll_until(*engine, [&] { return last_pts_ms_ >= 2400; })) << "last pts " << last_pts_ms_;
     EXPECT_FALSE(engine->is_playing());
+}
+
+TEST_F(MediaEngineTest, StalledStream_WaitsWhileBufferingThenPlays)
+{
+    auto engine = MediaEngine::create({.audio = AudioOutput::Silent});
+    ASSERT_TRUE(engine);
+    ASSERT_TRUE(engine->open(MediaSource::from_url(url("/stalled.webm"))));
+    engine->play();
+    ASSERT_TRUE(poll_until(
+        *engine, [&] { return engine->buffering_percent() < 100; }, 5s))
+        << "errors: " << error_text();
+    EXPECT_TRUE(engine->is_playing()) << "buffering is not a pause the user asked for";
+    // Held while the buffer fills: at most the first picture shows.
+    poll_until(*engine, [] { return false; }, 300ms);
+    EXPECT_LE(distinct_.size(), 1u);
+    EXPECT_LT(engine->buffering_percent(), 100);
+
+    release();
+    ASSERT_TRUE(
+        poll_until(*engine, [&] { return engine->buffering_percent() == 100 && distinct_.size() >= 3; }))
+        << "errors: " << error_text() << " buffering " << engine->buffering_percent();
+    EXPECT_TRUE(engine->is_playing());
 }
 
 TEST_F(MediaEngineTest, EndOfStream_StopsAtTheDuration)
