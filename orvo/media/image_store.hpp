@@ -1,0 +1,62 @@
+#pragma once
+
+#include "orvo/media/image.hpp"
+#include "orvo/media/image_decode.hpp"
+#include "orvo/media/image_fetcher.hpp"
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace orvo::media {
+
+namespace detail {
+struct ImageStoreShared;
+}
+
+struct ImageStoreOptions {
+    std::size_t loader_threads = 3;
+    // Decoded pictures kept, by pixel bytes; the least recently asked-for go first.
+    std::size_t cache_bytes = 192 * 1024 * 1024;
+    // How long a failed URL answers "no picture" without being loaded again.
+    std::chrono::milliseconds failure_memory {std::chrono::seconds(60)};
+    std::size_t max_body_bytes = kImageBodyLimit;
+    DecodeLimits decode_limits;
+};
+
+// Loads pictures by URL on a few loader threads and keeps the decoded ones in a
+// bounded cache. Only http and https URLs (and scheme-relative "//host/..." ones,
+// which mean https) reach the fetcher; any other URL fails at once.
+//
+// Thread-safe: every member may be called from any thread. Pictures are handed
+// out as shared immutable values, so one evicted from the cache stays valid for
+// whoever holds it. Destroying the store does not wait for loads in progress:
+// they finish on their own threads and their results are dropped.
+class ImageStore {
+public:
+    explicit ImageStore(ImageFetcher fetcher, ImageStoreOptions options = {});
+    ~ImageStore();
+    ImageStore(const ImageStore&) = delete;
+    ImageStore& operator=(const ImageStore&) = delete;
+
+    // The decoded picture when it is cached. Otherwise null, and a load starts
+    // unless one is running or the URL failed within the failure memory.
+    [[nodiscard]] std::shared_ptr<const Image> get(std::string_view url);
+
+    // Loads queued or running.
+    [[nodiscard]] std::size_t pending() const;
+
+    // Waits until no load is queued or running, at most `timeout`; returns
+    // whether the store is idle.
+    bool block_until_idle(std::chrono::milliseconds timeout) const;
+
+    // Why the last load of `url` failed, while the failure is remembered.
+    [[nodiscard]] std::optional<ImageError> failure(std::string_view url) const;
+
+private:
+    std::shared_ptr<detail::ImageStoreShared> shared_;
+};
+
+} // namespace orvo::media

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+namespace orvo::media {
+
+enum class MediaCommandKind {
+    Play,
+    Pause,
+    PlayPause,
+    Seek, // by `offset_us`, forwards or (negative) backwards
+};
+
+// A playback request from the desktop's media controls, run on the UI thread.
+struct MediaCommand {
+    MediaCommandKind kind = MediaCommandKind::PlayPause;
+    std::int64_t offset_us = 0;
+
+    bool operator==(const MediaCommand&) const = default;
+};
+
+} // namespace orvo::media

@@ -1,0 +1,186 @@
+#include "orvo/media/player_core.hpp"
+
+#include "orvo/media/logger.hpp"
+
+#include <algorithm>
+
+namespace orvo::media {
+
+PlayerCore::PlayerCore(PlayerState initial, std::optional<MediaEngine> engine)
+    : state_(std::move(initial))
+    , engine_(std::move(engine))
+{ }
+
+void PlayerCore::set_engine(MediaEngine engine)
+{
+    engine_ = std::move(engine);
+    state_.playing = false;
+    state_.position_ms = 0;
+    state_.duration_ms.reset();
+    state_.buffering_percent = 100;
+    state_.has_source = false;
+    state_.error.reset();
+    shown_serial_ = 0;
+}
+
+std::expected<void, MediaError> PlayerCore::open(const MediaSource& source)
+{
+    if (!engine_) {
+        return std::unexpected(MediaError {"no media engine is available"});
+    }
+    auto opened = engine_->open(source);
+    if (!opened) {
+        return opened;
+    }
+    state_.has_source = true;
+    state_.error.reset();
+    shown_serial_ = 0;
+    refresh_state();
+    return {};
+}
+
+void PlayerCore::play()
+{
+    if (engine_) {
+        engine_->play();
+        refresh_state();
+    }
+}
+
+void PlayerCore::pause()
+{
+    if (engine_) {
+        engine_->pause();
+        refresh_state();
+    }
+}
+
+void PlayerCore::toggle_play()
+{
+    if (state_.playing) {
+        pause();
+    } else {
+        play();
+    }
+}
+
+void PlayerCore::seek_to_ms(std::int64_t position_ms)
+{
+    if (engine_) {
+        engine_->seek_to_ms(position_ms);
+        refresh_state();
+    }
+}
+
+bool PlayerCore::sync()
+{
+    if (!engine_) {
+        return false;
+    }
+    const PlayerState before = state_;
+    for (auto& event : engine_->poll()) {
+        if (auto* error = std::get_if<ErrorEvent>(&event)) {
+            state_.error = std::move(error->message);
+        }
+    }
+    refresh_state();
+    const VideoFrame* newest = engine_->latest_frame();
+    const bool new_frame = newest != nullptr && newest->serial != shown_serial_;
+    if (new_frame) {
+        shown_serial_ = newest->serial;
+    }
+    const bool state_changed = before.playing != state_.playing || before.position_ms != state_.position_ms
+        || before.duration_ms != state_.duration_ms || before.buffering_percent != state_.buffering_percent
+        || before.error != state_.error;
+    return new_frame || state_changed;
+}
+
+void PlayerCore::refresh_state()
+{
+    state_.playing = engine_->is_playing();
+    state_.position_ms = engine_->position_ms();
+    state_.duration_ms = engine_->duration_ms();
+    state_.buffering_percent = engine_->buffering_percent();
+}
+
+void PlayerCore::set_now_playing(
+    std::string video_id, std::string title, std::string channel_name, std::string thumbnail_url)
+{
+    NowPlaying now {std::move(video_id), std::move(title), std::move(channel_name), std::move(thumbnail_url)};
+    if (now == state_.now_playing) {
+        return;
+    }
+    state_.now_playing = std::move(now);
+    if (mpris_) {
+        mpris_->set_now_playing(state_.now_playing);
+    }
+}
+
+void PlayerCore::enable_mpris(std::string_view bus_name, std::string_view identity)
+{
+    if (mpris_tried_) {
+        return;
+    }
+    mpris_tried_ = true;
+    auto server = MprisServer::start(bus_name, identity);
+    if (!server) {
+        logger()->info("media controls are off: {}", server.error().message);
+        return;
+    }
+    mpris_ = std::move(*server);
+    mpris_->set_now_playing(state_.now_playing);
+    publish_playback();
+}
+
+void PlayerCore::pump_media_controls()
+{
+    if (!mpris_) {
+        return;
+    }
+    for (const MediaCommand& command : mpris_->take_commands()) {
+        switch (command.kind) {
+        case MediaCommandKind::Play:
+            play();
+            break;
+        case MediaCommandKind::Pause:
+            pause();
+            break;
+        case MediaCommandKind::PlayPause:
+            toggle_play();
+            break;
+        case MediaCommandKind::Seek: {
+            std::int64_t target = state_.position_ms + command.offset_us / 1000;
+            if (state_.duration_ms) {
+                target = std::min(target, *state_.duration_ms);
+            }
+            seek_to_ms(std::max<std::int64_t>(target, 0));
+            break;
+        }
+        }
+    }
+    publish_playback();
+}
+
+void PlayerCore::publish_playback()
+{
+    const PlaybackStatus status = !state_.has_source ? PlaybackStatus::Stopped
+        : state_.playing                             ? PlaybackStatus::Playing
+                                                     : PlaybackStatus::Paused;
+    std::optional<std::int64_t> length_us;
+    if (state_.duration_ms) {
+        length_us = *state_.duration_ms * 1000;
+    }
+    mpris_->set_playback(status, state_.position_ms * 1000, length_us);
+}
+
+void PlayerCore::push_setting_change(SettingChange change)
+{
+    setting_changes_.push_back(std::move(change));
+}
+
+std::vector<SettingChange> PlayerCore::take_setting_changes()
+{
+    return std::exchange(setting_changes_, {});
+}
+
+} // namespace orvo::media

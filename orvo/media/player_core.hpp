@@ -1,0 +1,74 @@
+#pragma once
+
+#include "orvo/media/media_engine.hpp"
+#include "orvo/media/mpris_server.hpp"
+#include "orvo/media/player_state.hpp"
+
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace orvo::media {
+
+// The video player without its pictures on screen: it drives a media engine,
+// keeps the state record the application reads, holds the newest frame, runs
+// media-control commands and queues settings changes. The video player widget
+// wraps one and draws from `frame()` and `state()`.
+//
+// UI thread only.
+class PlayerCore {
+public:
+    // `engine` may be absent (GStreamer missing): then nothing opens.
+    PlayerCore(PlayerState initial, std::optional<MediaEngine> engine);
+
+    // Replaces the engine; the open source and its picture are dropped.
+    void set_engine(MediaEngine engine);
+    [[nodiscard]] MediaEngine* engine() { return engine_ ? &*engine_ : nullptr; }
+
+    // Opens a stream, paused. Fails without an engine or for a refused URL.
+    [[nodiscard]] std::expected<void, MediaError> open(const MediaSource& source);
+    void play();
+    void pause();
+    void toggle_play();
+    void seek_to_ms(std::int64_t position_ms);
+
+    // Polls the engine: takes the newest frame and events into the state.
+    // Returns whether anything on screen changed (a new frame or new state).
+    bool sync();
+
+    [[nodiscard]] const PlayerState& state() const { return state_; }
+    // The newest frame, valid until the next `sync`, `open` or `set_engine`.
+    [[nodiscard]] const VideoFrame* frame() const { return engine_ ? engine_->latest_frame() : nullptr; }
+
+    // What media controls show; an unchanged value changes nothing.
+    void set_now_playing(
+        std::string video_id, std::string title, std::string channel_name, std::string thumbnail_url);
+
+    // Starts the media-controls server once. Where there is no session bus (or
+    // the name is taken) media controls stay off; this is logged, never raised.
+    void enable_mpris(std::string_view bus_name, std::string_view identity);
+    [[nodiscard]] bool mpris_enabled() const { return mpris_ != nullptr; }
+
+    // Runs the media-control commands received since the last call and
+    // publishes the playback state to media controls. Call once a frame.
+    void pump_media_controls();
+
+    // The settings menus of the widget put the user's choices here.
+    void push_setting_change(SettingChange change);
+    [[nodiscard]] std::vector<SettingChange> take_setting_changes();
+
+private:
+    void refresh_state();
+    void publish_playback();
+
+    PlayerState state_;
+    std::optional<MediaEngine> engine_;
+    std::unique_ptr<MprisServer> mpris_;
+    bool mpris_tried_ = false;
+    std::uint64_t shown_serial_ = 0;
+    std::vector<SettingChange> setting_changes_;
+};
+
+} // namespace orvo::media

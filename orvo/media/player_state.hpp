@@ -1,0 +1,37 @@
+#pragma once
+
+#include "orvo/media/now_playing.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace orvo::media {
+
+// A choice made in one of the player's settings menus, waiting for the
+// application to take it.
+struct SettingChange {
+    std::string id; // the menu's id, e.g. "resolution"
+    std::size_t choice = 0; // index of the chosen option
+
+    bool operator==(const SettingChange&) const = default;
+};
+
+// What the player shows and what the application reads from it. The player
+// keeps it current on every `sync`; a widget adds its own visual state around
+// it.
+struct PlayerState {
+    // Playing was asked for last; false when paused, at the end or after an error.
+    bool playing = false;
+    std::int64_t position_ms = 0;
+    std::optional<std::int64_t> duration_ms;
+    int buffering_percent = 100;
+    // A source is open (it may still be loading or have failed).
+    bool has_source = false;
+    // The engine's last error for the open source.
+    std::optional<std::string> error;
+    NowPlaying now_playing;
+};
+
+} // namespace orvo::media
