@@ -18,6 +18,13 @@ public:
     std::string_view type_name() const override { return "probe::Probe"; }
     std::string_view widget_name() const override { return "Probe"; }
 
+    void sync(launch::FrameContext& ctx) override
+    {
+        for (const auto& child : kids) {
+            child->sync(ctx);
+        }
+    }
+
     // A column of the children, or a leaf of the fixed size.
     std::expected<layout::NodeId, layout::LayoutError> build_layout(
         layout::LayoutTree& tree, launch::FrameContext& ctx) override

@@ -59,31 +59,32 @@ bool Scrollable::scroll_to(double offset)
     return true;
 }
 
-void Scrollable::scroll_by_animated(double distance)
+void Scrollable::glide_by(double distance)
 {
-    // A new notch against the direction of a glide cancels what is left of it.
-    if (pending_ * distance < 0.0) {
-        pending_ = 0.0;
+    double from = glide_target_.value_or(offset_);
+    // A notch against the direction of a glide starts from where the view is now.
+    if ((from - offset_) * distance < 0.0) {
+        from = offset_;
     }
-    pending_ += distance;
-    const double target = std::clamp(offset_ + pending_, 0.0, max_offset_);
-    pending_ = target - offset_;
+    const double target = std::clamp(from + distance, 0.0, max_offset_);
     if (glide_ <= 0.0f) {
+        glide_target_.reset();
         scroll_to(target);
-        pending_ = 0.0;
+        return;
     }
+    glide_target_ = target;
 }
 
 void Scrollable::sync(launch::FrameContext& ctx)
 {
-    if (pending_ != 0.0) {
-        double step = ctx.still ? pending_ : pending_ * (1.0 - glide_);
-        if (std::abs(pending_ - step) < kSettleDistance) {
-            step = pending_;
+    if (glide_target_) {
+        const double target = *glide_target_;
+        double next = offset_ + (target - offset_) * (1.0 - glide_);
+        if (ctx.still || std::abs(target - next) < kSettleDistance) {
+            next = target;
         }
-        pending_ -= step;
-        if (!scroll_to(offset_ + step)) {
-            pending_ = 0.0;
+        if (!scroll_to(next) || offset_ == target) {
+            glide_target_.reset();
         }
     }
     child_->sync(ctx);
@@ -184,15 +185,16 @@ void Scrollable::handle_event(const input::Event& event, EventContext& ctx, layo
         if (!contains_scaled(bounds_, wheel->position, ctx.scale) || wheel->dy == 0.0) {
             return;
         }
-        const bool can_move = wheel->dy > 0.0 ? offset_ + pending_ < max_offset_ : offset_ + pending_ > 0.0;
+        const double heading = glide_target_.value_or(offset_);
+        const bool can_move = wheel->dy > 0.0 ? heading < max_offset_ : heading > 0.0;
         if (!can_move) {
             return;
         }
         if (wheel->precise) {
-            pending_ = 0.0;
+            glide_target_.reset();
             scroll_to(offset_ + wheel->dy);
         } else {
-            scroll_by_animated(wheel->dy * line_step_);
+            glide_by(wheel->dy * line_step_);
         }
         ctx.handled = true;
         return;
@@ -218,7 +220,7 @@ void Scrollable::handle_event(const input::Event& event, EventContext& ctx, layo
     } else {
         return;
     }
-    pending_ = 0.0;
+    glide_target_.reset();
     if (scroll_to(target)) {
         ctx.handled = true;
     }
@@ -233,7 +235,7 @@ std::optional<AccessNode> Scrollable::accessibility() const
 
 bool Scrollable::needs_animation_frame() const
 {
-    return pending_ != 0.0 || child_->needs_animation_frame();
+    return glide_target_.has_value() || child_->needs_animation_frame();
 }
 
 bool Scrollable::needs_redraw() const

@@ -63,7 +63,7 @@ private:
     Scrollable(std::unique_ptr<Widget> child, float line_step, float glide, float page_fraction);
     // Moves to the offset, clamped to the scrollable range; answers whether it moved.
     bool scroll_to(double offset);
-    void scroll_by_animated(double distance);
+    void glide_by(double distance);
 
     std::unique_ptr<Widget> child_;
     OffsetCell cell_;
@@ -73,7 +73,7 @@ private:
     float scrollbar_width_ = 10.0f;
     double offset_ = 0.0;
     double max_offset_ = 0.0;
-    double pending_ = 0.0; // distance still to glide
+    std::optional<double> glide_target_; // where a glide ends
     bool laid_out_ = false;
     bool hovered_ = false;
     bool focused_ = false;

@@ -161,11 +161,11 @@ std::expected<layout::NodeId, layout::LayoutError> TextInput::build_layout(
         const float line = renderer->measure("Ag", s).height;
         return layout::Size {in.known_width.value_or(0.0f), in.known_height.value_or(line + 8.0f)};
     };
-    // The field takes the width its container gives it.
+    // The field takes the width its container gives it; in a row it shrinks to what the
+    // other items leave.
     layout::Style node_style;
     node_style.size.width = layout::Dimension::percent(1.0f);
     node_style.min_size.width = layout::Dimension::length(0.0f);
-    node_style.flex_grow = 1.0f;
     node_style.flex_shrink = 1.0f;
     auto node = tree.new_leaf_with_measure(node_style, std::move(measure));
     if (node) {
