@@ -1,10 +1,11 @@
 #include "history_store/legacy_migration.hpp"
 
+#include "app/log.hpp"
+
 #include "history_store/history_keys.hpp"
 #include "history_store/history_reading.hpp"
 
 #include <fmt/format.h>
-#include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include <array>
@@ -14,25 +15,6 @@ namespace history_store {
 namespace {
 
 namespace am = orvo::automerge;
-
-// The migration is an application note, logged under the application's target.
-std::shared_ptr<spdlog::logger> app_logger()
-{
-    constexpr const char* kName = "lume::app";
-    if (auto existing = spdlog::get(kName)) {
-        return existing;
-    }
-    auto created
-        = std::make_shared<spdlog::logger>(kName, std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
-    try {
-        spdlog::initialize_logger(created);
-    } catch (const spdlog::spdlog_ex&) {
-        if (auto existing = spdlog::get(kName)) {
-            return existing;
-        }
-    }
-    return created;
-}
 
 // Whether the store already holds, for `video_id`, a record written under `mutation_id`.
 bool already_copied(const am::Document& doc, const std::string& video_id, const std::string& mutation_id)
@@ -89,7 +71,7 @@ LegacyMigrationOutcome migrate_legacy_history(OwnerHistoryStore& store,
         }
     }
 
-    app_logger()->warn("migrated legacy shared Lume history locally; existing shared replicas and exports "
+    app::logger()->warn("migrated legacy shared Lume history locally; existing shared replicas and exports "
                        "cannot be recalled");
     if (!store.apply(host, OwnerHistoryAction::LegacyMigrationComplete {})) {
         return LegacyMigrationOutcome::Incomplete;
