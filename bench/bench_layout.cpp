@@ -369,6 +369,12 @@ void BM_Draw(benchmark::State& state)
     const theme::Theme theme = theme::Theme::dark();
     auto target = scene::RenderTarget::offscreen(kWidth, kHeight);
     scene::CairoRenderer renderer(text);
+    // One frame before timing renders the text masks, as earlier frames would have.
+    {
+        scene::Scene scene;
+        page.draw(tree, scene, theme);
+        renderer.render(scene, target->context());
+    }
     for (auto _ : state) {
         target->clear(theme.background);
         scene::Scene scene;
