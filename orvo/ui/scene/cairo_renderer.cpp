@@ -170,7 +170,8 @@ enum class CachedKind : std::uint64_t { GradientFill = 1, Image = 2 };
 
 double on_grid(double v)
 {
-    return std::round(v * kGrid) / kGrid;
+    // Adding zero turns -0 (from a tiny negative difference) into 0, as keys compare bits.
+    return std::round(v * kGrid) / kGrid + 0.0;
 }
 
 Point on_grid(Point p, Point anchor)
