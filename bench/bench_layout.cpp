@@ -369,7 +369,8 @@ void BM_Draw(benchmark::State& state)
     const theme::Theme theme = theme::Theme::dark();
     auto target = scene::RenderTarget::offscreen(kWidth, kHeight);
     scene::CairoRenderer renderer(text);
-    // One frame before timing renders the text masks, as earlier frames would have.
+    // One frame before timing renders the text masks and fills the surface cache, as
+    // earlier frames would have.
     {
         scene::Scene scene;
         page.draw(tree, scene, theme);
