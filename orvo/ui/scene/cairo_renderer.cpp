@@ -304,8 +304,8 @@ void blit(cairo_t* cr, cairo_surface_t* surface, const Placement& at)
     cairo_set_matrix(cr, &saved);
 }
 
-// Draws the picture from the cache, rasterising it there first when it is missing.
-// Returns false when no surface could be made; the caller then draws directly.
+// Draws the picture from the cache, rasterising it there first when it is missing but
+// asked for repeatedly. Returns false when the caller is to draw directly instead.
 template<typename Draw>
 bool draw_cached(cairo_t* cr, SurfaceCache& cache, SurfaceKey key, const Placement& at,
     cairo_surface_t* pinned, Draw&& draw)
@@ -313,6 +313,9 @@ bool draw_cached(cairo_t* cr, SurfaceCache& cache, SurfaceKey key, const Placeme
     if (cairo_surface_t* hit = cache.find(key)) {
         blit(cr, hit, at);
         return true;
+    }
+    if (!cache.note_miss(key)) {
+        return false;
     }
     CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, at.width, at.height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
@@ -400,6 +403,7 @@ enum class Layer { Save, Group };
 
 void CairoRenderer::render(const Scene& scene, cairo_t* cr)
 {
+    cache_.begin_frame();
     CairoSave outer(cr);
     cairo_scale(cr, text_.scale_factor(), text_.scale_factor());
     std::vector<std::pair<Layer, float>> layers;

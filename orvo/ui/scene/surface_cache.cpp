@@ -12,6 +12,23 @@ std::size_t bytes_of(cairo_surface_t* surface)
 
 } // namespace
 
+void SurfaceCache::begin_frame()
+{
+    ++frame_;
+    std::erase_if(missed_, [this](const auto& miss) { return miss.second + 1 < frame_; });
+}
+
+bool SurfaceCache::note_miss(const SurfaceKey& key)
+{
+    const auto [it, first] = missed_.try_emplace(key.hash(), frame_);
+    if (first) {
+        return false;
+    }
+    const bool missed_last_frame = it->second + 1 == frame_;
+    it->second = frame_;
+    return missed_last_frame;
+}
+
 cairo_surface_t* SurfaceCache::find(const SurfaceKey& key)
 {
     const auto found = entries_.find(key);
@@ -59,6 +76,7 @@ void SurfaceCache::clear()
 {
     entries_.clear();
     ages_.clear();
+    missed_.clear();
     bytes_ = 0;
 }
 

@@ -27,9 +27,16 @@ public:
     SurfaceCache(const SurfaceCache&) = delete;
     SurfaceCache& operator=(const SurfaceCache&) = delete;
 
+    // Starts a frame. Misses are remembered for this frame and the next one only.
+    void begin_frame();
     // The surface stored under the key, or null. A hit makes the entry the most recently
     // used. The surface stays valid until the next insert or clear.
     cairo_surface_t* find(const SurfaceKey& key);
+    // Records a miss of the key and tells whether the key also missed in the previous
+    // frame, so that the picture is worth rasterising into the cache. A picture that is
+    // not drawn the same way two frames in a row, such as one that moves by a fraction
+    // of a pixel every frame during a kinetic scroll, is better drawn directly.
+    bool note_miss(const SurfaceKey& key);
     // Stores an image surface under the key, replacing one stored under the same key and
     // dropping the least recently used entries to stay within the capacity. A key that
     // names another surface by its address passes that surface as `pinned`: the cache
@@ -59,6 +66,8 @@ private:
     std::size_t bytes_ = 0;
     Map entries_;
     std::list<const SurfaceKey*> ages_; // keys inside entries_, most recently used first
+    std::unordered_map<std::size_t, std::uint64_t> missed_; // key hash to the frame of its last miss
+    std::uint64_t frame_ = 1;
     std::uint64_t hits_ = 0;
     std::uint64_t misses_ = 0;
 };

@@ -55,7 +55,8 @@ TEST_P(PaintImageCoverTest, CoversTheBoundsInsideTheRoundedClip)
     text::TextRenderer text;
     scene::CairoRenderer renderer(text);
     auto target = scene::RenderTarget::offscreen(64, 48);
-    for (int frame = 0; frame < 2; ++frame) { // the second frame comes from the surface cache
+    // Drawn directly, then rasterised into the surface cache, then copied from it.
+    for (int frame = 0; frame < 3; ++frame) {
         target->clear(color::Color::black());
         renderer.render(s, target->context());
         const auto image = target->snapshot();

@@ -97,7 +97,7 @@ scene::Image reference(const GradientCase& c)
 
 class CachedGradientTest : public ::testing::TestWithParam<GradientCase> { };
 
-TEST_P(CachedGradientTest, LooksLikeCairosGradientInTheFirstAndLaterFrames)
+TEST_P(CachedGradientTest, LooksLikeCairosGradientInEveryFrame)
 {
     const GradientCase& c = GetParam();
     scene::Scene s;
@@ -110,13 +110,19 @@ TEST_P(CachedGradientTest, LooksLikeCairosGradientInTheFirstAndLaterFrames)
     }
     text::TextRenderer text(c.scale);
     scene::CairoRenderer renderer(text);
-    const scene::Image first = render(renderer, s);
-    EXPECT_EQ(renderer.surface_cache().hits(), 0u);
-    const scene::Image second = render(renderer, s);
-    EXPECT_EQ(renderer.surface_cache().hits(), 1u);
-    EXPECT_EQ(max_channel_difference(first, second), 0);
-    // The cached picture interpolates the gradient with pixman's 7-bit bilinear weights.
-    EXPECT_LE(max_channel_difference(second, reference(c)), 2);
+    const scene::SurfaceCache& cache = renderer.surface_cache();
+    // Drawn directly, then rasterised into the cache, then copied from it.
+    const scene::Image direct = render(renderer, s);
+    EXPECT_EQ(cache.size(), 0u);
+    const scene::Image rasterised = render(renderer, s);
+    EXPECT_EQ(cache.size(), 1u);
+    const scene::Image copied = render(renderer, s);
+    EXPECT_EQ(cache.hits(), 1u);
+    EXPECT_EQ(max_channel_difference(rasterised, copied), 0);
+    // The gradient is interpolated with pixman's 7-bit bilinear weights.
+    const scene::Image expected = reference(c);
+    EXPECT_LE(max_channel_difference(direct, expected), 2);
+    EXPECT_LE(max_channel_difference(copied, expected), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, CachedGradientTest,
@@ -129,12 +135,13 @@ INSTANTIATE_TEST_SUITE_P(Shapes, CachedGradientTest,
 
 TEST(CachedGradient, ServesOnlyWhatWouldBeDrawnAgain)
 {
-    // Each step redraws with the same renderer; the picture must equal what a fresh
-    // renderer draws, and the cache answers only when the pixels would be the same.
+    // Each step draws two frames with the same renderer. The second must equal the
+    // second frame of a fresh renderer, which rasterises the picture anew; the cache
+    // answers only when the pixels would be the same.
     struct Step {
         double dy;
         Color to;
-        bool hit;
+        bool cached;
     };
     const Step steps[] = {
         {0.0, kBlue, false},
@@ -153,12 +160,30 @@ TEST(CachedGradient, ServesOnlyWhatWouldBeDrawnAgain)
         scene::Scene s;
         s.fill_rounded_rect(r, 9.0, corner_gradient(r, kViolet, step.to));
         const auto hits = renderer.surface_cache().hits();
+        render(renderer, s);
         const scene::Image drawn = render(renderer, s);
-        EXPECT_EQ(renderer.surface_cache().hits() - hits, step.hit ? 1u : 0u);
+        EXPECT_EQ(renderer.surface_cache().hits() - hits, step.cached ? 2u : 0u);
         text::TextRenderer fresh_text;
         scene::CairoRenderer fresh(fresh_text);
+        render(fresh, s);
         EXPECT_EQ(max_channel_difference(drawn, render(fresh, s)), 0);
     }
+}
+
+TEST(CachedGradient, APictureMovingEveryFrameIsNotKept)
+{
+    // During a kinetic scroll every frame has a new sub-pixel phase: rasterising each
+    // picture into the cache would cost more than drawing it and crowd out the rest.
+    text::TextRenderer text;
+    scene::CairoRenderer renderer(text);
+    for (int frame = 0; frame < 12; ++frame) {
+        const Rect r = Rect::from_size(10.3, 2.7 + 0.37 * frame, 58.6, 33.2);
+        scene::Scene s;
+        s.fill_rounded_rect(r, 9.0, corner_gradient(r));
+        render(renderer, s);
+    }
+    EXPECT_EQ(renderer.surface_cache().size(), 0u);
+    EXPECT_EQ(renderer.surface_cache().hits(), 0u);
 }
 
 scene::Image solid_picture(int width, int height, std::uint32_t rgb)
@@ -186,8 +211,9 @@ TEST(CachedImage, ANewPictureIsNeverTakenForAnEarlierOne)
     };
     {
         const scene::Image red = solid_picture(64, 48, 0xff0000);
-        EXPECT_EQ(draw(red).rgba_at(40, 25), 0xff0000ffu);
-        EXPECT_EQ(draw(red).rgba_at(40, 25), 0xff0000ffu);
+        for (int frame = 0; frame < 3; ++frame) {
+            EXPECT_EQ(draw(red).rgba_at(40, 25), 0xff0000ffu);
+        }
         EXPECT_EQ(renderer.surface_cache().hits(), 1u);
     }
     for (int i = 0; i < 8; ++i) {
