@@ -321,6 +321,9 @@ bool draw_cached(cairo_t* cr, SurfaceCache& cache, SurfaceKey key, const Placeme
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
         return false;
     }
+    // Cairo turns drawing onto a surface it knows to be clear into unbounded copies
+    // that pixman composites on its slow general path; the memory is zeroed already.
+    cairo_surface_mark_dirty(surface.get());
     {
         CairoContextPtr context(cairo_create(surface.get()));
         cairo_set_matrix(context.get(), &at.matrix);
