@@ -204,6 +204,10 @@ public:
         split.flex_grow = 1.0f;
         split.flex_basis = Dimension::length(0);
         split.align_items = Align::Stretch;
+        // A flex item is at least as tall as its content unless told otherwise; without
+        // this the split, and so the scroller's viewport, would hold the whole page and
+        // no card would be culled.
+        split.min_size.height = Dimension::length(0);
         const NodeId body = *tree.new_with_children(split, std::vector {rail_node, scroller_});
         Style search = fixed(560, 42);
         search.flex_shrink = 1.0f;
@@ -369,6 +373,13 @@ void BM_Draw(benchmark::State& state)
     const theme::Theme theme = theme::Theme::dark();
     auto target = scene::RenderTarget::offscreen(kWidth, kHeight);
     scene::CairoRenderer renderer(text);
+    // Two frames before timing render the text masks and fill the surface cache (a
+    // picture is kept once it is drawn the same way twice), as earlier frames would have.
+    for (int frame = 0; frame < 2; ++frame) {
+        scene::Scene scene;
+        page.draw(tree, scene, theme);
+        renderer.render(scene, target->context());
+    }
     for (auto _ : state) {
         target->clear(theme.background);
         scene::Scene scene;
@@ -378,5 +389,38 @@ void BM_Draw(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Draw)->Unit(benchmark::kMillisecond);
+
+// Every frame scrolls by a fraction of a pixel, as a kinetic scroll does, so no
+// rasterised picture of an earlier frame can be reused.
+void BM_DrawWhileScrolling(benchmark::State& state)
+{
+    text::TextRenderer text;
+    Page page(text);
+    layout::LayoutTree tree;
+    page.build(tree);
+    page.scroll_by(tree, 600.0);
+    if (!page.compute(tree)) {
+        state.SkipWithError("layout failed");
+        return;
+    }
+    const theme::Theme theme = theme::Theme::dark();
+    auto target = scene::RenderTarget::offscreen(kWidth, kHeight);
+    scene::CairoRenderer renderer(text);
+    for (int frame = 0; frame < 2; ++frame) {
+        scene::Scene scene;
+        page.draw(tree, scene, theme);
+        renderer.render(scene, target->context());
+    }
+    for (auto _ : state) {
+        page.scroll_by(tree, 0.37);
+        benchmark::DoNotOptimize(page.compute(tree));
+        target->clear(theme.background);
+        scene::Scene scene;
+        page.draw(tree, scene, theme);
+        renderer.render(scene, target->context());
+        cairo_surface_flush(cairo_get_target(target->context()));
+    }
+}
+BENCHMARK(BM_DrawWhileScrolling)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "orvo/ui/scene/scene.hpp"
+#include "orvo/ui/scene/surface_cache.hpp"
 #include "orvo/ui/text/text_renderer.hpp"
 
 #include <cairo.h>
@@ -9,6 +10,8 @@ namespace orvo_ui::scene {
 
 // Replays a scene onto a cairo context: a window surface or an off-screen image. The
 // scene is in layout pixels; the renderer scales by the text renderer's scale factor.
+// Keep one renderer for many frames: it keeps the rasterised gradients and scaled images
+// of one frame for the next.
 class CairoRenderer {
 public:
     explicit CairoRenderer(text::TextRenderer& text)
@@ -18,8 +21,12 @@ public:
     // Draws over what the context already holds, in its current clip.
     void render(const Scene& scene, cairo_t* cr);
 
+    // Gradient fills and images drawn in earlier frames, kept for the next ones.
+    const SurfaceCache& surface_cache() const { return cache_; }
+
 private:
     text::TextRenderer& text_;
+    SurfaceCache cache_;
 };
 
 } // namespace orvo_ui::scene

@@ -1,6 +1,8 @@
 #include "orvo/ui/scene/path.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace orvo_ui::scene {
@@ -33,6 +35,42 @@ Path& Path::close()
 {
     elements_.push_back({Element::Kind::Close, {}});
     return *this;
+}
+
+Rect Path::bounds() const
+{
+    if (elements_.empty()) {
+        return Rect {};
+    }
+    Rect box {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    auto grow = [&box](double x0, double y0, double x1, double y1) {
+        box.x0 = std::min(box.x0, x0);
+        box.y0 = std::min(box.y0, y0);
+        box.x1 = std::max(box.x1, x1);
+        box.y1 = std::max(box.y1, y1);
+    };
+    for (const Element& e : elements_) {
+        switch (e.kind) {
+        case Element::Kind::MoveTo:
+        case Element::Kind::LineTo:
+            grow(e.p[0].x, e.p[0].y, e.p[0].x, e.p[0].y);
+            break;
+        case Element::Kind::CurveTo:
+            for (const Point& p : e.p) {
+                grow(p.x, p.y, p.x, p.y);
+            }
+            break;
+        case Element::Kind::Arc: {
+            const double r = std::abs(e.p[1].x);
+            grow(e.p[0].x - r, e.p[0].y - r, e.p[0].x + r, e.p[0].y + r);
+            break;
+        }
+        case Element::Kind::Close:
+            break;
+        }
+    }
+    return box.x0 <= box.x1 ? box : Rect {};
 }
 
 Path Path::rounded_rect(const Rect& rect, double radius)

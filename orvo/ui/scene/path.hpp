@@ -27,6 +27,10 @@ public:
     static Path rounded_rect(const Rect& rect, double radius);
     static Path circle(Point center, double radius);
 
+    // A box that holds the whole outline: the hull of its points, with each arc's full
+    // circle. Empty (all zero) for an empty path.
+    Rect bounds() const;
+
     const std::vector<Element>& elements() const { return elements_; }
     bool empty() const { return elements_.empty(); }
 

@@ -1,10 +1,10 @@
 #include "orvo/ui/text/text_renderer.hpp"
 
-#include <fmt/format.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace orvo_ui::text {
@@ -28,11 +28,31 @@ PangoWeight pango_weight(FontWeight weight)
     return PANGO_WEIGHT_NORMAL;
 }
 
+template<typename T> void append_bytes(std::string& out, const T& value)
+{
+    char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    out.append(bytes, sizeof(T));
+}
+
+// The style's fields as raw bytes, then the family after its length, then the text:
+// every field has a fixed place, so two keys are equal only for equal inputs. Formatting
+// the numbers as text used to cost more than the lookup itself.
 std::string cache_key(std::string_view text, const TextStyle& style)
 {
-    return fmt::format("{}\x1f{}\x1f{}\x1f{}\x1f{}\x1f{}\x1f{}\x1f{}\x1f{}", style.family, style.size,
-        static_cast<int>(style.weight), style.line_height, style.wrap_width ? *style.wrap_width : -1.0f,
-        static_cast<int>(style.overflow), style.max_lines, text.size(), text);
+    std::string key;
+    key.reserve(32 + style.family.size() + text.size());
+    append_bytes(key, style.size);
+    append_bytes(key, style.line_height);
+    append_bytes(key, style.wrap_width.value_or(0.0f));
+    append_bytes(key, style.max_lines);
+    key.push_back(static_cast<char>(style.weight));
+    key.push_back(static_cast<char>(style.overflow));
+    key.push_back(style.wrap_width ? '\1' : '\0');
+    append_bytes(key, style.family.size());
+    key.append(style.family);
+    key.append(text);
+    return key;
 }
 
 struct FontDescriptionDeleter {
