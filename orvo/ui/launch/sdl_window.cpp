@@ -94,7 +94,13 @@ std::expected<void, LaunchError> SdlWindow::present(
         return std::unexpected(LaunchError {LaunchError::Kind::Window, render.error().message});
     }
     render->clear(background);
-    scene::CairoRenderer(text).render(scene, render->context());
+    // The renderer keeps gradient fills and scaled pictures between frames, so it lives as
+    // long as the window (and the text renderer it was made for).
+    if (!renderer_ || renderer_text_ != &text) {
+        renderer_ = std::make_unique<scene::CairoRenderer>(text);
+        renderer_text_ = &text;
+    }
+    renderer_->render(scene, render->context());
     cairo_surface_flush(cairo_get_target(render->context()));
     if (SDL_BlitSurface(buffer_.get(), nullptr, target, nullptr) != 0) {
         return std::unexpected(window_error("cannot copy the frame"));

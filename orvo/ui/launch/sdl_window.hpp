@@ -3,6 +3,7 @@
 #include "orvo/ui/color/color.hpp"
 #include "orvo/ui/launch/launch_args.hpp"
 #include "orvo/ui/launch/launch_error.hpp"
+#include "orvo/ui/scene/cairo_renderer.hpp"
 #include "orvo/ui/scene/scene.hpp"
 #include "orvo/ui/text/text_renderer.hpp"
 #include "orvo/ui/widget/cursor_shape.hpp"
@@ -59,6 +60,8 @@ private:
 
     std::unique_ptr<SDL_Window, WindowDeleter> window_;
     std::unique_ptr<SDL_Surface, SurfaceDeleter> buffer_; // xRGB32 pixels Cairo draws into
+    std::unique_ptr<scene::CairoRenderer> renderer_;
+    const text::TextRenderer* renderer_text_ = nullptr;
     std::array<std::unique_ptr<SDL_Cursor, CursorDeleter>, SDL_NUM_SYSTEM_CURSORS> cursors_;
     SDL_SystemCursor cursor_ = SDL_SYSTEM_CURSOR_ARROW;
     std::optional<Rect> text_input_;
