@@ -1,6 +1,11 @@
 # Helpers shared by every module's CMakeLists.txt.
 
 set(LUME_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+# GCC 12 at -O3 reports memcmp bounds it inlined from std::vector comparisons as
+# over-reads (a known false positive of that release); later releases do not.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND LUME_WARNINGS -Wno-stringop-overread)
+endif()
 
 function(lume_target_defaults target)
   target_compile_options(${target} PRIVATE ${LUME_WARNINGS})
