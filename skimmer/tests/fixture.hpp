@@ -36,7 +36,12 @@ inline std::string fixture(std::string_view file, std::string_view member, std::
 // Objects whose one key names a variant: a second key would change what they mean.
 inline const std::set<std::string>& keyed_variant_names()
 {
-    static const std::set<std::string> names = {"thumbnailViewModel", "collectionThumbnailViewModel"};
+    static const std::set<std::string> names = {"thumbnailViewModel", "collectionThumbnailViewModel", "text",
+        "avatarStack", "videoRenderer", "compactVideoRenderer", "gridVideoRenderer", "reelItemRenderer",
+        "shortsLockupViewModel", "playlistVideoRenderer", "playlistRenderer", "gridPlaylistRenderer",
+        "channelRenderer", "lockupViewModel", "continuationItemRenderer", "showingResultsForRenderer",
+        "richItemRenderer", "shelfRenderer", "itemSectionRenderer", "gridRenderer",
+        "expandedShelfContentsRenderer", "channelAgeGateRenderer"};
     return names;
 }
 
