@@ -41,7 +41,10 @@ inline const std::set<std::string>& keyed_variant_names()
         "shortsLockupViewModel", "playlistVideoRenderer", "playlistRenderer", "gridPlaylistRenderer",
         "channelRenderer", "lockupViewModel", "continuationItemRenderer", "showingResultsForRenderer",
         "richItemRenderer", "shelfRenderer", "itemSectionRenderer", "gridRenderer",
-        "expandedShelfContentsRenderer", "channelAgeGateRenderer"};
+        "expandedShelfContentsRenderer", "channelAgeGateRenderer",
+        // Renderers of list items that the readers do not know: a second key would turn them
+        // from catch-all items into items that fail.
+        "searchPyvRenderer", "reelShelfRenderer", "adSlotRenderer", "verticalListRenderer"};
     return names;
 }
 
