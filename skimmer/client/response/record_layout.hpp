@@ -30,6 +30,11 @@
 // `silent_list<T>`, `integer_text<T>` or a text conversion. Unknown keys are skipped
 // without being looked at; a known key given twice fails with "duplicate field".
 //
+// In the array form, fields with a default and optional fields read through a conversion
+// may be left off the end; `.array_minimum(n)` on a layout states instead that exactly the
+// first n elements must be given. A record that holds a record of its own type does so
+// through `Indirect<T>` (indirect.hpp).
+//
 // Enumerations: `read_untagged` (untagged_enum.hpp), `KeyedEnumLayout` (a renderer keyed by
 // its one key), `ValueEnumLayout` (a JSON text naming a value) and `TaggedEnumLayout` (a tag
 // key inside the object), each with or without a catch-all. Lists: `LenientList` and
