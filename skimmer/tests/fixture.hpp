@@ -36,7 +36,15 @@ inline std::string fixture(std::string_view file, std::string_view member, std::
 // Objects whose one key names a variant: a second key would change what they mean.
 inline const std::set<std::string>& keyed_variant_names()
 {
-    static const std::set<std::string> names = {"thumbnailViewModel", "collectionThumbnailViewModel"};
+    static const std::set<std::string> names = {"thumbnailViewModel", "collectionThumbnailViewModel", "text",
+        "avatarStack", "videoRenderer", "compactVideoRenderer", "gridVideoRenderer", "reelItemRenderer",
+        "shortsLockupViewModel", "playlistVideoRenderer", "playlistRenderer", "gridPlaylistRenderer",
+        "channelRenderer", "lockupViewModel", "continuationItemRenderer", "showingResultsForRenderer",
+        "richItemRenderer", "shelfRenderer", "itemSectionRenderer", "gridRenderer",
+        "expandedShelfContentsRenderer", "channelAgeGateRenderer",
+        // Renderers of list items that the readers do not know: a second key would turn them
+        // from catch-all items into items that fail.
+        "searchPyvRenderer", "reelShelfRenderer", "adSlotRenderer", "verticalListRenderer"};
     return names;
 }
 

@@ -1,13 +1,18 @@
 #include "skimmer/client/response/channel_badge.hpp"
 #include "skimmer/client/response/content_image.hpp"
+#include "skimmer/client/response/continuation.hpp"
 #include "skimmer/client/response/error_response.hpp"
 #include "skimmer/client/response/icon.hpp"
 #include "skimmer/client/response/lenient_list.hpp"
 #include "skimmer/client/response/oauth_token_response.hpp"
+#include "skimmer/client/response/page_header_metadata.hpp"
 #include "skimmer/client/response/response_context.hpp"
+#include "skimmer/client/response/search.hpp"
 #include "skimmer/client/response/text_box.hpp"
 #include "skimmer/client/response/thumbnails.hpp"
+#include "skimmer/client/response/trends.hpp"
 #include "skimmer/client/response/url_endpoint.hpp"
+#include "skimmer/client/response/video_item/youtube_list_renderer.hpp"
 #include "skimmer/serializer/text/accessibility_text.hpp"
 #include "skimmer/serializer/text/attributed_text.hpp"
 #include "skimmer/serializer/text/rich_text.hpp"
@@ -45,7 +50,21 @@ struct NoiseCase {
     const char* file;
     const char* member;
     std::vector<std::string> lenient_lists;
+    // An element removed first: a warning quotes its element, noise included.
+    std::string remove = {};
 };
+
+std::string removal_then(const std::string& remove, const std::string& patch)
+{
+    if (remove.empty()) {
+        return patch;
+    }
+    std::string combined = R"([{"op":"remove","path":")" + remove + R"("})";
+    if (patch.size() > 2) {
+        combined += "," + patch.substr(1, patch.size() - 2);
+    }
+    return combined + "]";
+}
 
 // Reads the fixture as is, then with unknown renderers in its lenient lists and an unknown
 // key with a deep value in every object, and expects the same record.
@@ -54,9 +73,9 @@ void expect_noise_ignored(const std::vector<NoiseCase>& cases)
 {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.member);
-        const std::string clean = tests::fixture(c.file, c.member);
-        const std::string noisy
-            = tests::with_noise(tests::fixture(c.file, c.member, unknown_elements_patch(c.lenient_lists)));
+        const std::string clean = tests::fixture(c.file, c.member, removal_then(c.remove, "[]"));
+        const std::string noisy = tests::with_noise(tests::fixture(
+            c.file, c.member, removal_then(c.remove, unknown_elements_patch(c.lenient_lists))));
         auto expected = read_response<T, Reader>(clean);
         auto read = read_response<T, Reader>(noisy);
         ASSERT_TRUE(expected) << expected.error().to_string();
@@ -111,6 +130,57 @@ TEST(Noise, NeverChangesWhatIsRead)
     });
 }
 
+TEST(Noise, NeverChangesWhatIsReadFromListsAndAnswers)
+{
+    namespace vi = video_item;
+    expect_noise_ignored<ContinuationItemRenderer>({
+        {"shared_renderers.json", "continuation_item", {}},
+        {"shared_renderers.json", "command_executor_item",
+            {"/continuationEndpoint/commandExecutorCommand/commands"}},
+    });
+    expect_noise_ignored<PhMetadataView>({{"shared_renderers.json", "page_header_metadata",
+        {"/contentMetadataViewModel/metadataRows/0/metadataParts",
+            "/contentMetadataViewModel/metadataRows"}}});
+    expect_noise_ignored<vi::VideoRenderer>({
+        {"list_items.json", "video",
+            {"/ownerBadges", "/badges", "/thumbnailOverlays", "/detailedMetadataSnippets"}},
+        {"list_items.json", "upcoming_video", {"/thumbnailOverlays"}},
+    });
+    expect_noise_ignored<vi::ReelItemRenderer>({{"list_items.json", "reel_item", {}}});
+    expect_noise_ignored<vi::ShortsLockupViewModel>({{"list_items.json", "shorts_lockup", {}}});
+    expect_noise_ignored<vi::LockupViewModel>({{"list_items.json", "lockup",
+        {"/metadata/lockupMetadataViewModel/metadata/contentMetadataViewModel/metadataRows/0/metadataParts",
+            "/metadata/lockupMetadataViewModel/metadata/contentMetadataViewModel/metadataRows"}}});
+    expect_noise_ignored<vi::PlaylistVideoRenderer>(
+        {{"list_items.json", "playlist_video", {"/thumbnailOverlays"}}});
+    expect_noise_ignored<vi::PlaylistRenderer>({{"list_items.json", "playlist", {"/ownerBadges"}}});
+    expect_noise_ignored<vi::ChannelRenderer>({{"list_items.json", "channel", {"/ownerBadges"}}});
+    expect_noise_ignored<LenientList<vi::YouTubeListItem>>(
+        {{"list_items.json", "item_list", {}, "/1/itemSectionRenderer/contents/2"}});
+    expect_noise_ignored<search::Search>({{"search_trending.json", "search", {},
+        "/contents/twoColumnSearchResultsRenderer/primaryContents/sectionListRenderer/contents/0/"
+        "itemSectionRenderer/contents/4"}});
+    // Unknown renderers in the tab list are dropped with the tabs that do not read.
+    expect_noise_ignored<trends::Trending>(
+        {{"search_trending.json", "trending", {"/contents/twoColumnBrowseResultsRenderer/tabs"}}});
+}
+
+TEST(Noise, UnknownRenderersInItemListsReadAsOther)
+{
+    const std::string list = tests::fixture("list_items.json", "item_list");
+    auto clean = read_response<LenientList<video_item::YouTubeListItem>>(list);
+    auto noisy = read_response<LenientList<video_item::YouTubeListItem>>(
+        tests::fixture("list_items.json", "item_list", unknown_elements_patch({""})));
+    ASSERT_TRUE(clean);
+    ASSERT_TRUE(noisy);
+    ASSERT_EQ(noisy->items.size(), clean->items.size() + 2);
+    EXPECT_TRUE(std::holds_alternative<video_item::YouTubeListItem::Other>(noisy->items.front().value));
+    EXPECT_TRUE(std::holds_alternative<video_item::YouTubeListItem::Other>(noisy->items.back().value));
+    noisy->items.erase(noisy->items.begin());
+    noisy->items.pop_back();
+    EXPECT_EQ(*noisy, *clean);
+}
+
 TEST(Noise, LoggedListKeepsGoodItemsAndWarnsOnceForTheBadElement)
 {
     const std::string good = tests::fixture("pictures.json", "lockup_image");
@@ -160,7 +230,13 @@ TEST(Nesting, HundredThousandLevelsFailEveryReader)
         expect_depth_error(read_response<LenientList<ContentImage>>(body));
         expect_depth_error(ErrorResponse::deserialize(std::string_view(body)));
         expect_depth_error(OauthTokenResponse::deserialize(std::string_view(body)));
+        expect_depth_error(search::Search::deserialize(std::string_view(body)));
+        expect_depth_error(read_response<video_item::YouTubeListItem>(body));
     }
+    auto rich = read_response<video_item::YouTubeListItem>(
+        nested(100000, R"({"richItemRenderer":{"content":)", R"({"x":1})", "}}"));
+    ASSERT_FALSE(rich);
+    EXPECT_EQ(rich.error().message(), "recursion limit exceeded");
 }
 
 TEST(Nesting, ReadersRecurseSafelyUpToTheLimit)
@@ -173,6 +249,12 @@ TEST(Nesting, ReadersRecurseSafelyUpToTheLimit)
     auto too_deep
         = read_response<std::string, text::plain_text>(nested(64, R"({"runs":[)", R"({"text":"x"})", "]}"));
     ASSERT_FALSE(too_deep);
+
+    // 63 nested wrappers are 127 levels of JSON.
+    auto deepest_item = read_response<video_item::YouTubeListItem>(
+        nested(63, R"({"richItemRenderer":{"content":)", R"({"x":1})", "}}"));
+    ASSERT_TRUE(deepest_item) << deepest_item.error().to_string();
+    EXPECT_TRUE(std::holds_alternative<video_item::RichItemRenderer>(deepest_item->value));
 
     const std::string deep_bad = nested(127, "[", "", "]");
     auto list = read_response<LenientList<ContentImage>>(deep_bad);

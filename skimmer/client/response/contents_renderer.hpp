@@ -38,6 +38,7 @@ template<class T> struct ContentsRenderer {
         }
         return renderer;
     }
+    bool operator==(const ContentsRenderer&) const = default;
 };
 
 } // namespace skimmer::client::response

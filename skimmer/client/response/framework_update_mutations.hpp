@@ -52,6 +52,7 @@ template<class T> struct FrameworkUpdateMutations {
         }
         return mutations;
     }
+    bool operator==(const FrameworkUpdateMutations&) const = default;
 };
 
 } // namespace skimmer::client::response

@@ -15,6 +15,8 @@ namespace skimmer::client::response {
 template<class T> struct LenientList {
     std::vector<T> items;
     std::vector<std::string> warnings;
+
+    bool operator==(const LenientList&) const = default;
 };
 
 inline constexpr std::string_view lenient_warning_prefix = "error deserializing item: ";

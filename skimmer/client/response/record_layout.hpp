@@ -30,6 +30,11 @@
 // `silent_list<T>`, `integer_text<T>` or a text conversion. Unknown keys are skipped
 // without being looked at; a known key given twice fails with "duplicate field".
 //
+// In the array form, fields with a default and optional fields read through a conversion
+// may be left off the end; `.array_minimum(n)` on a layout states instead that exactly the
+// first n elements must be given. A record that holds a record of its own type does so
+// through `Indirect<T>` (indirect.hpp).
+//
 // Enumerations: `read_untagged` (untagged_enum.hpp), `KeyedEnumLayout` (a renderer keyed by
 // its one key), `ValueEnumLayout` (a JSON text naming a value) and `TaggedEnumLayout` (a tag
 // key inside the object), each with or without a catch-all. Lists: `LenientList` and
@@ -115,11 +120,6 @@ template<auto Member> inline constexpr bool member_is_optional = UnwrapOptional<
 template<auto Member>
 inline constexpr auto default_reader = &JsonRead<typename UnwrapOptional<MemberOf<Member>>::Type>::read;
 
-template<auto V> struct Constant { };
-template<auto Member, auto Reader>
-inline constexpr bool uses_default_reader
-    = std::is_same_v<Constant<Reader>, Constant<default_reader<Member>>>;
-
 template<auto Member, auto Reader>
 std::expected<void, ReadError> assign_field(RecordOf<Member>& record, JsonValue value)
 {
@@ -148,12 +148,14 @@ template<auto Member, auto Reader = detail::default_reader<Member>>
 
 // An optional field read through a conversion (a second template argument) may be left off
 // the end of the array form; a plainly optional one may not.
-template<auto Member, auto Reader = detail::default_reader<Member>>
-[[nodiscard]] constexpr auto optional_field(std::string_view key)
+template<auto Member, auto Reader = nullptr> [[nodiscard]] constexpr auto optional_field(std::string_view key)
 {
     static_assert(detail::member_is_optional<Member>, "an optional field needs a std::optional member");
-    return detail::make_field<Member, Reader>(
-        key, Presence::optional, !detail::uses_default_reader<Member, Reader>);
+    if constexpr (std::is_null_pointer_v<decltype(Reader)>) {
+        return detail::make_field<Member, detail::default_reader<Member>>(key, Presence::optional, false);
+    } else {
+        return detail::make_field<Member, Reader>(key, Presence::optional, true);
+    }
 }
 
 template<auto Member, auto Reader = detail::default_reader<Member>>
@@ -178,6 +180,18 @@ template<class R, std::size_t N> struct RecordLayout {
     std::string_view name;
     ArrayForm array_form;
     std::array<FieldLayout<R>, N> fields;
+
+    // The same layout whose array form needs exactly the first `count` elements: the fields
+    // after them may be left off the end and keep their initial values, whatever their
+    // presence.
+    [[nodiscard]] constexpr RecordLayout array_minimum(std::size_t count) const
+    {
+        RecordLayout copy = *this;
+        for (std::size_t index = 0; index < N; ++index) {
+            copy.fields[index].default_in_array = index >= count;
+        }
+        return copy;
+    }
 
     [[nodiscard]] std::expected<R, ReadError> read(JsonValue value, ReadOptions options = {}) const
     {
