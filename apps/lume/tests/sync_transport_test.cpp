@@ -419,6 +419,20 @@ TEST(SyncTransport, VersionExchangeAndHandshakeResponseBound)
     ASSERT_FALSE(connection);
     EXPECT_EQ(connection.error().to_string(), "transport error: handshake response too large: 65536");
 
+    // 465 bytes of pairing code make a Noise_N message longer than its 512-byte buffer.
+    int code_fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, code_fds), 0);
+    orvo::runtime::UniqueFd code_peer(code_fds[1]);
+    std::vector<std::uint8_t> version;
+    append_u32(version, 5);
+    ASSERT_TRUE(write_all(code_peer.get(), version));
+    auto const long_code = filled(465);
+    auto too_long = handshake(orvo::runtime::UniqueFd(code_fds[0]), *keys, keys->public_key_base64(),
+        std::span<const std::uint8_t>(long_code), "x");
+    ASSERT_FALSE(too_long);
+    EXPECT_TRUE(too_long.error().to_string().starts_with("transport error: noise: "))
+        << too_long.error().to_string();
+
     auto bad_key = handshake(orvo::runtime::UniqueFd(), *keys, "???", std::nullopt, "x");
     ASSERT_FALSE(bad_key);
     EXPECT_EQ(bad_key.error().to_string(), "pairing failed: invalid base64 value");

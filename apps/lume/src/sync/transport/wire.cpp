@@ -199,8 +199,12 @@ std::expected<NoiseConnection, SyncError> handshake(orvo::runtime::UniqueFd sock
     auto second = read_exact(socket.get(), length);
     if (!second)
         return std::unexpected(second.error());
-    if (auto payload = initiator->read_message(*second); !payload)
+    auto payload = initiator->read_message(*second);
+    if (!payload)
         return std::unexpected(SyncError::noise(payload.error().message));
+    // The payload is discarded, but it must fit the same buffer as every handshake message.
+    if (payload->size() > handshake_buffer_length)
+        return std::unexpected(SyncError::noise("handshake payload exceeds its buffer"));
 
     auto const& presented = initiator->remote_static();
     if (!presented)
