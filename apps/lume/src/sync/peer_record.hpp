@@ -1,8 +1,12 @@
 #pragma once
 
+#include "orvo/base/json/error.hpp"
+#include "orvo/base/json/value.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Not "sync": that name is taken by the POSIX sync() function.
@@ -13,6 +17,11 @@ struct PeerDescriptor {
     std::string public_key;
     std::vector<std::string> addresses; // tried in order
     std::int32_t port = 0;
+
+    [[nodiscard]] orvo::json::Value to_value() const;
+    [[nodiscard]] std::string serialize() const; // compact JSON
+    [[nodiscard]] static orvo::json::Result<PeerDescriptor> deserialize(std::string_view json);
+    [[nodiscard]] static orvo::json::Result<void> read(const orvo::json::Value& value, PeerDescriptor& out);
 
     friend bool operator==(const PeerDescriptor&, const PeerDescriptor&) = default;
 };
@@ -28,7 +37,15 @@ struct PeerRecord {
     std::optional<std::int64_t> last_sync_at;
     std::optional<std::string> last_error;
 
+    [[nodiscard]] orvo::json::Value to_value() const;
+    [[nodiscard]] std::string serialize() const; // compact JSON
+    [[nodiscard]] static orvo::json::Result<PeerRecord> deserialize(std::string_view json);
+    [[nodiscard]] static orvo::json::Result<void> read(const orvo::json::Value& value, PeerRecord& out);
+
     friend bool operator==(const PeerRecord&, const PeerRecord&) = default;
 };
+
+// A field-by-field copy, for every list that leaves the worker.
+[[nodiscard]] std::vector<PeerRecord> clone_peer_records(const std::vector<PeerRecord>& records);
 
 } // namespace device_sync

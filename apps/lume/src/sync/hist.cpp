@@ -1,0 +1,69 @@
+#include "sync/hist.hpp"
+
+#include "sync/record_fields.hpp"
+
+#include <array>
+
+namespace device_sync {
+
+orvo::json::Result<void> Vid::read(const orvo::json::Value& value, Vid& out)
+{
+    static constexpr std::array<orvo::json::FieldSpec, 1> fields {{{"url", true}}};
+    Vid vid;
+    auto result = records::read_record_fields(value, fields, "struct Vid",
+        [&](std::size_t, const orvo::json::Value& field) { return orvo::json::read(field, vid.url); });
+    if (!result)
+        return result;
+    out = std::move(vid);
+    return {};
+}
+
+orvo::json::Result<void> Hist::read(const orvo::json::Value& value, Hist& out)
+{
+    static constexpr std::array<orvo::json::FieldSpec, 1> fields {{{"video", true}}};
+    Hist hist;
+    auto result = records::read_record_fields(value, fields, "struct Hist",
+        [&](std::size_t, const orvo::json::Value& field) -> orvo::json::Result<void> {
+            if (field.is_null()) {
+                hist.video.reset();
+                return {};
+            }
+            Vid vid;
+            if (auto read = Vid::read(field, vid); !read)
+                return read;
+            hist.video = std::move(vid);
+            return {};
+        });
+    if (!result)
+        return result;
+    out = std::move(hist);
+    return {};
+}
+
+orvo::json::Result<std::vector<Hist>> read_history(std::string_view json)
+{
+    return records::read_payload<std::vector<Hist>>(
+        json, [](const orvo::json::Value& value, std::vector<Hist>& out) -> orvo::json::Result<void> {
+            if (!value.is_array())
+                return std::unexpected(orvo::json::invalid_type(value, "a sequence"));
+            out.reserve(value.items().size());
+            for (auto const& item : value.items()) {
+                Hist hist;
+                if (auto read = Hist::read(item, hist); !read)
+                    return read;
+                out.push_back(std::move(hist));
+            }
+            return {};
+        });
+}
+
+std::vector<std::string> history_urls(const std::vector<Hist>& items)
+{
+    std::vector<std::string> urls;
+    for (auto const& item : items)
+        if (item.video && item.video->url)
+            urls.push_back(*item.video->url);
+    return urls;
+}
+
+} // namespace device_sync

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "orvo/base/json/error.hpp"
+#include "orvo/base/json/value.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace device_sync {
+
+// A watched video inside a history item.
+struct Vid {
+    std::optional<std::string> url;
+
+    [[nodiscard]] static orvo::json::Result<void> read(const orvo::json::Value& value, Vid& out);
+    friend bool operator==(const Vid&, const Vid&) = default;
+};
+
+// One item of the history list a device sends. Read only.
+struct Hist {
+    std::optional<Vid> video;
+
+    [[nodiscard]] static orvo::json::Result<void> read(const orvo::json::Value& value, Hist& out);
+    friend bool operator==(const Hist&, const Hist&) = default;
+};
+
+// Reads a history payload: a JSON array of `Hist`.
+[[nodiscard]] orvo::json::Result<std::vector<Hist>> read_history(std::string_view json);
+
+// The url of every item whose video and url are both present, in order.
+[[nodiscard]] std::vector<std::string> history_urls(const std::vector<Hist>& items);
+
+} // namespace device_sync

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "sync/peer_record.hpp"
+#include "sync/sync_error.hpp"
+
+#include <expected>
+#include <filesystem>
+#include <vector>
+
+namespace device_sync {
+
+inline constexpr std::string_view peer_store_file_name = "grayjay-peers.json";
+inline constexpr std::string_view peer_store_folder_name = "orvo-lume";
+
+// "grayjay-peers.json" in the "orvo-lume" folder of the user's state folder, when it is known.
+[[nodiscard]] std::optional<std::filesystem::path> peer_store_path();
+
+// Reads the peer list. A missing file is an empty list; a file that is not a regular file, is
+// larger than 1 MiB, does not read, has another version or exceeds the bounds (64 records, 8
+// addresses, 256-byte texts) is a peer-store error. Called on the sync worker only.
+[[nodiscard]] std::expected<std::vector<PeerRecord>, SyncError> load_peer_store(
+    const std::filesystem::path& path);
+
+// Replaces the file with the whole list, owner-only, creating missing folders owner-only.
+[[nodiscard]] std::expected<void, SyncError> save_peer_store(
+    const std::filesystem::path& path, const std::vector<PeerRecord>& peers);
+
+} // namespace device_sync

@@ -1,0 +1,42 @@
+#include "sync/sync_device_info.hpp"
+
+#include "sync/record_fields.hpp"
+
+#include <array>
+
+namespace device_sync {
+
+orvo::json::Result<SyncDeviceInfo> SyncDeviceInfo::deserialize(std::string_view json)
+{
+    return records::read_payload<SyncDeviceInfo>(json, &SyncDeviceInfo::read);
+}
+
+orvo::json::Result<void> SyncDeviceInfo::read(const orvo::json::Value& value, SyncDeviceInfo& out)
+{
+    static constexpr std::array<orvo::json::FieldSpec, 4> fields {{
+        {"publicKey", false},
+        {"addresses", false},
+        {"port", false},
+        {"pairingCode", true},
+    }};
+    SyncDeviceInfo info;
+    auto result = records::read_record_fields(value, fields, "struct SyncDeviceInfo",
+        [&](std::size_t index, const orvo::json::Value& field) -> orvo::json::Result<void> {
+            switch (index) {
+            case 0:
+                return orvo::json::read(field, info.public_key);
+            case 1:
+                return orvo::json::read(field, info.addresses);
+            case 2:
+                return orvo::json::read(field, info.port);
+            default:
+                return orvo::json::read(field, info.pairing_code);
+            }
+        });
+    if (!result)
+        return result;
+    out = std::move(info);
+    return {};
+}
+
+} // namespace device_sync

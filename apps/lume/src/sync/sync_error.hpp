@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace device_sync {
+
+// The error of every device-sync operation. It never ends the application: it reaches the user
+// as a worker status or as a peer's last error, both of which show `to_string()` verbatim.
+class SyncError {
+public:
+    enum class Kind : std::uint8_t {
+        Unavailable,
+        Pairing,
+        Transport,
+        DeviceKey,
+        PeerStore,
+        Revoked,
+    };
+
+    [[nodiscard]] static SyncError unavailable(std::string text)
+    {
+        return {Kind::Unavailable, std::move(text)};
+    }
+    [[nodiscard]] static SyncError pairing(std::string text) { return {Kind::Pairing, std::move(text)}; }
+    [[nodiscard]] static SyncError transport(std::string text) { return {Kind::Transport, std::move(text)}; }
+    [[nodiscard]] static SyncError device_key(std::string text) { return {Kind::DeviceKey, std::move(text)}; }
+    [[nodiscard]] static SyncError peer_store(std::string text) { return {Kind::PeerStore, std::move(text)}; }
+    [[nodiscard]] static SyncError revoked() { return {Kind::Revoked, {}}; }
+
+    // A failure of the operating system (socket, file, gzip codec): a transport error "io: {}".
+    [[nodiscard]] static SyncError io(std::string_view system_text);
+    // A failure of the Noise implementation: a transport error "noise: {}".
+    [[nodiscard]] static SyncError noise(std::string_view noise_text);
+
+    [[nodiscard]] Kind kind() const { return m_kind; }
+    // The carried text; empty for `Revoked`.
+    [[nodiscard]] const std::string& text() const { return m_text; }
+    // The display text ("transport error: io: Connection refused").
+    [[nodiscard]] std::string to_string() const;
+
+    friend bool operator==(const SyncError&, const SyncError&) = default;
+
+private:
+    SyncError(Kind kind, std::string text)
+        : m_kind(kind)
+        , m_text(std::move(text))
+    { }
+
+    Kind m_kind;
+    std::string m_text;
+};
+
+} // namespace device_sync

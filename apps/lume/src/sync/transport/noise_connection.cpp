@@ -1,0 +1,273 @@
+#include "sync/transport/noise_connection.hpp"
+
+#include "orvo/base/utf8.hpp"
+#include "orvo/crypto/uuid.hpp"
+#include "orvo/runtime/gzip.hpp"
+#include "sync/transport/wire.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <sys/socket.h>
+
+namespace device_sync::transport {
+
+namespace {
+
+constexpr std::size_t stream_start_header = 11;
+constexpr std::size_t first_stream_chunk = max_packet_payload - stream_start_header;
+constexpr std::size_t later_stream_chunk = max_packet_payload - 8;
+constexpr std::size_t max_open_streams = 4;
+constexpr int gzip_level = 6;
+
+enum class Segment : std::uint8_t { Start = 0, Data = 1, End = 2 };
+
+} // namespace
+
+NoiseConnection::NoiseConnection(orvo::runtime::UniqueFd socket, orvo::crypto::noise::TransportState session,
+    std::string peer_key, std::string device_name)
+    : m_socket(std::move(socket))
+    , m_session(std::move(session))
+    , m_peer_key(std::move(peer_key))
+    , m_device_name(std::move(device_name))
+{ }
+
+NoiseConnection::~NoiseConnection()
+{
+    if (m_socket)
+        ::shutdown(m_socket.get(), SHUT_RDWR);
+}
+
+std::expected<void, SyncError> NoiseConnection::send_authorized()
+{
+    auto session_id = orvo::crypto::uuid_v4();
+    if (!session_id)
+        return std::unexpected(SyncError::transport(session_id.error().message));
+    std::string_view const name = std::string_view(m_device_name).substr(0, 255);
+    std::vector<std::uint8_t> payload;
+    payload.push_back(static_cast<std::uint8_t>(session_id->size()));
+    payload.insert(payload.end(), session_id->begin(), session_id->end());
+    payload.push_back(static_cast<std::uint8_t>(name.size()));
+    payload.insert(payload.end(), name.begin(), name.end());
+    return send(static_cast<std::uint8_t>(PacketOpcode::Authorization), 0, payload, Compression::Off);
+}
+
+std::expected<void, SyncError> NoiseConnection::send_data(
+    DataSubOpcode sub_opcode, std::span<const std::uint8_t> payload)
+{
+    return send(static_cast<std::uint8_t>(PacketOpcode::Data), static_cast<std::uint8_t>(sub_opcode), payload,
+        Compression::On);
+}
+
+std::expected<void, SyncError> NoiseConnection::send(std::uint8_t opcode, std::uint8_t sub_opcode,
+    std::span<const std::uint8_t> payload, Compression compression)
+{
+    if (payload.size() > payload_bound)
+        return std::unexpected(SyncError::transport("outgoing sync payload exceeds resource bound"));
+    std::vector<std::uint8_t> compressed;
+    std::uint8_t flag = 0;
+    if (opcode == static_cast<std::uint8_t>(PacketOpcode::Data) && compression == Compression::On) {
+        auto gzipped = orvo::runtime::gzip_compress(payload, gzip_level);
+        if (!gzipped)
+            return std::unexpected(SyncError::io(gzipped.error()));
+        compressed = std::move(*gzipped);
+        payload = compressed;
+        flag = 1;
+    }
+    if (payload.size() > payload_bound)
+        return std::unexpected(SyncError::transport("encoded sync payload exceeds resource bound"));
+    if (payload.size() <= max_packet_payload)
+        return write_packet(encode_packet(opcode, sub_opcode, flag, payload));
+
+    std::uint32_t const stream_id = m_next_stream_id++;
+    auto const total = static_cast<std::uint32_t>(payload.size());
+    auto const segment_opcode = static_cast<std::uint8_t>(PacketOpcode::StreamSegment);
+    std::vector<std::uint8_t> segment;
+    segment.reserve(max_packet_payload);
+    append_u32(segment, stream_id);
+    append_u32(segment, total);
+    segment.push_back(opcode);
+    segment.push_back(sub_opcode);
+    segment.push_back(flag);
+    segment.insert(segment.end(), payload.begin(), payload.begin() + first_stream_chunk);
+    if (auto written
+        = write_packet(encode_packet(segment_opcode, static_cast<std::uint8_t>(Segment::Start), 0, segment));
+        !written)
+        return written;
+    std::size_t offset = first_stream_chunk;
+    while (offset < payload.size()) {
+        std::size_t const remaining = payload.size() - offset;
+        std::size_t const part = std::min(remaining, later_stream_chunk);
+        if (offset + part > total)
+            return std::unexpected(SyncError::transport("stream segment bounds are invalid"));
+        auto const kind = remaining > later_stream_chunk ? Segment::Data : Segment::End;
+        segment.clear();
+        append_u32(segment, stream_id);
+        append_u32(segment, static_cast<std::uint32_t>(offset));
+        segment.insert(segment.end(), payload.begin() + static_cast<std::ptrdiff_t>(offset),
+            payload.begin() + static_cast<std::ptrdiff_t>(offset + part));
+        if (auto written
+            = write_packet(encode_packet(segment_opcode, static_cast<std::uint8_t>(kind), 0, segment));
+            !written)
+            return written;
+        offset += part;
+    }
+    return {};
+}
+
+std::expected<void, SyncError> NoiseConnection::write_packet(std::span<const std::uint8_t> packet)
+{
+    auto ciphertext = m_session.send.encrypt_with_ad({}, packet);
+    if (!ciphertext)
+        return std::unexpected(SyncError::noise(ciphertext.error().message));
+    if (ciphertext->size() > packet.size() + orvo::crypto::noise::tag_length
+        || ciphertext->size() > max_frame_length)
+        return std::unexpected(SyncError::transport("Noise produced an invalid ciphertext length"));
+    std::vector<std::uint8_t> frame;
+    frame.reserve(4 + ciphertext->size());
+    append_u32(frame, static_cast<std::uint32_t>(ciphertext->size()));
+    frame.insert(frame.end(), ciphertext->begin(), ciphertext->end());
+    return write_all(m_socket.get(), frame);
+}
+
+std::expected<Packet, SyncError> NoiseConnection::read_packet()
+{
+    auto length_word = read_exact(m_socket.get(), 4);
+    if (!length_word)
+        return std::unexpected(length_word.error());
+    std::uint32_t const length = read_u32(std::span<const std::uint8_t, 4>(length_word->data(), 4));
+    if (length > max_frame_length)
+        return std::unexpected(SyncError::transport(fmt::format("frame too large: {}", length)));
+    auto ciphertext = read_exact(m_socket.get(), length);
+    if (!ciphertext)
+        return std::unexpected(ciphertext.error());
+    auto plaintext = m_session.receive.decrypt_with_ad({}, *ciphertext);
+    if (!plaintext)
+        return std::unexpected(SyncError::noise(plaintext.error().message));
+    auto packet = parse_packet(*plaintext);
+    if (!packet)
+        return std::unexpected(
+            SyncError::transport(fmt::format("frame decode: {}", packet.error().to_string())));
+    return std::move(*packet);
+}
+
+namespace {
+
+// The device name of an authorization payload: a skipped length-prefixed field, then the
+// length-prefixed name; anything cut short gives an empty or shortened name.
+std::string authorized_name(std::span<const std::uint8_t> payload)
+{
+    if (payload.empty())
+        return {};
+    std::size_t const skip = 1 + static_cast<std::size_t>(payload[0]);
+    if (skip >= payload.size())
+        return {};
+    std::size_t const length = payload[skip];
+    auto const name = payload.subspan(skip + 1, std::min(length, payload.size() - skip - 1));
+    return orvo::utf8::to_lossy(std::string_view(reinterpret_cast<const char*>(name.data()), name.size()));
+}
+
+} // namespace
+
+std::expected<ReceivedMessage, SyncError> NoiseConnection::read_message()
+{
+    while (true) {
+        auto packet = read_packet();
+        if (!packet)
+            return std::unexpected(packet.error());
+        switch (packet->opcode) {
+        case static_cast<std::uint8_t>(PacketOpcode::Ping):
+            if (auto answered
+                = write_packet(encode_packet(static_cast<std::uint8_t>(PacketOpcode::Pong), 0, 0, {}));
+                !answered)
+                return std::unexpected(answered.error());
+            break;
+        case static_cast<std::uint8_t>(PacketOpcode::Authorization):
+            if (packet->sub_opcode == 0)
+                return ReceivedAuthorized {authorized_name(packet->payload)};
+            if (packet->sub_opcode == 1)
+                return ReceivedRefused {};
+            break;
+        case static_cast<std::uint8_t>(PacketOpcode::StreamSegment): {
+            auto completed = process_segment(*packet);
+            if (!completed)
+                return std::unexpected(completed.error());
+            if (*completed)
+                return std::move(**completed);
+            break;
+        }
+        case static_cast<std::uint8_t>(PacketOpcode::Data): {
+            auto message = decompress_payload(*packet);
+            if (!message)
+                return std::unexpected(message.error());
+            return std::move(**message);
+        }
+        default:
+            break; // pongs and unknown opcodes
+        }
+    }
+}
+
+std::expected<std::optional<ReceivedMessage>, SyncError> NoiseConnection::process_segment(
+    const Packet& packet)
+{
+    auto const too_short = [] { return std::unexpected(SyncError::transport("stream segment too short")); };
+    switch (packet.sub_opcode) {
+    case static_cast<std::uint8_t>(Segment::Start): {
+        auto header = split_segment_header(packet.payload);
+        if (!header || header->rest.size() < 3)
+            return too_short();
+        std::size_t const first_part = header->rest.size() - 3;
+        if (header->word > payload_bound || first_part > header->word || m_streams.size() >= max_open_streams
+            || m_streams.contains(header->stream_id))
+            return std::unexpected(SyncError::transport("stream declaration exceeds resource bounds"));
+        StreamAssembly stream;
+        stream.total = header->word;
+        stream.opcode = header->rest[0];
+        stream.sub_opcode = header->rest[1];
+        stream.flag = header->rest[2];
+        stream.bytes.reserve(stream.total);
+        stream.bytes.assign(header->rest.begin() + 3, header->rest.end());
+        m_streams.emplace(header->stream_id, std::move(stream));
+        return std::nullopt;
+    }
+    case static_cast<std::uint8_t>(Segment::Data): {
+        auto header = split_segment_header(packet.payload);
+        if (!header)
+            return too_short();
+        auto found = m_streams.find(header->stream_id);
+        if (found == m_streams.end())
+            return std::unexpected(SyncError::transport("stream data for unknown id"));
+        auto& stream = found->second;
+        if (header->word != stream.bytes.size())
+            return std::unexpected(SyncError::transport("stream offset mismatch"));
+        if (header->rest.size() > stream.total - stream.bytes.size())
+            return std::unexpected(SyncError::transport("stream data exceeds declared size"));
+        stream.bytes.insert(stream.bytes.end(), header->rest.begin(), header->rest.end());
+        return std::nullopt;
+    }
+    case static_cast<std::uint8_t>(Segment::End): {
+        auto header = split_segment_header(packet.payload);
+        if (!header)
+            return too_short();
+        auto found = m_streams.find(header->stream_id);
+        if (found == m_streams.end())
+            return std::unexpected(SyncError::transport("stream end for unknown id"));
+        StreamAssembly stream = std::move(found->second);
+        m_streams.erase(found);
+        if (header->word != stream.bytes.size())
+            return std::unexpected(SyncError::transport("stream offset mismatch at end"));
+        if (header->rest.size() > stream.total - stream.bytes.size())
+            return std::unexpected(SyncError::transport("stream end exceeds declared size"));
+        stream.bytes.insert(stream.bytes.end(), header->rest.begin(), header->rest.end());
+        if (stream.bytes.size() != stream.total)
+            return std::unexpected(SyncError::transport("reassembled stream size mismatch"));
+        return decompress_payload(
+            Packet {stream.opcode, stream.sub_opcode, stream.flag, std::move(stream.bytes)});
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace device_sync::transport

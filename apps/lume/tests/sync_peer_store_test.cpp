@@ -1,0 +1,179 @@
+#include "sync/peer_file.hpp"
+#include "sync/peer_store.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace device_sync;
+
+PeerRecord sample_peer(std::string id)
+{
+    PeerRecord peer;
+    peer.id = std::move(id);
+    peer.name = "Grayjay " + peer.id.substr(0, 8);
+    peer.descriptor = {peer.id, {"192.168.1.20", "phone.local"}, 12315};
+    peer.approved_at = 1700000000;
+    return peer;
+}
+
+class PeerStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = ::testing::TempDir() + "lume-peers-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern;
+        m_path = m_folder / "orvo-lume" / "grayjay-peers.json";
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+
+    void write_file(const std::string& text)
+    {
+        std::filesystem::create_directories(m_path.parent_path());
+        std::ofstream(m_path, std::ios::binary) << text;
+    }
+
+    std::string read_file()
+    {
+        std::ifstream in(m_path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    std::filesystem::path m_folder;
+    std::filesystem::path m_path;
+};
+
+TEST_F(PeerStoreTest, MissingFileIsEmptyAndSavesRoundTripByteForByte)
+{
+    auto empty = load_peer_store(m_path);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->empty());
+
+    ASSERT_TRUE(save_peer_store(m_path, {}));
+    EXPECT_EQ(read_file(), "{\n  \"version\": 1,\n  \"peers\": []\n}");
+    struct stat info { };
+    ASSERT_EQ(::stat(m_path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600U);
+
+    auto revoked = sample_peer("QUJD");
+    revoked.revoked_at = -5;
+    revoked.last_error = "transport error: io: \"x\"";
+    ASSERT_TRUE(save_peer_store(m_path, {sample_peer("AAAA"), revoked}));
+    auto const written = read_file();
+    EXPECT_TRUE(written.starts_with(
+        "{\n  \"version\": 1,\n  \"peers\": [\n    {\n      \"id\": \"AAAA\",\n      \"name\": \"Grayjay "
+        "AAAA\",\n"
+        "      \"descriptor\": {\n        \"public_key\": \"AAAA\",\n        \"addresses\": [\n"));
+    EXPECT_NE(
+        written.find("\"revoked_at\": null,\n      \"last_sync_at\": null,\n      \"last_error\": null\n"),
+        std::string::npos);
+    auto loaded = load_peer_store(m_path);
+    ASSERT_TRUE(loaded) << loaded.error().to_string();
+    EXPECT_EQ(*loaded, (std::vector<PeerRecord> {sample_peer("AAAA"), revoked}));
+    ASSERT_TRUE(save_peer_store(m_path, *loaded));
+    EXPECT_EQ(read_file(), written);
+}
+
+TEST_F(PeerStoreTest, ReadsOptionalFieldsAndSkipsUnknownKeys)
+{
+    write_file(
+        R"({"version":1,"extra":[1],"peers":[{"id":"k","name":"n","descriptor":["k",["a"],1],"approved_at":-3,"x":{}}]})");
+    auto loaded = load_peer_store(m_path);
+    ASSERT_TRUE(loaded) << loaded.error().to_string();
+    ASSERT_EQ(loaded->size(), 1U);
+    EXPECT_FALSE((*loaded)[0].pending_approval);
+    EXPECT_FALSE((*loaded)[0].revoked_at);
+    EXPECT_FALSE((*loaded)[0].last_sync_at);
+    EXPECT_EQ((*loaded)[0].approved_at, -3);
+    ASSERT_TRUE(save_peer_store(m_path, *loaded));
+    EXPECT_EQ(read_file().find("extra"), std::string::npos);
+}
+
+TEST_F(PeerStoreTest, RefusesFilesOutsideItsBounds)
+{
+    auto const file_with = [](const std::vector<PeerRecord>& peers, std::uint32_t version = 1) {
+        return PeerFile {version, peers}.serialize();
+    };
+    auto with_address = [](std::string address) {
+        auto peer = sample_peer("k");
+        peer.descriptor.addresses = {std::move(address)};
+        return peer;
+    };
+    auto named = [](std::size_t length) {
+        auto peer = sample_peer("k");
+        peer.name = std::string(length, 'n');
+        return peer;
+    };
+    std::vector<PeerRecord> many(64, sample_peer("k"));
+    std::vector<PeerRecord> too_many(65, sample_peer("k"));
+    auto eight = sample_peer("k");
+    eight.descriptor.addresses.assign(8, "a");
+    auto nine = eight;
+    nine.descriptor.addresses.push_back("a");
+
+    struct Case {
+        std::string name;
+        std::string content;
+        std::string error; // empty when accepted
+    };
+    std::string const bounds = "peer store error: peer store exceeds its structural bounds";
+    std::vector<Case> const cases {
+        {"255-byte address", file_with({with_address(std::string(255, 'a'))}), ""},
+        {"256-byte address", file_with({with_address(std::string(256, 'a'))}), bounds},
+        {"empty address", file_with({with_address("")}), bounds},
+        {"256-byte name", file_with({named(256)}), ""},
+        {"257-byte name", file_with({named(257)}), bounds},
+        {"64 records", file_with(many), ""},
+        {"65 records", file_with(too_many), bounds},
+        {"8 addresses", file_with({eight}), ""},
+        {"9 addresses", file_with({nine}), bounds},
+        {"version 2", file_with({}, 2), "peer store error: unsupported peer store version"},
+        {"no approved_at", R"({"version":1,"peers":[{"id":"k","name":"n","descriptor":["k",[],1]}]})",
+            "peer store error: missing field `approved_at`"},
+        {"short array", R"([1])",
+            "peer store error: invalid length 1, expected struct PeerFile with 2 elements"},
+        {"trailing text", file_with({}) + " x", "peer store error: trailing characters"},
+    };
+    for (auto const& c : cases) {
+        write_file(c.content);
+        auto loaded = load_peer_store(m_path);
+        if (c.error.empty()) {
+            EXPECT_TRUE(loaded) << c.name << ": " << loaded.error().to_string();
+        } else {
+            ASSERT_FALSE(loaded) << c.name;
+            EXPECT_TRUE(loaded.error().to_string().starts_with(c.error))
+                << c.name << ": " << loaded.error().to_string();
+        }
+    }
+}
+
+TEST_F(PeerStoreTest, RefusesOversizedAndIrregularFiles)
+{
+    std::string const base = PeerFile {1, {}}.serialize();
+    write_file(base + std::string(1024 * 1024 - base.size(), ' '));
+    EXPECT_TRUE(load_peer_store(m_path));
+    write_file(base + std::string(1024 * 1024 + 1 - base.size(), ' '));
+    auto large = load_peer_store(m_path);
+    ASSERT_FALSE(large);
+    EXPECT_EQ(large.error().to_string(), "peer store error: invalid peer store");
+
+    std::filesystem::remove(m_path);
+    std::filesystem::create_directory(m_path);
+    auto folder = load_peer_store(m_path);
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.error().to_string(), "peer store error: invalid peer store");
+    std::filesystem::remove(m_path);
+    ASSERT_EQ(::mkfifo(m_path.c_str(), 0600), 0);
+    auto fifo = load_peer_store(m_path);
+    ASSERT_FALSE(fifo);
+    EXPECT_EQ(fifo.error().to_string(), "peer store error: invalid peer store");
+}
+
+} // namespace
