@@ -5,6 +5,9 @@
 #include "orvo/ui/state/state.hpp"
 #include "orvo/ui/text/text_renderer.hpp"
 #include "orvo/ui/theme/theme.hpp"
+#include "orvo/ui/widget/node_registry.hpp"
+
+#include <functional>
 
 namespace orvo_ui::launch {
 
@@ -19,6 +22,11 @@ struct FrameContext {
     // Set for still pictures: draw the settled state, with no animation in progress and
     // no blinking caret.
     bool still = false;
+    // Where widgets record which layout node is theirs while the tree is built; none when
+    // nobody asks.
+    widget::NodeRegistry* nodes = nullptr;
+    // Wakes the frame loop from any thread; empty for frames without a loop.
+    std::function<void()> wake;
 };
 
 } // namespace orvo_ui::launch

@@ -113,6 +113,33 @@ TextSize TextRenderer::measure(std::string_view text, const TextStyle& style)
     return entry(text, style).size;
 }
 
+double TextRenderer::caret_x(std::string_view text, const TextStyle& style, std::size_t index)
+{
+    Entry& e = entry(text, style);
+    PangoRectangle pos {};
+    pango_layout_index_to_pos(e.layout.get(), static_cast<int>(std::min(index, text.size())), &pos);
+    return static_cast<double>(pos.x) / PANGO_SCALE;
+}
+
+std::size_t TextRenderer::index_at_x(std::string_view text, const TextStyle& style, double x)
+{
+    if (text.empty()) {
+        return 0;
+    }
+    Entry& e = entry(text, style);
+    int index = 0;
+    int trailing = 0;
+    pango_layout_xy_to_index(e.layout.get(), static_cast<int>(x * PANGO_SCALE), 0, &index, &trailing);
+    // `trailing` counts characters past the one at `index`; step over them whole.
+    std::size_t at = static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(text.size())));
+    const gchar* base = text.data();
+    for (int i = 0; i < trailing && at < text.size(); ++i) {
+        const gchar* next = g_utf8_find_next_char(base + at, base + text.size());
+        at = next == nullptr ? text.size() : std::min(text.size(), static_cast<std::size_t>(next - base));
+    }
+    return at;
+}
+
 void TextRenderer::render_mask(Entry& e, double scale) const
 {
     PangoRectangle ink {};

@@ -42,6 +42,11 @@ public:
     void draw(cairo_t* cr, std::string_view text, const TextStyle& style, double x, double y,
         const color::Color& color);
 
+    // For editing one line of text: the x of the caret before the byte at `index`, and
+    // the byte offset of the caret position nearest to x (both from the text's left edge).
+    double caret_x(std::string_view text, const TextStyle& style, std::size_t index);
+    std::size_t index_at_x(std::string_view text, const TextStyle& style, double x);
+
     // Layouts created since construction; repeated measuring of one text creates one.
     std::uint64_t layouts_created() const { return layouts_created_; }
 

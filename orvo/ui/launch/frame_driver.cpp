@@ -1,0 +1,241 @@
+#include "orvo/ui/launch/frame_driver.hpp"
+
+#include "orvo/ui/log.hpp"
+
+#include <spdlog/spdlog.h>
+
+namespace orvo_ui::launch {
+
+namespace {
+
+widget::Widget* find_by_id(widget::Widget& widget, std::string_view id)
+{
+    if (widget.id() == id && widget.is_focusable()) {
+        return &widget;
+    }
+    for (const auto& child : widget.children()) {
+        if (auto* found = find_by_id(*child, id)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// The innermost widget under the point decides the cursor; overlays are on top.
+std::optional<widget::CursorShape> cursor_at(const widget::Widget& widget, Point point)
+{
+    const auto children = widget.children();
+    for (const bool overlays : {true, false}) {
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            if ((*it)->is_overlay() != overlays) {
+                continue;
+            }
+            if (auto shape = cursor_at(**it, point)) {
+                return shape;
+            }
+        }
+    }
+    return widget.cursor_shape(point);
+}
+
+const widget::Widget* focused_in(const widget::Widget& widget)
+{
+    if (widget.has_focus() && widget.ime_cursor_rect()) {
+        return &widget;
+    }
+    for (const auto& child : widget.children()) {
+        if (const auto* found = focused_in(*child)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+FrameDriver::FrameDriver(std::unique_ptr<widget::Widget> root, theme::Theme theme, double scale)
+    : root_(std::move(root))
+    , theme_(std::move(theme))
+    , scale_(scale > 0.0 ? scale : 1.0)
+    , text_(static_cast<float>(scale_))
+    , permissions_(permission::PermissionContext::permissive())
+{ }
+
+void FrameDriver::set_viewport(double width, double height)
+{
+    if (width == state_.viewport_width && height == state_.viewport_height) {
+        return;
+    }
+    state_.viewport_width = width;
+    state_.viewport_height = height;
+    presence_ = presence::PresenceCtx::with_visible(Rect {0.0, 0.0, width, height});
+    viewport_changed_ = true;
+}
+
+FrameContext FrameDriver::context()
+{
+    return FrameContext {theme_, text_, presence_, permissions_, state_, false, &nodes_, wake_};
+}
+
+std::expected<void, layout::LayoutError> FrameDriver::rebuild()
+{
+    tree_.clear();
+    nodes_.clear();
+    focused_ = nullptr;
+    root_node_.reset();
+    frame_node_.reset();
+    FrameContext ctx = context();
+    auto node = root_->build_layout(tree_, ctx);
+    if (!node) {
+        return std::unexpected(node.error());
+    }
+    layout::Style viewport;
+    viewport.size = {layout::Dimension::length(static_cast<float>(state_.viewport_width)),
+        layout::Dimension::length(static_cast<float>(state_.viewport_height))};
+    const layout::NodeId child = *node;
+    auto frame = tree_.new_with_children(viewport, std::span<const layout::NodeId>(&child, 1));
+    if (!frame) {
+        return std::unexpected(frame.error());
+    }
+    root_node_ = child;
+    frame_node_ = *frame;
+    ++rebuilds_;
+    return {};
+}
+
+void FrameDriver::restore_focus()
+{
+    if (!focused_id_) {
+        return;
+    }
+    if (auto* widget = find_by_id(*root_, *focused_id_)) {
+        focused_ = widget;
+        widget->set_focus(true);
+    }
+}
+
+std::expected<bool, layout::LayoutError> FrameDriver::frame(scene::Scene& scene, bool force_draw)
+{
+    FrameContext ctx = context();
+    root_->sync(ctx);
+    if (availability_) {
+        root_->refresh_control_action_availability(availability_);
+    }
+    while (auto invocation = root_->take_control_invocation()) {
+        if (control_handler_) {
+            control_handler_(*root_, std::move(*invocation));
+        } else {
+            logger()->debug("dropped control invocation {}.{}", invocation->resource, invocation->action);
+        }
+    }
+    const bool structure = root_->take_structure_dirty();
+    bool rebuilt = false;
+    if (structure || !root_node_ || viewport_changed_) {
+        if (auto built = rebuild(); !built) {
+            return std::unexpected(built.error());
+        }
+        rebuilt = true;
+        viewport_changed_ = false;
+    }
+    const auto available = layout::Size2<layout::AvailableSpace> {
+        layout::AvailableSpace::definite(static_cast<float>(state_.viewport_width)),
+        layout::AvailableSpace::definite(static_cast<float>(state_.viewport_height)),
+    };
+    if (auto computed = tree_.compute_layout(*frame_node_, available); !computed) {
+        return std::unexpected(computed.error());
+    }
+    root_->apply_layout(tree_, *root_node_, 0.0, 0.0);
+    if (rebuilt) {
+        restore_focus();
+        if (pointer_) {
+            dispatch(input::PointerMove {*pointer_});
+        }
+    }
+    if (!force_draw && !root_->needs_redraw()) {
+        return false;
+    }
+    scene.clear();
+    FrameContext draw_ctx = context();
+    root_->draw_with_presence(scene, draw_ctx);
+    root_->draw_overlay(scene, draw_ctx);
+    root_->mark_drawn();
+    ++state_.frame;
+    return true;
+}
+
+void FrameDriver::dispatch(const input::Event& event)
+{
+    if (!root_node_) {
+        return;
+    }
+    if (const Point* position = input::pointer_position(event)) {
+        pointer_ = *position;
+    }
+    widget::EventContext ctx {tree_, text_, scale_};
+    root_->handle_event(event, ctx, *root_node_);
+    const bool press = std::holds_alternative<input::PointerPress>(event);
+    const bool release = std::holds_alternative<input::PointerRelease>(event);
+    if (!press && !release) {
+        return;
+    }
+    if (ctx.target) {
+        if (auto* target = nodes_.find(*ctx.target); target != nullptr && target->is_focusable()) {
+            focus(target);
+        }
+    } else if (press && std::get<input::PointerPress>(event).button == input::PointerButton::Primary) {
+        // A press on nothing that takes focus leaves the focused widget.
+        focus(nullptr);
+    }
+}
+
+void FrameDriver::focus(widget::Widget* widget)
+{
+    if (widget == focused_) {
+        return;
+    }
+    if (focused_ != nullptr) {
+        focused_->set_focus(false);
+    }
+    focused_ = widget;
+    focused_id_.reset();
+    if (widget != nullptr) {
+        widget->set_focus(true);
+        if (const auto id = widget->id()) {
+            focused_id_ = std::string(*id);
+        }
+    }
+}
+
+bool FrameDriver::wants_animation_frame() const
+{
+    return root_->needs_animation_frame();
+}
+
+bool FrameDriver::wants_idle_sync() const
+{
+    return root_->needs_idle_sync();
+}
+
+std::optional<widget::Deadline> FrameDriver::next_wake_deadline() const
+{
+    return root_->next_wake_deadline();
+}
+
+widget::CursorShape FrameDriver::cursor() const
+{
+    if (!pointer_) {
+        return widget::CursorShape::Default;
+    }
+    const Point at {pointer_->x / scale_, pointer_->y / scale_};
+    return cursor_at(*root_, at).value_or(widget::CursorShape::Default);
+}
+
+std::optional<Rect> FrameDriver::ime_cursor_rect() const
+{
+    if (const auto* widget = focused_in(*root_)) {
+        return widget->ime_cursor_rect();
+    }
+    return std::nullopt;
+}
+
+} // namespace orvo_ui::launch

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "orvo/ui/control/control_invocation.hpp"
+#include "orvo/ui/control/control_spec.hpp"
+#include "orvo/ui/input/event.hpp"
+#include "orvo/ui/layout/layout_tree.hpp"
+#include "orvo/ui/permission/permission_context.hpp"
+#include "orvo/ui/presence/presence_ctx.hpp"
+#include "orvo/ui/scene/scene.hpp"
+#include "orvo/ui/state/state.hpp"
+#include "orvo/ui/text/text_renderer.hpp"
+#include "orvo/ui/theme/theme.hpp"
+#include "orvo/ui/widget/node_registry.hpp"
+#include "orvo/ui/widget/widget.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace orvo_ui::launch {
+
+// Runs frames and input on a root widget without knowing about windows: the frame loop
+// feeds it events and the viewport and shows the scenes it draws; tests drive it
+// directly. Owns the root, the layout tree and the text renderer. UI thread only.
+//
+// A frame: sync; take_structure_dirty; build_layout when the structure is dirty (or on
+// the first frame, or when the viewport changed); layout; apply_layout; draw only when
+// something needs a redraw; mark_drawn. After each rebuild focus returns to the widget
+// with the id that had it, and the last pointer position is replayed as a move so that
+// hover states match what is under the pointer.
+class FrameDriver {
+public:
+    using ControlHandler = std::function<void(widget::Widget& root, control::ControlInvocation invocation)>;
+
+    // scale: device pixels per layout pixel.
+    FrameDriver(std::unique_ptr<widget::Widget> root, theme::Theme theme, double scale);
+
+    // The viewport in layout pixels.
+    void set_viewport(double width, double height);
+    // Called from any thread to wake the loop; handed to widgets through the frame context.
+    void set_wake(std::function<void()> wake) { wake_ = std::move(wake); }
+    // Receives the control invocations the tree queued; without a handler they are dropped.
+    void set_control_handler(ControlHandler handler) { control_handler_ = std::move(handler); }
+    // Refreshes the controls' availability at the start of every frame.
+    void set_availability_check(control::AvailabilityCheck check) { availability_ = std::move(check); }
+
+    // Runs one frame; answers whether it drew. The scene is cleared and filled only then.
+    [[nodiscard]] std::expected<bool, layout::LayoutError> frame(
+        scene::Scene& scene, bool force_draw = false);
+    // Delivers one input event to the root and moves focus after clicks.
+    void dispatch(const input::Event& event);
+    // Moves keyboard focus to the widget (none clears it).
+    void focus(widget::Widget* widget);
+
+    // Whether the loop should run another frame soon instead of waiting for input.
+    bool wants_animation_frame() const;
+    bool wants_idle_sync() const;
+    std::optional<widget::Deadline> next_wake_deadline() const;
+    // The cursor for the last pointer position.
+    widget::CursorShape cursor() const;
+    // Where an input method's candidate window goes: the focused widget's caret, in
+    // layout pixels; none when the focused widget takes no text.
+    std::optional<Rect> ime_cursor_rect() const;
+
+    widget::Widget& root() { return *root_; }
+    widget::Widget* focused() const { return focused_; }
+    const layout::LayoutTree& tree() const { return tree_; }
+    text::TextRenderer& text() { return text_; }
+    const theme::Theme& theme() const { return theme_; }
+    double scale() const { return scale_; }
+    std::uint64_t rebuilds() const { return rebuilds_; }
+
+private:
+    FrameContext context();
+    [[nodiscard]] std::expected<void, layout::LayoutError> rebuild();
+    void restore_focus();
+
+    std::unique_ptr<widget::Widget> root_;
+    theme::Theme theme_;
+    double scale_;
+    text::TextRenderer text_;
+    presence::PresenceCtx presence_;
+    permission::PermissionContext permissions_;
+    state::State state_;
+    layout::LayoutTree tree_;
+    widget::NodeRegistry nodes_;
+    std::optional<layout::NodeId> root_node_;
+    std::optional<layout::NodeId> frame_node_;
+    std::function<void()> wake_;
+    ControlHandler control_handler_;
+    control::AvailabilityCheck availability_;
+    widget::Widget* focused_ = nullptr; // valid until the next rebuild
+    std::optional<std::string> focused_id_;
+    std::optional<Point> pointer_; // device pixels
+    bool viewport_changed_ = true;
+    std::uint64_t rebuilds_ = 0;
+};
+
+} // namespace orvo_ui::launch

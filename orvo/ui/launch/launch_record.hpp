@@ -1,0 +1,37 @@
+#pragma once
+
+#include "orvo/ui/control/control_spec.hpp"
+#include "orvo/ui/launch/frame_driver.hpp"
+#include "orvo/ui/launch/launch_args.hpp"
+#include "orvo/ui/theme/theme.hpp"
+#include "orvo/ui/widget/widget.hpp"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvo_ui::launch {
+
+// What an application hands to `run`.
+struct LaunchRecord {
+    // Also the window title.
+    std::string application_id;
+    // The boolean flags and the value options the command line may carry.
+    std::vector<std::string> flags;
+    std::vector<std::string> options;
+    // Builds the root widget when the command line carries nothing.
+    std::function<std::unique_ptr<widget::Widget>()> default_factory;
+    // Builds the root widget from the launch arguments when any were given (or when there
+    // is no default factory).
+    std::function<std::unique_ptr<widget::Widget>(const LaunchArgs&)> factory_from_args;
+    // The window's size in layout pixels; an explicit "--window-size" wins. 1280 x 800
+    // without a hook.
+    std::function<WindowSize(const LaunchArgs&)> initial_window_size;
+    theme::Theme theme = theme::Theme::dark();
+    // Receives the control invocations the tree queues; see FrameDriver.
+    FrameDriver::ControlHandler control_handler;
+    control::AvailabilityCheck availability_check;
+};
+
+} // namespace orvo_ui::launch

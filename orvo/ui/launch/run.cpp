@@ -1,0 +1,182 @@
+#include "orvo/ui/launch/run.hpp"
+
+#include "orvo/ui/launch/frame_driver.hpp"
+#include "orvo/ui/launch/sdl_input.hpp"
+#include "orvo/ui/launch/sdl_window.hpp"
+#include "orvo/ui/log.hpp"
+
+#include <SDL.h>
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+
+namespace orvo_ui::launch {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kAnimationInterval = std::chrono::milliseconds(16);
+constexpr auto kIdleSyncInterval = std::chrono::milliseconds(100);
+
+// SDL's video subsystem for the length of one run.
+class SdlVideo {
+public:
+    SdlVideo() { ok_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }
+    ~SdlVideo()
+    {
+        if (ok_) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+    }
+    SdlVideo(const SdlVideo&) = delete;
+    SdlVideo& operator=(const SdlVideo&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+};
+
+// Wakes the loop from any thread with an SDL user event, until the loop has ended.
+struct LoopWake {
+    std::mutex mutex;
+    bool open = true; // guarded by mutex
+    Uint32 event_type = 0;
+
+    void wake()
+    {
+        const std::lock_guard lock(mutex);
+        if (!open) {
+            return;
+        }
+        SDL_Event event {};
+        event.type = event_type;
+        SDL_PushEvent(&event);
+    }
+    void close()
+    {
+        const std::lock_guard lock(mutex);
+        open = false;
+    }
+};
+
+std::unique_ptr<widget::Widget> build_root(const LaunchRecord& record, const LaunchArgs& args)
+{
+    const bool use_args = record.factory_from_args && (!args.empty() || !record.default_factory);
+    if (use_args) {
+        return record.factory_from_args(args);
+    }
+    if (record.default_factory) {
+        return record.default_factory();
+    }
+    return nullptr;
+}
+
+// How long the loop may sleep before the next frame; none waits for input alone.
+std::optional<int> wait_timeout(const FrameDriver& driver, Clock::time_point last_frame)
+{
+    std::optional<Clock::time_point> wake;
+    if (driver.wants_animation_frame()) {
+        wake = last_frame + kAnimationInterval;
+    } else if (driver.wants_idle_sync()) {
+        wake = last_frame + kIdleSyncInterval;
+    }
+    if (const auto deadline = driver.next_wake_deadline(); deadline && (!wake || *deadline < *wake)) {
+        wake = *deadline;
+    }
+    if (!wake) {
+        return std::nullopt;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*wake - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
+}
+
+} // namespace
+
+std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const std::string> arguments)
+{
+    const auto args = LaunchArgs::parse(
+        arguments.empty() ? arguments : arguments.subspan(1), record.flags, record.options);
+    if (!args) {
+        return std::unexpected(args.error());
+    }
+    WindowSize size = record.initial_window_size ? record.initial_window_size(*args) : WindowSize {1280, 800};
+    if (args->window_size()) {
+        size = *args->window_size();
+    }
+
+    const SdlVideo video;
+    if (!video.ok()) {
+        return std::unexpected(
+            LaunchError {LaunchError::Kind::Window, fmt::format("no window system: {}", SDL_GetError())});
+    }
+    const Uint32 wake_type = SDL_RegisterEvents(1);
+    if (wake_type == static_cast<Uint32>(-1)) {
+        return std::unexpected(LaunchError {LaunchError::Kind::Window, "no event type for waking the loop"});
+    }
+    auto window = SdlWindow::open(record.application_id, size);
+    if (!window) {
+        return std::unexpected(window.error());
+    }
+    auto root = build_root(record, *args);
+    if (!root) {
+        return std::unexpected(
+            LaunchError {LaunchError::Kind::Factory, "the launch record built no root widget"});
+    }
+    SDL_StopTextInput(); // on only while a text field has focus
+
+    auto loop_wake = std::make_shared<LoopWake>();
+    loop_wake->event_type = wake_type;
+    FrameDriver driver(std::move(root), record.theme, window->scale());
+    driver.set_viewport(window->width(), window->height());
+    driver.set_wake([loop_wake] { loop_wake->wake(); });
+    driver.set_control_handler(record.control_handler);
+    driver.set_availability_check(record.availability_check);
+
+    scene::Scene scene;
+    bool running = true;
+    bool expose = true;
+    auto last_frame = Clock::now();
+    while (running) {
+        last_frame = Clock::now();
+        if (auto drew = driver.frame(scene, expose); !drew) {
+            logger()->error("frame skipped: {}", drew.error().message);
+        } else if (*drew) {
+            if (auto shown = window->present(scene, driver.text(), record.theme.background); !shown) {
+                logger()->error("{}", shown.error().message);
+            }
+        }
+        expose = false;
+        window->set_cursor(driver.cursor());
+        window->set_text_input(driver.ime_cursor_rect());
+
+        SDL_Event event;
+        const auto timeout = wait_timeout(driver, last_frame);
+        const int got = timeout ? SDL_WaitEventTimeout(&event, *timeout) : SDL_WaitEvent(&event);
+        if (got == 0) {
+            continue;
+        }
+        do {
+            if (event.type == SDL_QUIT) {
+                running = false;
+            } else if (event.type == SDL_WINDOWEVENT
+                && (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED
+                    || event.window.event == SDL_WINDOWEVENT_EXPOSED)) {
+                if (window->refresh_size()) {
+                    driver.set_viewport(window->width(), window->height());
+                }
+                expose = true;
+            }
+            if (auto input = translate_sdl_event(event, window->scale())) {
+                driver.dispatch(*input);
+            }
+        } while (running && SDL_PollEvent(&event) != 0);
+    }
+    loop_wake->close();
+    return {};
+}
+
+} // namespace orvo_ui::launch

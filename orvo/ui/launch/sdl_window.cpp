@@ -1,0 +1,148 @@
+#include "orvo/ui/launch/sdl_window.hpp"
+
+#include "orvo/ui/scene/cairo_renderer.hpp"
+#include "orvo/ui/scene/render_target.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvo_ui::launch {
+
+namespace {
+
+SDL_SystemCursor system_cursor(widget::CursorShape shape)
+{
+    using widget::CursorShape;
+    switch (shape) {
+    case CursorShape::Pointer:
+        return SDL_SYSTEM_CURSOR_HAND;
+    case CursorShape::Text:
+    case CursorShape::VerticalText:
+        return SDL_SYSTEM_CURSOR_IBEAM;
+    case CursorShape::Wait:
+        return SDL_SYSTEM_CURSOR_WAIT;
+    case CursorShape::Progress:
+        return SDL_SYSTEM_CURSOR_WAITARROW;
+    case CursorShape::Crosshair:
+    case CursorShape::Cell:
+        return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case CursorShape::Move:
+        return SDL_SYSTEM_CURSOR_SIZEALL;
+    case CursorShape::NoDrop:
+    case CursorShape::NotAllowed:
+        return SDL_SYSTEM_CURSOR_NO;
+    default:
+        break;
+    }
+    return SDL_SYSTEM_CURSOR_ARROW;
+}
+
+LaunchError window_error(const char* what)
+{
+    return LaunchError {LaunchError::Kind::Window, fmt::format("{}: {}", what, SDL_GetError())};
+}
+
+} // namespace
+
+std::expected<SdlWindow, LaunchError> SdlWindow::open(const std::string& title, WindowSize size)
+{
+    SdlWindow window;
+    window.window_.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+        size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    if (!window.window_) {
+        return std::unexpected(window_error("cannot create the window"));
+    }
+    SDL_SetWindowMinimumSize(window.window_.get(), 320, 240);
+    window.measure();
+    return window;
+}
+
+void SdlWindow::measure()
+{
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window_.get(), &w, &h);
+    SDL_GetWindowSizeInPixels(window_.get(), &pixel_width_, &pixel_height_);
+    scale_ = w > 0 && pixel_width_ > 0 ? static_cast<double>(pixel_width_) / w : 1.0;
+}
+
+bool SdlWindow::refresh_size()
+{
+    const int old_w = pixel_width_;
+    const int old_h = pixel_height_;
+    measure();
+    return old_w != pixel_width_ || old_h != pixel_height_;
+}
+
+std::expected<void, LaunchError> SdlWindow::present(
+    const scene::Scene& scene, text::TextRenderer& text, const color::Color& background)
+{
+    SDL_Surface* target = SDL_GetWindowSurface(window_.get());
+    if (target == nullptr) {
+        return std::unexpected(window_error("cannot get the window surface"));
+    }
+    if (!buffer_ || buffer_->w != target->w || buffer_->h != target->h) {
+        buffer_.reset(SDL_CreateRGBSurfaceWithFormat(0, target->w, target->h, 32, SDL_PIXELFORMAT_RGB888));
+        if (!buffer_) {
+            return std::unexpected(window_error("cannot create the frame buffer"));
+        }
+    }
+    auto render = scene::RenderTarget::for_pixels(buffer_->pixels, buffer_->w, buffer_->h, buffer_->pitch);
+    if (!render) {
+        return std::unexpected(LaunchError {LaunchError::Kind::Window, render.error().message});
+    }
+    render->clear(background);
+    scene::CairoRenderer(text).render(scene, render->context());
+    cairo_surface_flush(cairo_get_target(render->context()));
+    if (SDL_BlitSurface(buffer_.get(), nullptr, target, nullptr) != 0) {
+        return std::unexpected(window_error("cannot copy the frame"));
+    }
+    if (SDL_UpdateWindowSurface(window_.get()) != 0) {
+        return std::unexpected(window_error("cannot show the frame"));
+    }
+    return {};
+}
+
+void SdlWindow::set_cursor(widget::CursorShape shape)
+{
+    const SDL_SystemCursor wanted = system_cursor(shape);
+    if (wanted == cursor_) {
+        return;
+    }
+    auto& cursor = cursors_[static_cast<std::size_t>(wanted)];
+    if (!cursor) {
+        cursor.reset(SDL_CreateSystemCursor(wanted));
+    }
+    if (cursor) {
+        SDL_SetCursor(cursor.get());
+        cursor_ = wanted;
+    }
+}
+
+void SdlWindow::set_text_input(const std::optional<Rect>& caret)
+{
+    if (!caret) {
+        if (text_input_active_) {
+            SDL_StopTextInput();
+            text_input_active_ = false;
+        }
+        text_input_.reset();
+        return;
+    }
+    if (!text_input_active_) {
+        SDL_StartTextInput();
+        text_input_active_ = true;
+    }
+    if (caret != text_input_) {
+        text_input_ = caret;
+        // Layout pixels are window coordinates: the scale is pixels per window point.
+        SDL_Rect rect {static_cast<int>(std::lround(caret->x0)), static_cast<int>(std::lround(caret->y0)),
+            std::max(1, static_cast<int>(std::lround(caret->width()))),
+            std::max(1, static_cast<int>(std::lround(caret->height())))};
+        SDL_SetTextInputRect(&rect);
+    }
+}
+
+} // namespace orvo_ui::launch

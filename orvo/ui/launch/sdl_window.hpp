@@ -1,0 +1,71 @@
+#pragma once
+
+#include "orvo/ui/color/color.hpp"
+#include "orvo/ui/launch/launch_args.hpp"
+#include "orvo/ui/launch/launch_error.hpp"
+#include "orvo/ui/scene/scene.hpp"
+#include "orvo/ui/text/text_renderer.hpp"
+#include "orvo/ui/widget/cursor_shape.hpp"
+
+#include <SDL.h>
+
+#include <array>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace orvo_ui::launch {
+
+// A resizable window whose pixels are drawn in software: scenes are rendered with Cairo
+// into a buffer and copied to the window surface. Owns the SDL window, the buffer and
+// the cursors. UI thread only; SDL's video subsystem must stay up while it lives.
+class SdlWindow {
+public:
+    // The size is in layout pixels; on a high-density display the window has more pixels.
+    [[nodiscard]] static std::expected<SdlWindow, LaunchError> open(
+        const std::string& title, WindowSize size);
+
+    // Device pixels per layout pixel.
+    double scale() const { return scale_; }
+    // The drawable size in layout pixels.
+    double width() const { return pixel_width_ / scale_; }
+    double height() const { return pixel_height_ / scale_; }
+    Uint32 id() const { return SDL_GetWindowID(window_.get()); }
+
+    // Takes the window's new size after a resize; answers whether it changed.
+    bool refresh_size();
+    // Renders the scene over the background and shows it.
+    [[nodiscard]] std::expected<void, LaunchError> present(
+        const scene::Scene& scene, text::TextRenderer& text, const color::Color& background);
+    void set_cursor(widget::CursorShape shape);
+    // Starts text input with the candidate window at the rectangle (layout pixels), or
+    // stops it.
+    void set_text_input(const std::optional<Rect>& caret);
+
+private:
+    struct WindowDeleter {
+        void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+    };
+    struct SurfaceDeleter {
+        void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+    };
+    struct CursorDeleter {
+        void operator()(SDL_Cursor* c) const { SDL_FreeCursor(c); }
+    };
+
+    SdlWindow() = default;
+    void measure();
+
+    std::unique_ptr<SDL_Window, WindowDeleter> window_;
+    std::unique_ptr<SDL_Surface, SurfaceDeleter> buffer_; // xRGB32 pixels Cairo draws into
+    std::array<std::unique_ptr<SDL_Cursor, CursorDeleter>, SDL_NUM_SYSTEM_CURSORS> cursors_;
+    SDL_SystemCursor cursor_ = SDL_SYSTEM_CURSOR_ARROW;
+    std::optional<Rect> text_input_;
+    bool text_input_active_ = false;
+    int pixel_width_ = 0;
+    int pixel_height_ = 0;
+    double scale_ = 1.0;
+};
+
+} // namespace orvo_ui::launch

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace orvo_ui::local_state {
+
+// A text guarded by a mutex, written by an input and read by whoever owns it (such as a
+// pairing field whose text another part of the program takes). Thread-safe.
+class TextBuffer {
+public:
+    explicit TextBuffer(std::string initial = {})
+        : text_(std::move(initial))
+    { }
+
+    std::string get() const
+    {
+        const std::lock_guard lock(mutex_);
+        return text_;
+    }
+    void set(std::string text)
+    {
+        const std::lock_guard lock(mutex_);
+        text_ = std::move(text);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::string text_; // guarded by mutex_
+};
+
+using SharedTextBuffer = std::shared_ptr<TextBuffer>;
+
+} // namespace orvo_ui::local_state

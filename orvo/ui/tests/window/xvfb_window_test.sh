@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Opens the probe window on a private Xvfb display, sends it clicks and keys with
+# xdotool, checks that it saw them, that it wrote a screenshot, and that it stays under
+# 2% of a CPU while idle. Everything it starts is stopped on every way out.
+#
+#     xvfb_window_test.sh PROBE OUTDIR
+set -uo pipefail
+
+probe=$1
+out=$2
+rm -rf "$out"
+mkdir -p "$out"
+log=$out/events.log
+
+xvfb_pid=
+probe_pid=
+cleanup() {
+  [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- events.log" >&2
+  cat "$log" >&2 2>/dev/null
+  exit 1
+}
+
+# Waits up to $2 seconds (default 10) for a line matching the pattern in the event log.
+wait_for() {
+  local pattern=$1 limit=${2:-10} i
+  for ((i = 0; i < limit * 20; i++)); do
+    grep -q -- "$pattern" "$log" 2>/dev/null && return 0
+    kill -0 "$probe_pid" 2>/dev/null || fail "the probe exited while waiting for '$pattern'"
+    sleep 0.05
+  done
+  fail "no '$pattern' within ${limit}s"
+}
+
+command -v Xvfb >/dev/null || fail "Xvfb is not installed"
+command -v xdotool >/dev/null || fail "xdotool is not installed"
+
+# A display number nobody uses.
+display=
+for n in $(seq 90 160); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+    display=$n
+    break
+  fi
+done
+[ -n "$display" ] || fail "no free X display"
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for ((i = 0; i < 100; i++)); do
+  [ -e "/tmp/.X11-unix/X$display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$out/xvfb.log")"
+  sleep 0.05
+done
+export DISPLAY=":$display"
+
+"$probe" "$out" --window-size 480x320 >"$out/probe.out" 2>&1 &
+probe_pid=$!
+wait_for "^ready"
+wait_for "^layout"
+read -r _ _ bx0 by0 bx1 by1 _ fx0 fy0 fx1 fy1 < <(grep "^layout" "$log")
+window=$(timeout 5 xdotool search --sync --name "orvo window probe" | head -n 1)
+[ -n "$window" ] || fail "no window named 'orvo window probe'"
+
+center() { echo $(((${1%.*} + ${2%.*}) / 2)); }
+# Click the button: press and release inside it.
+xdotool mousemove --window "$window" "$(center "$bx0" "$bx1")" "$(center "$by0" "$by1")"
+sleep 0.1
+xdotool click 1
+wait_for "^click Press me"
+
+# Focus the field and type into it; the field publishes into its text cell.
+xdotool mousemove --window "$window" "$(center "$fx0" "$fx1")" "$(center "$fy0" "$fy1")"
+sleep 0.1
+xdotool click 1
+sleep 0.2
+xdotool type --delay 30 "hello"
+wait_for "^field hello$"
+wait_for "^text o$"
+xdotool key Return
+wait_for "^key Enter$"
+xdotool key BackSpace
+wait_for "^field hell$"
+
+# Ctrl+S is not the field's: it reaches the root, which writes its frame.
+xdotool key ctrl+s
+wait_for "^shot "
+[ -s "$out/shot.png" ] || fail "no screenshot"
+head -c 8 "$out/shot.png" | od -An -c | grep -q "P   N   G" || fail "shot.png is not a PNG"
+
+# Idle: nothing animates, so the loop must sleep in the event wait.
+sleep 0.5
+ticks=$(getconf CLK_TCK)
+cpu() { awk '{print $14 + $15}' "/proc/$probe_pid/stat"; }
+start=$(cpu)
+t0=$(date +%s.%N)
+sleep 2
+end=$(cpu)
+t1=$(date +%s.%N)
+percent=$(awk -v a="$start" -v b="$end" -v t="$ticks" -v s="$t0" -v e="$t1" 'BEGIN { printf "%.2f", (b - a) / t / (e - s) * 100 }')
+echo "idle CPU: ${percent}%"
+awk -v p="$percent" 'BEGIN { exit !(p < 2.0) }' || fail "idle CPU ${percent}% is not under 2%"
+
+# SDL turns SIGTERM into a quit request: the loop ends and the program exits cleanly.
+kill -TERM "$probe_pid"
+for ((i = 0; i < 100; i++)); do
+  kill -0 "$probe_pid" 2>/dev/null || break
+  sleep 0.05
+done
+kill -0 "$probe_pid" 2>/dev/null && fail "the probe did not quit on SIGTERM"
+wait "$probe_pid"
+status=$?
+probe_pid=
+[ "$status" -eq 0 ] || fail "the probe exited with status $status: $(cat "$out/probe.out")"
+grep -q "^closed" "$log" || fail "the probe did not report a clean close"
+echo "window test passed; screenshot: $out/shot.png"

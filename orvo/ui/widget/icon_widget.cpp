@@ -1,0 +1,50 @@
+#include "orvo/ui/widget/icon_widget.hpp"
+
+namespace orvo_ui::widget {
+
+IconWidget::IconWidget(icon::Icon icon, float size)
+    : icon_(icon)
+    , size_(size)
+{ }
+
+IconWidget IconWidget::with_color(const color::Color& color) &&
+{
+    color_ = color;
+    return std::move(*this);
+}
+
+std::expected<layout::NodeId, layout::LayoutError> IconWidget::build_layout(
+    layout::LayoutTree& tree, launch::FrameContext& ctx)
+{
+    layout::Style style;
+    style.size = {layout::Dimension::length(size_), layout::Dimension::length(size_)};
+    style.flex_shrink = 0.0f;
+    auto node = tree.new_leaf(style);
+    if (node) {
+        register_node(ctx, *node, *this);
+    }
+    return node;
+}
+
+void IconWidget::apply_layout(const layout::LayoutTree& tree, layout::NodeId node, double x, double y)
+{
+    const auto computed = tree.layout(node);
+    if (!computed) {
+        return;
+    }
+    const Rect next = Rect::from_size(x + computed->x, y + computed->y, computed->width, computed->height);
+    if (next != bounds_) {
+        bounds_ = next;
+        dirty_ = true;
+    }
+}
+
+void IconWidget::draw(scene::Scene& scene, launch::FrameContext& ctx)
+{
+    if (bounds_.is_empty()) {
+        return;
+    }
+    scene.draw_icon(icon_, bounds_, color_.value_or(ctx.theme.text_primary));
+}
+
+} // namespace orvo_ui::widget

@@ -1,0 +1,192 @@
+#pragma once
+
+#include "orvo/base/json/value.hpp"
+#include "orvo/ui/control/control_invocation.hpp"
+#include "orvo/ui/control/control_spec.hpp"
+#include "orvo/ui/geometry/rect.hpp"
+#include "orvo/ui/input/event.hpp"
+#include "orvo/ui/launch/frame_context.hpp"
+#include "orvo/ui/launch/frame_root.hpp"
+#include "orvo/ui/layout/measure.hpp"
+#include "orvo/ui/layout/style.hpp"
+#include "orvo/ui/widget/access_node.hpp"
+#include "orvo/ui/widget/action.hpp"
+#include "orvo/ui/widget/control_action_binding.hpp"
+#include "orvo/ui/widget/cursor_shape.hpp"
+#include "orvo/ui/widget/event_context.hpp"
+#include "orvo/ui/widget/operation.hpp"
+#include "orvo/ui/widget/player_bridge.hpp"
+
+#include <any>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace orvo_ui::widget {
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+// Every element on screen. The frame loop drives the root through the FrameRoot steps
+// (sync, build_layout, apply_layout, draw) and the operations below; containers pass
+// them on to their children. Parents own their children; only the UI thread touches a
+// widget.
+//
+// Every operation except the identity, layout and drawing ones has a default. The
+// defaults either answer a constant or walk `children()` in order and combine the
+// children's answers; containers rely on them to reach every widget of the tree, so a
+// widget that holds children must return them from `children()`.
+class Widget : public launch::FrameRoot {
+public:
+    using Children = std::span<const std::unique_ptr<Widget>>;
+
+    Widget() = default;
+    Widget(const Widget&) = delete;
+    Widget& operator=(const Widget&) = delete;
+    Widget(Widget&&) = default;
+    Widget& operator=(Widget&&) = default;
+
+    // Identity.
+    // The implementing type's full path, such as "orvo_ui::widget::text::Text".
+    virtual std::string_view type_name() const = 0;
+    virtual std::string_view widget_name() const = 0;
+    virtual std::optional<std::string_view> id() const { return std::nullopt; }
+    // The widget itself as a pointer to its own type, for the types that allow downcasting.
+    virtual std::any as_any() { return {}; }
+    virtual const PlayerBridge* as_player_bridge() const { return nullptr; }
+    virtual PlayerBridge* as_player_bridge_mut() { return nullptr; }
+    virtual std::vector<std::string> operation_kinds() const { return {}; }
+
+    // Frame steps. build_layout, apply_layout and draw stay for every widget to implement.
+    void sync(launch::FrameContext& ctx) override { (void)ctx; }
+    virtual bool update(launch::FrameContext& ctx)
+    {
+        (void)ctx;
+        return false;
+    }
+    // The content size of a leaf that measures itself.
+    virtual layout::Size measure(const layout::MeasureInput& input, text::TextRenderer& text)
+    {
+        (void)input;
+        (void)text;
+        return {};
+    }
+    // Lets a widget change its node's style before layout; answers whether it did.
+    virtual bool adjust_layout_style(layout::Style& style)
+    {
+        (void)style;
+        return false;
+    }
+    virtual bool adjust_layout_with_measure(layout::Style& style, const layout::MeasureInput& input)
+    {
+        (void)style;
+        (void)input;
+        return false;
+    }
+    virtual Rect bounds() const = 0;
+    virtual std::optional<Rect> child_clip_rect() const { return std::nullopt; }
+    // Draws the widget unless the presence context's visible rectangle shares no area
+    // with its bounds.
+    virtual void draw_with_presence(scene::Scene& scene, launch::FrameContext& ctx);
+    // Drawn after the whole tree, above it.
+    virtual void draw_overlay(scene::Scene& scene, launch::FrameContext& ctx);
+
+    // Input. `node` is the widget's own layout node in ctx.tree.
+    virtual void handle_event(const input::Event& event, EventContext& ctx, layout::NodeId node)
+    {
+        (void)event;
+        (void)ctx;
+        (void)node;
+    }
+    virtual bool wants_pointer_capture() const { return false; }
+    // Overlays are drawn after their siblings and offered events before them.
+    virtual bool is_overlay() const { return false; }
+    virtual std::optional<CursorShape> cursor_shape(Point point) const
+    {
+        (void)point;
+        return std::nullopt;
+    }
+
+    // Children.
+    virtual Children children() const { return {}; }
+    // The same list, for callers that change the children.
+    Children children_mut() { return children(); }
+    void for_each_child(const std::function<void(Widget&)>& visit) const;
+    // True when a child is the target object itself, or reveals it, children in order.
+    virtual bool reveal_descendant(const Widget* target);
+
+    // Focus and accessibility.
+    virtual bool is_focusable() const { return false; }
+    virtual void set_focus(bool focused) { (void)focused; }
+    virtual bool has_focus() const { return false; }
+    virtual std::optional<Rect> ime_cursor_rect() const { return std::nullopt; }
+    virtual std::optional<AccessNode> accessibility() const { return std::nullopt; }
+    virtual std::optional<std::string_view> action_title() const { return std::nullopt; }
+    // The bounds and the action title when the point lies inside (left and top edges
+    // inclusive) and the widget has a title.
+    virtual std::optional<std::pair<Rect, std::string>> action_title_at(Point point) const;
+    virtual bool perform_action(const Action& action)
+    {
+        (void)action;
+        return false;
+    }
+    // perform_action, the context (which application asks, and why) dropped.
+    virtual bool perform_action_with_context(
+        std::string_view application, std::string_view reason, const Action& action);
+    // Key-action identifiers ("orvo.key-action:press:Enter") become a key action given to
+    // perform_action; any other identifier answers false.
+    virtual bool perform_action_by_id(std::string_view id);
+
+    // Controls and operations.
+    virtual bool needs_commit() const;
+    // The first pending control invocation of the tree, children in order.
+    virtual std::optional<control::ControlInvocation> take_control_invocation();
+    // The widget's own semantic bindings, then every child's.
+    virtual std::vector<ControlActionBinding> control_action_bindings() const;
+    bool has_action_control_bindings() const;
+    virtual void refresh_control_action_availability(const control::AvailabilityCheck& check);
+    // Kind 0 declares no kind and is never routed; otherwise the children are asked in
+    // order until one answers a result or stops the search.
+    virtual OperationAnswer execute_operation(std::uint8_t kind, const OperationRecord& operation);
+    // The widget's own answer as one of three outcomes.
+    OperationOutcome operation_outcome(std::uint8_t kind, const OperationRecord& operation);
+    // Offers the operation to the children first (depth first, in order), then to the
+    // widget itself: the first outcome other than not-handled decides.
+    OperationOutcome route_operation(std::uint8_t kind, const OperationRecord& operation);
+
+    // State kept by the platform across rebuilds.
+    virtual std::optional<orvo::json::Value> get_state() const { return std::nullopt; }
+    virtual void set_state(const orvo::json::Value& state) { (void)state; }
+    virtual std::optional<std::string> text_review() const { return std::nullopt; }
+    virtual std::optional<std::string> presence_key() const { return std::nullopt; }
+    virtual std::optional<std::string> permission_scope() const { return std::nullopt; }
+
+    // Scheduling.
+    virtual bool needs_idle_sync() const { return false; }
+    virtual bool needs_animation_frame() const;
+    // The earliest deadline among the children's.
+    virtual std::optional<Deadline> next_wake_deadline() const;
+    virtual bool take_structure_dirty() { return false; }
+    // A widget without children needs a redraw unless it says otherwise.
+    virtual bool needs_redraw() const;
+    void collect_damage(std::vector<Rect>& damage) const;
+    virtual void mark_drawn();
+    virtual bool is_layout_dirty() const;
+    virtual bool layout_needs_measure() const;
+};
+
+// Records that the node belongs to the widget, when the frame keeps a registry.
+inline void register_node(launch::FrameContext& ctx, layout::NodeId node, Widget& widget)
+{
+    if (ctx.nodes != nullptr) {
+        ctx.nodes->insert(node, widget);
+    }
+}
+
+} // namespace orvo_ui::widget
