@@ -1,10 +1,12 @@
 #include "orvo/ui/launch/frame_driver.hpp"
+#include "orvo/ui/launch/shot_frame.hpp"
 #include "orvo/ui/widget/video_player.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <thread>
@@ -242,6 +244,39 @@ TEST(VideoPlayer, WithoutAnEngineNothingOpensAndInputIsHarmless)
     ASSERT_TRUE(driver.frame(scene).has_value());
     EXPECT_FALSE(player.state().playback.playing);
     EXPECT_FALSE(player.needs_animation_frame());
+}
+
+// A still of the controls over an empty surface, written beside the build to look at.
+TEST(VideoPlayer, StillShowsTheMarksOnTheSeekBarAndTheOpenMenu)
+{
+    VideoPlayer player = VideoPlayer::with_engine({}, std::nullopt);
+    const color::Color green {0.0f, 0.8f, 0.0f, 1.0f};
+    player.set_sponsor_marks({{0.4f, 0.6f, green}, {0.9f, 1.4f, green}});
+    player.set_setting(
+        PlayerSetting {"resolution", "Resolution", {"1080p", "720p", "480p", "auto"}, 3, 9, 1});
+    launch::ShotFrame frame(640, 360, theme::Theme::dark());
+    frame.set_still(true);
+    ASSERT_TRUE(frame.layout(player).has_value());
+    const layout::LayoutTree unused_tree;
+    widget::EventContext ctx {unused_tree, frame.text(), 1.0};
+    player.handle_event(
+        input::PointerPress {input::PointerButton::Primary, player.settings_button_rect().center()}, ctx, {});
+    ASSERT_TRUE(player.settings_open());
+    auto image = frame.draw(player);
+    ASSERT_TRUE(image.has_value());
+    const auto dir = std::filesystem::path(LUME_BINARY_DIR) / "shots";
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(launch::ShotFrame::write_png(*image, dir / "video_player_controls.png").has_value());
+
+    const Rect bar = player.seek_bar_rect();
+    const int y = static_cast<int>((bar.y0 + bar.y1) / 2.0);
+    auto green_at = [&](double fraction) {
+        const std::uint32_t rgba = image->rgba_at(static_cast<int>(bar.x0 + bar.width() * fraction), y);
+        return ((rgba >> 16) & 0xff) > 150 && (rgba >> 24) < 60;
+    };
+    EXPECT_TRUE(green_at(0.5));
+    EXPECT_TRUE(green_at(0.95)); // the mark past the end is cut at the end
+    EXPECT_FALSE(green_at(0.3));
 }
 
 } // namespace

@@ -22,7 +22,7 @@ constexpr double kButton = 32.0;
 constexpr double kButtonFromBottom = 36.0;
 constexpr double kMenuWidth = 180.0;
 constexpr double kMenuRow = 28.0;
-constexpr double kMenuGap = 8.0; // between the menu and the settings button
+constexpr double kMenuGap = 20.0; // between the menu and the settings button, clear of the seek bar
 constexpr std::int64_t kKeySeekMs = 5000;
 const Color kPlayed {1.0f, 0.0f, 0.2f, 1.0f};
 
