@@ -108,6 +108,9 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
         size = *args->window_size();
     }
 
+    // The frame is drawn in software; SDL's own copy to the window should be too, rather
+    // than through an OpenGL texture that a machine without a GPU emulates slowly.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const SdlVideo video;
     if (!video.ok()) {
         return std::unexpected(

@@ -152,7 +152,6 @@ TEST_F(InputFixture, FocusReturnsToTheSameIdAfterARebuild)
         bool take_structure_dirty() override { return std::exchange(rebuild, false); }
         bool rebuild = false;
     };
-    (void)field;
     auto root = std::make_unique<Rebuilding>();
     root->size = std::pair {400.0f, 300.0f};
     Rebuilding& r = *root;

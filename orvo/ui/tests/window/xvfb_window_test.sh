@@ -14,10 +14,21 @@ log=$out/events.log
 
 xvfb_pid=
 probe_pid=
+# Stops the probe before its display, each within a few seconds.
+stop() {
+  local pid=$1 i
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null
+  for ((i = 0; i < 100; i++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
 cleanup() {
-  [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
+  stop "$probe_pid"
+  stop "$xvfb_pid"
 }
 trap cleanup EXIT
 fail() {
@@ -64,8 +75,10 @@ probe_pid=$!
 wait_for "^ready"
 wait_for "^layout"
 read -r _ _ bx0 by0 bx1 by1 _ fx0 fy0 fx1 fy1 < <(grep "^layout" "$log")
-window=$(timeout 5 xdotool search --sync --name "orvo window probe" | head -n 1)
-[ -n "$window" ] || fail "no window named 'orvo window probe'"
+# Pointer events reach a window only once it is mapped.
+window=$(timeout 10 xdotool search --sync --onlyvisible --name "orvo window probe" | head -n 1)
+[ -n "$window" ] || fail "no visible window named 'orvo window probe'"
+sleep 0.3
 
 center() { echo $(((${1%.*} + ${2%.*}) / 2)); }
 # Click the button: press and release inside it.
