@@ -1,0 +1,76 @@
+#include "widgets/channel_avatar.hpp"
+
+#include "app/first_letters.hpp"
+#include "orvo/ui/widget/avatar.hpp"
+#include "widgets/node_rect.hpp"
+
+#include <algorithm>
+
+namespace widgets {
+
+namespace layout = orvo_ui::layout;
+namespace uiw = orvo_ui::widget;
+
+ChannelAvatar::ChannelAvatar(
+    std::shared_ptr<orvo::media::ImageStore> store, std::string url, std::string_view name, float size)
+    : picture_(std::move(store), std::move(url))
+    , initials_(app::first_letters(name))
+    , size_(size)
+{ }
+
+void ChannelAvatar::sync(orvo_ui::launch::FrameContext& ctx)
+{
+    (void)ctx;
+    if (picture_.sync()) {
+        dirty_ = true;
+    }
+}
+
+std::expected<layout::NodeId, layout::LayoutError> ChannelAvatar::build_layout(
+    layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx)
+{
+    layout::Style style;
+    style.size = {layout::Dimension::length(size_), layout::Dimension::length(size_)};
+    style.flex_grow = 0.0f;
+    style.flex_shrink = 0.0f;
+    auto node = tree.new_leaf(style);
+    if (node) {
+        uiw::register_node(ctx, *node, *this);
+    }
+    return node;
+}
+
+void ChannelAvatar::apply_layout(const layout::LayoutTree& tree, layout::NodeId node, double x, double y)
+{
+    move_bounds(bounds_, dirty_, node_rect(tree, node, x, y));
+}
+
+void ChannelAvatar::draw(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
+{
+    if (!(bounds_.width() > 0.0) || !(bounds_.height() > 0.0)) {
+        return;
+    }
+    const auto& picture = picture_.picture();
+    if (!picture) {
+        uiw::Avatar::draw_at(scene, ctx.text, bounds_, initials_, uiw::Avatar::color_for_initials(initials_));
+        return;
+    }
+    const double radius = std::min(bounds_.width(), bounds_.height()) / 2.0;
+    const auto circle = orvo_ui::scene::ClipShape::circle(bounds_.center(), radius);
+    scene.push_clip(circle);
+    scene.draw_image(*picture, bounds_, circle);
+    scene.pop_clip();
+}
+
+std::optional<uiw::AccessNode> ChannelAvatar::accessibility() const
+{
+    uiw::AccessNode node;
+    node.role = uiw::Role::Image;
+    node.bounds = bounds_;
+    if (!initials_.empty()) {
+        node.name = initials_;
+    }
+    return node;
+}
+
+} // namespace widgets

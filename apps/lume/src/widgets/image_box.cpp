@@ -1,0 +1,72 @@
+#include "widgets/image_box.hpp"
+
+#include "app/avatar_colors.hpp"
+#include "widgets/node_rect.hpp"
+
+namespace widgets {
+
+namespace layout = orvo_ui::layout;
+namespace scene = orvo_ui::scene;
+
+ImageBox::ImageBox(std::string placeholder_key, float height, double radius)
+    : placeholder_key_(std::move(placeholder_key))
+    , radius_(radius)
+    , height_(height)
+{ }
+
+ImageBox ImageBox::with_image(std::shared_ptr<orvo::media::ImageStore> store, std::string url) &&
+{
+    picture_.set_source(std::move(store), std::move(url));
+    return std::move(*this);
+}
+
+ImageBox ImageBox::with_picture(scene::Image picture) &&
+{
+    picture_.set_picture(std::move(picture));
+    return std::move(*this);
+}
+
+void ImageBox::sync(orvo_ui::launch::FrameContext& ctx)
+{
+    (void)ctx;
+    if (picture_.sync()) {
+        dirty_ = true;
+    }
+}
+
+std::expected<layout::NodeId, layout::LayoutError> ImageBox::build_layout(
+    layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx)
+{
+    layout::Style style;
+    style.size = {layout::Dimension::percent(1.0f), layout::Dimension::length(height_)};
+    style.flex_grow = 0.0f;
+    style.flex_shrink = 0.0f;
+    auto node = tree.new_leaf(style);
+    if (node) {
+        orvo_ui::widget::register_node(ctx, *node, *this);
+    }
+    return node;
+}
+
+void ImageBox::apply_layout(const layout::LayoutTree& tree, layout::NodeId node, double x, double y)
+{
+    move_bounds(bounds_, dirty_, node_rect(tree, node, x, y));
+}
+
+void ImageBox::draw(scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
+{
+    (void)ctx;
+    if (!(bounds_.width() > 0.0) || !(bounds_.height() > 0.0)) {
+        return;
+    }
+    if (const auto& picture = picture_.picture()) {
+        scene.draw_image(*picture, bounds_, scene::ClipShape::rounded(bounds_, radius_));
+        return;
+    }
+    const auto [from, to] = app::avatar_colors(placeholder_key_);
+    scene.fill_rounded_rect(bounds_, radius_,
+        scene::LinearGradient {{bounds_.x0, bounds_.y0}, {bounds_.x1, bounds_.y1}, from, to});
+    scene.fill_rounded_rect(bounds_, radius_, orvo_ui::color::Color::black().with_alpha(30.0f / 255.0f));
+}
+
+} // namespace widgets

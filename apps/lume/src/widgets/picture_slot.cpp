@@ -1,0 +1,29 @@
+#include "widgets/picture_slot.hpp"
+
+#include "orvo/ui/scene/argb_image.hpp"
+
+namespace widgets {
+
+PictureSlot::PictureSlot(std::shared_ptr<orvo::media::ImageStore> store, std::string url)
+    : store_(std::move(store))
+    , url_(std::move(url))
+{ }
+
+bool PictureSlot::sync()
+{
+    if (picture_ || url_.empty() || store_ == nullptr) {
+        return false;
+    }
+    const std::shared_ptr<const orvo::media::Image> loaded = store_->get(url_);
+    if (loaded == nullptr) {
+        return false;
+    }
+    auto picture = orvo_ui::scene::image_from_argb32(loaded->width, loaded->height, loaded->pixels);
+    if (!picture) {
+        return false;
+    }
+    picture_ = std::move(*picture);
+    return true;
+}
+
+} // namespace widgets

@@ -1,0 +1,146 @@
+#include "widgets/thumbnail.hpp"
+
+#include "app/avatar_colors.hpp"
+#include "orvo/ui/format/format.hpp"
+#include "widgets/badge.hpp"
+#include "widgets/node_rect.hpp"
+
+#include <algorithm>
+
+namespace widgets {
+
+namespace layout = orvo_ui::layout;
+namespace scene = orvo_ui::scene;
+using orvo_ui::color::Color;
+
+namespace {
+
+constexpr double kPictureRadius = 12.0;
+constexpr float kBadgeTextSize = 11.0f;
+const Color kLiveRed {0.8f, 0.0f, 0.0f, 1.0f};
+const Color kProgressRed {1.0f, 0.0f, 0.2f, 1.0f};
+
+Color white(int alpha)
+{
+    return Color::white().with_alpha(static_cast<float>(alpha) / 255.0f);
+}
+Color black(int alpha)
+{
+    return Color::black().with_alpha(static_cast<float>(alpha) / 255.0f);
+}
+
+} // namespace
+
+Thumbnail::Thumbnail(std::string placeholder_key, std::uint32_t duration_seconds)
+    : placeholder_key_(std::move(placeholder_key))
+    , duration_(duration_seconds)
+{ }
+
+Thumbnail Thumbnail::with_image(std::shared_ptr<orvo::media::ImageStore> store, std::string url) &&
+{
+    picture_.set_source(std::move(store), std::move(url));
+    return std::move(*this);
+}
+
+Thumbnail Thumbnail::with_height(float height) &&
+{
+    height_ = height;
+    return std::move(*this);
+}
+
+Thumbnail Thumbnail::with_live(bool live) &&
+{
+    live_ = live;
+    return std::move(*this);
+}
+
+Thumbnail Thumbnail::with_large(bool large) &&
+{
+    large_ = large;
+    return std::move(*this);
+}
+
+Thumbnail Thumbnail::with_progress(float progress) &&
+{
+    progress_ = progress;
+    return std::move(*this);
+}
+
+void Thumbnail::sync(orvo_ui::launch::FrameContext& ctx)
+{
+    (void)ctx;
+    if (picture_.sync()) {
+        dirty_ = true;
+    }
+}
+
+std::expected<layout::NodeId, layout::LayoutError> Thumbnail::build_layout(
+    layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx)
+{
+    layout::Style style;
+    style.size = {layout::Dimension::percent(1.0f), layout::Dimension::length(height_)};
+    style.flex_grow = 0.0f;
+    style.flex_shrink = 0.0f;
+    auto node = tree.new_leaf(style);
+    if (node) {
+        orvo_ui::widget::register_node(ctx, *node, *this);
+    }
+    return node;
+}
+
+void Thumbnail::apply_layout(const layout::LayoutTree& tree, layout::NodeId node, double x, double y)
+{
+    move_bounds(bounds_, dirty_, node_rect(tree, node, x, y));
+}
+
+void Thumbnail::draw(scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
+{
+    if (!(bounds_.width() > 0.0) || !(bounds_.height() > 0.0)) {
+        return;
+    }
+    const double radius = std::min(std::min(bounds_.width(), bounds_.height()) / 2.0, kPictureRadius);
+    if (const auto& picture = picture_.picture()) {
+        scene.draw_image(*picture, bounds_, scene::ClipShape::rounded(bounds_, kPictureRadius));
+    } else {
+        draw_placeholder(scene, radius);
+    }
+
+    const orvo_ui::Point anchor {bounds_.x1 - 8.0, bounds_.y1 - 26.0};
+    if (live_) {
+        draw_badge_text(
+            scene, ctx.text, "LIVE", anchor, BadgeAnchor::Right, kBadgeTextSize, kLiveRed, Color::white());
+    } else {
+        draw_badge_text(scene, ctx.text, orvo_ui::format::timecode(duration_), anchor, BadgeAnchor::Right,
+            kBadgeTextSize, black(200), Color::white());
+    }
+
+    if (progress_) {
+        const orvo_ui::Rect track {bounds_.x0, bounds_.y1 - 4.0, bounds_.x1, bounds_.y1};
+        scene.fill_rounded_rect(track, 0.0, white(60));
+        const double played = bounds_.width() * static_cast<double>(*progress_);
+        scene.fill_rounded_rect(
+            orvo_ui::Rect {track.x0, track.y0, track.x0 + played, track.y1}, 0.0, kProgressRed);
+    }
+
+    scene.stroke_rounded_rect(bounds_, radius, 1.0, white(20));
+}
+
+void Thumbnail::draw_placeholder(scene::Scene& scene, double radius) const
+{
+    const auto [from, to] = app::avatar_colors(placeholder_key_);
+    scene.fill_rounded_rect(bounds_, radius,
+        scene::LinearGradient {{bounds_.x0, bounds_.y0}, {bounds_.x1, bounds_.y1}, from, to});
+    scene.push_clip(scene::ClipShape::rounded(bounds_, radius));
+    scene.fill_circle({bounds_.x1 - 30.0, bounds_.y0 + 26.0}, 40.0, white(18));
+    scene.fill_circle({bounds_.x0 + 24.0, bounds_.y1 - 18.0}, 52.0, black(24));
+    const orvo_ui::Point c = bounds_.center();
+    const double big = large_ ? 36.0 : 22.0;
+    scene.fill_circle(c, big, black(110));
+    const double h = big / 2.0;
+    scene::Path triangle;
+    triangle.move_to(c.x - h / 2.0, c.y - h).line_to(c.x - h / 2.0, c.y + h).line_to(c.x + h, c.y).close();
+    scene.fill_path(std::move(triangle), Color::white());
+    scene.pop_clip();
+}
+
+} // namespace widgets

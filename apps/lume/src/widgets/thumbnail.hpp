@@ -1,0 +1,62 @@
+#pragma once
+
+#include "orvo/media/image_store.hpp"
+#include "orvo/ui/widget/widget.hpp"
+#include "widgets/picture_slot.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace widgets {
+
+// A video thumbnail with its duration (or "LIVE") badge and, for a video being watched,
+// a progress bar along the bottom. A placeholder drawn from the placeholder key stands in
+// until the picture arrives.
+class Thumbnail : public orvo_ui::widget::Widget {
+public:
+    static constexpr float kDefaultHeight = 169.0f;
+
+    Thumbnail(std::string placeholder_key, std::uint32_t duration_seconds);
+
+    Thumbnail with_image(std::shared_ptr<orvo::media::ImageStore> store, std::string url) &&;
+    Thumbnail with_height(float height) &&;
+    Thumbnail with_live(bool live) &&;
+    Thumbnail with_large(bool large) &&;
+    // The watched fraction, drawn as a bar along the bottom.
+    Thumbnail with_progress(float progress) &&;
+
+    bool has_picture() const { return picture_.picture().has_value(); }
+    float height() const { return height_; }
+
+    std::string_view type_name() const override { return "lume::widgets::thumbnail::Thumbnail"; }
+    std::string_view widget_name() const override { return "Thumbnail"; }
+
+    void sync(orvo_ui::launch::FrameContext& ctx) override;
+    std::expected<orvo_ui::layout::NodeId, orvo_ui::layout::LayoutError> build_layout(
+        orvo_ui::layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx) override;
+    void apply_layout(
+        const orvo_ui::layout::LayoutTree& tree, orvo_ui::layout::NodeId node, double x, double y) override;
+    void draw(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx) override;
+    orvo_ui::Rect bounds() const override { return bounds_; }
+
+    bool needs_redraw() const override { return dirty_; }
+    void mark_drawn() override { dirty_ = false; }
+    bool is_layout_dirty() const override { return bounds_ == orvo_ui::Rect {}; }
+
+private:
+    void draw_placeholder(orvo_ui::scene::Scene& scene, double radius) const;
+
+    std::string placeholder_key_;
+    PictureSlot picture_;
+    std::optional<float> progress_;
+    orvo_ui::Rect bounds_;
+    std::uint32_t duration_;
+    float height_ = kDefaultHeight;
+    bool live_ = false;
+    bool large_ = false;
+    bool dirty_ = true;
+};
+
+} // namespace widgets

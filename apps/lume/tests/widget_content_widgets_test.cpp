@@ -1,0 +1,245 @@
+#include "app/avatar_colors.hpp"
+#include "app/first_letters.hpp"
+#include "orvo/ui/launch/frame_driver.hpp"
+#include "widget_content_test_support.hpp"
+#include "widgets/channel_avatar.hpp"
+#include "widgets/flex.hpp"
+#include "widgets/image_box.hpp"
+#include "widgets/large_video_meta.hpp"
+#include "widgets/thumbnail.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+using namespace orvo_ui;
+using content_test::PictureStore;
+using widgets::ChannelAvatar;
+using widgets::Flex;
+using widgets::ImageBox;
+using widgets::LargeVideoMeta;
+using widgets::Thumbnail;
+
+std::vector<std::string> texts_drawn(const scene::Scene& scene)
+{
+    std::vector<std::string> texts;
+    for (const auto& command : scene.commands()) {
+        if (const auto* text = std::get_if<scene::DrawText>(&command)) {
+            texts.push_back(text->text);
+        }
+    }
+    return texts;
+}
+
+bool fills_with(const scene::Scene& scene, const color::Color& color)
+{
+    for (const auto& command : scene.commands()) {
+        const auto* fill = std::get_if<scene::FillPath>(&command);
+        if (fill != nullptr && std::holds_alternative<color::Color>(fill->paint)
+            && std::get<color::Color>(fill->paint) == color) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A column holding one of each content widget, driven frame by frame in a 400-wide view.
+struct ContentColumn : ::testing::Test {
+    void build(std::shared_ptr<orvo::media::ImageStore> store, std::string url)
+    {
+        auto column = Flex::column()
+                          .with_width(widgets::SizeSpec::full())
+                          .with_child(Thumbnail("seed-1", 754).with_height(90).with_image(store, url))
+                          .with_child(ImageBox("banner", 60, 10).with_image(store, url))
+                          .with_child(ChannelAvatar(store, url, "ada lovelace", 36))
+                          .with_child(LargeVideoMeta("A title", "A channel", "12K views"));
+        driver = std::make_unique<launch::FrameDriver>(
+            std::make_unique<Flex>(std::move(column)), theme::Theme::dark(), 1.0);
+        driver->set_viewport(400, 600);
+        frame();
+        const auto children = driver->root().children();
+        thumbnail = static_cast<Thumbnail*>(children[0].get());
+        image_box = static_cast<ImageBox*>(children[1].get());
+        avatar = static_cast<ChannelAvatar*>(children[2].get());
+        meta = static_cast<LargeVideoMeta*>(children[3].get());
+    }
+    // Runs one frame; answers how many pictures it drew.
+    int frame()
+    {
+        scene::Scene scene;
+        EXPECT_TRUE(driver->frame(scene).has_value());
+        return static_cast<int>(std::count_if(scene.commands().begin(), scene.commands().end(),
+            [](const auto& command) { return std::holds_alternative<scene::DrawImage>(command); }));
+    }
+    void mark_all_drawn()
+    {
+        for (const auto& child : driver->root().children()) {
+            child->mark_drawn();
+        }
+    }
+
+    std::unique_ptr<launch::FrameDriver> driver;
+    Thumbnail* thumbnail = nullptr;
+    ImageBox* image_box = nullptr;
+    ChannelAvatar* avatar = nullptr;
+    LargeVideoMeta* meta = nullptr;
+};
+
+TEST_F(ContentColumn, LeafSizesAndLayoutState)
+{
+    build(nullptr, "");
+    EXPECT_EQ(thumbnail->bounds(), Rect::from_size(0, 0, 400, 90));
+    EXPECT_EQ(image_box->bounds(), Rect::from_size(0, 90, 400, 60));
+    EXPECT_EQ(avatar->bounds(), Rect::from_size(0, 150, 36, 36));
+    EXPECT_EQ(meta->bounds().width(), 400.0);
+    EXPECT_FLOAT_EQ(static_cast<float>(meta->bounds().height()), meta->measured_height());
+    for (const auto& child : driver->root().children()) {
+        EXPECT_FALSE(child->is_layout_dirty()) << child->widget_name();
+    }
+    EXPECT_TRUE(Thumbnail("x", 1).is_layout_dirty()); // never laid out
+}
+
+TEST(ContentWidgets, MovingSetsDirtyAndTheSameRectangleDoesNot)
+{
+    layout::LayoutTree tree;
+    layout::Style style;
+    style.size = {layout::Dimension::length(120), layout::Dimension::length(60)};
+    const layout::NodeId node = *tree.new_leaf(style);
+    ASSERT_TRUE(tree.compute_layout(
+        node, {layout::AvailableSpace::definite(500), layout::AvailableSpace::definite(500)}));
+    std::vector<std::unique_ptr<widget::Widget>> leaves;
+    leaves.push_back(std::make_unique<Thumbnail>("k", 1));
+    leaves.push_back(std::make_unique<ImageBox>("k", 60, 8));
+    leaves.push_back(std::make_unique<ChannelAvatar>(nullptr, "", "k", 36));
+    leaves.push_back(std::make_unique<LargeVideoMeta>("t", "c", "m"));
+    for (auto& leaf : leaves) {
+        leaf->apply_layout(tree, node, 10, 20);
+        EXPECT_EQ(leaf->bounds(), Rect::from_size(10, 20, 120, 60)) << leaf->widget_name();
+        leaf->mark_drawn();
+        leaf->apply_layout(tree, node, 10, 20);
+        EXPECT_FALSE(leaf->needs_redraw()) << leaf->widget_name();
+        leaf->apply_layout(tree, node, 10, 21);
+        EXPECT_TRUE(leaf->needs_redraw()) << leaf->widget_name();
+    }
+}
+
+TEST_F(ContentColumn, PicturesArriveFromTheStoreAndAreDrawn)
+{
+    PictureStore pictures(content_test::solid_png(32, 18, 0, 0, 1));
+    build(pictures.store, PictureStore::kUrl);
+    ASSERT_TRUE(pictures.store->block_until_idle(std::chrono::seconds(10)));
+    mark_all_drawn();
+    // The arrival alone makes the frame draw again, now with the three pictures.
+    EXPECT_EQ(frame(), 3);
+    EXPECT_TRUE(thumbnail->has_picture());
+    EXPECT_TRUE(image_box->has_picture());
+    EXPECT_TRUE(avatar->has_picture());
+    EXPECT_EQ(pictures.fetches->load(), 1); // one load serves every widget of that URL
+}
+
+TEST_F(ContentColumn, WithoutStoreOrUrlThePlaceholderStaysAndNothingIsFetched)
+{
+    PictureStore pictures(content_test::solid_png(8, 8, 1, 0, 0));
+    build(pictures.store, "");
+    frame();
+    EXPECT_TRUE(pictures.store->block_until_idle(std::chrono::seconds(10)));
+    frame();
+    EXPECT_EQ(pictures.fetches->load(), 0);
+    EXPECT_FALSE(thumbnail->has_picture());
+
+    build(nullptr, PictureStore::kUrl);
+    frame();
+    EXPECT_FALSE(avatar->has_picture());
+    EXPECT_EQ(avatar->initials(), "AL");
+}
+
+TEST(ChannelAvatar, InitialsNameTheAccessibilityNode)
+{
+    struct Case {
+        std::string_view name;
+        std::string_view initials;
+    };
+    for (const Case& c : {Case {"ada lovelace", "AL"}, Case {"  linus  benedict torvalds", "LB"},
+             Case {"émile zola", "éZ"}, Case {"123 go", "1G"}, Case {"", "?"}, Case {" \t ", "?"}}) {
+        EXPECT_EQ(app::first_letters(c.name), c.initials) << c.name;
+        const ChannelAvatar avatar(nullptr, "", c.name, 36);
+        const auto node = avatar.accessibility();
+        ASSERT_TRUE(node);
+        EXPECT_EQ(node->role, widget::Role::Image);
+        EXPECT_EQ(node->name, std::string(c.initials));
+    }
+}
+
+TEST(AvatarColors, StandardHslAndStablePerName)
+{
+    EXPECT_EQ(app::hsl_to_rgb(0, 1, 0.5), color::Color::rgb(0xff0000));
+    EXPECT_EQ(app::hsl_to_rgb(120, 1, 0.5), color::Color::rgb(0x00ff00));
+    EXPECT_EQ(app::hsl_to_rgb(240, 1, 0.25), color::Color::rgb(0x000080));
+    EXPECT_EQ(app::hsl_to_rgb(30, 0, 0.5), color::Color::rgb(0x808080));
+    EXPECT_EQ(app::avatar_colors("seed-1"), app::avatar_colors("seed-1"));
+    EXPECT_NE(app::avatar_colors("seed-1").first, app::avatar_colors("seed-2").first);
+}
+
+TEST(LargeVideoMeta, MeasureWidthFollowsTheConstraint)
+{
+    text::TextRenderer renderer;
+    LargeVideoMeta meta("A long title that wraps when the card is narrow enough", "Channel", "1K views");
+    using layout::AvailableSpace;
+    struct Case {
+        layout::MeasureInput input;
+        float width;
+    };
+    const AvailableSpace tall = AvailableSpace::max_content();
+    for (const Case& c : {Case {{std::nullopt, std::nullopt, AvailableSpace::max_content(), tall}, 900.0f},
+             Case {{std::nullopt, std::nullopt, AvailableSpace::min_content(), tall}, 1.0f},
+             Case {{std::nullopt, std::nullopt, AvailableSpace::definite(300.0f), tall}, 300.0f},
+             Case {{250.0f, std::nullopt, AvailableSpace::definite(300.0f), tall}, 250.0f},
+             Case {{std::nullopt, std::nullopt, AvailableSpace::definite(-5.0f), tall}, 1.0f}}) {
+        const layout::Size size = meta.measure(c.input, renderer);
+        EXPECT_EQ(size.width, c.width);
+        EXPECT_EQ(size.height, meta.measured_height());
+    }
+    // The offsets stack the three lines with the fixed gaps.
+    const auto wide
+        = meta.measure({std::nullopt, std::nullopt, AvailableSpace::definite(900.0f), tall}, renderer);
+    const auto narrow
+        = meta.measure({std::nullopt, std::nullopt, AvailableSpace::definite(120.0f), tall}, renderer);
+    EXPECT_GT(narrow.height, wide.height);
+    EXPECT_GT(meta.channel_offset(), 12.0f);
+    EXPECT_GT(meta.meta_offset(), meta.channel_offset() + 8.0f);
+    EXPECT_GT(meta.measured_height(), meta.meta_offset() + 18.0f);
+}
+
+// Draws one thumbnail laid out in a view of the given width.
+scene::Scene draw_thumbnail(Thumbnail thumbnail, double width)
+{
+    auto root = Flex::column().with_width(widgets::SizeSpec::full()).with_child(std::move(thumbnail));
+    launch::FrameDriver driver(std::make_unique<Flex>(std::move(root)), theme::Theme::dark(), 1.0);
+    driver.set_viewport(width, 300);
+    scene::Scene scene;
+    EXPECT_TRUE(driver.frame(scene).has_value());
+    return scene;
+}
+
+TEST(Thumbnail, BadgeProgressAndEmptyBox)
+{
+    EXPECT_EQ(texts_drawn(draw_thumbnail(Thumbnail("k", 3723), 320)), (std::vector<std::string> {"1:02:03"}));
+    // Live wins over a duration.
+    EXPECT_EQ(texts_drawn(draw_thumbnail(Thumbnail("k", 3723).with_live(true), 320)),
+        (std::vector<std::string> {"LIVE"}));
+    const color::Color progress_red {1.0f, 0.0f, 0.2f, 1.0f};
+    EXPECT_FALSE(fills_with(draw_thumbnail(Thumbnail("k", 5), 320), progress_red));
+    EXPECT_TRUE(fills_with(draw_thumbnail(Thumbnail("k", 5).with_progress(0.35f), 320), progress_red));
+
+    // A zero-width box draws nothing, not even the badge.
+    const scene::Scene empty = draw_thumbnail(Thumbnail("k", 5).with_live(true).with_progress(0.5f), 0);
+    for (const auto& command : empty.commands()) {
+        EXPECT_FALSE(std::holds_alternative<scene::DrawText>(command));
+        EXPECT_FALSE(std::holds_alternative<scene::FillPath>(command));
+    }
+}
+
+} // namespace

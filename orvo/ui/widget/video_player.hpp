@@ -1,0 +1,118 @@
+#pragma once
+
+#include "orvo/media/media_engine.hpp"
+#include "orvo/media/player_core.hpp"
+#include "orvo/ui/scene/image.hpp"
+#include "orvo/ui/widget/video_player_state.hpp"
+#include "orvo/ui/widget/widget.hpp"
+
+#include <expected>
+#include <optional>
+#include <vector>
+
+namespace orvo_ui::widget {
+
+// The video surface with its controls: the current picture scaled to fit, and over it a
+// seek bar with sponsor marks, a play/pause button, the time and a settings menu. The
+// controls show on any pointer movement and hide again a while after it while playing.
+// Playback itself is the player core's; this widget only draws it and turns input into
+// its calls. UI thread only.
+class VideoPlayer : public Widget {
+public:
+    // `engine` may be absent (no GStreamer): then nothing opens and the surface stays
+    // black.
+    [[nodiscard]] static VideoPlayer with_engine(
+        VideoPlayerState initial, std::optional<orvo::media::MediaEngine> engine);
+
+    // Replaces the engine; the open source and its picture are dropped.
+    void set_engine(orvo::media::MediaEngine engine);
+
+    [[nodiscard]] std::expected<void, orvo::media::MediaError> open(const orvo::media::MediaSource& source);
+    void play();
+    void pause();
+    void toggle_play();
+    // Clamped to the stream: below 0 is 0, past the known duration is its end.
+    void seek_to_ms(std::int64_t position_ms);
+    // Shows the controls and restarts their hide delay.
+    void reveal_controls();
+
+    // Runs the media-control commands and publishes the playback state; once a frame.
+    void pump_media_controls();
+    void set_now_playing(
+        std::string video_id, std::string title, std::string channel_name, std::string thumbnail_url);
+    void enable_mpris(std::string_view bus_name, std::string_view identity);
+    [[nodiscard]] std::vector<orvo::media::SettingChange> take_setting_changes();
+
+    // Fractions outside [0, 1] are clamped into it; a mark with a value that is not
+    // finite, or whose start is not before its end, is dropped.
+    void set_sponsor_marks(std::vector<SponsorMark> marks);
+    const std::vector<SponsorMark>& sponsor_marks() const { return marks_; }
+    // Adds the menu, or replaces the one with the same id.
+    void set_setting(PlayerSetting setting);
+    const std::vector<PlayerSetting>& settings() const { return settings_; }
+    bool settings_open() const { return menu_open_; }
+
+    const VideoPlayerState& state() const { return state_; }
+    std::optional<bool> toggle_state() const;
+    // Stores the value; a value equal to the stored one changes nothing.
+    void set_toggle_state(bool on);
+
+    // The parts of the controls, for input and drawing (layout pixels).
+    Rect seek_bar_rect() const;
+    Rect play_button_rect() const;
+    Rect settings_button_rect() const;
+    // The row of one option of the open settings menu; none while it is closed.
+    std::optional<Rect> menu_option_rect(std::size_t menu, std::size_t option) const;
+
+    std::string_view type_name() const override { return "orvo_ui::widget::video_player::VideoPlayer"; }
+    std::string_view widget_name() const override { return "VideoPlayer"; }
+
+    void sync(launch::FrameContext& ctx) override;
+    std::expected<layout::NodeId, layout::LayoutError> build_layout(
+        layout::LayoutTree& tree, launch::FrameContext& ctx) override;
+    void apply_layout(const layout::LayoutTree& tree, layout::NodeId node, double x, double y) override;
+    void draw(scene::Scene& scene, launch::FrameContext& ctx) override;
+    Rect bounds() const override { return bounds_; }
+
+    void handle_event(const input::Event& event, EventContext& ctx, layout::NodeId node) override;
+    bool wants_pointer_capture() const override { return dragging_; }
+    std::optional<CursorShape> cursor_shape(Point point) const override;
+    std::optional<AccessNode> accessibility() const override;
+
+    bool is_focusable() const override { return true; }
+    void set_focus(bool focused) override;
+    bool has_focus() const override { return state_.focused; }
+
+    bool needs_animation_frame() const override;
+    std::optional<Deadline> next_wake_deadline() const override;
+    bool needs_redraw() const override { return state_.redraw; }
+    void mark_drawn() override { state_.redraw = false; }
+    bool is_layout_dirty() const override { return false; }
+
+private:
+    VideoPlayer(VideoPlayerState initial, std::optional<orvo::media::MediaEngine> engine);
+
+    void refresh_playback();
+    void take_picture();
+    void hide_controls_when_due(Deadline now);
+    void seek_to_fraction(double fraction);
+    // Answers whether the press was taken.
+    bool press_at(Point point);
+    bool key_press(const input::KeyPress& key);
+    void choose_option(std::size_t menu, std::size_t option);
+    void draw_controls(scene::Scene& scene, launch::FrameContext& ctx) const;
+    void draw_menu(scene::Scene& scene, launch::FrameContext& ctx) const;
+
+    orvo::media::PlayerCore core_;
+    VideoPlayerState state_;
+    std::optional<scene::Image> picture_;
+    std::uint64_t picture_serial_ = 0;
+    std::vector<SponsorMark> marks_;
+    std::vector<PlayerSetting> settings_;
+    Rect bounds_;
+    std::optional<Deadline> hide_at_;
+    bool menu_open_ = false;
+    bool dragging_ = false;
+};
+
+} // namespace orvo_ui::widget
