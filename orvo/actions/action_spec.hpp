@@ -30,7 +30,7 @@ struct OperationContract {
     friend bool operator==(const OperationContract&, const OperationContract&) = default;
 };
 
-// Builds the action an invocation runs from the spec's encoded action and the arguments,
+// Builds the action an invocation runs from the ActionSpec's encoded action and the arguments,
 // for actions whose encoded form depends on what the user entered.
 using ArgumentsHandler = std::function<std::expected<EncodedAction, ActionError>(
     const EncodedAction& base, const ActionArgs& args)>;
