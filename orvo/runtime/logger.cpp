@@ -4,35 +4,31 @@
 #include <spdlog/spdlog.h>
 
 namespace orvo::runtime {
-namespace {
 
-std::shared_ptr<spdlog::logger> make_logger()
+std::shared_ptr<spdlog::logger> named_logger(const std::string& name)
 {
-    constexpr const char* kName = "orvo::runtime";
-    if (auto existing = spdlog::get(kName)) {
+    if (auto existing = spdlog::get(name)) {
         return existing;
     }
     auto created
-        = std::make_shared<spdlog::logger>(kName, std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
+        = std::make_shared<spdlog::logger>(name, std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
     try {
         // Registering applies the process-wide level and pattern to this logger.
         spdlog::initialize_logger(created);
     } catch (const spdlog::spdlog_ex&) {
         // Someone registered the name first; theirs is used from now on.
-        if (auto existing = spdlog::get(kName)) {
+        if (auto existing = spdlog::get(name)) {
             return existing;
         }
     }
     return created;
 }
 
-} // namespace
-
 std::shared_ptr<spdlog::logger> logger()
 {
     // Deliberately leaked: static destruction must not take the logger away from
     // threads that outlive main.
-    static const auto* const instance = new std::shared_ptr<spdlog::logger>(make_logger());
+    static const auto* const instance = new std::shared_ptr<spdlog::logger>(named_logger("orvo::runtime"));
     return *instance;
 }
 

@@ -1,19 +1,15 @@
 #include "orvo/ui/log.hpp"
 
-#include <spdlog/sinks/stdout_color_sinks.h>
-#include <spdlog/spdlog.h>
+#include "orvo/runtime/logger.hpp"
 
 namespace orvo_ui {
 
 std::shared_ptr<spdlog::logger> logger()
 {
-    static const std::shared_ptr<spdlog::logger> instance = [] {
-        if (auto existing = spdlog::get("orvo::ui")) {
-            return existing;
-        }
-        return spdlog::stderr_color_mt("orvo::ui");
-    }();
-    return instance;
+    // Never destroyed, so logging stays safe during static destruction.
+    static const auto* const instance
+        = new std::shared_ptr<spdlog::logger>(orvo::runtime::named_logger("orvo::ui"));
+    return *instance;
 }
 
 } // namespace orvo_ui

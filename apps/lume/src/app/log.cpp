@@ -1,19 +1,15 @@
 #include "app/log.hpp"
 
-#include <spdlog/sinks/stdout_color_sinks.h>
-#include <spdlog/spdlog.h>
+#include "orvo/runtime/logger.hpp"
 
 namespace app {
 
 std::shared_ptr<spdlog::logger> logger()
 {
-    static const std::shared_ptr<spdlog::logger> instance = [] {
-        if (auto existing = spdlog::get("lume::app")) {
-            return existing;
-        }
-        return spdlog::stderr_color_mt("lume::app");
-    }();
-    return instance;
+    // Never destroyed, so logging stays safe during static destruction.
+    static const auto* const instance
+        = new std::shared_ptr<spdlog::logger>(orvo::runtime::named_logger("lume::app"));
+    return *instance;
 }
 
 } // namespace app

@@ -1,36 +1,14 @@
 #include "history_store/logger.hpp"
 
-#include <spdlog/sinks/stdout_color_sinks.h>
-#include <spdlog/spdlog.h>
+#include "orvo/runtime/logger.hpp"
 
 namespace history_store {
-namespace {
-
-std::shared_ptr<spdlog::logger> make_logger()
-{
-    constexpr const char* kName = "lume::history_store";
-    if (auto existing = spdlog::get(kName)) {
-        return existing;
-    }
-    auto created
-        = std::make_shared<spdlog::logger>(kName, std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
-    try {
-        // Registering applies the process-wide level and pattern to this logger.
-        spdlog::initialize_logger(created);
-    } catch (const spdlog::spdlog_ex&) {
-        if (auto existing = spdlog::get(kName)) {
-            return existing;
-        }
-    }
-    return created;
-}
-
-} // namespace
 
 std::shared_ptr<spdlog::logger> logger()
 {
-    // Leaked on purpose so that logging stays safe during static destruction.
-    static const auto* const instance = new std::shared_ptr<spdlog::logger>(make_logger());
+    // Never destroyed, so logging stays safe during static destruction.
+    static const auto* const instance
+        = new std::shared_ptr<spdlog::logger>(orvo::runtime::named_logger("lume::history_store"));
     return *instance;
 }
 
