@@ -84,6 +84,11 @@ std::optional<control::ControlInvocation> Widget::take_control_invocation()
     return std::nullopt;
 }
 
+std::vector<orvo::actions::Resource> Widget::action_resources() const
+{
+    return {};
+}
+
 std::vector<ControlActionBinding> Widget::control_action_bindings() const
 {
     std::vector<ControlActionBinding> bindings = semantic_action_bindings(accessibility());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "orvo/actions/resource.hpp"
 #include "orvo/base/json/value.hpp"
 #include "orvo/ui/control/control_invocation.hpp"
 #include "orvo/ui/control/control_spec.hpp"
@@ -151,6 +152,9 @@ public:
     virtual std::vector<ControlActionBinding> control_action_bindings() const;
     bool has_action_control_bindings() const;
     virtual void refresh_control_action_availability(const control::AvailabilityCheck& check);
+    // The resource tree of actions the widget offers to the platform; none by default (the
+    // application's root answers its own tree).
+    virtual std::vector<orvo::actions::Resource> action_resources() const;
     // Kind 0 declares no kind and is never routed; otherwise the children are asked in
     // order until one answers a result or stops the search.
     virtual OperationAnswer execute_operation(std::uint8_t kind, const OperationRecord& operation);
