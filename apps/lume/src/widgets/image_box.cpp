@@ -1,6 +1,7 @@
 #include "widgets/image_box.hpp"
 
 #include "app/avatar_colors.hpp"
+#include "orvo/ui/image_store/paint_image_cover.hpp"
 #include "widgets/node_rect.hpp"
 
 namespace widgets {
@@ -37,15 +38,7 @@ void ImageBox::sync(orvo_ui::launch::FrameContext& ctx)
 std::expected<layout::NodeId, layout::LayoutError> ImageBox::build_layout(
     layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx)
 {
-    layout::Style style;
-    style.size = {layout::Dimension::percent(1.0f), layout::Dimension::length(height_)};
-    style.flex_grow = 0.0f;
-    style.flex_shrink = 0.0f;
-    auto node = tree.new_leaf(style);
-    if (node) {
-        orvo_ui::widget::register_node(ctx, *node, *this);
-    }
-    return node;
+    return full_width_leaf(tree, ctx, *this, height_);
 }
 
 void ImageBox::apply_layout(const layout::LayoutTree& tree, layout::NodeId node, double x, double y)
@@ -60,7 +53,7 @@ void ImageBox::draw(scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
         return;
     }
     if (const auto& picture = picture_.picture()) {
-        scene.draw_image(*picture, bounds_, scene::ClipShape::rounded(bounds_, radius_));
+        orvo_ui::image_store::paint_image_cover(scene, *picture, bounds_, radius_);
         return;
     }
     const auto [from, to] = app::avatar_colors(placeholder_key_);

@@ -2,7 +2,9 @@
 
 #include "orvo/ui/geometry/rect.hpp"
 #include "orvo/ui/layout/layout_tree.hpp"
+#include "orvo/ui/widget/widget.hpp"
 
+#include <expected>
 #include <optional>
 
 namespace widgets {
@@ -26,6 +28,23 @@ inline void move_bounds(orvo_ui::Rect& bounds, bool& dirty, const std::optional<
         bounds = *next;
         dirty = true;
     }
+}
+
+// A leaf as wide as its parent and `height` tall that neither grows nor shrinks, registered
+// for `widget` (pictures and thumbnails).
+inline std::expected<orvo_ui::layout::NodeId, orvo_ui::layout::LayoutError> full_width_leaf(
+    orvo_ui::layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx, orvo_ui::widget::Widget& widget,
+    float height)
+{
+    orvo_ui::layout::Style style;
+    style.size = {orvo_ui::layout::Dimension::percent(1.0f), orvo_ui::layout::Dimension::length(height)};
+    style.flex_grow = 0.0f;
+    style.flex_shrink = 0.0f;
+    auto node = tree.new_leaf(style);
+    if (node) {
+        orvo_ui::widget::register_node(ctx, *node, widget);
+    }
+    return node;
 }
 
 } // namespace widgets

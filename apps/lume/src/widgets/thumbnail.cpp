@@ -2,6 +2,7 @@
 
 #include "app/avatar_colors.hpp"
 #include "orvo/ui/format/format.hpp"
+#include "orvo/ui/image_store/paint_image_cover.hpp"
 #include "widgets/badge.hpp"
 #include "widgets/node_rect.hpp"
 
@@ -77,15 +78,7 @@ void Thumbnail::sync(orvo_ui::launch::FrameContext& ctx)
 std::expected<layout::NodeId, layout::LayoutError> Thumbnail::build_layout(
     layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx)
 {
-    layout::Style style;
-    style.size = {layout::Dimension::percent(1.0f), layout::Dimension::length(height_)};
-    style.flex_grow = 0.0f;
-    style.flex_shrink = 0.0f;
-    auto node = tree.new_leaf(style);
-    if (node) {
-        orvo_ui::widget::register_node(ctx, *node, *this);
-    }
-    return node;
+    return full_width_leaf(tree, ctx, *this, height_);
 }
 
 void Thumbnail::apply_layout(const layout::LayoutTree& tree, layout::NodeId node, double x, double y)
@@ -100,7 +93,7 @@ void Thumbnail::draw(scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
     }
     const double radius = std::min(std::min(bounds_.width(), bounds_.height()) / 2.0, kPictureRadius);
     if (const auto& picture = picture_.picture()) {
-        scene.draw_image(*picture, bounds_, scene::ClipShape::rounded(bounds_, kPictureRadius));
+        orvo_ui::image_store::paint_image_cover(scene, *picture, bounds_, kPictureRadius);
     } else {
         draw_placeholder(scene, radius);
     }
