@@ -1,7 +1,9 @@
 #include "sync/sync_device_info.hpp"
 
+#include "sync/base64.hpp"
 #include "sync/record_fields.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace device_sync {
@@ -36,6 +38,19 @@ orvo::json::Result<void> SyncDeviceInfo::read(const orvo::json::Value& value, Sy
     if (!result)
         return result;
     out = std::move(info);
+    return {};
+}
+
+std::expected<void, SyncError> SyncDeviceInfo::validate() const
+{
+    auto key = decode_base64_any(public_key);
+    if (!key)
+        return std::unexpected(key.error());
+    auto const bad_address = [](const std::string& address) { return address.empty() || address.size() > 255; };
+    if (key->size() != 32 || addresses.empty() || addresses.size() > 8
+        || std::ranges::any_of(addresses, bad_address) || port < 1 || port > 65535
+        || (pairing_code && pairing_code->size() > 1024))
+        return std::unexpected(SyncError::pairing("pairing metadata is malformed or exceeds its bounds"));
     return {};
 }
 

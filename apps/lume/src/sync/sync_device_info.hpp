@@ -2,8 +2,10 @@
 
 #include "orvo/base/json/error.hpp"
 #include "orvo/base/json/value.hpp"
+#include "sync/sync_error.hpp"
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +24,12 @@ struct SyncDeviceInfo {
     // Reads the record from JSON text (a pasted invite or the decoded invite bytes).
     [[nodiscard]] static orvo::json::Result<SyncDeviceInfo> deserialize(std::string_view json);
     [[nodiscard]] static orvo::json::Result<void> read(const orvo::json::Value& value, SyncDeviceInfo& out);
+
+    // Checks the bounds of a description from an invite or a stored route: a key of 32 bytes in
+    // any accepted base64 form ("invalid base64 value"), 1 to 8 addresses of 1 to 255 bytes, a
+    // port of 1 to 65535 and a pairing code of at most 1024 bytes (else "pairing metadata is
+    // malformed or exceeds its bounds"). Both fail as pairing errors.
+    [[nodiscard]] std::expected<void, SyncError> validate() const;
 
     friend bool operator==(const SyncDeviceInfo&, const SyncDeviceInfo&) = default;
 };

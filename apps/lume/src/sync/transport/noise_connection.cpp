@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <sys/socket.h>
 
 namespace device_sync::transport {
 
@@ -17,26 +16,17 @@ namespace {
 constexpr std::size_t stream_start_header = 11;
 constexpr std::size_t first_stream_chunk = max_packet_payload - stream_start_header;
 constexpr std::size_t later_stream_chunk = max_packet_payload - 8;
-constexpr std::size_t max_open_streams = 4;
 constexpr int gzip_level = 6;
-
-enum class Segment : std::uint8_t { Start = 0, Data = 1, End = 2 };
 
 } // namespace
 
-NoiseConnection::NoiseConnection(orvo::runtime::UniqueFd socket, orvo::crypto::noise::TransportState session,
+NoiseConnection::NoiseConnection(TcpSocket socket, orvo::crypto::noise::TransportState session,
     std::string peer_key, std::string device_name)
     : m_socket(std::move(socket))
     , m_session(std::move(session))
     , m_peer_key(std::move(peer_key))
     , m_device_name(std::move(device_name))
 { }
-
-NoiseConnection::~NoiseConnection()
-{
-    if (m_socket)
-        ::shutdown(m_socket.get(), SHUT_RDWR);
-}
 
 std::expected<void, SyncError> NoiseConnection::send_authorized()
 {
@@ -127,18 +117,18 @@ std::expected<void, SyncError> NoiseConnection::write_packet(std::span<const std
     frame.reserve(4 + ciphertext->size());
     append_u32(frame, static_cast<std::uint32_t>(ciphertext->size()));
     frame.insert(frame.end(), ciphertext->begin(), ciphertext->end());
-    return write_all(m_socket.get(), frame);
+    return m_socket.write_all(frame);
 }
 
 std::expected<Packet, SyncError> NoiseConnection::read_packet()
 {
-    auto length_word = read_exact(m_socket.get(), 4);
+    auto length_word = m_socket.read_exact(4);
     if (!length_word)
         return std::unexpected(length_word.error());
     std::uint32_t const length = read_u32(std::span<const std::uint8_t, 4>(length_word->data(), 4));
     if (length > max_frame_length)
         return std::unexpected(SyncError::transport(fmt::format("frame too large: {}", length)));
-    auto ciphertext = read_exact(m_socket.get(), length);
+    auto ciphertext = m_socket.read_exact(length);
     if (!ciphertext)
         return std::unexpected(ciphertext.error());
     auto plaintext = m_session.receive.decrypt_with_ad({}, *ciphertext);
@@ -189,11 +179,17 @@ std::expected<ReceivedMessage, SyncError> NoiseConnection::read_message()
                 return ReceivedRefused {};
             break;
         case static_cast<std::uint8_t>(PacketOpcode::StreamSegment): {
-            auto completed = process_segment(*packet);
+            auto completed = m_streams.accept(packet->sub_opcode, packet->payload);
             if (!completed)
                 return std::unexpected(completed.error());
-            if (*completed)
-                return std::move(**completed);
+            if (!*completed)
+                break;
+            // A completed stream is handled like a data packet; anything else it carried is dropped.
+            auto message = decompress_payload(**completed);
+            if (!message)
+                return std::unexpected(message.error());
+            if (*message)
+                return std::move(**message);
             break;
         }
         case static_cast<std::uint8_t>(PacketOpcode::Data): {
@@ -205,68 +201,6 @@ std::expected<ReceivedMessage, SyncError> NoiseConnection::read_message()
         default:
             break; // pongs and unknown opcodes
         }
-    }
-}
-
-std::expected<std::optional<ReceivedMessage>, SyncError> NoiseConnection::process_segment(
-    const Packet& packet)
-{
-    auto const too_short = [] { return std::unexpected(SyncError::transport("stream segment too short")); };
-    switch (packet.sub_opcode) {
-    case static_cast<std::uint8_t>(Segment::Start): {
-        auto header = split_segment_header(packet.payload);
-        if (!header || header->rest.size() < 3)
-            return too_short();
-        std::size_t const first_part = header->rest.size() - 3;
-        if (header->word > payload_bound || first_part > header->word || m_streams.size() >= max_open_streams
-            || m_streams.contains(header->stream_id))
-            return std::unexpected(SyncError::transport("stream declaration exceeds resource bounds"));
-        StreamAssembly stream;
-        stream.total = header->word;
-        stream.opcode = header->rest[0];
-        stream.sub_opcode = header->rest[1];
-        stream.flag = header->rest[2];
-        stream.bytes.reserve(stream.total);
-        stream.bytes.assign(header->rest.begin() + 3, header->rest.end());
-        m_streams.emplace(header->stream_id, std::move(stream));
-        return std::nullopt;
-    }
-    case static_cast<std::uint8_t>(Segment::Data): {
-        auto header = split_segment_header(packet.payload);
-        if (!header)
-            return too_short();
-        auto found = m_streams.find(header->stream_id);
-        if (found == m_streams.end())
-            return std::unexpected(SyncError::transport("stream data for unknown id"));
-        auto& stream = found->second;
-        if (header->word != stream.bytes.size())
-            return std::unexpected(SyncError::transport("stream offset mismatch"));
-        if (header->rest.size() > stream.total - stream.bytes.size())
-            return std::unexpected(SyncError::transport("stream data exceeds declared size"));
-        stream.bytes.insert(stream.bytes.end(), header->rest.begin(), header->rest.end());
-        return std::nullopt;
-    }
-    case static_cast<std::uint8_t>(Segment::End): {
-        auto header = split_segment_header(packet.payload);
-        if (!header)
-            return too_short();
-        auto found = m_streams.find(header->stream_id);
-        if (found == m_streams.end())
-            return std::unexpected(SyncError::transport("stream end for unknown id"));
-        StreamAssembly stream = std::move(found->second);
-        m_streams.erase(found);
-        if (header->word != stream.bytes.size())
-            return std::unexpected(SyncError::transport("stream offset mismatch at end"));
-        if (header->rest.size() > stream.total - stream.bytes.size())
-            return std::unexpected(SyncError::transport("stream end exceeds declared size"));
-        stream.bytes.insert(stream.bytes.end(), header->rest.begin(), header->rest.end());
-        if (stream.bytes.size() != stream.total)
-            return std::unexpected(SyncError::transport("reassembled stream size mismatch"));
-        return decompress_payload(
-            Packet {stream.opcode, stream.sub_opcode, stream.flag, std::move(stream.bytes)});
-    }
-    default:
-        return std::nullopt;
     }
 }
 

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "orvo/crypto/noise/handshake_state.hpp"
-#include "orvo/runtime/unique_fd.hpp"
 #include "sync/sync_error.hpp"
 #include "sync/transport/packet.hpp"
 #include "sync/transport/received_message.hpp"
+#include "sync/transport/stream_assembler.hpp"
+#include "sync/transport/tcp_socket.hpp"
 
 #include <cstdint>
 #include <expected>
-#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,18 +17,30 @@ namespace device_sync::transport {
 
 enum class Compression : std::uint8_t { Off, On };
 
-// One authenticated, encrypted session with a device. Used by one thread; every call blocks.
-// Dropping it shuts the socket; partly received streams go with it.
+// One authenticated, encrypted session with a device. Used by one thread; every call blocks until
+// it is done or the connection's deadline passes. Dropping it shuts the socket; partly received
+// streams go with it.
 class NoiseConnection {
 public:
-    NoiseConnection(orvo::runtime::UniqueFd socket, orvo::crypto::noise::TransportState session,
+    NoiseConnection(TcpSocket socket, orvo::crypto::noise::TransportState session,
         std::string peer_key, std::string device_name);
     NoiseConnection(NoiseConnection&&) noexcept = default;
     NoiseConnection& operator=(NoiseConnection&&) noexcept = default;
-    ~NoiseConnection();
+    ~NoiseConnection() = default;
 
     // The standard base64 text of the key the handshake authenticated; the peer's id.
     [[nodiscard]] const std::string& peer_key() const { return m_peer_key; }
+
+    // The moment by which the current step must be done; every later read and write honours it.
+    void set_deadline(Deadline deadline) { m_socket.set_deadline(deadline); }
+    // After a failed read: whether the peer simply hung up, as opposed to a broken frame, a
+    // failed decryption, a protocol fault or the deadline.
+    [[nodiscard]] bool peer_closed() const { return m_socket.last_stop() == IoStop::PeerClosed; }
+    // After a failed read or write: whether it stopped because the deadline passed.
+    [[nodiscard]] bool timed_out() const { return m_socket.last_stop() == IoStop::DeadlinePassed; }
+    // Ends the sending side and waits, until the peer closes or the deadline passes, so that
+    // everything sent reaches the peer before the socket is closed.
+    void finish_sending() { m_socket.finish_sending(); }
 
     // Announces this device (a fresh session id and the device name).
     [[nodiscard]] std::expected<void, SyncError> send_authorized();
@@ -44,23 +56,13 @@ public:
     [[nodiscard]] std::expected<ReceivedMessage, SyncError> read_message();
 
 private:
-    struct StreamAssembly {
-        std::vector<std::uint8_t> bytes;
-        std::uint32_t total = 0;
-        std::uint8_t opcode = 0;
-        std::uint8_t sub_opcode = 0;
-        std::uint8_t flag = 0;
-    };
-
     [[nodiscard]] std::expected<Packet, SyncError> read_packet();
-    [[nodiscard]] std::expected<std::optional<ReceivedMessage>, SyncError> process_segment(
-        const Packet& packet);
 
-    orvo::runtime::UniqueFd m_socket;
+    TcpSocket m_socket;
     orvo::crypto::noise::TransportState m_session;
     std::string m_peer_key;
     std::string m_device_name;
-    std::map<std::uint32_t, StreamAssembly> m_streams;
+    StreamAssembler m_streams;
     std::uint32_t m_next_stream_id = 0;
 };
 

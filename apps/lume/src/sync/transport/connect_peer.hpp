@@ -1,0 +1,24 @@
+#pragma once
+
+#include "sync/sync_device_info.hpp"
+#include "sync/sync_error.hpp"
+#include "sync/transport/grayjay_transport.hpp"
+#include "sync/transport/noise_connection.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+
+namespace device_sync::transport {
+
+// Connects to the first of the route's addresses that accepts a TCP connection, opens the Noise
+// session (with the pairing code, when given, in a Noise_N message), announces this device and
+// waits for the device's authorization. Each connect attempt has the connect time-out, the
+// handshake the I/O time-out and the authorization wait its own deadline. A handshake failure
+// ends the attempt at once; when no address connects, the error of the last one is returned
+// ("no addresses to connect" for none).
+[[nodiscard]] std::expected<NoiseConnection, SyncError> connect_peer(const GrayjayTransport& transport,
+    const SyncDeviceInfo& route, std::optional<std::span<const std::uint8_t>> pairing_code);
+
+} // namespace device_sync::transport

@@ -1,0 +1,184 @@
+#include "sync/transport/grayjay_transport.hpp"
+
+#include "orvo/crypto/wipe.hpp"
+#include "sync/hist.hpp"
+#include "sync/state_exchange.hpp"
+#include "sync/sync_subscriptions_package.hpp"
+#include "sync/transport/connect_peer.hpp"
+#include "sync/transport/invite.hpp"
+#include "sync/unix_time.hpp"
+#include "sync/watch_link.hpp"
+
+#include <fmt/format.h>
+
+#include <variant>
+
+namespace device_sync::transport {
+
+namespace {
+
+// Once the subscriptions are in, a pull stops waiting when this little of its window is left.
+constexpr std::chrono::milliseconds pull_tail {500};
+
+std::span<const std::uint8_t> bytes_of(std::string_view text)
+{
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string_view text_of(const std::vector<std::uint8_t>& bytes)
+{
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Takes in one received data packet of a pull.
+void collect(const ReceivedData& data, SyncSnapshot& snapshot, bool& subscriptions_received)
+{
+    if (data.sub_opcode == static_cast<std::uint8_t>(DataSubOpcode::Subscriptions)) {
+        auto package = SyncSubscriptionsPackage::deserialize(text_of(data.payload));
+        if (!package)
+            return;
+        snapshot.channels.clear();
+        for (auto& subscription : package->subscriptions)
+            snapshot.channels.push_back(std::move(subscription.channel.url));
+        subscriptions_received = true;
+    } else if (data.sub_opcode == static_cast<std::uint8_t>(DataSubOpcode::History)) {
+        // The application keeps history as video ids; entries that are not watch links of the
+        // video service cannot become one and are left out.
+        snapshot.history.clear();
+        auto items = read_history(text_of(data.payload));
+        if (!items)
+            return;
+        for (auto const& url : history_urls(*items))
+            if (auto id = video_id_from_watch_link(url))
+                snapshot.history.push_back(std::move(*id));
+    }
+}
+
+} // namespace
+
+GrayjayTransport::GrayjayTransport(StaticKeypair keys, std::string device_name, TransportTimeouts timeouts)
+    : m_keys(std::move(keys))
+    , m_device_name(std::move(device_name))
+    , m_timeouts(timeouts)
+{ }
+
+std::expected<std::string, SyncError> GrayjayTransport::pair(std::string_view invite)
+{
+    auto info = decode_invite(invite);
+    if (!info)
+        return std::unexpected(std::move(info.error()));
+    // A present but empty code counts as none: the handshake then carries no pairing message.
+    std::optional<std::span<const std::uint8_t>> pairing_code;
+    if (info->pairing_code && !info->pairing_code->empty())
+        pairing_code = bytes_of(*info->pairing_code);
+    auto connection = connect_peer(*this, *info, pairing_code);
+    if (info->pairing_code) {
+        orvo::crypto::wipe(*info->pairing_code);
+        info->pairing_code.reset();
+    }
+    if (!connection)
+        return std::unexpected(std::move(connection.error()));
+
+    std::string peer_id = connection->peer_key();
+    info->public_key = peer_id;
+    remember_peer(std::move(*info));
+    return peer_id;
+}
+
+std::expected<void, SyncError> GrayjayTransport::push_subscriptions(
+    std::string_view peer_id, const std::vector<std::string>& channel_keys)
+{
+    auto found = route(peer_id);
+    if (!found)
+        return std::unexpected(std::move(found.error()));
+    auto connection = connect_peer(*this, **found, std::nullopt);
+    if (!connection)
+        return std::unexpected(std::move(connection.error()));
+
+    std::string const package = SyncSubscriptionsPackage::for_channel_keys(channel_keys, unix_now_secs()).serialize();
+    connection->set_deadline(Clock::now() + m_timeouts.io);
+    if (auto sent = connection->send_data(DataSubOpcode::Subscriptions, bytes_of(package)); !sent)
+        return std::unexpected(std::move(sent.error()));
+    // Closing with unread bytes from the device would reset the connection and could destroy
+    // the package before the device has read it.
+    connection->finish_sending();
+    return {};
+}
+
+std::expected<SyncSnapshot, SyncError> GrayjayTransport::pull(std::string_view peer_id)
+{
+    auto found = route(peer_id);
+    if (!found)
+        return std::unexpected(std::move(found.error()));
+    auto connection = connect_peer(*this, **found, std::nullopt);
+    if (!connection)
+        return std::unexpected(std::move(connection.error()));
+
+    std::string const state = StateExchange {m_keys.public_key_base64()}.serialize();
+    Deadline const window_end = Clock::now() + m_timeouts.pull_window;
+    connection->set_deadline(window_end);
+    if (auto sent = connection->send_data(DataSubOpcode::StateExchange, bytes_of(state)); !sent)
+        return std::unexpected(std::move(sent.error()));
+
+    SyncSnapshot snapshot;
+    bool subscriptions_received = false;
+    while (true) {
+        auto message = connection->read_message();
+        if (!message) {
+            // The device hanging up or the window closing ends the collection; a broken frame,
+            // a failed decryption or a protocol fault means the data cannot be trusted.
+            if (connection->peer_closed() || connection->timed_out())
+                break;
+            return std::unexpected(std::move(message.error()));
+        }
+        if (auto const* data = std::get_if<ReceivedData>(&*message))
+            collect(*data, snapshot, subscriptions_received);
+        if (subscriptions_received && window_end - Clock::now() < pull_tail)
+            break;
+    }
+    return snapshot;
+}
+
+std::expected<void, SyncError> GrayjayTransport::restore_peer(const PeerDescriptor& descriptor)
+{
+    SyncDeviceInfo info {descriptor.public_key, descriptor.addresses, descriptor.port, std::nullopt};
+    if (!info.validate())
+        return std::unexpected(SyncError::peer_store("stored peer connection metadata is invalid"));
+    remember_peer(std::move(info));
+    return {};
+}
+
+void GrayjayTransport::forget_peer(std::string_view peer_id)
+{
+    if (auto found = m_routes.find(peer_id); found != m_routes.end())
+        m_routes.erase(found);
+}
+
+std::optional<PeerDescriptor> GrayjayTransport::peer_route(std::string_view peer_id) const
+{
+    auto found = m_routes.find(peer_id);
+    if (found == m_routes.end())
+        return std::nullopt;
+    auto const& info = found->second;
+    return PeerDescriptor {info.public_key, info.addresses, info.port};
+}
+
+void GrayjayTransport::remember_peer(SyncDeviceInfo info)
+{
+    if (info.pairing_code) {
+        orvo::crypto::wipe(*info.pairing_code);
+        info.pairing_code.reset();
+    }
+    std::string key = info.public_key;
+    m_routes.insert_or_assign(std::move(key), std::move(info));
+}
+
+std::expected<const SyncDeviceInfo*, SyncError> GrayjayTransport::route(std::string_view peer_id) const
+{
+    auto found = m_routes.find(peer_id);
+    if (found == m_routes.end())
+        return std::unexpected(SyncError::pairing(fmt::format("unknown peer {}", peer_id)));
+    return &found->second;
+}
+
+} // namespace device_sync::transport

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "sync/static_keypair.hpp"
+#include "sync/sync_device_info.hpp"
+#include "sync/transport/sync_transport.hpp"
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace device_sync::transport {
+
+// How long each step of a device exchange may take. Each step has one deadline, however the
+// device paces its bytes.
+struct TransportTimeouts {
+    std::chrono::milliseconds connect {10'000}; // each TCP connect attempt
+    std::chrono::milliseconds io {15'000}; // the handshake; sending a push until the device has it
+    std::chrono::milliseconds authorization {20'000}; // waiting for the device's authorization
+    std::chrono::milliseconds pull_window {20'000}; // collecting a pull after the state exchange
+};
+
+// The Grayjay sync transport: Noise IK sessions over TCP, one connection per operation. Owns
+// this device's key pair and the route table; lives on the sync worker thread.
+class GrayjayTransport final : public SyncTransport {
+public:
+    GrayjayTransport(StaticKeypair keys, std::string device_name, TransportTimeouts timeouts = {});
+
+    [[nodiscard]] std::string_view name() const override { return "grayjay-sync (Noise IK over TCP 12315)"; }
+    [[nodiscard]] bool is_available() const override { return true; }
+    [[nodiscard]] std::expected<std::string, SyncError> pair(std::string_view invite) override;
+    [[nodiscard]] std::expected<void, SyncError> push_subscriptions(
+        std::string_view peer_id, const std::vector<std::string>& channel_keys) override;
+    [[nodiscard]] std::expected<SyncSnapshot, SyncError> pull(std::string_view peer_id) override;
+    [[nodiscard]] std::expected<void, SyncError> restore_peer(const PeerDescriptor& descriptor) override;
+    void forget_peer(std::string_view peer_id) override;
+    [[nodiscard]] std::optional<PeerDescriptor> peer_route(std::string_view peer_id) const override;
+
+    // Stores a route under its key text, replacing an earlier one with the same text. Routes
+    // never keep a pairing code.
+    void remember_peer(SyncDeviceInfo info);
+
+    [[nodiscard]] const StaticKeypair& keys() const { return m_keys; }
+    [[nodiscard]] const std::string& device_name() const { return m_device_name; }
+    [[nodiscard]] const TransportTimeouts& timeouts() const { return m_timeouts; }
+
+private:
+    [[nodiscard]] std::expected<const SyncDeviceInfo*, SyncError> route(std::string_view peer_id) const;
+
+    StaticKeypair m_keys;
+    std::string m_device_name;
+    TransportTimeouts m_timeouts;
+    std::map<std::string, SyncDeviceInfo, std::less<>> m_routes; // by peer id
+};
+
+} // namespace device_sync::transport

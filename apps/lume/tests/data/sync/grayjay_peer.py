@@ -1,0 +1,260 @@
+#!/usr/bin/python3
+"""A fake Grayjay device for the transport tests, built on the dissononce Noise library.
+
+Usage: grayjay_peer.py <static private key hex> <scenario>
+
+Listens on 127.0.0.1, prints its port, serves one connection as the scenario says and prints a
+JSON summary of what the client sent when the connection ends. Scenarios:
+  (every scenario but refuse first answers the authorization with a ping, a data packet and
+  an authorization)
+  authorize     answer the authorization with a ping and an authorization, send one unsolicited
+                data packet, then record everything until the client hangs up
+  refuse        answer the authorization with a refusal
+  pull          answer the state exchange with pings, garbage, two subscription packages (the
+                second as a stream) and a history package, then hang up once the ping is answered
+  pull-corrupt  answer the state exchange with one package, then a frame whose tag is broken
+  pull-stream   answer the state exchange with a stream data segment at the wrong offset
+  trickle-handshake  send the handshake answer one byte a second
+  trickle-pull  answer the state exchange with one package, then a frame one byte a second
+"""
+import gzip
+import json
+import socket
+import struct
+import sys
+import time
+import uuid
+
+from dissononce.cipher.chachapoly import ChaChaPolyCipher
+from dissononce.dh.x25519.private import PrivateKey
+from dissononce.dh.x25519.x25519 import X25519DH
+from dissononce.hash.blake2b import Blake2bHash
+from dissononce.processing.handshakepatterns.interactive.IK import IKHandshakePattern
+from dissononce.processing.handshakepatterns.oneway.N import NHandshakePattern
+from dissononce.processing.impl.cipherstate import CipherState
+from dissononce.processing.impl.handshakestate import HandshakeState
+from dissononce.processing.impl.symmetricstate import SymmetricState
+
+MAX_PAYLOAD = 65512
+
+
+def read_exact(conn, count):
+    data = b""
+    while len(data) < count:
+        chunk = conn.recv(count - len(data))
+        if not chunk:
+            raise EOFError
+        data += chunk
+    return data
+
+
+def new_handshake():
+    return HandshakeState(SymmetricState(CipherState(ChaChaPolyCipher()), Blake2bHash()), X25519DH())
+
+
+def packet(opcode, sub, flag, payload=b""):
+    return struct.pack("<IBBB", len(payload) + 3, opcode, sub, flag) + payload
+
+
+def channel(url):
+    return {"id": {"platform": "YouTube", "value": url}, "name": url, "url": url, "extra": [1, 2]}
+
+
+def package(urls, padding=""):
+    subs = [{"channel": dict(channel(url), description=padding), "creationTime": 1700000000} for url in urls]
+    return json.dumps({"subscriptions": subs, "subscriptionRemovals": {}}).encode()
+
+
+HISTORY = [
+    {"video": {"url": "https://www.youtube.com/watch?v=dQw4w9WgXcQ", "name": "kept"}},
+    {"video": {"url": "https://www.youtube.com/channel/UCxyz"}},
+    {},
+    {"video": None},
+    {"video": {"name": "no url"}},
+    {"video": {"url": "https://youtu.be/9bZkp7q19f0?t=42"}},
+    {"video": {"url": "https://m.youtube.com/watch?feature=share&v=kJQP7kiw5Fk&t=3"}},
+    {"video": {"url": "https://www.youtube.com/watch?v=tooShort"}},
+    {"video": {"url": "https://example.com/watch?v=dQw4w9WgXcQ"}},
+]
+
+
+class Session:
+    def __init__(self, conn, to_client, from_client, summary):
+        self.conn = conn
+        self.summary = summary
+        self.to_client = to_client
+        self.from_client = from_client
+        self.streams = {}
+
+    def send_packet(self, raw):
+        ciphertext = self.to_client.encrypt_with_ad(b"", raw)
+        self.conn.sendall(struct.pack("<I", len(ciphertext)) + ciphertext)
+
+    def read_packet(self):
+        """The next packet (opcode, sub, flag, payload), with streams put back together; pongs
+        are counted."""
+        while True:
+            length = struct.unpack("<I", read_exact(self.conn, 4))[0]
+            raw = self.from_client.decrypt_with_ad(b"", read_exact(self.conn, length))
+            size, opcode, sub, flag = struct.unpack("<IBBB", raw[:7])
+            assert size == len(raw) - 4
+            body = raw[7:]
+            if opcode == 1:
+                self.summary["pongs"] += 1
+            if opcode != 3:
+                return opcode, sub, flag, body
+            sid, word = struct.unpack("<II", body[:8])
+            if sub == 0:
+                self.streams[sid] = {"total": word, "header": body[8:11], "bytes": body[11:]}
+                continue
+            assert word == len(self.streams[sid]["bytes"])
+            self.streams[sid]["bytes"] += body[8:]
+            if sub == 2:
+                stream = self.streams.pop(sid)
+                assert len(stream["bytes"]) == stream["total"]
+                opcode, sub, flag = stream["header"]
+                return opcode, sub, flag, stream["bytes"]
+
+    def read_other_than_pong(self):
+        while True:
+            packet = self.read_packet()
+            if packet[0] != 1:
+                return packet
+
+    def send_stream(self, stream_id, opcode, sub, flag, payload):
+        first = MAX_PAYLOAD - 11
+        self.send_packet(packet(3, 0, 0, struct.pack("<II", stream_id, len(payload))
+                                + bytes([opcode, sub, flag]) + payload[:first]))
+        offset = first
+        while offset < len(payload):
+            part = payload[offset:offset + MAX_PAYLOAD - 8]
+            kind = 2 if offset + len(part) == len(payload) else 1
+            self.send_packet(packet(3, kind, 0, struct.pack("<II", stream_id, offset) + part))
+            offset += len(part)
+
+
+def trickle(conn, data):
+    for byte in data[:30]:
+        conn.sendall(bytes([byte]))
+        time.sleep(1)
+
+
+def record_data(summary, opcode, sub, flag, body):
+    payload = gzip.decompress(body) if flag == 1 else body
+    summary["data"].append({"sub": sub, "flag": flag, "payload": payload.decode()})
+
+
+def serve(conn, keypair, scenario, summary):
+    summary["client_version"] = struct.unpack("<i", read_exact(conn, 4))[0]
+    conn.sendall(struct.pack("<i", 5))
+    length = struct.unpack("<I", read_exact(conn, 4))[0]
+    frame = read_exact(conn, length)
+    _, pairing_length = struct.unpack("<II", frame[:8])
+    pairing = frame[8:8 + pairing_length]
+    first = frame[8 + pairing_length:]
+    if pairing_length:
+        n = new_handshake()
+        n.initialize(NHandshakePattern(), False, b"", s=keypair)
+        code = bytearray()
+        n.read_message(pairing, code)
+        summary["pairing_code"] = code.decode()
+    ik = new_handshake()
+    ik.initialize(IKHandshakePattern(), False, b"", s=keypair)
+    ik.read_message(first, bytearray())
+    summary["client_key"] = ik.rs.data.hex()
+    reply = bytearray()
+    from_client, to_client = ik.write_message(b"", reply)
+    answer = struct.pack("<I", len(reply)) + bytes(reply)
+    if scenario == "trickle-handshake":
+        trickle(conn, answer)
+        return
+    conn.sendall(answer)
+    session = Session(conn, to_client, from_client, summary)
+
+    opcode, sub, flag, body = session.read_other_than_pong()
+    assert (opcode, sub) == (2, 0)
+    uuid.UUID(body[1:1 + body[0]].decode())
+    name_at = 1 + body[0]
+    summary["device_name"] = body[name_at + 1:name_at + 1 + body[name_at]].decode()
+    if scenario == "refuse":
+        session.send_packet(packet(2, 1, 0))
+        return
+    session.send_packet(packet(0, 0, 0))
+    session.send_packet(packet(4, 150, 0, b"{}"))  # data before the authorization is skipped
+    name = "Fake Grayjay".encode()
+    sid = str(uuid.uuid4()).encode()
+    session.send_packet(packet(2, 0, 0, bytes([len(sid)]) + sid + bytes([len(name)]) + name))
+
+    if scenario == "authorize":
+        # Unsolicited bytes the client never reads: closing over them must not lose what it sent.
+        session.send_packet(packet(4, 203, 0, json.dumps(HISTORY).encode()))
+        while True:
+            opcode, sub, flag, body = session.read_packet()
+            if opcode == 4:
+                record_data(summary, opcode, sub, flag, body)
+        return
+
+    opcode, sub, flag, body = session.read_other_than_pong()
+    record_data(summary, opcode, sub, flag, body)
+    first_package = gzip.compress(package(["https://www.youtube.com/@first"]))
+    if scenario == "pull-corrupt":
+        session.send_packet(packet(4, 202, 1, first_package))
+        ciphertext = bytearray(session.to_client.encrypt_with_ad(b"", packet(4, 203, 0, b"[]")))
+        ciphertext[-1] ^= 1
+        conn.sendall(struct.pack("<I", len(ciphertext)) + bytes(ciphertext))
+        conn.recv(1)  # until the client gives up
+        return
+    if scenario == "pull-stream":
+        session.send_packet(packet(3, 0, 0, struct.pack("<II", 1, 100) + bytes([4, 202, 0]) + b"x" * 10))
+        session.send_packet(packet(3, 1, 0, struct.pack("<II", 1, 11) + b"y" * 10))
+        conn.recv(1)
+        return
+    if scenario == "trickle-pull":
+        session.send_packet(packet(4, 202, 1, first_package))
+        ciphertext = session.to_client.encrypt_with_ad(b"", packet(4, 203, 0, b"[]"))
+        trickle(conn, struct.pack("<I", len(ciphertext)) + ciphertext)
+        return
+
+    assert scenario == "pull"
+    session.send_packet(packet(0, 0, 0))
+    session.send_packet(packet(7, 0, 0, b"garbage"))
+    session.send_packet(packet(2, 9, 0, b"garbage"))
+    session.send_packet(packet(3, 5, 0, b"garbage"))
+    session.send_packet(packet(4, 99, 0, b"garbage"))
+    session.send_packet(packet(4, 202, 0, b"not a package"))
+    session.send_packet(packet(4, 202, 1, first_package))
+    # Uncompressed and larger than one packet, so it has to travel as a stream.
+    second = package(["https://www.youtube.com/channel/UC1", "https://www.youtube.com/@second"], "d" * 70000)
+    session.send_stream(41, 4, 202, 0, second)
+    session.send_packet(packet(4, 203, 1, gzip.compress(json.dumps(HISTORY).encode())))
+    # Both pings answered, the device hangs up; the client reads everything sent before.
+    while summary["pongs"] < 2:
+        session.read_packet()
+
+
+def main():
+    keypair = X25519DH().generate_keypair(PrivateKey(bytes.fromhex(sys.argv[1])))
+    scenario = sys.argv[2]
+    server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    server.bind(("127.0.0.1", 0))
+    server.listen(1)
+    server.settimeout(20)
+    print(server.getsockname()[1], flush=True)
+    summary = {"pairing_code": None, "device_name": None, "pongs": 0, "data": [], "ended": None}
+    conn, _ = server.accept()
+    conn.settimeout(60)
+    try:
+        serve(conn, keypair, scenario, summary)
+        summary["ended"] = "served"
+    except EOFError:
+        summary["ended"] = "client closed"
+    except (ConnectionResetError, BrokenPipeError):
+        summary["ended"] = "client reset"
+    except Exception as error:  # a decryption failure after a wrong key, for one
+        summary["ended"] = type(error).__name__
+    conn.close()
+    print(json.dumps(summary), flush=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,324 @@
+#include "orvo/base/json/parse.hpp"
+#include "orvo/crypto/base64.hpp"
+#include "orvo/crypto/hex.hpp"
+#include "orvo/crypto/noise/x25519_keypair.hpp"
+#include "sync/base64.hpp"
+#include "sync/static_keypair.hpp"
+#include "sync/transport/grayjay_transport.hpp"
+#include "sync/unix_time.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+// The transport against a fake Grayjay device: a Python responder on Debian's dissononce Noise
+// library, listening on 127.0.0.1, which follows one scenario per connection.
+namespace {
+
+using namespace device_sync;
+using namespace device_sync::transport;
+using namespace std::chrono_literals;
+
+constexpr const char* device_private_hex = "4a3acbfdb163dec651dfa3194dece676d437029c62a408b4c5ea9114246e4893";
+constexpr const char* other_private_hex = "58a1b3c2d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a4b5c6d7e8f";
+constexpr const char* own_private_hex = "c0ffee00112233445566778899aabbccddeeff00112233445566778899aabb01";
+
+std::string key_text(const char* private_hex)
+{
+    auto bytes = orvo::crypto::hex_decode(private_hex);
+    auto pair = orvo::crypto::noise::X25519Keypair::from_private(
+        std::span<const std::uint8_t, 32>(bytes->data(), 32));
+    return encode_base64(pair->public_key());
+}
+
+class FakeGrayjay {
+public:
+    explicit FakeGrayjay(std::string_view scenario)
+    {
+        std::string const command = fmt::format(
+            "/usr/bin/python3 {}/sync/grayjay_peer.py {} {}", LUME_TEST_DATA_DIR, device_private_hex, scenario);
+        m_pipe.reset(::popen(command.c_str(), "r"));
+        if (m_pipe) {
+            std::string const line = read_line();
+            if (!line.empty())
+                m_port = std::stoi(line);
+        }
+    }
+
+    [[nodiscard]] int port() const { return m_port; }
+
+    // What the device saw, printed once its connection has ended.
+    [[nodiscard]] orvo::json::Value summary()
+    {
+        auto parsed = orvo::json::parse(read_line());
+        return parsed ? std::move(*parsed) : orvo::json::Value();
+    }
+
+private:
+    std::string read_line()
+    {
+        std::string line;
+        char buffer[8192];
+        while (std::fgets(buffer, sizeof buffer, m_pipe.get()) != nullptr) {
+            line += buffer;
+            if (line.ends_with('\n'))
+                break;
+        }
+        return line;
+    }
+
+    struct Closer {
+        void operator()(FILE* file) const { ::pclose(file); }
+    };
+    std::unique_ptr<FILE, Closer> m_pipe;
+    int m_port = 0;
+};
+
+std::string invite_json(int port, std::string_view key, std::string_view code_member = "")
+{
+    return fmt::format(R"({{"publicKey":"{}","addresses":["127.0.0.1"],"port":{}{}}})", key, port, code_member);
+}
+
+class GrayjayTransportTest : public ::testing::Test {
+protected:
+    GrayjayTransport make_transport(TransportTimeouts timeouts = {5s, 10s, 10s, 10s})
+    {
+        auto material = orvo::crypto::hex_decode(own_private_hex);
+        auto keys = device_keypair(*material);
+        return GrayjayTransport(std::move(*keys), "Orvo Lume", timeouts);
+    }
+
+    static void restore(GrayjayTransport& transport, int port)
+    {
+        ASSERT_TRUE(transport.restore_peer({key_text(device_private_hex), {"127.0.0.1"}, port}));
+    }
+
+    static std::string string_at(const orvo::json::Value& value, std::string_view key)
+    {
+        auto const* found = value.find(key);
+        return found != nullptr && found->is_string() ? found->as_string() : std::string("<absent>");
+    }
+};
+
+TEST_F(GrayjayTransportTest, Pair_WithAndWithoutCode)
+{
+    struct Case {
+        const char* code_member;
+        const char* code_seen; // "<null>" when no pairing message was sent
+    };
+    for (auto const& [code_member, code_seen] : std::initializer_list<Case> {
+             {R"(,"pairingCode":"834 112")", "834 112"},
+             {"", "<null>"},
+             {R"(,"pairingCode":"")", "<null>"},
+             {R"(,"pairingCode":null)", "<null>"},
+         }) {
+        SCOPED_TRACE(code_member);
+        FakeGrayjay device("authorize");
+        ASSERT_NE(device.port(), 0);
+        auto transport = make_transport();
+        auto peer = transport.pair(invite_json(device.port(), key_text(device_private_hex), code_member));
+        ASSERT_TRUE(peer) << peer.error().to_string();
+        EXPECT_EQ(*peer, key_text(device_private_hex));
+        auto route = transport.peer_route(*peer);
+        ASSERT_TRUE(route);
+        EXPECT_EQ(*route, (PeerDescriptor {*peer, {"127.0.0.1"}, device.port()}));
+
+        auto const seen = device.summary();
+        auto const* code = seen.find("pairing_code");
+        ASSERT_NE(code, nullptr);
+        EXPECT_EQ(code->is_null() ? std::string("<null>") : code->as_string(), code_seen);
+        EXPECT_EQ(string_at(seen, "device_name"), "Orvo Lume");
+        EXPECT_EQ(string_at(seen, "client_key"), orvo::crypto::hex_encode(transport.keys().public_key()));
+    }
+}
+
+TEST_F(GrayjayTransportTest, Pair_FromLinkWithStandardBase64Blob)
+{
+    FakeGrayjay device("authorize");
+    ASSERT_NE(device.port(), 0);
+    // The key in the URL-safe alphabet inside a blob in the standard one.
+    std::string key = key_text(device_private_hex);
+    std::ranges::replace(key, '+', '-');
+    std::ranges::replace(key, '/', '_');
+    std::string const json = invite_json(device.port(), key, R"(,"pairingCode":"?a?b?")");
+    // With '?' at every position modulo 3, the standard base64 holds a '/', which a link must keep.
+    std::string const blob = orvo::crypto::encode_base64(
+        std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()),
+        orvo::crypto::Base64Variant::Standard);
+    ASSERT_NE(blob.find('/'), std::string::npos);
+    auto transport = make_transport();
+    auto peer = transport.pair("  grayjay://sync/" + blob + "\n");
+    ASSERT_TRUE(peer) << peer.error().to_string();
+    EXPECT_EQ(*peer, key_text(device_private_hex));
+    EXPECT_EQ(string_at(device.summary(), "pairing_code"), "?a?b?");
+}
+
+TEST_F(GrayjayTransportTest, Pair_Refused)
+{
+    FakeGrayjay device("refuse");
+    ASSERT_NE(device.port(), 0);
+    auto transport = make_transport();
+    auto peer = transport.pair(invite_json(device.port(), key_text(device_private_hex)));
+    ASSERT_FALSE(peer);
+    EXPECT_EQ(peer.error().to_string(), "pairing failed: peer refused authorization");
+    EXPECT_FALSE(transport.peer_route(key_text(device_private_hex)));
+    EXPECT_EQ(string_at(device.summary(), "device_name"), "Orvo Lume");
+}
+
+TEST_F(GrayjayTransportTest, Pair_WrongKeyFailsAndKeepsNoRoute)
+{
+    FakeGrayjay device("authorize");
+    ASSERT_NE(device.port(), 0);
+    auto transport = make_transport();
+    // Sealed to another key, the first message cannot be read and the device hangs up.
+    auto peer = transport.pair(invite_json(device.port(), key_text(other_private_hex), R"(,"pairingCode":"1")"));
+    ASSERT_FALSE(peer);
+    EXPECT_EQ(peer.error().kind(), SyncError::Kind::Transport);
+    EXPECT_TRUE(peer.error().text().starts_with("io: ")) << peer.error().to_string();
+    EXPECT_FALSE(transport.peer_route(key_text(other_private_hex)));
+    EXPECT_FALSE(transport.peer_route(key_text(device_private_hex)));
+    auto const seen = device.summary();
+    EXPECT_TRUE(seen.find("device_name")->is_null()) << seen.dump();
+    EXPECT_NE(string_at(seen, "ended"), "served") << seen.dump();
+}
+
+TEST_F(GrayjayTransportTest, Pull_StreamsPingsAndGarbage)
+{
+    FakeGrayjay device("pull");
+    ASSERT_NE(device.port(), 0);
+    auto transport = make_transport();
+    restore(transport, device.port());
+    auto pulled = transport.pull(key_text(device_private_hex));
+    ASSERT_TRUE(pulled) << pulled.error().to_string();
+    // The second package (a stream) replaces the first; the unreadable one is ignored.
+    EXPECT_EQ(pulled->channels,
+        (std::vector<std::string> {"https://www.youtube.com/channel/UC1", "https://www.youtube.com/@second"}));
+    // Watch links become video ids; other entries are dropped.
+    EXPECT_EQ(pulled->history, (std::vector<std::string> {"dQw4w9WgXcQ", "9bZkp7q19f0", "kJQP7kiw5Fk"}));
+    EXPECT_FALSE(pulled->settings);
+
+    auto const seen = device.summary();
+    EXPECT_EQ(string_at(seen, "ended"), "served") << seen.dump();
+    EXPECT_EQ(seen.find("pongs")->as_int(), 2);
+    auto const& data = seen.find("data")->items();
+    ASSERT_EQ(data.size(), 1U);
+    EXPECT_EQ(data[0].find("sub")->as_int(), 150);
+    EXPECT_EQ(data[0].find("flag")->as_int(), 1);
+    EXPECT_EQ(string_at(data[0], "payload"),
+        fmt::format(R"({{"publicKey":"{}","lastHistory":-1,"lastSubscription":-1}})",
+            transport.keys().public_key_base64()));
+}
+
+TEST_F(GrayjayTransportTest, Pull_BrokenDataIsAFailure)
+{
+    struct Case {
+        const char* scenario;
+        const char* error_start;
+    };
+    for (auto const& [scenario, error_start] : std::initializer_list<Case> {
+             {"pull-corrupt", "transport error: noise: "},
+             {"pull-stream", "transport error: stream offset mismatch"},
+         }) {
+        SCOPED_TRACE(scenario);
+        FakeGrayjay device(scenario);
+        ASSERT_NE(device.port(), 0);
+        auto transport = make_transport();
+        restore(transport, device.port());
+        auto pulled = transport.pull(key_text(device_private_hex));
+        ASSERT_FALSE(pulled) << "pulled " << pulled->channels.size() << " channels";
+        EXPECT_TRUE(pulled.error().to_string().starts_with(error_start)) << pulled.error().to_string();
+        EXPECT_EQ(string_at(device.summary(), "ended"), "served");
+    }
+}
+
+TEST_F(GrayjayTransportTest, Push_SendsThePackageWhole)
+{
+    FakeGrayjay device("authorize");
+    ASSERT_NE(device.port(), 0);
+    auto transport = make_transport();
+    restore(transport, device.port());
+    std::vector<std::string> const keys {"https://www.youtube.com/channel/UCa\"b", "https://youtube.com/@c\u00e9"};
+    auto const before = unix_now_secs();
+    auto pushed = transport.push_subscriptions(key_text(device_private_hex), keys);
+    auto const after = unix_now_secs();
+    ASSERT_TRUE(pushed) << pushed.error().to_string();
+
+    auto const seen = device.summary();
+    EXPECT_EQ(string_at(seen, "ended"), "client closed") << seen.dump();
+    auto const& data = seen.find("data")->items();
+    ASSERT_EQ(data.size(), 1U);
+    EXPECT_EQ(data[0].find("sub")->as_int(), 202);
+    EXPECT_EQ(data[0].find("flag")->as_int(), 1);
+    auto const expected = [&](std::int64_t time) {
+        std::string out = R"({"subscriptions":[)";
+        for (auto const* key : {R"(https://www.youtube.com/channel/UCa\"b)", "https://youtube.com/@c\u00e9"}) {
+            if (!out.ends_with('['))
+                out += ',';
+            out += fmt::format(R"({{"channel":{{"id":{{"platform":"YouTube","value":"{0}","pluginId":null,)"
+                               R"("claimType":0,"claimFieldType":-1}},"name":"{0}","thumbnail":null,"banner":null,)"
+                               R"("subscribers":0,"description":null,"url":"{0}","links":{{}},"urlAlternatives":[]}},)"
+                               R"("creationTime":{1}}})",
+                key, time);
+        }
+        return out + R"(],"subscriptionRemovals":{}})";
+    };
+    auto const payload = string_at(data[0], "payload");
+    EXPECT_TRUE(payload == expected(before) || payload == expected(after)) << payload;
+}
+
+TEST_F(GrayjayTransportTest, Push_LargePackageAsStreamAndEmptyList)
+{
+    std::vector<std::string> keys;
+    for (int i = 0; i < 4000; ++i)
+        keys.push_back(fmt::format("https://www.youtube.com/channel/UC{:x}{:x}", i * 2654435761U, i * 40503U));
+    for (auto const& list : {keys, std::vector<std::string> {}}) {
+        FakeGrayjay device("authorize");
+        ASSERT_NE(device.port(), 0);
+        auto transport = make_transport();
+        restore(transport, device.port());
+        ASSERT_TRUE(transport.push_subscriptions(key_text(device_private_hex), list));
+        auto const seen = device.summary();
+        auto const& data = seen.find("data")->items();
+        ASSERT_EQ(data.size(), 1U) << seen.dump().substr(0, 300);
+        auto package = orvo::json::parse(string_at(data[0], "payload"));
+        ASSERT_TRUE(package);
+        EXPECT_EQ(package->find("subscriptions")->items().size(), list.size());
+    }
+}
+
+TEST_F(GrayjayTransportTest, Trickle_DeadlineHolds)
+{
+    // The device sends one byte a second, which no per-read time-out would ever end.
+    TransportTimeouts const short_steps {5s, 1500ms, 10s, 1500ms};
+    {
+        FakeGrayjay device("trickle-handshake");
+        ASSERT_NE(device.port(), 0);
+        auto transport = make_transport(short_steps);
+        auto const started = std::chrono::steady_clock::now();
+        auto peer = transport.pair(invite_json(device.port(), key_text(device_private_hex)));
+        auto const took = std::chrono::steady_clock::now() - started;
+        ASSERT_FALSE(peer);
+        EXPECT_EQ(peer.error().to_string(), "transport error: io: Connection timed out");
+        EXPECT_LT(took, 20s);
+    }
+    {
+        // A pull keeps what arrived whole before its window closed.
+        FakeGrayjay device("trickle-pull");
+        ASSERT_NE(device.port(), 0);
+        auto transport = make_transport(short_steps);
+        restore(transport, device.port());
+        auto const started = std::chrono::steady_clock::now();
+        auto pulled = transport.pull(key_text(device_private_hex));
+        auto const took = std::chrono::steady_clock::now() - started;
+        ASSERT_TRUE(pulled) << pulled.error().to_string();
+        EXPECT_EQ(pulled->channels, std::vector<std::string> {"https://www.youtube.com/@first"});
+        EXPECT_LT(took, 20s);
+    }
+}
+
+} // namespace
