@@ -40,8 +40,8 @@ class FakeGrayjay {
 public:
     explicit FakeGrayjay(std::string_view scenario)
     {
-        std::string const command = fmt::format(
-            "/usr/bin/python3 {}/sync/grayjay_peer.py {} {}", LUME_TEST_DATA_DIR, device_private_hex, scenario);
+        std::string const command = fmt::format("/usr/bin/python3 {}/sync/grayjay_peer.py {} {}",
+            LUME_TEST_DATA_DIR, device_private_hex, scenario);
         m_pipe.reset(::popen(command.c_str(), "r"));
         if (m_pipe) {
             std::string const line = read_line();
@@ -81,7 +81,8 @@ private:
 
 std::string invite_json(int port, std::string_view key, std::string_view code_member = "")
 {
-    return fmt::format(R"({{"publicKey":"{}","addresses":["127.0.0.1"],"port":{}{}}})", key, port, code_member);
+    return fmt::format(
+        R"({{"publicKey":"{}","addresses":["127.0.0.1"],"port":{}{}}})", key, port, code_member);
 }
 
 class GrayjayTransportTest : public ::testing::Test {
@@ -176,7 +177,8 @@ TEST_F(GrayjayTransportTest, Pair_WrongKeyFailsAndKeepsNoRoute)
     ASSERT_NE(device.port(), 0);
     auto transport = make_transport();
     // Sealed to another key, the first message cannot be read and the device hangs up.
-    auto peer = transport.pair(invite_json(device.port(), key_text(other_private_hex), R"(,"pairingCode":"1")"));
+    auto peer
+        = transport.pair(invite_json(device.port(), key_text(other_private_hex), R"(,"pairingCode":"1")"));
     ASSERT_FALSE(peer);
     EXPECT_EQ(peer.error().kind(), SyncError::Kind::Transport);
     EXPECT_TRUE(peer.error().text().starts_with("io: ")) << peer.error().to_string();
@@ -197,7 +199,8 @@ TEST_F(GrayjayTransportTest, Pull_StreamsPingsAndGarbage)
     ASSERT_TRUE(pulled) << pulled.error().to_string();
     // The second package (a stream) replaces the first; the unreadable one is ignored.
     EXPECT_EQ(pulled->channels,
-        (std::vector<std::string> {"https://www.youtube.com/channel/UC1", "https://www.youtube.com/@second"}));
+        (std::vector<std::string> {
+            "https://www.youtube.com/channel/UC1", "https://www.youtube.com/@second"}));
     // Watch links become video ids; other entries are dropped.
     EXPECT_EQ(pulled->history, (std::vector<std::string> {"dQw4w9WgXcQ", "9bZkp7q19f0", "kJQP7kiw5Fk"}));
     EXPECT_FALSE(pulled->settings);
@@ -242,7 +245,8 @@ TEST_F(GrayjayTransportTest, Push_SendsThePackageWhole)
     ASSERT_NE(device.port(), 0);
     auto transport = make_transport();
     restore(transport, device.port());
-    std::vector<std::string> const keys {"https://www.youtube.com/channel/UCa\"b", "https://youtube.com/@c\u00e9"};
+    std::vector<std::string> const keys {
+        "https://www.youtube.com/channel/UCa\"b", "https://youtube.com/@c\u00e9"};
     auto const before = unix_now_secs();
     auto pushed = transport.push_subscriptions(key_text(device_private_hex), keys);
     auto const after = unix_now_secs();
@@ -256,13 +260,15 @@ TEST_F(GrayjayTransportTest, Push_SendsThePackageWhole)
     EXPECT_EQ(data[0].find("flag")->as_int(), 1);
     auto const expected = [&](std::int64_t time) {
         std::string out = R"({"subscriptions":[)";
-        for (auto const* key : {R"(https://www.youtube.com/channel/UCa\"b)", "https://youtube.com/@c\u00e9"}) {
+        for (auto const* key :
+            {R"(https://www.youtube.com/channel/UCa\"b)", "https://youtube.com/@c\u00e9"}) {
             if (!out.ends_with('['))
                 out += ',';
-            out += fmt::format(R"({{"channel":{{"id":{{"platform":"YouTube","value":"{0}","pluginId":null,)"
-                               R"("claimType":0,"claimFieldType":-1}},"name":"{0}","thumbnail":null,"banner":null,)"
-                               R"("subscribers":0,"description":null,"url":"{0}","links":{{}},"urlAlternatives":[]}},)"
-                               R"("creationTime":{1}}})",
+            out += fmt::format(
+                R"({{"channel":{{"id":{{"platform":"YouTube","value":"{0}","pluginId":null,)"
+                R"("claimType":0,"claimFieldType":-1}},"name":"{0}","thumbnail":null,"banner":null,)"
+                R"("subscribers":0,"description":null,"url":"{0}","links":{{}},"urlAlternatives":[]}},)"
+                R"("creationTime":{1}}})",
                 key, time);
         }
         return out + R"(],"subscriptionRemovals":{}})";
@@ -275,7 +281,8 @@ TEST_F(GrayjayTransportTest, Push_LargePackageAsStreamAndEmptyList)
 {
     std::vector<std::string> keys;
     for (int i = 0; i < 4000; ++i)
-        keys.push_back(fmt::format("https://www.youtube.com/channel/UC{:x}{:x}", i * 2654435761U, i * 40503U));
+        keys.push_back(
+            fmt::format("https://www.youtube.com/channel/UC{:x}{:x}", i * 2654435761U, i * 40503U));
     for (auto const& list : {keys, std::vector<std::string> {}}) {
         FakeGrayjay device("authorize");
         ASSERT_NE(device.port(), 0);

@@ -77,8 +77,10 @@ TEST(Invite, AcceptedForms)
         EXPECT_EQ(*info, expected);
     }
     // Keys in the other three forms are read too.
-    for (auto variant : {Base64Variant::StandardUnpadded, Base64Variant::UrlSafe, Base64Variant::UrlSafeUnpadded}) {
-        auto info = decode_invite(fmt::format(R"({{"publicKey":"{}","addresses":["h"],"port":1}})", key_in(variant)));
+    for (auto variant :
+        {Base64Variant::StandardUnpadded, Base64Variant::UrlSafe, Base64Variant::UrlSafeUnpadded}) {
+        auto info = decode_invite(
+            fmt::format(R"({{"publicKey":"{}","addresses":["h"],"port":1}})", key_in(variant)));
         ASSERT_TRUE(info) << info.error().to_string();
         EXPECT_FALSE(info->pairing_code);
     }
@@ -126,7 +128,8 @@ TEST(Invite, Refused)
             EXPECT_EQ(info.error().to_string(), error);
     }
     // A bound of exactly 1024 bytes of code passes.
-    EXPECT_TRUE(decode_invite(with(R"(["h"])", fmt::format(R"(,"port":65535,"pairingCode":"{}")", std::string(1024, 'c')))));
+    EXPECT_TRUE(decode_invite(
+        with(R"(["h"])", fmt::format(R"(,"port":65535,"pairingCode":"{}")", std::string(1024, 'c')))));
 }
 
 TEST(Invite, ErrorsQuoteNoValueOfTheInvite)
@@ -233,7 +236,8 @@ TEST(ConnectPeer, ReportsTheLastAddressThatFailed)
     };
     for (auto const& [addresses, error] : std::initializer_list<Case> {
              {{}, "transport error: no addresses to connect"},
-             {{"127.0.0.1", "nosuch.invalid"}, fmt::format("transport error: resolve nosuch.invalid:{}: ", port)},
+             {{"127.0.0.1", "nosuch.invalid"},
+                 fmt::format("transport error: resolve nosuch.invalid:{}: ", port)},
              {{"nosuch.invalid", "127.0.0.1"}, "transport error: io: Connection refused"},
          }) {
         auto connection = connect_peer(transport, {key, addresses, port, std::nullopt}, std::nullopt);

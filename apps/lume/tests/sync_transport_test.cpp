@@ -46,7 +46,8 @@ public:
         m_from_connection = CipherState(from_connection_key);
         orvo::crypto::noise::TransportState session {
             CipherState(from_connection_key), CipherState(to_connection_key)};
-        m_connection.emplace(TcpSocket(orvo::runtime::UniqueFd(fds[0])), std::move(session), "peer", "Orvo Lume");
+        m_connection.emplace(
+            TcpSocket(orvo::runtime::UniqueFd(fds[0])), std::move(session), "peer", "Orvo Lume");
     }
 
     void feed_frame(std::span<const std::uint8_t> plaintext)

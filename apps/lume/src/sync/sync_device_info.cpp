@@ -46,7 +46,8 @@ std::expected<void, SyncError> SyncDeviceInfo::validate() const
     auto key = decode_base64_any(public_key);
     if (!key)
         return std::unexpected(key.error());
-    auto const bad_address = [](const std::string& address) { return address.empty() || address.size() > 255; };
+    auto const bad_address
+        = [](const std::string& address) { return address.empty() || address.size() > 255; };
     if (key->size() != 32 || addresses.empty() || addresses.size() > 8
         || std::ranges::any_of(addresses, bad_address) || port < 1 || port > 65535
         || (pairing_code && pairing_code->size() > 1024))

@@ -13,7 +13,8 @@ constexpr std::string_view short_host = "youtu.be";
 
 std::optional<std::string> valid_id(std::string_view id)
 {
-    auto const allowed = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_'; };
+    auto const allowed
+        = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_'; };
     if (id.size() != video_id_length || !std::ranges::all_of(id, allowed))
         return std::nullopt;
     return std::string(id);
@@ -48,7 +49,8 @@ std::optional<std::string_view> query_video(std::string_view query)
 
 } // namespace
 
-std::optional<std::string> video_id_from_watch_link(std::string_view link, const model::ServiceEndpoints& endpoints)
+std::optional<std::string> video_id_from_watch_link(
+    std::string_view link, const model::ServiceEndpoints& endpoints)
 {
     constexpr std::string_view space = " \t\n\r\f\v";
     auto const first = link.find_first_not_of(space);

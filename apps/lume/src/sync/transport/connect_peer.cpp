@@ -12,7 +12,8 @@ std::expected<NoiseConnection, SyncError> connect_peer(const GrayjayTransport& t
     auto const& timeouts = transport.timeouts();
     SyncError last = SyncError::transport("no addresses to connect");
     for (auto const& address : route.addresses) {
-        auto socket = connect_tcp(address, static_cast<std::uint16_t>(route.port), timeouts.connect, timeouts.io);
+        auto socket
+            = connect_tcp(address, static_cast<std::uint16_t>(route.port), timeouts.connect, timeouts.io);
         if (!socket) {
             last = std::move(socket.error());
             continue;

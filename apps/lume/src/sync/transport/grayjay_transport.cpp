@@ -95,7 +95,8 @@ std::expected<void, SyncError> GrayjayTransport::push_subscriptions(
     if (!connection)
         return std::unexpected(std::move(connection.error()));
 
-    std::string const package = SyncSubscriptionsPackage::for_channel_keys(channel_keys, unix_now_secs()).serialize();
+    std::string const package
+        = SyncSubscriptionsPackage::for_channel_keys(channel_keys, unix_now_secs()).serialize();
     connection->set_deadline(Clock::now() + m_timeouts.io);
     if (auto sent = connection->send_data(DataSubOpcode::Subscriptions, bytes_of(package)); !sent)
         return std::unexpected(std::move(sent.error()));

@@ -43,7 +43,8 @@ std::string without_values(const orvo::json::Error& error)
         if (colon != std::string::npos && expected != std::string::npos && expected > colon) {
             std::string_view unexpected = std::string_view(message).substr(colon + 2, expected - colon - 2);
             unexpected = unexpected.substr(0, std::min(unexpected.find(" `"), unexpected.find(" \"")));
-            message = fmt::format("{}{}{}", message.substr(0, colon + 2), unexpected, message.substr(expected));
+            message
+                = fmt::format("{}{}{}", message.substr(0, colon + 2), unexpected, message.substr(expected));
         }
     }
     orvo::json::Error safe = error;
@@ -94,7 +95,8 @@ std::string_view invite_blob(std::string_view invite)
     // A scheme is a letter followed by letters, digits, '+', '-' or '.', then ':'; base64 never
     // holds ':', so a bare blob is never mistaken for a link.
     auto const colon = invite.find(':');
-    if (colon == std::string_view::npos || colon == 0 || std::isalpha(static_cast<unsigned char>(invite[0])) == 0
+    if (colon == std::string_view::npos || colon == 0
+        || std::isalpha(static_cast<unsigned char>(invite[0])) == 0
         || !std::ranges::all_of(invite.substr(0, colon), is_scheme_character))
         return invite;
     std::string_view rest = invite.substr(colon + 1);
@@ -126,10 +128,12 @@ std::expected<SyncDeviceInfo, SyncError> decode_invite(std::string_view invite)
         orvo::crypto::wipe(*bytes);
         return std::unexpected(SyncError::pairing("decoded pairing invite is too large"));
     }
-    auto info = read_description(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    auto info
+        = read_description(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     orvo::crypto::wipe(*bytes);
     if (!info)
-        return std::unexpected(SyncError::pairing(fmt::format("unrecognized pairing blob: {}", without_values(info.error()))));
+        return std::unexpected(
+            SyncError::pairing(fmt::format("unrecognized pairing blob: {}", without_values(info.error()))));
     if (auto valid = info->validate(); !valid) {
         wipe_code(*info);
         return std::unexpected(valid.error());

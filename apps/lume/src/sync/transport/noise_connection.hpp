@@ -22,8 +22,8 @@ enum class Compression : std::uint8_t { Off, On };
 // streams go with it.
 class NoiseConnection {
 public:
-    NoiseConnection(TcpSocket socket, orvo::crypto::noise::TransportState session,
-        std::string peer_key, std::string device_name);
+    NoiseConnection(TcpSocket socket, orvo::crypto::noise::TransportState session, std::string peer_key,
+        std::string device_name);
     NoiseConnection(NoiseConnection&&) noexcept = default;
     NoiseConnection& operator=(NoiseConnection&&) noexcept = default;
     ~NoiseConnection() = default;

@@ -6,8 +6,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <fcntl.h>
+#include <memory>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -66,12 +66,14 @@ std::expected<void, IoFault> read_into(int fd, std::span<std::uint8_t> out, Dead
                 return ready;
         ssize_t const got = ::recv(fd, out.data() + done, out.size() - done, flags);
         if (got == 0)
-            return std::unexpected(IoFault {IoStop::PeerClosed, SyncError::io("failed to fill whole buffer")});
+            return std::unexpected(
+                IoFault {IoStop::PeerClosed, SyncError::io("failed to fill whole buffer")});
         if (got < 0) {
             int const error = errno;
             if (error == EINTR || (flags != 0 && (error == EAGAIN || error == EWOULDBLOCK)))
                 continue;
-            return std::unexpected(IoFault {is_hang_up(error) ? IoStop::PeerClosed : IoStop::Failed, errno_error(error)});
+            return std::unexpected(
+                IoFault {is_hang_up(error) ? IoStop::PeerClosed : IoStop::Failed, errno_error(error)});
         }
         done += static_cast<std::size_t>(got);
     }
@@ -91,7 +93,8 @@ std::expected<void, IoFault> write_from(int fd, std::span<const std::uint8_t> by
             int const error = errno;
             if (error == EINTR || ((flags & MSG_DONTWAIT) != 0 && (error == EAGAIN || error == EWOULDBLOCK)))
                 continue;
-            return std::unexpected(IoFault {is_hang_up(error) ? IoStop::PeerClosed : IoStop::Failed, errno_error(error)});
+            return std::unexpected(
+                IoFault {is_hang_up(error) ? IoStop::PeerClosed : IoStop::Failed, errno_error(error)});
         }
         done += static_cast<std::size_t>(sent);
     }
@@ -150,15 +153,16 @@ std::expected<orvo::runtime::UniqueFd, SyncError> connect_tcp(const std::string&
             SyncError::transport(fmt::format("resolve {}:{}: {}", host, port, ::gai_strerror(status))));
     std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> const owned(found, &::freeaddrinfo);
     if (found == nullptr)
-        return std::unexpected(SyncError::transport(
-            fmt::format("resolve {}:{}: {}", host, port, ::gai_strerror(EAI_NONAME))));
+        return std::unexpected(
+            SyncError::transport(fmt::format("resolve {}:{}: {}", host, port, ::gai_strerror(EAI_NONAME))));
     auto connected = connect_one(*found, connect_timeout);
     if (connected)
         tune(connected->get(), io_timeout);
     return connected;
 }
 
-std::expected<std::vector<std::uint8_t>, SyncError> read_exact(int socket, std::size_t count, Deadline deadline)
+std::expected<std::vector<std::uint8_t>, SyncError> read_exact(
+    int socket, std::size_t count, Deadline deadline)
 {
     std::vector<std::uint8_t> out(count);
     if (auto read = read_into(socket, out, deadline); !read)
