@@ -54,7 +54,7 @@ function(lume_embed_paths target data_dir)
   string(APPEND text "extern const char lume_test_data_dir[] = \"${data_dir}\";\n")
   file(CONFIGURE OUTPUT ${paths_source} CONTENT "${text}")
   target_sources(${target} PRIVATE ${paths_source})
-  target_compile_options(${target} PRIVATE -include ${CMAKE_SOURCE_DIR}/cmake/test_paths.hpp)
+  target_compile_options(${target} PRIVATE -include ${CMAKE_SOURCE_DIR}/cmake/test_prelude.hpp)
 endfunction()
 
 # lume_tests(NAME <target> DIR <dir> DEPS <targets...>)
