@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -87,6 +88,12 @@ std::string invite_json(int port, std::string_view key, std::string_view code_me
 
 class GrayjayTransportTest : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        if (std::system("/usr/bin/python3 -c 'import dissononce' 2>/dev/null") != 0)
+            LUME_MISSING_TOOL("python3-dissononce is missing (scripts/setup installs it)");
+    }
+
     GrayjayTransport make_transport(TransportTimeouts timeouts = {5s, 10s, 10s, 10s})
     {
         auto material = orvo::crypto::hex_decode(own_private_hex);
