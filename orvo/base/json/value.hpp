@@ -17,9 +17,9 @@ class Value {
 public:
     enum class Type : std::uint8_t { Null, Bool, Int, UInt, Float, String, Array, Object };
 
-    Value() = default;
-    // The constructors are defined below `Member`: their clean-up destroys the members
-    // vector, which needs the complete type (clang insists).
+    // Defined below, once `Member` is complete: a constructor that can throw needs the
+    // destructor of every member, `std::vector<Member>` included.
+    Value();
     explicit Value(bool value);
     explicit Value(std::int64_t value);
     explicit Value(std::uint64_t value);
@@ -95,6 +95,12 @@ struct Member {
     Value value;
 };
 
+inline Value::Value() = default;
+
+inline Value::Value(Type type)
+    : m_type(type)
+{ }
+
 inline Value::Value(bool value)
     : m_type(Type::Bool)
     , m_bool(value)
@@ -128,10 +134,6 @@ inline Value::Value(std::string_view value)
 
 inline Value::Value(const char* value)
     : Value(std::string(value))
-{ }
-
-inline Value::Value(Type type)
-    : m_type(type)
 { }
 
 inline Value Value::array()
