@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace skimmer::client::response;
     const std::string_view body(reinterpret_cast<const char*>(data), size);
     check(search::Search::deserialize(body), body);
-    check(Trending::deserialize(body), body);
+    check(trends::Trending::deserialize(body), body);
     check(ErrorResponse::deserialize(body), body);
     check(OauthTokenResponse::deserialize(body), body);
     return 0;
