@@ -27,10 +27,11 @@ cmake --build "$out" --target fuzzers
 
 # Seeds: every file named, every file under a named folder, and for a JSON file whose top
 # level is an object also each member's value on its own (fixture files group the answers
-# that the tests read under one key each).
+# that the tests read under one key each). A named C++ test source gives its raw string
+# literals instead, the inline fixtures of table tests.
 write_seeds() {
   python3 - "$1" "$2" <<'PY'
-import hashlib, json, pathlib, sys
+import hashlib, json, pathlib, re, sys
 target, listing = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
 def emit(data):
     (target / hashlib.sha1(data).hexdigest()).write_bytes(data)
@@ -41,6 +42,10 @@ for line in listing.read_text().splitlines():
     files = [p for p in sorted(root.rglob("*")) if p.is_file()] if root.is_dir() else [root]
     for path in files:
         data = path.read_bytes()
+        if path.suffix in (".cpp", ".hpp"):
+            for literal in re.findall(rb'R"\((.*?)\)"', data, re.S):
+                emit(literal)
+            continue
         emit(data)
         if path.suffix == ".json":
             try:
