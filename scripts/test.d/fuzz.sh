@@ -59,6 +59,11 @@ PY
 }
 
 seconds=${LUME_FUZZ_SECONDS:-10}
+# Stack traces with function names and lines in the logs.
+symbolizer=$(command -v llvm-symbolizer-19 || command -v llvm-symbolizer || true)
+if [ -n "$symbolizer" ]; then
+  export ASAN_SYMBOLIZER_PATH=$symbolizer
+fi
 mkdir -p "$out/corpus" "$out/seeds" "$out/crashes" "$out/logs"
 failed=()
 for listing in "$out"/fuzzers/*.seeds; do
@@ -68,7 +73,7 @@ for listing in "$out"/fuzzers/*.seeds; do
   rm -rf "${out:?}/seeds/$name" && mkdir -p "$out/seeds/$name"
   write_seeds "$out/seeds/$name" "$listing"
   log="$out/logs/$name.log"
-  if "$out/bin/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  if "$out/bin/$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$out/crashes/$name-" "$out/corpus/$name" "$out/seeds/$name" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 || true)

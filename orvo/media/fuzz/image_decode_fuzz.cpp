@@ -16,11 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > options.max_body_bytes) {
         return 0;
     }
-    const auto image = decode_image(std::span(data, size), options.decode_limits);
+    // The store's limits, with a smaller pixel cap: a picture of millions of pixels takes
+    // seconds to decode under the sanitizers and would leave the fuzzer no time to explore.
+    DecodeLimits limits = options.decode_limits;
+    limits.max_pixels = 1 << 18;
+    const auto image = decode_image(std::span(data, size), limits);
     if (!image) {
         return 0;
     }
-    const auto& limits = options.decode_limits;
     if (image->width < 1 || image->height < 1 || image->width > limits.max_side || image->height > limits.max_side
         || std::int64_t {image->width} * image->height > limits.max_pixels
         || image->byte_size() != static_cast<std::size_t>(image->stride()) * static_cast<std::size_t>(image->height)) {
