@@ -227,6 +227,8 @@ scene::Scene draw_thumbnail(Thumbnail thumbnail, double width)
 TEST(Thumbnail, BadgeProgressAndEmptyBox)
 {
     EXPECT_EQ(texts_drawn(draw_thumbnail(Thumbnail("k", 3723), 320)), (std::vector<std::string> {"1:02:03"}));
+    // An unknown duration (a playlist's picture) has no "0:00" badge.
+    EXPECT_TRUE(texts_drawn(draw_thumbnail(Thumbnail("k", 0), 320)).empty());
     // Live wins over a duration.
     EXPECT_EQ(texts_drawn(draw_thumbnail(Thumbnail("k", 3723).with_live(true), 320)),
         (std::vector<std::string> {"LIVE"}));

@@ -110,6 +110,12 @@ Flex Flex::with_control(orvo_ui::control::ControlSpec spec) &&
     return std::move(*this);
 }
 
+Flex Flex::with_control(const orvo::actions::ActionBinding& binding) &&
+{
+    return std::move(*this).with_control(orvo_ui::control::ControlSpec {
+        binding.address.resource, binding.address.action, binding.spec.title, binding.arguments});
+}
+
 Flex Flex::with_surface(SurfaceStyle surface) &&
 {
     surface_ = surface;

@@ -12,7 +12,7 @@
 // The tree of everything a user, the command palette or an outside caller can do, rebuilt
 // from the library on every request. Collections list at most 100 entries, the current video
 // at most 50 comments. An action whose payload cannot be encoded faithfully is left out.
-namespace app {
+namespace registry {
 
 inline constexpr std::size_t collection_limit = 100;
 inline constexpr std::size_t comment_limit = 50;
@@ -46,4 +46,4 @@ inline constexpr std::size_t comment_limit = 50;
 [[nodiscard]] orvo::actions::Resource library_resource(const model::Library& library);
 [[nodiscard]] orvo::actions::Resource settings_resource(const model::Settings& settings);
 
-} // namespace app
+} // namespace registry

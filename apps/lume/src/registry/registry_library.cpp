@@ -1,11 +1,11 @@
 #include "actions/encode.hpp"
 #include "actions/label.hpp"
-#include "app/registry.hpp"
 #include "model/sponsor_category.hpp"
+#include "registry/registry.hpp"
 
 #include <fmt/format.h>
 
-namespace app {
+namespace registry {
 namespace {
 
 using actions::encode_action;
@@ -251,4 +251,4 @@ Resource settings_resource(const model::Settings& settings)
     return resource;
 }
 
-} // namespace app
+} // namespace registry

@@ -1,4 +1,4 @@
-#include "app/registry.hpp"
+#include "registry/registry.hpp"
 
 #include "actions/encode.hpp"
 #include "actions/label.hpp"
@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-namespace app {
+namespace registry {
 namespace {
 
 using actions::action_args;
@@ -214,4 +214,4 @@ bool resource_has_id(const orvo::actions::Resource& resource, std::string_view i
     return resource.id == id;
 }
 
-} // namespace app
+} // namespace registry

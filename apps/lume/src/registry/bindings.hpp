@@ -11,7 +11,7 @@
 #include <string_view>
 
 // Bindings of controls to registry actions.
-namespace app {
+namespace registry {
 
 // The "queue" action of a known video; none for an unknown one.
 [[nodiscard]] std::optional<orvo::actions::ActionBinding> queue_binding(
@@ -27,4 +27,4 @@ namespace app {
 [[nodiscard]] std::expected<std::string, orvo::actions::ActionError> build_control_json(
     const orvo::actions::ActionBinding& binding);
 
-} // namespace app
+} // namespace registry

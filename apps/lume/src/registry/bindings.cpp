@@ -1,8 +1,8 @@
-#include "app/bindings.hpp"
+#include "registry/bindings.hpp"
 
-#include "app/registry.hpp"
+#include "registry/registry.hpp"
 
-namespace app {
+namespace registry {
 namespace {
 
 std::optional<orvo::actions::ActionBinding> unit(
@@ -67,4 +67,4 @@ std::expected<std::string, orvo::actions::ActionError> build_control_json(
     return binding.spec.build_json(binding.args());
 }
 
-} // namespace app
+} // namespace registry
