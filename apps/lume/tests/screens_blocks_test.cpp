@@ -99,7 +99,7 @@ TEST(VideoCard, VerifiedBadgeOnlyForAKnownVerifiedChannel)
         Widget& card = screen.get(c.card);
         bool badge = false;
         for (Widget* icon : of_kind(card, "IconWidget")) {
-            badge |= static_cast<orvo_ui::widget::IconWidget*>(icon)->icon() == orvo_ui::icon::Icon::Verified;
+            badge |= static_cast<orvo_ui::widget::IconWidget*>(icon)->icon() == orvo_ui::icon::Icon::Check;
         }
         EXPECT_EQ(badge, c.verified) << c.card;
         const auto avatars = of_kind(card, "ChannelAvatar");

@@ -96,6 +96,15 @@ Flex page_column(float padding)
         .with_cross_align(widgets::CrossAlign::Stretch);
 }
 
+Flex shrinkable(orvo_ui::widget::Text text, float shrink)
+{
+    return Flex::column()
+        .with_shrink(shrink)
+        .with_min_width(0.0f)
+        .with_cross_align(widgets::CrossAlign::Stretch)
+        .with_child(std::move(text));
+}
+
 Flex skeleton_block(const orvo_ui::theme::Theme& theme, SizeSpec width, float height, double radius)
 {
     return Flex::row()

@@ -3,6 +3,7 @@
 #include "orvo/ui/color/color.hpp"
 #include "orvo/ui/theme/theme.hpp"
 #include "orvo/ui/widget/scrollable.hpp"
+#include "orvo/ui/widget/text.hpp"
 #include "widgets/flex.hpp"
 #include "widgets/size_spec.hpp"
 #include "widgets/surface_style.hpp"
@@ -50,6 +51,10 @@ inline constexpr float kHandheldScale = 1.5f;
 
 // A full-width page column with the padding and a gap of 18; its items take its width.
 [[nodiscard]] widgets::Flex page_column(float padding);
+
+// A box around a text that may shrink below the text's natural width (with the shrink
+// weight); the text then wraps or ends in its ellipsis inside the box instead of spilling.
+[[nodiscard]] widgets::Flex shrinkable(orvo_ui::widget::Text text, float shrink = 1.0f);
 
 // The grey bar of a loading placeholder: an empty row of the width and height in the
 // field colour with the corner radius.

@@ -50,17 +50,14 @@ Flex page_header(
                    .with_padding_each(6.0f, 0.0f, 6.0f, 0.0f)
                    .with_gap(10.0f)
                    .with_child(IconWidget(icon, 22.0f).with_color(theme.brand))
-                   .with_child(widgets::text(title, 21.0f)
-                                   .with_weight(orvo_ui::text::FontWeight::Semibold)
-                                   .with_max_lines(1));
+                   .with_child(shrinkable(widgets::text(title, 21.0f)
+                                              .with_weight(orvo_ui::text::FontWeight::Semibold)
+                                              .with_max_lines(1)));
     if (!handheld(theme)) {
-        // The subtitle may shrink and end in an ellipsis; the title keeps its room.
-        return std::move(row).with_child(spacer()).with_child(
-            Flex::row()
-                .with_shrink(1.0f)
-                .with_min_width(0.0f)
-                .with_main_align(MainAlign::End)
-                .with_child(widgets::text_colored(subtitle, 13.0f, theme.text_secondary).with_max_lines(1)));
+        // The subtitle gives way first (a far larger shrink weight than the title's) and ends
+        // in an ellipsis, so a narrow window keeps the title whole.
+        return std::move(row).with_child(spacer()).with_child(shrinkable(
+            widgets::text_colored(subtitle, 13.0f, theme.text_secondary).with_max_lines(1), 1000.0f));
     }
     return Flex::column()
         .with_width(SizeSpec::full())

@@ -53,17 +53,16 @@ Flex card_text(const model::Library& library, const orvo_ui::theme::Theme& theme
         .with_child(widgets::text(display_title(library, video), 14.5f)
                         .with_weight(orvo_ui::text::FontWeight::Medium)
                         .with_max_lines(2))
-        .with_child(
-            Flex::row()
-                .with_gap(5.0f)
-                .with_child(
-                    Flex::column()
-                        .with_grow(1.0f)
-                        .with_min_width(0.0f)
-                        .with_cross_align(CrossAlign::Stretch)
-                        .with_child(widgets::text_colored(video.channel_name, 12.5f, theme.text_secondary)
-                                        .with_max_lines(1)))
-                .with_child_if(verified, IconWidget(Icon::Verified, 12.0f).with_color(theme.text_secondary)))
+        .with_child(Flex::row()
+                        .with_gap(5.0f)
+                        .with_child(Flex::column()
+                                        .with_grow(1.0f)
+                                        .with_min_width(0.0f)
+                                        .with_cross_align(CrossAlign::Stretch)
+                                        .with_child(widgets::text_colored(
+                                            video.channel_name, 12.5f, theme.text_secondary)
+                                                        .with_max_lines(1)))
+                        .with_child_if(verified, verified_badge(theme, 12.0f)))
         .with_child_if(
             !meta.empty(), widgets::text_colored(meta, 12.5f, theme.text_secondary).with_max_lines(1));
 }
@@ -111,6 +110,19 @@ widgets::ChannelAvatar channel_avatar(const model::Library& library, const Image
 widgets::ChannelAvatar small_avatar(std::string_view name)
 {
     return widgets::ChannelAvatar(nullptr, std::string(), name, 36.0f);
+}
+
+Flex verified_badge(const orvo_ui::theme::Theme& theme, float size)
+{
+    // Drawn as a filled disc with the check in the page colour, so the check stays visible
+    // at small sizes in every theme.
+    return Flex::row()
+        .with_width(SizeSpec::length(size))
+        .with_height(SizeSpec::length(size))
+        .with_shrink(0.0f)
+        .with_main_align(widgets::MainAlign::Center)
+        .with_surface(fill_of(theme.text_secondary, size / 2.0))
+        .with_child(IconWidget(Icon::Check, size * 0.75f).with_color(theme.background));
 }
 
 std::string meta_line(std::uint64_t count, std::string_view text)
@@ -194,7 +206,7 @@ Flex grid(const orvo_ui::theme::Theme& theme, std::vector<Flex> cards, std::stri
 {
     Flex grid = handheld(theme)
         ? Flex::column().with_gap(24.0f).with_cross_align(CrossAlign::Stretch)
-        : Flex::row().with_grid(300.0f).with_gap(18.0f).with_cross_align(CrossAlign::Start);
+        : Flex::row().with_grid(300.0f).with_gap(18.0f).with_cross_align(CrossAlign::Stretch);
     grid = std::move(grid).with_id(std::string(id)).with_width(SizeSpec::full());
     for (Flex& card : cards) {
         grid = std::move(grid).with_child(std::move(card));

@@ -30,6 +30,9 @@ using ImageStoreRef = std::shared_ptr<orvo::media::ImageStore>;
 // A 36 avatar that always shows the initials of the name.
 [[nodiscard]] widgets::ChannelAvatar small_avatar(std::string_view name);
 
+// The verified mark beside a channel name: a round badge of the size with a check.
+[[nodiscard]] widgets::Flex verified_badge(const orvo_ui::theme::Theme& theme, float size);
+
 // "{count} views" (compact, left out for 0) and the trimmed text (left out when empty),
 // joined with " • ".
 [[nodiscard]] std::string meta_line(std::uint64_t count, std::string_view text);

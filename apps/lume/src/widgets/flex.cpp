@@ -66,7 +66,9 @@ Flex Flex::with_id(std::string id) &&
 {
     id_ = std::move(id);
     if (control_) {
-        control_.emplace(*id_, control_->spec());
+        // Copy the spec out first: emplace destroys the old binding before it builds the new one.
+        auto spec = control_->spec();
+        control_.emplace(*id_, std::move(spec));
     }
     return std::move(*this);
 }
