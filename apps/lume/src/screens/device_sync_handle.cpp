@@ -1,11 +1,11 @@
-#include "app/device_sync_handle.hpp"
+#include "screens/device_sync_handle.hpp"
 
 #include "orvo/runtime/channel/channel.hpp"
 
 #include <algorithm>
 #include <chrono>
 
-namespace app {
+namespace screens {
 namespace {
 
 std::string trimmed(std::string_view text)
@@ -186,4 +186,4 @@ void DeviceSyncHandle::shutdown()
     }
 }
 
-} // namespace app
+} // namespace screens

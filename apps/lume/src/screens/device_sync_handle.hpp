@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace app {
+namespace screens {
 
 inline constexpr std::size_t kSyncCommandCapacity = 8;
 inline constexpr std::string_view kSyncUnavailableMessage = "Start the live app to initialize device sync.";
@@ -86,4 +86,4 @@ private:
     bool available_ = false;
 };
 
-} // namespace app
+} // namespace screens
