@@ -5,8 +5,12 @@
 #include "orvo/ui/widget/text_input.hpp"
 #include "registry/bindings.hpp"
 #include "screens/blocks.hpp"
+#include "screens/browse.hpp"
 #include "screens/buttons.hpp"
+#include "screens/channel.hpp"
 #include "screens/headers.hpp"
+#include "screens/queue.hpp"
+#include "screens/search.hpp"
 #include "screens/video_blocks.hpp"
 #include "widgets/intent_title.hpp"
 #include "widgets/text.hpp"
@@ -80,29 +84,33 @@ std::optional<std::string_view> rail_key(const model::Screen& screen)
 orvo_ui::widget::Scrollable page_for(const PageRequest& request)
 {
     const auto& theme = request.theme;
-    switch (request.library.screen.kind) {
+    const auto& library = request.library;
+    const auto& intents = request.intents;
+    const auto& images = request.images;
+    const std::string& text = library.screen.text;
+    switch (library.screen.kind) {
     case model::Screen::Kind::Home:
-        return placeholder_page(theme, "Home");
+        return home(library, theme, intents, images);
     case model::Screen::Kind::Trending:
-        return placeholder_page(theme, "Trending");
+        return trending(library, theme, intents, images);
     case model::Screen::Kind::Subscriptions:
-        return placeholder_page(theme, "Subscriptions");
+        return subscriptions(library, theme, intents, images);
     case model::Screen::Kind::Queue:
-        return placeholder_page(theme, "Shared watch queue");
+        return queue(library, theme, intents, images, request.content_width);
     case model::Screen::Kind::Watch:
         return placeholder_page(theme, "Video");
     case model::Screen::Kind::Channel:
-        return placeholder_page(theme, "Creator");
+        return channel(library, theme, intents, images, text);
     case model::Screen::Kind::Playlist:
-        return placeholder_page(theme, "Playlist");
+        return playlist(library, theme, intents, images, text);
     case model::Screen::Kind::Search:
-        return placeholder_page(theme, "Search");
+        return search(library, theme, intents, images, text);
     case model::Screen::Kind::History:
-        return placeholder_page(theme, "Watch history");
+        return history(library, theme, intents, images);
     case model::Screen::Kind::Settings:
         return placeholder_page(theme, "Settings");
     }
-    return placeholder_page(theme, "Home");
+    return home(library, theme, intents, images);
 }
 
 Flex nav_item(const orvo_ui::theme::Theme& theme, Icon icon, std::string_view label, const model::Screen& route,
