@@ -1,6 +1,6 @@
-#include "action/lume_action_operation.hpp"
-#include "action/read_library_document.hpp"
 #include "actions/dispatch.hpp"
+#include "actions/lume_action_operation.hpp"
+#include "actions/read_library_document.hpp"
 #include "document_test_support.hpp"
 #include "orvo/actions/action_host.hpp"
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-using action::LumeAction;
+using actions::LumeAction;
 using orvo::actions::ActionError;
 using orvo::actions::ActionHost;
 
@@ -51,7 +51,7 @@ TEST(LumeActionDispatch, HostRestartSeesTheSameLibrary)
 {
     lume_testing::TempFolder const data;
     auto dispatch = [](ActionHost& host, const LumeAction& action) {
-        host.dispatch_with_context(actions::lume_action_type, action::LumeActionOperation(action),
+        host.dispatch_with_context(actions::lume_action_type, actions::LumeActionOperation(action),
             actions::encode_action_for_dispatch(actions::application_id, actions::ui_source, action));
     };
     model::Library first;
@@ -69,10 +69,10 @@ TEST(LumeActionDispatch, HostRestartSeesTheSameLibrary)
         ASSERT_TRUE(host.dispatch_encoded(
             {"lume.action", R"({"SetSubscription":{"channel_id":"UC1","subscribed":true}})"},
             actions::dispatch_context(orvo::json::Value("x"), actions::application_id, actions::ui_source)));
-        ASSERT_TRUE(action::read_library_document(first, host.document()));
+        ASSERT_TRUE(actions::read_library_document(first, host.document()));
     }
     auto host = ActionHost::open_in(data.path());
-    ASSERT_TRUE(action::read_library_document(second, host.document()));
+    ASSERT_TRUE(actions::read_library_document(second, host.document()));
     EXPECT_EQ(second.likes, (std::vector<std::string> {"v2"}));
     EXPECT_EQ(second.queue, (std::vector<std::string> {"v1"}));
     EXPECT_EQ(second.subscriptions, (std::vector<std::string> {"UC1"}));

@@ -1,5 +1,5 @@
-#include "action/lume_action.hpp"
-#include "action/lume_operation.hpp"
+#include "actions/lume_action.hpp"
+#include "actions/lume_operation.hpp"
 #include "model/screen.hpp"
 #include "orvo/base/debug.hpp"
 #include "orvo/base/json/parse.hpp"
@@ -10,8 +10,8 @@
 
 namespace {
 
-using action::LumeAction;
-using action::LumeOperation;
+using actions::LumeAction;
+using actions::LumeOperation;
 using orvo::json::ErrorKind;
 
 std::vector<LumeAction> every_action()

@@ -1,6 +1,6 @@
-#include "actions/category.hpp"
 #include "model/channel.hpp"
 #include "model/settings.hpp"
+#include "model/sponsor_category.hpp"
 #include "model/video.hpp"
 #include "orvo/base/debug.hpp"
 #include "orvo/base/json/parse.hpp"
@@ -117,11 +117,11 @@ TEST(SettingsEnums, CategoryFromKey)
         {"sponsor ", std::nullopt},
     };
     for (auto const& c : cases)
-        EXPECT_EQ(actions::category_from_key(c.key), c.expected) << c.key;
+        EXPECT_EQ(model::category_from_key(c.key), c.expected) << c.key;
     for (auto const category : model::all_sponsor_categories)
-        EXPECT_EQ(actions::category_from_key(actions::category_key(category)), category);
-    EXPECT_EQ(actions::category_label(model::SponsorCategory::Interaction), "Interaction reminder");
-    EXPECT_EQ(actions::category_color(model::SponsorCategory::Outro), (model::Rgb {0x02, 0x02, 0xed}));
+        EXPECT_EQ(model::category_from_key(model::category_key(category)), category);
+    EXPECT_EQ(model::category_label(model::SponsorCategory::Interaction), "Interaction reminder");
+    EXPECT_EQ(model::category_color(model::SponsorCategory::Outro), (model::Rgb {0x02, 0x02, 0xed}));
     EXPECT_EQ(orvo::debug::debug_string(model::SponsorCategory::SelfPromo), "SelfPromo");
 }
 

@@ -1,22 +1,22 @@
-#include "action/intents.hpp"
-#include "actions/intent_title.hpp"
 #include "orvo/ui/launch/frame_driver.hpp"
 #include "orvo/ui/local_state/text_state.hpp"
 #include "orvo/ui/widget/text_input.hpp"
 #include "widgets/flex.hpp"
+#include "widgets/intent_queue.hpp"
+#include "widgets/intent_title.hpp"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace orvo_ui;
-using app::UiIntent;
+using widgets::UiIntent;
 using widgets::Flex;
 using widgets::SizeSpec;
 
 constexpr input::PointerButton kPrimary = input::PointerButton::Primary;
 
-Flex button(const app::IntentQueue& queue, UiIntent intent, float w = 100, float h = 40)
+Flex button(const widgets::IntentQueue& queue, UiIntent intent, float w = 100, float h = 40)
 {
     return Flex::row()
         .with_width(SizeSpec::length(w))
@@ -55,9 +55,9 @@ struct FlexFixture : ::testing::Test {
     }
     Flex& root() { return static_cast<Flex&>(driver->root()); }
     Flex& child(std::size_t i) { return static_cast<Flex&>(*root().children()[i]); }
-    std::vector<UiIntent> taken() { return action::take_intents(queue); }
+    std::vector<UiIntent> taken() { return widgets::take_intents(queue); }
 
-    app::IntentQueue queue = app::new_intent_queue();
+    widgets::IntentQueue queue = widgets::new_intent_queue();
     std::unique_ptr<launch::FrameDriver> driver;
     scene::Scene last_scene;
 };
@@ -169,13 +169,13 @@ TEST_F(FlexFixture, SecondClickAfterARebuildNeedsNoMove)
 {
     // The application rebuilds its tree after every intent; the pointer stays put.
     struct App : Flex {
-        explicit App(app::IntentQueue q)
+        explicit App(widgets::IntentQueue q)
             : Flex(page())
             , queue(std::move(q))
         { }
         bool take_structure_dirty() override
         {
-            const auto intents = action::take_intents(queue);
+            const auto intents = widgets::take_intents(queue);
             handled += intents.size();
             if (intents.empty() && built) {
                 return false;
@@ -203,7 +203,7 @@ TEST_F(FlexFixture, SecondClickAfterARebuildNeedsNoMove)
         {
             view[0]->handle_event(e, ctx, (*ctx.tree.children(node))[0]);
         }
-        app::IntentQueue queue;
+        widgets::IntentQueue queue;
         std::vector<std::unique_ptr<widget::Widget>> view;
         std::size_t handled = 0;
         bool built = false;
@@ -326,12 +326,12 @@ TEST(FlexLayout, OptionsBecomeTheNodeStyle)
 TEST(IntentTitles, NavigateTitlesFollowTheScreen)
 {
     using model::Screen;
-    EXPECT_EQ(actions::intent_title(UiIntent {UiIntent::Navigate {Screen::home()}}), "Open Home");
+    EXPECT_EQ(widgets::intent_title(UiIntent {UiIntent::Navigate {Screen::home()}}), "Open Home");
     EXPECT_EQ(
-        actions::intent_title(UiIntent {UiIntent::Navigate {Screen::subscriptions()}}), "Open subscriptions");
-    EXPECT_EQ(actions::intent_title(UiIntent {UiIntent::Navigate {Screen::watch("x")}}), "Open view");
-    EXPECT_EQ(actions::intent_title(UiIntent {UiIntent::Navigate {Screen::history()}}), "Open watch history");
-    EXPECT_EQ(actions::intent_title(UiIntent {UiIntent::RevokeDevice {"p"}}), "Revoke device access");
+        widgets::intent_title(UiIntent {UiIntent::Navigate {Screen::subscriptions()}}), "Open subscriptions");
+    EXPECT_EQ(widgets::intent_title(UiIntent {UiIntent::Navigate {Screen::watch("x")}}), "Open view");
+    EXPECT_EQ(widgets::intent_title(UiIntent {UiIntent::Navigate {Screen::history()}}), "Open watch history");
+    EXPECT_EQ(widgets::intent_title(UiIntent {UiIntent::RevokeDevice {"p"}}), "Revoke device access");
     EXPECT_EQ(std::variant_size_v<UiIntent::Value>, 25u);
 }
 

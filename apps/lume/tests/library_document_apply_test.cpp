@@ -1,7 +1,7 @@
-#include "action/document.hpp"
-#include "action/lume_action.hpp"
-#include "action/lume_action_operation.hpp"
 #include "actions/dispatch.hpp"
+#include "actions/document.hpp"
+#include "actions/lume_action.hpp"
+#include "actions/lume_action_operation.hpp"
 #include "document_test_support.hpp"
 #include "orvo/actions/action_host.hpp"
 #include "orvo/base/json/parse.hpp"
@@ -10,7 +10,7 @@
 
 namespace {
 
-using action::LumeAction;
+using actions::LumeAction;
 using lume_testing::dump;
 using model::SegmentMode;
 using model::SettingFlag;
@@ -160,17 +160,17 @@ TEST(LibraryDocumentApply, ExistingMapsKeepTheirEntries)
     }
     EXPECT_EQ(dump(document),
         R"({"lume":{"comment_replies":{"v#1":{"reply-)"
-            + action::document::stable_hash("v#1", "same").substr(6)
+            + actions::document::stable_hash("v#1", "same").substr(6)
             + R"(":"same"}},"queue":{"a":false,"b":true},)"
               R"("settings":{"preferred_quality":"480p","sponsor_categories":{"sponsor":"show"}}}})");
 }
 
 TEST(LibraryDocumentApply, ReplyIdIsStable)
 {
-    EXPECT_EQ(action::document::stable_hash("v1#0", "hello"), "reply-7f670faa5f156694");
-    EXPECT_EQ(action::document::stable_hash("c9", "same"), "reply-50d30deb8b115ed4");
-    EXPECT_EQ(action::document::stable_hash("", ""), "reply-af64724c8602eb6e");
-    EXPECT_EQ(action::document::format_key("abc", 3), "abc#3");
+    EXPECT_EQ(actions::document::stable_hash("v1#0", "hello"), "reply-7f670faa5f156694");
+    EXPECT_EQ(actions::document::stable_hash("c9", "same"), "reply-50d30deb8b115ed4");
+    EXPECT_EQ(actions::document::stable_hash("", ""), "reply-af64724c8602eb6e");
+    EXPECT_EQ(actions::document::format_key("abc", 3), "abc#3");
 }
 
 TEST(LibraryDocumentApply, KindFlagMarksQueueAndReplyActions)
@@ -206,7 +206,7 @@ TEST(LibraryDocumentApply, WrittenLayoutReadsTheSameInTheReference)
              LumeAction::ReplyToComment {"v1", 0, "", "hello"},
              LumeAction::SetCommentReply {"v1#0", "r1", "edited", true},
          }) {
-        host.dispatch_with_context(actions::lume_action_type, action::LumeActionOperation(action),
+        host.dispatch_with_context(actions::lume_action_type, actions::LumeActionOperation(action),
             actions::encode_action_for_dispatch(actions::application_id, actions::ui_source, action));
     }
     auto const file = orvo::actions::ActionHost::document_path(data.path());

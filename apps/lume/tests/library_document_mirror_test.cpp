@@ -1,4 +1,4 @@
-#include "action/read_library_document.hpp"
+#include "actions/read_library_document.hpp"
 #include "document_test_support.hpp"
 #include "model/library.hpp"
 
@@ -56,7 +56,7 @@ TEST_F(ReferenceDocuments, LibraryDocumentIsMirroredKeyByKey)
     auto library = library_with_videos();
     auto const defaults = model::Settings::default_settings();
 
-    EXPECT_TRUE(action::read_library_document(library, document));
+    EXPECT_TRUE(actions::read_library_document(library, document));
 
     // Known videos whose value is the boolean true, in library order; "unknown" is not in the library.
     EXPECT_EQ(library.likes, (std::vector<std::string> {"v1"}));
@@ -81,13 +81,13 @@ TEST_F(ReferenceDocuments, LibraryDocumentIsMirroredKeyByKey)
     expected_modes["filler"] = SegmentMode::Skip; // "intro": "fast" and the unknown category are ignored
     EXPECT_EQ(settings.sponsor_categories, expected_modes);
 
-    EXPECT_FALSE(action::read_library_document(library, document)) << "a second read changes nothing";
+    EXPECT_FALSE(actions::read_library_document(library, document)) << "a second read changes nothing";
 }
 
 TEST_F(ReferenceDocuments, TextObjectsReadAsTheirText)
 {
     auto library = library_with_videos();
-    EXPECT_TRUE(action::read_library_document(library, load("text-values.automerge")));
+    EXPECT_TRUE(actions::read_library_document(library, load("text-values.automerge")));
     EXPECT_EQ(library.settings.preferred_quality, "480p");
     EXPECT_EQ(library.settings.sponsor_categories.at("outro"), SegmentMode::Disabled);
     EXPECT_EQ(library.queue, (std::vector<std::string> {"old"}));
@@ -97,8 +97,8 @@ TEST_F(ReferenceDocuments, LumeThatIsNotAMapChangesNothing)
 {
     auto library = library_with_videos();
     auto const before = library.settings;
-    EXPECT_FALSE(action::read_library_document(library, load("lume-text.automerge")));
-    EXPECT_FALSE(action::read_library_document(library, Document::create()));
+    EXPECT_FALSE(actions::read_library_document(library, load("lume-text.automerge")));
+    EXPECT_FALSE(actions::read_library_document(library, Document::create()));
     EXPECT_EQ(library.settings, before);
     EXPECT_EQ(library.queue, (std::vector<std::string> {"old"}));
 }
@@ -123,7 +123,7 @@ TEST(LibraryDocumentMirror, PartsOfTheWrongKindKeepTheLibrary)
     library.likes = {"v2"};
     auto const before = library.settings;
 
-    EXPECT_FALSE(action::read_library_document(library, document));
+    EXPECT_FALSE(actions::read_library_document(library, document));
     EXPECT_EQ(library.queue, (std::vector<std::string> {"old"}));
     EXPECT_EQ(library.likes, (std::vector<std::string> {"v2"}));
     EXPECT_EQ(library.subscriptions, (std::vector<std::string> {"UCold"}));
@@ -143,7 +143,7 @@ TEST(LibraryDocumentMirror, EmptyMapsEmptyTheLists)
     }
     auto library = library_with_videos();
     library.likes = {"v2"};
-    EXPECT_TRUE(action::read_library_document(library, document));
+    EXPECT_TRUE(actions::read_library_document(library, document));
     EXPECT_TRUE(library.queue.empty());
     EXPECT_TRUE(library.likes.empty());
     EXPECT_EQ(library.subscriptions, (std::vector<std::string> {"UCold"}));

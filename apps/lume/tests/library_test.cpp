@@ -1,6 +1,8 @@
-#include "model/helpers.hpp"
+#include "model/channel_lookup.hpp"
+#include "model/has_nonempty_id.hpp"
 #include "model/library.hpp"
 #include "orvo/base/json/parse.hpp"
+#include "sync/peer_record.hpp"
 #include "sync/sync_snapshot.hpp"
 
 #include <gtest/gtest.h>
@@ -334,7 +336,7 @@ TEST(ModelHelpers, Filters)
     peers[1].pending_approval = true;
     peers[2].id = "revoked";
     peers[2].revoked_at = 5;
-    auto const approved = model::first_unset(peers);
+    auto const approved = device_sync::approved_peers(peers);
     ASSERT_EQ(approved.size(), 1u);
     EXPECT_EQ(approved[0]->id, "approved");
 

@@ -1,14 +1,14 @@
-#include "action/lume_action.hpp"
-#include "action/lume_operation.hpp"
-#include "actions/bindings.hpp"
 #include "actions/encode.hpp"
+#include "actions/lume_action.hpp"
+#include "actions/lume_operation.hpp"
+#include "registry/bindings.hpp"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using action::LumeAction;
-using action::LumeOperation;
+using actions::LumeAction;
+using actions::LumeOperation;
 
 TEST(RegistryBindings, NavigationBindingPerRoute)
 {
@@ -28,13 +28,13 @@ TEST(RegistryBindings, NavigationBindingPerRoute)
              {model::Screen::playlist("p"), std::nullopt},
              {model::Screen::search("q"), std::nullopt},
          }) {
-        auto const binding = actions::navigation_binding(c.route);
+        auto const binding = registry::navigation_binding(c.route);
         ASSERT_EQ(binding.has_value(), c.action.has_value());
         if (!binding)
             continue;
         EXPECT_EQ(binding->address.resource, "lume.navigation");
         EXPECT_EQ(binding->address.action, *c.action);
-        auto const json = actions::build_control_json(*binding);
+        auto const json = registry::build_control_json(*binding);
         ASSERT_TRUE(json.has_value());
         EXPECT_EQ(*json,
             R"({"action":")" + std::string(*c.action) + R"(","action_type":"lume.operation","payload":)"
@@ -47,16 +47,16 @@ TEST(RegistryBindings, QueueAndSidebar)
     model::Library library;
     library.videos.resize(1);
     library.videos[0].id = "v1";
-    EXPECT_FALSE(actions::queue_binding(library, "unknown").has_value());
-    auto const queue = actions::queue_binding(library, "v1");
+    EXPECT_FALSE(registry::queue_binding(library, "unknown").has_value());
+    auto const queue = registry::queue_binding(library, "v1");
     ASSERT_TRUE(queue.has_value());
     EXPECT_EQ(queue->address.encode(), "lume.video:v1#queue");
-    auto const json = actions::build_control_json(*queue);
+    auto const json = registry::build_control_json(*queue);
     ASSERT_TRUE(json.has_value());
     EXPECT_EQ(*json,
         R"({"action":"queue","action_type":"lume.action","payload":{"SetQueueMembership":{"video_id":"v1","queued":true}}})");
 
-    auto const sidebar = actions::toggle_sidebar_binding();
+    auto const sidebar = registry::toggle_sidebar_binding();
     ASSERT_TRUE(sidebar.has_value());
     EXPECT_EQ(sidebar->address.action, "toggle-sidebar");
     EXPECT_EQ(sidebar->spec.title, "Show or hide navigation");

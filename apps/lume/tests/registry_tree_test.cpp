@@ -1,16 +1,15 @@
-#include "action/lume_action.hpp"
-#include "action/lume_operation.hpp"
 #include "actions/encode.hpp"
 #include "actions/label.hpp"
-#include "actions/registry.hpp"
-#include "model/helpers.hpp"
+#include "actions/lume_action.hpp"
+#include "actions/lume_operation.hpp"
+#include "registry/registry.hpp"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using action::LumeAction;
-using action::LumeOperation;
+using actions::LumeAction;
+using actions::LumeOperation;
 using orvo::actions::ActionSpec;
 using orvo::actions::Resource;
 
@@ -95,7 +94,7 @@ std::string json_of(const LumeOperation& operation)
 TEST(RegistryTree, RootOutsideTheWatchScreen)
 {
     auto const library = sample_library();
-    auto const registry = actions::action_registry(library, false, {});
+    auto const registry = registry::action_registry(library, false, {});
     ASSERT_EQ(registry.size(), 1U);
     auto const& root = registry[0];
     EXPECT_EQ(root.id, "lume.app");
@@ -112,7 +111,7 @@ TEST(RegistryTree, CurrentVideoOnTheWatchScreen)
     auto library = sample_library();
     library.screen = model::Screen::watch("v1");
     library.comment_likes[std::string("v1#e6e4860c83108c92")] = true;
-    auto const root = actions::application_resource(library);
+    auto const root = registry::application_resource(library);
     ASSERT_EQ(root.children.size(), 4U);
     auto const& current = root.children[0];
     EXPECT_EQ(current.id, "lume.current:v1");
@@ -152,17 +151,17 @@ TEST(RegistryTree, CurrentVideoOnTheWatchScreen)
 
     auto unknown = library;
     unknown.screen = model::Screen::watch("nope");
-    EXPECT_EQ(actions::application_resource(unknown).children[0].id, "lume.navigation");
+    EXPECT_EQ(registry::application_resource(unknown).children[0].id, "lume.navigation");
 }
 
 TEST(RegistryTree, VideoActions)
 {
     auto const library = sample_library();
-    auto const v1 = actions::video_resource(library, "v1", false);
+    auto const v1 = registry::video_resource(library, "v1", false);
     ASSERT_TRUE(v1.has_value());
     EXPECT_EQ(v1->id, "lume.video:v1");
     EXPECT_TRUE(v1->children.empty());
-    EXPECT_FALSE(actions::video_resource(library, "nope", false).has_value());
+    EXPECT_FALSE(registry::video_resource(library, "nope", false).has_value());
 
     struct Case {
         std::string_view id;
@@ -193,7 +192,7 @@ TEST(RegistryTree, VideoActions)
         (orvo::actions::Unavailability {
             "download_storage_unavailable", "Lume has no host-granted download storage capability"}));
 
-    auto const v2 = actions::video_resource(library, "v2", false);
+    auto const v2 = registry::video_resource(library, "v2", false);
     EXPECT_EQ(action_of(*v2, "like").encoded.json, json_of(LumeAction::SetVideoLiked {"v2", false}));
     EXPECT_EQ(action_of(*v2, "queue").title, "Add to queue");
     EXPECT_EQ(action_of(*v2, "queue").encoded.json, json_of(LumeAction::SetQueueMembership {"v2", true}));
@@ -202,7 +201,7 @@ TEST(RegistryTree, VideoActions)
 TEST(RegistryTree, LibraryCollections)
 {
     auto library = sample_library();
-    auto const tree = actions::application_resource(library);
+    auto const tree = registry::application_resource(library);
     auto const& known = child(tree, "lume.library");
     EXPECT_EQ(known.title, "Known library");
     EXPECT_EQ(ids(known.children),
@@ -243,7 +242,7 @@ TEST(RegistryTree, LibraryCollections)
     EXPECT_EQ(child(known, "lume.downloads").title, "Downloads (none available)");
 
     library.search_query = "second";
-    auto const searched = actions::application_resource(library);
+    auto const searched = registry::application_resource(library);
     auto const& results = child(child(searched, "lume.library"), "lume.search-results");
     EXPECT_EQ(results.title, "Search results: second");
     EXPECT_EQ(ids(results.children), (std::vector<std::string> {"lume.search-result:video:v2"}));
@@ -259,7 +258,7 @@ TEST(RegistryTree, CollectionsStopAtOneHundred)
         library.videos.push_back(video("v" + std::to_string(i), "t"));
         library.queue.push_back("q" + std::to_string(i));
     }
-    auto const known = actions::library_resource(library);
+    auto const known = registry::library_resource(library);
     EXPECT_EQ(child(known, "lume.creators").children.size(), 100U);
     EXPECT_EQ(child(known, "lume.creators").children.back().id, "lume.channel:UC99");
     EXPECT_EQ(child(known, "lume.videos").children.size(), 100U);
@@ -295,7 +294,7 @@ TEST(RegistryTree, SettingsCycles)
              {"1080p", "720p"}, {"720p", "480p"}, {"480p", "auto"}, {"auto", "1080p"}, {"4k", "720p"}}) {
         auto settings = model::Settings::default_settings();
         settings.preferred_quality = std::string(c.current);
-        auto const resource = actions::settings_resource(settings);
+        auto const resource = registry::settings_resource(settings);
         auto const& quality = child(resource, "lume.setting:preferred-quality");
         EXPECT_EQ(quality.title, "Preferred quality: " + std::string(c.current));
         EXPECT_EQ(action_of(quality, "cycle").encoded.json,
@@ -306,7 +305,7 @@ TEST(RegistryTree, SettingsCycles)
     settings.sponsor_categories
         = {{"sponsor", model::SegmentMode::Show}, {"intro", model::SegmentMode::Disabled}};
     settings.autoplay = false;
-    auto const resource = actions::settings_resource(settings);
+    auto const resource = registry::settings_resource(settings);
     EXPECT_EQ(action_ids(resource),
         (std::vector<std::string> {"autoplay", "comments", "sponsorblock", "dearrow", "dislikes"}));
     EXPECT_EQ(action_of(resource, "autoplay").encoded.json,
@@ -354,7 +353,7 @@ TEST(RegistryTree, DeviceSync)
     device_sync::SyncStatus status;
     status.peers = {approved, pending, revoked};
 
-    auto const available = actions::device_sync_resource(true, status);
+    auto const available = registry::device_sync_resource(true, status);
     EXPECT_EQ(available.title, "Grayjay device sync");
     EXPECT_EQ(action_ids(available), (std::vector<std::string> {"pair", "sync"}));
     EXPECT_EQ(ids(available.children),
@@ -368,13 +367,13 @@ TEST(RegistryTree, DeviceSync)
     EXPECT_EQ(approve.encoded.json, json_of(LumeOperation::ApproveDevice {"key-pending"}));
 
     status.peers = {pending, revoked};
-    EXPECT_EQ(action_ids(actions::device_sync_resource(true, status)), (std::vector<std::string> {"pair"}));
+    EXPECT_EQ(action_ids(registry::device_sync_resource(true, status)), (std::vector<std::string> {"pair"}));
 
     for (auto const& [message, shown] : std::vector<std::pair<std::string, std::string>> {
              {"", "Encrypted Grayjay sync is available when the desktop secret broker is unlocked."},
              {"Keyring locked", "Keyring locked"}}) {
         status.message = message;
-        auto const unavailable = actions::device_sync_resource(false, status);
+        auto const unavailable = registry::device_sync_resource(false, status);
         EXPECT_EQ(unavailable.title, "Grayjay device sync (unavailable)");
         EXPECT_EQ(action_ids(unavailable), (std::vector<std::string> {"pair", "sync"}));
         EXPECT_TRUE(unavailable.children.empty());
@@ -385,7 +384,7 @@ TEST(RegistryTree, DeviceSync)
 
 TEST(RegistryTree, PairActionTakesTheInvite)
 {
-    auto const pair = actions::pair_device_action();
+    auto const pair = registry::pair_device_action();
     EXPECT_EQ(pair.title, "Pair using invite");
     EXPECT_EQ(pair.description, "Paste a Grayjay pairing invite");
     EXPECT_TRUE(pair.is_privileged);
@@ -423,7 +422,7 @@ TEST(RegistryTree, EncodingFaults)
 
     model::Library library;
     library.queue = {"ok", "bad\xff"};
-    auto const queue = child(actions::library_resource(library), "lume.queue");
+    auto const queue = child(registry::library_resource(library), "lume.queue");
     ASSERT_EQ(queue.children.size(), 2U);
     EXPECT_EQ(action_ids(queue.children[1]), std::vector<std::string> {});
 }
@@ -455,9 +454,9 @@ TEST(RegistryTree, EffectClassOfEveryOperation)
 TEST(RegistryTree, KeepMatchingResource)
 {
     Resource const resource("lume.current:v1", "lume.video", "t");
-    EXPECT_TRUE(model::keep_matching_resource(resource, "lume.current:v1"));
-    EXPECT_FALSE(model::keep_matching_resource(resource, "lume.current:v"));
-    EXPECT_FALSE(model::keep_matching_resource(resource, "lume.current:v1 "));
+    EXPECT_TRUE(registry::resource_has_id(resource, "lume.current:v1"));
+    EXPECT_FALSE(registry::resource_has_id(resource, "lume.current:v"));
+    EXPECT_FALSE(registry::resource_has_id(resource, "lume.current:v1 "));
 }
 
 } // namespace

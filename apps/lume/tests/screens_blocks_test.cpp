@@ -14,7 +14,7 @@
 namespace {
 
 using namespace screens_test;
-using app::UiIntent;
+using widgets::UiIntent;
 using orvo_ui::Rect;
 using widgets::Flex;
 using widgets::SizeSpec;
@@ -71,7 +71,7 @@ model::Library card_library()
 }
 
 Flex card_page(
-    const model::Library& library, const orvo_ui::theme::Theme& theme, const app::IntentQueue& queue)
+    const model::Library& library, const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue)
 {
     std::vector<Flex> cards;
     for (const model::Video& v : library.videos) {
@@ -86,7 +86,7 @@ TEST(VideoCard, VerifiedBadgeOnlyForAKnownVerifiedChannel)
 {
     const model::Library library = card_library();
     const auto theme = theme_at(1.0);
-    auto queue = app::new_intent_queue();
+    auto queue = widgets::new_intent_queue();
     Screen screen(card_page(library, theme, queue), theme, 1280);
     struct Case {
         std::string_view card;
@@ -114,7 +114,7 @@ TEST(VideoCard, VerifiedBadgeOnlyForAKnownVerifiedChannel)
     EXPECT_EQ(label->name, "Open video: Second");
 
     screen.click("video_card_v2");
-    EXPECT_EQ(action::take_intents(queue), (std::vector {UiIntent {UiIntent::OpenVideo {"v2"}}}));
+    EXPECT_EQ(widgets::take_intents(queue), (std::vector {UiIntent {UiIntent::OpenVideo {"v2"}}}));
 }
 
 TEST(VideoCard, CommunityTitleShownWhileBothSettingsAreOn)
@@ -122,7 +122,7 @@ TEST(VideoCard, CommunityTitleShownWhileBothSettingsAreOn)
     model::Library library = card_library();
     library.videos[0].dearrow_title = "Plain title";
     const auto theme = theme_at(1.0);
-    auto queue = app::new_intent_queue();
+    auto queue = widgets::new_intent_queue();
     for (const bool titles : {true, false}) {
         library.settings.dearrow_titles = titles;
         Screen screen(card_page(library, theme, queue), theme, 1280);
@@ -135,7 +135,7 @@ TEST(VideoCard, OnlyTheMostRecentlyWatchedVideoShowsProgress)
 {
     model::Library library = card_library();
     const auto theme = theme_at(1.0);
-    auto queue = app::new_intent_queue();
+    auto queue = widgets::new_intent_queue();
     const auto progress_marks = [&](const model::Library& lib) {
         Screen screen(card_page(lib, theme, queue), theme, 1280);
         std::vector<std::string> marked;
@@ -158,7 +158,7 @@ TEST(VideoCard, HandheldFormHasOneMetaBlockAndOneCardPerLine)
 {
     const model::Library library = card_library();
     const auto theme = theme_at(1.5);
-    auto queue = app::new_intent_queue();
+    auto queue = widgets::new_intent_queue();
     Screen screen(card_page(library, theme, queue), theme, 1280);
     EXPECT_EQ(of_kind(screen.get("video_card_v1"), "LargeVideoMeta").size(), 1u);
     EXPECT_TRUE(of_kind(screen.get("video_card_v1"), "ChannelAvatar").empty());
@@ -185,7 +185,7 @@ TEST(VideoGrid, CardsReflowWithoutOverlapOrSpillAtEveryWidth)
         library.videos.push_back(std::move(v));
     }
     const auto theme = theme_at(1.0);
-    auto queue = app::new_intent_queue();
+    auto queue = widgets::new_intent_queue();
     Screen screen(card_page(library, theme, queue), theme, 560);
     for (double width = 560; width <= 2000; width += 97) {
         screen.resize(width);
@@ -248,7 +248,7 @@ TEST(QueueButton, ReadsItsStateAndInvokesTheQueueAction)
 TEST(Buttons, ClicksPushIntentsAndLabelsNameThem)
 {
     const auto theme = theme_at(1.0);
-    auto queue = app::new_intent_queue();
+    auto queue = widgets::new_intent_queue();
     const UiIntent clear {UiIntent::ClearHistory {}};
     const UiIntent back {UiIntent::GoBack {}};
     const UiIntent pair {UiIntent::PairDevice {}};
@@ -268,14 +268,14 @@ TEST(Buttons, ClicksPushIntentsAndLabelsNameThem)
     for (const char* id : {"clear", "back", "grayjay_pair"}) {
         screen.click(id);
     }
-    EXPECT_EQ(action::take_intents(queue), (std::vector {clear, back, pair}));
+    EXPECT_EQ(widgets::take_intents(queue), (std::vector {clear, back, pair}));
     // The keyboard reaches them: each takes focus and Enter activates it.
     Widget& pill = screen.get("grayjay_pair");
     EXPECT_TRUE(pill.is_focusable());
     screen.driver().focus(&pill);
     screen.driver().dispatch(
         orvo_ui::input::KeyPress {orvo_ui::input::Key::named(orvo_ui::input::NamedKey::Enter)});
-    EXPECT_EQ(action::take_intents(queue), (std::vector {pair}));
+    EXPECT_EQ(widgets::take_intents(queue), (std::vector {pair}));
 }
 
 TEST(PageHeader, SubtitleOnlyBelowTheHandheldScale)

@@ -6,7 +6,7 @@
 namespace {
 
 using namespace screens_test;
-using app::UiIntent;
+using widgets::UiIntent;
 
 std::vector<std::string> card_ids(Widget& root)
 {
@@ -45,7 +45,7 @@ TEST(Home, BodyFollowsVideosLoadingErrorAndConnection)
         library.trending_loading = c.loading;
         library.trending_error = c.error;
         library.connection = c.connection;
-        Screen screen(screens::home(library, theme, app::new_intent_queue(), nullptr), theme, 1280);
+        Screen screen(screens::home(library, theme, widgets::new_intent_queue(), nullptr), theme, 1280);
         EXPECT_TRUE(has_text(screen.root(), "Home")) << c.name;
         if (c.shows.empty()) {
             ASSERT_TRUE(screen.has("video_grid")) << c.name;
@@ -57,7 +57,7 @@ TEST(Home, BodyFollowsVideosLoadingErrorAndConnection)
     }
     model::Library failed = empty_library();
     failed.trending_error = "The feed timed out.";
-    Screen screen(screens::home(failed, theme, app::new_intent_queue(), nullptr), theme, 1280);
+    Screen screen(screens::home(failed, theme, widgets::new_intent_queue(), nullptr), theme, 1280);
     EXPECT_TRUE(has_text(screen.root(), "The feed timed out."));
 }
 
@@ -66,11 +66,11 @@ TEST(Home, CardsInLibraryOrderOpenTheirVideo)
     model::Library library = empty_library();
     library.videos = {video("z", "Zed", "c", 1), video("a", "Ay", "c", 999)};
     const auto theme = theme_at(1.0);
-    auto queue = app::new_intent_queue();
+    auto queue = widgets::new_intent_queue();
     Screen screen(screens::home(library, theme, queue, nullptr), theme, 1280);
     EXPECT_EQ(card_ids(screen.root()), (std::vector<std::string> {"video_card_z", "video_card_a"}));
     screen.click("video_card_a");
-    EXPECT_EQ(action::take_intents(queue), (std::vector {UiIntent {UiIntent::OpenVideo {"a"}}}));
+    EXPECT_EQ(widgets::take_intents(queue), (std::vector {UiIntent {UiIntent::OpenVideo {"a"}}}));
 }
 
 TEST(Trending, ByViewsHighestFirstAndStableOnTies)
@@ -79,12 +79,12 @@ TEST(Trending, ByViewsHighestFirstAndStableOnTies)
     library.videos = {video("low", "L", "c", 5), video("a", "A", "c", 100), video("b", "B", "c", 100),
         video("top", "T", "c", 101)};
     const auto theme = theme_at(1.0);
-    Screen screen(screens::trending(library, theme, app::new_intent_queue(), nullptr), theme, 1280);
+    Screen screen(screens::trending(library, theme, widgets::new_intent_queue(), nullptr), theme, 1280);
     EXPECT_EQ(card_ids(screen.root()),
         (std::vector<std::string> {"video_card_top", "video_card_a", "video_card_b", "video_card_low"}));
     EXPECT_TRUE(has_text(screen.root(), "Most-watched right now"));
 
-    Screen empty(screens::trending(empty_library(), theme, app::new_intent_queue(), nullptr), theme, 1280);
+    Screen empty(screens::trending(empty_library(), theme, widgets::new_intent_queue(), nullptr), theme, 1280);
     EXPECT_TRUE(empty.get("video_grid").children().empty());
 }
 
@@ -95,7 +95,7 @@ TEST(Subscriptions, StripCountsEveryEntryButTilesOnlyKnownChannels)
     library.subscriptions = {"c1", "gone"};
     library.videos = {video("v1", "By c1", "c1"), video("v2", "By c2", "c2")};
     const auto theme = theme_at(1.0);
-    auto queue = app::new_intent_queue();
+    auto queue = widgets::new_intent_queue();
     Screen screen(screens::subscriptions(library, theme, queue, nullptr), theme, 1280);
     EXPECT_TRUE(has_text(screen.root(), "2 channels"));
     EXPECT_EQ(card_ids(screen.root()), (std::vector<std::string> {"video_card_v1"}));
@@ -113,7 +113,7 @@ TEST(Subscriptions, StripCountsEveryEntryButTilesOnlyKnownChannels)
     }
     ASSERT_NE(tile, nullptr);
     screen.click(*tile);
-    EXPECT_EQ(action::take_intents(queue), (std::vector {UiIntent {UiIntent::OpenCreator {"c1"}}}));
+    EXPECT_EQ(widgets::take_intents(queue), (std::vector {UiIntent {UiIntent::OpenCreator {"c1"}}}));
 
     // Entries whose channels have no videos: the strip stays, the feed is the empty state.
     library.videos.clear();

@@ -6,13 +6,13 @@
 namespace {
 
 using namespace screens_test;
-using app::UiIntent;
+using widgets::UiIntent;
 
 TEST(ChannelScreen, UnknownChannelShowsNotFound)
 {
     const auto theme = theme_at(1.0);
     Screen screen(
-        screens::channel(empty_library(), theme, app::new_intent_queue(), nullptr, "UCx"), theme, 1280);
+        screens::channel(empty_library(), theme, widgets::new_intent_queue(), nullptr, "UCx"), theme, 1280);
     EXPECT_TRUE(has_text(screen.root(), "Channel not found"));
 }
 
@@ -44,7 +44,7 @@ TEST(ChannelScreen, HeaderSubscribeButtonAndVideos)
     library.channels[0].description = "Things we make.";
     library.videos = {video("v1", "One", "UC1"), video("v2", "Two", "UC2"), video("v3", "Three", "UC1")};
     const auto theme = theme_at(1.0);
-    auto queue = app::new_intent_queue();
+    auto queue = widgets::new_intent_queue();
     for (const bool subscribed : {false, true}) {
         library.subscriptions = subscribed ? std::vector<std::string> {"UC1"} : std::vector<std::string> {};
         Screen screen(screens::channel(library, theme, queue, nullptr, "UC1"), theme, 1280);
@@ -62,7 +62,7 @@ TEST(ChannelScreen, HeaderSubscribeButtonAndVideos)
             }
         }
         EXPECT_EQ(
-            action::take_intents(queue), (std::vector {UiIntent {UiIntent::ToggleSubscription {"UC1"}}}));
+            widgets::take_intents(queue), (std::vector {UiIntent {UiIntent::ToggleSubscription {"UC1"}}}));
     }
     // A channel with no videos gets an empty grid, no empty state.
     Screen bare(screens::channel(library, theme, queue, nullptr, "UC9"), theme, 1280);
@@ -88,14 +88,14 @@ model::Library playlist_library(std::vector<std::string> ids)
 TEST(PlaylistScreen, CountFieldKnownRowsAndPlayAll)
 {
     const auto theme = theme_at(1.0);
-    auto queue = app::new_intent_queue();
+    auto queue = widgets::new_intent_queue();
     const model::Library library = playlist_library({"v2", "ghost", "v1", "v3"});
     Screen screen(screens::playlist(library, theme, queue, nullptr, "PL1"), theme, 1280);
     EXPECT_TRUE(screen.has("playlist_page"));
     EXPECT_TRUE(has_text(screen.root(), "Curator  •  120 videos"));
     EXPECT_EQ(of_kind(screen.root(), "Thumbnail").size(), 4u); // the header picture and three rows
     screen.click("playlist_play");
-    EXPECT_EQ(action::take_intents(queue), (std::vector {UiIntent {UiIntent::OpenVideo {"v2"}}}));
+    EXPECT_EQ(widgets::take_intents(queue), (std::vector {UiIntent {UiIntent::OpenVideo {"v2"}}}));
 
     Screen waiting(screens::playlist(playlist_library({"ghost"}), theme, queue, nullptr, "PL1"), theme, 1280);
     EXPECT_TRUE(has_text(waiting.root(), "Loading playlist…"));

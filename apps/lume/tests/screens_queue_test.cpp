@@ -6,7 +6,7 @@
 namespace {
 
 using namespace screens_test;
-using app::UiIntent;
+using widgets::UiIntent;
 
 model::Library queue_library(std::vector<std::string> queue)
 {
@@ -35,7 +35,7 @@ TEST(QueueScreen, RowsMissingMetadataAndSubtitle)
     };
     const auto theme = theme_at(1.0);
     for (const Case& c : cases) {
-        Screen screen(screens::queue(queue_library(c.queue), theme, app::new_intent_queue(), nullptr, 1194),
+        Screen screen(screens::queue(queue_library(c.queue), theme, widgets::new_intent_queue(), nullptr, 1194),
             theme, 1280);
         EXPECT_EQ(find_prefixed(screen.root(), "queue_btn_").size(), c.rows);
         EXPECT_TRUE(has_text(screen.get("queue_heading"), c.subtitle)) << c.subtitle;
@@ -50,7 +50,7 @@ TEST(QueueScreen, RowsMissingMetadataAndSubtitle)
 TEST(QueueScreen, RowsOpenVideosAndQueueButtonsReadInQueue)
 {
     const auto theme = theme_at(1.0);
-    auto intents = app::new_intent_queue();
+    auto intents = widgets::new_intent_queue();
     Screen screen(screens::queue(queue_library({"v2", "v1"}), theme, intents, nullptr, 1194), theme, 1280);
     EXPECT_EQ(texts(screen.get("queue_btn_v2")), (std::vector<std::string> {"In queue"}));
     for (Widget* flex : of_kind(screen.root(), "Flex")) {
@@ -58,14 +58,14 @@ TEST(QueueScreen, RowsOpenVideosAndQueueButtonsReadInQueue)
             screen.click(*flex);
         }
     }
-    EXPECT_EQ(action::take_intents(intents), (std::vector {UiIntent {UiIntent::OpenVideo {"v1"}}}));
+    EXPECT_EQ(widgets::take_intents(intents), (std::vector {UiIntent {UiIntent::OpenVideo {"v1"}}}));
 }
 
 TEST(QueueScreen, HandheldHeadingAndEmptyStateUseTheNarrowWidth)
 {
     const auto theme = theme_at(1.5);
     Screen screen(
-        screens::queue(queue_library({}), theme, app::new_intent_queue(), nullptr, 400), theme, 400);
+        screens::queue(queue_library({}), theme, widgets::new_intent_queue(), nullptr, 400), theme, 400);
     for (const char* id : {"queue_heading_title", "queue_heading_count", "queue_heading_membership",
              "queue_heading_order", "queue_empty_title", "queue_empty_add", "queue_empty_sync"}) {
         EXPECT_TRUE(screen.has(id)) << id;
@@ -95,7 +95,7 @@ TEST(HistoryScreen, RowsClearButtonAndRecovery)
         model::Library library = queue_library({});
         library.history = c.history;
         library.history_error = c.error;
-        auto intents = app::new_intent_queue();
+        auto intents = widgets::new_intent_queue();
         Screen screen(screens::history(library, theme, intents, nullptr), theme, 1280);
         EXPECT_EQ(of_kind(screen.root(), "Thumbnail").size(), c.rows) << c.name;
         EXPECT_EQ(has_text(screen.root(), "Nothing watched yet"), c.nothing_watched) << c.name;
@@ -112,7 +112,7 @@ TEST(HistoryScreen, RowsClearButtonAndRecovery)
         EXPECT_EQ(clear != nullptr, c.clear) << c.name;
         if (clear) {
             screen.click(*clear);
-            EXPECT_EQ(action::take_intents(intents), (std::vector {UiIntent {UiIntent::ClearHistory {}}}));
+            EXPECT_EQ(widgets::take_intents(intents), (std::vector {UiIntent {UiIntent::ClearHistory {}}}));
         }
     }
 }

@@ -6,7 +6,7 @@
 namespace {
 
 using namespace screens_test;
-using app::UiIntent;
+using widgets::UiIntent;
 using Kind = model::ResultTypeFilter::Kind;
 
 // Results for "cats": two videos, one playlist and one creator.
@@ -31,7 +31,7 @@ model::Library results_library()
     return library;
 }
 
-Screen search_screen(const model::Library& library, std::string_view query, const app::IntentQueue& queue,
+Screen search_screen(const model::Library& library, std::string_view query, const widgets::IntentQueue& queue,
     double width = 1280, const orvo_ui::theme::Theme& theme = theme_at(1.0))
 {
     return Screen(screens::search(library, theme, queue, nullptr, query), theme, width);
@@ -61,7 +61,7 @@ TEST(Search, StatesBeforeResults)
         library.searching = c.searching;
         library.search_error = c.error;
         library.result_types = c.filter;
-        Screen screen = search_screen(library, c.query, app::new_intent_queue());
+        Screen screen = search_screen(library, c.query, widgets::new_intent_queue());
         EXPECT_TRUE(screen.has("search_type_chips")) << c.name;
         EXPECT_FALSE(screen.has("search_results_summary")) << c.name;
         EXPECT_TRUE(find_prefixed(screen.root(), "video_card_").empty()) << c.name;
@@ -80,7 +80,7 @@ TEST(Search, StatesBeforeResults)
 TEST(Search, ResultsInKindOrderWithSummaryAndCards)
 {
     const model::Library library = results_library();
-    auto queue = app::new_intent_queue();
+    auto queue = widgets::new_intent_queue();
     Screen screen = search_screen(library, "cats", queue);
     EXPECT_TRUE(has_text(screen.get("search_results_summary"), "4 results shown"));
     // Creators, then playlists, then videos.
@@ -102,7 +102,7 @@ TEST(Search, ResultsInKindOrderWithSummaryAndCards)
     screen.click("creator_card_UC1");
     screen.click("playlist_card_PL1");
     screen.click("video_card_v2");
-    EXPECT_EQ(action::take_intents(queue),
+    EXPECT_EQ(widgets::take_intents(queue),
         (std::vector {UiIntent {UiIntent::OpenCreator {"UC1"}}, UiIntent {UiIntent::OpenPlaylist {"PL1"}},
             UiIntent {UiIntent::OpenVideo {"v2"}}}));
 }
@@ -113,7 +113,7 @@ TEST(Search, ChipsShowTheirStateAndToggle)
     library.result_types = {};
     library.result_types.toggle(Kind::Playlists); // narrows to playlists
     const auto theme = theme_at(1.0);
-    auto queue = app::new_intent_queue();
+    auto queue = widgets::new_intent_queue();
     Screen screen = search_screen(library, "cats", queue, 1280, theme);
     EXPECT_TRUE(has_text(screen.get("search_results_summary"), "1 result shown"));
     EXPECT_FALSE(screen.has("creator_results"));
@@ -121,7 +121,7 @@ TEST(Search, ChipsShowTheirStateAndToggle)
     for (const char* id : {"type_chip_video", "type_chip_playlist", "type_chip_creator"}) {
         screen.click(id);
     }
-    EXPECT_EQ(action::take_intents(queue),
+    EXPECT_EQ(widgets::take_intents(queue),
         (std::vector {UiIntent {UiIntent::ToggleResultType {Kind::Videos}},
             UiIntent {UiIntent::ToggleResultType {Kind::Playlists}},
             UiIntent {UiIntent::ToggleResultType {Kind::Channels}}}));
@@ -134,14 +134,14 @@ TEST(Search, ALoneVideoIsNotStretchedAcrossThePage)
     library.result_playlists.clear();
     library.result_channels.clear();
     library.result_videos = {"v1"};
-    Screen alone = search_screen(library, "cats", app::new_intent_queue(), 1280);
+    Screen alone = search_screen(library, "cats", widgets::new_intent_queue(), 1280);
     EXPECT_TRUE(has_text(alone.root(), "1 result shown"));
     ASSERT_TRUE(alone.has("sparse_video_result"));
     EXPECT_LE(alone.get("sparse_video_result").bounds().width(), 440.0);
     EXPECT_LE(alone.get("video_card_v1").bounds().width(), 440.0);
 
     library.result_channels = {"UC1"};
-    Screen with_creator = search_screen(library, "cats", app::new_intent_queue(), 1280);
+    Screen with_creator = search_screen(library, "cats", widgets::new_intent_queue(), 1280);
     EXPECT_FALSE(with_creator.has("sparse_video_result"));
     EXPECT_TRUE(with_creator.has("video_grid"));
     EXPECT_TRUE(has_text(with_creator.root(), "2 results shown"));
@@ -171,7 +171,7 @@ TEST(CreatorSubtitle, HandleAndSubscribersWhenPresent)
     model::Library library = results_library();
     library.channels[0].handle = "UC1";
     library.channels[0].subscribers = 0;
-    Screen screen = search_screen(library, "cats", app::new_intent_queue());
+    Screen screen = search_screen(library, "cats", widgets::new_intent_queue());
     EXPECT_EQ(texts(screen.get("creator_card_UC1")), (std::vector<std::string> {"Cat Channel", "View"}));
 }
 

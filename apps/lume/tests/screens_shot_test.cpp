@@ -17,7 +17,7 @@ using namespace orvo_ui;
 using screens_test::theme_at;
 
 using Build
-    = std::function<widget::Scrollable(const model::Library&, const theme::Theme&, const app::IntentQueue&)>;
+    = std::function<widget::Scrollable(const model::Library&, const theme::Theme&, const widgets::IntentQueue&)>;
 
 struct Rgb {
     int r, g, b;
@@ -37,7 +37,7 @@ scene::Image shoot(const Build& build, const model::Library& library, const them
 {
     launch::ShotFrame frame(width, height, theme);
     frame.set_still(true);
-    widget::Scrollable root = build(library, theme, app::new_intent_queue());
+    widget::Scrollable root = build(library, theme, widgets::new_intent_queue());
     frame.sync(root);
     EXPECT_TRUE(frame.layout(root).has_value());
     frame.sync(root);
@@ -137,7 +137,7 @@ TEST(ScreenLayout, NoTextSpillsAtAnyWidth)
     for (const double scale : {1.0, 1.5}) {
         const theme::Theme theme = theme_at(scale);
         for (const Route& route : routes()) {
-            screens_test::Screen screen(route.build(library, theme, app::new_intent_queue()), theme, 560);
+            screens_test::Screen screen(route.build(library, theme, widgets::new_intent_queue()), theme, 560);
             for (double width = 560; width <= 1920; width += 113) {
                 screen.resize(width);
                 const Rect page {0, -1e9, width, 1e9};

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "action/intents.hpp"
 #include "model/library.hpp"
 #include "orvo/ui/launch/frame_driver.hpp"
 #include "orvo/ui/theme/theme.hpp"
 #include "orvo/ui/widget/scrollable.hpp"
 #include "orvo/ui/widget/text.hpp"
 #include "widgets/flex.hpp"
+#include "widgets/intent_queue.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "app/avatar_colors.hpp"
-#include "app/first_letters.hpp"
 #include "orvo/ui/launch/frame_driver.hpp"
 #include "widget_content_test_support.hpp"
+#include "widgets/avatar_colors.hpp"
 #include "widgets/channel_avatar.hpp"
+#include "widgets/first_letters.hpp"
 #include "widgets/flex.hpp"
 #include "widgets/image_box.hpp"
 #include "widgets/large_video_meta.hpp"
@@ -183,7 +183,7 @@ TEST(ChannelAvatar, InitialsNameTheAccessibilityNode)
     };
     for (const Case& c : {Case {"ada lovelace", "AL"}, Case {"  linus  benedict torvalds", "LB"},
              Case {"émile zola", "éZ"}, Case {"123 go", "1G"}, Case {"", "?"}, Case {" \t ", "?"}}) {
-        EXPECT_EQ(app::first_letters(c.name), c.initials) << c.name;
+        EXPECT_EQ(widgets::first_letters(c.name), c.initials) << c.name;
         const ChannelAvatar avatar(nullptr, "", c.name, 36);
         const auto node = avatar.accessibility();
         ASSERT_TRUE(node);
@@ -194,12 +194,12 @@ TEST(ChannelAvatar, InitialsNameTheAccessibilityNode)
 
 TEST(AvatarColors, StandardHslAndStablePerName)
 {
-    EXPECT_EQ(app::hsl_to_rgb(0, 1, 0.5), color::Color::rgb(0xff0000));
-    EXPECT_EQ(app::hsl_to_rgb(120, 1, 0.5), color::Color::rgb(0x00ff00));
-    EXPECT_EQ(app::hsl_to_rgb(240, 1, 0.25), color::Color::rgb(0x000080));
-    EXPECT_EQ(app::hsl_to_rgb(30, 0, 0.5), color::Color::rgb(0x808080));
-    EXPECT_EQ(app::avatar_colors("seed-1"), app::avatar_colors("seed-1"));
-    EXPECT_NE(app::avatar_colors("seed-1").first, app::avatar_colors("seed-2").first);
+    EXPECT_EQ(widgets::hsl_to_rgb(0, 1, 0.5), color::Color::rgb(0xff0000));
+    EXPECT_EQ(widgets::hsl_to_rgb(120, 1, 0.5), color::Color::rgb(0x00ff00));
+    EXPECT_EQ(widgets::hsl_to_rgb(240, 1, 0.25), color::Color::rgb(0x000080));
+    EXPECT_EQ(widgets::hsl_to_rgb(30, 0, 0.5), color::Color::rgb(0x808080));
+    EXPECT_EQ(widgets::avatar_colors("seed-1"), widgets::avatar_colors("seed-1"));
+    EXPECT_NE(widgets::avatar_colors("seed-1").first, widgets::avatar_colors("seed-2").first);
 }
 
 TEST(LargeVideoMeta, MeasureWidthFollowsTheConstraint)

@@ -1,6 +1,6 @@
-#include "action/intents.hpp"
 #include "orvo/ui/launch/frame_driver.hpp"
 #include "widgets/flex.hpp"
+#include "widgets/intent_queue.hpp"
 #include "widgets/switch.hpp"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 namespace {
 
 using namespace orvo_ui;
-using app::UiIntent;
+using widgets::UiIntent;
 using widgets::Flex;
 using widgets::Switch;
 
@@ -34,7 +34,7 @@ struct SwitchFixture : ::testing::Test {
     void press(Point p) { driver->dispatch(input::PointerPress {input::PointerButton::Primary, p}); }
     void release(Point p) { driver->dispatch(input::PointerRelease {input::PointerButton::Primary, p}); }
 
-    app::IntentQueue queue = app::new_intent_queue();
+    widgets::IntentQueue queue = widgets::new_intent_queue();
     std::unique_ptr<launch::FrameDriver> driver;
     Switch* toggle = nullptr;
 };
@@ -48,7 +48,7 @@ TEST_F(SwitchFixture, EveryReleaseOverItPushesTheIntentAndTheStateWaitsForTheApp
     release(on_switch);
     press(on_switch);
     release(on_switch);
-    EXPECT_EQ(action::take_intents(queue), (std::vector {kAutoplay, kAutoplay}));
+    EXPECT_EQ(widgets::take_intents(queue), (std::vector {kAutoplay, kAutoplay}));
     EXPECT_FALSE(toggle->on());
     EXPECT_EQ(driver->focused(), toggle); // the release names the switch as its target
 
@@ -56,10 +56,10 @@ TEST_F(SwitchFixture, EveryReleaseOverItPushesTheIntentAndTheStateWaitsForTheApp
     press({10, 10});
     move(on_switch);
     release(on_switch);
-    EXPECT_EQ(action::take_intents(queue).size(), 1u);
+    EXPECT_EQ(widgets::take_intents(queue).size(), 1u);
     // Other buttons do nothing.
     driver->dispatch(input::PointerRelease {input::PointerButton::Secondary, on_switch});
-    EXPECT_TRUE(action::take_intents(queue).empty());
+    EXPECT_TRUE(widgets::take_intents(queue).empty());
 }
 
 TEST_F(SwitchFixture, AReleaseAlreadyHandledDoesNothing)
@@ -68,7 +68,7 @@ TEST_F(SwitchFixture, AReleaseAlreadyHandledDoesNothing)
     widget::EventContext ctx {driver->tree(), driver->text(), 1.0, true};
     toggle->handle_event(
         input::PointerRelease {input::PointerButton::Primary, toggle->bounds().center()}, ctx, {});
-    EXPECT_TRUE(action::take_intents(queue).empty());
+    EXPECT_TRUE(widgets::take_intents(queue).empty());
     EXPECT_FALSE(ctx.target);
 }
 
@@ -97,7 +97,7 @@ TEST_F(SwitchFixture, AccessibilityActionsAndNode)
     EXPECT_TRUE(toggle->perform_action(widget::AccessAction::Toggle));
     EXPECT_FALSE(toggle->perform_action(widget::AccessAction::Focus));
     EXPECT_FALSE(toggle->perform_action(widget::KeyAction {}));
-    EXPECT_EQ(action::take_intents(queue).size(), 2u);
+    EXPECT_EQ(widgets::take_intents(queue).size(), 2u);
     const auto node = toggle->accessibility();
     ASSERT_TRUE(node);
     EXPECT_EQ(node->role, widget::Role::Switch);

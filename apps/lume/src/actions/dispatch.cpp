@@ -1,7 +1,6 @@
 #include "actions/dispatch.hpp"
 
-#include "action/lume_action_operation.hpp"
-#include "history_store/owner_history_operation.hpp"
+#include "actions/lume_action_operation.hpp"
 #include "orvo/actions/humanize.hpp"
 #include "orvo/actions/typed_dispatch.hpp"
 
@@ -19,41 +18,26 @@ orvo::actions::ActionContext dispatch_context(
 }
 
 orvo::actions::ActionContext encode_action_for_dispatch(
-    std::string_view application_id, std::string_view source_label, const action::LumeAction& action)
+    std::string_view application_id, std::string_view source_label, const actions::LumeAction& action)
 {
     return dispatch_context(action.serialize(), application_id, source_label);
-}
-
-orvo::actions::ActionContext encode_owner_history_action(std::string_view application_id,
-    std::string_view source_label, const history_store::OwnerHistoryAction& action)
-{
-    return dispatch_context(action.serialize(), application_id, source_label);
-}
-
-std::expected<void, orvo::actions::ActionError> dispatch_owner_history_action(
-    orvo::actions::DispatchHostState& state, orvo::automerge::Document& document,
-    std::string_view action_type, const history_store::OwnerHistoryAction& action,
-    const orvo::actions::ActionContext& context)
-{
-    return orvo::actions::dispatch_typed(
-        state, document, action_type, history_store::OwnerHistoryOperation(action), context);
 }
 
 std::expected<void, orvo::actions::ActionError> dispatch_action(orvo::actions::DispatchHostState& state,
-    orvo::automerge::Document& document, std::string_view action_type, const action::LumeAction& action,
+    orvo::automerge::Document& document, std::string_view action_type, const actions::LumeAction& action,
     const orvo::actions::ActionContext& context)
 {
     return orvo::actions::dispatch_typed(
-        state, document, action_type, action::LumeActionOperation(action), context);
+        state, document, action_type, actions::LumeActionOperation(action), context);
 }
 
 std::expected<std::unique_ptr<orvo::actions::DocumentOperation>, orvo::actions::ActionError>
 decode_document_action(std::string_view type_id, std::string_view json)
 {
-    auto decoded = action::LumeAction::deserialize(json);
+    auto decoded = actions::LumeAction::deserialize(json);
     if (!decoded)
         return std::unexpected(orvo::actions::ActionError::decode(type_id, decoded.error().to_string()));
-    return std::make_unique<action::LumeActionOperation>(std::move(*decoded));
+    return std::make_unique<actions::LumeActionOperation>(std::move(*decoded));
 }
 
 void register_action_type(orvo::actions::ActionRegistry& registry)

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "action/lume_action.hpp"
-#include "history_store/owner_history_action.hpp"
+#include "actions/lume_action.hpp"
 #include "orvo/actions/action_context.hpp"
 #include "orvo/actions/action_error.hpp"
 #include "orvo/actions/action_registry.hpp"
@@ -31,23 +30,13 @@ inline constexpr std::string_view owner_history_source = "Lume owner-local histo
     const orvo::json::Value& serialized, std::string_view application_id, std::string_view source_label);
 
 [[nodiscard]] orvo::actions::ActionContext encode_action_for_dispatch(
-    std::string_view application_id, std::string_view source_label, const action::LumeAction& action);
-
-// The same for an owner-history action.
-[[nodiscard]] orvo::actions::ActionContext encode_owner_history_action(std::string_view application_id,
-    std::string_view source_label, const history_store::OwnerHistoryAction& action);
+    std::string_view application_id, std::string_view source_label, const actions::LumeAction& action);
 
 // Dispatches into `document` under `state` and returns what went wrong; for callers that log
 // refusals themselves (the device-sync import).
 [[nodiscard]] std::expected<void, orvo::actions::ActionError> dispatch_action(
     orvo::actions::DispatchHostState& state, orvo::automerge::Document& document,
-    std::string_view action_type, const action::LumeAction& action,
-    const orvo::actions::ActionContext& context);
-
-// Dispatches an owner-history action into the owner-local document under `state`.
-[[nodiscard]] std::expected<void, orvo::actions::ActionError> dispatch_owner_history_action(
-    orvo::actions::DispatchHostState& state, orvo::automerge::Document& document,
-    std::string_view action_type, const history_store::OwnerHistoryAction& action,
+    std::string_view action_type, const actions::LumeAction& action,
     const orvo::actions::ActionContext& context);
 
 // The decoder of "lume.action": the JSON form of a `LumeAction` as its document operation.

@@ -1,7 +1,7 @@
 #include "actions/encode.hpp"
 
-#include "action/document.hpp"
 #include "actions/dispatch.hpp"
+#include "actions/document.hpp"
 #include "orvo/actions/encoded_action.hpp"
 
 namespace actions {
@@ -11,9 +11,9 @@ using orvo::actions::ActionError;
 using orvo::actions::ActionSpec;
 using orvo::actions::EncodedAction;
 
-std::uint8_t effect_class(const action::LumeOperation& operation)
+std::uint8_t effect_class(const actions::LumeOperation& operation)
 {
-    using Op = action::LumeOperation;
+    using Op = actions::LumeOperation;
     bool const immediate = operation.get_if<Op::TogglePlayback>() || operation.get_if<Op::ToggleSidebar>()
         || operation.get_if<Op::Navigate>() || operation.get_if<Op::OpenVideo>()
         || operation.get_if<Op::OpenChannel>() || operation.get_if<Op::OpenPlaylist>();
@@ -21,7 +21,7 @@ std::uint8_t effect_class(const action::LumeOperation& operation)
 }
 
 std::expected<ActionSpec, ActionError> encode_action(
-    std::string id, std::string title, const action::LumeAction& action)
+    std::string id, std::string title, const actions::LumeAction& action)
 {
     auto encoded = EncodedAction::from_value(std::string(lume_action_type), action.serialize());
     if (!encoded)
@@ -31,7 +31,7 @@ std::expected<ActionSpec, ActionError> encode_action(
 }
 
 std::expected<ActionSpec, ActionError> encode_operation(
-    std::string id, std::string title, const action::LumeOperation& operation)
+    std::string id, std::string title, const actions::LumeOperation& operation)
 {
     auto encoded = EncodedAction::from_value(std::string(lume_operation_type), operation.serialize_value());
     if (!encoded)
@@ -40,12 +40,12 @@ std::expected<ActionSpec, ActionError> encode_operation(
         .with_effect(effect_class(operation), false);
 }
 
-std::optional<std::expected<action::LumeOperation, std::string>> decode_operation(
+std::optional<std::expected<actions::LumeOperation, std::string>> decode_operation(
     std::string_view type_id, std::string_view json)
 {
     if (type_id != lume_operation_type)
         return std::nullopt;
-    auto operation = action::LumeOperation::deserialize(json);
+    auto operation = actions::LumeOperation::deserialize(json);
     if (!operation)
         return std::unexpected(operation.error().to_string());
     return std::move(*operation);
@@ -61,15 +61,15 @@ orvo::actions::ArgumentsHandler action_args(std::string comment_id)
         auto text = args.text("value");
         if (!text)
             return std::unexpected(ActionError::refused("missing text argument value"));
-        auto reply_id = action::document::stable_hash(comment_id, *text);
-        action::LumeAction const reply
-            = action::LumeAction::SetCommentReply {comment_id, std::move(reply_id), std::move(*text), true};
+        auto reply_id = actions::document::stable_hash(comment_id, *text);
+        actions::LumeAction const reply
+            = actions::LumeAction::SetCommentReply {comment_id, std::move(reply_id), std::move(*text), true};
         return EncodedAction::from_value(std::string(lume_action_type), reply.serialize());
     };
 }
 
 orvo::actions::ArgumentsHandler operation_handler(
-    std::function<std::expected<action::LumeOperation, ActionError>(const ActionArgs&)> build)
+    std::function<std::expected<actions::LumeOperation, ActionError>(const ActionArgs&)> build)
 {
     return [build = std::move(build)](const EncodedAction& base,
                const ActionArgs& args) -> std::expected<EncodedAction, ActionError> {
@@ -85,11 +85,11 @@ orvo::actions::ArgumentsHandler operation_handler(
 
 orvo::actions::ArgumentsHandler operation_args()
 {
-    return operation_handler([](const ActionArgs& args) -> std::expected<action::LumeOperation, ActionError> {
+    return operation_handler([](const ActionArgs& args) -> std::expected<actions::LumeOperation, ActionError> {
         auto invite = args.text("invite");
         if (!invite)
             return std::unexpected(ActionError::refused("missing text argument invite"));
-        return action::LumeOperation::PairDevice {std::move(*invite)};
+        return actions::LumeOperation::PairDevice {std::move(*invite)};
     });
 }
 

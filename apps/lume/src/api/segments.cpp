@@ -1,7 +1,7 @@
 #include "api/segments.hpp"
 
-#include "actions/category.hpp"
 #include "api/service_request.hpp"
+#include "model/sponsor_category.hpp"
 #include "orvo/base/json/writer.hpp"
 
 #include <algorithm>
@@ -15,7 +15,7 @@ std::string categories_text()
     orvo::json::Writer writer;
     writer.begin_array();
     for (const model::SponsorCategory category : model::all_sponsor_categories) {
-        writer.value(actions::category_key(category));
+        writer.value(model::category_key(category));
     }
     writer.end_array();
     return writer.take();
@@ -50,7 +50,7 @@ std::vector<model::Segment> parse_segments(const orvo::json::Value& body)
         if (category_text == nullptr || !category_text->is_string()) {
             continue;
         }
-        const auto category = actions::category_from_key(category_text->as_string());
+        const auto category = model::category_from_key(category_text->as_string());
         const orvo::json::Value* bounds = element.find("segment");
         if (!category || bounds == nullptr || !bounds->is_array()) {
             continue;

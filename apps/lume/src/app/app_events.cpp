@@ -1,9 +1,9 @@
 // Input: shortcuts, the back gesture, and the intents widgets queue.
 
-#include "action/intents.hpp"
-#include "actions/category.hpp"
 #include "app/links.hpp"
 #include "app/lume_app.hpp"
+#include "model/sponsor_category.hpp"
+#include "widgets/intent_queue.hpp"
 
 #include <fmt/format.h>
 
@@ -40,17 +40,17 @@ void LumeApp::handle_event(
     (void)node;
     const auto* key = std::get_if<orvo_ui::input::KeyPress>(&event);
     if (key != nullptr && is_palette_key(*key)) {
-        action::push_intent(intents_, library_.palette_open ? UiIntent {UiIntent::ClosePalette {}}
+        widgets::push_intent(intents_, library_.palette_open ? UiIntent {UiIntent::ClosePalette {}}
                                                             : UiIntent {UiIntent::OpenPalette {}});
         ctx.handled = true;
     }
     if (key != nullptr && !key->repeat && key->key.is(NamedKey::Enter)) {
-        action::push_intent(intents_, UiIntent {UiIntent::Search {}});
+        widgets::push_intent(intents_, UiIntent {UiIntent::Search {}});
     }
     if (key != nullptr && !key->repeat && !library_.palette_open
         && (key->key.is(NamedKey::BrowserBack) || (key->modifiers.alt && key->key.is(NamedKey::ArrowLeft)))) {
         if (navigation_.can_go_back()) {
-            action::push_intent(intents_, UiIntent {UiIntent::GoBack {}});
+            widgets::push_intent(intents_, UiIntent {UiIntent::GoBack {}});
         }
         ctx.handled = true;
     }
@@ -73,7 +73,7 @@ void LumeApp::handle_event(
             if (dx >= swipe_distance_ && dx > dy) {
                 edge_swipe_.consumed = true;
                 if (navigation_.can_go_back()) {
-                    action::push_intent(intents_, UiIntent {UiIntent::GoBack {}});
+                    widgets::push_intent(intents_, UiIntent {UiIntent::GoBack {}});
                 }
             }
         }
@@ -85,18 +85,18 @@ void LumeApp::handle_event(
 
     if (key != nullptr && !key->repeat && key->key.is(NamedKey::Escape)) {
         if (library_.palette_open) {
-            action::push_intent(intents_, UiIntent {UiIntent::ClosePalette {}});
+            widgets::push_intent(intents_, UiIntent {UiIntent::ClosePalette {}});
             ctx.handled = true;
         } else if (is_compact() && sidebar_visible()) {
             rail_choice_ = 0;
             set_dirty();
         } else if (navigation_.can_go_back()) {
-            action::push_intent(intents_, UiIntent {UiIntent::GoBack {}});
+            widgets::push_intent(intents_, UiIntent {UiIntent::GoBack {}});
             ctx.handled = true;
         }
     }
 
-    const auto intents = action::take_intents(intents_);
+    const auto intents = widgets::take_intents(intents_);
     for (const auto& intent : intents) {
         carry_out(intent);
     }
@@ -157,7 +157,7 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                 const auto* entry = library_.subscription_entry(value.channel_id);
                 const std::string target = entry != nullptr ? *entry : value.channel_id;
                 dispatch_library_action(
-                    action::LumeAction::SetSubscription {target, !library_.is_subscribed(value.channel_id)});
+                    actions::LumeAction::SetSubscription {target, !library_.is_subscribed(value.channel_id)});
                 library_.toggle_subscription(value.channel_id);
             } else if constexpr (std::is_same_v<T, UiIntent::Seek>) {
                 if (const auto duration = current_video_duration()) {
@@ -176,14 +176,14 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                 // Cycles from the stored mode (Skip when none is stored), not from the mode in
                 // effect, so that the document and the screen agree while segment skipping is
                 // off and every category is in effect disabled.
-                const auto key = std::string(actions::category_key(value.category));
+                const auto key = std::string(model::category_key(value.category));
                 const auto stored = library_.settings.sponsor_categories.find(key);
                 const auto mode
                     = stored == library_.settings.sponsor_categories.end() ? model::SegmentMode::Skip : stored->second;
                 const auto next = mode == model::SegmentMode::Skip ? model::SegmentMode::Show
                     : mode == model::SegmentMode::Show             ? model::SegmentMode::Disabled
                                                                    : model::SegmentMode::Skip;
-                dispatch_library_action(action::LumeAction::SetSponsorCategory {value.category, next});
+                dispatch_library_action(actions::LumeAction::SetSponsorCategory {value.category, next});
                 library_.settings.sponsor_categories[key] = next;
             } else if constexpr (std::is_same_v<T, UiIntent::SkipSegment>) {
                 if (const auto duration = current_video_duration()) {
@@ -194,7 +194,7 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::ChangeSetting>) {
                 const bool enabled = !library_.settings.flag(value.flag);
-                dispatch_library_action(action::LumeAction::SetSetting {value.flag, enabled});
+                dispatch_library_action(actions::LumeAction::SetSetting {value.flag, enabled});
                 library_.settings.set_flag(value.flag, enabled);
             } else if constexpr (std::is_same_v<T, UiIntent::Search>) {
                 library_.search_query = orvo_ui::local_state::local_state_text(search_cell_);
@@ -208,12 +208,12 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::ChangeQuality>) {
                 if (model::is_preferred_quality(value.quality)) {
-                    dispatch_library_action(action::LumeAction::SetPreferredQuality {value.quality});
+                    dispatch_library_action(actions::LumeAction::SetPreferredQuality {value.quality});
                     library_.settings.preferred_quality = value.quality;
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::ToggleLike>) {
                 dispatch_library_action(
-                    action::LumeAction::SetVideoLiked {value.video_id, !library_.is_liked(value.video_id)});
+                    actions::LumeAction::SetVideoLiked {value.video_id, !library_.is_liked(value.video_id)});
                 library_.toggle_like(value.video_id);
             } else if constexpr (std::is_same_v<T, UiIntent::CopyShareLink>) {
                 if (library_.screen.kind == model::Screen::Kind::Watch && library_.screen.text == value.video_id) {

@@ -1,14 +1,14 @@
 // The per-frame pump of the application: the shared document, device sync, the local
 // history, the player, and what the frame loop asks of the root widget.
 
-#include "action/read_library_document.hpp"
-#include "actions/category.hpp"
+#include "actions/read_library_document.hpp"
 #include "app/log.hpp"
 #include "app/lume_app.hpp"
-#include "app/service_link.hpp"
 #include "history_store/history_reading.hpp"
 #include "history_store/legacy_migration.hpp"
+#include "model/service_link.hpp"
 #include "model/settings.hpp"
+#include "model/sponsor_category.hpp"
 #include "orvo/ui/scene/scene.hpp"
 
 #include <fmt/format.h>
@@ -122,7 +122,7 @@ void LumeApp::install_wake(const std::function<void()>& wake)
 
 bool LumeApp::read_library_document()
 {
-    return action::read_library_document(library_, actions_->document());
+    return actions::read_library_document(library_, actions_->document());
 }
 
 void LumeApp::sync(orvo_ui::launch::FrameContext& ctx)
@@ -235,7 +235,7 @@ void LumeApp::apply_player_setting_changes()
         }
         // Kept in the shared document like a choice made in the settings, so that the next
         // mirror of the document does not take it back.
-        dispatch_library_action(action::LumeAction::SetPreferredQuality {quality});
+        dispatch_library_action(actions::LumeAction::SetPreferredQuality {quality});
         library_.settings.preferred_quality = quality;
         set_dirty();
     }
@@ -289,7 +289,7 @@ void LumeApp::apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot)
     bool changed = false;
     const std::size_t channel_count = std::min(snapshot.channels.size(), kPulledChannelLimit);
     for (std::size_t index = 0; index < channel_count; ++index) {
-        auto link = canonical_service_link(snapshot.channels[index]);
+        auto link = model::canonical_service_link(snapshot.channels[index]);
         if (!link || link->size() >= kPulledLinkLimit) {
             continue;
         }
@@ -297,7 +297,7 @@ void LumeApp::apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot)
             || subscribed_channel_matches(library_, *link)) {
             continue;
         }
-        changed |= apply_pulled_sync_action(action::LumeAction::SetSubscription {*link, true});
+        changed |= apply_pulled_sync_action(actions::LumeAction::SetSubscription {*link, true});
     }
 
     const std::uint64_t now = now_ms();
@@ -320,22 +320,22 @@ void LumeApp::apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot)
         const auto& pulled = *snapshot.settings;
         for (const auto flag : model::all_setting_flags) {
             if (pulled.flag(flag) != library_.settings.flag(flag)) {
-                changed |= apply_pulled_sync_action(action::LumeAction::SetSetting {flag, pulled.flag(flag)});
+                changed |= apply_pulled_sync_action(actions::LumeAction::SetSetting {flag, pulled.flag(flag)});
             }
         }
         if (model::is_preferred_quality(pulled.preferred_quality)
             && pulled.preferred_quality != library_.settings.preferred_quality) {
-            changed |= apply_pulled_sync_action(action::LumeAction::SetPreferredQuality {pulled.preferred_quality});
+            changed |= apply_pulled_sync_action(actions::LumeAction::SetPreferredQuality {pulled.preferred_quality});
         }
         for (const auto category : model::all_sponsor_categories) {
-            const auto key = std::string(actions::category_key(category));
+            const auto key = std::string(model::category_key(category));
             const auto theirs = pulled.sponsor_categories.find(key);
             if (theirs == pulled.sponsor_categories.end()) {
                 continue;
             }
             const auto ours = library_.settings.sponsor_categories.find(key);
             if (ours == library_.settings.sponsor_categories.end() || ours->second != theirs->second) {
-                changed |= apply_pulled_sync_action(action::LumeAction::SetSponsorCategory {category, theirs->second});
+                changed |= apply_pulled_sync_action(actions::LumeAction::SetSponsorCategory {category, theirs->second});
             }
         }
     }

@@ -1,14 +1,14 @@
 // Operations that act on the running application, and the control invocations that carry
 // them: the current video's controls and the device-sync actions.
 
-#include "actions/bindings.hpp"
 #include "actions/encode.hpp"
-#include "actions/registry.hpp"
 #include "app/log.hpp"
 #include "app/lume_app.hpp"
-#include "model/helpers.hpp"
+#include "model/channel_lookup.hpp"
 #include "orvo/actions/action_binding.hpp"
 #include "orvo/ui/text_selection/clipboard.hpp"
+#include "registry/bindings.hpp"
+#include "registry/registry.hpp"
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
@@ -43,11 +43,11 @@ void LumeApp::refresh_current_controls()
     if (bindings_video_ == screen.text) {
         return;
     }
-    const auto root = actions::application_resource(library_);
+    const auto root = registry::application_resource(library_);
     const std::string id = fmt::format("lume.current:{}", screen.text);
     const orvo::actions::Resource* current = nullptr;
     for (const auto& child : root.children) {
-        if (model::keep_matching_resource(child, id)) {
+        if (registry::resource_has_id(child, id)) {
             current = &child;
             break;
         }
@@ -65,7 +65,7 @@ void LumeApp::refresh_current_controls()
 
 bool LumeApp::queue_device_action(std::string_view action_name, std::optional<std::string> peer_id)
 {
-    const auto resource = actions::device_sync_resource(device_sync_.available(), device_sync_.status());
+    const auto resource = registry::device_sync_resource(device_sync_.available(), device_sync_.status());
     const orvo::actions::Resource* target = &resource;
     if (peer_id) {
         target = resource.find_child(fmt::format("lume.device:{}", *peer_id));
@@ -86,7 +86,7 @@ bool LumeApp::queue_device_action(std::string_view action_name, std::optional<st
     } else {
         binding = orvo::actions::ActionBinding::unit_for(*target, action_name);
     }
-    if (!binding || !actions::build_control_json(*binding)) {
+    if (!binding || !registry::build_control_json(*binding)) {
         return false;
     }
     control_invocations_.push_back(orvo_ui::control::ControlInvocation {
@@ -171,9 +171,9 @@ orvo_ui::widget::OperationAnswer LumeApp::execute_operation(
     return {std::nullopt, true};
 }
 
-void LumeApp::execute(const action::LumeOperation& operation)
+void LumeApp::execute(const actions::LumeOperation& operation)
 {
-    using Op = action::LumeOperation;
+    using Op = actions::LumeOperation;
     std::visit(
         [&](const auto& value) {
             using T = std::decay_t<decltype(value)>;

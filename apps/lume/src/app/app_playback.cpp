@@ -1,9 +1,9 @@
 // Opening videos, keeping the player on the video of the screen, segment skipping and
 // autoplay.
 
-#include "actions/category.hpp"
 #include "app/log.hpp"
 #include "app/lume_app.hpp"
+#include "model/sponsor_category.hpp"
 #include "orvo/media/url_check.hpp"
 
 #include <fmt/format.h>
@@ -109,7 +109,7 @@ bool LumeApp::skip_segments()
         if (segment.start <= library_.position && library_.position < segment.end) {
             library_.position = segment.end;
             player_->seek_to_ms(static_cast<std::int64_t>(std::llround(segment.end * 1000.0)));
-            library_.push_notice(fmt::format("Skipped {} ({}–{})", actions::category_label(segment.category),
+            library_.push_notice(fmt::format("Skipped {} ({}–{})", model::category_label(segment.category),
                 timecode(segment.start), timecode(segment.end)));
             return true;
         }

@@ -3,7 +3,7 @@
 #include "api/fetch_worker.hpp"
 #include "app/log.hpp"
 #include "app/lume_app.hpp"
-#include "model/helpers.hpp"
+#include "model/channel_lookup.hpp"
 
 #include <spdlog/spdlog.h>
 

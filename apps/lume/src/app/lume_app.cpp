@@ -1,14 +1,14 @@
 #include "app/lume_app.hpp"
 
-#include "action/lume_action_operation.hpp"
 #include "actions/dispatch.hpp"
-#include "actions/registry.hpp"
+#include "actions/lume_action_operation.hpp"
 #include "api/fetch_worker.hpp"
 #include "app/image_loading.hpp"
 #include "app/log.hpp"
 #include "history_store/owner_identity.hpp"
 #include "orvo/media/media_engine.hpp"
 #include "orvo/ui/format/format.hpp"
+#include "registry/registry.hpp"
 #include "sample/catalogue.hpp"
 
 #include <spdlog/spdlog.h>
@@ -72,7 +72,7 @@ LumeApp::LumeApp(LumeAppOptions options)
     : options_(with_owner(std::move(options)))
     , library_(sample::catalogue())
     , history_(open_store(options_))
-    , intents_(new_intent_queue())
+    , intents_(widgets::new_intent_queue())
     , device_sync_(DeviceSyncHandle::unavailable())
     , search_cell_(orvo_ui::local_state::new_text_state(""))
     , palette_cell_(orvo_ui::local_state::new_text_state(""))
@@ -321,10 +321,10 @@ bool LumeApp::apply_history_action(const history_store::OwnerHistoryAction& acti
     return false;
 }
 
-bool LumeApp::dispatch_library_action(const action::LumeAction& action)
+bool LumeApp::dispatch_library_action(const actions::LumeAction& action)
 {
     const auto context = actions::encode_action_for_dispatch(actions::application_id, actions::ui_source, action);
-    auto dispatched = actions_->dispatch_operation(actions::lume_action_type, action::LumeActionOperation(action), context);
+    auto dispatched = actions_->dispatch_operation(actions::lume_action_type, actions::LumeActionOperation(action), context);
     if (!dispatched) {
         library_.push_notice("That change could not be saved to your library. Please try again.");
         set_dirty();
@@ -333,11 +333,11 @@ bool LumeApp::dispatch_library_action(const action::LumeAction& action)
     return true;
 }
 
-bool LumeApp::apply_pulled_sync_action(const action::LumeAction& action)
+bool LumeApp::apply_pulled_sync_action(const actions::LumeAction& action)
 {
     const auto context
         = actions::encode_action_for_dispatch(actions::application_id, actions::device_sync_source, action);
-    auto dispatched = actions_->dispatch_operation(actions::lume_action_type, action::LumeActionOperation(action), context);
+    auto dispatched = actions_->dispatch_operation(actions::lume_action_type, actions::LumeActionOperation(action), context);
     if (!dispatched) {
         logger()->warn("refused a pulled Lume device-sync action: {}", dispatched.error().log_text());
         return false;
@@ -362,7 +362,7 @@ orvo_ui::widget::Widget::Children LumeApp::children() const
 
 std::vector<orvo::actions::Resource> LumeApp::action_resources() const
 {
-    return actions::action_registry(library_, device_sync_.available(), device_sync_.status());
+    return registry::action_registry(library_, device_sync_.available(), device_sync_.status());
 }
 
 std::optional<bool> LumeApp::toggle_state() const

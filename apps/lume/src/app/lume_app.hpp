@@ -1,15 +1,12 @@
 #pragma once
 
+#include "actions/lume_action.hpp"
+#include "actions/lume_operation.hpp"
 #include "api/fetch_handle.hpp"
 #include "api/fetch_reply.hpp"
 #include "api/fetch_request.hpp"
 #include "api/fetch_worker_setup.hpp"
-#include "app/device_sync_handle.hpp"
-#include "app/intent_queue.hpp"
 #include "app/navigation.hpp"
-#include "app/ui_intent.hpp"
-#include "action/lume_action.hpp"
-#include "action/lume_operation.hpp"
 #include "history_store/owner_history_action.hpp"
 #include "history_store/owner_history_store.hpp"
 #include "model/library.hpp"
@@ -22,7 +19,10 @@
 #include "orvo/ui/widget/player_bridge.hpp"
 #include "orvo/ui/widget/scrollable.hpp"
 #include "orvo/ui/widget/widget.hpp"
+#include "screens/device_sync_handle.hpp"
+#include "widgets/intent_queue.hpp"
 #include "widgets/player_host.hpp"
+#include "widgets/ui_intent.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -37,6 +37,10 @@
 #include <vector>
 
 namespace app {
+
+using screens::DeviceSyncHandle;
+using widgets::IntentQueue;
+using widgets::UiIntent;
 
 inline constexpr std::size_t kRepliesPerFrame = 32;
 inline constexpr std::string_view kRequestsPendingText = "Too many requests are pending. Please try again.";
@@ -180,10 +184,10 @@ public:
 
     // Changes to the shared library document: dispatches the action, and shows a notice
     // when the document refuses it. Answers whether it was applied.
-    bool dispatch_library_action(const action::LumeAction& action);
+    bool dispatch_library_action(const actions::LumeAction& action);
     // The same for actions built from data pulled from a paired device: a refusal is
     // logged only.
-    bool apply_pulled_sync_action(const action::LumeAction& action);
+    bool apply_pulled_sync_action(const actions::LumeAction& action);
     void apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot);
 
     // Operations and controls.
@@ -243,7 +247,7 @@ private:
     void sync_playback_state();
     void apply_player_setting_changes();
     bool open_stream(const api::FetchReply::Stream& stream);
-    void execute(const action::LumeOperation& operation);
+    void execute(const actions::LumeOperation& operation);
     bool carry_out_library_intent(const UiIntent& intent);
     void carry_out_device_intent(const UiIntent& intent);
     std::unique_ptr<orvo_ui::widget::Widget> build_view(const orvo_ui::theme::Theme& theme);

@@ -1,9 +1,8 @@
 #include "history_store/legacy_migration.hpp"
 
-#include "app/log.hpp"
-
 #include "history_store/history_keys.hpp"
 #include "history_store/history_reading.hpp"
+#include "history_store/logger.hpp"
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
@@ -71,7 +70,7 @@ LegacyMigrationOutcome migrate_legacy_history(OwnerHistoryStore& store,
         }
     }
 
-    app::logger()->warn("migrated legacy shared Lume history locally; existing shared replicas and exports "
+    logger()->warn("migrated legacy shared Lume history locally; existing shared replicas and exports "
                        "cannot be recalled");
     if (!store.apply(host, OwnerHistoryAction::LegacyMigrationComplete {})) {
         return LegacyMigrationOutcome::Incomplete;

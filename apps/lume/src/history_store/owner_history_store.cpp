@@ -137,7 +137,7 @@ bool OwnerHistoryStore::apply(orvo::actions::DispatchHostState& host, const Owne
     }
     // The host state is kept with the document it describes: both change only once saved.
     auto candidate_host = host;
-    if (auto dispatched = actions::dispatch_owner_history_action(
+    if (auto dispatched = history_store::dispatch_owner_history_action(
             candidate_host, *candidate, keys::action_type, action, owner_history_context(action));
         !dispatched) {
         logger()->warn("refused owner-local Lume history action: error={}", dispatched.error().log_text());

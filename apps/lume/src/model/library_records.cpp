@@ -1,6 +1,6 @@
 // The parts of `Library` that add or merge records: upserts, channel stubs and avatars, feeds.
-#include "app/service_link.hpp"
 #include "model/library.hpp"
+#include "model/service_link.hpp"
 
 #include <algorithm>
 
@@ -85,13 +85,13 @@ bool Library::fill_channel_avatar(std::string_view id, std::string_view name, st
 {
     if (url.empty())
         return false;
-    std::string const wanted_name = app::normalized(name);
+    std::string const wanted_name = model::normalized(name);
     bool changed = false;
     for (auto& candidate : channels) {
         if (!candidate.avatar_url.empty())
             continue;
         bool const id_matches = !id.empty() && candidate.id == id;
-        bool const name_matches = !wanted_name.empty() && app::normalized(candidate.name) == wanted_name;
+        bool const name_matches = !wanted_name.empty() && model::normalized(candidate.name) == wanted_name;
         if (id_matches || name_matches) {
             candidate.avatar_url = std::string(url);
             changed = true;
@@ -105,13 +105,13 @@ void Library::share_channel_avatars()
     std::map<std::string, std::string> by_name;
     for (auto const& candidate : channels)
         if (!candidate.avatar_url.empty())
-            by_name.try_emplace(app::normalized(candidate.name), candidate.avatar_url);
+            by_name.try_emplace(model::normalized(candidate.name), candidate.avatar_url);
     if (by_name.empty())
         return;
     for (auto& candidate : channels) {
         if (!candidate.avatar_url.empty())
             continue;
-        auto const found = by_name.find(app::normalized(candidate.name));
+        auto const found = by_name.find(model::normalized(candidate.name));
         if (found != by_name.end())
             candidate.avatar_url = found->second;
     }

@@ -1,6 +1,6 @@
 // The parts of `Library` that search the local lists and pick related videos.
-#include "app/service_link.hpp"
 #include "model/library.hpp"
+#include "model/service_link.hpp"
 #include "orvo/base/text.hpp"
 
 namespace model {
@@ -27,7 +27,7 @@ bool lower_contains(std::string_view haystack, std::string_view lowered_needle)
 
 std::vector<const Video*> Library::search_videos(std::string_view query) const
 {
-    std::string const needle = app::normalized(query);
+    std::string const needle = model::normalized(query);
     std::vector<const Video*> result;
     for (auto const& candidate : videos) {
         if (needle.empty() || lower_contains(candidate.title, needle)

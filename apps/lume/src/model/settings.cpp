@@ -1,6 +1,6 @@
 #include "model/settings.hpp"
 
-#include "actions/category.hpp"
+#include "model/sponsor_category.hpp"
 #include "orvo/base/debug.hpp"
 
 #include <algorithm>
@@ -18,7 +18,7 @@ Settings Settings::default_settings()
     for (SponsorCategory const category : all_sponsor_categories) {
         SegmentMode const mode
             = category == SponsorCategory::Filler ? SegmentMode::Disabled : SegmentMode::Skip;
-        settings.sponsor_categories.emplace(std::string(actions::category_key(category)), mode);
+        settings.sponsor_categories.emplace(std::string(model::category_key(category)), mode);
     }
     settings.preferred_quality = "1080p";
     return settings;
@@ -28,7 +28,7 @@ SegmentMode Settings::segment_mode(SponsorCategory category) const
 {
     if (!sponsorblock)
         return SegmentMode::Disabled;
-    auto const entry = sponsor_categories.find(std::string(actions::category_key(category)));
+    auto const entry = sponsor_categories.find(std::string(model::category_key(category)));
     return entry == sponsor_categories.end() ? SegmentMode::Skip : entry->second;
 }
 
@@ -78,6 +78,11 @@ void Settings::set_flag(SettingFlag flag, bool enabled)
         show_comments = enabled;
         return;
     }
+}
+
+bool segment_enabled(const Settings& settings, SponsorCategory category)
+{
+    return settings.segment_mode(category) != SegmentMode::Disabled;
 }
 
 void debug_fmt(std::string& out, const Settings& settings)

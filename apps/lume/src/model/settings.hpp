@@ -42,6 +42,9 @@ struct Settings {
     friend bool operator==(const Settings&, const Settings&) = default;
 };
 
+// The category's segments are shown or skipped (its mode is not `Disabled`).
+[[nodiscard]] bool segment_enabled(const Settings& settings, SponsorCategory category);
+
 void debug_fmt(std::string& out, const Settings& settings);
 
 } // namespace model

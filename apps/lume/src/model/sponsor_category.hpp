@@ -61,6 +61,14 @@ struct Rgb {
 // Looks a category up by its variant name (case-sensitive).
 [[nodiscard]] std::optional<SponsorCategory> sponsor_category_from_name(std::string_view name);
 
+// The segment service's name of the category and its key in the settings ("music_offtopic").
+[[nodiscard]] std::string_view category_key(SponsorCategory category);
+// What the interface shows for the category ("Non-music section").
+[[nodiscard]] std::string_view category_label(SponsorCategory category);
+[[nodiscard]] Rgb category_color(SponsorCategory category);
+// The category whose key equals the text exactly (case-sensitive); none for any other text.
+[[nodiscard]] std::optional<SponsorCategory> category_from_key(std::string_view key);
+
 void debug_fmt(std::string& out, SponsorCategory category);
 
 // JSON form: the variant name as a string.

@@ -1,9 +1,9 @@
 #include "screens/buttons.hpp"
 
-#include "actions/bindings.hpp"
-#include "actions/intent_title.hpp"
 #include "orvo/ui/widget/icon_widget.hpp"
+#include "registry/bindings.hpp"
 #include "screens/blocks.hpp"
+#include "widgets/intent_title.hpp"
 #include "widgets/text.hpp"
 
 #include <fmt/format.h>
@@ -17,8 +17,8 @@ using widgets::Flex;
 using widgets::MainAlign;
 using widgets::SizeSpec;
 
-Flex pill_button(const orvo_ui::theme::Theme& theme, const app::IntentQueue& queue, std::string_view id,
-    std::string_view text, app::UiIntent intent, PillTone tone)
+Flex pill_button(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue, std::string_view id,
+    std::string_view text, widgets::UiIntent intent, PillTone tone)
 {
     widgets::SurfaceStyle rest = field_surface(theme);
     widgets::SurfaceStyle hover = control_surface(theme);
@@ -41,7 +41,7 @@ Flex pill_button(const orvo_ui::theme::Theme& theme, const app::IntentQueue& que
 }
 
 Flex icon_button(
-    const orvo_ui::theme::Theme& theme, const app::IntentQueue& queue, Icon icon, app::UiIntent intent)
+    const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue, Icon icon, widgets::UiIntent intent)
 {
     return Flex::row()
         .with_width(SizeSpec::length(theme.control_size))
@@ -54,8 +54,8 @@ Flex icon_button(
         .with_child(IconWidget(icon, theme.icon_size).with_color(theme.text_primary));
 }
 
-Flex action_button(const orvo_ui::theme::Theme& theme, const app::IntentQueue& queue, std::string_view text,
-    std::optional<Icon> icon, app::UiIntent intent, Emphasis emphasis)
+Flex action_button(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue, std::string_view text,
+    std::optional<Icon> icon, widgets::UiIntent intent, Emphasis emphasis)
 {
     Flex button = Flex::row()
                       .with_gap(theme.chip_spacing)
@@ -97,7 +97,7 @@ Flex queue_button(
                       .with_label(fmt::format("{}: shared watch queue", text))
                       .with_child(IconWidget(Icon::Queue, 16.0f).with_color(ink))
                       .with_child(widgets::text_colored(text, 12.5f, ink).with_max_lines(1));
-    if (auto binding = actions::queue_binding(library, video.id)) {
+    if (auto binding = registry::queue_binding(library, video.id)) {
         button = std::move(button).with_control(*binding);
     }
     return std::move(button).with_id(fmt::format("queue_btn_{}", video.id));

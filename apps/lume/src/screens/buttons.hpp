@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/intent_queue.hpp"
-#include "app/ui_intent.hpp"
 #include "model/library.hpp"
 #include "model/video.hpp"
 #include "orvo/ui/icon/icon.hpp"
 #include "orvo/ui/theme/theme.hpp"
 #include "widgets/flex.hpp"
+#include "widgets/intent_queue.hpp"
+#include "widgets/ui_intent.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -21,17 +21,17 @@ enum class PillTone : std::uint8_t { Normal, Danger };
 enum class Emphasis : std::uint8_t { Plain, Emphasised };
 
 // A small rounded button of a text (12.5) that pushes the intent; labelled by the text.
-[[nodiscard]] widgets::Flex pill_button(const orvo_ui::theme::Theme& theme, const app::IntentQueue& queue,
-    std::string_view id, std::string_view text, app::UiIntent intent, PillTone tone = PillTone::Normal);
+[[nodiscard]] widgets::Flex pill_button(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue,
+    std::string_view id, std::string_view text, widgets::UiIntent intent, PillTone tone = PillTone::Normal);
 
 // A square of the theme's control size holding the icon; pushes the intent and is labelled
 // by the intent's title.
-[[nodiscard]] widgets::Flex icon_button(const orvo_ui::theme::Theme& theme, const app::IntentQueue& queue,
-    orvo_ui::icon::Icon icon, app::UiIntent intent);
+[[nodiscard]] widgets::Flex icon_button(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue,
+    orvo_ui::icon::Icon icon, widgets::UiIntent intent);
 
 // A button of an optional icon (16) and a text (14) that pushes the intent; labelled by the text.
-[[nodiscard]] widgets::Flex action_button(const orvo_ui::theme::Theme& theme, const app::IntentQueue& queue,
-    std::string_view text, std::optional<orvo_ui::icon::Icon> icon, app::UiIntent intent,
+[[nodiscard]] widgets::Flex action_button(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue,
+    std::string_view text, std::optional<orvo_ui::icon::Icon> icon, widgets::UiIntent intent,
     Emphasis emphasis = Emphasis::Plain);
 
 // The add-to-queue control of a video, "queue_btn_{id}": "In queue" or "Add to queue". It is

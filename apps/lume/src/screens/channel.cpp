@@ -31,7 +31,7 @@ std::string channel_meta_line(const model::Channel& channel)
 }
 
 orvo_ui::widget::Scrollable channel(const model::Library& library, const orvo_ui::theme::Theme& theme,
-    const app::IntentQueue& queue, const ImageStoreRef& store, std::string_view channel_id)
+    const widgets::IntentQueue& queue, const ImageStoreRef& store, std::string_view channel_id)
 {
     const model::Channel* found = library.channel(channel_id);
     if (found == nullptr) {
@@ -45,7 +45,7 @@ orvo_ui::widget::Scrollable channel(const model::Library& library, const orvo_ui
     }
 
     const bool subscribed = library.is_subscribed(creator.id);
-    const app::UiIntent toggle {app::UiIntent::ToggleSubscription {creator.id}};
+    const widgets::UiIntent toggle {widgets::UiIntent::ToggleSubscription {creator.id}};
     Flex subscribe = subscribed
         ? action_button(theme, queue, "Subscribed", Icon::Check, toggle, Emphasis::Plain)
         : action_button(theme, queue, "Subscribe", std::nullopt, toggle, Emphasis::Emphasised);

@@ -99,8 +99,8 @@ Flex settings_section(const orvo_ui::theme::Theme& theme, std::string_view headi
     return section;
 }
 
-Flex switch_row(const orvo_ui::theme::Theme& theme, const app::IntentQueue& queue, std::string_view title,
-    std::string_view description, std::string_view switch_id, bool on, app::UiIntent intent, RowTone tone)
+Flex switch_row(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue, std::string_view title,
+    std::string_view description, std::string_view switch_id, bool on, widgets::UiIntent intent, RowTone tone)
 {
     const auto& title_color = tone == RowTone::Normal ? theme.text_primary : theme.text_secondary;
     return Flex::row()

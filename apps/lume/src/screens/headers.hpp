@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/intent_queue.hpp"
-#include "app/ui_intent.hpp"
 #include "model/screen.hpp"
 #include "orvo/ui/icon/icon.hpp"
 #include "orvo/ui/theme/theme.hpp"
 #include "widgets/flex.hpp"
+#include "widgets/intent_queue.hpp"
+#include "widgets/ui_intent.hpp"
 
 #include <cstdint>
 #include <string_view>
@@ -36,8 +36,8 @@ enum class RowTone : std::uint8_t { Normal, Dimmed };
 
 // A full-width row of a title (14.5) over a description (12.5, secondary) and a Switch with
 // the id and state that pushes the intent when toggled.
-[[nodiscard]] widgets::Flex switch_row(const orvo_ui::theme::Theme& theme, const app::IntentQueue& queue,
+[[nodiscard]] widgets::Flex switch_row(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue,
     std::string_view title, std::string_view description, std::string_view switch_id, bool on,
-    app::UiIntent intent, RowTone tone = RowTone::Normal);
+    widgets::UiIntent intent, RowTone tone = RowTone::Normal);
 
 } // namespace screens

@@ -15,7 +15,7 @@ bool reads_offline(std::string_view label)
 }
 
 widgets::Flex home_body(const model::Library& library, const orvo_ui::theme::Theme& theme,
-    const app::IntentQueue& queue, const ImageStoreRef& store)
+    const widgets::IntentQueue& queue, const ImageStoreRef& store)
 {
     if (!library.videos.empty()) {
         std::vector<widgets::Flex> cards;
@@ -43,7 +43,7 @@ widgets::Flex home_body(const model::Library& library, const orvo_ui::theme::The
 } // namespace
 
 orvo_ui::widget::Scrollable home(const model::Library& library, const orvo_ui::theme::Theme& theme,
-    const app::IntentQueue& queue, const ImageStoreRef& store)
+    const widgets::IntentQueue& queue, const ImageStoreRef& store)
 {
     return scroll_page(page_column(theme.page_padding)
                            .with_child(page_header(

@@ -15,7 +15,7 @@ using widgets::Flex;
 using widgets::SizeSpec;
 
 orvo_ui::widget::Scrollable playlist(const model::Library& library, const orvo_ui::theme::Theme& theme,
-    const app::IntentQueue& queue, const ImageStoreRef& store, std::string_view playlist_id)
+    const widgets::IntentQueue& queue, const ImageStoreRef& store, std::string_view playlist_id)
 {
     const model::Playlist* found = library.playlist(playlist_id);
     if (found == nullptr) {
@@ -43,7 +43,7 @@ orvo_ui::widget::Scrollable playlist(const model::Library& library, const orvo_u
                                     .with_max_lines(1));
     if (!rows.empty()) {
         info = std::move(info).with_child(action_button(theme, queue, "Play all", orvo_ui::icon::Icon::Play,
-            app::UiIntent {app::UiIntent::OpenVideo {rows.front()->id}}, Emphasis::Emphasised)
+            widgets::UiIntent {widgets::UiIntent::OpenVideo {rows.front()->id}}, Emphasis::Emphasised)
                                               .with_id("playlist_play"));
     }
 

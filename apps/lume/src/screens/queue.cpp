@@ -80,7 +80,7 @@ Flex queue_heading(const orvo_ui::theme::Theme& theme, std::size_t length, float
 } // namespace
 
 orvo_ui::widget::Scrollable queue(const model::Library& library, const orvo_ui::theme::Theme& theme,
-    const app::IntentQueue& intents, const ImageStoreRef& store, double content_width)
+    const widgets::IntentQueue& intents, const ImageStoreRef& store, double content_width)
 {
     std::vector<const model::Video*> rows;
     for (const std::string& id : library.queue) {
@@ -121,7 +121,7 @@ orvo_ui::widget::Scrollable queue(const model::Library& library, const orvo_ui::
 }
 
 orvo_ui::widget::Scrollable history(const model::Library& library, const orvo_ui::theme::Theme& theme,
-    const app::IntentQueue& intents, const ImageStoreRef& store)
+    const widgets::IntentQueue& intents, const ImageStoreRef& store)
 {
     const std::vector<const model::Video*> rows = library.history_videos();
     Flex list = Flex::column()
@@ -152,7 +152,7 @@ orvo_ui::widget::Scrollable history(const model::Library& library, const orvo_ui
                                   "Watch history", "Private to this profile — syncs across your devices")))
               .with_child_if(!library.history.empty(),
                   action_button(theme, intents, "Clear history", Icon::Clear,
-                      app::UiIntent {app::UiIntent::ClearHistory {}}, Emphasis::Plain));
+                      widgets::UiIntent {widgets::UiIntent::ClearHistory {}}, Emphasis::Plain));
 
     return scroll_page(page_column(theme.page_padding)
                            .with_max_width(820.0f)

@@ -25,14 +25,14 @@ namespace {
 
 constexpr std::size_t kLoadingCards = 8;
 
-Flex type_chip(const orvo_ui::theme::Theme& theme, const app::IntentQueue& queue, Kind kind,
+Flex type_chip(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue, Kind kind,
     std::string_view name, std::string_view id, bool selected)
 {
     Flex chip = Flex::row()
                     .with_id(std::string(id))
                     .with_padding_each(14.0f, 7.0f, 14.0f, 7.0f)
                     .with_shrink(0.0f)
-                    .with_click_action(queue, app::UiIntent {app::UiIntent::ToggleResultType {kind}})
+                    .with_click_action(queue, widgets::UiIntent {widgets::UiIntent::ToggleResultType {kind}})
                     .with_label(std::string(name));
     orvo_ui::color::Color ink = theme.text_primary;
     if (selected) {
@@ -48,7 +48,7 @@ Flex type_chip(const orvo_ui::theme::Theme& theme, const app::IntentQueue& queue
 }
 
 Flex type_chips(
-    const orvo_ui::theme::Theme& theme, const app::IntentQueue& queue, const model::ResultTypeFilter& filter)
+    const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue, const model::ResultTypeFilter& filter)
 {
     return Flex::row()
         .with_id("search_type_chips")
@@ -62,10 +62,10 @@ Flex type_chips(
 }
 
 Flex creator_card(const model::Library& library, const orvo_ui::theme::Theme& theme,
-    const app::IntentQueue& queue, const model::Channel& channel, const ImageStoreRef& store)
+    const widgets::IntentQueue& queue, const model::Channel& channel, const ImageStoreRef& store)
 {
     const std::string subtitle = creator_subtitle(channel);
-    const app::UiIntent open {app::UiIntent::OpenCreator {channel.id}};
+    const widgets::UiIntent open {widgets::UiIntent::OpenCreator {channel.id}};
     return Flex::row()
         .with_id(fmt::format("creator_card_{}", channel.id))
         .with_width(SizeSpec::full())
@@ -98,7 +98,7 @@ Flex creator_card(const model::Library& library, const orvo_ui::theme::Theme& th
         .with_child(action_button(theme, queue, "View", std::nullopt, open));
 }
 
-Flex playlist_card(const orvo_ui::theme::Theme& theme, const app::IntentQueue& queue,
+Flex playlist_card(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue,
     const model::Playlist& playlist, const ImageStoreRef& store)
 {
     const std::string count = fmt::format("{} videos", orvo_ui::format::compact_count(playlist.video_count));
@@ -130,7 +130,7 @@ Flex playlist_card(const orvo_ui::theme::Theme& theme, const app::IntentQueue& q
         .with_gap(9.0f)
         .with_surface(fill_of(theme.control, theme.radius))
         .with_hover_surface(surface_of(theme.control, theme.radius))
-        .with_click_action(queue, app::UiIntent {app::UiIntent::OpenPlaylist {playlist.id}})
+        .with_click_action(queue, widgets::UiIntent {widgets::UiIntent::OpenPlaylist {playlist.id}})
         .with_label(fmt::format("Open playlist: {}", playlist.title))
         .with_child(std::move(picture))
         .with_child(
@@ -168,7 +168,7 @@ std::string creator_subtitle(const model::Channel& channel)
 }
 
 orvo_ui::widget::Scrollable search(const model::Library& library, const orvo_ui::theme::Theme& theme,
-    const app::IntentQueue& queue, const ImageStoreRef& store, std::string_view query)
+    const widgets::IntentQueue& queue, const ImageStoreRef& store, std::string_view query)
 {
     const model::ResultTypeFilter& filter = library.result_types;
     const std::vector<const model::Video*> videos

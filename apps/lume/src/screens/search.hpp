@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/intent_queue.hpp"
 #include "model/library.hpp"
 #include "orvo/ui/theme/theme.hpp"
 #include "orvo/ui/widget/scrollable.hpp"
 #include "screens/video_blocks.hpp"
+#include "widgets/intent_queue.hpp"
 
 #include <string_view>
 
@@ -13,7 +13,7 @@ namespace screens {
 // The results of the query in three kinds (creators, playlists, videos) with a chip per
 // kind, or the running, delayed, empty-query or nothing-found state.
 [[nodiscard]] orvo_ui::widget::Scrollable search(const model::Library& library,
-    const orvo_ui::theme::Theme& theme, const app::IntentQueue& queue, const ImageStoreRef& store,
+    const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue, const ImageStoreRef& store,
     std::string_view query);
 
 // The subtitle of a creator: the handle (when it is not the id) and the subscriber text,

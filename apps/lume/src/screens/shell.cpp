@@ -1,10 +1,9 @@
 #include "screens/shell.hpp"
 
-#include "actions/bindings.hpp"
-#include "actions/intent_title.hpp"
 #include "orvo/ui/chrome/shell.hpp"
 #include "orvo/ui/widget/icon_widget.hpp"
 #include "orvo/ui/widget/text_input.hpp"
+#include "registry/bindings.hpp"
 #include "screens/blocks.hpp"
 #include "screens/browse.hpp"
 #include "screens/buttons.hpp"
@@ -13,6 +12,7 @@
 #include "screens/queue.hpp"
 #include "screens/search.hpp"
 #include "screens/video_blocks.hpp"
+#include "widgets/intent_title.hpp"
 #include "widgets/text.hpp"
 
 #include <algorithm>
@@ -135,7 +135,7 @@ Flex nav_item(const orvo_ui::theme::Theme& theme, Icon icon, std::string_view la
         surface.fill = fill;
     }
     entry = std::move(entry).with_surface(surface);
-    if (auto binding = actions::navigation_binding(route)) {
+    if (auto binding = registry::navigation_binding(route)) {
         entry = std::move(entry).with_control(orvo_ui::control::ControlSpec {
             binding->address.resource, binding->address.action, binding->spec.title, binding->arguments});
     }
@@ -184,7 +184,7 @@ Flex sidebar(const model::Library& library, const orvo_ui::theme::Theme& theme, 
         nav_item(theme, Icon::Settings, "Settings", settings, current == rail_key(settings), expanded));
 }
 
-Flex top_bar(const model::Library& library, const orvo_ui::theme::Theme& theme, const app::IntentQueue& intents,
+Flex top_bar(const model::Library& library, const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& intents,
     bool can_go_back, const orvo_ui::local_state::SharedTextState& search_text, bool compact_search)
 {
     widgets::SurfaceStyle hover;
@@ -199,11 +199,11 @@ Flex top_bar(const model::Library& library, const orvo_ui::theme::Theme& theme, 
                       .with_main_align(widgets::MainAlign::Center)
                       .with_hover_surface(hover)
                       .with_child(orvo_ui::widget::IconWidget(Icon::Menu, theme.icon_size));
-    if (auto binding = actions::toggle_sidebar_binding()) {
+    if (auto binding = registry::toggle_sidebar_binding()) {
         toggle = std::move(toggle).with_control(orvo_ui::control::ControlSpec {
             binding->address.resource, binding->address.action, binding->spec.title, binding->arguments});
     } else {
-        toggle = std::move(toggle).with_click_action(intents, app::UiIntent {app::UiIntent::ToggleSidebar {}});
+        toggle = std::move(toggle).with_click_action(intents, widgets::UiIntent {widgets::UiIntent::ToggleSidebar {}});
     }
 
     auto bar = Flex::row()
@@ -222,16 +222,16 @@ Flex top_bar(const model::Library& library, const orvo_ui::theme::Theme& theme, 
                 .with_height(SizeSpec::length(40.0f))
                 .with_main_align(widgets::MainAlign::Center)
                 .with_hover_surface(hover)
-                .with_click_action(intents, app::UiIntent {app::UiIntent::GoBack {}})
+                .with_click_action(intents, widgets::UiIntent {widgets::UiIntent::GoBack {}})
                 .with_id("back_btn")
                 .with_label("Go back")
                 .with_child(orvo_ui::widget::IconWidget(Icon::Back, 20.0f).with_color(theme.text_primary)));
     }
     if (compact_search) {
-        const app::UiIntent open {app::UiIntent::OpenPalette {}};
+        const widgets::UiIntent open {widgets::UiIntent::OpenPalette {}};
         bar = std::move(bar).with_child(icon_button(theme, intents, Icon::Search, open)
                 .with_id("compact_search")
-                .with_label(std::string(actions::intent_title(open))));
+                .with_label(std::string(widgets::intent_title(open))));
     } else {
         widgets::SurfaceStyle field;
         field.fill = theme.field;

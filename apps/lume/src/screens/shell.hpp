@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/device_sync_handle.hpp"
-#include "app/intent_queue.hpp"
 #include "model/library.hpp"
 #include "model/screen.hpp"
 #include "orvo/media/image_store.hpp"
@@ -9,7 +7,9 @@
 #include "orvo/ui/local_state/text_state.hpp"
 #include "orvo/ui/theme/theme.hpp"
 #include "orvo/ui/widget/scrollable.hpp"
+#include "screens/device_sync_handle.hpp"
 #include "widgets/flex.hpp"
+#include "widgets/intent_queue.hpp"
 #include "widgets/player_host.hpp"
 
 #include <memory>
@@ -23,10 +23,10 @@ namespace screens {
 struct PageRequest {
     const model::Library& library;
     const orvo_ui::theme::Theme& theme;
-    const app::IntentQueue& intents;
+    const widgets::IntentQueue& intents;
     const std::shared_ptr<orvo::media::ImageStore>& images; // may be null
     const widgets::SharedPlayer& player;
-    const app::DeviceSyncHandle& device_sync;
+    const screens::DeviceSyncHandle& device_sync;
     double content_width = 0.0;
     double viewport_height = 1.0;
 };
@@ -46,7 +46,7 @@ struct PageRequest {
 // back to, the search field bound to `search_text` (or, when `compact_search`, a button
 // that opens the action search), the connection chip while offline, and the profile chip.
 [[nodiscard]] widgets::Flex top_bar(const model::Library& library, const orvo_ui::theme::Theme& theme,
-    const app::IntentQueue& intents, bool can_go_back, const orvo_ui::local_state::SharedTextState& search_text,
+    const widgets::IntentQueue& intents, bool can_go_back, const orvo_ui::local_state::SharedTextState& search_text,
     bool compact_search);
 
 // The key of a screen's rail entry; none for the screens without one.

@@ -12,7 +12,7 @@ namespace {
 constexpr float kTileWidth = 96.0f;
 
 widgets::Flex creator_tile(const model::Library& library, const orvo_ui::theme::Theme& theme,
-    const app::IntentQueue& queue, const model::Channel& channel, const ImageStoreRef& store)
+    const widgets::IntentQueue& queue, const model::Channel& channel, const ImageStoreRef& store)
 {
     return widgets::Flex::column()
         .with_width(widgets::SizeSpec::length(kTileWidth))
@@ -22,7 +22,7 @@ widgets::Flex creator_tile(const model::Library& library, const orvo_ui::theme::
         .with_cross_align(widgets::CrossAlign::Center)
         .with_surface(surface_of(theme.control, theme.large_radius))
         .with_hover_surface(surface_of(theme.field, theme.large_radius))
-        .with_click_action(queue, app::UiIntent {app::UiIntent::OpenCreator {channel.id}})
+        .with_click_action(queue, widgets::UiIntent {widgets::UiIntent::OpenCreator {channel.id}})
         .with_label(fmt::format("Open creator: {}", channel.name))
         .with_child(channel_avatar(library, store, channel.id, channel.name, 56.0f))
         // The name is centred under the avatar and never wider than the tile's inside.
@@ -37,7 +37,7 @@ widgets::Flex creator_tile(const model::Library& library, const orvo_ui::theme::
 } // namespace
 
 orvo_ui::widget::Scrollable subscriptions(const model::Library& library, const orvo_ui::theme::Theme& theme,
-    const app::IntentQueue& queue, const ImageStoreRef& store)
+    const widgets::IntentQueue& queue, const ImageStoreRef& store)
 {
     widgets::Flex strip
         = widgets::Flex::row().with_width(widgets::SizeSpec::full()).with_gap(18.0f).with_wrap(true);

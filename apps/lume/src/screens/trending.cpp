@@ -7,7 +7,7 @@
 namespace screens {
 
 orvo_ui::widget::Scrollable trending(const model::Library& library, const orvo_ui::theme::Theme& theme,
-    const app::IntentQueue& queue, const ImageStoreRef& store)
+    const widgets::IntentQueue& queue, const ImageStoreRef& store)
 {
     std::vector<const model::Video*> videos;
     videos.reserve(library.videos.size());

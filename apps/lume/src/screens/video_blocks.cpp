@@ -142,7 +142,7 @@ std::string meta_line(std::uint64_t count, std::string_view text)
 }
 
 Flex video_card(const model::Library& library, const orvo_ui::theme::Theme& theme,
-    const app::IntentQueue& queue, const model::Video& video, const ImageStoreRef& store)
+    const widgets::IntentQueue& queue, const model::Video& video, const ImageStoreRef& store)
 {
     const std::string& title = display_title(library, video);
     Flex card = Flex::column()
@@ -151,7 +151,7 @@ Flex video_card(const model::Library& library, const orvo_ui::theme::Theme& them
                     .with_gap(9.0f)
                     .with_surface(fill_of(theme.control, theme.radius))
                     .with_hover_surface(surface_of(theme.control, theme.radius))
-                    .with_click_action(queue, app::UiIntent {app::UiIntent::OpenVideo {video.id}})
+                    .with_click_action(queue, widgets::UiIntent {widgets::UiIntent::OpenVideo {video.id}})
                     .with_label(fmt::format("Open video: {}", title))
                     .with_child(video_thumbnail(library, video, store, widgets::Thumbnail::kDefaultHeight));
     if (handheld(theme)) {
@@ -171,7 +171,7 @@ Flex video_card(const model::Library& library, const orvo_ui::theme::Theme& them
 }
 
 Flex video_row(const model::Library& library, const orvo_ui::theme::Theme& theme,
-    const app::IntentQueue& queue, const model::Video& video, const ImageStoreRef& store)
+    const widgets::IntentQueue& queue, const model::Video& video, const ImageStoreRef& store)
 {
     const std::string& title = display_title(library, video);
     const std::string meta = meta_line(video.views, video.published);
@@ -181,7 +181,7 @@ Flex video_row(const model::Library& library, const orvo_ui::theme::Theme& theme
         .with_gap(10.0f)
         .with_cross_align(CrossAlign::Start)
         .with_hover_surface(fill_of(theme.control, theme.radius))
-        .with_click_action(queue, app::UiIntent {app::UiIntent::OpenVideo {video.id}})
+        .with_click_action(queue, widgets::UiIntent {widgets::UiIntent::OpenVideo {video.id}})
         .with_label(fmt::format("Open video: {}", title))
         .with_child(Flex::column()
                         .with_width(SizeSpec::length(160.0f))
@@ -230,7 +230,7 @@ Flex video_card_grid(const orvo_ui::theme::Theme& theme, std::size_t count)
 }
 
 std::vector<Flex> video_cards(const model::Library& library, const orvo_ui::theme::Theme& theme,
-    const app::IntentQueue& queue, const std::vector<const model::Video*>& videos, const ImageStoreRef& store)
+    const widgets::IntentQueue& queue, const std::vector<const model::Video*>& videos, const ImageStoreRef& store)
 {
     std::vector<Flex> cards;
     cards.reserve(videos.size());

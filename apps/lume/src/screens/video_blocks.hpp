@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/intent_queue.hpp"
 #include "model/library.hpp"
 #include "model/video.hpp"
 #include "orvo/media/image_store.hpp"
 #include "orvo/ui/theme/theme.hpp"
 #include "widgets/channel_avatar.hpp"
 #include "widgets/flex.hpp"
+#include "widgets/intent_queue.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,12 +40,12 @@ using ImageStoreRef = std::shared_ptr<orvo::media::ImageStore>;
 // The grid card of a video, "video_card_{id}": thumbnail, avatar, title, channel and meta
 // line; a click opens the video.
 [[nodiscard]] widgets::Flex video_card(const model::Library& library, const orvo_ui::theme::Theme& theme,
-    const app::IntentQueue& queue, const model::Video& video, const ImageStoreRef& store);
+    const widgets::IntentQueue& queue, const model::Video& video, const ImageStoreRef& store);
 
 // The list row of a video (queue, history, playlist, up next): a 160 wide thumbnail beside
 // the title, channel and meta line; a click opens the video.
 [[nodiscard]] widgets::Flex video_row(const model::Library& library, const orvo_ui::theme::Theme& theme,
-    const app::IntentQueue& queue, const model::Video& video, const ImageStoreRef& store);
+    const widgets::IntentQueue& queue, const model::Video& video, const ImageStoreRef& store);
 
 // Cards in columns at least 300 wide that fill the row; one card per line in the hand-held form.
 [[nodiscard]] widgets::Flex grid(
@@ -57,7 +57,7 @@ using ImageStoreRef = std::shared_ptr<orvo::media::ImageStore>;
 
 // One card per video, in order.
 [[nodiscard]] std::vector<widgets::Flex> video_cards(const model::Library& library,
-    const orvo_ui::theme::Theme& theme, const app::IntentQueue& queue,
+    const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue,
     const std::vector<const model::Video*>& videos, const ImageStoreRef& store);
 
 } // namespace screens

@@ -131,4 +131,13 @@ std::vector<PeerRecord> clone_peer_records(const std::vector<PeerRecord>& record
     return records;
 }
 
+std::vector<const PeerRecord*> approved_peers(std::span<const PeerRecord> peers)
+{
+    std::vector<const PeerRecord*> result;
+    for (auto const& peer : peers)
+        if (!peer.revoked_at && !peer.pending_approval)
+            result.push_back(&peer);
+    return result;
+}
+
 } // namespace device_sync

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,5 +48,8 @@ struct PeerRecord {
 
 // A field-by-field copy, for every list that leaves the worker.
 [[nodiscard]] std::vector<PeerRecord> clone_peer_records(const std::vector<PeerRecord>& records);
+
+// The approved devices: neither revoked nor waiting for approval.
+[[nodiscard]] std::vector<const PeerRecord*> approved_peers(std::span<const PeerRecord> peers);
 
 } // namespace device_sync

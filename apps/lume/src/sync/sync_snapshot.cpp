@@ -1,6 +1,6 @@
 #include "sync/sync_snapshot.hpp"
 
-#include "model/helpers.hpp"
+#include "model/channel_lookup.hpp"
 #include "model/library.hpp"
 
 namespace device_sync {

@@ -1,7 +1,7 @@
 #include "widgets/channel_avatar.hpp"
 
-#include "app/first_letters.hpp"
 #include "orvo/ui/widget/avatar.hpp"
+#include "widgets/first_letters.hpp"
 #include "widgets/node_rect.hpp"
 
 #include <algorithm>
@@ -14,7 +14,7 @@ namespace uiw = orvo_ui::widget;
 ChannelAvatar::ChannelAvatar(
     std::shared_ptr<orvo::media::ImageStore> store, std::string url, std::string_view name, float size)
     : picture_(std::move(store), std::move(url))
-    , initials_(app::first_letters(name))
+    , initials_(widgets::first_letters(name))
     , size_(size)
 { }
 

@@ -1,8 +1,8 @@
 #include "widgets/flex.hpp"
 
-#include "actions/intent_title.hpp"
 #include "orvo/ui/widget/pointer_clip.hpp"
 #include "widgets/emit.hpp"
+#include "widgets/intent_title.hpp"
 #include "widgets/paint_frame.hpp"
 
 #include <algorithm>
@@ -94,9 +94,9 @@ Flex Flex::with_padding_each(float left, float top, float right, float bottom) &
     return std::move(*this);
 }
 
-Flex Flex::with_click_action(app::IntentQueue queue, app::UiIntent intent) &&
+Flex Flex::with_click_action(widgets::IntentQueue queue, widgets::UiIntent intent) &&
 {
-    const std::string title(actions::intent_title(intent));
+    const std::string title(widgets::intent_title(intent));
     intent_queue_ = std::move(queue);
     click_intent_ = std::move(intent);
     label_ = title;

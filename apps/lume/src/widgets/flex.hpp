@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/intent_queue.hpp"
-#include "app/ui_intent.hpp"
 #include "orvo/actions/action_binding.hpp"
 #include "orvo/ui/control/control_binding.hpp"
 #include "orvo/ui/widget/widget.hpp"
 #include "widgets/flex_align.hpp"
+#include "widgets/intent_queue.hpp"
 #include "widgets/size_spec.hpp"
 #include "widgets/surface_style.hpp"
+#include "widgets/ui_intent.hpp"
 
 #include <array>
 #include <concepts>
@@ -37,7 +37,7 @@ public:
     Flex with_padding(float padding) &&;
     Flex with_padding_each(float left, float top, float right, float bottom) &&;
     // Clicking pushes the intent; label and action title become the intent's title.
-    Flex with_click_action(app::IntentQueue queue, app::UiIntent intent) &&;
+    Flex with_click_action(widgets::IntentQueue queue, widgets::UiIntent intent) &&;
     // Clicking queues an invocation of the control's action instead; drops a click intent.
     Flex with_control(orvo_ui::control::ControlSpec spec) &&;
     // The same for a binding of the action registry: its resource, action, title and arguments.
@@ -132,7 +132,7 @@ private:
 
     std::optional<SurfaceStyle> surface_;
     std::optional<SurfaceStyle> hover_surface_;
-    std::optional<app::UiIntent> click_intent_;
+    std::optional<widgets::UiIntent> click_intent_;
     std::vector<std::unique_ptr<orvo_ui::widget::Widget>> children_;
     std::optional<orvo_ui::control::ControlBinding> control_;
     std::optional<std::string> label_;
@@ -145,7 +145,7 @@ private:
     SizeSpec width_;
     SizeSpec height_;
     std::array<float, 4> padding_ {}; // left, top, right, bottom
-    app::IntentQueue intent_queue_;
+    widgets::IntentQueue intent_queue_;
     orvo_ui::Rect bounds_;
     float gap_ = 0.0f;
     float grow_ = 0.0f;

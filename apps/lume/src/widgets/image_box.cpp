@@ -1,7 +1,7 @@
 #include "widgets/image_box.hpp"
 
-#include "app/avatar_colors.hpp"
 #include "orvo/ui/image_store/paint_image_cover.hpp"
+#include "widgets/avatar_colors.hpp"
 #include "widgets/node_rect.hpp"
 
 namespace widgets {
@@ -54,7 +54,7 @@ void ImageBox::draw(scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
     const auto& picture = picture_.picture();
     const float opacity = ctx.still ? 1.0f : picture_.opacity(PictureSlot::Clock::now());
     if (!picture || opacity < 1.0f) {
-        const auto [from, to] = app::avatar_colors(placeholder_key_);
+        const auto [from, to] = widgets::avatar_colors(placeholder_key_);
         scene.fill_rounded_rect(bounds_, radius_,
             scene::LinearGradient {{bounds_.x0, bounds_.y0}, {bounds_.x1, bounds_.y1}, from, to});
         scene.fill_rounded_rect(bounds_, radius_, orvo_ui::color::Color::black().with_alpha(30.0f / 255.0f));

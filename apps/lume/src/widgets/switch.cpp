@@ -9,7 +9,7 @@ namespace widgets {
 namespace layout = orvo_ui::layout;
 namespace uiw = orvo_ui::widget;
 
-Switch::Switch(app::UiIntent intent, app::IntentQueue queue, bool on)
+Switch::Switch(widgets::UiIntent intent, widgets::IntentQueue queue, bool on)
     : intent_(std::move(intent))
     , intent_queue_(std::move(queue))
     , on_(on)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/intent_queue.hpp"
-#include "app/ui_intent.hpp"
 #include "orvo/ui/widget/widget.hpp"
+#include "widgets/intent_queue.hpp"
+#include "widgets/ui_intent.hpp"
 
 #include <optional>
 #include <string>
@@ -14,7 +14,7 @@ namespace widgets {
 // the application rebuilds the tree with the new state. A press is not tracked.
 class Switch : public orvo_ui::widget::Widget {
 public:
-    Switch(app::UiIntent intent, app::IntentQueue queue, bool on);
+    Switch(widgets::UiIntent intent, widgets::IntentQueue queue, bool on);
 
     Switch with_label(std::string label) &&;
     Switch with_id(std::string id) &&;
@@ -49,10 +49,10 @@ public:
     bool is_layout_dirty() const override { return bounds_ == orvo_ui::Rect {}; }
 
 private:
-    app::UiIntent intent_;
+    widgets::UiIntent intent_;
     std::optional<std::string> id_;
     std::optional<std::string> label_;
-    app::IntentQueue intent_queue_;
+    widgets::IntentQueue intent_queue_;
     orvo_ui::Rect bounds_;
     bool on_ = false;
     bool hovered_ = false;

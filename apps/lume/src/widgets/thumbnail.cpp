@@ -1,8 +1,8 @@
 #include "widgets/thumbnail.hpp"
 
-#include "app/avatar_colors.hpp"
 #include "orvo/ui/format/format.hpp"
 #include "orvo/ui/image_store/paint_image_cover.hpp"
+#include "widgets/avatar_colors.hpp"
 #include "widgets/badge.hpp"
 #include "widgets/node_rect.hpp"
 
@@ -131,7 +131,7 @@ void Thumbnail::draw(scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
 
 void Thumbnail::draw_placeholder(scene::Scene& scene, double radius) const
 {
-    const auto [from, to] = app::avatar_colors(placeholder_key_);
+    const auto [from, to] = widgets::avatar_colors(placeholder_key_);
     scene.fill_rounded_rect(bounds_, radius,
         scene::LinearGradient {{bounds_.x0, bounds_.y0}, {bounds_.x1, bounds_.y1}, from, to});
     scene.push_clip(scene::ClipShape::rounded(bounds_, radius));

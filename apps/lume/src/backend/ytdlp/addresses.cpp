@@ -1,6 +1,6 @@
 #include "backend/ytdlp/addresses.hpp"
 
-#include "app/service_link.hpp"
+#include "model/service_link.hpp"
 #include "orvo/base/text.hpp"
 #include "orvo/base/utf8.hpp"
 
@@ -37,7 +37,7 @@ bool is_handle_text(std::string_view text)
 bool is_service_address(std::string_view reference, const model::ServiceEndpoints& endpoints)
 {
     return orvo::text::trim(reference).size() == reference.size()
-        && app::canonical_service_link(reference, endpoints).has_value();
+        && model::canonical_service_link(reference, endpoints).has_value();
 }
 
 std::unexpected<BackendError> failure(std::string message)

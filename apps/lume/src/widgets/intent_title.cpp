@@ -1,0 +1,70 @@
+#include "widgets/intent_title.hpp"
+
+namespace widgets {
+
+namespace {
+
+template<class... F> struct Overloaded : F... {
+    using F::operator()...;
+};
+
+std::string_view navigate_title(model::Screen::Kind kind)
+{
+    switch (kind) {
+    case model::Screen::Kind::Home:
+        return "Open Home";
+    case model::Screen::Kind::Trending:
+        return "Open Trending";
+    case model::Screen::Kind::Subscriptions:
+        return "Open subscriptions";
+    case model::Screen::Kind::History:
+        return "Open watch history";
+    case model::Screen::Kind::Settings:
+        return "Open settings";
+    case model::Screen::Kind::Queue:
+    case model::Screen::Kind::Watch:
+    case model::Screen::Kind::Channel:
+    case model::Screen::Kind::Playlist:
+    case model::Screen::Kind::Search:
+        break;
+    }
+    return "Open view";
+}
+
+} // namespace
+
+std::string_view intent_title(const widgets::UiIntent& intent)
+{
+    using I = widgets::UiIntent;
+    return std::visit(
+        Overloaded {
+            [](const I::Navigate& n) { return navigate_title(n.screen.kind); },
+            [](const I::OpenVideo&) { return std::string_view("Open video"); },
+            [](const I::ClearHistory&) { return std::string_view("Clear watch history"); },
+            [](const I::OpenCreator&) { return std::string_view("Open creator"); },
+            [](const I::OpenPlaylist&) { return std::string_view("Open playlist"); },
+            [](const I::ToggleResultType&) { return std::string_view("Toggle result type"); },
+            [](const I::GoBack&) { return std::string_view("Go back"); },
+            [](const I::ToggleSubscription&) { return std::string_view("Subscribe or unsubscribe"); },
+            [](const I::Seek&) { return std::string_view("Seek video"); },
+            [](const I::PlayPause&) { return std::string_view("Play or pause"); },
+            [](const I::ChangeSegmentHandling&) { return std::string_view("Change segment handling"); },
+            [](const I::SkipSegment&) { return std::string_view("Skip segment"); },
+            [](const I::ChangeSetting&) { return std::string_view("Change setting"); },
+            [](const I::Search&) { return std::string_view("Search"); },
+            [](const I::ChangeQuality&) { return std::string_view("Change playback quality"); },
+            [](const I::ToggleLike&) { return std::string_view("Like or unlike video"); },
+            [](const I::CopyShareLink&) { return std::string_view("Copy share link"); },
+            [](const I::ToggleSidebar&) { return std::string_view("Show or hide navigation"); },
+            [](const I::OpenPalette&) { return std::string_view("Search Lume actions"); },
+            [](const I::ClosePalette&) { return std::string_view("Close action search"); },
+            [](const I::OpenSearchResult&) { return std::string_view("Open search result"); },
+            [](const I::PairDevice&) { return std::string_view("Pair Grayjay device"); },
+            [](const I::SyncDevices&) { return std::string_view("Sync approved devices now"); },
+            [](const I::ApproveDevice&) { return std::string_view("Approve device access"); },
+            [](const I::RevokeDevice&) { return std::string_view("Revoke device access"); },
+        },
+        intent.value);
+}
+
+} // namespace widgets
