@@ -3,6 +3,7 @@
 #include "orvo/actions/logger.hpp"
 #include "orvo/actions/typed_dispatch.hpp"
 #include "orvo/runtime/atomic_file.hpp"
+#include "orvo/runtime/read_file.hpp"
 #include "orvo/runtime/xdg_paths.hpp"
 
 #include <fmt/format.h>
@@ -12,8 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -21,6 +20,10 @@ namespace orvo::actions {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A shared library document larger than this is not loaded (it is set aside like any
+// unreadable file).
+constexpr std::size_t kMaxDocumentBytes = std::size_t {256} << 20;
 
 enum class ReadOutcome { Missing, Loaded, Unreadable };
 
@@ -47,18 +50,12 @@ ReadResult read_document(const fs::path& path)
         result.error = "not a regular file";
         return result;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        result.error = std::strerror(errno);
+    auto bytes = orvo::runtime::read_file_bytes(path, kMaxDocumentBytes);
+    if (!bytes) {
+        result.error = std::move(bytes.error().message);
         return result;
     }
-    std::vector<std::uint8_t> const bytes {
-        std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        result.error = "read failed";
-        return result;
-    }
-    auto loaded = orvo::automerge::Document::load(bytes);
+    auto loaded = orvo::automerge::Document::load(*bytes);
     if (!loaded) {
         result.error = loaded.error().message;
         return result;
@@ -144,13 +141,20 @@ ActionHost ActionHost::in_memory()
 void ActionHost::dispatch_with_context(
     std::string_view action_type, const DocumentOperation& operation, const ActionContext& context)
 {
-    auto const dispatched = dispatch_typed(state_, document_, action_type, operation, context);
+    static_cast<void>(dispatch_operation(action_type, operation, context));
+}
+
+std::expected<void, ActionError> ActionHost::dispatch_operation(
+    std::string_view action_type, const DocumentOperation& operation, const ActionContext& context)
+{
+    auto dispatched = dispatch_typed(state_, document_, action_type, operation, context);
     if (!dispatched) {
         logger()->warn("action dispatch failed: error={} action_type={} label={}",
             dispatched.error().log_text(), action_type, context.label.value_or(""));
-        return;
+        return dispatched;
     }
     save_after_dispatch();
+    return {};
 }
 
 std::expected<void, ActionError> ActionHost::dispatch_encoded(

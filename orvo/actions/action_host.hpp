@@ -56,6 +56,11 @@ public:
     void dispatch_with_context(
         std::string_view action_type, const DocumentOperation& operation, const ActionContext& context);
 
+    // The same, answering what went wrong so that the caller can tell the user; the failure
+    // is logged too.
+    [[nodiscard]] std::expected<void, ActionError> dispatch_operation(
+        std::string_view action_type, const DocumentOperation& operation, const ActionContext& context);
+
     // Decodes an encoded action with the registered decoder of its type and dispatches it;
     // saves on success. Returns what went wrong.
     [[nodiscard]] std::expected<void, ActionError> dispatch_encoded(

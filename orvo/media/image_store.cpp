@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <string>
@@ -51,6 +52,8 @@ struct ImageStoreShared {
     std::unordered_map<std::string, std::list<CachedImage>::iterator, StringHash, std::equal_to<>> cached;
     std::size_t cached_bytes = 0;
     std::unordered_map<std::string, Failure, StringHash, std::equal_to<>> failures;
+    // Called after each load ends, outside the lock, on the loader's thread.
+    std::function<void()> on_loaded;
 };
 
 } // namespace detail
@@ -137,6 +140,12 @@ void run_loader(const std::shared_ptr<ImageStoreShared>& shared)
         }
         shared->in_flight.erase(url);
         shared->became_idle.notify_all();
+        if (shared->on_loaded) {
+            auto wake = shared->on_loaded;
+            lock.unlock();
+            wake();
+            lock.lock();
+        }
     }
 }
 
@@ -204,6 +213,12 @@ std::shared_ptr<const Image> ImageStore::get(std::string_view url)
     shared_->queue.emplace_back(url);
     shared_->work_ready.notify_one();
     return nullptr;
+}
+
+void ImageStore::set_wake(std::function<void()> wake)
+{
+    std::lock_guard lock(shared_->mutex);
+    shared_->on_loaded = std::move(wake);
 }
 
 std::size_t ImageStore::pending() const

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -44,6 +45,11 @@ public:
     // The decoded picture when it is cached. Otherwise null, and a load starts
     // unless one is running or the URL failed within the failure memory.
     [[nodiscard]] std::shared_ptr<const Image> get(std::string_view url);
+
+    // Calls `wake` on a loader thread after every load that ends from now on (loaded or
+    // failed), so that a frame loop that sleeps can show the picture. An empty function
+    // removes it. `wake` must be safe to call from any thread.
+    void set_wake(std::function<void()> wake);
 
     // Loads queued or running.
     [[nodiscard]] std::size_t pending() const;

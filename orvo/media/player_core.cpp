@@ -19,6 +19,7 @@ void PlayerCore::set_engine(MediaEngine engine)
     state_.duration_ms.reset();
     state_.buffering_percent = 100;
     state_.has_source = false;
+    state_.ended = false;
     state_.error.reset();
     shown_serial_ = 0;
 }
@@ -33,6 +34,7 @@ std::expected<void, MediaError> PlayerCore::open(const MediaSource& source)
         return opened;
     }
     state_.has_source = true;
+    state_.ended = false;
     state_.error.reset();
     shown_serial_ = 0;
     refresh_state();
@@ -43,6 +45,7 @@ void PlayerCore::play()
 {
     if (engine_) {
         engine_->play();
+        state_.ended = false;
         refresh_state();
     }
 }
@@ -68,6 +71,7 @@ void PlayerCore::seek_to_ms(std::int64_t position_ms)
 {
     if (engine_) {
         engine_->seek_to_ms(position_ms);
+        state_.ended = false;
         refresh_state();
     }
 }
@@ -81,6 +85,8 @@ bool PlayerCore::sync()
     for (auto& event : engine_->poll()) {
         if (auto* error = std::get_if<ErrorEvent>(&event)) {
             state_.error = std::move(error->message);
+        } else if (std::holds_alternative<EndOfStreamEvent>(event)) {
+            state_.ended = true;
         }
     }
     refresh_state();
@@ -91,7 +97,7 @@ bool PlayerCore::sync()
     }
     const bool state_changed = before.playing != state_.playing || before.position_ms != state_.position_ms
         || before.duration_ms != state_.duration_ms || before.buffering_percent != state_.buffering_percent
-        || before.error != state_.error;
+        || before.error != state_.error || before.ended != state_.ended;
     return new_frame || state_changed;
 }
 

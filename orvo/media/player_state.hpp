@@ -27,6 +27,9 @@ struct PlayerState {
     std::int64_t position_ms = 0;
     std::optional<std::int64_t> duration_ms;
     int buffering_percent = 100;
+    // The open stream played to its end (which may come before the duration its
+    // metadata promised); cleared by open, play and seek.
+    bool ended = false;
     // A source is open (it may still be loading or have failed).
     bool has_source = false;
     // The engine's last error for the open source.

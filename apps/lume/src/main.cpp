@@ -1,9 +1,22 @@
+#include "entry/launch.hpp"
+#include "orvo/ui/launch/run.hpp"
+
 #include <cstdio>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
-    (void)argc;
-    (void)argv;
-    std::fputs("lume: the window is not built yet\n", stderr);
-    return 1;
+    std::vector<std::string> arguments(argv, argv + argc);
+    if (auto mode = entry::diagnostic_mode(arguments)) {
+        std::fprintf(stderr, "Error: the diagnostic mode %s is not built yet\n", mode->flag.c_str());
+        return 1;
+    }
+    auto ran = orvo_ui::launch::run(entry::launch_record(), arguments);
+    if (!ran) {
+        std::fprintf(stderr, "Error: LaunchError { kind: %d, message: \"%s\" }\n", static_cast<int>(ran.error().kind),
+            ran.error().message.c_str());
+        return 1;
+    }
+    return 0;
 }

@@ -156,6 +156,25 @@ TEST_F(ContentColumn, WithoutStoreOrUrlThePlaceholderStaysAndNothingIsFetched)
     EXPECT_EQ(avatar->initials(), "AL");
 }
 
+// A picture that had to be waited for fades in over the placeholder; one the store already
+// holds when the widget first asks (a rebuilt page) shows at once, so rebuilds never flash.
+TEST(PictureSlot, FadesInOnlyAfterAWait)
+{
+    using Clock = widgets::PictureSlot::Clock;
+    PictureStore pictures(content_test::solid_png(8, 8, 0, 1, 0));
+    widgets::PictureSlot waited(pictures.store, PictureStore::kUrl);
+    EXPECT_FALSE(waited.sync()); // the first ask starts the load
+    ASSERT_TRUE(pictures.store->block_until_idle(std::chrono::seconds(10)));
+    ASSERT_TRUE(waited.sync());
+    EXPECT_LT(waited.opacity(Clock::time_point {}), 1.0f);
+    EXPECT_TRUE(waited.fading(Clock::time_point {}));
+    EXPECT_EQ(waited.opacity(Clock::now() + widgets::PictureSlot::kFade), 1.0f);
+
+    widgets::PictureSlot cached(pictures.store, PictureStore::kUrl);
+    ASSERT_TRUE(cached.sync());
+    EXPECT_EQ(cached.opacity(Clock::time_point {}), 1.0f);
+}
+
 TEST(ChannelAvatar, InitialsNameTheAccessibilityNode)
 {
     struct Case {
@@ -227,6 +246,8 @@ scene::Scene draw_thumbnail(Thumbnail thumbnail, double width)
 TEST(Thumbnail, BadgeProgressAndEmptyBox)
 {
     EXPECT_EQ(texts_drawn(draw_thumbnail(Thumbnail("k", 3723), 320)), (std::vector<std::string> {"1:02:03"}));
+    // An unknown duration (a playlist's picture) has no "0:00" badge.
+    EXPECT_TRUE(texts_drawn(draw_thumbnail(Thumbnail("k", 0), 320)).empty());
     // Live wins over a duration.
     EXPECT_EQ(texts_drawn(draw_thumbnail(Thumbnail("k", 3723).with_live(true), 320)),
         (std::vector<std::string> {"LIVE"}));

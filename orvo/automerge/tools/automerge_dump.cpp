@@ -3,13 +3,12 @@
 // winner first. Exit status 1 with a message on standard error when the file is unreadable.
 
 #include "orvo/automerge/document.hpp"
+#include "orvo/runtime/read_file.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace am = orvo::automerge;
@@ -25,6 +24,9 @@ std::string hex(const std::vector<uint8_t>& bytes)
     }
     return out;
 }
+
+// Documents larger than this are refused unread.
+constexpr std::size_t kMaxDocumentBytes = std::size_t {1} << 30;
 
 // Nesting deeper than this is refused rather than risking the stack.
 constexpr int max_depth = 500;
@@ -107,13 +109,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: automerge-dump FILE\n");
         return 1;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "automerge-dump: cannot open %s\n", argv[1]);
+    auto bytes = orvo::runtime::read_file_bytes(argv[1], kMaxDocumentBytes);
+    if (!bytes) {
+        std::fprintf(stderr, "automerge-dump: %s\n", bytes.error().message.c_str());
         return 1;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto doc = am::Document::load(bytes);
+    auto doc = am::Document::load(*bytes);
     if (!doc) {
         std::fprintf(stderr, "automerge-dump: %s: %s\n", argv[1], doc.error().message.c_str());
         return 1;

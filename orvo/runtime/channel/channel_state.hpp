@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -22,6 +23,9 @@ template<typename T> struct ChannelState {
     std::condition_variable readable; // an item arrived or the last sender left
     std::condition_variable writable; // room appeared or the receiver left
     std::deque<T> items; // guarded by mutex
+    // Called after an item is queued or the last sender leaves, outside the lock, on the
+    // sender's thread: lets a receiver that sleeps elsewhere (a frame loop) wake up.
+    std::function<void()> on_readable; // guarded by mutex
     std::size_t senders = 1; // guarded by mutex
     bool receiver_alive = true; // guarded by mutex
     const std::optional<std::size_t> capacity;

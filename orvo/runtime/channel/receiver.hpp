@@ -34,6 +34,16 @@ public:
     }
     ~Receiver() { release(); }
 
+    // Calls `wake` (from the sender's thread, outside the channel's lock) after every item
+    // queued from now on and when the last sender leaves, so that a receiver polling from
+    // a loop that sleeps can be woken. An empty function removes it. `wake` must be safe to
+    // call from any thread and must not use this channel.
+    void set_wake(std::function<void()> wake)
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->on_readable = std::move(wake);
+    }
+
     [[nodiscard]] std::expected<T, TryRecvError> try_recv()
     {
         std::unique_lock lock(state_->mutex);

@@ -37,6 +37,7 @@ public:
     // Queues `value` when there is room, without waiting.
     [[nodiscard]] std::expected<void, TrySendError<T>> try_send(T value)
     {
+        std::function<void()> wake;
         {
             std::lock_guard lock(state_->mutex);
             if (!state_->receiver_alive) {
@@ -46,8 +47,12 @@ public:
                 return std::unexpected(TrySendError<T> {TrySendErrorKind::Full, std::move(value)});
             }
             state_->items.push_back(std::move(value));
+            wake = state_->on_readable;
         }
         state_->readable.notify_one();
+        if (wake) {
+            wake();
+        }
         return {};
     }
 
@@ -55,6 +60,7 @@ public:
     // the receiver is gone (also while waiting).
     [[nodiscard]] std::expected<void, SendError<T>> send(T value)
     {
+        std::function<void()> wake;
         {
             std::unique_lock lock(state_->mutex);
             state_->writable.wait(lock, [&] { return !state_->receiver_alive || !state_->full(); });
@@ -62,8 +68,12 @@ public:
                 return std::unexpected(SendError<T> {std::move(value)});
             }
             state_->items.push_back(std::move(value));
+            wake = state_->on_readable;
         }
         state_->readable.notify_one();
+        if (wake) {
+            wake();
+        }
         return {};
     }
 
@@ -81,12 +91,19 @@ private:
             return;
         }
         bool last = false;
+        std::function<void()> wake;
         {
             std::lock_guard lock(state_->mutex);
             last = --state_->senders == 0;
+            if (last) {
+                wake = state_->on_readable;
+            }
         }
         if (last) {
             state_->readable.notify_all();
+            if (wake) {
+                wake();
+            }
         }
         state_.reset();
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "orvo/actions/action_host.hpp"
+#include "orvo/ui/app/app.hpp"
 #include "orvo/ui/control/control_spec.hpp"
 #include "orvo/ui/launch/frame_driver.hpp"
 #include "orvo/ui/launch/launch_args.hpp"
@@ -25,11 +27,20 @@ struct LaunchRecord {
     // Builds the root widget from the launch arguments when any were given (or when there
     // is no default factory).
     std::function<std::unique_ptr<widget::Widget>(const LaunchArgs&)> factory_from_args;
+    // Registers the application's action types with the platform's registry; called once,
+    // before the root is built.
+    std::function<void(app::App&)> register_actions;
+    // Opens the action host that keeps the application's shared document (such as
+    // persist::open); without one the document lives in memory for the run. The root widget
+    // is attached to the host (Widget::attach_action_host) before the first frame.
+    std::function<orvo::actions::ActionHost()> persistence_opener;
     // The window's size in layout pixels; an explicit "--window-size" wins. 1280 x 800
     // without a hook.
     std::function<WindowSize(const LaunchArgs&)> initial_window_size;
     theme::Theme theme = theme::Theme::dark();
-    // Receives the control invocations the tree queues; see FrameDriver.
+    // Receives the control invocations the tree queues; see FrameDriver. Without one they
+    // are checked against the root's action tree and carried out
+    // (launch::route_control_invocation).
     FrameDriver::ControlHandler control_handler;
     control::AvailabilityCheck availability_check;
 };

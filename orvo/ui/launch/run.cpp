@@ -1,5 +1,6 @@
 #include "orvo/ui/launch/run.hpp"
 
+#include "orvo/ui/launch/control_routing.hpp"
 #include "orvo/ui/launch/frame_driver.hpp"
 #include "orvo/ui/launch/sdl_input.hpp"
 #include "orvo/ui/launch/sdl_window.hpp"
@@ -124,11 +125,17 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
     if (!window) {
         return std::unexpected(window.error());
     }
+    app::App app(std::make_shared<orvo::actions::ActionHost>(
+        record.persistence_opener ? record.persistence_opener() : orvo::actions::ActionHost::in_memory()));
+    if (record.register_actions) {
+        record.register_actions(app);
+    }
     auto root = build_root(record, *args);
     if (!root) {
         return std::unexpected(
             LaunchError {LaunchError::Kind::Factory, "the launch record built no root widget"});
     }
+    root->attach_action_host(app.shared_action_host());
     SDL_StopTextInput(); // on only while a text field has focus
 
     auto loop_wake = std::make_shared<LoopWake>();
@@ -136,7 +143,15 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
     FrameDriver driver(std::move(root), record.theme, window->scale());
     driver.set_viewport(window->width(), window->height());
     driver.set_wake([loop_wake] { loop_wake->wake(); });
-    driver.set_control_handler(record.control_handler);
+    if (record.control_handler) {
+        driver.set_control_handler(record.control_handler);
+    } else {
+        driver.set_control_handler([&app](widget::Widget& tree_root, control::ControlInvocation invocation) {
+            if (auto routed = route_control_invocation(app, tree_root, invocation); !routed) {
+                logger()->warn("control invocation {} not carried out: {}", invocation.control_id, routed.error());
+            }
+        });
+    }
     driver.set_availability_check(record.availability_check);
 
     scene::Scene scene;

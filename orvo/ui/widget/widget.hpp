@@ -1,5 +1,6 @@
 #pragma once
 
+#include "orvo/actions/encoded_action.hpp"
 #include "orvo/actions/resource.hpp"
 #include "orvo/base/json/value.hpp"
 #include "orvo/ui/control/control_invocation.hpp"
@@ -29,6 +30,10 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+namespace orvo::actions {
+class ActionHost;
+}
 
 namespace orvo_ui::widget {
 
@@ -163,6 +168,13 @@ public:
     // Offers the operation to the children first (depth first, in order), then to the
     // widget itself: the first outcome other than not-handled decides.
     OperationOutcome route_operation(std::uint8_t kind, const OperationRecord& operation);
+
+    // The platform hands the root the action host that keeps the application's shared
+    // document, once, before the first frame; widgets other than the root ignore it.
+    virtual void attach_action_host(std::shared_ptr<orvo::actions::ActionHost> host) { (void)host; }
+    // An action request the widget keeps for the platform to carry out, handed over once;
+    // none by default.
+    virtual std::optional<orvo::actions::EncodedAction> take_pending_request() { return std::nullopt; }
 
     // State kept by the platform across rebuilds.
     virtual std::optional<orvo::json::Value> get_state() const { return std::nullopt; }

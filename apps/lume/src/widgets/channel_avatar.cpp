@@ -51,13 +51,16 @@ void ChannelAvatar::draw(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameCon
         return;
     }
     const auto& picture = picture_.picture();
-    if (!picture) {
+    const float opacity = ctx.still ? 1.0f : picture_.opacity(PictureSlot::Clock::now());
+    if (!picture || opacity < 1.0f) {
         uiw::Avatar::draw_at(scene, ctx.text, bounds_, initials_, uiw::Avatar::color_for_initials(initials_));
+    }
+    if (!picture) {
         return;
     }
     const double radius = std::min(bounds_.width(), bounds_.height()) / 2.0;
     const auto circle = orvo_ui::scene::ClipShape::circle(bounds_.center(), radius);
-    scene.push_clip(circle);
+    scene.push_clip(circle, opacity);
     scene.draw_image(*picture, bounds_, circle);
     scene.pop_clip();
 }

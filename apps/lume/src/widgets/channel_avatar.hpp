@@ -33,7 +33,9 @@ public:
 
     std::optional<orvo_ui::widget::AccessNode> accessibility() const override;
 
-    bool needs_redraw() const override { return dirty_; }
+    // A picture fading in asks for frames until it is fully drawn.
+    bool needs_animation_frame() const override { return picture_.fading(PictureSlot::Clock::now()); }
+    bool needs_redraw() const override { return dirty_ || needs_animation_frame(); }
     void mark_drawn() override { dirty_ = false; }
     bool is_layout_dirty() const override { return bounds_ == orvo_ui::Rect {}; }
 

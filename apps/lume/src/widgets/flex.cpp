@@ -66,7 +66,9 @@ Flex Flex::with_id(std::string id) &&
 {
     id_ = std::move(id);
     if (control_) {
-        control_.emplace(*id_, control_->spec());
+        // Copy the spec out first: emplace destroys the old binding before it builds the new one.
+        auto spec = control_->spec();
+        control_.emplace(*id_, std::move(spec));
     }
     return std::move(*this);
 }
@@ -108,6 +110,12 @@ Flex Flex::with_control(orvo_ui::control::ControlSpec spec) &&
     intent_queue_.reset();
     control_.emplace(std::string(id_.value_or("lume.custom-control")), std::move(spec));
     return std::move(*this);
+}
+
+Flex Flex::with_control(const orvo::actions::ActionBinding& binding) &&
+{
+    return std::move(*this).with_control(orvo_ui::control::ControlSpec {
+        binding.address.resource, binding.address.action, binding.spec.title, binding.arguments});
 }
 
 Flex Flex::with_surface(SurfaceStyle surface) &&

@@ -2,6 +2,7 @@
 
 #include "app/intent_queue.hpp"
 #include "app/ui_intent.hpp"
+#include "orvo/actions/action_binding.hpp"
 #include "orvo/ui/control/control_binding.hpp"
 #include "orvo/ui/widget/widget.hpp"
 #include "widgets/flex_align.hpp"
@@ -39,6 +40,8 @@ public:
     Flex with_click_action(app::IntentQueue queue, app::UiIntent intent) &&;
     // Clicking queues an invocation of the control's action instead; drops a click intent.
     Flex with_control(orvo_ui::control::ControlSpec spec) &&;
+    // The same for a binding of the action registry: its resource, action, title and arguments.
+    Flex with_control(const orvo::actions::ActionBinding& binding) &&;
     Flex with_surface(SurfaceStyle surface) &&;
     Flex with_hover_surface(SurfaceStyle surface) &&;
     Flex with_width(SizeSpec width) &&;

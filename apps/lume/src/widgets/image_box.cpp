@@ -48,18 +48,27 @@ void ImageBox::apply_layout(const layout::LayoutTree& tree, layout::NodeId node,
 
 void ImageBox::draw(scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
 {
-    (void)ctx;
     if (!(bounds_.width() > 0.0) || !(bounds_.height() > 0.0)) {
         return;
     }
-    if (const auto& picture = picture_.picture()) {
-        orvo_ui::image_store::paint_image_cover(scene, *picture, bounds_, radius_);
-        return;
+    const auto& picture = picture_.picture();
+    const float opacity = ctx.still ? 1.0f : picture_.opacity(PictureSlot::Clock::now());
+    if (!picture || opacity < 1.0f) {
+        const auto [from, to] = app::avatar_colors(placeholder_key_);
+        scene.fill_rounded_rect(bounds_, radius_,
+            scene::LinearGradient {{bounds_.x0, bounds_.y0}, {bounds_.x1, bounds_.y1}, from, to});
+        scene.fill_rounded_rect(bounds_, radius_, orvo_ui::color::Color::black().with_alpha(30.0f / 255.0f));
     }
-    const auto [from, to] = app::avatar_colors(placeholder_key_);
-    scene.fill_rounded_rect(bounds_, radius_,
-        scene::LinearGradient {{bounds_.x0, bounds_.y0}, {bounds_.x1, bounds_.y1}, from, to});
-    scene.fill_rounded_rect(bounds_, radius_, orvo_ui::color::Color::black().with_alpha(30.0f / 255.0f));
+    if (picture) {
+        const bool fading = opacity < 1.0f;
+        if (fading) {
+            scene.push_clip(scene::ClipShape::rectangle(bounds_), opacity);
+        }
+        orvo_ui::image_store::paint_image_cover(scene, *picture, bounds_, radius_);
+        if (fading) {
+            scene.pop_clip();
+        }
+    }
 }
 
 } // namespace widgets

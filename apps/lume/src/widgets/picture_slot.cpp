@@ -2,6 +2,8 @@
 
 #include "orvo/ui/scene/argb_image.hpp"
 
+#include <algorithm>
+
 namespace widgets {
 
 PictureSlot::PictureSlot(std::shared_ptr<orvo::media::ImageStore> store, std::string url)
@@ -16,6 +18,7 @@ bool PictureSlot::sync()
     }
     const std::shared_ptr<const orvo::media::Image> loaded = store_->get(url_);
     if (loaded == nullptr) {
+        waited_ = true;
         return false;
     }
     auto picture = orvo_ui::scene::image_from_argb32(loaded->width, loaded->height, loaded->pixels);
@@ -23,7 +26,20 @@ bool PictureSlot::sync()
         return false;
     }
     picture_ = std::move(*picture);
+    if (waited_) {
+        arrived_ = Clock::now();
+    }
     return true;
+}
+
+float PictureSlot::opacity(Clock::time_point now) const
+{
+    if (!picture_ || !arrived_) {
+        return 1.0f;
+    }
+    const auto elapsed = std::chrono::duration<float>(now - *arrived_);
+    const float fraction = elapsed / std::chrono::duration<float>(kFade);
+    return std::clamp(fraction, 0.0f, 1.0f);
 }
 
 } // namespace widgets

@@ -92,17 +92,28 @@ void Thumbnail::draw(scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
         return;
     }
     const double radius = std::min(std::min(bounds_.width(), bounds_.height()) / 2.0, kPictureRadius);
-    if (const auto& picture = picture_.picture()) {
-        orvo_ui::image_store::paint_image_cover(scene, *picture, bounds_, kPictureRadius);
-    } else {
+    const auto& picture = picture_.picture();
+    const float opacity = ctx.still ? 1.0f : picture_.opacity(PictureSlot::Clock::now());
+    if (!picture || opacity < 1.0f) {
         draw_placeholder(scene, radius);
+    }
+    if (picture) {
+        const bool fading = opacity < 1.0f;
+        if (fading) {
+            scene.push_clip(scene::ClipShape::rectangle(bounds_), opacity);
+        }
+        orvo_ui::image_store::paint_image_cover(scene, *picture, bounds_, kPictureRadius);
+        if (fading) {
+            scene.pop_clip();
+        }
     }
 
     const orvo_ui::Point anchor {bounds_.x1 - 8.0, bounds_.y1 - 26.0};
     if (live_) {
         draw_badge_text(
             scene, ctx.text, "LIVE", anchor, BadgeAnchor::Right, kBadgeTextSize, kLiveRed, Color::white());
-    } else {
+    } else if (duration_ > 0) {
+        // A duration of 0 is unknown (a playlist, a result without one): no "0:00" badge.
         draw_badge_text(scene, ctx.text, orvo_ui::format::timecode(duration_), anchor, BadgeAnchor::Right,
             kBadgeTextSize, black(200), Color::white());
     }

@@ -1,0 +1,276 @@
+// Input: shortcuts, the back gesture, and the intents widgets queue.
+
+#include "action/intents.hpp"
+#include "actions/category.hpp"
+#include "app/links.hpp"
+#include "app/lume_app.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace app {
+namespace {
+
+using orvo_ui::input::NamedKey;
+
+bool is_palette_key(const orvo_ui::input::KeyPress& key)
+{
+    const auto text = key.key.text();
+    return key.modifiers.ctrl && !key.repeat && (text == "k" || text == "K");
+}
+
+} // namespace
+
+void LumeApp::navigate(model::Screen screen)
+{
+    if (navigation_.current().kind == model::Screen::Kind::Search && screen.kind == model::Screen::Kind::Search) {
+        navigation_.replace(screen);
+    } else {
+        navigation_.push(screen);
+    }
+    library_.screen = std::move(screen);
+    set_dirty();
+}
+
+void LumeApp::handle_event(
+    const orvo_ui::input::Event& event, orvo_ui::widget::EventContext& ctx, orvo_ui::layout::NodeId node)
+{
+    (void)node;
+    const auto* key = std::get_if<orvo_ui::input::KeyPress>(&event);
+    if (key != nullptr && is_palette_key(*key)) {
+        action::push_intent(intents_, library_.palette_open ? UiIntent {UiIntent::ClosePalette {}}
+                                                            : UiIntent {UiIntent::OpenPalette {}});
+        ctx.handled = true;
+    }
+    if (key != nullptr && !key->repeat && key->key.is(NamedKey::Enter)) {
+        action::push_intent(intents_, UiIntent {UiIntent::Search {}});
+    }
+    if (key != nullptr && !key->repeat && !library_.palette_open
+        && (key->key.is(NamedKey::BrowserBack) || (key->modifiers.alt && key->key.is(NamedKey::ArrowLeft)))) {
+        if (navigation_.can_go_back()) {
+            action::push_intent(intents_, UiIntent {UiIntent::GoBack {}});
+        }
+        ctx.handled = true;
+    }
+
+    const double scale = ctx.scale > 0.0 ? ctx.scale : 1.0;
+    if (const auto* press = std::get_if<orvo_ui::input::PointerPress>(&event);
+        press != nullptr && press->button == orvo_ui::input::PointerButton::Primary) {
+        edge_swipe_.consumed = false;
+        edge_swipe_.start = pointer_;
+        edge_swipe_.active = edge_swipe_.start.x <= edge_width_;
+    } else if (const auto* release = std::get_if<orvo_ui::input::PointerRelease>(&event);
+               release != nullptr && release->button == orvo_ui::input::PointerButton::Primary) {
+        edge_swipe_.active = false;
+        edge_swipe_.consumed = false;
+    } else if (const auto* move = std::get_if<orvo_ui::input::PointerMove>(&event)) {
+        pointer_ = orvo_ui::Point {move->position.x / scale, move->position.y / scale};
+        if (edge_swipe_.active && !edge_swipe_.consumed) {
+            const double dx = pointer_.x - edge_swipe_.start.x;
+            const double dy = std::abs(pointer_.y - edge_swipe_.start.y);
+            if (dx >= swipe_distance_ && dx > dy) {
+                edge_swipe_.consumed = true;
+                if (navigation_.can_go_back()) {
+                    action::push_intent(intents_, UiIntent {UiIntent::GoBack {}});
+                }
+            }
+        }
+    }
+
+    if (view_ && layout_root_) {
+        view_->handle_event(event, ctx, *layout_root_);
+    }
+
+    if (key != nullptr && !key->repeat && key->key.is(NamedKey::Escape)) {
+        if (library_.palette_open) {
+            action::push_intent(intents_, UiIntent {UiIntent::ClosePalette {}});
+            ctx.handled = true;
+        } else if (is_compact() && sidebar_visible()) {
+            rail_choice_ = 0;
+            set_dirty();
+        } else if (navigation_.can_go_back()) {
+            action::push_intent(intents_, UiIntent {UiIntent::GoBack {}});
+            ctx.handled = true;
+        }
+    }
+
+    const auto intents = action::take_intents(intents_);
+    for (const auto& intent : intents) {
+        carry_out(intent);
+    }
+    sync_player_with_screen();
+    const bool replies = drain_fetch_replies();
+    if (!intents.empty() || replies) {
+        set_dirty();
+    }
+}
+
+void LumeApp::carry_out(const UiIntent& intent)
+{
+    if (carry_out_library_intent(intent)) {
+        return;
+    }
+    carry_out_device_intent(intent);
+}
+
+// The intents that navigate, fetch, play or change the library. Answers false for the
+// device-sync intents, which the caller carries out next.
+bool LumeApp::carry_out_library_intent(const UiIntent& intent)
+{
+    return std::visit(
+        [&](const auto& value) -> bool {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, UiIntent::Navigate>) {
+                if (value.screen.kind == model::Screen::Kind::Search) {
+                    publish_search(value.screen.text);
+                }
+                navigate(value.screen);
+                hide_sidebar_when_compact();
+            } else if constexpr (std::is_same_v<T, UiIntent::OpenVideo>) {
+                open_video(value.video_id);
+                hide_sidebar_when_compact();
+            } else if constexpr (std::is_same_v<T, UiIntent::ClearHistory>) {
+                const std::uint64_t now = now_ms();
+                history_store::OwnerHistoryAction::Clear clear {now, fmt::format("{}:clear:all:{}", library_.profile, now)};
+                if (apply_history_action(clear)) {
+                    library_.history.clear();
+                    library_.push_notice("Watch history cleared for this profile");
+                }
+            } else if constexpr (std::is_same_v<T, UiIntent::OpenCreator>) {
+                navigate(model::Screen::channel(value.channel_id));
+                hide_sidebar_when_compact();
+                submit_request_if_live(api::FetchRequest::Channel {value.channel_id});
+            } else if constexpr (std::is_same_v<T, UiIntent::OpenPlaylist>) {
+                navigate(model::Screen::playlist(value.playlist_id));
+                hide_sidebar_when_compact();
+                submit_request_if_live(api::FetchRequest::Playlist {value.playlist_id});
+            } else if constexpr (std::is_same_v<T, UiIntent::ToggleResultType>) {
+                library_.result_types.toggle(value.kind);
+            } else if constexpr (std::is_same_v<T, UiIntent::GoBack>) {
+                if (auto screen = navigation_.back()) {
+                    library_.screen = std::move(*screen);
+                }
+                hide_sidebar_when_compact();
+            } else if constexpr (std::is_same_v<T, UiIntent::ToggleSubscription>) {
+                const auto* entry = library_.subscription_entry(value.channel_id);
+                const std::string target = entry != nullptr ? *entry : value.channel_id;
+                dispatch_library_action(
+                    action::LumeAction::SetSubscription {target, !library_.is_subscribed(value.channel_id)});
+                library_.toggle_subscription(value.channel_id);
+            } else if constexpr (std::is_same_v<T, UiIntent::Seek>) {
+                if (const auto duration = current_video_duration()) {
+                    const double fraction = std::isfinite(value.fraction) ? value.fraction : 0.0;
+                    library_.position = std::clamp(fraction * *duration, 0.0, *duration);
+                    player_->seek_to_ms(static_cast<std::int64_t>(std::llround(library_.position * 1000.0)));
+                    skip_segments();
+                    autoplay_next();
+                }
+            } else if constexpr (std::is_same_v<T, UiIntent::PlayPause>) {
+                refresh_current_controls();
+                if (play_pause_binding_) {
+                    static_cast<void>(play_pause_binding_->queue_invocation());
+                }
+            } else if constexpr (std::is_same_v<T, UiIntent::ChangeSegmentHandling>) {
+                // Cycles from the stored mode (Skip when none is stored), not from the mode in
+                // effect, so that the document and the screen agree while segment skipping is
+                // off and every category is in effect disabled.
+                const auto key = std::string(actions::category_key(value.category));
+                const auto stored = library_.settings.sponsor_categories.find(key);
+                const auto mode
+                    = stored == library_.settings.sponsor_categories.end() ? model::SegmentMode::Skip : stored->second;
+                const auto next = mode == model::SegmentMode::Skip ? model::SegmentMode::Show
+                    : mode == model::SegmentMode::Show             ? model::SegmentMode::Disabled
+                                                                   : model::SegmentMode::Skip;
+                dispatch_library_action(action::LumeAction::SetSponsorCategory {value.category, next});
+                library_.settings.sponsor_categories[key] = next;
+            } else if constexpr (std::is_same_v<T, UiIntent::SkipSegment>) {
+                if (const auto duration = current_video_duration()) {
+                    const double seconds = std::isfinite(value.seconds) ? value.seconds : 0.0;
+                    library_.position = std::clamp(seconds, 0.0, *duration);
+                    player_->seek_to_ms(static_cast<std::int64_t>(std::llround(library_.position * 1000.0)));
+                    library_.push_notice(fmt::format("Skipped to {}", timecode(library_.position)));
+                }
+            } else if constexpr (std::is_same_v<T, UiIntent::ChangeSetting>) {
+                const bool enabled = !library_.settings.flag(value.flag);
+                dispatch_library_action(action::LumeAction::SetSetting {value.flag, enabled});
+                library_.settings.set_flag(value.flag, enabled);
+            } else if constexpr (std::is_same_v<T, UiIntent::Search>) {
+                library_.search_query = orvo_ui::local_state::local_state_text(search_cell_);
+                library_.search_error.reset();
+                navigate(model::Screen::search(library_.search_query));
+                if (!library_.search_query.empty()) {
+                    if (live_) {
+                        library_.searching = true;
+                    }
+                    submit_request(api::FetchRequest::Search {library_.search_query});
+                }
+            } else if constexpr (std::is_same_v<T, UiIntent::ChangeQuality>) {
+                if (model::is_preferred_quality(value.quality)) {
+                    dispatch_library_action(action::LumeAction::SetPreferredQuality {value.quality});
+                    library_.settings.preferred_quality = value.quality;
+                }
+            } else if constexpr (std::is_same_v<T, UiIntent::ToggleLike>) {
+                dispatch_library_action(
+                    action::LumeAction::SetVideoLiked {value.video_id, !library_.is_liked(value.video_id)});
+                library_.toggle_like(value.video_id);
+            } else if constexpr (std::is_same_v<T, UiIntent::CopyShareLink>) {
+                if (library_.screen.kind == model::Screen::Kind::Watch && library_.screen.text == value.video_id) {
+                    refresh_current_controls();
+                    if (share_binding_) {
+                        static_cast<void>(share_binding_->queue_invocation());
+                    }
+                }
+            } else if constexpr (std::is_same_v<T, UiIntent::ToggleSidebar>) {
+                rail_choice_ = sidebar_visible() ? 0 : 1;
+            } else if constexpr (std::is_same_v<T, UiIntent::OpenPalette>) {
+                library_.palette_open = true;
+            } else if constexpr (std::is_same_v<T, UiIntent::ClosePalette>) {
+                library_.palette_open = false;
+            } else if constexpr (std::is_same_v<T, UiIntent::OpenSearchResult>) {
+                if (auto video_id = parse_watch_link(value.link)) {
+                    open_video(*video_id);
+                } else if (auto channel_id = parse_channel_link(value.link)) {
+                    navigate(model::Screen::channel(*channel_id));
+                    submit_request_if_live(api::FetchRequest::Channel {*channel_id});
+                }
+                library_.palette_open = false;
+                hide_sidebar_when_compact();
+            } else {
+                return false;
+            }
+            set_dirty();
+            return true;
+        },
+        intent.value);
+}
+
+void LumeApp::carry_out_device_intent(const UiIntent& intent)
+{
+    std::visit(
+        [&](const auto& value) {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, UiIntent::PairDevice>) {
+                if (!queue_device_action("pair", std::nullopt)) {
+                    library_.push_notice("Paste a pairing invite first, or unlock the desktop secret broker");
+                }
+            } else if constexpr (std::is_same_v<T, UiIntent::SyncDevices>) {
+                if (!queue_device_action("sync", std::nullopt)) {
+                    library_.push_notice("Device sync is unavailable");
+                }
+            } else if constexpr (std::is_same_v<T, UiIntent::ApproveDevice>) {
+                if (!queue_device_action("approve", value.peer_id)) {
+                    library_.push_notice("Device approval is unavailable");
+                }
+            } else if constexpr (std::is_same_v<T, UiIntent::RevokeDevice>) {
+                if (!queue_device_action("revoke", value.peer_id)) {
+                    library_.push_notice("Device revocation is unavailable");
+                }
+            }
+        },
+        intent.value);
+    set_dirty();
+}
+
+} // namespace app

@@ -1,0 +1,426 @@
+// The per-frame pump of the application: the shared document, device sync, the local
+// history, the player, and what the frame loop asks of the root widget.
+
+#include "action/read_library_document.hpp"
+#include "actions/category.hpp"
+#include "app/log.hpp"
+#include "app/lume_app.hpp"
+#include "app/service_link.hpp"
+#include "history_store/history_reading.hpp"
+#include "history_store/legacy_migration.hpp"
+#include "model/settings.hpp"
+#include "orvo/ui/scene/scene.hpp"
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <set>
+
+namespace app {
+namespace {
+
+constexpr std::size_t kPulledChannelLimit = 100;
+constexpr std::size_t kPulledHistoryLimit = 100;
+constexpr std::size_t kPulledLinkLimit = 256; // links this long or longer are dropped
+constexpr std::size_t kPulledIdLimit = 256;
+constexpr std::int64_t kAutoplayLeadMs = 250;
+constexpr std::chrono::milliseconds kMigrationFirstBackoff {1000};
+constexpr std::chrono::milliseconds kMigrationMaxBackoff {300'000};
+
+bool has_control_character(std::string_view text)
+{
+    return std::ranges::any_of(text, [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f;
+    });
+}
+
+std::string_view trim(std::string_view text)
+{
+    constexpr std::string_view space = " \t\r\n\f\v";
+    const auto first = text.find_first_not_of(space);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+// Whether a subscribed library channel stands for the link: its handle is the link, or the
+// link is the service's channel prefix followed by the handle.
+bool subscribed_channel_matches(const model::Library& library, std::string_view link)
+{
+    const std::string prefix = model::ServiceEndpoints::public_default().channel_prefix();
+    for (const auto& channel : library.channels) {
+        if (channel.handle.empty() || !library.is_subscribed(channel.id)) {
+            continue;
+        }
+        std::string_view handle = channel.handle;
+        while (handle.starts_with('/')) {
+            handle.remove_prefix(1);
+        }
+        if (channel.handle == link || (link.starts_with(prefix) && link.substr(prefix.size()) == handle)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string screen_title(const model::Library& library)
+{
+    const auto& screen = library.screen;
+    switch (screen.kind) {
+    case model::Screen::Kind::Home:
+        return "Home";
+    case model::Screen::Kind::Trending:
+        return "Trending";
+    case model::Screen::Kind::Subscriptions:
+        return "Subscriptions";
+    case model::Screen::Kind::Queue:
+        return "Shared watch queue";
+    case model::Screen::Kind::Watch:
+        if (const auto* video = library.video(screen.text)) {
+            return video->title;
+        }
+        return "Video";
+    case model::Screen::Kind::Channel:
+        if (const auto* channel = library.channel(screen.text)) {
+            return channel->name;
+        }
+        return "Creator";
+    case model::Screen::Kind::Playlist:
+        if (const auto* playlist = library.playlist(screen.text)) {
+            return playlist->title;
+        }
+        return "Playlist";
+    case model::Screen::Kind::Search:
+        return fmt::format("Search results for {}", screen.text);
+    case model::Screen::Kind::History:
+        return "Watch history";
+    case model::Screen::Kind::Settings:
+        return "Settings";
+    }
+    return "Home";
+}
+
+} // namespace
+
+void LumeApp::install_wake(const std::function<void()>& wake)
+{
+    if (!wake || wake_) {
+        return;
+    }
+    wake_ = wake;
+    if (fetch_) {
+        fetch_->replies.set_wake(wake_);
+    }
+    device_sync_.set_wake(wake_);
+    if (images_) {
+        images_->set_wake(wake_);
+    }
+}
+
+bool LumeApp::read_library_document()
+{
+    return action::read_library_document(library_, actions_->document());
+}
+
+void LumeApp::sync(orvo_ui::launch::FrameContext& ctx)
+{
+    install_wake(ctx.wake);
+    scale_ = ctx.theme.scale;
+
+    if (read_library_document()) {
+        set_dirty();
+    }
+    if (!first_sync_sent_) {
+        first_sync_sent_ = true;
+        static_cast<void>(device_sync_.send(
+            device_sync::SyncCommand {device_sync::SyncCommand::Sync {device_sync::SyncSnapshot::capture(library_)}}));
+    }
+    auto polled = device_sync_.poll_events();
+    if (polled.changed) {
+        set_dirty();
+    }
+    for (const auto& snapshot : polled.pulled) {
+        apply_pulled_snapshot(snapshot);
+    }
+    if (read_library_document()) {
+        set_dirty();
+    }
+    run_legacy_migration();
+    if (sync_history_from_store()) {
+        set_dirty();
+    }
+    if (live_ && !trending_requested_) {
+        trending_requested_ = true;
+        submit_request(api::FetchRequest::Trending {});
+    }
+    sync_player_with_screen();
+    if (library_.palette_open) {
+        auto text = orvo_ui::local_state::local_state_text(palette_cell_);
+        if (text != library_.palette_query) {
+            library_.palette_query = std::move(text);
+            set_dirty();
+        }
+    }
+    if (view_) {
+        view_->sync(ctx);
+    }
+    player_->pump_media_controls();
+    apply_player_setting_changes();
+    sync_playback_state();
+}
+
+void LumeApp::run_legacy_migration()
+{
+    if (history_store::legacy_migration_done(history_.document())) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (migration_retry_at_ && now < *migration_retry_at_) {
+        return;
+    }
+    const auto outcome
+        = history_store::migrate_legacy_history(history_, history_actions_, actions_->document(), library_.profile);
+    switch (outcome) {
+    case history_store::LegacyMigrationOutcome::AlreadyDone:
+        return;
+    case history_store::LegacyMigrationOutcome::Completed:
+        migration_retry_at_.reset();
+        set_dirty();
+        return;
+    case history_store::LegacyMigrationOutcome::PersistenceDisabled:
+    case history_store::LegacyMigrationOutcome::NoLegacyHistory:
+    case history_store::LegacyMigrationOutcome::Incomplete:
+        break;
+    }
+    // It cannot complete now; try again later, less and less often, and say so once.
+    migration_backoff_ = migration_backoff_.count() == 0 ? kMigrationFirstBackoff
+                                                         : std::min(migration_backoff_ * 2, kMigrationMaxBackoff);
+    migration_retry_at_ = now + migration_backoff_;
+    if (outcome != history_store::LegacyMigrationOutcome::NoLegacyHistory && !migration_reported_) {
+        migration_reported_ = true;
+        logger()->warn("the legacy watch history could not be moved to the local history yet; retrying later");
+    }
+}
+
+bool LumeApp::sync_history_from_store()
+{
+    const auto& doc = history_.document();
+    const auto maps = history_store::owner_history_maps(doc);
+    std::map<std::string, std::uint64_t> entries;
+    if (!maps.empty()) {
+        const auto reading = history_store::read_history_maps(doc, maps);
+        for (const auto& [video_id, record] : reading.records) {
+            if (reading.is_visible(record)) {
+                entries.emplace(video_id, record.watched_at_ms);
+            }
+        }
+    }
+    const auto before = library_.history;
+    library_.set_history(entries);
+    return before != library_.history;
+}
+
+void LumeApp::apply_player_setting_changes()
+{
+    for (const auto& change : player_->take_setting_changes()) {
+        if (change.id != "resolution" || change.choice >= model::preferred_qualities.size()) {
+            continue;
+        }
+        const std::string quality(model::preferred_qualities[change.choice]);
+        if (library_.settings.preferred_quality == quality) {
+            continue;
+        }
+        // Kept in the shared document like a choice made in the settings, so that the next
+        // mirror of the document does not take it back.
+        dispatch_library_action(action::LumeAction::SetPreferredQuality {quality});
+        library_.settings.preferred_quality = quality;
+        set_dirty();
+    }
+}
+
+void LumeApp::sync_playback_state()
+{
+    const auto& screen = library_.screen;
+    if (screen.kind != model::Screen::Kind::Watch || !stream_video_ || *stream_video_ != screen.text) {
+        return;
+    }
+    const auto& playback = player_->state().playback;
+    const std::int64_t position_ms = playback.position_ms;
+    const std::int64_t duration_ms = playback.duration_ms.value_or(0);
+    const bool playing = player_is_active(*player_);
+    if (library_.playing != playing) {
+        library_.playing = playing;
+        set_dirty();
+    }
+    // The position changes every frame while playing; the player draws it itself, so it
+    // does not rebuild the page.
+    library_.position = static_cast<double>(position_ms) / 1000.0;
+    if (skip_segments()) {
+        set_dirty();
+    }
+
+    std::optional<double> active;
+    if (library_.settings.sponsorblock) {
+        if (const auto* video = library_.video(screen.text)) {
+            for (const auto& segment : video->sponsor) {
+                if (library_.settings.segment_mode(segment.category) == model::SegmentMode::Show
+                    && segment.start <= library_.position && library_.position < segment.end) {
+                    active = segment.end;
+                    break;
+                }
+            }
+        }
+    }
+    if (active != active_segment_) {
+        active_segment_ = active;
+        set_dirty();
+    }
+    const bool near_end = duration_ms > 0 && position_ms + kAutoplayLeadMs + 1 > duration_ms;
+    if ((near_end || playback.ended) && autoplay_next(true)) {
+        set_dirty();
+    }
+}
+
+void LumeApp::apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot)
+{
+    bool changed = false;
+    const std::size_t channel_count = std::min(snapshot.channels.size(), kPulledChannelLimit);
+    for (std::size_t index = 0; index < channel_count; ++index) {
+        auto link = canonical_service_link(snapshot.channels[index]);
+        if (!link || link->size() >= kPulledLinkLimit) {
+            continue;
+        }
+        if (std::ranges::find(library_.subscriptions, *link) != library_.subscriptions.end()
+            || subscribed_channel_matches(library_, *link)) {
+            continue;
+        }
+        changed |= apply_pulled_sync_action(action::LumeAction::SetSubscription {*link, true});
+    }
+
+    const std::uint64_t now = now_ms();
+    std::set<std::string, std::less<>> seen;
+    const std::size_t history_count = std::min(snapshot.history.size(), kPulledHistoryLimit);
+    for (std::size_t index = 0; index < history_count; ++index) {
+        const std::string_view id = trim(snapshot.history[index]);
+        if (id.empty() || id.size() > kPulledIdLimit || has_control_character(id)
+            || std::ranges::find(library_.history, id) != library_.history.end() || seen.contains(id)) {
+            continue;
+        }
+        seen.emplace(id);
+        const std::uint64_t watched_at = now >= index ? now - index : 0;
+        history_store::OwnerHistoryAction::SetEntry entry {std::string(id), watched_at, true,
+            fmt::format("{}:device-sync:{}:{}", library_.profile, id, watched_at)};
+        changed |= apply_history_action(entry);
+    }
+
+    if (snapshot.settings) {
+        const auto& pulled = *snapshot.settings;
+        for (const auto flag : model::all_setting_flags) {
+            if (pulled.flag(flag) != library_.settings.flag(flag)) {
+                changed |= apply_pulled_sync_action(action::LumeAction::SetSetting {flag, pulled.flag(flag)});
+            }
+        }
+        if (model::is_preferred_quality(pulled.preferred_quality)
+            && pulled.preferred_quality != library_.settings.preferred_quality) {
+            changed |= apply_pulled_sync_action(action::LumeAction::SetPreferredQuality {pulled.preferred_quality});
+        }
+        for (const auto category : model::all_sponsor_categories) {
+            const auto key = std::string(actions::category_key(category));
+            const auto theirs = pulled.sponsor_categories.find(key);
+            if (theirs == pulled.sponsor_categories.end()) {
+                continue;
+            }
+            const auto ours = library_.settings.sponsor_categories.find(key);
+            if (ours == library_.settings.sponsor_categories.end() || ours->second != theirs->second) {
+                changed |= apply_pulled_sync_action(action::LumeAction::SetSponsorCategory {category, theirs->second});
+            }
+        }
+    }
+    if (changed) {
+        set_dirty();
+    }
+}
+
+bool LumeApp::take_structure_dirty()
+{
+    const bool was_dirty = std::exchange(dirty_, false);
+    const bool replies = drain_fetch_replies();
+    const bool view = view_ && view_->take_structure_dirty();
+    return was_dirty || replies || view;
+}
+
+bool LumeApp::needs_redraw() const
+{
+    return dirty_ || images_pending() || !view_ || view_->needs_redraw();
+}
+
+bool LumeApp::needs_idle_sync() const
+{
+    // With the frame loop's wake-up every worker wakes the loop when it sends, so the loop
+    // may sleep; without one (no loop yet) the application is polled instead.
+    if (wake_) {
+        return false;
+    }
+    return fetch_.has_value() || images_pending();
+}
+
+bool LumeApp::needs_animation_frame() const
+{
+    const auto& screen = library_.screen;
+    if (live_ && screen.kind == model::Screen::Kind::Watch && player_video_ == screen.text
+        && stream_video_ == screen.text && player_is_active(*player_)) {
+        return true;
+    }
+    if (images_pending() && !wake_) {
+        return true;
+    }
+    return view_ && view_->needs_animation_frame();
+}
+
+bool LumeApp::is_layout_dirty() const
+{
+    return !view_ || view_->is_layout_dirty();
+}
+
+void LumeApp::mark_drawn()
+{
+    if (view_) {
+        view_->mark_drawn();
+    }
+}
+
+void LumeApp::draw(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
+{
+    scene.fill_rounded_rect(viewport_, 0.0, orvo_ui::scene::Paint(ctx.theme.background));
+    if (view_) {
+        view_->draw(scene, ctx);
+    }
+}
+
+void LumeApp::draw_with_presence(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
+{
+    scene.fill_rounded_rect(viewport_, 0.0, orvo_ui::scene::Paint(ctx.theme.background));
+    if (view_) {
+        view_->draw_with_presence(scene, ctx);
+    }
+}
+
+std::optional<orvo_ui::widget::AccessNode> LumeApp::accessibility() const
+{
+    orvo_ui::widget::AccessNode node;
+    node.role = orvo_ui::widget::Role::Window;
+    node.name = fmt::format("Lume — {}", screen_title(library_));
+    node.description = library_.live ? "Privacy-respecting video client; live catalogue"
+                                     : "Privacy-respecting video client; offline";
+    node.busy = library_.trending_loading || library_.searching;
+    node.bounds = viewport_;
+    if (!library_.notices.empty()) {
+        node.status = library_.notices.front();
+    }
+    return node;
+}
+
+} // namespace app

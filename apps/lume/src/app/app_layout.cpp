@@ -1,0 +1,128 @@
+// Building the view tree from the library, and taking the layout the platform computed.
+
+#include "app/lume_app.hpp"
+#include "app/scaled_extent.hpp"
+#include "orvo/ui/widget/nav_split.hpp"
+#include "screens/shell.hpp"
+#include "widgets/flex.hpp"
+
+#include <fmt/format.h>
+
+namespace app {
+namespace {
+
+// The key under which a screen keeps its scroll position.
+std::string screen_key(const model::Screen& screen)
+{
+    switch (screen.kind) {
+    case model::Screen::Kind::Home:
+        return "home";
+    case model::Screen::Kind::Trending:
+        return "trending";
+    case model::Screen::Kind::Subscriptions:
+        return "subs";
+    case model::Screen::Kind::Queue:
+        return "queue";
+    case model::Screen::Kind::Watch:
+        return fmt::format("watch:{}", screen.text);
+    case model::Screen::Kind::Channel:
+        return fmt::format("channel:{}", screen.text);
+    case model::Screen::Kind::Playlist:
+        return fmt::format("playlist:{}", screen.text);
+    case model::Screen::Kind::Search:
+        return fmt::format("search:{}", screen.text);
+    case model::Screen::Kind::History:
+        return "history";
+    case model::Screen::Kind::Settings:
+        return "settings";
+    }
+    return "home";
+}
+
+} // namespace
+
+std::unique_ptr<orvo_ui::widget::Widget> LumeApp::build_view(const orvo_ui::theme::Theme& theme)
+{
+    auto page = screens::page_for(screens::PageRequest {
+        library_,
+        theme,
+        intents_,
+        images_,
+        player_,
+        device_sync_,
+        content_width(),
+        std::max(viewport_.height(), 1.0),
+    });
+    auto scroller = std::move(page).with_persisted_offset(offset_cell(screen_key(library_.screen)));
+    scroller.set_scrollbar_width(14.0f);
+
+    auto content = widgets::Flex::column()
+                       .with_width(widgets::SizeSpec::full())
+                       .with_height(widgets::SizeSpec::full())
+                       .with_grow(1.0f)
+                       .with_clip(true)
+                       .with_child(std::move(scroller));
+    const float breakpoint = scale_ >= 1.5f ? 1760.0f : 760.0f;
+    const bool open = sidebar_visible();
+    auto split = orvo_ui::widget::NavSplit(
+        std::make_unique<widgets::Flex>(screens::sidebar(library_, theme, static_cast<float>(rail_width()))),
+        std::make_unique<widgets::Flex>(std::move(content)))
+                     .with_breakpoint(breakpoint)
+                     .with_rail_width(static_cast<float>(rail_width()))
+                     .with_open(open, open ? 1.0f : 0.0f);
+    const bool compact_search = viewport_.width() <= 480.0 && scale_ >= 1.5f;
+    auto root = widgets::Flex::column()
+                    .with_width(widgets::SizeSpec::full())
+                    .with_height(widgets::SizeSpec::full())
+                    .with_cross_align(widgets::CrossAlign::Stretch)
+                    .with_child(screens::top_bar(
+                        library_, theme, intents_, navigation_.can_go_back(), search_cell_, compact_search))
+                    .with_child(std::move(split));
+    return std::make_unique<widgets::Flex>(std::move(root));
+}
+
+std::expected<orvo_ui::layout::NodeId, orvo_ui::layout::LayoutError> LumeApp::build_layout(
+    orvo_ui::layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx)
+{
+    scale_ = ctx.theme.scale;
+    refresh_current_controls();
+    narrow_width_ = scaled_extent(760.0, false, ctx.theme);
+    rail_extent_ = scaled_extent(86.0, true, ctx.theme);
+    compact_at_build_ = is_compact() ? 1 : 0;
+
+    auto view = build_view(ctx.theme);
+    view_.reset();
+    view_ = std::move(view);
+    auto node = view_->build_layout(tree, ctx);
+    if (!node) {
+        return std::unexpected(node.error());
+    }
+    layout_root_ = *node;
+    return *node;
+}
+
+void LumeApp::apply_layout(const orvo_ui::layout::LayoutTree& tree, orvo_ui::layout::NodeId node, double x, double y)
+{
+    if (auto box = tree.layout(node)) {
+        const double left = x + box->x;
+        const double top = y + box->y;
+        viewport_ = orvo_ui::Rect {left, top, left + box->width, top + box->height};
+    }
+    if (view_) {
+        view_->apply_layout(tree, node, x, y);
+    }
+    if (!(viewport_.width() > 0.0)) {
+        return;
+    }
+    const std::uint8_t compact = is_compact() ? 1 : 0;
+    if (compact_ != 2 && compact_ != compact) {
+        rail_choice_ = 2;
+        set_dirty();
+    }
+    compact_ = compact;
+    if (compact != compact_at_build_) {
+        set_dirty();
+    }
+}
+
+} // namespace app

@@ -1,0 +1,262 @@
+// Operations that act on the running application, and the control invocations that carry
+// them: the current video's controls and the device-sync actions.
+
+#include "actions/bindings.hpp"
+#include "actions/encode.hpp"
+#include "actions/registry.hpp"
+#include "app/log.hpp"
+#include "app/lume_app.hpp"
+#include "model/helpers.hpp"
+#include "orvo/actions/action_binding.hpp"
+#include "orvo/ui/text_selection/clipboard.hpp"
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+namespace app {
+namespace {
+
+constexpr std::string_view kShortLinkPrefix = "https://youtu.be/";
+
+std::optional<orvo_ui::control::ControlBinding> control_for(
+    const orvo::actions::Resource& resource, std::string_view action, std::string label)
+{
+    auto binding = orvo::actions::ActionBinding::unit_for(resource, action);
+    if (!binding) {
+        return std::nullopt;
+    }
+    return orvo_ui::control::ControlBinding(label,
+        orvo_ui::control::ControlSpec {binding->address.resource, binding->address.action, label, binding->arguments});
+}
+
+} // namespace
+
+void LumeApp::refresh_current_controls()
+{
+    const auto& screen = library_.screen;
+    if (screen.kind != model::Screen::Kind::Watch) {
+        play_pause_binding_.reset();
+        share_binding_.reset();
+        bindings_video_.reset();
+        return;
+    }
+    if (bindings_video_ == screen.text) {
+        return;
+    }
+    const auto root = actions::application_resource(library_);
+    const std::string id = fmt::format("lume.current:{}", screen.text);
+    const orvo::actions::Resource* current = nullptr;
+    for (const auto& child : root.children) {
+        if (model::keep_matching_resource(child, id)) {
+            current = &child;
+            break;
+        }
+    }
+    if (current == nullptr) {
+        play_pause_binding_.reset();
+        share_binding_.reset();
+        bindings_video_.reset();
+        return;
+    }
+    play_pause_binding_ = control_for(*current, "play-pause", "lume.watch.play-pause");
+    share_binding_ = control_for(*current, "share", "lume.watch.share");
+    bindings_video_ = screen.text;
+}
+
+bool LumeApp::queue_device_action(std::string_view action_name, std::optional<std::string> peer_id)
+{
+    const auto resource = actions::device_sync_resource(device_sync_.available(), device_sync_.status());
+    const orvo::actions::Resource* target = &resource;
+    if (peer_id) {
+        target = resource.find_child(fmt::format("lume.device:{}", *peer_id));
+        if (target == nullptr) {
+            return false;
+        }
+    }
+    std::expected<orvo::actions::ActionBinding, orvo::actions::ActionError> binding
+        = std::unexpected(orvo::actions::ActionError::refused("no binding"));
+    if (action_name == "pair") {
+        std::string invite = device_sync_.take_invite();
+        if (invite.empty()) {
+            return false;
+        }
+        auto arguments = orvo::json::Value::object();
+        arguments.members().push_back({"invite", orvo::json::Value(std::move(invite))});
+        binding = orvo::actions::ActionBinding::static_json(*target, action_name, std::move(arguments));
+    } else {
+        binding = orvo::actions::ActionBinding::unit_for(*target, action_name);
+    }
+    if (!binding || !actions::build_control_json(*binding)) {
+        return false;
+    }
+    control_invocations_.push_back(orvo_ui::control::ControlInvocation {
+        fmt::format("lume.device-sync.{}", action_name),
+        binding->address.resource,
+        binding->address.action,
+        binding->arguments.is_null() ? std::string("{}") : binding->arguments.dump(),
+    });
+    return true;
+}
+
+std::optional<orvo_ui::control::ControlInvocation> LumeApp::take_control_invocation()
+{
+    if (!control_invocations_.empty()) {
+        auto invocation = std::move(control_invocations_.front());
+        control_invocations_.pop_front();
+        return invocation;
+    }
+    if (play_pause_binding_) {
+        if (auto invocation = play_pause_binding_->take()) {
+            return invocation;
+        }
+    }
+    if (share_binding_) {
+        if (auto invocation = share_binding_->take()) {
+            return invocation;
+        }
+    }
+    return view_ ? view_->take_control_invocation() : std::nullopt;
+}
+
+std::vector<orvo_ui::widget::ControlActionBinding> LumeApp::control_action_bindings() const
+{
+    std::vector<orvo_ui::widget::ControlActionBinding> bindings;
+    for (const auto* binding : {&play_pause_binding_, &share_binding_}) {
+        if (*binding) {
+            const auto& spec = (*binding)->spec();
+            bindings.push_back({(*binding)->control_id(), spec.action, spec.label, spec});
+        }
+    }
+    if (view_) {
+        auto more = view_->control_action_bindings();
+        bindings.insert(bindings.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    }
+    return bindings;
+}
+
+void LumeApp::refresh_control_action_availability(const orvo_ui::control::AvailabilityCheck& check)
+{
+    if (play_pause_binding_) {
+        play_pause_binding_->refresh_pending(check);
+    }
+    if (share_binding_) {
+        share_binding_->refresh_pending(check);
+    }
+    if (view_) {
+        view_->refresh_control_action_availability(check);
+    }
+}
+
+orvo_ui::widget::OperationAnswer LumeApp::execute_operation(
+    std::uint8_t kind, const orvo_ui::widget::OperationRecord& operation)
+{
+    if (kind == 0) {
+        return {};
+    }
+    auto decoded = actions::decode_operation(operation.type, operation.value.dump());
+    if (!decoded) {
+        return {};
+    }
+    if (!*decoded) {
+        return {orvo_ui::widget::OperationResult(std::unexpected(decoded->error())), true};
+    }
+    const auto& lume_operation = **decoded;
+    if (actions::effect_class(lume_operation) != kind) {
+        return {orvo_ui::widget::OperationResult(
+                    std::unexpected(std::string("Lume operation kind does not match its declared contract"))),
+            true};
+    }
+    execute(lume_operation);
+    set_dirty();
+    return {std::nullopt, true};
+}
+
+void LumeApp::execute(const action::LumeOperation& operation)
+{
+    using Op = action::LumeOperation;
+    std::visit(
+        [&](const auto& value) {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, Op::TogglePlayback>) {
+                player_->toggle_play();
+                library_.playing = player_is_active(*player_);
+            } else if constexpr (std::is_same_v<T, Op::ToggleSidebar>) {
+                rail_choice_ = sidebar_visible() ? 0 : 1;
+            } else if constexpr (std::is_same_v<T, Op::Share>) {
+                const std::string link = std::string(kShortLinkPrefix) + value.video_id;
+                if (auto copied = orvo_ui::text_selection::clipboard_copy(link); !copied) {
+                    logger()->warn("could not copy the share link: {}", copied.error().message);
+                    library_.push_notice("The link could not be copied");
+                } else {
+                    library_.push_notice(fmt::format("Link copied: {}", link));
+                }
+            } else if constexpr (std::is_same_v<T, Op::Navigate>) {
+                navigate(value.route);
+                hide_sidebar_when_compact();
+            } else if constexpr (std::is_same_v<T, Op::OpenVideo>) {
+                if (library_.video(value.video_id) != nullptr) {
+                    open_video(value.video_id);
+                    hide_sidebar_when_compact();
+                } else {
+                    library_.push_notice("That video is no longer available");
+                }
+            } else if constexpr (std::is_same_v<T, Op::OpenChannel>) {
+                if (library_.channel(value.channel_id) != nullptr) {
+                    navigate(model::Screen::channel(value.channel_id));
+                    hide_sidebar_when_compact();
+                    submit_request_if_live(api::FetchRequest::Channel {value.channel_id});
+                } else {
+                    library_.push_notice("That creator is no longer available");
+                }
+            } else if constexpr (std::is_same_v<T, Op::OpenPlaylist>) {
+                if (library_.playlist(value.playlist_id) != nullptr) {
+                    navigate(model::Screen::playlist(value.playlist_id));
+                    hide_sidebar_when_compact();
+                    submit_request_if_live(api::FetchRequest::Playlist {value.playlist_id});
+                } else {
+                    library_.push_notice("That playlist is no longer available");
+                }
+            } else if constexpr (std::is_same_v<T, Op::Download>) {
+                library_.push_notice(
+                    fmt::format("Downloads are unavailable for {}: no storage capability", value.video_id));
+            } else if constexpr (std::is_same_v<T, Op::PairDevice>) {
+                if (!device_sync_.pair(value.invite)) {
+                    library_.push_notice("Device pairing is busy or unavailable");
+                }
+            } else if constexpr (std::is_same_v<T, Op::SyncDevices>) {
+                if (!device_sync_.send(device_sync::SyncCommand {
+                        device_sync::SyncCommand::Sync {device_sync::SyncSnapshot::capture(library_)}})) {
+                    library_.push_notice("Device sync is busy or unavailable");
+                }
+            } else if constexpr (std::is_same_v<T, Op::ApproveDevice>) {
+                if (!device_sync_.approve(value.peer_id)) {
+                    library_.push_notice("Could not queue device approval");
+                }
+            } else if constexpr (std::is_same_v<T, Op::RevokeDevice>) {
+                if (!device_sync_.revoke(value.peer_id)) {
+                    library_.push_notice("Could not queue device revocation");
+                }
+            } else if constexpr (std::is_same_v<T, Op::RecordHistory>) {
+                const std::uint64_t now = now_ms();
+                if (apply_history_action(history_store::OwnerHistoryAction::SetEntry {
+                        value.video_id, now, true, fmt::format("{}:watch:{}:{}", library_.profile, value.video_id, now)})) {
+                    library_.record_watched(value.video_id);
+                }
+            } else if constexpr (std::is_same_v<T, Op::RemoveHistory>) {
+                const std::uint64_t now = now_ms();
+                if (apply_history_action(history_store::OwnerHistoryAction::SetEntry {value.video_id, now, false,
+                        fmt::format("{}:remove:{}:{}", library_.profile, value.video_id, now)})) {
+                    std::erase(library_.history, value.video_id);
+                }
+            } else if constexpr (std::is_same_v<T, Op::ClearHistory>) {
+                const std::uint64_t now = now_ms();
+                if (apply_history_action(history_store::OwnerHistoryAction::Clear {
+                        now, fmt::format("{}:clear:all:{}", library_.profile, now)})) {
+                    library_.history.clear();
+                }
+            }
+        },
+        operation.value);
+}
+
+} // namespace app

@@ -1,0 +1,154 @@
+// Opening videos, keeping the player on the video of the screen, segment skipping and
+// autoplay.
+
+#include "actions/category.hpp"
+#include "app/log.hpp"
+#include "app/lume_app.hpp"
+#include "orvo/media/url_check.hpp"
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace app {
+
+void LumeApp::open_video(std::string_view video_id)
+{
+    const std::string id(video_id);
+    const std::uint64_t now = now_ms();
+    history_store::OwnerHistoryAction::SetEntry entry {
+        id, now, true, fmt::format("{}:watch:{}:{}", library_.profile, id, now)};
+    if (apply_history_action(entry)) {
+        library_.record_watched(id);
+    }
+    navigate(model::Screen::watch(id));
+    library_.position = 0.0;
+    library_.playing = true;
+    submit_request(api::FetchRequest::Enrich {id});
+    if (const auto* video = library_.video(id)) {
+        request_channel_once(video->channel_id);
+    }
+    submit_request_if_live(api::FetchRequest::Video {id});
+    set_dirty();
+}
+
+void LumeApp::sync_player_with_screen()
+{
+    if (!live_) {
+        return;
+    }
+    const auto& screen = library_.screen;
+    if (screen.kind == model::Screen::Kind::Watch) {
+        if (player_video_ == screen.text) {
+            return;
+        }
+        player_video_ = screen.text;
+        stream_video_.reset();
+        player_->pause();
+        submit_request_if_live(api::FetchRequest::Stream {screen.text});
+        return;
+    }
+    if (player_video_) {
+        player_video_.reset();
+        stream_video_.reset();
+        player_->pause();
+    }
+}
+
+bool LumeApp::open_stream(const api::FetchReply::Stream& stream)
+{
+    const auto& screen = library_.screen;
+    if (screen.kind != model::Screen::Kind::Watch || screen.text != stream.video_id) {
+        return false;
+    }
+    // Stream addresses come from outside (yt-dlp, proxy instances): only web addresses
+    // may reach the media engine.
+    if (!orvo::media::is_http_url(stream.url)) {
+        logger()->warn("refused a stream for {} that is not an http or https address", stream.video_id);
+        library_.push_notice("This video's stream could not be opened.");
+        return true;
+    }
+    if (auto opened = player_->open(orvo::media::MediaSource::from_url(stream.url)); !opened) {
+        logger()->warn("could not open the stream of {}: {}", stream.video_id, opened.error().message);
+        library_.push_notice("This video's stream could not be opened.");
+        return true;
+    }
+    player_->play();
+    if (const auto* video = library_.video(stream.video_id)) {
+        const bool community_titles = library_.settings.dearrow && library_.settings.dearrow_titles;
+        player_->set_now_playing(
+            video->id, video->display_title(community_titles), video->channel_name, video->thumbnail_url);
+    }
+    if (live_ && !mpris_enabled_) {
+        mpris_enabled_ = true;
+        player_->enable_mpris("orvo-lume", "Orvo Lume");
+    }
+    stream_video_ = stream.video_id;
+    library_.playing = true;
+    logger()->info("stream loaded into player: video={} quality={} audio={}", stream.video_id, stream.quality,
+        stream.has_audio);
+    return true;
+}
+
+bool LumeApp::skip_segments()
+{
+    const auto& screen = library_.screen;
+    if (!library_.settings.sponsorblock || screen.kind != model::Screen::Kind::Watch) {
+        return false;
+    }
+    const auto* video = library_.video(screen.text);
+    if (video == nullptr) {
+        return false;
+    }
+    for (const auto& segment : video->sponsor) {
+        if (library_.settings.segment_mode(segment.category) != model::SegmentMode::Skip) {
+            continue;
+        }
+        if (segment.start <= library_.position && library_.position < segment.end) {
+            library_.position = segment.end;
+            player_->seek_to_ms(static_cast<std::int64_t>(std::llround(segment.end * 1000.0)));
+            library_.push_notice(fmt::format("Skipped {} ({}–{})", actions::category_label(segment.category),
+                timecode(segment.start), timecode(segment.end)));
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<double> LumeApp::current_video_duration() const
+{
+    const auto& screen = library_.screen;
+    if (screen.kind != model::Screen::Kind::Watch) {
+        return std::nullopt;
+    }
+    if (const auto* video = library_.video(screen.text)) {
+        return static_cast<double>(video->duration);
+    }
+    return std::nullopt;
+}
+
+bool LumeApp::autoplay_next(bool stream_at_end)
+{
+    if (!library_.settings.autoplay) {
+        return false;
+    }
+    const auto duration = current_video_duration();
+    if (!duration) {
+        return false;
+    }
+    if (!stream_at_end && library_.position < *duration - 0.001) {
+        return false;
+    }
+    const std::string current = library_.screen.text;
+    const auto related = library_.related_videos(current);
+    if (related.empty() || related.front()->id == current) {
+        return false;
+    }
+    const std::string next = related.front()->id;
+    open_video(next);
+    return true;
+}
+
+} // namespace app

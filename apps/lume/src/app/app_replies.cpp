@@ -1,0 +1,285 @@
+// Requests to the fetch worker and what its replies change.
+
+#include "api/fetch_worker.hpp"
+#include "app/log.hpp"
+#include "app/lume_app.hpp"
+#include "model/helpers.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace app {
+namespace {
+
+constexpr std::size_t kAvatarRequestsPerSearch = 6;
+
+bool contains_offline(std::string_view label)
+{
+    std::string lower(label);
+    std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower.find("offline") != std::string::npos;
+}
+
+void merge_video(model::Library& library, model::Video video)
+{
+    library.ensure_channel(video.channel_id, video.channel_name);
+    if (!video.channel_avatar_url.empty()) {
+        library.fill_channel_avatar(video.channel_id, video.channel_name, video.channel_avatar_url);
+        library.set_channel_avatar(video.channel_id, video.channel_avatar_url);
+    }
+    library.upsert_video(std::move(video));
+}
+
+void merge_search_channel(model::Library& library, model::Channel channel)
+{
+    library.fill_channel_avatar(channel.id, channel.name, channel.avatar_url);
+    auto known = std::ranges::find(library.channels, channel.id, &model::Channel::id);
+    if (known == library.channels.end()) {
+        library.channels.push_back(std::move(channel));
+        return;
+    }
+    if (known->avatar_url.empty()) {
+        known->avatar_url = channel.avatar_url;
+    }
+    if (known->subscribers == 0) {
+        known->subscribers = channel.subscribers;
+    }
+    if (known->name == known->id) {
+        known->name = channel.name;
+    }
+    known->verified = known->verified || channel.verified;
+}
+
+} // namespace
+
+void LumeApp::install_fetch_handle(api::FetchHandle handle)
+{
+    if (wake_) {
+        handle.replies.set_wake(wake_);
+    }
+    fetch_.emplace(std::move(handle));
+}
+
+void LumeApp::submit_request(api::FetchRequest request)
+{
+    if (!fetch_) {
+        install_fetch_handle(options_.start_fetch_worker ? options_.start_fetch_worker() : api::spawn_fetch_worker());
+    }
+    const bool is_search = std::holds_alternative<api::FetchRequest::Search>(request.value);
+    const std::string search_query
+        = is_search ? std::get<api::FetchRequest::Search>(request.value).query : std::string();
+    const bool is_trending = std::holds_alternative<api::FetchRequest::Trending>(request.value);
+
+    auto sent = fetch_->submit(std::move(request));
+    if (sent) {
+        return;
+    }
+    std::string_view text = kRequestsPendingText;
+    if (sent.error() == api::SubmitError::WorkerEnded) {
+        // A worker that ended takes nothing more; the next request starts a new one.
+        logger()->warn("the fetch worker has ended; a new one starts with the next request");
+        fetch_.reset();
+        text = kFetchUnavailableText;
+    }
+    if (is_search && search_query == library_.search_query) {
+        library_.search_error = std::string(text);
+        library_.searching = false;
+    } else if (is_trending) {
+        library_.trending_error = std::string(text);
+        library_.trending_loading = false;
+    } else if (!is_search) {
+        library_.push_notice_str(text);
+    }
+    if (text == kFetchUnavailableText && (is_search || is_trending)) {
+        library_.push_notice_str(text);
+    }
+    set_dirty();
+}
+
+void LumeApp::submit_request_if_live(api::FetchRequest request)
+{
+    if (live_) {
+        submit_request(std::move(request));
+    }
+}
+
+void LumeApp::request_channel_once(std::string_view channel_id)
+{
+    if (channel_id.empty() || requested_channels_.contains(channel_id)) {
+        return;
+    }
+    if (const auto* channel = library_.channel(channel_id); channel != nullptr && !channel->avatar_url.empty()) {
+        return;
+    }
+    requested_channels_.emplace(channel_id);
+    submit_request_if_live(api::FetchRequest::Channel {std::string(channel_id)});
+}
+
+bool LumeApp::drain_fetch_replies()
+{
+    if (!fetch_) {
+        return false;
+    }
+    bool changed = false;
+    bool ended = false;
+    std::vector<std::string> avatar_requests;
+    for (std::size_t taken = 0; taken < kRepliesPerFrame; ++taken) {
+        auto reply = fetch_->replies.try_recv();
+        if (!reply) {
+            ended = reply.error() == orvo::channel::TryRecvError::Disconnected;
+            break;
+        }
+        changed |= apply_fetch_reply(std::move(*reply), avatar_requests);
+    }
+    if (ended) {
+        // Every reply is in; the worker is gone. The next request starts a new one.
+        fetch_.reset();
+    }
+    for (const auto& channel_id : avatar_requests) {
+        request_channel_once(channel_id);
+    }
+    return changed;
+}
+
+bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>& avatar_requests)
+{
+    using Reply = api::FetchReply;
+    auto& lib = library_;
+    return std::visit(
+        [&](auto& value) -> bool {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, Reply::Segments>) {
+                auto found = std::ranges::find(lib.videos, value.video_id, &model::Video::id);
+                if (found == lib.videos.end()) {
+                    return false;
+                }
+                found->sponsor = std::move(value.segments);
+                return true;
+            } else if constexpr (std::is_same_v<T, Reply::Branding>) {
+                bool any = false;
+                for (auto& video : lib.videos) {
+                    if (video.id != value.video_id) {
+                        continue;
+                    }
+                    if (value.title) {
+                        video.dearrow_title = value.title;
+                    }
+                    video.dearrow_thumb = value.thumbnail_url.has_value();
+                    any = true;
+                }
+                if (value.thumbnail_url && !value.thumbnail_url->empty()) {
+                    lib.community_thumbnails[value.video_id] = *value.thumbnail_url;
+                    any = true;
+                }
+                return any;
+            } else if constexpr (std::is_same_v<T, Reply::Dislikes>) {
+                lib.dislikes[value.video_id] = value.dislikes;
+                return true;
+            } else if constexpr (std::is_same_v<T, Reply::Search>) {
+                lib.searching = false;
+                lib.search_error.reset();
+                lib.result_videos.clear();
+                for (auto& video : value.videos) {
+                    lib.result_videos.push_back(video.id);
+                    merge_video(lib, std::move(video));
+                }
+                lib.result_playlists.clear();
+                for (auto& playlist : value.playlists) {
+                    lib.ensure_channel(playlist.channel_id, playlist.channel_name);
+                    lib.result_playlists.push_back(playlist.id);
+                    lib.upsert_playlist(std::move(playlist));
+                }
+                lib.result_channels.clear();
+                for (auto& channel : value.channels) {
+                    lib.result_channels.push_back(channel.id);
+                    merge_search_channel(lib, std::move(channel));
+                }
+                lib.share_channel_avatars();
+                lib.results_query = value.query;
+                if (lib.screen.kind == model::Screen::Kind::Search) {
+                    lib.screen.text = value.query;
+                }
+                std::vector<std::string> channel_ids;
+                for (const auto& id : lib.result_videos) {
+                    if (const auto* video = lib.video(id)) {
+                        channel_ids.push_back(video->channel_id);
+                    }
+                }
+                auto wanted = model::needs_avatar_filter(lib, channel_ids);
+                if (wanted.size() > kAvatarRequestsPerSearch) {
+                    wanted.resize(kAvatarRequestsPerSearch);
+                }
+                avatar_requests.insert(avatar_requests.end(), wanted.begin(), wanted.end());
+                return true;
+            } else if constexpr (std::is_same_v<T, Reply::Playlist>) {
+                for (auto& video : value.videos) {
+                    merge_video(lib, std::move(video));
+                }
+                lib.ensure_channel(value.playlist.channel_id, value.playlist.channel_name);
+                lib.upsert_playlist(std::move(value.playlist));
+                return true;
+            } else if constexpr (std::is_same_v<T, Reply::Trending>) {
+                lib.replace_videos(std::move(value.videos), "live (skimmer)");
+                lib.trending_loading = false;
+                lib.trending_error.reset();
+                return true;
+            } else if constexpr (std::is_same_v<T, Reply::Video>) {
+                const std::string id = value.video.id;
+                const std::string channel_id = value.video.channel_id;
+                merge_video(lib, std::move(value.video));
+                if (const auto* channel = lib.channel(channel_id); channel == nullptr || channel->avatar_url.empty()) {
+                    avatar_requests.push_back(channel_id);
+                }
+                std::vector<std::string> related;
+                for (auto& video : value.related) {
+                    related.push_back(video.id);
+                    merge_video(lib, std::move(video));
+                }
+                lib.share_channel_avatars();
+                if (!related.empty()) {
+                    lib.related = std::move(related);
+                    lib.related_for = id;
+                }
+                return true;
+            } else if constexpr (std::is_same_v<T, Reply::Comments>) {
+                bool any = false;
+                for (auto& video : lib.videos) {
+                    if (video.id == value.video_id) {
+                        video.comments = value.comments;
+                        any = true;
+                    }
+                }
+                return any;
+            } else if constexpr (std::is_same_v<T, Reply::Channel>) {
+                lib.fill_channel_avatar(value.channel.id, value.channel.name, value.channel.avatar_url);
+                lib.upsert_channel(std::move(value.channel));
+                for (auto& video : value.uploads) {
+                    merge_video(lib, std::move(video));
+                }
+                return true;
+            } else if constexpr (std::is_same_v<T, Reply::Connection>) {
+                bool changed = false;
+                if (!value.live && contains_offline(value.label)) {
+                    changed = lib.trending_loading || lib.searching;
+                    lib.trending_loading = false;
+                    lib.searching = false;
+                }
+                if (value.live != lib.live || value.label != lib.connection) {
+                    lib.live = value.live;
+                    lib.connection = std::move(value.label);
+                    changed = true;
+                }
+                return changed;
+            } else if constexpr (std::is_same_v<T, Reply::Stream>) {
+                return open_stream(value);
+            } else if constexpr (std::is_same_v<T, Reply::Note>) {
+                logger()->info("lume worker note: {}", value.text);
+                return false;
+            }
+        },
+        reply.value);
+}
+
+} // namespace app

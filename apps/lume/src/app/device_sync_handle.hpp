@@ -1,0 +1,89 @@
+#pragma once
+
+#include "orvo/runtime/channel/receiver.hpp"
+#include "orvo/runtime/channel/sender.hpp"
+#include "orvo/ui/local_state/text_buffer.hpp"
+#include "sync/sync_command.hpp"
+#include "sync/sync_event.hpp"
+#include "sync/sync_snapshot.hpp"
+#include "sync/sync_status.hpp"
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace app {
+
+inline constexpr std::size_t kSyncCommandCapacity = 8;
+inline constexpr std::string_view kSyncUnavailableMessage = "Start the live app to initialize device sync.";
+
+// The application's side of device sync: the sync worker's event receiver and command
+// sender, whether encrypted sync can run, the latest status, and the pairing-invite text
+// that the settings screen's invite field edits in place. A handle without a worker
+// refuses every command. Owned by the application on the UI thread; only the invite
+// buffer is shared with other threads (it guards itself). Dropping the handle sends
+// `Shutdown` to its worker.
+class DeviceSyncHandle {
+public:
+    // The ends of a running worker's channels; used by whoever starts the worker.
+    DeviceSyncHandle(orvo::channel::Sender<device_sync::SyncCommand> commands,
+        orvo::channel::Receiver<device_sync::SyncEvent> events, device_sync::SyncStatus status);
+
+    // No worker; unavailable, with the status message "Start the live app to initialize
+    // device sync.".
+    [[nodiscard]] static DeviceSyncHandle unavailable();
+    // No worker; unavailable with the given failure text as its status message.
+    [[nodiscard]] static DeviceSyncHandle unavailable_because(std::string message);
+    // No worker; a fixed demonstration status with two paired devices, one approved and
+    // one waiting for approval.
+    [[nodiscard]] static DeviceSyncHandle sample();
+
+    DeviceSyncHandle(DeviceSyncHandle&& other) noexcept;
+    DeviceSyncHandle& operator=(DeviceSyncHandle&& other) noexcept;
+    DeviceSyncHandle(const DeviceSyncHandle&) = delete;
+    DeviceSyncHandle& operator=(const DeviceSyncHandle&) = delete;
+    ~DeviceSyncHandle();
+
+    [[nodiscard]] bool available() const { return available_; }
+    [[nodiscard]] const device_sync::SyncStatus& status() const { return status_; }
+    [[nodiscard]] const orvo_ui::local_state::SharedTextBuffer& invite() const { return invite_; }
+
+    // Queues the command without waiting; false (the command dropped) without a worker or
+    // when the queue is full.
+    bool send(device_sync::SyncCommand command);
+    // False for an empty invite; otherwise sends `Pair` with it.
+    bool pair(std::string invite);
+    bool approve(std::string peer_id);
+    bool revoke(std::string peer_id);
+    // The invite text, trimmed; the buffer is wiped.
+    [[nodiscard]] std::string take_invite();
+
+    struct Polled {
+        bool changed = false; // the status changed
+        std::vector<device_sync::SyncSnapshot> pulled; // in arrival order
+    };
+    // Takes every waiting event without blocking.
+    [[nodiscard]] Polled poll_events();
+
+    // Calls `wake` from the worker's thread whenever it sends an event (see
+    // Receiver::set_wake). No effect without a worker.
+    void set_wake(std::function<void()> wake);
+
+    // Sends `Shutdown`; also run when the handle is dropped.
+    void shutdown();
+
+private:
+    DeviceSyncHandle(device_sync::SyncStatus status, bool available);
+
+    std::optional<orvo::channel::Sender<device_sync::SyncCommand>> commands_;
+    std::optional<orvo::channel::Receiver<device_sync::SyncEvent>> events_;
+    device_sync::SyncStatus status_;
+    orvo_ui::local_state::SharedTextBuffer invite_;
+    bool available_ = false;
+};
+
+} // namespace app

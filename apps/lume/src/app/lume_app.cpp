@@ -1,0 +1,410 @@
+#include "app/lume_app.hpp"
+
+#include "action/lume_action_operation.hpp"
+#include "actions/dispatch.hpp"
+#include "actions/registry.hpp"
+#include "api/fetch_worker.hpp"
+#include "app/image_loading.hpp"
+#include "app/log.hpp"
+#include "history_store/owner_identity.hpp"
+#include "orvo/media/media_engine.hpp"
+#include "orvo/ui/format/format.hpp"
+#include "sample/catalogue.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace app {
+namespace {
+
+constexpr std::string_view kDemoStreamUrl = "https://media.lume-demo.invalid/clip.mp4";
+constexpr std::string_view kDemoVideo = "vid_donut";
+
+LumeAppOptions with_owner(LumeAppOptions options)
+{
+    if (options.owner.empty()) {
+        options.owner = history_store::owner_identity();
+    }
+    return options;
+}
+
+history_store::OwnerHistoryStore open_store(const LumeAppOptions& options)
+{
+    if (options.open_history) {
+        return options.open_history(options.owner);
+    }
+    return history_store::OwnerHistoryStore::open(options.owner);
+}
+
+std::optional<orvo::media::MediaEngine> make_engine(PlayerEngine engine)
+{
+    std::expected<orvo::media::MediaEngine, orvo::media::MediaError> made
+        = std::unexpected(orvo::media::MediaError {"no media engine was asked for"});
+    switch (engine) {
+    case PlayerEngine::Real:
+        made = orvo::media::MediaEngine::create();
+        break;
+    case PlayerEngine::Synthesized:
+        made = orvo::media::MediaEngine::create_synthesized();
+        break;
+    case PlayerEngine::None:
+        return std::nullopt;
+    }
+    if (!made) {
+        logger()->warn("videos will not play: {}", made.error().message);
+        return std::nullopt;
+    }
+    return std::move(*made);
+}
+
+widgets::SharedPlayer new_player(PlayerEngine engine)
+{
+    return std::make_shared<orvo_ui::widget::VideoPlayer>(
+        orvo_ui::widget::VideoPlayer::with_engine(orvo_ui::widget::VideoPlayerState {}, make_engine(engine)));
+}
+
+} // namespace
+
+LumeApp::LumeApp(LumeAppOptions options)
+    : options_(with_owner(std::move(options)))
+    , library_(sample::catalogue())
+    , history_(open_store(options_))
+    , intents_(new_intent_queue())
+    , device_sync_(DeviceSyncHandle::unavailable())
+    , search_cell_(orvo_ui::local_state::new_text_state(""))
+    , palette_cell_(orvo_ui::local_state::new_text_state(""))
+    , player_(new_player(options_.engine))
+    , actions_(std::make_shared<orvo::actions::ActionHost>(orvo::actions::ActionHost::in_memory()))
+{
+    library_.profile = options_.owner;
+    history_opened_ = !history_.persistence_disabled();
+    if (!history_opened_) {
+        library_.history_error = std::string(kHistoryOpenErrorText);
+    }
+}
+
+LumeApp::~LumeApp()
+{
+    // The view holds widgets that share the player and the cells; drop it first so that
+    // nothing outlives what it points into.
+    view_.reset();
+    // Dropping the request sender ends the fetch worker once it finishes what it is doing;
+    // the device-sync handle sends its worker `Shutdown`.
+    fetch_.reset();
+}
+
+void LumeApp::start_services()
+{
+    live_ = true;
+    device_sync_ = DeviceSyncHandle::unavailable_because("Device sync is not available in this version yet.");
+    device_sync_.set_wake(wake_);
+    auto history_error = std::move(library_.history_error);
+    library_ = sample::empty_library();
+    library_.profile = options_.owner;
+    library_.history_error = std::move(history_error);
+    images_ = new_image_store();
+    if (wake_) {
+        images_->set_wake(wake_);
+    }
+    set_dirty();
+}
+
+// Demonstration and screenshot states.
+
+LumeApp& LumeApp::with_viewport(double width, double height)
+{
+    viewport_ = orvo_ui::Rect {0.0, 0.0, std::max(width, 0.0), std::max(height, 0.0)};
+    compact_ = is_compact() ? 1 : 0;
+    return *this;
+}
+
+LumeApp& LumeApp::with_empty_library()
+{
+    auto profile = library_.profile;
+    library_ = sample::empty_library();
+    library_.profile = std::move(profile);
+    library_.connection = "offline — network unavailable";
+    return *this;
+}
+
+LumeApp& LumeApp::with_loading()
+{
+    auto profile = library_.profile;
+    library_ = sample::empty_library();
+    library_.profile = std::move(profile);
+    library_.trending_loading = true;
+    return *this;
+}
+
+LumeApp& LumeApp::with_device_demo()
+{
+    with_screen(model::Screen::settings());
+    device_sync_ = DeviceSyncHandle::sample();
+    const double offset = viewport_.width() < narrow_width_ ? 1330.0 : 930.0;
+    *offset_cell("settings") = offset;
+    return *this;
+}
+
+LumeApp& LumeApp::with_palette(std::string query)
+{
+    library_.palette_open = true;
+    library_.palette_query = query;
+    static_cast<void>(orvo_ui::local_state::publish_text(palette_cell_, std::move(query)));
+    return *this;
+}
+
+LumeApp& LumeApp::with_play_demo()
+{
+    const std::string id = library_.videos.empty() ? std::string(kDemoVideo) : library_.videos.front().id;
+    with_screen(model::Screen::watch(id));
+    if (auto engine = make_engine(PlayerEngine::Synthesized)) {
+        player_->set_engine(std::move(*engine));
+    }
+    if (player_->open(orvo::media::MediaSource::from_url(std::string(kDemoStreamUrl)))) {
+        player_->seek_to_ms(45'000);
+        player_->play();
+        player_->reveal_controls();
+    }
+    player_video_ = id;
+    stream_video_ = id;
+    return *this;
+}
+
+LumeApp& LumeApp::with_narrow()
+{
+    narrow_ = true;
+    return *this;
+}
+
+LumeApp& LumeApp::with_library(model::Library library)
+{
+    static_cast<void>(orvo_ui::local_state::publish_text(search_cell_, library.search_query));
+    static_cast<void>(orvo_ui::local_state::publish_text(palette_cell_, library.palette_query));
+    library_ = std::move(library);
+    history_ = history_store::OwnerHistoryStore::in_memory();
+    history_actions_ = {};
+    history_opened_ = true;
+    navigation_.reset(library_.screen);
+    set_dirty();
+    return *this;
+}
+
+LumeApp& LumeApp::with_image_store(std::shared_ptr<orvo::media::ImageStore> store)
+{
+    images_ = std::move(store);
+    if (images_ && wake_) {
+        images_->set_wake(wake_);
+    }
+    return *this;
+}
+
+LumeApp& LumeApp::with_screen(model::Screen screen)
+{
+    if (screen.kind == model::Screen::Kind::Search) {
+        publish_search(screen.text);
+    }
+    navigation_.reset(screen);
+    library_.screen = std::move(screen);
+    set_dirty();
+    return *this;
+}
+
+LumeApp& LumeApp::with_fetch_handle(api::FetchHandle handle)
+{
+    install_fetch_handle(std::move(handle));
+    return *this;
+}
+
+LumeApp& LumeApp::with_device_sync(DeviceSyncHandle handle)
+{
+    device_sync_ = std::move(handle);
+    device_sync_.set_wake(wake_);
+    return *this;
+}
+
+LumeApp& LumeApp::with_action_host(std::shared_ptr<orvo::actions::ActionHost> host)
+{
+    attach_action_host(std::move(host));
+    return *this;
+}
+
+void LumeApp::attach_action_host(std::shared_ptr<orvo::actions::ActionHost> host)
+{
+    if (!host) {
+        return;
+    }
+    actions_ = std::move(host);
+    if (read_library_document()) {
+        set_dirty();
+    }
+}
+
+void LumeApp::publish_search(std::string query)
+{
+    library_.search_query = query;
+    static_cast<void>(orvo_ui::local_state::publish_text(search_cell_, std::move(query)));
+}
+
+// Layout metrics.
+
+bool LumeApp::is_compact() const
+{
+    const double width = viewport_.width();
+    if (width <= 0.0) {
+        return true;
+    }
+    return scale_ >= 1.5f ? width < 1760.0 : width < 760.0;
+}
+
+double LumeApp::rail_width() const
+{
+    if (!(scale_ >= 1.5f)) {
+        return 86.0;
+    }
+    const double width = viewport_.width();
+    return width <= 480.0 ? width : 264.0;
+}
+
+bool LumeApp::sidebar_visible() const
+{
+    if (rail_choice_ <= 1) {
+        return rail_choice_ == 1;
+    }
+    return !is_compact();
+}
+
+bool LumeApp::hide_sidebar_when_compact()
+{
+    const bool compact = is_compact();
+    if (compact) {
+        rail_choice_ = 0;
+    }
+    return compact;
+}
+
+double LumeApp::content_width() const
+{
+    const double width = viewport_.width();
+    if (is_compact() || !sidebar_visible()) {
+        return width;
+    }
+    return std::max(width - rail_width(), 0.0);
+}
+
+bool LumeApp::images_pending() const
+{
+    return images_ && images_->pending() > 0;
+}
+
+orvo_ui::widget::Scrollable::OffsetCell LumeApp::offset_cell(const std::string& key)
+{
+    auto found = scroll_offsets_.find(key);
+    if (found == scroll_offsets_.end()) {
+        found = scroll_offsets_.emplace(key, std::make_shared<double>(0.0)).first;
+    }
+    return found->second;
+}
+
+// History and the shared document.
+
+bool LumeApp::apply_history_action(const history_store::OwnerHistoryAction& action)
+{
+    if (history_.apply(history_actions_, action)) {
+        return true;
+    }
+    library_.history_error
+        = std::string(history_opened_ ? kHistorySaveErrorText : kHistoryOpenErrorText);
+    set_dirty();
+    return false;
+}
+
+bool LumeApp::dispatch_library_action(const action::LumeAction& action)
+{
+    const auto context = actions::encode_action_for_dispatch(actions::application_id, actions::ui_source, action);
+    auto dispatched = actions_->dispatch_operation(actions::lume_action_type, action::LumeActionOperation(action), context);
+    if (!dispatched) {
+        library_.push_notice("That change could not be saved to your library. Please try again.");
+        set_dirty();
+        return false;
+    }
+    return true;
+}
+
+bool LumeApp::apply_pulled_sync_action(const action::LumeAction& action)
+{
+    const auto context
+        = actions::encode_action_for_dispatch(actions::application_id, actions::device_sync_source, action);
+    auto dispatched = actions_->dispatch_operation(actions::lume_action_type, action::LumeActionOperation(action), context);
+    if (!dispatched) {
+        logger()->warn("refused a pulled Lume device-sync action: {}", dispatched.error().log_text());
+        return false;
+    }
+    return true;
+}
+
+// Widget operations with fixed answers, and the player bridge.
+
+std::vector<std::string> LumeApp::operation_kinds() const
+{
+    return {std::string(actions::lume_operation_type)};
+}
+
+orvo_ui::widget::Widget::Children LumeApp::children() const
+{
+    if (!view_) {
+        return {};
+    }
+    return Children(&view_, 1);
+}
+
+std::vector<orvo::actions::Resource> LumeApp::action_resources() const
+{
+    return actions::action_registry(library_, device_sync_.available(), device_sync_.status());
+}
+
+std::optional<bool> LumeApp::toggle_state() const
+{
+    return player_->toggle_state();
+}
+
+void LumeApp::set_toggle_state(bool on)
+{
+    player_->set_toggle_state(on);
+}
+
+orvo_ui::widget::PlayerDimensions LumeApp::dimensions() const
+{
+    const auto& state = player_->state();
+    return {state.frame_width, state.frame_height, false};
+}
+
+// Free functions.
+
+std::uint64_t now_ms()
+{
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    if (since.count() <= 0) {
+        return 0;
+    }
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+    return static_cast<std::uint64_t>(ms);
+}
+
+std::string timecode(double seconds)
+{
+    if (!(seconds > 0.0)) {
+        return orvo_ui::format::timecode(0);
+    }
+    const double clamped = std::min(seconds, static_cast<double>(std::numeric_limits<std::uint32_t>::max()));
+    return orvo_ui::format::timecode(static_cast<std::uint64_t>(clamped));
+}
+
+bool player_is_active(const orvo_ui::widget::VideoPlayer& player)
+{
+    return player.state().playback.playing;
+}
+
+} // namespace app

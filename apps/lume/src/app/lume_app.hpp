@@ -1,0 +1,320 @@
+#pragma once
+
+#include "api/fetch_handle.hpp"
+#include "api/fetch_reply.hpp"
+#include "api/fetch_request.hpp"
+#include "api/fetch_worker_setup.hpp"
+#include "app/device_sync_handle.hpp"
+#include "app/intent_queue.hpp"
+#include "app/navigation.hpp"
+#include "app/ui_intent.hpp"
+#include "action/lume_action.hpp"
+#include "action/lume_operation.hpp"
+#include "history_store/owner_history_action.hpp"
+#include "history_store/owner_history_store.hpp"
+#include "model/library.hpp"
+#include "orvo/actions/action_host.hpp"
+#include "orvo/actions/dispatch_host_state.hpp"
+#include "orvo/media/image_store.hpp"
+#include "orvo/media/media_source.hpp"
+#include "orvo/ui/control/control_binding.hpp"
+#include "orvo/ui/local_state/text_state.hpp"
+#include "orvo/ui/widget/player_bridge.hpp"
+#include "orvo/ui/widget/scrollable.hpp"
+#include "orvo/ui/widget/widget.hpp"
+#include "widgets/player_host.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace app {
+
+inline constexpr std::size_t kRepliesPerFrame = 32;
+inline constexpr std::string_view kRequestsPendingText = "Too many requests are pending. Please try again.";
+inline constexpr std::string_view kFetchUnavailableText
+    = "Content updates are unavailable right now. Please try again.";
+inline constexpr std::string_view kHistoryOpenErrorText
+    = "Watch history couldn't be opened. The existing local file was preserved; new history will not "
+      "save. Restore or replace it in Lume's local data folder, then restart.";
+inline constexpr std::string_view kHistorySaveErrorText
+    = "Watch history could not be saved locally. Your shared library was not changed; retry after "
+      "checking local storage.";
+
+// Which media engine the shared player gets.
+enum class PlayerEngine : std::uint8_t {
+    Real, // decodes the streams it opens
+    Synthesized, // shows a generated test picture, for demonstrations and tests
+    None, // no engine: nothing opens
+};
+
+// What a LumeApp is built from. The defaults are the program's; tests replace the parts
+// that would touch the user's files, the network or the sound card.
+struct LumeAppOptions {
+    // The owner of the local watch history; empty means this user's owner identity.
+    std::string owner;
+    // Opens the owner's history store; by default the store in the user's data folder.
+    std::function<history_store::OwnerHistoryStore(std::string_view owner)> open_history;
+    // Starts a fetch worker on the first request; by default the program's worker.
+    std::function<api::FetchHandle()> start_fetch_worker;
+    PlayerEngine engine = PlayerEngine::Real;
+};
+
+// The application object: the root widget of the window, owned by the UI thread for the
+// whole run. It holds the library, the owner-local history, the navigation, the handles of
+// the fetch worker and of device sync, the image store, the shared video player and the
+// view tree built from the library. Widgets never change it directly: they push intents,
+// which `handle_event` carries out, or queue control invocations that come back as
+// operations.
+//
+// Nothing here blocks: workers are reached through their channels and wake the frame loop
+// when they send.
+class LumeApp final : public orvo_ui::widget::Widget, public orvo_ui::widget::PlayerBridge {
+public:
+    // The default value: the sample catalogue under this user's owner identity, the
+    // owner's history, no fetch worker, device sync unavailable, a player with a media
+    // engine. Starts no thread.
+    explicit LumeApp(LumeAppOptions options = {});
+    ~LumeApp() override;
+    LumeApp(const LumeApp&) = delete;
+    LumeApp& operator=(const LumeApp&) = delete;
+
+    // Turns the value into the live application: an empty library under the owner
+    // identity, device sync, the image store.
+    void start_services();
+
+    // Demonstration and screenshot states.
+    LumeApp& with_viewport(double width, double height);
+    LumeApp& with_empty_library();
+    LumeApp& with_loading();
+    LumeApp& with_device_demo();
+    LumeApp& with_palette(std::string query);
+    LumeApp& with_play_demo();
+    LumeApp& with_narrow();
+    LumeApp& with_library(model::Library library);
+    LumeApp& with_image_store(std::shared_ptr<orvo::media::ImageStore> store);
+    // For a Search screen, publishes its query to the search field first; the screen
+    // becomes current with both navigation stacks empty.
+    LumeApp& with_screen(model::Screen screen);
+    // Installs the ends of an already running fetch worker (tests hold the other ends).
+    LumeApp& with_fetch_handle(api::FetchHandle handle);
+    LumeApp& with_device_sync(DeviceSyncHandle handle);
+    // Uses this host for the shared library document instead of the in-memory one.
+    LumeApp& with_action_host(std::shared_ptr<orvo::actions::ActionHost> host);
+
+    // State, read by the screens and by tests.
+    [[nodiscard]] const model::Library& library() const { return library_; }
+    [[nodiscard]] model::Library& library_mut() { return library_; }
+    [[nodiscard]] const Navigation& navigation() const { return navigation_; }
+    [[nodiscard]] const IntentQueue& intents() const { return intents_; }
+    [[nodiscard]] const widgets::SharedPlayer& player() const { return player_; }
+    [[nodiscard]] const DeviceSyncHandle& device_sync() const { return device_sync_; }
+    [[nodiscard]] const orvo_ui::local_state::SharedTextState& search_cell() const { return search_cell_; }
+    [[nodiscard]] const orvo_ui::local_state::SharedTextState& palette_cell() const { return palette_cell_; }
+    [[nodiscard]] const orvo::actions::ActionHost& action_host() const { return *actions_; }
+    [[nodiscard]] const history_store::OwnerHistoryStore& history() const { return history_; }
+    [[nodiscard]] bool has_fetch_worker() const { return fetch_.has_value(); }
+    [[nodiscard]] bool is_live() const { return live_; }
+    [[nodiscard]] const std::optional<std::string>& player_video() const { return player_video_; }
+    [[nodiscard]] const std::optional<std::string>& stream_video() const { return stream_video_; }
+    [[nodiscard]] std::optional<double> active_segment() const { return active_segment_; }
+    [[nodiscard]] const std::optional<orvo_ui::control::ControlBinding>& play_pause_binding() const
+    {
+        return play_pause_binding_;
+    }
+    [[nodiscard]] const std::optional<orvo_ui::control::ControlBinding>& share_binding() const
+    {
+        return share_binding_;
+    }
+    [[nodiscard]] std::uint8_t rail_choice() const { return rail_choice_; }
+    [[nodiscard]] const orvo_ui::Rect& viewport() const { return viewport_; }
+    [[nodiscard]] bool structure_dirty() const { return dirty_; }
+
+    // Layout metrics.
+    [[nodiscard]] bool is_compact() const;
+    [[nodiscard]] double rail_width() const;
+    [[nodiscard]] bool sidebar_visible() const;
+    // Hides the rail when the window is compact; answers whether it is.
+    bool hide_sidebar_when_compact();
+    [[nodiscard]] double content_width() const;
+    [[nodiscard]] bool images_pending() const;
+    void set_scale(float scale) { scale_ = scale; }
+
+    // Fetch requests and replies.
+    void submit_request(api::FetchRequest request);
+    void submit_request_if_live(api::FetchRequest request);
+    void request_channel_once(std::string_view channel_id);
+    // Applies at most 32 waiting replies; answers whether any changed the library.
+    bool drain_fetch_replies();
+    // Applies one reply; answers whether it changed the library. Collected channel ids for
+    // avatar requests are appended to `avatar_requests`.
+    bool apply_fetch_reply(api::FetchReply reply, std::vector<std::string>& avatar_requests);
+
+    // Playback.
+    void open_video(std::string_view video_id);
+    void sync_player_with_screen();
+    bool skip_segments();
+    [[nodiscard]] std::optional<double> current_video_duration() const;
+    // Opens the first related video once the position reaches the video's duration, or
+    // when the player says its stream is at its end (within 250 ms of the stream's own
+    // duration, or ended: a stream may end before the duration its metadata gives).
+    // Answers whether it opened one.
+    bool autoplay_next(bool stream_at_end = false);
+
+    // Navigation.
+    void navigate(model::Screen screen);
+
+    // Carries out one intent; answers whether anything changed.
+    void carry_out(const UiIntent& intent);
+
+    // History.
+    bool apply_history_action(const history_store::OwnerHistoryAction& action);
+
+    // Changes to the shared library document: dispatches the action, and shows a notice
+    // when the document refuses it. Answers whether it was applied.
+    bool dispatch_library_action(const action::LumeAction& action);
+    // The same for actions built from data pulled from a paired device: a refusal is
+    // logged only.
+    bool apply_pulled_sync_action(const action::LumeAction& action);
+    void apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot);
+
+    // Operations and controls.
+    void refresh_current_controls();
+    bool queue_device_action(std::string_view action_name, std::optional<std::string> peer_id);
+
+    // Widget.
+    std::string_view type_name() const override { return "lume::app::LumeApp"; }
+    std::string_view widget_name() const override { return "LumeApp"; }
+    const orvo_ui::widget::PlayerBridge* as_player_bridge() const override { return this; }
+    orvo_ui::widget::PlayerBridge* as_player_bridge_mut() override { return this; }
+    std::vector<std::string> operation_kinds() const override;
+
+    void sync(orvo_ui::launch::FrameContext& ctx) override;
+    std::expected<orvo_ui::layout::NodeId, orvo_ui::layout::LayoutError> build_layout(
+        orvo_ui::layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx) override;
+    void apply_layout(
+        const orvo_ui::layout::LayoutTree& tree, orvo_ui::layout::NodeId node, double x, double y) override;
+    void draw(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx) override;
+    void draw_with_presence(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx) override;
+    orvo_ui::Rect bounds() const override { return viewport_; }
+
+    void handle_event(const orvo_ui::input::Event& event, orvo_ui::widget::EventContext& ctx,
+        orvo_ui::layout::NodeId node) override;
+    Children children() const override;
+    std::optional<orvo_ui::widget::AccessNode> accessibility() const override;
+
+    std::optional<orvo_ui::control::ControlInvocation> take_control_invocation() override;
+    std::vector<orvo_ui::widget::ControlActionBinding> control_action_bindings() const override;
+    void refresh_control_action_availability(const orvo_ui::control::AvailabilityCheck& check) override;
+    std::vector<orvo::actions::Resource> action_resources() const override;
+    orvo_ui::widget::OperationAnswer execute_operation(
+        std::uint8_t kind, const orvo_ui::widget::OperationRecord& operation) override;
+    void attach_action_host(std::shared_ptr<orvo::actions::ActionHost> host) override;
+
+    bool needs_idle_sync() const override;
+    bool needs_animation_frame() const override;
+    bool take_structure_dirty() override;
+    bool needs_redraw() const override;
+    void mark_drawn() override;
+    bool is_layout_dirty() const override;
+
+    // PlayerBridge, on the shared player.
+    std::optional<bool> toggle_state() const override;
+    void set_toggle_state(bool on) override;
+    orvo_ui::widget::PlayerDimensions dimensions() const override;
+
+private:
+    void set_dirty() { dirty_ = true; }
+    void install_fetch_handle(api::FetchHandle handle);
+    void install_wake(const std::function<void()>& wake);
+    void publish_search(std::string query);
+    // Mirrors the shared document into the library; answers whether it changed anything.
+    bool read_library_document();
+    void run_legacy_migration();
+    bool sync_history_from_store();
+    void sync_playback_state();
+    void apply_player_setting_changes();
+    bool open_stream(const api::FetchReply::Stream& stream);
+    void execute(const action::LumeOperation& operation);
+    bool carry_out_library_intent(const UiIntent& intent);
+    void carry_out_device_intent(const UiIntent& intent);
+    std::unique_ptr<orvo_ui::widget::Widget> build_view(const orvo_ui::theme::Theme& theme);
+    std::unique_ptr<orvo_ui::widget::Widget> build_page(const orvo_ui::theme::Theme& theme);
+    orvo_ui::widget::Scrollable::OffsetCell offset_cell(const std::string& key);
+
+    LumeAppOptions options_;
+    model::Library library_;
+    history_store::OwnerHistoryStore history_;
+    bool history_opened_ = true;
+    IntentQueue intents_;
+    std::optional<api::FetchHandle> fetch_;
+    DeviceSyncHandle device_sync_;
+    orvo_ui::local_state::SharedTextState search_cell_;
+    orvo_ui::local_state::SharedTextState palette_cell_;
+    widgets::SharedPlayer player_;
+    std::shared_ptr<orvo::actions::ActionHost> actions_;
+    orvo::actions::DispatchHostState history_actions_;
+    std::deque<orvo_ui::control::ControlInvocation> control_invocations_;
+    std::optional<orvo_ui::control::ControlBinding> play_pause_binding_;
+    std::optional<orvo_ui::control::ControlBinding> share_binding_;
+    std::optional<std::string> bindings_video_;
+    std::optional<std::string> player_video_;
+    std::optional<std::string> stream_video_;
+    std::set<std::string, std::less<>> requested_channels_;
+    Navigation navigation_;
+
+    struct EdgeSwipe {
+        bool active = false;
+        bool consumed = false;
+        orvo_ui::Point start;
+    };
+    EdgeSwipe edge_swipe_;
+    double edge_width_ = 24.0;
+    double swipe_distance_ = 80.0;
+
+    std::optional<double> active_segment_;
+    std::unique_ptr<orvo_ui::widget::Widget> view_;
+    std::optional<orvo_ui::layout::NodeId> layout_root_;
+    orvo_ui::Rect viewport_;
+    double narrow_width_ = 760.0;
+    double rail_extent_ = 86.0;
+    float scale_ = 1.0f;
+    std::map<std::string, orvo_ui::widget::Scrollable::OffsetCell, std::less<>> scroll_offsets_;
+    orvo_ui::Point pointer_;
+    std::shared_ptr<orvo::media::ImageStore> images_;
+
+    // The frame loop's wake-up, learnt from the first frame; handed to every worker so
+    // that the loop can sleep until one of them sends.
+    std::function<void()> wake_;
+    // While the legacy history migration cannot complete it is retried only after this.
+    std::optional<std::chrono::steady_clock::time_point> migration_retry_at_;
+    std::chrono::milliseconds migration_backoff_ {0};
+    bool migration_reported_ = false;
+
+    bool narrow_ = false;
+    bool live_ = false;
+    bool mpris_enabled_ = false;
+    std::uint8_t rail_choice_ = 2; // 0 hidden, 1 shown, 2 automatic
+    std::uint8_t compact_ = 2; // 0, 1, or 2 for unknown
+    std::uint8_t compact_at_build_ = 2;
+    bool first_sync_sent_ = false;
+    bool dirty_ = false;
+    bool trending_requested_ = false;
+};
+
+// Milliseconds since the Unix epoch; 0 before it.
+[[nodiscard]] std::uint64_t now_ms();
+// `orvo_ui::format::timecode` of the seconds, clamped at 0.
+[[nodiscard]] std::string timecode(double seconds);
+// The playing state the player's record reports.
+[[nodiscard]] bool player_is_active(const orvo_ui::widget::VideoPlayer& player);
+
+} // namespace app

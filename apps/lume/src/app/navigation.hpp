@@ -1,0 +1,42 @@
+#pragma once
+
+#include "model/screen.hpp"
+
+#include <optional>
+#include <vector>
+
+namespace app {
+
+// The current screen with the screens behind it (back) and ahead of it (forward); the
+// last element of each stack is its top. UI thread only.
+class Navigation {
+public:
+    explicit Navigation(model::Screen current = model::Screen::home())
+        : current_(std::move(current))
+    { }
+
+    // Makes the screen current; the old one goes on the back stack and the forward stack
+    // empties. Nothing when the screen is already current.
+    void push(model::Screen screen);
+    // The top of the back stack becomes current and the old current screen goes on the
+    // forward stack. Answers the new current screen; none (and no change) when there is
+    // nothing to go back to.
+    std::optional<model::Screen> back();
+    // Makes the screen current without growing the back stack; a back-stack top equal to
+    // it is removed first, so going back never shows it twice.
+    void replace(model::Screen screen);
+    // Makes the screen current and forgets both stacks.
+    void reset(model::Screen screen);
+
+    [[nodiscard]] const model::Screen& current() const { return current_; }
+    [[nodiscard]] const std::vector<model::Screen>& back_stack() const { return back_; }
+    [[nodiscard]] const std::vector<model::Screen>& forward_stack() const { return forward_; }
+    [[nodiscard]] bool can_go_back() const { return !back_.empty(); }
+
+private:
+    model::Screen current_;
+    std::vector<model::Screen> back_;
+    std::vector<model::Screen> forward_;
+};
+
+} // namespace app

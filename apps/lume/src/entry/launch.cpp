@@ -1,0 +1,231 @@
+#include "entry/launch.hpp"
+
+#include "actions/dispatch.hpp"
+#include "orvo/ui/persist/persist.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace entry {
+namespace {
+
+constexpr std::size_t kShortUrlBytes = 72;
+
+bool starts_with_two_hyphens(std::string_view text)
+{
+    return text.starts_with("--");
+}
+
+// "FLAG VALUE" or "FLAG=VALUE" where a missing value is none (not a default).
+std::optional<std::optional<std::string>> raw_option(std::span<const std::string> arguments, std::string_view flag)
+{
+    for (std::size_t index = 1; index < arguments.size(); ++index) {
+        const std::string& argument = arguments[index];
+        if (argument == flag) {
+            if (index + 1 < arguments.size() && !starts_with_two_hyphens(arguments[index + 1])) {
+                return std::optional<std::string>(arguments[index + 1]);
+            }
+            return std::optional<std::string>();
+        }
+        if (argument.size() > flag.size() && argument.starts_with(flag) && argument[flag.size()] == '=') {
+            std::string value = argument.substr(flag.size() + 1);
+            if (value.empty()) {
+                return std::optional<std::string>();
+            }
+            return std::optional<std::string>(std::move(value));
+        }
+    }
+    return std::nullopt;
+}
+
+bool has_argument(std::span<const std::string> arguments, std::string_view flag)
+{
+    return std::ranges::find(arguments.subspan(std::min<std::size_t>(1, arguments.size())), flag)
+        != arguments.end();
+}
+
+std::string ascii_lower(std::string_view text)
+{
+    std::string out(text);
+    std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+} // namespace
+
+std::optional<std::string> option_value(
+    std::span<const std::string> arguments, std::string_view flag, std::string_view fallback)
+{
+    auto found = raw_option(arguments, flag);
+    if (!found) {
+        return std::nullopt;
+    }
+    return found->value_or(std::string(fallback));
+}
+
+std::optional<DiagnosticMode> diagnostic_mode(std::span<const std::string> arguments)
+{
+    using Kind = DiagnosticMode::Kind;
+    if (has_argument(arguments, "--probe-trending")) {
+        return DiagnosticMode {Kind::Trending, "--probe-trending"};
+    }
+    for (const std::string_view flag : {"--probe-engine", "--probe-play", "--probe-stream", "--probe-gst"}) {
+        if (auto video = option_value(arguments, flag, kDefaultProbeVideo)) {
+            return DiagnosticMode {Kind::Engine, std::string(flag), std::move(*video)};
+        }
+    }
+    for (std::size_t index = 1; index < arguments.size(); ++index) {
+        const std::string& argument = arguments[index];
+        std::optional<std::string> directory;
+        std::size_t next = index + 1;
+        if (argument == "--live-shots" && index + 1 < arguments.size()) {
+            directory = arguments[index + 1];
+            next = index + 2;
+        } else if (argument.starts_with("--live-shots=")) {
+            directory = argument.substr(std::string_view("--live-shots=").size());
+        }
+        if (!directory) {
+            continue;
+        }
+        std::string query(kDefaultProbeQuery);
+        if (next < arguments.size() && !starts_with_two_hyphens(arguments[next])) {
+            query = arguments[next];
+        }
+        return DiagnosticMode {Kind::LiveShots, "--live-shots", std::move(*directory), std::move(query)};
+    }
+    if (auto query = option_value(arguments, "--probe-ytdlp", kDefaultProbeQuery)) {
+        return DiagnosticMode {Kind::Ytdlp, "--probe-ytdlp", std::move(*query)};
+    }
+    if (auto query = option_value(arguments, "--probe-avatars", kDefaultProbeQuery)) {
+        return DiagnosticMode {Kind::Avatars, "--probe-avatars", std::move(*query)};
+    }
+    if (auto query = option_value(arguments, "--probe", kDefaultProbeQuery)) {
+        return DiagnosticMode {Kind::Probe, "--probe", std::move(*query)};
+    }
+    if (auto frames = raw_option(arguments, "--bench-scroll")) {
+        DiagnosticMode mode {Kind::BenchScroll, "--bench-scroll"};
+        if (*frames) {
+            std::uint32_t parsed = 0;
+            const auto* first = (*frames)->data();
+            const auto* last = first + (*frames)->size();
+            if (auto [end, error] = std::from_chars(first, last, parsed); error == std::errc() && end == last) {
+                mode.frames = parsed;
+            }
+        }
+        mode.watch = has_argument(arguments, "--watch");
+        mode.loaded = has_argument(arguments, "--loaded");
+        return mode;
+    }
+    return std::nullopt;
+}
+
+model::Screen route_screen(std::string_view text)
+{
+    const std::string lowered = ascii_lower(text);
+    if (lowered == "home") {
+        return model::Screen::home();
+    }
+    if (lowered == "trending") {
+        return model::Screen::trending();
+    }
+    if (lowered == "subs" || lowered == "subscriptions") {
+        return model::Screen::subscriptions();
+    }
+    if (lowered == "queue") {
+        return model::Screen::queue();
+    }
+    if (lowered == "history") {
+        return model::Screen::history();
+    }
+    if (lowered == "settings") {
+        return model::Screen::settings();
+    }
+    if (text.starts_with("watch:")) {
+        return model::Screen::watch(std::string(text.substr(6)));
+    }
+    if (text.starts_with("search:")) {
+        return model::Screen::search(std::string(text.substr(7)));
+    }
+    return model::Screen::search(std::string(text));
+}
+
+orvo_ui::launch::WindowSize initial_window_size(const orvo_ui::launch::LaunchArgs& args)
+{
+    if (args.has("--narrow") && !args.window_size()) {
+        return {560, 800};
+    }
+    return {1280, 800};
+}
+
+std::unique_ptr<orvo_ui::widget::Widget> default_app_factory()
+{
+    auto app = std::make_unique<app::LumeApp>();
+    app->start_services();
+    return app;
+}
+
+std::unique_ptr<app::LumeApp> app_from_args(const orvo_ui::launch::LaunchArgs& args, app::LumeAppOptions options)
+{
+    auto app = std::make_unique<app::LumeApp>(std::move(options));
+    const auto size = args.window_size().value_or(orvo_ui::launch::WindowSize {1280, 800});
+    app->with_viewport(size.width, size.height);
+    if (args.has("--empty")) {
+        app->with_empty_library();
+    } else if (args.has("--loading")) {
+        app->with_loading();
+    } else if (args.has("--device-sync")) {
+        app->with_device_demo();
+    } else if (args.has("--palette")) {
+        app->with_palette(args.value("--palette-query").value_or(std::string(kDefaultPaletteQuery)));
+    } else if (args.has("--play-demo")) {
+        app->with_play_demo();
+    } else if (args.has("--narrow")) {
+        app->with_narrow();
+    } else if (auto route = args.value("--route")) {
+        app->with_screen(route_screen(*route));
+    }
+    return app;
+}
+
+std::unique_ptr<orvo_ui::widget::Widget> app_factory_from_args(const orvo_ui::launch::LaunchArgs& args)
+{
+    return app_from_args(args, {});
+}
+
+void register_actions(orvo_ui::app::App& app)
+{
+    actions::register_action_type(app.action_registry_mut());
+}
+
+orvo_ui::launch::LaunchRecord launch_record()
+{
+    orvo_ui::launch::LaunchRecord record;
+    record.application_id = std::string(kApplicationId);
+    record.flags = {"--narrow", "--palette", "--play-demo", "--empty", "--loading", "--device-sync"};
+    record.options = {"--route", "--palette-query"};
+    record.default_factory = default_app_factory;
+    record.factory_from_args = app_factory_from_args;
+    record.register_actions = register_actions;
+    record.initial_window_size = initial_window_size;
+    record.persistence_opener = orvo_ui::persist::open;
+    return record;
+}
+
+std::string short_url(std::string_view url)
+{
+    if (url.empty()) {
+        return "<none>";
+    }
+    const std::string_view rest = url.substr(0, url.find('?'));
+    if (rest.size() <= kShortUrlBytes) {
+        return std::string(rest);
+    }
+    const bool inside_character = (static_cast<unsigned char>(rest[kShortUrlBytes]) & 0xC0) == 0x80;
+    if (inside_character) {
+        return std::string(rest) + "…";
+    }
+    return std::string(rest.substr(0, kShortUrlBytes)) + "…";
+}
+
+} // namespace entry

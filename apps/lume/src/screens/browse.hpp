@@ -1,0 +1,24 @@
+#pragma once
+
+#include "app/intent_queue.hpp"
+#include "model/library.hpp"
+#include "orvo/ui/theme/theme.hpp"
+#include "orvo/ui/widget/scrollable.hpp"
+#include "screens/video_blocks.hpp"
+
+// The browse screens: video grids of the library.
+namespace screens {
+
+// The library's videos in library order, or the loading, delayed, offline or empty state.
+[[nodiscard]] orvo_ui::widget::Scrollable home(const model::Library& library,
+    const orvo_ui::theme::Theme& theme, const app::IntentQueue& queue, const ImageStoreRef& store);
+
+// The library's videos by view count, highest first; equal counts keep library order.
+[[nodiscard]] orvo_ui::widget::Scrollable trending(const model::Library& library,
+    const orvo_ui::theme::Theme& theme, const app::IntentQueue& queue, const ImageStoreRef& store);
+
+// The strip of subscribed creators and the feed of their videos.
+[[nodiscard]] orvo_ui::widget::Scrollable subscriptions(const model::Library& library,
+    const orvo_ui::theme::Theme& theme, const app::IntentQueue& queue, const ImageStoreRef& store);
+
+} // namespace screens

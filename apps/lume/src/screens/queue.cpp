@@ -1,0 +1,163 @@
+#include "screens/queue.hpp"
+
+#include "orvo/ui/widget/icon_widget.hpp"
+#include "screens/blocks.hpp"
+#include "screens/buttons.hpp"
+#include "screens/headers.hpp"
+#include "widgets/text.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace screens {
+
+using orvo_ui::icon::Icon;
+using orvo_ui::widget::IconWidget;
+using widgets::CrossAlign;
+using widgets::Flex;
+using widgets::MainAlign;
+using widgets::SizeSpec;
+
+namespace {
+
+constexpr float kPageWidth = 920.0f;
+
+Flex empty_queue(const orvo_ui::theme::Theme& theme, float narrow_width)
+{
+    if (!handheld(theme)) {
+        return empty_state(theme, "Your shared queue is empty",
+            "Add a video from its watch page. Queue membership syncs with collaborators when a collaboration "
+            "host "
+            "is available.")
+            .with_id("queue_empty_state");
+    }
+    return Flex::column()
+        .with_id("queue_empty_state")
+        .with_width(SizeSpec::length(narrow_width))
+        .with_padding(48.0f)
+        .with_gap(12.0f)
+        .with_cross_align(CrossAlign::Center)
+        .with_main_align(MainAlign::Center)
+        .with_child(IconWidget(Icon::Queue, 40.0f).with_color(theme.text_secondary))
+        .with_child(widgets::text("Queue empty", 18.0f).with_id("queue_empty_title"))
+        .with_child(widgets::text_colored("Add from a video's watch page.", 13.0f, theme.text_secondary)
+                        .with_id("queue_empty_add"))
+        .with_child(widgets::text_colored("Sync needs a collaboration host.", 13.0f, theme.text_secondary)
+                        .with_id("queue_empty_sync"));
+}
+
+Flex queue_heading(const orvo_ui::theme::Theme& theme, std::size_t length, float narrow_width)
+{
+    if (!handheld(theme)) {
+        return Flex::column()
+            .with_id("queue_heading")
+            .with_width(SizeSpec::full())
+            .with_gap(8.0f)
+            .with_cross_align(CrossAlign::Stretch)
+            .with_child(page_header(theme, screen_icon(model::Screen::Kind::Queue), "Shared queue",
+                fmt::format("{} saved video{}", length, length == 1 ? "" : "s")))
+            .with_child(widgets::text_colored("Shared membership; each person controls local playback order.",
+                13.0f, theme.text_secondary));
+    }
+    return Flex::column()
+        .with_id("queue_heading")
+        .with_width(SizeSpec::length(narrow_width))
+        .with_gap(8.0f)
+        .with_child(Flex::row()
+                        .with_gap(10.0f)
+                        .with_child(IconWidget(Icon::Queue, 22.0f).with_color(theme.brand))
+                        .with_child(widgets::text("Shared queue", 21.0f).with_id("queue_heading_title")))
+        .with_child(widgets::text_colored(fmt::format("{} saved", length), 13.0f, theme.text_secondary)
+                        .with_id("queue_heading_count"))
+        .with_child(fixed_box(1.0f, 8.0f))
+        .with_child(widgets::text_colored("Membership is shared.", 13.0f, theme.text_secondary)
+                        .with_id("queue_heading_membership"))
+        .with_child(widgets::text_colored("Playback order stays local.", 13.0f, theme.text_secondary)
+                        .with_id("queue_heading_order"));
+}
+
+} // namespace
+
+orvo_ui::widget::Scrollable queue(const model::Library& library, const orvo_ui::theme::Theme& theme,
+    const app::IntentQueue& intents, const ImageStoreRef& store, double content_width)
+{
+    std::vector<const model::Video*> rows;
+    for (const std::string& id : library.queue) {
+        if (const model::Video* video = library.video(id)) {
+            rows.push_back(video);
+        }
+    }
+    const std::size_t missing = library.queue.size() - rows.size();
+    const float narrow_width = static_cast<float>(std::min(std::max(content_width - 64.0, 1.0), 920.0));
+
+    Flex list
+        = Flex::column().with_width(SizeSpec::full()).with_gap(10.0f).with_cross_align(CrossAlign::Stretch);
+    if (rows.empty()) {
+        list = std::move(list).with_child(empty_queue(theme, narrow_width));
+    }
+    for (const model::Video* video : rows) {
+        list = std::move(list).with_child(Flex::column()
+                                              .with_width(SizeSpec::full())
+                                              .with_gap(8.0f)
+                                              .with_child(video_row(library, theme, intents, *video, store))
+                                              .with_child(queue_button(theme, library, *video)));
+    }
+    if (missing > 0) {
+        list = std::move(list).with_child(widgets::text_colored(
+            fmt::format("{} queued item(s) need metadata before they can be shown.", missing), 12.5f,
+            theme.text_secondary));
+    }
+
+    return scroll_page(Flex::column()
+                           .with_id("queue_page")
+                           .with_width(SizeSpec::full())
+                           .with_max_width(kPageWidth)
+                           .with_padding(24.0f)
+                           .with_gap(18.0f)
+                           .with_cross_align(CrossAlign::Stretch)
+                           .with_child(queue_heading(theme, library.queue.size(), narrow_width))
+                           .with_child(std::move(list)));
+}
+
+orvo_ui::widget::Scrollable history(const model::Library& library, const orvo_ui::theme::Theme& theme,
+    const app::IntentQueue& intents, const ImageStoreRef& store)
+{
+    const std::vector<const model::Video*> rows = library.history_videos();
+    Flex list = Flex::column()
+                    .with_width(SizeSpec::full())
+                    .with_gap(theme.chip_spacing)
+                    .with_cross_align(CrossAlign::Stretch);
+    if (rows.empty()) {
+        list = std::move(list).with_child(
+            empty_state(theme, "Nothing watched yet", "Videos you watch show up here."));
+    }
+    for (const model::Video* video : rows) {
+        list = std::move(list).with_child(video_row(library, theme, intents, *video, store));
+    }
+    if (library.history_error) {
+        list = std::move(list).with_child(
+            empty_state(theme, "History recovery needed", *library.history_error));
+    }
+
+    Flex header
+        = Flex::row()
+              .with_width(SizeSpec::full())
+              .with_gap(12.0f)
+              .with_child(Flex::column()
+                              .with_grow(1.0f)
+                              .with_min_width(0.0f)
+                              .with_cross_align(CrossAlign::Stretch)
+                              .with_child(page_header(theme, screen_icon(model::Screen::Kind::History),
+                                  "Watch history", "Private to this profile — syncs across your devices")))
+              .with_child_if(!library.history.empty(),
+                  action_button(theme, intents, "Clear history", Icon::Clear,
+                      app::UiIntent {app::UiIntent::ClearHistory {}}, Emphasis::Plain));
+
+    return scroll_page(page_column(theme.page_padding)
+                           .with_max_width(820.0f)
+                           .with_child(std::move(header))
+                           .with_child(std::move(list)));
+}
+
+} // namespace screens

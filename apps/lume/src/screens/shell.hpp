@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/device_sync_handle.hpp"
+#include "app/intent_queue.hpp"
+#include "model/library.hpp"
+#include "model/screen.hpp"
+#include "orvo/media/image_store.hpp"
+#include "orvo/ui/icon/icon.hpp"
+#include "orvo/ui/local_state/text_state.hpp"
+#include "orvo/ui/theme/theme.hpp"
+#include "orvo/ui/widget/scrollable.hpp"
+#include "widgets/flex.hpp"
+#include "widgets/player_host.hpp"
+
+#include <memory>
+#include <string_view>
+
+// The frame every screen sits in: the navigation rail, the top bar, and the choice of the
+// page for the current screen.
+namespace screens {
+
+// What a page is built from; borrowed for the length of one build.
+struct PageRequest {
+    const model::Library& library;
+    const orvo_ui::theme::Theme& theme;
+    const app::IntentQueue& intents;
+    const std::shared_ptr<orvo::media::ImageStore>& images; // may be null
+    const widgets::SharedPlayer& player;
+    const app::DeviceSyncHandle& device_sync;
+    double content_width = 0.0;
+    double viewport_height = 1.0;
+};
+
+// The page of the library's current screen, in its scroller.
+[[nodiscard]] orvo_ui::widget::Scrollable page_for(const PageRequest& request);
+
+// The rail column: the brand mark, then one entry per rail screen, Settings at the bottom.
+// Entries show their label beside the icon when the rail is wider than 86.
+[[nodiscard]] widgets::Flex sidebar(const model::Library& library, const orvo_ui::theme::Theme& theme, float rail_width);
+
+// One rail entry, "nav_{label in lower case}", bound to the navigation action of its route.
+[[nodiscard]] widgets::Flex nav_item(const orvo_ui::theme::Theme& theme, orvo_ui::icon::Icon icon,
+    std::string_view label, const model::Screen& route, bool selected, bool expanded);
+
+// The bar above the page: the rail toggle, the back button while there is somewhere to go
+// back to, the search field bound to `search_text` (or, when `compact_search`, a button
+// that opens the action search), the connection chip while offline, and the profile chip.
+[[nodiscard]] widgets::Flex top_bar(const model::Library& library, const orvo_ui::theme::Theme& theme,
+    const app::IntentQueue& intents, bool can_go_back, const orvo_ui::local_state::SharedTextState& search_text,
+    bool compact_search);
+
+// The key of a screen's rail entry; none for the screens without one.
+[[nodiscard]] std::optional<std::string_view> rail_key(const model::Screen& screen);
+
+} // namespace screens

@@ -1,0 +1,64 @@
+#include "screens/blocks.hpp"
+#include "screens/browse.hpp"
+#include "screens/headers.hpp"
+#include "widgets/text.hpp"
+
+#include <fmt/format.h>
+
+namespace screens {
+
+namespace {
+
+constexpr float kTileWidth = 96.0f;
+
+widgets::Flex creator_tile(const model::Library& library, const orvo_ui::theme::Theme& theme,
+    const app::IntentQueue& queue, const model::Channel& channel, const ImageStoreRef& store)
+{
+    return widgets::Flex::column()
+        .with_width(widgets::SizeSpec::length(kTileWidth))
+        .with_shrink(0.0f)
+        .with_padding(6.0f)
+        .with_gap(6.0f)
+        .with_cross_align(widgets::CrossAlign::Center)
+        .with_surface(surface_of(theme.control, theme.large_radius))
+        .with_hover_surface(surface_of(theme.field, theme.large_radius))
+        .with_click_action(queue, app::UiIntent {app::UiIntent::OpenCreator {channel.id}})
+        .with_label(fmt::format("Open creator: {}", channel.name))
+        .with_child(channel_avatar(library, store, channel.id, channel.name, 56.0f))
+        // The name is centred under the avatar and never wider than the tile's inside.
+        .with_child(
+            widgets::Flex::column()
+                .with_max_width(kTileWidth - 12.0f)
+                .with_cross_align(widgets::CrossAlign::Stretch)
+                .with_child(
+                    widgets::text_colored(channel.name, 11.5f, theme.text_primary).with_max_lines(1)));
+}
+
+} // namespace
+
+orvo_ui::widget::Scrollable subscriptions(const model::Library& library, const orvo_ui::theme::Theme& theme,
+    const app::IntentQueue& queue, const ImageStoreRef& store)
+{
+    widgets::Flex strip
+        = widgets::Flex::row().with_width(widgets::SizeSpec::full()).with_gap(18.0f).with_wrap(true);
+    for (const std::string& entry : library.subscriptions) {
+        if (const model::Channel* channel = library.channel(entry)) {
+            strip = std::move(strip).with_child(creator_tile(library, theme, queue, *channel, store));
+        }
+    }
+    const std::vector<const model::Video*> feed = library.subscription_feed();
+    widgets::Flex body = feed.empty() ? empty_state(theme, "No subscriptions yet",
+                             "Subscribe to channels and their latest uploads land here.")
+                                      : video_grid(theme, video_cards(library, theme, queue, feed, store));
+    const std::size_t count = library.subscriptions.size();
+    return scroll_page(page_column(theme.page_padding)
+                           .with_child(page_header(theme, screen_icon(model::Screen::Kind::Subscriptions),
+                               "Subscriptions", fmt::format("{} channel{}", count, count == 1 ? "" : "s")))
+                           .with_child(std::move(strip))
+                           .with_child(hairline(theme))
+                           .with_child(widgets::text("Latest from your subscriptions", 16.0f)
+                                           .with_weight(orvo_ui::text::FontWeight::Semibold))
+                           .with_child(std::move(body)));
+}
+
+} // namespace screens

@@ -1,0 +1,25 @@
+#include "screens/blocks.hpp"
+#include "screens/browse.hpp"
+#include "screens/headers.hpp"
+
+#include <algorithm>
+
+namespace screens {
+
+orvo_ui::widget::Scrollable trending(const model::Library& library, const orvo_ui::theme::Theme& theme,
+    const app::IntentQueue& queue, const ImageStoreRef& store)
+{
+    std::vector<const model::Video*> videos;
+    videos.reserve(library.videos.size());
+    for (const model::Video& video : library.videos) {
+        videos.push_back(&video);
+    }
+    std::ranges::stable_sort(
+        videos, [](const model::Video* a, const model::Video* b) { return a->views > b->views; });
+    return scroll_page(page_column(theme.page_padding)
+                           .with_child(page_header(theme, screen_icon(model::Screen::Kind::Trending),
+                               "Trending", "Most-watched right now"))
+                           .with_child(video_grid(theme, video_cards(library, theme, queue, videos, store))));
+}
+
+} // namespace screens

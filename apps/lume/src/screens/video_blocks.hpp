@@ -1,0 +1,63 @@
+#pragma once
+
+#include "app/intent_queue.hpp"
+#include "model/library.hpp"
+#include "model/video.hpp"
+#include "orvo/media/image_store.hpp"
+#include "orvo/ui/theme/theme.hpp"
+#include "widgets/channel_avatar.hpp"
+#include "widgets/flex.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Avatars, cards, rows and grids of videos.
+namespace screens {
+
+using ImageStoreRef = std::shared_ptr<orvo::media::ImageStore>;
+
+// The title to show: the community title while community titles are on and one is known.
+[[nodiscard]] const std::string& display_title(const model::Library& library, const model::Video& video);
+
+// A round avatar of the size with the initials of the name and, when the library knows the
+// channel and there is a store, its picture.
+[[nodiscard]] widgets::ChannelAvatar channel_avatar(const model::Library& library, const ImageStoreRef& store,
+    std::string_view channel_id, std::string_view name, float size);
+// A 36 avatar that always shows the initials of the name.
+[[nodiscard]] widgets::ChannelAvatar small_avatar(std::string_view name);
+
+// The verified mark beside a channel name: a round badge of the size with a check.
+[[nodiscard]] widgets::Flex verified_badge(const orvo_ui::theme::Theme& theme, float size);
+
+// "{count} views" (compact, left out for 0) and the trimmed text (left out when empty),
+// joined with " • ".
+[[nodiscard]] std::string meta_line(std::uint64_t count, std::string_view text);
+
+// The grid card of a video, "video_card_{id}": thumbnail, avatar, title, channel and meta
+// line; a click opens the video.
+[[nodiscard]] widgets::Flex video_card(const model::Library& library, const orvo_ui::theme::Theme& theme,
+    const app::IntentQueue& queue, const model::Video& video, const ImageStoreRef& store);
+
+// The list row of a video (queue, history, playlist, up next): a 160 wide thumbnail beside
+// the title, channel and meta line; a click opens the video.
+[[nodiscard]] widgets::Flex video_row(const model::Library& library, const orvo_ui::theme::Theme& theme,
+    const app::IntentQueue& queue, const model::Video& video, const ImageStoreRef& store);
+
+// Cards in columns at least 300 wide that fill the row; one card per line in the hand-held form.
+[[nodiscard]] widgets::Flex grid(
+    const orvo_ui::theme::Theme& theme, std::vector<widgets::Flex> cards, std::string_view id);
+// The grid "video_grid".
+[[nodiscard]] widgets::Flex video_grid(const orvo_ui::theme::Theme& theme, std::vector<widgets::Flex> cards);
+// The loading placeholder of a video grid: `count` grey skeleton cards.
+[[nodiscard]] widgets::Flex video_card_grid(const orvo_ui::theme::Theme& theme, std::size_t count);
+
+// One card per video, in order.
+[[nodiscard]] std::vector<widgets::Flex> video_cards(const model::Library& library,
+    const orvo_ui::theme::Theme& theme, const app::IntentQueue& queue,
+    const std::vector<const model::Video*>& videos, const ImageStoreRef& store);
+
+} // namespace screens

@@ -1,0 +1,120 @@
+#include "screens/queue.hpp"
+#include "screens_test_support.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace screens_test;
+using app::UiIntent;
+
+model::Library queue_library(std::vector<std::string> queue)
+{
+    model::Library library = empty_library();
+    library.videos = {video("v1", "One", "c"), video("v2", "Two", "c")};
+    library.queue = std::move(queue);
+    return library;
+}
+
+TEST(QueueScreen, RowsMissingMetadataAndSubtitle)
+{
+    struct Case {
+        std::vector<std::string> queue;
+        std::size_t rows;
+        std::string_view subtitle;
+        std::optional<std::string_view> missing;
+        bool empty_state;
+    };
+    const Case cases[] = {
+        {{"v1", "ghost", "v2"}, 2, "3 saved videos",
+            "1 queued item(s) need metadata before they can be shown.", false},
+        {{"v2"}, 1, "1 saved video", std::nullopt, false},
+        {{"ghost", "spook"}, 0, "2 saved videos", "2 queued item(s) need metadata before they can be shown.",
+            true},
+        {{}, 0, "0 saved videos", std::nullopt, true},
+    };
+    const auto theme = theme_at(1.0);
+    for (const Case& c : cases) {
+        Screen screen(screens::queue(queue_library(c.queue), theme, app::new_intent_queue(), nullptr, 1194),
+            theme, 1280);
+        EXPECT_EQ(find_prefixed(screen.root(), "queue_btn_").size(), c.rows);
+        EXPECT_TRUE(has_text(screen.get("queue_heading"), c.subtitle)) << c.subtitle;
+        EXPECT_EQ(screen.has("queue_empty_state"), c.empty_state) << c.subtitle;
+        if (c.missing) {
+            EXPECT_TRUE(has_text(screen.root(), *c.missing));
+        }
+        EXPECT_LE(screen.get("queue_page").bounds().width(), 920.0);
+    }
+}
+
+TEST(QueueScreen, RowsOpenVideosAndQueueButtonsReadInQueue)
+{
+    const auto theme = theme_at(1.0);
+    auto intents = app::new_intent_queue();
+    Screen screen(screens::queue(queue_library({"v2", "v1"}), theme, intents, nullptr, 1194), theme, 1280);
+    EXPECT_EQ(texts(screen.get("queue_btn_v2")), (std::vector<std::string> {"In queue"}));
+    for (Widget* flex : of_kind(screen.root(), "Flex")) {
+        if (const auto node = flex->accessibility(); node && node->name == "Open video: One") {
+            screen.click(*flex);
+        }
+    }
+    EXPECT_EQ(action::take_intents(intents), (std::vector {UiIntent {UiIntent::OpenVideo {"v1"}}}));
+}
+
+TEST(QueueScreen, HandheldHeadingAndEmptyStateUseTheNarrowWidth)
+{
+    const auto theme = theme_at(1.5);
+    Screen screen(
+        screens::queue(queue_library({}), theme, app::new_intent_queue(), nullptr, 400), theme, 400);
+    for (const char* id : {"queue_heading_title", "queue_heading_count", "queue_heading_membership",
+             "queue_heading_order", "queue_empty_title", "queue_empty_add", "queue_empty_sync"}) {
+        EXPECT_TRUE(screen.has(id)) << id;
+    }
+    EXPECT_DOUBLE_EQ(screen.get("queue_heading").bounds().width(), 336.0); // 400 - 64
+    EXPECT_DOUBLE_EQ(screen.get("queue_empty_state").bounds().width(), 336.0);
+    EXPECT_TRUE(has_text(screen.root(), "0 saved"));
+}
+
+TEST(HistoryScreen, RowsClearButtonAndRecovery)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> history;
+        std::optional<std::string> error;
+        std::size_t rows;
+        bool clear;
+        bool nothing_watched;
+    };
+    const Case cases[] = {
+        {"known", {"v2", "v1"}, std::nullopt, 2, true, false},
+        {"unknown ids still clearable", {"ghost"}, std::nullopt, 0, true, true},
+        {"empty with error", {}, "The history file is damaged.", 0, false, true},
+    };
+    const auto theme = theme_at(1.0);
+    for (const Case& c : cases) {
+        model::Library library = queue_library({});
+        library.history = c.history;
+        library.history_error = c.error;
+        auto intents = app::new_intent_queue();
+        Screen screen(screens::history(library, theme, intents, nullptr), theme, 1280);
+        EXPECT_EQ(of_kind(screen.root(), "Thumbnail").size(), c.rows) << c.name;
+        EXPECT_EQ(has_text(screen.root(), "Nothing watched yet"), c.nothing_watched) << c.name;
+        EXPECT_EQ(has_text(screen.root(), "History recovery needed"), c.error.has_value()) << c.name;
+        if (c.error) {
+            EXPECT_TRUE(has_text(screen.root(), *c.error));
+        }
+        Widget* clear = nullptr;
+        for (Widget* flex : of_kind(screen.root(), "Flex")) {
+            if (const auto node = flex->accessibility(); node && node->name == "Clear history") {
+                clear = flex;
+            }
+        }
+        EXPECT_EQ(clear != nullptr, c.clear) << c.name;
+        if (clear) {
+            screen.click(*clear);
+            EXPECT_EQ(action::take_intents(intents), (std::vector {UiIntent {UiIntent::ClearHistory {}}}));
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,161 @@
+#include "orvo/ui/launch/shot_frame.hpp"
+#include "sample/catalogue.hpp"
+#include "screens/browse.hpp"
+#include "screens/channel.hpp"
+#include "screens/queue.hpp"
+#include "screens/search.hpp"
+#include "screens_test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+using namespace orvo_ui;
+using screens_test::theme_at;
+
+using Build
+    = std::function<widget::Scrollable(const model::Library&, const theme::Theme&, const app::IntentQueue&)>;
+
+struct Rgb {
+    int r, g, b;
+    int sum() const { return r + g + b; }
+};
+
+Rgb pixel(const scene::Image& image, double x, double y)
+{
+    const std::uint32_t rgba = image.rgba_at(static_cast<int>(x), static_cast<int>(y));
+    return {static_cast<int>(rgba >> 24), static_cast<int>((rgba >> 16) & 0xff),
+        static_cast<int>((rgba >> 8) & 0xff)};
+}
+
+// Draws a screen off screen and writes it beside the build as shots/screens/{name}.png.
+scene::Image shoot(const Build& build, const model::Library& library, const theme::Theme& theme, int width,
+    int height, const std::string& name)
+{
+    launch::ShotFrame frame(width, height, theme);
+    frame.set_still(true);
+    widget::Scrollable root = build(library, theme, app::new_intent_queue());
+    frame.sync(root);
+    EXPECT_TRUE(frame.layout(root).has_value());
+    frame.sync(root);
+    auto image = frame.draw(root);
+    EXPECT_TRUE(image.has_value());
+    const std::filesystem::path dir = std::filesystem::path(LUME_BINARY_DIR) / "shots" / "screens";
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(launch::ShotFrame::write_png(*image, dir / (name + ".png")).has_value());
+    return *image;
+}
+
+struct Look {
+    const char* name;
+    theme::Theme theme;
+};
+
+std::vector<Look> looks()
+{
+    return {{"dark", theme::Theme::dark()}, {"light", theme::Theme::light()},
+        {"contrast", theme::Theme::high_contrast()}, {"dark_1.5", theme_at(1.5)}};
+}
+
+struct Route {
+    const char* name;
+    Build build;
+};
+
+std::vector<Route> routes()
+{
+    return {
+        {"home", [](auto& l, auto& t, auto& q) { return screens::home(l, t, q, nullptr); }},
+        {"trending", [](auto& l, auto& t, auto& q) { return screens::trending(l, t, q, nullptr); }},
+        {"subs", [](auto& l, auto& t, auto& q) { return screens::subscriptions(l, t, q, nullptr); }},
+        {"queue", [](auto& l, auto& t, auto& q) { return screens::queue(l, t, q, nullptr, 1194); }},
+        {"history", [](auto& l, auto& t, auto& q) { return screens::history(l, t, q, nullptr); }},
+        {"search", [](auto& l, auto& t, auto& q) { return screens::search(l, t, q, nullptr, "window"); }},
+        {"channel",
+            [](auto& l, auto& t, auto& q) {
+                return screens::channel(l, t, q, nullptr, l.channels.front().id);
+            }},
+        {"playlist",
+            [](auto& l, auto& t, auto& q) {
+                return screens::playlist(l, t, q, nullptr, l.playlists.empty() ? "" : l.playlists.front().id);
+            }},
+    };
+}
+
+model::Library shot_library()
+{
+    model::Library library = sample::catalogue();
+    library.history = {library.videos[2].id, library.videos[0].id};
+    library.queue = {library.videos[1].id, library.videos[3].id};
+    model::Playlist playlist;
+    playlist.id = "PLdemo";
+    playlist.title = "Systems programming, from the ground up";
+    playlist.channel_name = library.videos[0].channel_name;
+    playlist.seed = "PLdemo";
+    playlist.video_count = 120;
+    playlist.video_ids
+        = {library.videos[0].id, "not-fetched-yet", library.videos[6].id, library.videos[8].id};
+    library.playlists.push_back(playlist);
+    library.results_query = "window";
+    library.result_videos = {library.videos[0].id, library.videos[4].id, library.videos[8].id};
+    library.result_channels = {library.channels[0].id};
+    library.result_playlists = {"PLdemo"};
+    return library;
+}
+
+// Every screen of the sample catalogue in each look, wide and at the narrowest width.
+TEST(ScreenShots, SampleCatalogueInEveryLook)
+{
+    const model::Library library = shot_library();
+    for (const Look& look : looks()) {
+        for (const Route& route : routes()) {
+            const scene::Image wide = shoot(
+                route.build, library, look.theme, 1194, 834, std::string(route.name) + "_" + look.name);
+            // The page is drawn over the theme's background: its top-left corner shows it.
+            const Rgb corner = pixel(wide, 2, 2);
+            const auto& bg = look.theme.background;
+            EXPECT_NEAR(corner.r, bg.r * 255, 2) << route.name << " " << look.name;
+            EXPECT_NEAR(corner.b, bg.b * 255, 2) << route.name << " " << look.name;
+            shoot(route.build, library, look.theme, 560, 900,
+                std::string(route.name) + "_" + look.name + "_narrow");
+        }
+    }
+}
+
+// At every width from 560 up, in both forms, no text of any screen reaches past the page
+// or out of the card or row it belongs to, even for titles without a place to break.
+TEST(ScreenLayout, NoTextSpillsAtAnyWidth)
+{
+    model::Library library = shot_library();
+    library.videos[0].title = std::string(150, 'M') + " and then a long tail of ordinary words to wrap";
+    library.videos[0].channel_name = std::string(80, 'C');
+    library.channels[0].name = std::string(90, 'N');
+    library.channels[0].description = std::string(300, 'd');
+    for (const double scale : {1.0, 1.5}) {
+        const theme::Theme theme = theme_at(scale);
+        for (const Route& route : routes()) {
+            screens_test::Screen screen(route.build(library, theme, app::new_intent_queue()), theme, 560);
+            for (double width = 560; width <= 1920; width += 113) {
+                screen.resize(width);
+                const Rect page {0, -1e9, width, 1e9};
+                for (widget::Widget* text : screens_test::of_kind(screen.root(), "Text")) {
+                    EXPECT_TRUE(screens_test::within(text->bounds(), page))
+                        << route.name << " " << width << " " << static_cast<widget::Text*>(text)->text();
+                }
+                for (const char* prefix : {"video_card_", "creator_card_", "playlist_card_"}) {
+                    for (widget::Widget* card : screens_test::find_prefixed(screen.root(), prefix)) {
+                        for (widget::Widget* text : screens_test::of_kind(*card, "Text")) {
+                            EXPECT_TRUE(screens_test::within(text->bounds(), card->bounds()))
+                                << route.name << " " << width << " " << *card->id();
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+} // namespace
