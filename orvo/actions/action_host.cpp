@@ -65,8 +65,14 @@ ReadResult read_document(const fs::path& path)
     return result;
 }
 
-// Renames `path` to a name that nothing holds yet; never replaces an existing file.
-std::expected<fs::path, std::string> move_aside(const fs::path& path)
+} // namespace
+
+ActionHost::ActionHost(orvo::automerge::Document document, std::optional<fs::path> path)
+    : document_(std::move(document))
+    , path_(std::move(path))
+{ }
+
+std::expected<fs::path, std::string> ActionHost::rename_aside(const fs::path& path)
 {
     auto const seconds = std::chrono::duration_cast<std::chrono::seconds>(
         std::chrono::system_clock::now().time_since_epoch())
@@ -83,19 +89,12 @@ std::expected<fs::path, std::string> move_aside(const fs::path& path)
     return std::unexpected(std::string("no free name to move the file to"));
 }
 
-} // namespace
-
-ActionHost::ActionHost(orvo::automerge::Document document, std::optional<fs::path> path)
-    : document_(std::move(document))
-    , path_(std::move(path))
-{ }
-
 fs::path ActionHost::document_path(const fs::path& data_dir)
 {
     return data_dir / "orvo" / "lume" / "library.automerge";
 }
 
-ActionHost ActionHost::open_in(const fs::path& data_dir)
+ActionHost ActionHost::open_in(const fs::path& data_dir, const MoveAside& move_aside)
 {
     auto const path = document_path(data_dir);
     auto read = read_document(path);

@@ -10,6 +10,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,11 +28,21 @@ public:
     // The document file under a data folder: "orvo/lume/library.automerge".
     [[nodiscard]] static std::filesystem::path document_path(const std::filesystem::path& data_dir);
 
+    // Moves an unreadable document file out of the way: its new name, or what went wrong.
+    using MoveAside
+        = std::function<std::expected<std::filesystem::path, std::string>(const std::filesystem::path&)>;
+
+    // Renames `path` beside itself to a name that nothing holds yet
+    // ("<name>.unreadable-<seconds>[-<n>]"); never replaces an existing file.
+    [[nodiscard]] static std::expected<std::filesystem::path, std::string> rename_aside(
+        const std::filesystem::path& path);
+
     // Loads the document kept under `data_dir`, or starts empty when there is none. A file
-    // that cannot be read or loaded is renamed aside (never deleted or overwritten) and the
-    // host starts empty; when it cannot even be moved aside, the host keeps the document in
-    // memory only, so that the old file is never replaced.
-    [[nodiscard]] static ActionHost open_in(const std::filesystem::path& data_dir);
+    // that cannot be read or loaded is moved aside with `move_aside` (never deleted or
+    // overwritten) and the host starts empty; when it cannot even be moved aside, the host
+    // keeps the document in memory only, so that the old file is never replaced.
+    [[nodiscard]] static ActionHost open_in(
+        const std::filesystem::path& data_dir, const MoveAside& move_aside = rename_aside);
     // `open_in` of the user's data folder (XDG_DATA_HOME, else ~/.local/share); in memory when
     // there is none.
     [[nodiscard]] static ActionHost open_default();

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <expected>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -146,19 +149,23 @@ TEST(ActionHost, SecondUnreadableFileGetsItsOwnName)
 
 TEST(ActionHost, FileThatCannotBeMovedAsideIsLeftAlone)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root ignores folder permissions";
+    // The rename fails by injection: folder permissions would not stop root.
     TempFolder const data;
     auto const file = ActionHost::document_path(data.path());
     write_file(file, "not a document");
-    fs::permissions(file.parent_path(), static_cast<fs::perms>(0500));
+    std::vector<fs::path> asked;
+    auto const refuse = [&](const fs::path& path) -> std::expected<fs::path, std::string> {
+        asked.push_back(path);
+        return std::unexpected(std::string("Permission denied"));
+    };
 
-    auto host = ActionHost::open_in(data.path());
+    auto host = ActionHost::open_in(data.path(), refuse);
+    EXPECT_EQ(asked, std::vector<fs::path> {file});
     EXPECT_FALSE(host.path().has_value());
+    EXPECT_FALSE(host.set_aside().has_value());
     host.dispatch_with_context("test.note", NoteOperation("a", "1"), context("Note"));
     EXPECT_EQ(note(host.document(), "a"), "1");
 
-    fs::permissions(file.parent_path(), fs::perms::owner_all);
     EXPECT_EQ(read_file(file), "not a document");
     EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
 }
@@ -196,7 +203,7 @@ TEST(ActionHost, DispatchEncoded_UsesTheRegisteredDecoder)
 TEST(ActionHost, SavedFileLoadsInTheReferenceWithLabelsAsMessages)
 {
     if (!orvo::actions::testing::node_available())
-        GTEST_SKIP() << "tools/automerge-node/node_modules is missing (scripts/setup installs it)";
+        LUME_MISSING_TOOL("tools/automerge-node/node_modules is missing (scripts/setup installs it)");
     TempFolder const data;
     {
         auto host = ActionHost::open_in(data.path());

@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         if (!testing::node_available()) {
-            GTEST_SKIP() << "tools/automerge-node/node_modules is missing (scripts/setup installs it)";
+            LUME_MISSING_TOOL("tools/automerge-node/node_modules is missing (scripts/setup installs it)");
         }
     }
 

@@ -136,7 +136,7 @@ TEST(JsonWriter, EscapesControlsAndReplacesIllFormedUtf8)
 TEST(JsonWriter, OutputOfEveryByteIsAcceptedByPython)
 {
     if (std::system("python3 -c 'import json' >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "python3 is not available";
+        LUME_MISSING_TOOL("python3 is not available");
     orvo::json::Writer writer;
     writer.begin_array();
     for (int byte = 0; byte < 256; ++byte) {

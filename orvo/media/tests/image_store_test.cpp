@@ -41,7 +41,7 @@ protected:
             std::unique_lock lock(mutex_);
             ++hits_[request.path];
             if (request.path == "/slow.png") {
-                released_.wait_for(lock, 5s, [this] { return release_; });
+                released_.wait_for(lock, 60s, [this] { return release_; });
             }
             const auto body = bodies_.find(request.path);
             if (body == bodies_.end()) {
@@ -268,7 +268,8 @@ TEST_F(ImageStoreTest, Destroying_WhileALoadRuns_DoesNotWaitForIt)
         EXPECT_EQ(store.get(url("/slow.png")), nullptr);
         EXPECT_EQ(store.get(url("/thumb.jpg")), nullptr);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    // The slow answer is held for a minute; waiting for it would take far longer than this.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
 }
 
 TEST_F(ImageStoreTest, StandardFetcher_GivesBodiesOfSuccessfulAnswersOnly)

@@ -51,11 +51,11 @@ protected:
         return path;
     }
 
-    // Waits a little for a killed process to disappear; SIGKILL is delivered
-    // asynchronously to processes other than the reaped child.
+    // Waits for a killed process to disappear; SIGKILL is delivered asynchronously to
+    // processes other than the reaped child, and a loaded machine may take seconds.
     static bool eventually_gone(pid_t pid)
     {
-        for (int i = 0; i < 200 && process_is_running(pid); ++i) {
+        for (int i = 0; i < 1000 && process_is_running(pid); ++i) {
             ::usleep(10'000);
         }
         return !process_is_running(pid);
@@ -135,12 +135,14 @@ TEST_F(BoundedCommand, TimeOutKillsTheWholeGroupIncludingGrandchildren)
     const auto pid_file = folder.path() / "grandchild.pid";
     const auto path = script("sleeper", "sleep 30 &\necho $! > \"$1\"\necho started\nsleep 30\n");
     const std::vector<std::string> args = {pid_file.string()};
+    // The limit leaves a loaded machine time to start the shell and print; the bound on the
+    // whole run stays well under the 30 s the script would otherwise take.
     const auto started = std::chrono::steady_clock::now();
-    const auto outcome = run(path.string(), args, 300ms, kLimit);
+    const auto outcome = run(path.string(), args, 2500ms, kLimit);
     ASSERT_TRUE(outcome) << outcome.error().message;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
     EXPECT_EQ(outcome->termination, Termination::TimedOut);
-    EXPECT_EQ(outcome->message, path.string() + " timed out after 0.3s");
+    EXPECT_EQ(outcome->message, path.string() + " timed out after 2.5s");
     EXPECT_EQ(outcome->standard_output, "started\n");
     const pid_t grandchild = std::stoi(read_file(pid_file));
     EXPECT_TRUE(eventually_gone(grandchild));

@@ -383,11 +383,11 @@ TEST(LayoutBrowser, GeneratedTreesMatchChromium)
     const fs::path source = LUME_SOURCE_DIR;
     const fs::path tool = source / "tools/layout-browser";
     if (!fs::exists(tool / "node_modules/playwright-core")) {
-        GTEST_SKIP() << "playwright-core is not installed; run scripts/setup";
+        LUME_MISSING_TOOL("playwright-core is not installed; run scripts/setup");
     }
     const char* chromium = std::getenv("CHROMIUM_PATH");
     if (!fs::exists(chromium ? chromium : "/usr/bin/chromium")) {
-        GTEST_SKIP() << "Chromium is not installed; run scripts/setup";
+        LUME_MISSING_TOOL("Chromium is not installed; run scripts/setup");
     }
 
     // Another seed can be tried by hand with LAYOUT_BROWSER_SEED; the suite uses the fixed one.

@@ -106,13 +106,15 @@ wait_for "^shot "
 [ -s "$out/shot.png" ] || fail "no screenshot"
 head -c 8 "$out/shot.png" | od -An -c | grep -q "P   N   G" || fail "shot.png is not a PNG"
 
-# Idle: nothing animates, so the loop must sleep in the event wait.
+# Idle: nothing animates, so the loop must sleep in the event wait. The probe's own CPU
+# time does not grow with the machine's load; five seconds keep one clock tick (10 ms)
+# at a fifth of the allowance.
 sleep 0.5
 ticks=$(getconf CLK_TCK)
 cpu() { awk '{print $14 + $15}' "/proc/$probe_pid/stat"; }
 start=$(cpu)
 t0=$(date +%s.%N)
-sleep 2
+sleep 5
 end=$(cpu)
 t1=$(date +%s.%N)
 percent=$(awk -v a="$start" -v b="$end" -v t="$ticks" -v s="$t0" -v e="$t1" 'BEGIN { printf "%.2f", (b - a) / t / (e - s) * 100 }')
