@@ -14,9 +14,14 @@ function(lume_target_defaults target)
   endif()
 endfunction()
 
-if(LUME_SANITIZE)
+if(LUME_SANITIZE OR LUME_FUZZ)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+if(LUME_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  add_compile_definitions(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
+  add_custom_target(fuzzers)
 endif()
 
 # lume_module(NAME <target> DIR <dir> [EXCLUDE <regex>] [DEPS <targets...>])
@@ -44,7 +49,7 @@ endfunction()
 
 # lume_embed_paths(<target> <data dir>)
 # Gives the target LUME_SOURCE_DIR, LUME_BINARY_DIR and LUME_TEST_DATA_DIR (see
-# cmake/test_paths.hpp). The paths sit in one generated file rather than in compile
+# cmake/test_prelude.hpp). The paths sit in one generated file rather than in compile
 # definitions, which would make every object differ between checkouts.
 function(lume_embed_paths target data_dir)
   set(paths_source ${CMAKE_CURRENT_BINARY_DIR}/${target}_paths.cpp)
@@ -74,4 +79,22 @@ function(lume_tests)
   lume_target_defaults(${T_NAME})
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 ENVIRONMENT "LUME_SOURCE_DIR=${CMAKE_SOURCE_DIR};LUME_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# lume_fuzzer(NAME <target> SOURCE <file> DEPS <targets...> SEEDS <dirs or files...>)
+# A libFuzzer program, built only in a LUME_FUZZ build (target `fuzzers` builds them all).
+# SEEDS lists the test fixtures its corpus starts from; scripts/test.d/fuzz.sh reads them
+# from fuzzers/<target>.seeds in the build folder.
+function(lume_fuzzer)
+  cmake_parse_arguments(F "" "NAME;SOURCE" "DEPS;SEEDS" ${ARGN})
+  if(NOT LUME_FUZZ)
+    return()
+  endif()
+  add_executable(${F_NAME} ${F_SOURCE})
+  target_link_libraries(${F_NAME} PRIVATE ${F_DEPS})
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  lume_target_defaults(${F_NAME})
+  add_dependencies(fuzzers ${F_NAME})
+  list(JOIN F_SEEDS "\n" seeds)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/fuzzers/${F_NAME}.seeds CONTENT "${seeds}\n")
 endfunction()

@@ -291,13 +291,15 @@ TEST_F(ScriptedWorker, UndrainedRepliesHoldTheWorkerBack)
     auto handle = start();
     // Two replies at start, then one per playlist: the 127th playlist is the 129th reply.
     int submitted = 0;
-    while (*calls < 127) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (*calls < 127 && std::chrono::steady_clock::now() < deadline) {
         if (handle.submit(FetchRequest::Playlist {"p" + std::to_string(submitted)})) {
             ++submitted;
         } else {
             std::this_thread::sleep_for(1ms);
         }
     }
+    ASSERT_EQ(*calls, 127) << "the worker stopped before its reply queue was full";
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(*calls, 127) << "the worker went on past a full reply queue";
 

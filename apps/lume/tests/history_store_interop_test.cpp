@@ -21,10 +21,10 @@ TEST(HistoryInterop, WrittenHistory_LoadsInTheReferenceWithCompactEntriesAndPriv
 {
     if (!fs::exists(node_tools() / "node_modules" / "@automerge" / "automerge")
         || testing::run_command("node --version").status != 0) {
-        GTEST_SKIP() << "tools/automerge-node/node_modules is missing (scripts/setup installs it)";
+        LUME_MISSING_TOOL("tools/automerge-node/node_modules is missing (scripts/setup installs it)");
     }
     if (testing::run_command("b3sum --version").status != 0) {
-        GTEST_SKIP() << "b3sum is not installed";
+        LUME_MISSING_TOOL("b3sum is not installed");
     }
 
     testing::TempFolder folder;

@@ -192,7 +192,7 @@ TEST(LibraryDocumentApply, KindFlagMarksQueueAndReplyActions)
 TEST(LibraryDocumentApply, WrittenLayoutReadsTheSameInTheReference)
 {
     if (!lume_testing::node_available())
-        GTEST_SKIP() << "tools/automerge-node/node_modules is missing (scripts/setup installs it)";
+        LUME_MISSING_TOOL("tools/automerge-node/node_modules is missing (scripts/setup installs it)");
     lume_testing::TempFolder const data;
     auto host = orvo::actions::ActionHost::open_in(data.path());
     for (LumeAction const& action : std::vector<LumeAction> {

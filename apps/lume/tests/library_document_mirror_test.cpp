@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         if (!lume_testing::node_available())
-            GTEST_SKIP() << "tools/automerge-node/node_modules is missing (scripts/setup installs it)";
+            LUME_MISSING_TOOL("tools/automerge-node/node_modules is missing (scripts/setup installs it)");
         ASSERT_TRUE(lume_testing::run_node("make_library_document.js", folder_.path()).has_value());
     }
 

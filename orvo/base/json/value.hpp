@@ -17,38 +17,19 @@ class Value {
 public:
     enum class Type : std::uint8_t { Null, Bool, Int, UInt, Float, String, Array, Object };
 
-    Value() = default;
-    explicit Value(bool value)
-        : m_type(Type::Bool)
-        , m_bool(value)
-    { }
-    explicit Value(std::int64_t value)
-        : m_type(value < 0 ? Type::Int : Type::UInt)
-        , m_int(value)
-        , m_uint(static_cast<std::uint64_t>(value))
-    { }
-    explicit Value(std::uint64_t value)
-        : m_type(Type::UInt)
-        , m_int(static_cast<std::int64_t>(value))
-        , m_uint(value)
-    { }
-    explicit Value(double value)
-        : m_type(Type::Float)
-        , m_float(value)
-    { }
-    explicit Value(std::string value)
-        : m_type(Type::String)
-        , m_string(std::move(value))
-    { }
-    explicit Value(std::string_view value)
-        : Value(std::string(value))
-    { }
-    explicit Value(const char* value)
-        : Value(std::string(value))
-    { }
+    // Defined below, once `Member` is complete: a constructor that can throw needs the
+    // destructor of every member, `std::vector<Member>` included.
+    Value();
+    explicit Value(bool value);
+    explicit Value(std::int64_t value);
+    explicit Value(std::uint64_t value);
+    explicit Value(double value);
+    explicit Value(std::string value);
+    explicit Value(std::string_view value);
+    explicit Value(const char* value);
 
-    [[nodiscard]] static Value array() { return Value(Type::Array); }
-    [[nodiscard]] static Value object() { return Value(Type::Object); }
+    [[nodiscard]] static Value array();
+    [[nodiscard]] static Value object();
 
     [[nodiscard]] Type type() const { return m_type; }
     [[nodiscard]] bool is_null() const { return m_type == Type::Null; }
@@ -95,9 +76,7 @@ public:
     friend bool operator==(const Value& a, const Value& b);
 
 private:
-    explicit Value(Type type)
-        : m_type(type)
-    { }
+    explicit Value(Type type);
 
     Type m_type = Type::Null;
     bool m_bool = false;
@@ -115,5 +94,56 @@ struct Member {
     std::string name;
     Value value;
 };
+
+inline Value::Value() = default;
+
+inline Value::Value(Type type)
+    : m_type(type)
+{ }
+
+inline Value::Value(bool value)
+    : m_type(Type::Bool)
+    , m_bool(value)
+{ }
+
+inline Value::Value(std::int64_t value)
+    : m_type(value < 0 ? Type::Int : Type::UInt)
+    , m_int(value)
+    , m_uint(static_cast<std::uint64_t>(value))
+{ }
+
+inline Value::Value(std::uint64_t value)
+    : m_type(Type::UInt)
+    , m_int(static_cast<std::int64_t>(value))
+    , m_uint(value)
+{ }
+
+inline Value::Value(double value)
+    : m_type(Type::Float)
+    , m_float(value)
+{ }
+
+inline Value::Value(std::string value)
+    : m_type(Type::String)
+    , m_string(std::move(value))
+{ }
+
+inline Value::Value(std::string_view value)
+    : Value(std::string(value))
+{ }
+
+inline Value::Value(const char* value)
+    : Value(std::string(value))
+{ }
+
+inline Value Value::array()
+{
+    return Value(Type::Array);
+}
+
+inline Value Value::object()
+{
+    return Value(Type::Object);
+}
 
 } // namespace orvo::json

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Builds every libFuzzer target (clang 19, AddressSanitizer and UndefinedBehaviorSanitizer)
+# into build-fuzz/ and runs each for a bounded time, starting from the test fixtures that its
+# CMake rule names. Inputs that found new paths stay in build-fuzz/corpus/<target> for the
+# next run; a crash leaves its input in build-fuzz/crashes/ and fails the script.
+#   LUME_FUZZ_SECONDS   seconds per target (default 10)
+#   LUME_FUZZ_ONLY      run only the targets whose names contain this text
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+if ! command -v clang++-19 >/dev/null 2>&1; then
+  if [ "${CI:-}" = true ]; then
+    echo "fuzz: clang++-19 is missing (scripts/setup installs it)" >&2
+    exit 1
+  fi
+  echo "fuzz: no clang++-19, skipped"
+  exit 0
+fi
+
+out=build-fuzz
+if [ ! -f "$out/build.ninja" ]; then
+  cmake -S . -B "$out" -G Ninja -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 \
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+    -DLUME_FUZZ=ON
+fi
+cmake --build "$out" --target fuzzers
+
+# Seeds: every file named, every file under a named folder, and for a JSON file whose top
+# level is an object also each member's value on its own (fixture files group the answers
+# that the tests read under one key each). A named C++ test source gives its raw string
+# literals instead, the inline fixtures of table tests.
+write_seeds() {
+  python3 - "$1" "$2" <<'PY'
+import hashlib, json, pathlib, re, sys
+target, listing = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
+def emit(data):
+    (target / hashlib.sha1(data).hexdigest()).write_bytes(data)
+for line in listing.read_text().splitlines():
+    if not line.strip():
+        continue
+    root = pathlib.Path(line)
+    files = [p for p in sorted(root.rglob("*")) if p.is_file()] if root.is_dir() else [root]
+    for path in files:
+        data = path.read_bytes()
+        if path.suffix in (".cpp", ".hpp"):
+            for literal in re.findall(rb'R"\((.*?)\)"', data, re.S):
+                emit(literal)
+            continue
+        emit(data)
+        if path.suffix == ".json":
+            try:
+                value = json.loads(data)
+            except ValueError:
+                continue
+            if isinstance(value, dict):
+                for member in value.values():
+                    emit(json.dumps(member, indent=1).encode())
+PY
+}
+
+seconds=${LUME_FUZZ_SECONDS:-10}
+# Stack traces with function names and lines in the logs.
+symbolizer=$(command -v llvm-symbolizer-19 || command -v llvm-symbolizer || true)
+if [ -n "$symbolizer" ]; then
+  export ASAN_SYMBOLIZER_PATH=$symbolizer
+fi
+mkdir -p "$out/corpus" "$out/seeds" "$out/crashes" "$out/logs"
+failed=()
+for listing in "$out"/fuzzers/*.seeds; do
+  name=$(basename "$listing" .seeds)
+  if [ -n "${LUME_FUZZ_ONLY:-}" ] && [[ "$name" != *"$LUME_FUZZ_ONLY"* ]]; then continue; fi
+  mkdir -p "$out/corpus/$name"
+  rm -rf "${out:?}/seeds/$name" && mkdir -p "$out/seeds/$name"
+  write_seeds "$out/seeds/$name" "$listing"
+  log="$out/logs/$name.log"
+  if "$out/bin/$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$out/crashes/$name-" "$out/corpus/$name" "$out/seeds/$name" >"$log" 2>&1; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 || true)
+    echo "fuzz: $name: ${runs:-?} runs, ${cov:-cov: ?}, no crash in ${seconds}s"
+  else
+    tail -n 60 "$log"
+    echo "fuzz: $name FAILED (input in $out/crashes/, log in $log)" >&2
+    failed+=("$name")
+  fi
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzz: failed: ${failed[*]}" >&2
+  exit 1
+fi
