@@ -41,10 +41,16 @@ inline const std::set<std::string>& keyed_variant_names()
         "shortsLockupViewModel", "playlistVideoRenderer", "playlistRenderer", "gridPlaylistRenderer",
         "channelRenderer", "lockupViewModel", "continuationItemRenderer", "showingResultsForRenderer",
         "richItemRenderer", "shelfRenderer", "itemSectionRenderer", "gridRenderer",
-        "expandedShelfContentsRenderer", "channelAgeGateRenderer",
+        "expandedShelfContentsRenderer", "channelAgeGateRenderer", "videoPrimaryInfoRenderer",
+        "videoSecondaryInfoRenderer", "toggleButtonRenderer", "segmentedLikeDislikeButtonRenderer",
+        "segmentedLikeDislikeButtonViewModel", "commentThreadRenderer", "commentRenderer", "commentViewModel",
+        "commentsHeaderRenderer", "commentEntityPayload", "commentSurfaceEntityPayload",
+        "engagementToolbarStateEntityPayload", "c4TabbedHeaderRenderer", "carouselHeaderRenderer",
+        "pageHeaderRenderer", "playlistHeaderRenderer", "topicChannelDetailsRenderer",
         // Renderers of list items that the readers do not know: a second key would turn them
         // from catch-all items into items that fail.
-        "searchPyvRenderer", "reelShelfRenderer", "adSlotRenderer", "verticalListRenderer"};
+        "searchPyvRenderer", "reelShelfRenderer", "adSlotRenderer", "verticalListRenderer",
+        "merchandiseShelfRenderer", "carouselItemRenderer", "commentSharedEntityPayload"};
     return names;
 }
 

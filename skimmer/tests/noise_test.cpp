@@ -1,3 +1,4 @@
+#include "skimmer/client/response/channel.hpp"
 #include "skimmer/client/response/channel_badge.hpp"
 #include "skimmer/client/response/content_image.hpp"
 #include "skimmer/client/response/continuation.hpp"
@@ -6,12 +7,15 @@
 #include "skimmer/client/response/lenient_list.hpp"
 #include "skimmer/client/response/oauth_token_response.hpp"
 #include "skimmer/client/response/page_header_metadata.hpp"
+#include "skimmer/client/response/playlist.hpp"
 #include "skimmer/client/response/response_context.hpp"
 #include "skimmer/client/response/search.hpp"
 #include "skimmer/client/response/text_box.hpp"
 #include "skimmer/client/response/thumbnails.hpp"
 #include "skimmer/client/response/trends.hpp"
 #include "skimmer/client/response/url_endpoint.hpp"
+#include "skimmer/client/response/video_details/video_comments.hpp"
+#include "skimmer/client/response/video_details/video_details.hpp"
 #include "skimmer/client/response/video_item/youtube_list_renderer.hpp"
 #include "skimmer/serializer/text/accessibility_text.hpp"
 #include "skimmer/serializer/text/attributed_text.hpp"
@@ -50,18 +54,20 @@ struct NoiseCase {
     const char* file;
     const char* member;
     std::vector<std::string> lenient_lists;
-    // An element removed first: a warning quotes its element, noise included.
-    std::string remove = {};
+    // Elements removed first, in this order: a warning quotes its element, noise included.
+    std::vector<std::string> removals = {};
 };
 
-std::string removal_then(const std::string& remove, const std::string& patch)
+std::string removal_then(const std::vector<std::string>& removals, const std::string& patch)
 {
-    if (remove.empty()) {
-        return patch;
+    std::string combined = "[";
+    for (const auto& removal : removals) {
+        combined += R"({"op":"remove","path":")" + removal + R"("},)";
     }
-    std::string combined = R"([{"op":"remove","path":")" + remove + R"("})";
     if (patch.size() > 2) {
-        combined += "," + patch.substr(1, patch.size() - 2);
+        combined += patch.substr(1, patch.size() - 2);
+    } else if (!removals.empty()) {
+        combined.pop_back();
     }
     return combined + "]";
 }
@@ -73,9 +79,9 @@ void expect_noise_ignored(const std::vector<NoiseCase>& cases)
 {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.member);
-        const std::string clean = tests::fixture(c.file, c.member, removal_then(c.remove, "[]"));
+        const std::string clean = tests::fixture(c.file, c.member, removal_then(c.removals, "[]"));
         const std::string noisy = tests::with_noise(tests::fixture(
-            c.file, c.member, removal_then(c.remove, unknown_elements_patch(c.lenient_lists))));
+            c.file, c.member, removal_then(c.removals, unknown_elements_patch(c.lenient_lists))));
         auto expected = read_response<T, Reader>(clean);
         auto read = read_response<T, Reader>(noisy);
         ASSERT_TRUE(expected) << expected.error().to_string();
@@ -156,13 +162,74 @@ TEST(Noise, NeverChangesWhatIsReadFromListsAndAnswers)
     expect_noise_ignored<vi::PlaylistRenderer>({{"list_items.json", "playlist", {"/ownerBadges"}}});
     expect_noise_ignored<vi::ChannelRenderer>({{"list_items.json", "channel", {"/ownerBadges"}}});
     expect_noise_ignored<LenientList<vi::YouTubeListItem>>(
-        {{"list_items.json", "item_list", {}, "/1/itemSectionRenderer/contents/2"}});
+        {{"list_items.json", "item_list", {}, {"/1/itemSectionRenderer/contents/2"}}});
     expect_noise_ignored<search::Search>({{"search_trending.json", "search", {},
-        "/contents/twoColumnSearchResultsRenderer/primaryContents/sectionListRenderer/contents/0/"
-        "itemSectionRenderer/contents/4"}});
+        {"/contents/twoColumnSearchResultsRenderer/primaryContents/sectionListRenderer/contents/0/"
+         "itemSectionRenderer/contents/4"}}});
     // Unknown renderers in the tab list are dropped with the tabs that do not read.
     expect_noise_ignored<trends::Trending>(
         {{"search_trending.json", "trending", {"/contents/twoColumnBrowseResultsRenderer/tabs"}}});
+}
+
+TEST(Noise, NeverChangesWhatIsReadFromPages)
+{
+    const std::string column = "/contents/twoColumnWatchNextResults/results/results/contents";
+    expect_noise_ignored<video_details::VideoDetails>({{"watch.json", "watch",
+        {column + "/0/videoPrimaryInfoRenderer/videoActions/menuRenderer/topLevelButtons",
+            column + "/1/videoSecondaryInfoRenderer/owner/videoOwnerRenderer/badges",
+            column + "/2/itemSectionRenderer/contents", column + "/3/itemSectionRenderer/contents",
+            "/contents/twoColumnWatchNextResults/secondaryResults/secondaryResults/continuations"},
+        {"/contents/twoColumnWatchNextResults/secondaryResults/secondaryResults/results/1"}}});
+    const std::string body
+        = "/onResponseReceivedEndpoints/1/reloadContinuationItemsCommand/continuationItems";
+    const std::string mutations = "/frameworkUpdates/entityBatchUpdate/mutations";
+    expect_noise_ignored<video_details::VideoComments>({{"comments.json", "page",
+        {body + "/0/commentThreadRenderer/replies/commentRepliesRenderer/contents"},
+        {body + "/3", mutations + "/7", mutations + "/6"}}});
+    expect_noise_ignored<channel::Channel>({
+        {"channel.json", "classic",
+            {"/contents/twoColumnBrowseResultsRenderer/tabs", "/header/c4TabbedHeaderRenderer/badges"}},
+        {"channel.json", "topic", {}},
+        {"channel.json", "view_model",
+            {"/header/pageHeaderRenderer/content/pageHeaderViewModel/title/dynamicTextViewModel/text/"
+             "attachmentRuns",
+                "/header/pageHeaderRenderer/content/pageHeaderViewModel/metadata/contentMetadataViewModel/"
+                "metadataRows/1/metadataParts",
+                "/header/pageHeaderRenderer/content/pageHeaderViewModel/metadata/contentMetadataViewModel/"
+                "metadataRows",
+                "/contents/twoColumnBrowseResultsRenderer/tabs"}},
+    });
+    const std::string sections
+        = "/contents/twoColumnBrowseResultsRenderer/tabs/0/tabRenderer/content/sectionListRenderer/contents";
+    expect_noise_ignored<playlist::Playlist>({
+        {"playlist.json", "classic",
+            {sections + "/0/itemSectionRenderer/contents", sections,
+                "/contents/twoColumnBrowseResultsRenderer/tabs", "/sidebar/playlistSidebarRenderer/items"}},
+        {"playlist.json", "view_model",
+            {"/header/pageHeaderRenderer/content/pageHeaderViewModel/actions/flexibleActionsViewModel/"
+             "actionsRows/0/"
+             "actions"}},
+    });
+}
+
+TEST(Noise, UnknownRenderersReadAsTheCatchAllOfPageLists)
+{
+    const std::string column = "/contents/twoColumnWatchNextResults/results/results/contents";
+    auto watch = video_details::VideoDetails::deserialize(
+        std::string_view(tests::fixture("watch.json", "watch", unknown_elements_patch({column}))));
+    ASSERT_TRUE(watch) << watch.error().to_string();
+    const auto& items = watch->contents->two_column_watch_next_results.results.results.contents->items;
+    ASSERT_EQ(items.size(), 7U);
+    EXPECT_TRUE(std::holds_alternative<video_details::VideoResultsItem::Other>(items.front().value));
+    EXPECT_TRUE(std::holds_alternative<video_details::VideoResultsItem::Other>(items.back().value));
+
+    auto topic = channel::Channel::deserialize(std::string_view(tests::fixture(
+        "channel.json", "topic", unknown_elements_patch({"/header/carouselHeaderRenderer/contents"}))));
+    ASSERT_TRUE(topic) << topic.error().to_string();
+    const auto& carousel
+        = std::get<ContentsRenderer<channel::CarouselHeaderRendererItem>>(topic->header->value).contents;
+    ASSERT_EQ(carousel.size(), 4U);
+    EXPECT_TRUE(std::holds_alternative<channel::CarouselHeaderRendererItem::Other>(carousel.front().value));
 }
 
 TEST(Noise, UnknownRenderersInItemListsReadAsOther)
@@ -232,6 +299,10 @@ TEST(Nesting, HundredThousandLevelsFailEveryReader)
         expect_depth_error(OauthTokenResponse::deserialize(std::string_view(body)));
         expect_depth_error(search::Search::deserialize(std::string_view(body)));
         expect_depth_error(read_response<video_item::YouTubeListItem>(body));
+        expect_depth_error(video_details::VideoDetails::deserialize(std::string_view(body)));
+        expect_depth_error(video_details::VideoComments::deserialize(std::string_view(body)));
+        expect_depth_error(channel::Channel::deserialize(std::string_view(body)));
+        expect_depth_error(playlist::Playlist::deserialize(std::string_view(body)));
     }
     auto rich = read_response<video_item::YouTubeListItem>(
         nested(100000, R"({"richItemRenderer":{"content":)", R"({"x":1})", "}}"));

@@ -26,4 +26,13 @@ std::expected<Alert, ReadError> Alert::deserialize(JsonValue value)
     return layout.read(value);
 }
 
+std::expected<std::vector<Alert>, ReadError> alerts_or_empty(JsonValue value)
+{
+    auto alerts = JsonRead<std::vector<Alert>>::read(value);
+    if (!alerts) {
+        return std::vector<Alert>();
+    }
+    return alerts;
+}
+
 } // namespace skimmer::client::response

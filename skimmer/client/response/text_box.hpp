@@ -6,6 +6,7 @@
 
 #include <expected>
 #include <string>
+#include <vector>
 
 namespace skimmer::client::response {
 
@@ -32,5 +33,9 @@ struct Alert {
     [[nodiscard]] static std::expected<Alert, ReadError> deserialize(JsonValue value);
     bool operator==(const Alert&) const = default;
 };
+
+// The alerts of a channel or playlist page: a value that is not a list, or a list with one
+// alert that does not read, gives an empty list instead of failing.
+[[nodiscard]] std::expected<std::vector<Alert>, ReadError> alerts_or_empty(JsonValue value);
 
 } // namespace skimmer::client::response
