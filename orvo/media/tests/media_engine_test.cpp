@@ -220,9 +220,23 @@ TEST_F(MediaEngineTest, SeekAndPause_MoveAndHoldThePicture)
 
     engine->pause();
     EXPECT_FALSE(engine->is_playing());
-    // Let the pause settle, then the picture and the position must hold.
-    poll_until(
-        *engine, [] { return false; }, 200ms);
+    // The pause settles once GStreamer has finished the seek's preroll, which
+    // takes longer on a loaded machine: wait for a still picture, then it and
+    // the position must hold.
+    std::uint64_t still_serial = engine->latest_frame()->serial;
+    auto still_since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(poll_until(
+        *engine,
+        [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (engine->latest_frame()->serial != still_serial) {
+                still_serial = engine->latest_frame()->serial;
+                still_since = now;
+            }
+            return now - still_since >= 200ms;
+        },
+        5s))
+        << "the picture kept moving after the pause";
     const std::uint64_t serial = engine->latest_frame()->serial;
     const std::int64_t position = engine->position_ms();
     poll_until(
