@@ -262,8 +262,10 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
             } else if constexpr (std::is_same_v<T, UiIntent::OpenPalette>) {
                 if (!library_.palette_open) {
                     palette_selection_ = 0;
-                    focus_request_ = "palette_input";
                 }
+                // Also when already open: a click on the card's own surface gives the
+                // input its focus back.
+                focus_request_ = "palette_input";
                 library_.palette_open = true;
             } else if constexpr (std::is_same_v<T, UiIntent::ClosePalette>) {
                 library_.palette_open = false;
