@@ -124,6 +124,18 @@ asio::awaitable<std::expected<void, error::Error>> SkimmerQuery::execute(ClientT
     if (std::abs(static_cast<int>(options_.utc_offset_minutes)) * 60 >= 26 * 3600) {
         co_return std::unexpected(error::other("utc_offset overflow"));
     }
+    // A signed-in query without a login fails before it fetches visitor data or a version.
+    if (options_.authenticated) {
+        if (type == ClientType::Tv && !client_.oauth_token()) {
+            co_return std::unexpected(error::auth({error::AuthError::NoLogin {}}));
+        }
+        const bool web = type == ClientType::Desktop || type == ClientType::DesktopMusic || type == ClientType::Mobile;
+        if (web) {
+            if (auto cookie = client_.user_auth_cookie(); !cookie) {
+                co_return std::unexpected(std::move(cookie.error()));
+            }
+        }
+    }
     const std::uint32_t retries = client_.settings().retry_count;
     for (std::uint32_t attempt = 0;; ++attempt) {
         std::string visitor_data;
