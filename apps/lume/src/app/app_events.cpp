@@ -44,9 +44,6 @@ void LumeApp::handle_event(
                                                             : UiIntent {UiIntent::OpenPalette {}});
         ctx.handled = true;
     }
-    if (key != nullptr && !key->repeat && key->key.is(NamedKey::Enter)) {
-        widgets::push_intent(intents_, UiIntent {UiIntent::Search {}});
-    }
     if (key != nullptr && !key->repeat && !library_.palette_open
         && (key->key.is(NamedKey::BrowserBack) || (key->modifiers.alt && key->key.is(NamedKey::ArrowLeft)))) {
         if (navigation_.can_go_back()) {
@@ -81,6 +78,11 @@ void LumeApp::handle_event(
 
     if (view_ && layout_root_) {
         view_->handle_event(event, ctx, *layout_root_);
+    }
+    // Enter submits the search field, unless a focused control took it as its own
+    // activation: opening a card from the keyboard must not also run a search.
+    if (key != nullptr && !key->repeat && key->key.is(NamedKey::Enter) && !ctx.handled) {
+        widgets::push_intent(intents_, UiIntent {UiIntent::Search {}});
     }
 
     if (key != nullptr && !key->repeat && key->key.is(NamedKey::Escape)) {
