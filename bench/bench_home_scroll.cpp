@@ -94,6 +94,7 @@ public:
         app_.with_viewport(kWidth, kHeight).with_library(home_library());
         auto ctx = context();
         app_.sync(ctx);
+        static_cast<void>(app_.take_structure_dirty());
         rebuild();
         layout();
         record();
