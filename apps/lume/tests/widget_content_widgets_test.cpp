@@ -264,3 +264,46 @@ TEST(Thumbnail, BadgeProgressAndEmptyBox)
 }
 
 } // namespace
+
+namespace {
+
+const scene::DrawImage* placeholder_drawn(const scene::Scene& scene)
+{
+    for (const auto& command : scene.commands()) {
+        if (const auto* image = std::get_if<scene::DrawImage>(&command)) {
+            return image;
+        }
+    }
+    return nullptr;
+}
+
+// Without its picture a thumbnail shows its placeholder as one picture, made once for
+// each size at the device's pixel density, so scrolling only copies it.
+TEST(Thumbnail, PlaceholderIsOnePictureMadeOncePerSize)
+{
+    for (const double density : {1.0, 2.0}) {
+        auto root = Flex::column().with_width(widgets::SizeSpec::full()).with_child(Thumbnail("k", 5));
+        launch::FrameDriver driver(std::make_unique<Flex>(std::move(root)), theme::Theme::dark(), density);
+        driver.set_viewport(320, 300);
+        scene::Scene first;
+        ASSERT_TRUE(driver.frame(first, true).has_value());
+        const scene::DrawImage* made = placeholder_drawn(first);
+        ASSERT_NE(made, nullptr) << density;
+        EXPECT_EQ(made->image.width(), static_cast<int>(320 * density));
+        EXPECT_EQ(made->image.height(), static_cast<int>(169 * density));
+        cairo_surface_t* surface = made->image.surface();
+
+        scene::Scene again;
+        ASSERT_TRUE(driver.frame(again, true).has_value());
+        ASSERT_NE(placeholder_drawn(again), nullptr);
+        EXPECT_EQ(placeholder_drawn(again)->image.surface(), surface) << density;
+
+        driver.set_viewport(400, 300);
+        scene::Scene wider;
+        ASSERT_TRUE(driver.frame(wider, true).has_value());
+        ASSERT_NE(placeholder_drawn(wider), nullptr);
+        EXPECT_EQ(placeholder_drawn(wider)->image.width(), static_cast<int>(400 * density));
+    }
+}
+
+} // namespace
