@@ -47,8 +47,6 @@ void LumeApp::handle_event(
     }
     if (key != nullptr && library_.palette_open && palette_key(*key)) {
         ctx.handled = true;
-    } else if (key != nullptr && !key->repeat && key->key.is(NamedKey::Enter) && !library_.palette_open) {
-        widgets::push_intent(intents_, UiIntent {UiIntent::Search {}});
     }
     if (key != nullptr && !key->repeat && !library_.palette_open
         && (key->key.is(NamedKey::BrowserBack) || (key->modifiers.alt && key->key.is(NamedKey::ArrowLeft)))) {
@@ -84,6 +82,11 @@ void LumeApp::handle_event(
 
     if (view_ && layout_root_) {
         view_->handle_event(event, ctx, *layout_root_);
+    }
+    // Enter submits the search field, unless a focused control took it as its own
+    // activation: opening a card from the keyboard must not also run a search.
+    if (key != nullptr && !key->repeat && key->key.is(NamedKey::Enter) && !library_.palette_open && !ctx.handled) {
+        widgets::push_intent(intents_, UiIntent {UiIntent::Search {}});
     }
 
     if (key != nullptr && !key->repeat && key->key.is(NamedKey::Escape)) {

@@ -103,6 +103,9 @@ public:
     LumeApp& with_device_demo();
     LumeApp& with_palette(std::string query);
     LumeApp& with_play_demo();
+    // The watch page of the video with the demonstration stream open on a synthesized
+    // engine, paused 30 s in; for the scroll benchmark.
+    LumeApp& with_paused_player(std::string_view video_id);
     LumeApp& with_narrow();
     LumeApp& with_library(model::Library library);
     LumeApp& with_image_store(std::shared_ptr<orvo::media::ImageStore> store);
