@@ -46,6 +46,8 @@ bool fills_with(const scene::Scene& scene, const color::Color& color)
     return false;
 }
 
+constexpr int kPictureWidth = 32;
+
 // A column holding one of each content widget, driven frame by frame in a 400-wide view.
 struct ContentColumn : ::testing::Test {
     void build(std::shared_ptr<orvo::media::ImageStore> store, std::string url)
@@ -66,13 +68,17 @@ struct ContentColumn : ::testing::Test {
         avatar = static_cast<ChannelAvatar*>(children[2].get());
         meta = static_cast<LargeVideoMeta*>(children[3].get());
     }
-    // Runs one frame; answers how many pictures it drew.
+    // Runs one frame; answers how many pictures from the store it drew (a thumbnail's
+    // placeholder, itself a picture, is drawn under one that is fading in).
     int frame()
     {
         scene::Scene scene;
         EXPECT_TRUE(driver->frame(scene).has_value());
-        return static_cast<int>(std::count_if(scene.commands().begin(), scene.commands().end(),
-            [](const auto& command) { return std::holds_alternative<scene::DrawImage>(command); }));
+        return static_cast<int>(
+            std::count_if(scene.commands().begin(), scene.commands().end(), [](const auto& command) {
+                const auto* image = std::get_if<scene::DrawImage>(&command);
+                return image != nullptr && image->image.width() == kPictureWidth;
+            }));
     }
     void mark_all_drawn()
     {
@@ -128,7 +134,7 @@ TEST(ContentWidgets, MovingSetsDirtyAndTheSameRectangleDoesNot)
 
 TEST_F(ContentColumn, PicturesArriveFromTheStoreAndAreDrawn)
 {
-    PictureStore pictures(content_test::solid_png(32, 18, 0, 0, 1));
+    PictureStore pictures(content_test::solid_png(kPictureWidth, 18, 0, 0, 1));
     build(pictures.store, PictureStore::kUrl);
     ASSERT_TRUE(pictures.store->block_until_idle(std::chrono::seconds(10)));
     mark_all_drawn();
