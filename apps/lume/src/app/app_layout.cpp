@@ -3,6 +3,7 @@
 #include "app/lume_app.hpp"
 #include "app/scaled_extent.hpp"
 #include "orvo/ui/widget/nav_split.hpp"
+#include "screens/palette.hpp"
 #include "screens/shell.hpp"
 #include "widgets/flex.hpp"
 
@@ -78,13 +79,33 @@ std::unique_ptr<orvo_ui::widget::Widget> LumeApp::build_view(const orvo_ui::them
                     .with_child(screens::top_bar(
                         library_, theme, intents_, navigation_.can_go_back(), search_cell_, compact_search))
                     .with_child(std::move(split));
+    if (library_.palette_open) {
+        palette_index_.refresh(library_);
+        if (auto palette = screens::command_palette(
+                library_, intents_, theme, palette_cell_, palette_index_, palette_selection_)) {
+            root = std::move(root).with_child(std::move(*palette));
+        }
+    }
     return std::make_unique<widgets::Flex>(std::move(root));
+}
+
+std::optional<std::string> LumeApp::take_focus_request()
+{
+    return std::exchange(focus_request_, std::nullopt);
 }
 
 std::expected<orvo_ui::layout::NodeId, orvo_ui::layout::LayoutError> LumeApp::build_layout(
     orvo_ui::layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx)
 {
     scale_ = ctx.theme.scale;
+    // The root fills the window: build for the window's size as it is now rather than as
+    // the last layout pass saw it, so that the choices that depend on the width (the
+    // search button, the rail width, the page forms) are right on the first build and
+    // after every resize, not one build late.
+    if (ctx.state.viewport_width > 0.0 && ctx.state.viewport_height > 0.0) {
+        viewport_ = orvo_ui::Rect {viewport_.x0, viewport_.y0, viewport_.x0 + ctx.state.viewport_width,
+            viewport_.y0 + ctx.state.viewport_height};
+    }
     refresh_current_controls();
     narrow_width_ = scaled_extent(760.0, false, ctx.theme);
     rail_extent_ = scaled_extent(86.0, true, ctx.theme);

@@ -103,6 +103,7 @@ void LumeApp::start_services()
     device_sync_.set_wake(wake_);
     auto history_error = std::move(library_.history_error);
     library_ = sample::empty_library();
+    palette_index_.mark_stale();
     library_.profile = options_.owner;
     library_.history_error = std::move(history_error);
     images_ = new_image_store();
@@ -125,6 +126,7 @@ LumeApp& LumeApp::with_empty_library()
 {
     auto profile = library_.profile;
     library_ = sample::empty_library();
+    palette_index_.mark_stale();
     library_.profile = std::move(profile);
     library_.connection = "offline — network unavailable";
     return *this;
@@ -152,6 +154,7 @@ LumeApp& LumeApp::with_palette(std::string query)
 {
     library_.palette_open = true;
     library_.palette_query = query;
+    focus_request_ = "palette_input";
     static_cast<void>(orvo_ui::local_state::publish_text(palette_cell_, std::move(query)));
     return *this;
 }
@@ -173,6 +176,20 @@ LumeApp& LumeApp::with_play_demo()
     return *this;
 }
 
+LumeApp& LumeApp::with_paused_player(std::string_view video_id)
+{
+    const std::string id(video_id);
+    with_screen(model::Screen::watch(id));
+    player_ = new_player(PlayerEngine::Synthesized);
+    if (player_->open(orvo::media::MediaSource::from_url(std::string(kDemoStreamUrl)))) {
+        player_->seek_to_ms(30'000);
+        player_->pause();
+    }
+    player_video_ = id;
+    stream_video_ = id;
+    return *this;
+}
+
 LumeApp& LumeApp::with_narrow()
 {
     narrow_ = true;
@@ -184,6 +201,7 @@ LumeApp& LumeApp::with_library(model::Library library)
     static_cast<void>(orvo_ui::local_state::publish_text(search_cell_, library.search_query));
     static_cast<void>(orvo_ui::local_state::publish_text(palette_cell_, library.palette_query));
     library_ = std::move(library);
+    palette_index_.mark_stale();
     history_ = history_store::OwnerHistoryStore::in_memory();
     history_actions_ = {};
     history_opened_ = true;
