@@ -158,7 +158,8 @@ asio::awaitable<std::expected<void, error::Error>> SkimmerQuery::execute(ClientT
         if (!request) {
             co_return std::unexpected(std::move(request.error()));
         }
-        request->body = with_context(context, body).dump();
+        // Texts from outside (a typed query) may hold invalid UTF-8: it is replaced, not thrown on.
+        request->body = with_context(context, body).dump(-1, ' ', false, Json::error_handler_t::replace);
         auto answer = co_await client_.http().send(std::move(*request));
         if (!answer) {
             co_return std::unexpected(error::http(std::move(answer.error())));

@@ -89,6 +89,14 @@ TEST_F(RequestExecutor, SearchIsOnePostWithTheWebHeadersInOrder)
     EXPECT_EQ(log_.at(spdlog::level::debug).front(), "getting search(abc)");
 }
 
+TEST_F(RequestExecutor, InvalidUtf8InAQueryIsReplacedInTheBody)
+{
+    stub_.route(api_answers({json_reply(200, fixture("search_trending.json", "search"))}));
+    const auto query = make_client().query();
+    ASSERT_TRUE(run(query.search("ab\xff")));
+    EXPECT_EQ(nlohmann::json::parse(stub_.api_requests().at(0).body)["query"], "ab\xEF\xBF\xBD");
+}
+
 TEST_F(RequestExecutor, TrendingBrowsesTheTrendingPage)
 {
     stub_.route(api_answers({json_reply(200, fixture("search_trending.json", "trending"))}));
