@@ -2,6 +2,7 @@
 
 #include "skimmer/client/logger.hpp"
 #include "skimmer/client/response/error_response.hpp"
+#include "skimmer/client/sapisid_hash.hpp"
 #include "skimmer/util/retry.hpp"
 #include "orvo/base/utf8.hpp"
 
@@ -89,6 +90,10 @@ asio::awaitable<std::expected<Request, error::Error>> SkimmerQuery::request_buil
             auto cookie = client_.user_auth_cookie();
             if (!cookie) {
                 co_return std::unexpected(std::move(cookie.error()));
+            }
+            const std::string& site = type == ClientType::Desktop ? origins.desktop : origins.music;
+            if (auto hash = sapisid_hash_header(cookie->cookie, site, client_.clock().now())) {
+                request.header("authorization", std::move(*hash));
             }
             if (cookie->session_index) {
                 request.header("X-Goog-AuthUser", *cookie->session_index);
