@@ -4,6 +4,9 @@
 #include "screens/channel.hpp"
 #include "screens/queue.hpp"
 #include "screens/search.hpp"
+#include "screens/settings.hpp"
+#include "screens/watch.hpp"
+#include "screens/device_sync_handle.hpp"
 #include "screens_test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -82,7 +85,38 @@ std::vector<Route> routes()
             [](auto& l, auto& t, auto& q) {
                 return screens::playlist(l, t, q, nullptr, l.playlists.empty() ? "" : l.playlists.front().id);
             }},
+        {"settings",
+            [](auto& l, auto& t, auto& q) {
+                static const screens::DeviceSyncHandle sync = screens::DeviceSyncHandle::sample();
+                return screens::settings(
+                    screens::SettingsRequest {l, t, q, sync.status(), sync.invite(), screens::unix_seconds_now()});
+            }},
     };
+}
+
+// The watch page of the first sample video for a content width, with a notice, a known
+// dislike count and the playback position inside a segment shown with a skip button.
+Build watch_page(double content_width, double viewport_height)
+{
+    return [=](const model::Library& l, const theme::Theme& t, const widgets::IntentQueue& q) {
+        static const widgets::SharedPlayer player
+            = std::make_shared<widget::VideoPlayer>(widget::VideoPlayer::with_engine({}, std::nullopt));
+        const screens::ImageStoreRef none;
+        return screens::watch(
+            screens::WatchRequest {l, t, q, none, l.videos.front().id, player, content_width, viewport_height});
+    };
+}
+
+model::Library watch_library()
+{
+    model::Library library = sample::catalogue();
+    library.push_notice("Skipped to 1:05");
+    model::Video& video = library.videos.front();
+    video.sponsor.push_back(model::Segment {model::SponsorCategory::Intro, 5, 30, 3});
+    library.settings.sponsor_categories["intro"] = model::SegmentMode::Show;
+    library.position = 10;
+    library.dislikes[video.id] = 1234;
+    return library;
 }
 
 model::Library shot_library()
@@ -125,6 +159,20 @@ TEST(ScreenShots, SampleCatalogueInEveryLook)
     }
 }
 
+// The watch page at the program's wide and narrow window sizes (content beside an 86 rail),
+// in the dark and light looks.
+TEST(ScreenShots, WatchPageWideAndNarrow)
+{
+    const model::Library library = watch_library();
+    for (const Look& look : looks()) {
+        if (std::string_view(look.name) != "dark" && std::string_view(look.name) != "light") {
+            continue;
+        }
+        shoot(watch_page(1194, 834), library, look.theme, 1194, 834, std::string("watch_") + look.name);
+        shoot(watch_page(560, 900), library, look.theme, 560, 900, std::string("watch_") + look.name + "_narrow");
+    }
+}
+
 // At every width from 560 up, in both forms, no text of any screen reaches past the page
 // or out of the card or row it belongs to, even for titles without a place to break.
 TEST(ScreenLayout, NoTextSpillsAtAnyWidth)
@@ -155,6 +203,26 @@ TEST(ScreenLayout, NoTextSpillsAtAnyWidth)
                 }
             }
         }
+    }
+}
+
+// The watch page keeps every text inside the page and its parts apart at every width.
+TEST(ScreenLayout, WatchPageTextStaysInsideAtAnyWidth)
+{
+    model::Library library = watch_library();
+    library.videos[0].title = std::string(150, 'M') + " and then a long tail of ordinary words to wrap";
+    library.videos[0].description = std::string(300, 'd');
+    const theme::Theme theme = theme_at(1.0);
+    for (double width = 400; width <= 1920; width += 113) {
+        screens_test::Screen screen(
+            watch_page(width, 900)(library, theme, widgets::new_intent_queue()), theme, width);
+        const Rect page {0, -1e9, width, 1e9};
+        for (widget::Widget* text : screens_test::of_kind(screen.root(), "Text")) {
+            EXPECT_TRUE(screens_test::within(text->bounds(), page))
+                << width << " " << static_cast<widget::Text*>(text)->text();
+        }
+        EXPECT_FALSE(screens_test::overlap(screen.get("watch_main").bounds(), screen.get("up_next").bounds()))
+            << width;
     }
 }
 

@@ -147,9 +147,15 @@ std::expected<bool, layout::LayoutError> FrameDriver::frame(scene::Scene& scene,
     root_->apply_layout(tree_, *root_node_, 0.0, 0.0);
     if (rebuilt) {
         restore_focus();
-        if (pointer_) {
-            dispatch(input::PointerMove {*pointer_});
+    }
+    if (auto request = root_->take_focus_request()) {
+        // After the rebuild, so that a widget the same change added can take it.
+        if (auto* widget = find_by_id(*root_, *request)) {
+            focus(widget);
         }
+    }
+    if (rebuilt && pointer_) {
+        dispatch(input::PointerMove {*pointer_});
     }
     if (!force_draw && !root_->needs_redraw()) {
         return false;

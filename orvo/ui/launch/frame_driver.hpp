@@ -28,7 +28,8 @@ namespace orvo_ui::launch {
 // the first frame, or when the viewport changed); layout; apply_layout; draw only when
 // something needs a redraw; mark_drawn. After each rebuild focus returns to the widget
 // with the id that had it, and the last pointer position is replayed as a move so that
-// hover states match what is under the pointer.
+// hover states match what is under the pointer. A focus request of the root
+// (`Widget::take_focus_request`) then moves focus to the widget with that id.
 class FrameDriver {
 public:
     using ControlHandler = std::function<void(widget::Widget& root, control::ControlInvocation invocation)>;

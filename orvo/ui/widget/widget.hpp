@@ -18,6 +18,7 @@
 #include "orvo/ui/widget/event_context.hpp"
 #include "orvo/ui/widget/operation.hpp"
 #include "orvo/ui/widget/player_bridge.hpp"
+#include "orvo/ui/search/search_provider.hpp"
 
 #include <any>
 #include <chrono>
@@ -175,6 +176,13 @@ public:
     // An action request the widget keeps for the platform to carry out, handed over once;
     // none by default.
     virtual std::optional<orvo::actions::EncodedAction> take_pending_request() { return std::nullopt; }
+    // The providers the platform's own search asks; none by default (the application's
+    // root answers its own).
+    virtual std::vector<std::unique_ptr<search::SearchProvider>> search_providers() const { return {}; }
+    // The id of the widget that should take keyboard focus, handed over once. The frame
+    // driver asks the root after each frame's layout and focuses the widget with that id
+    // when the tree holds one; none by default.
+    virtual std::optional<std::string> take_focus_request() { return std::nullopt; }
 
     // State kept by the platform across rebuilds.
     virtual std::optional<orvo::json::Value> get_state() const { return std::nullopt; }

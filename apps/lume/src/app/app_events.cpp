@@ -3,6 +3,7 @@
 #include "app/links.hpp"
 #include "app/lume_app.hpp"
 #include "model/sponsor_category.hpp"
+#include "screens/palette.hpp"
 #include "widgets/intent_queue.hpp"
 
 #include <fmt/format.h>
@@ -44,7 +45,9 @@ void LumeApp::handle_event(
                                                             : UiIntent {UiIntent::OpenPalette {}});
         ctx.handled = true;
     }
-    if (key != nullptr && !key->repeat && key->key.is(NamedKey::Enter)) {
+    if (key != nullptr && library_.palette_open && palette_key(*key)) {
+        ctx.handled = true;
+    } else if (key != nullptr && !key->repeat && key->key.is(NamedKey::Enter) && !library_.palette_open) {
         widgets::push_intent(intents_, UiIntent {UiIntent::Search {}});
     }
     if (key != nullptr && !key->repeat && !library_.palette_open
@@ -105,6 +108,38 @@ void LumeApp::handle_event(
     if (!intents.empty() || replies) {
         set_dirty();
     }
+}
+
+bool LumeApp::palette_key(const orvo_ui::input::KeyPress& key)
+{
+    const bool down = key.key.is(NamedKey::ArrowDown);
+    const bool up = key.key.is(NamedKey::ArrowUp);
+    const bool enter = key.key.is(NamedKey::Enter) && !key.repeat;
+    if (!(down || up || enter) || key.modifiers.alt || key.modifiers.ctrl) {
+        return false;
+    }
+    palette_index_.refresh(library_);
+    const auto rows = screens::palette_rows(library_, palette_index_);
+    if (rows.empty()) {
+        return enter;
+    }
+    const std::size_t last = rows.size() - 1;
+    if (enter) {
+        widgets::push_intent(
+            intents_, UiIntent {UiIntent::OpenSearchResult {rows[std::min(palette_selection_, last)].link}});
+        return true;
+    }
+    const std::size_t before = palette_selection_;
+    palette_selection_ = std::min(palette_selection_, last);
+    if (down && palette_selection_ < last) {
+        ++palette_selection_;
+    } else if (up && palette_selection_ > 0) {
+        --palette_selection_;
+    }
+    if (palette_selection_ != before) {
+        set_dirty();
+    }
+    return true;
 }
 
 void LumeApp::carry_out(const UiIntent& intent)
@@ -225,6 +260,10 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
             } else if constexpr (std::is_same_v<T, UiIntent::ToggleSidebar>) {
                 rail_choice_ = sidebar_visible() ? 0 : 1;
             } else if constexpr (std::is_same_v<T, UiIntent::OpenPalette>) {
+                if (!library_.palette_open) {
+                    palette_selection_ = 0;
+                    focus_request_ = "palette_input";
+                }
                 library_.palette_open = true;
             } else if constexpr (std::is_same_v<T, UiIntent::ClosePalette>) {
                 library_.palette_open = false;

@@ -122,7 +122,11 @@ void LumeApp::install_wake(const std::function<void()>& wake)
 
 bool LumeApp::read_library_document()
 {
-    return actions::read_library_document(library_, actions_->document());
+    if (!actions::read_library_document(library_, actions_->document())) {
+        return false;
+    }
+    palette_index_.mark_stale();
+    return true;
 }
 
 void LumeApp::sync(orvo_ui::launch::FrameContext& ctx)
@@ -161,6 +165,7 @@ void LumeApp::sync(orvo_ui::launch::FrameContext& ctx)
         auto text = orvo_ui::local_state::local_state_text(palette_cell_);
         if (text != library_.palette_query) {
             library_.palette_query = std::move(text);
+            palette_selection_ = 0;
             set_dirty();
         }
     }

@@ -3,6 +3,7 @@
 #include "app/lume_app.hpp"
 #include "app/scaled_extent.hpp"
 #include "orvo/ui/widget/nav_split.hpp"
+#include "screens/palette.hpp"
 #include "screens/shell.hpp"
 #include "widgets/flex.hpp"
 
@@ -78,7 +79,19 @@ std::unique_ptr<orvo_ui::widget::Widget> LumeApp::build_view(const orvo_ui::them
                     .with_child(screens::top_bar(
                         library_, theme, intents_, navigation_.can_go_back(), search_cell_, compact_search))
                     .with_child(std::move(split));
+    if (library_.palette_open) {
+        palette_index_.refresh(library_);
+        if (auto palette = screens::command_palette(
+                library_, intents_, theme, palette_cell_, palette_index_, palette_selection_)) {
+            root = std::move(root).with_child(std::move(*palette));
+        }
+    }
     return std::make_unique<widgets::Flex>(std::move(root));
+}
+
+std::optional<std::string> LumeApp::take_focus_request()
+{
+    return std::exchange(focus_request_, std::nullopt);
 }
 
 std::expected<orvo_ui::layout::NodeId, orvo_ui::layout::LayoutError> LumeApp::build_layout(

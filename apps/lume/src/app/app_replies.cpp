@@ -145,6 +145,8 @@ bool LumeApp::drain_fetch_replies()
 
 bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>& avatar_requests)
 {
+    // A reply may change videos or creators in place.
+    palette_index_.mark_stale();
     using Reply = api::FetchReply;
     auto& lib = library_;
     return std::visit(

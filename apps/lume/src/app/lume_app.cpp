@@ -106,6 +106,7 @@ void LumeApp::start_services()
     device_sync_.set_wake(wake_);
     auto history_error = std::move(library_.history_error);
     library_ = sample::empty_library();
+    palette_index_.mark_stale();
     library_.profile = options_.owner;
     library_.history_error = std::move(history_error);
     images_ = new_image_store();
@@ -128,6 +129,7 @@ LumeApp& LumeApp::with_empty_library()
 {
     auto profile = library_.profile;
     library_ = sample::empty_library();
+    palette_index_.mark_stale();
     library_.profile = std::move(profile);
     library_.connection = "offline — network unavailable";
     return *this;
@@ -155,6 +157,7 @@ LumeApp& LumeApp::with_palette(std::string query)
 {
     library_.palette_open = true;
     library_.palette_query = query;
+    focus_request_ = "palette_input";
     static_cast<void>(orvo_ui::local_state::publish_text(palette_cell_, std::move(query)));
     return *this;
 }
@@ -213,6 +216,7 @@ LumeApp& LumeApp::with_library(model::Library library)
     static_cast<void>(orvo_ui::local_state::publish_text(search_cell_, library.search_query));
     static_cast<void>(orvo_ui::local_state::publish_text(palette_cell_, library.palette_query));
     library_ = std::move(library);
+    palette_index_.mark_stale();
     history_ = history_store::OwnerHistoryStore::in_memory();
     history_actions_ = {};
     history_opened_ = true;

@@ -20,6 +20,7 @@
 #include "orvo/ui/widget/scrollable.hpp"
 #include "orvo/ui/widget/widget.hpp"
 #include "screens/device_sync_handle.hpp"
+#include "screens/palette_index.hpp"
 #include "widgets/intent_queue.hpp"
 #include "widgets/player_host.hpp"
 #include "widgets/ui_intent.hpp"
@@ -119,7 +120,12 @@ public:
 
     // State, read by the screens and by tests.
     [[nodiscard]] const model::Library& library() const { return library_; }
-    [[nodiscard]] model::Library& library_mut() { return library_; }
+    // Marks the palette's index stale: the caller may change the library's lists.
+    [[nodiscard]] model::Library& library_mut()
+    {
+        palette_index_.mark_stale();
+        return library_;
+    }
     [[nodiscard]] const Navigation& navigation() const { return navigation_; }
     [[nodiscard]] const IntentQueue& intents() const { return intents_; }
     [[nodiscard]] const widgets::SharedPlayer& player() const { return player_; }
@@ -143,6 +149,8 @@ public:
     }
     [[nodiscard]] std::uint8_t rail_choice() const { return rail_choice_; }
     [[nodiscard]] const orvo_ui::Rect& viewport() const { return viewport_; }
+    // The palette row Enter opens.
+    [[nodiscard]] std::size_t palette_selection() const { return palette_selection_; }
     [[nodiscard]] bool structure_dirty() const { return dirty_; }
 
     // Layout metrics.
@@ -225,6 +233,9 @@ public:
     orvo_ui::widget::OperationAnswer execute_operation(
         std::uint8_t kind, const orvo_ui::widget::OperationRecord& operation) override;
     void attach_action_host(std::shared_ptr<orvo::actions::ActionHost> host) override;
+    // One provider over a catalogue built from the library as it is now.
+    std::vector<std::unique_ptr<orvo_ui::search::SearchProvider>> search_providers() const override;
+    std::optional<std::string> take_focus_request() override;
 
     bool needs_idle_sync() const override;
     bool needs_animation_frame() const override;
@@ -257,6 +268,9 @@ private:
     void carry_out_device_intent(const UiIntent& intent);
     std::unique_ptr<orvo_ui::widget::Widget> build_view(const orvo_ui::theme::Theme& theme);
     std::unique_ptr<orvo_ui::widget::Widget> build_page(const orvo_ui::theme::Theme& theme);
+    // Arrow keys move the palette's selection and Enter opens the selected row; answers
+    // whether the key was the palette's.
+    bool palette_key(const orvo_ui::input::KeyPress& key);
     orvo_ui::widget::Scrollable::OffsetCell offset_cell(const std::string& key);
 
     LumeAppOptions options_;
@@ -281,6 +295,9 @@ private:
     std::optional<std::string> stream_video_;
     std::set<std::string, std::less<>> requested_channels_;
     Navigation navigation_;
+    screens::PaletteIndex palette_index_;
+    std::size_t palette_selection_ = 0;
+    std::optional<std::string> focus_request_;
 
     struct EdgeSwipe {
         bool active = false;

@@ -11,7 +11,9 @@
 #include "screens/headers.hpp"
 #include "screens/queue.hpp"
 #include "screens/search.hpp"
+#include "screens/settings.hpp"
 #include "screens/video_blocks.hpp"
+#include "screens/watch.hpp"
 #include "widgets/intent_title.hpp"
 #include "widgets/text.hpp"
 
@@ -47,12 +49,6 @@ std::string lower(std::string_view text)
     std::string out(text);
     std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
-}
-
-// The page shown until a screen has its own.
-orvo_ui::widget::Scrollable placeholder_page(const orvo_ui::theme::Theme& theme, std::string_view title)
-{
-    return scroll_page(page_column(theme.page_padding).with_child(empty_state(theme, title, "This page is on its way.")));
 }
 
 } // namespace
@@ -98,7 +94,8 @@ orvo_ui::widget::Scrollable page_for(const PageRequest& request)
     case model::Screen::Kind::Queue:
         return queue(library, theme, intents, images, request.content_width);
     case model::Screen::Kind::Watch:
-        return placeholder_page(theme, "Video");
+        return watch(WatchRequest {library, theme, intents, images, text, request.player, request.content_width,
+            request.viewport_height});
     case model::Screen::Kind::Channel:
         return channel(library, theme, intents, images, text);
     case model::Screen::Kind::Playlist:
@@ -108,7 +105,8 @@ orvo_ui::widget::Scrollable page_for(const PageRequest& request)
     case model::Screen::Kind::History:
         return history(library, theme, intents, images);
     case model::Screen::Kind::Settings:
-        return placeholder_page(theme, "Settings");
+        return settings(SettingsRequest {library, theme, intents, request.device_sync.status(),
+            request.device_sync.invite(), unix_seconds_now()});
     }
     return home(library, theme, intents, images);
 }

@@ -1,0 +1,227 @@
+#include "app/lume_app.hpp"
+#include "app/search_catalog.hpp"
+#include "screens_test_support.hpp"
+#include "widgets/switch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace screens_test;
+using orvo_ui::input::Key;
+using orvo_ui::input::KeyPress;
+using orvo_ui::input::NamedKey;
+
+app::LumeAppOptions quiet_options()
+{
+    app::LumeAppOptions options;
+    options.owner = "test-owner";
+    options.open_history = [](std::string_view) { return history_store::OwnerHistoryStore::in_memory(); };
+    options.engine = app::PlayerEngine::None;
+    return options;
+}
+
+model::Library palette_library()
+{
+    model::Library library = empty_library();
+    for (int i = 0; i < 5; ++i) {
+        library.videos.push_back(video("v" + std::to_string(i), "Cat video " + std::to_string(i), "UCc"));
+    }
+    library.videos.push_back(video("d", "Dog video", "UCd"));
+    library.screen = model::Screen::home();
+    return library;
+}
+
+// The application in a frame driver without a window.
+class AppDriver {
+public:
+    explicit AppDriver(model::Library library, std::shared_ptr<orvo::actions::ActionHost> host = nullptr)
+    {
+        auto app = std::make_unique<app::LumeApp>(quiet_options());
+        if (host) {
+            app->with_action_host(std::move(host));
+        }
+        app->with_library(std::move(library));
+        app_ = app.get();
+        driver_ = std::make_unique<orvo_ui::launch::FrameDriver>(std::move(app), theme_at(1.0), 1.0);
+        driver_->set_viewport(1280, 900);
+        frame();
+    }
+
+    void frame()
+    {
+        orvo_ui::scene::Scene scene;
+        ASSERT_TRUE(driver_->frame(scene, true).has_value());
+    }
+    void key(Key key, orvo_ui::input::Modifiers modifiers = {})
+    {
+        driver_->dispatch(KeyPress {std::move(key), modifiers, false});
+        frame();
+    }
+    void type(std::string text)
+    {
+        driver_->dispatch(orvo_ui::input::TextCommit {std::move(text)});
+        frame();
+    }
+    void click(std::string_view id)
+    {
+        Widget* widget = find(driver_->root(), id);
+        ASSERT_NE(widget, nullptr) << id;
+        const orvo_ui::Point p = widget->bounds().center();
+        driver_->dispatch(orvo_ui::input::PointerMove {p});
+        driver_->dispatch(orvo_ui::input::PointerPress {orvo_ui::input::PointerButton::Primary, p});
+        driver_->dispatch(orvo_ui::input::PointerRelease {orvo_ui::input::PointerButton::Primary, p});
+        frame();
+    }
+    std::optional<std::string_view> focused() const
+    {
+        return driver_->focused() != nullptr ? driver_->focused()->id() : std::nullopt;
+    }
+    bool has(std::string_view id) { return find(driver_->root(), id) != nullptr; }
+    Widget& get(std::string_view id) { return *find(driver_->root(), id); }
+    app::LumeApp& app() { return *app_; }
+
+private:
+    std::unique_ptr<orvo_ui::launch::FrameDriver> driver_;
+    app::LumeApp* app_ = nullptr;
+};
+
+TEST(AppPalette, CtrlKFocusesTheInputAndTypingSurvivesRebuilds)
+{
+    AppDriver app(palette_library());
+    app.click("search_input");
+    EXPECT_EQ(app.focused(), "search_input");
+
+    app.key(Key::character("k"), {.ctrl = true});
+    ASSERT_TRUE(app.has("palette_scrim"));
+    EXPECT_EQ(app.focused(), "palette_input");
+    for (const char* letter : {"c", "a", "t"}) {
+        app.type(letter); // every letter rebuilds the tree
+        EXPECT_EQ(app.focused(), "palette_input");
+    }
+    EXPECT_EQ(app.app().library().palette_query, "cat");
+    EXPECT_EQ(find_prefixed(app.get("palette_scrim"), "palette_row_").size(), 5u);
+    EXPECT_EQ(orvo_ui::local_state::local_state_text(app.app().search_cell()), ""); // nothing leaked
+
+    app.key(Key::character("k"), {.ctrl = true});
+    EXPECT_FALSE(app.has("palette_scrim"));
+}
+
+TEST(AppPalette, ArrowKeysMoveTheSelectionAndEnterOpensIt)
+{
+    AppDriver app(palette_library());
+    app.key(Key::character("k"), {.ctrl = true});
+    app.type("cat");
+    EXPECT_EQ(app.app().palette_selection(), 0u);
+    for (int i = 0; i < 7; ++i) {
+        app.key(Key::named(NamedKey::ArrowDown));
+    }
+    EXPECT_EQ(app.app().palette_selection(), 4u); // stops at the last row
+    app.key(Key::named(NamedKey::ArrowUp));
+    EXPECT_EQ(app.app().palette_selection(), 3u);
+    EXPECT_EQ(app.focused(), "palette_input"); // the arrows did not take focus away
+
+    app.key(Key::named(NamedKey::Enter));
+    EXPECT_FALSE(app.app().library().palette_open);
+    EXPECT_EQ(app.app().library().screen, model::Screen::watch("v3"));
+
+    // A changed query starts at the first row again.
+    app.key(Key::character("k"), {.ctrl = true});
+    app.key(Key::named(NamedKey::ArrowDown));
+    app.type(" 1");
+    EXPECT_EQ(app.app().palette_selection(), 0u);
+}
+
+TEST(AppPalette, SearchFieldKeepsFocusWhileTyping)
+{
+    AppDriver app(palette_library());
+    app.click("search_input");
+    for (const char* letter : {"d", "o", "g"}) {
+        app.type(letter);
+        EXPECT_EQ(app.focused(), "search_input");
+    }
+    app.key(Key::named(NamedKey::Enter));
+    EXPECT_EQ(app.app().library().screen, model::Screen::search("dog"));
+}
+
+TEST(AppPalette, PaletteSeesLibraryChangesFromTheDocument)
+{
+    AppDriver app(palette_library());
+    app.app().library_mut().videos[5].title = "Cat in disguise";
+    app.key(Key::character("k"), {.ctrl = true});
+    app.type("disguise");
+    EXPECT_EQ(find_prefixed(app.get("palette_scrim"), "palette_row_").size(), 1u);
+}
+
+TEST(SearchCatalogBuild, RecordsOfEachKindWithTheirLimits)
+{
+    model::Library library = palette_library();
+    for (int i = 0; i < 120; ++i) {
+        library.videos.push_back(video("x" + std::to_string(i), "Extra " + std::to_string(i), "UCx"));
+    }
+    model::Channel channel = screens_test::channel("UCc", "Cat Channel");
+    channel.handle = "@cats";
+    library.channels = {channel};
+    library.history = {"ghost", "v1"};
+    const auto catalog = app::build_search_catalog(library);
+    EXPECT_EQ(catalog->stats().records, 100u + 1u + 1u);
+
+    app::LumeSearchProvider provider(catalog);
+    EXPECT_EQ(provider.name(), "Lume");
+    const auto history = provider.query("cat video 1");
+    std::vector<std::string> ids;
+    for (const auto& r : history) {
+        ids.push_back(r.id);
+    }
+    EXPECT_EQ(ids, (std::vector<std::string> {"lume.video:v1", "lume.history:v1"}));
+    EXPECT_EQ(history[1].section, "Watch history");
+    EXPECT_EQ(history[1].icon, 60);
+    EXPECT_TRUE(provider.query("ghost").empty());
+    EXPECT_EQ(provider.query("@cats").at(0).id, "lume.channel:UCc");
+    EXPECT_EQ(provider.query("extra", 1000).size(), 94u); // only the first 100 videos are held
+    EXPECT_EQ(provider.query("extra", 3).size(), 3u);
+
+    app::LumeSearchProvider none(nullptr);
+    EXPECT_FALSE(none.stats());
+    EXPECT_TRUE(none.query("cat").empty());
+    EXPECT_FALSE(none.cursor_is_current({}));
+
+    app::LumeApp lume(quiet_options());
+    const auto providers = lume.search_providers();
+    ASSERT_EQ(providers.size(), 1u);
+    EXPECT_GT(providers[0]->stats()->records, 0u);
+}
+
+TEST(AppSettings, SwitchesAndChipsChangeTheDocumentAndSurviveARestart)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("lume-settings-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    {
+        auto host = std::make_shared<orvo::actions::ActionHost>(orvo::actions::ActionHost::open_in(dir));
+        model::Library library = palette_library();
+        library.screen = model::Screen::settings();
+        AppDriver app(library, host);
+        ASSERT_TRUE(app.has("switch_autoplay"));
+        app.click("switch_autoplay");
+        app.click("mode_intro");
+        app.click("quality_btn");
+        EXPECT_FALSE(static_cast<widgets::Switch&>(app.get("switch_autoplay")).on());
+        EXPECT_EQ(texts(app.get("mode_intro")), (std::vector<std::string> {"Show"}));
+    }
+    auto host = std::make_shared<orvo::actions::ActionHost>(orvo::actions::ActionHost::open_in(dir));
+    model::Library library = palette_library();
+    library.screen = model::Screen::settings();
+    AppDriver again(library, host);
+    const auto& settings = again.app().library().settings;
+    EXPECT_FALSE(settings.autoplay);
+    EXPECT_EQ(settings.sponsor_categories.at("intro"), model::SegmentMode::Show);
+    EXPECT_EQ(settings.preferred_quality, "720p");
+    EXPECT_FALSE(static_cast<widgets::Switch&>(again.get("switch_autoplay")).on());
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace

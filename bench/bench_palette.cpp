@@ -1,0 +1,97 @@
+// The command palette's keystroke query over a large library: 10,000 videos and 1,000
+// creators. Each benchmark answers one query the way a keystroke does (the index is
+// already up to date; only the search runs), plus the rebuild the index needs after the
+// library changes, and the platform catalogue's query over the application's records.
+
+#include "app/search_catalog.hpp"
+#include "screens/palette.hpp"
+#include "screens/palette_index.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <string>
+
+namespace {
+
+constexpr std::array<const char*, 16> kWords {"cats", "music", "live", "guitar", "review", "cooking", "travel",
+    "news", "science", "history", "lesson", "game", "build", "tour", "vlog", "talk"};
+
+model::Library large_library()
+{
+    model::Library library;
+    library.videos.reserve(10'000);
+    for (int i = 0; i < 10'000; ++i) {
+        model::Video video;
+        video.id = "video" + std::to_string(i);
+        video.title = std::string(kWords[i % 16]) + " " + kWords[(i / 16) % 16] + " episode " + std::to_string(i);
+        video.channel_id = "channel" + std::to_string(i % 1000);
+        video.channel_name = "Creator " + std::to_string(i % 1000);
+        video.category = kWords[(i / 7) % 16];
+        video.duration = 60 + static_cast<std::uint32_t>(i % 3600);
+        library.videos.push_back(std::move(video));
+    }
+    for (int i = 0; i < 1000; ++i) {
+        model::Channel channel;
+        channel.id = "channel" + std::to_string(i);
+        channel.name = "Creator " + std::to_string(i);
+        channel.handle = "@creator" + std::to_string(i);
+        library.channels.push_back(std::move(channel));
+    }
+    return library;
+}
+
+const model::Library& library()
+{
+    static const model::Library value = large_library();
+    return value;
+}
+
+const screens::PaletteIndex& index()
+{
+    static const screens::PaletteIndex value = [] {
+        screens::PaletteIndex built;
+        built.refresh(library());
+        return built;
+    }();
+    return value;
+}
+
+// Queries typed one key at a time, some common, some rare, some that match nothing.
+const std::array<const char*, 8> kQueries {"c", "ca", "cat", "episode 99", "creator 7", "guitar lesson", "zq", "xyzzy"};
+
+void BM_PaletteKeystroke(benchmark::State& state)
+{
+    const char* query = kQueries[static_cast<std::size_t>(state.range(0))];
+    model::Library copy_free = library(); // the palette reads the query from the library
+    copy_free.palette_query = query;
+    const auto& built = index();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(screens::palette_rows(copy_free, built));
+    }
+    state.SetLabel(query);
+}
+BENCHMARK(BM_PaletteKeystroke)->DenseRange(0, static_cast<int>(kQueries.size()) - 1)->Unit(benchmark::kMicrosecond);
+
+void BM_PaletteIndexRebuild(benchmark::State& state)
+{
+    for (auto _ : state) {
+        screens::PaletteIndex fresh;
+        fresh.refresh(library());
+        benchmark::DoNotOptimize(fresh);
+    }
+}
+BENCHMARK(BM_PaletteIndexRebuild)->Unit(benchmark::kMillisecond);
+
+void BM_CatalogQuery(benchmark::State& state)
+{
+    static const auto catalog = app::build_search_catalog(library());
+    const char* query = kQueries[static_cast<std::size_t>(state.range(0))];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(catalog->query(query, 256));
+    }
+    state.SetLabel(query);
+}
+BENCHMARK(BM_CatalogQuery)->DenseRange(0, static_cast<int>(kQueries.size()) - 1)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,460 @@
+#include "orvo/net/async/http_client.hpp"
+
+#include "orvo/net/http/curl_global.hpp"
+#include "orvo/net/http/curl_handles.hpp"
+#include "orvo/net/http/header_check.hpp"
+
+#include <asio/bind_executor.hpp>
+#include <asio/dispatch.hpp>
+#include <asio/posix/stream_descriptor.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <array>
+#include <unordered_map>
+
+namespace orvo::net::async {
+
+using http::ErrorKind;
+using http::HttpError;
+
+namespace {
+
+std::unexpected<HttpError> fail(ErrorKind kind, std::string message)
+{
+    return std::unexpected(HttpError {kind, std::move(message)});
+}
+
+std::string_view trim(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+ErrorKind kind_of(CURLcode code, bool redirected)
+{
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return ErrorKind::Timeout;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+        return ErrorKind::Connection;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_USE_SSL_FAILED:
+        return ErrorKind::Tls;
+    case CURLE_FILESIZE_EXCEEDED:
+        return ErrorKind::TooLarge;
+    case CURLE_URL_MALFORMAT:
+        return ErrorKind::InvalidUrl;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        // Only a redirect can reach a refused scheme: the first address was checked.
+        return redirected ? ErrorKind::Protocol : ErrorKind::InvalidUrl;
+    case CURLE_TOO_MANY_REDIRECTS:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_BAD_CONTENT_ENCODING:
+        return ErrorKind::Protocol;
+    default:
+        return ErrorKind::Other;
+    }
+}
+
+bool scheme_allowed(std::string_view url)
+{
+    const auto colon = url.find("://");
+    if (colon == std::string_view::npos) {
+        return false;
+    }
+    std::string scheme(url.substr(0, colon));
+    for (char& c : scheme) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return scheme == "http" || scheme == "https";
+}
+
+} // namespace
+
+namespace detail {
+
+// One transfer in flight: its easy handle and what its callbacks fill in.
+struct Transfer {
+    http::detail::CurlEasy easy;
+    http::detail::CurlSlist headers;
+    Request request;
+    http::Response response;
+    bool too_large = false;
+    std::array<char, CURL_ERROR_SIZE> error_text {};
+    std::move_only_function<void(HttpResult)> done;
+};
+
+// The multi handle and the reactor glue. Everything here runs on `strand_`.
+class Multi : public std::enable_shared_from_this<Multi> {
+public:
+    explicit Multi(asio::any_io_executor executor)
+        : strand_(asio::make_strand(executor))
+        , timer_(strand_)
+        , multi_(curl_multi_init())
+    {
+        curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &Multi::on_socket);
+        curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+        curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &Multi::on_timer);
+        curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+    }
+
+    ~Multi()
+    {
+        for (auto& [easy, transfer] : transfers_) {
+            curl_multi_remove_handle(multi_, easy);
+        }
+        for (auto& [fd, watch] : sockets_) {
+            watch->removed = true;
+            static_cast<void>(watch->descriptor.release());
+        }
+        curl_multi_cleanup(multi_);
+    }
+
+    Multi(const Multi&) = delete;
+    Multi& operator=(const Multi&) = delete;
+
+    [[nodiscard]] bool valid() const { return multi_ != nullptr; }
+
+    void add(std::unique_ptr<Transfer> transfer)
+    {
+        asio::dispatch(strand_, [self = shared_from_this(), transfer = std::move(transfer)]() mutable {
+            self->add_on_strand(std::move(transfer));
+        });
+    }
+
+private:
+    struct SocketWatch {
+        explicit SocketWatch(asio::strand<asio::any_io_executor>& strand, curl_socket_t fd)
+            : descriptor(strand, fd)
+        { }
+        asio::posix::stream_descriptor descriptor;
+        int wanted = 0;
+        bool reading = false;
+        bool writing = false;
+        bool removed = false;
+    };
+
+    void add_on_strand(std::unique_ptr<Transfer> transfer)
+    {
+        CURL* easy = transfer->easy.get();
+        // Holds the client alive while a transfer is in flight.
+        keep_alive_ = shared_from_this();
+        transfers_.emplace(easy, std::move(transfer));
+        if (const CURLMcode code = curl_multi_add_handle(multi_, easy); code != CURLM_OK) {
+            finish(easy, fail(ErrorKind::Other, curl_multi_strerror(code)));
+        }
+    }
+
+    static int on_socket(CURL*, curl_socket_t fd, int what, void* user, void*) noexcept
+    {
+        auto* self = static_cast<Multi*>(user);
+        try {
+            self->watch_socket(fd, what);
+        } catch (...) {
+            return -1;
+        }
+        return 0;
+    }
+
+    static int on_timer(CURLM*, long timeout_ms, void* user) noexcept
+    {
+        auto* self = static_cast<Multi*>(user);
+        if (timeout_ms < 0) {
+            self->timer_.cancel();
+            return 0;
+        }
+        self->timer_.expires_after(std::chrono::milliseconds(timeout_ms));
+        self->timer_.async_wait([weak = self->weak_from_this()](const asio::error_code& error) {
+            auto multi = weak.lock();
+            if (error || !multi) {
+                return;
+            }
+            multi->act(CURL_SOCKET_TIMEOUT, 0);
+        });
+        return 0;
+    }
+
+    void watch_socket(curl_socket_t fd, int what)
+    {
+        if (what == CURL_POLL_REMOVE) {
+            if (const auto found = sockets_.find(fd); found != sockets_.end()) {
+                found->second->removed = true;
+                // libcurl closes the socket itself: let go of it without closing.
+                static_cast<void>(found->second->descriptor.release());
+                sockets_.erase(found);
+            }
+            return;
+        }
+        auto found = sockets_.find(fd);
+        if (found == sockets_.end()) {
+            found = sockets_.emplace(fd, std::make_shared<SocketWatch>(strand_, fd)).first;
+        }
+        found->second->wanted = what;
+        arm(found->second, fd);
+    }
+
+    void arm(const std::shared_ptr<SocketWatch>& watch, curl_socket_t fd)
+    {
+        if ((watch->wanted & CURL_POLL_IN) != 0 && !watch->reading) {
+            watch->reading = true;
+            watch->descriptor.async_wait(asio::posix::stream_descriptor::wait_read,
+                [weak = weak_from_this(), watch, fd](const asio::error_code& error) {
+                    watch->reading = false;
+                    auto multi = weak.lock();
+                    if (error || !multi || watch->removed) {
+                        return;
+                    }
+                    multi->act(fd, CURL_CSELECT_IN);
+                    if (!watch->removed) {
+                        multi->arm(watch, fd);
+                    }
+                });
+        }
+        if ((watch->wanted & CURL_POLL_OUT) != 0 && !watch->writing) {
+            watch->writing = true;
+            watch->descriptor.async_wait(asio::posix::stream_descriptor::wait_write,
+                [weak = weak_from_this(), watch, fd](const asio::error_code& error) {
+                    watch->writing = false;
+                    auto multi = weak.lock();
+                    if (error || !multi || watch->removed) {
+                        return;
+                    }
+                    multi->act(fd, CURL_CSELECT_OUT);
+                    if (!watch->removed) {
+                        multi->arm(watch, fd);
+                    }
+                });
+        }
+    }
+
+    void act(curl_socket_t fd, int events)
+    {
+        int running = 0;
+        curl_multi_socket_action(multi_, fd, events, &running);
+        collect();
+    }
+
+    void collect()
+    {
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+            if (message->msg != CURLMSG_DONE) {
+                continue;
+            }
+            CURL* easy = message->easy_handle;
+            const CURLcode code = message->data.result;
+            const auto found = transfers_.find(easy);
+            if (found == transfers_.end()) {
+                continue;
+            }
+            finish(easy, outcome(*found->second, code));
+        }
+    }
+
+    static HttpResult outcome(Transfer& transfer, CURLcode code)
+    {
+        CURL* easy = transfer.easy.get();
+        if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED) {
+            return fail(ErrorKind::TooLarge,
+                fmt::format("the response body exceeds the limit of {} bytes", transfer.request.body_limit));
+        }
+        if (code != CURLE_OK) {
+            long redirects = 0;
+            curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
+            const std::string_view detail(transfer.error_text.data());
+            std::string message = detail.empty() ? curl_easy_strerror(code)
+                                                 : fmt::format("{}: {}", curl_easy_strerror(code), detail);
+            return fail(kind_of(code, redirects > 0), std::move(message));
+        }
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &transfer.response.status);
+        char* effective_url = nullptr;
+        if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective_url) == CURLE_OK
+            && effective_url != nullptr) {
+            transfer.response.final_url = effective_url;
+        }
+        return std::move(transfer.response);
+    }
+
+    void finish(CURL* easy, HttpResult result)
+    {
+        const auto found = transfers_.find(easy);
+        if (found == transfers_.end()) {
+            return;
+        }
+        std::unique_ptr<Transfer> transfer = std::move(found->second);
+        transfers_.erase(found);
+        curl_multi_remove_handle(multi_, easy);
+        auto done = std::move(transfer->done);
+        transfer.reset();
+        done(std::move(result));
+        if (transfers_.empty()) {
+            keep_alive_.reset();
+        }
+    }
+
+    asio::strand<asio::any_io_executor> strand_;
+    asio::steady_timer timer_;
+    CURLM* multi_ = nullptr;
+    std::unordered_map<curl_socket_t, std::shared_ptr<SocketWatch>> sockets_;
+    std::unordered_map<CURL*, std::unique_ptr<Transfer>> transfers_;
+    std::shared_ptr<Multi> keep_alive_;
+};
+
+} // namespace detail
+
+namespace {
+
+extern "C" std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) noexcept
+{
+    auto* transfer = static_cast<detail::Transfer*>(user);
+    const std::size_t bytes = size * count;
+    if (bytes > transfer->request.body_limit - transfer->response.body.size()) {
+        // Answering fewer bytes than given makes libcurl abort the transfer.
+        transfer->too_large = true;
+        return 0;
+    }
+    try {
+        transfer->response.body.append(data, bytes);
+    } catch (...) {
+        return 0;
+    }
+    return bytes;
+}
+
+extern "C" std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) noexcept
+{
+    auto* transfer = static_cast<detail::Transfer*>(user);
+    const std::size_t bytes = size * count;
+    const std::string_view line = trim(std::string_view(data, bytes));
+    try {
+        if (line.starts_with("HTTP/")) {
+            // A new response begins (after a redirect or an interim answer):
+            // only the final one's headers are kept.
+            transfer->response.headers.clear();
+        } else if (const auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+            transfer->response.headers.add(
+                std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
+        }
+    } catch (...) {
+        return 0;
+    }
+    return bytes;
+}
+
+// Sets up the easy handle of a transfer; the transfer must not move afterwards.
+std::expected<void, HttpError> configure(detail::Transfer& transfer)
+{
+    const Request& request = transfer.request;
+    CURL* easy = transfer.easy.get();
+    for (const auto& [name, value] : request.headers) {
+        if (!http::detail::is_sendable_header(name, value)) {
+            return fail(ErrorKind::Other, fmt::format("malformed header \"{}\"", name));
+        }
+        // "Name;" is libcurl's way to send a header with an empty value.
+        const std::string line = value.empty() ? name + ";" : name + ": " + value;
+        curl_slist* grown = curl_slist_append(transfer.headers.get(), line.c_str());
+        if (grown == nullptr) {
+            return fail(ErrorKind::Other, "out of memory");
+        }
+        static_cast<void>(transfer.headers.release());
+        transfer.headers.reset(grown);
+    }
+    if (request.method == Method::Post) {
+        // libcurl would otherwise hold big bodies back waiting for "100 Continue".
+        curl_slist* grown = curl_slist_append(transfer.headers.get(), "Expect:");
+        if (grown == nullptr) {
+            return fail(ErrorKind::Other, "out of memory");
+        }
+        static_cast<void>(transfer.headers.release());
+        transfer.headers.reset(grown);
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
+    } else {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
+    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.max_redirects > 0 ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, request.max_redirects);
+    // A POST stays a POST when it is redirected.
+    curl_easy_setopt(easy, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers.get());
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.body_limit));
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_body);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_header);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.error_text.data());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+    return {};
+}
+
+} // namespace
+
+HttpClient::HttpClient(asio::any_io_executor executor, std::shared_ptr<detail::Multi> multi)
+    : executor_(std::move(executor))
+    , multi_(std::move(multi))
+{ }
+
+std::expected<HttpClient, HttpError> HttpClient::create(asio::any_io_executor executor)
+{
+    if (http::detail::ensure_curl_initialized() != CURLE_OK) {
+        return fail(ErrorKind::Other, "libcurl could not start");
+    }
+    auto multi = std::make_shared<detail::Multi>(executor);
+    if (!multi->valid()) {
+        return fail(ErrorKind::Other, "libcurl could not make a multi handle");
+    }
+    return HttpClient(std::move(executor), std::move(multi));
+}
+
+void HttpClient::start(Request request, std::move_only_function<void(HttpResult)> done) const
+{
+    if (request.url.find('\0') != std::string::npos || !scheme_allowed(request.url)) {
+        done(fail(ErrorKind::InvalidUrl, "only http and https addresses are allowed"));
+        return;
+    }
+    auto transfer = std::make_unique<detail::Transfer>();
+    transfer->easy.reset(curl_easy_init());
+    if (!transfer->easy) {
+        done(fail(ErrorKind::Other, "libcurl could not make a request handle"));
+        return;
+    }
+    transfer->request = std::move(request);
+    if (auto configured = configure(*transfer); !configured) {
+        done(std::unexpected(configured.error()));
+        return;
+    }
+    transfer->done = std::move(done);
+    multi_->add(std::move(transfer));
+}
+
+} // namespace orvo::net::async

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "orvo/net/async/request.hpp"
+#include "orvo/net/http/http_error.hpp"
+#include "orvo/net/http/response.hpp"
+
+#include <asio/any_io_executor.hpp>
+#include <asio/async_result.hpp>
+#include <asio/awaitable.hpp>
+#include <asio/post.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <expected>
+#include <functional>
+#include <memory>
+
+namespace orvo::net::async {
+
+namespace detail {
+class Multi;
+}
+
+using HttpResult = std::expected<http::Response, http::HttpError>;
+
+// An asynchronous HTTP client on libcurl's multi interface, driven by the I/O
+// context of the executor it is made with: sockets are watched by that
+// context's reactor, and every libcurl call runs on one strand of it. No thread
+// is made per request.
+//
+// Thread-safe: copies share one multi handle and its connection pool; `send`
+// may be called from any thread or task. Every status is an answer; transport
+// failures, time-outs, refused addresses and bodies over the request's cap are
+// errors. Every response header is returned, in order.
+class HttpClient {
+public:
+    [[nodiscard]] static std::expected<HttpClient, http::HttpError> create(asio::any_io_executor executor);
+
+    // Starts the request and calls `done` once with its outcome, on an
+    // unspecified thread of the context.
+    void start(Request request, std::move_only_function<void(HttpResult)> done) const;
+
+    // The request as a task step.
+    template<class CompletionToken = asio::use_awaitable_t<>>
+    auto send(Request request, CompletionToken&& token = {}) const
+    {
+        return asio::async_initiate<CompletionToken, void(HttpResult)>(
+            [self = *this](auto handler, Request request) {
+                auto executor = asio::get_associated_executor(handler, self.executor_);
+                self.start(std::move(request),
+                    [handler = std::move(handler), executor](HttpResult result) mutable {
+                        asio::post(executor, [handler = std::move(handler), result = std::move(result)]() mutable {
+                            std::move(handler)(std::move(result));
+                        });
+                    });
+            },
+            token, std::move(request));
+    }
+
+private:
+    HttpClient(asio::any_io_executor executor, std::shared_ptr<detail::Multi> multi);
+
+    asio::any_io_executor executor_;
+    std::shared_ptr<detail::Multi> multi_;
+};
+
+} // namespace orvo::net::async
