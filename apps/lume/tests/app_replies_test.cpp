@@ -35,6 +35,7 @@ struct RepliesTest : ::testing::Test {
 
 TEST_F(RepliesTest, AtMost32RepliesAreAppliedPerFrame)
 {
+    app->with_library(app_test::empty_library());
     app->submit_request(FetchRequest::Trending {});
     for (int i = 0; i < 40; ++i) {
         worker->send(FetchReply::Dislikes {"v" + std::to_string(i), 7});

@@ -112,11 +112,12 @@ void use_utf8_character_types()
     }
 }
 
-// The window's title: the root's accessible name (the page it shows), else the
+// The window's title: the name of the root's window node (the page it shows), else the
 // application id.
 std::string window_title(const widget::Widget& root, const std::string& application_id)
 {
-    if (auto node = root.accessibility(); node && node->name && !node->name->empty()) {
+    if (auto node = root.accessibility();
+        node && node->role == widget::Role::Window && node->name && !node->name->empty()) {
         return *node->name;
     }
     return application_id;

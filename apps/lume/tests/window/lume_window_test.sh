@@ -124,8 +124,7 @@ export XDG_DATA_HOME=$out/sample/data XDG_STATE_HOME=$out/sample/state HOME=$out
 mkdir -p "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$HOME"
 start sample --route home
 click "$card_x" "$card_y"
-wait_title "^Lume — " 10
-title | grep -q "^Lume — Home$" && fail "a click on the first card did not open it"
+wait_title "^Lume — [^H]" 10
 opened=$(title)
 echo "sample: the card opened '$opened'"
 xdotool key Escape
@@ -141,19 +140,38 @@ terminate
 # 2. The live application: an empty library filled by a stand-in yt-dlp.
 live=$out/live
 mkdir -p "$live/bin" "$live/data" "$live/state" "$live/home"
-{
-  echo "#!/usr/bin/env python3"
-  echo "FIXTURES = '$source_dir/apps/lume/tests/data/ytdlp'"
-  cat "$source_dir/apps/lume/tests/data/ytdlp/stand_in.py"
-} >"$live/bin/yt-dlp"
+# A shell stand-in (quicker to start than Python on a loaded machine) answering with the
+# recorded JSON of the backend tests; "sleep" in the behaviour file makes it hang.
+cat >"$live/bin/yt-dlp" <<EOF
+#!/bin/sh
+fixtures='$source_dir/apps/lume/tests/data/ytdlp'
+here='$live/bin'
+echo "\$*" >>"\$here/calls.log"
+if [ "\$(cat "\$here/behaviour" 2>/dev/null)" = sleep ]; then
+  echo \$\$ >"\$here/pids"
+  exec sleep 60
+fi
+for last; do :; done
+case "\$*" in
+  *--version*) echo 2024.12.23 ;;
+  *--print*-f*) cat "\$fixtures/source.txt" ;;
+  *--print*) cat "\$fixtures/video.txt" ;;
+  *) case "\$last" in
+       ytsearch*) cat "\$fixtures/search.json" ;;
+       */feed/trending) cat "\$fixtures/trending.json" ;;
+       */playlist\?list=*) cat "\$fixtures/playlist.json" ;;
+       *) cat "\$fixtures/channel.json" ;;
+     esac ;;
+esac
+EOF
 chmod +x "$live/bin/yt-dlp"
 export XDG_DATA_HOME=$live/data XDG_STATE_HOME=$live/state HOME=$live/home PATH=$live/bin:$PATH
 start live
 for ((i = 0; i < 300; i++)); do
-  grep -q "feed/trending" "$live/bin/calls.jsonl" 2>/dev/null && break
+  grep -q "feed/trending" "$live/bin/calls.log" 2>/dev/null && break
   sleep 0.05
 done
-grep -q "feed/trending" "$live/bin/calls.jsonl" 2>/dev/null || fail "the live application did not ask yt-dlp for the trending feed"
+grep -q "feed/trending" "$live/bin/calls.log" 2>/dev/null || fail "the live application did not ask yt-dlp for the trending feed"
 sleep 1
 click "$card_x" "$card_y"
 wait_title "^Lume — The loudest sound ever recorded$"
