@@ -3,7 +3,10 @@
 // already up to date; only the search runs), plus the rebuild the index needs after the
 // library changes, and the platform catalogue's query over the application's records.
 
+#include "app/lume_app.hpp"
 #include "app/search_catalog.hpp"
+#include "orvo/ui/launch/frame_driver.hpp"
+#include "sample/catalogue.hpp"
 #include "screens/palette.hpp"
 #include "screens/palette_index.hpp"
 
@@ -93,5 +96,36 @@ void BM_CatalogQuery(benchmark::State& state)
     state.SetLabel(query);
 }
 BENCHMARK(BM_CatalogQuery)->DenseRange(0, static_cast<int>(kQueries.size()) - 1)->Unit(benchmark::kMicrosecond);
+
+// One keystroke in the open palette as the window sees it: the text arrives, and the next
+// frame syncs the query, rebuilds the view (page and palette), lays it out and draws it.
+// Arg 0: the sample catalogue; arg 1: the large library.
+void BM_PaletteKeystrokeFrame(benchmark::State& state)
+{
+    app::LumeAppOptions options;
+    options.owner = "bench";
+    options.open_history = [](std::string_view) { return history_store::OwnerHistoryStore::in_memory(); };
+    options.engine = app::PlayerEngine::None;
+    auto lume = std::make_unique<app::LumeApp>(options);
+    model::Library shown = state.range(0) == 0 ? sample::catalogue() : library();
+    shown.screen = model::Screen::home();
+    lume->with_library(std::move(shown));
+    lume->with_palette("c");
+    orvo_ui::launch::FrameDriver driver(std::move(lume), orvo_ui::theme::Theme::dark(), 1.0);
+    driver.set_viewport(1280, 800);
+    orvo_ui::scene::Scene scene;
+    static_cast<void>(driver.frame(scene, true));
+    bool forward = true;
+    for (auto _ : state) {
+        if (forward) {
+            driver.dispatch(orvo_ui::input::TextCommit {"a"});
+        } else {
+            driver.dispatch(orvo_ui::input::KeyPress {orvo_ui::input::Key::named(orvo_ui::input::NamedKey::Backspace), {}, false});
+        }
+        forward = !forward;
+        benchmark::DoNotOptimize(driver.frame(scene));
+    }
+}
+BENCHMARK(BM_PaletteKeystrokeFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "entry/launch.hpp"
+#include "entry/scroll_bench.hpp"
 #include "orvo/ui/launch/run.hpp"
 
 #include <cstdio>
@@ -9,6 +10,13 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> arguments(argv, argv + argc);
     if (auto mode = entry::diagnostic_mode(arguments)) {
+        if (mode->kind == entry::DiagnosticMode::Kind::BenchScroll) {
+            entry::BenchSettings settings;
+            settings.frames = mode->frames;
+            settings.watch = mode->watch;
+            settings.loaded = mode->loaded;
+            return entry::run_scroll_bench(settings);
+        }
         std::fprintf(stderr, "Error: the diagnostic mode %s is not built yet\n", mode->flag.c_str());
         return 1;
     }

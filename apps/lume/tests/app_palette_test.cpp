@@ -71,7 +71,10 @@ public:
     {
         Widget* widget = find(driver_->root(), id);
         ASSERT_NE(widget, nullptr) << id;
-        const orvo_ui::Point p = widget->bounds().center();
+        click_at(widget->bounds().center());
+    }
+    void click_at(orvo_ui::Point p)
+    {
         driver_->dispatch(orvo_ui::input::PointerMove {p});
         driver_->dispatch(orvo_ui::input::PointerPress {orvo_ui::input::PointerButton::Primary, p});
         driver_->dispatch(orvo_ui::input::PointerRelease {orvo_ui::input::PointerButton::Primary, p});
@@ -106,6 +109,14 @@ TEST(AppPalette, CtrlKFocusesTheInputAndTypingSurvivesRebuilds)
     EXPECT_EQ(app.app().library().palette_query, "cat");
     EXPECT_EQ(find_prefixed(app.get("palette_scrim"), "palette_row_").size(), 5u);
     EXPECT_EQ(orvo_ui::local_state::local_state_text(app.app().search_cell()), ""); // nothing leaked
+
+    // A click on the card's padding keeps the palette and gives the input its focus back.
+    const auto card = app.get("palette_card").bounds();
+    app.click_at({card.x0 + 4, card.y1 - 4});
+    EXPECT_TRUE(app.has("palette_scrim"));
+    EXPECT_EQ(app.focused(), "palette_input");
+    app.type("s");
+    EXPECT_EQ(app.app().library().palette_query, "cats");
 
     app.key(Key::character("k"), {.ctrl = true});
     EXPECT_FALSE(app.has("palette_scrim"));

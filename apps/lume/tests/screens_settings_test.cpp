@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <variant>
+
 namespace {
 
 using namespace screens_test;
@@ -67,8 +70,31 @@ TEST(SettingsScreen, SwitchesShowTheirFlagsAndAskToToggleThem)
     EXPECT_EQ(widgets::take_intents(page.intents), expected);
 }
 
-TEST(SettingsScreen, DeArrowOffLeavesItsSubRowSwitchesWorking)
+// The colour each text was drawn in.
+std::map<std::string, orvo_ui::color::Color> drawn_text_colors(const orvo_ui::scene::Scene& scene)
 {
+    std::map<std::string, orvo_ui::color::Color> out;
+    for (const auto& command : scene.commands()) {
+        if (const auto* text = std::get_if<orvo_ui::scene::DrawText>(&command)) {
+            out[text->text] = text->color;
+        }
+    }
+    return out;
+}
+
+TEST(SettingsScreen, DeArrowOffDimsItsSubRowsButTheirSwitchesStillWork)
+{
+    const auto theme = theme_at(1.0);
+    for (const bool dearrow : {true, false}) {
+        model::Library library = empty_library();
+        library.settings.dearrow = dearrow;
+        Page page(library);
+        const auto colors = drawn_text_colors(page->scene());
+        const auto sub_row = dearrow ? theme.text_primary : theme.text_secondary;
+        EXPECT_EQ(colors.at("Replace clickbait titles"), sub_row) << dearrow;
+        EXPECT_EQ(colors.at("Replace thumbnails"), sub_row) << dearrow;
+        EXPECT_EQ(colors.at("Enable DeArrow"), theme.text_primary) << dearrow;
+    }
     model::Library library = empty_library();
     library.settings.dearrow = false;
     Page page(library);

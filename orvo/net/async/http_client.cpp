@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <atomic>
 #include <unordered_map>
 
 namespace orvo::net::async {
@@ -99,6 +100,7 @@ namespace detail {
 
 // One transfer in flight: its easy handle and what its callbacks fill in.
 struct Transfer {
+    std::uint64_t id = 0;
     http::detail::CurlEasy easy;
     http::detail::CurlSlist headers;
     Request request;
@@ -138,6 +140,24 @@ public:
     Multi& operator=(const Multi&) = delete;
 
     [[nodiscard]] bool valid() const { return multi_ != nullptr; }
+
+    [[nodiscard]] std::uint64_t next_id() { return ++last_id_; }
+
+    void cancel(std::uint64_t id)
+    {
+        asio::dispatch(strand_, [weak = weak_from_this(), id] {
+            auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            for (auto& [easy, transfer] : self->transfers_) {
+                if (transfer->id == id) {
+                    self->finish(easy, fail(ErrorKind::Other, std::string(kCancelledMessage)));
+                    return;
+                }
+            }
+        });
+    }
 
     void add(std::unique_ptr<Transfer> transfer)
     {
@@ -322,6 +342,7 @@ private:
     std::unordered_map<curl_socket_t, std::shared_ptr<SocketWatch>> sockets_;
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> transfers_;
     std::shared_ptr<Multi> keep_alive_;
+    std::atomic<std::uint64_t> last_id_ {0};
 };
 
 } // namespace detail
@@ -436,25 +457,35 @@ std::expected<HttpClient, HttpError> HttpClient::create(asio::any_io_executor ex
     return HttpClient(std::move(executor), std::move(multi));
 }
 
-void HttpClient::start(Request request, std::move_only_function<void(HttpResult)> done) const
+std::uint64_t HttpClient::start(Request request, std::move_only_function<void(HttpResult)> done) const
 {
     if (request.url.find('\0') != std::string::npos || !scheme_allowed(request.url)) {
         done(fail(ErrorKind::InvalidUrl, "only http and https addresses are allowed"));
-        return;
+        return 0;
     }
     auto transfer = std::make_unique<detail::Transfer>();
     transfer->easy.reset(curl_easy_init());
     if (!transfer->easy) {
         done(fail(ErrorKind::Other, "libcurl could not make a request handle"));
-        return;
+        return 0;
     }
     transfer->request = std::move(request);
     if (auto configured = configure(*transfer); !configured) {
         done(std::unexpected(configured.error()));
-        return;
+        return 0;
     }
     transfer->done = std::move(done);
+    transfer->id = multi_->next_id();
+    const std::uint64_t id = transfer->id;
     multi_->add(std::move(transfer));
+    return id;
+}
+
+void HttpClient::cancel(std::uint64_t transfer) const
+{
+    if (transfer != 0) {
+        multi_->cancel(transfer);
+    }
 }
 
 } // namespace orvo::net::async

@@ -5,14 +5,17 @@
 #include "orvo/net/http/response.hpp"
 
 #include <asio/any_io_executor.hpp>
+#include <asio/associated_cancellation_slot.hpp>
 #include <asio/async_result.hpp>
 #include <asio/awaitable.hpp>
 #include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 namespace orvo::net::async {
 
@@ -21,6 +24,8 @@ class Multi;
 }
 
 using HttpResult = std::expected<http::Response, http::HttpError>;
+
+inline constexpr std::string_view kCancelledMessage = "the request was cancelled";
 
 // An asynchronous HTTP client on libcurl's multi interface, driven by the I/O
 // context of the executor it is made with: sockets are watched by that
@@ -36,22 +41,32 @@ public:
     [[nodiscard]] static std::expected<HttpClient, http::HttpError> create(asio::any_io_executor executor);
 
     // Starts the request and calls `done` once with its outcome, on an
-    // unspecified thread of the context.
-    void start(Request request, std::move_only_function<void(HttpResult)> done) const;
+    // unspecified thread of the context. The answer is the transfer's number
+    // for `cancel`.
+    std::uint64_t start(Request request, std::move_only_function<void(HttpResult)> done) const;
 
-    // The request as a task step.
+    // Ends a transfer still in flight: its `done` gets an `ErrorKind::Other`
+    // error with `kCancelledMessage`. A finished or unknown transfer is left alone.
+    void cancel(std::uint64_t transfer) const;
+
+    // The request as a task step. Cancelling the step (a cancellation slot on
+    // the token, such as a race with a timer) cancels the transfer.
     template<class CompletionToken = asio::use_awaitable_t<>>
     auto send(Request request, CompletionToken&& token = {}) const
     {
         return asio::async_initiate<CompletionToken, void(HttpResult)>(
             [self = *this](auto handler, Request request) {
                 auto executor = asio::get_associated_executor(handler, self.executor_);
-                self.start(std::move(request),
+                auto slot = asio::get_associated_cancellation_slot(handler);
+                const std::uint64_t transfer = self.start(std::move(request),
                     [handler = std::move(handler), executor](HttpResult result) mutable {
                         asio::post(executor, [handler = std::move(handler), result = std::move(result)]() mutable {
                             std::move(handler)(std::move(result));
                         });
                     });
+                if (slot.is_connected()) {
+                    slot.assign([self, transfer](asio::cancellation_type) { self.cancel(transfer); });
+                }
             },
             token, std::move(request));
     }

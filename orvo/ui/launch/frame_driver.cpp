@@ -1,8 +1,12 @@
 #include "orvo/ui/launch/frame_driver.hpp"
 
 #include "orvo/ui/log.hpp"
+#include "orvo/ui/widget/nav_split.hpp"
 
 #include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace orvo_ui::launch {
 
@@ -49,6 +53,64 @@ const widget::Widget* focused_in(const widget::Widget& widget)
         }
     }
     return nullptr;
+}
+
+// The widget that takes every pointer event (an open dialog) and whose children do not,
+// or the root when nothing holds the pointer: keyboard focus stays inside it.
+widget::Widget& focus_scope(widget::Widget& root)
+{
+    widget::Widget* scope = &root;
+    for (;;) {
+        widget::Widget* next = nullptr;
+        for (const auto& child : scope->children()) {
+            if (child->wants_pointer_capture()) {
+                next = child.get();
+                break;
+            }
+        }
+        if (next == nullptr) {
+            return *scope;
+        }
+        scope = next;
+    }
+}
+
+bool has_area(const Rect& rect)
+{
+    return rect.width() > 0.0 && rect.height() > 0.0;
+}
+
+// The focusable widgets the keyboard can reach, in tree order: laid out, and not inside a
+// navigation rail that is closed (neither drawn nor offered events).
+void collect_focusable(widget::Widget& item, std::vector<widget::Widget*>& out)
+{
+    if (item.is_focusable() && has_area(item.bounds())) {
+        out.push_back(&item);
+    }
+    const auto children = item.children();
+    std::size_t first = 0;
+    if (const auto* split = dynamic_cast<const widget::NavSplit*>(&item); split != nullptr && !split->rail_shown()) {
+        first = 1;
+    }
+    for (std::size_t i = first; i < children.size(); ++i) {
+        collect_focusable(*children[i], out);
+    }
+}
+
+// The ancestors of the target, outermost first; false when it is not in the tree.
+bool path_to(const widget::Widget& item, const widget::Widget* target, std::vector<const widget::Widget*>& path)
+{
+    if (&item == target) {
+        return true;
+    }
+    path.push_back(&item);
+    for (const auto& child : item.children()) {
+        if (path_to(*child, target, path)) {
+            return true;
+        }
+    }
+    path.pop_back();
+    return false;
 }
 
 } // namespace
@@ -157,13 +219,15 @@ std::expected<bool, layout::LayoutError> FrameDriver::frame(scene::Scene& scene,
     if (rebuilt && pointer_) {
         dispatch(input::PointerMove {*pointer_});
     }
-    if (!force_draw && !root_->needs_redraw()) {
+    if (!force_draw && !focus_moved_ && !root_->needs_redraw()) {
         return false;
     }
+    focus_moved_ = false;
     scene.clear();
     FrameContext draw_ctx = context();
     root_->draw_with_presence(scene, draw_ctx);
     root_->draw_overlay(scene, draw_ctx);
+    draw_focus_ring(scene);
     root_->mark_drawn();
     ++state_.frame;
     return true;
@@ -179,10 +243,22 @@ void FrameDriver::dispatch(const input::Event& event)
     }
     widget::EventContext ctx {tree_, text_, scale_};
     root_->handle_event(event, ctx, *root_node_);
+    if (const auto* key = std::get_if<input::KeyPress>(&event)) {
+        if (!ctx.handled && key->key.is(input::NamedKey::Tab) && !key->modifiers.ctrl && !key->modifiers.alt
+            && !key->modifiers.super) {
+            move_focus(key->modifiers.shift);
+        }
+        return;
+    }
     const bool press = std::holds_alternative<input::PointerPress>(event);
     const bool release = std::holds_alternative<input::PointerRelease>(event);
     if (!press && !release) {
         return;
+    }
+    if (press && focus_visible_) {
+        // Focus that follows the pointer shows no ring.
+        focus_visible_ = false;
+        focus_moved_ = true;
     }
     if (ctx.target) {
         if (auto* target = nodes_.find(*ctx.target); target != nullptr && target->is_focusable()) {
@@ -210,6 +286,59 @@ void FrameDriver::focus(widget::Widget* widget)
             focused_id_ = std::string(*id);
         }
     }
+}
+
+bool FrameDriver::move_focus(bool backwards)
+{
+    std::vector<widget::Widget*> reachable;
+    collect_focusable(focus_scope(*root_), reachable);
+    if (reachable.empty()) {
+        return false;
+    }
+    const auto current = std::ranges::find(reachable, focused_);
+    std::size_t next = 0;
+    if (current == reachable.end()) {
+        next = backwards ? reachable.size() - 1 : 0;
+    } else {
+        const auto at = static_cast<std::size_t>(current - reachable.begin());
+        next = backwards ? (at + reachable.size() - 1) % reachable.size() : (at + 1) % reachable.size();
+    }
+    widget::Widget* target = reachable[next];
+    focus(target);
+    focus_visible_ = true;
+    focus_moved_ = true;
+    root_->reveal_descendant(target);
+    return true;
+}
+
+void FrameDriver::draw_focus_ring(scene::Scene& scene) const
+{
+    if (!focus_visible()) {
+        return;
+    }
+    std::vector<const widget::Widget*> ancestors;
+    if (!path_to(*root_, focused_, ancestors)) {
+        return;
+    }
+    // The ring shows only where the focused widget itself shows: inside every scroller
+    // and clipping container around it.
+    Rect clip {-1e9, -1e9, 1e9, 1e9};
+    for (const widget::Widget* ancestor : ancestors) {
+        if (const auto inner = ancestor->child_clip_rect()) {
+            clip = Rect {std::max(clip.x0, inner->x0), std::max(clip.y0, inner->y0), std::min(clip.x1, inner->x1),
+                std::min(clip.y1, inner->y1)};
+        }
+    }
+    if (!has_area(clip)) {
+        return;
+    }
+    constexpr double kGap = 2.0;
+    constexpr double kWidth = 2.0;
+    const Rect box = focused_->bounds();
+    const Rect ring {box.x0 - kGap, box.y0 - kGap, box.x1 + kGap, box.y1 + kGap};
+    scene.push_clip(scene::ClipShape::rectangle(clip));
+    scene.stroke_rounded_rect(ring, theme_.control_radius + kGap, kWidth, theme_.accent);
+    scene.pop_clip();
 }
 
 bool FrameDriver::wants_animation_frame() const

@@ -30,6 +30,11 @@ namespace orvo_ui::launch {
 // with the id that had it, and the last pointer position is replayed as a move so that
 // hover states match what is under the pointer. A focus request of the root
 // (`Widget::take_focus_request`) then moves focus to the widget with that id.
+//
+// Tab and Shift+Tab that no widget takes move focus through the focusable widgets in tree
+// order (within the widget that holds the pointer, such as an open dialog, when there is
+// one), reveal the newly focused widget in its scrollers and draw a focus ring around it
+// until the next pointer press.
 class FrameDriver {
 public:
     using ControlHandler = std::function<void(widget::Widget& root, control::ControlInvocation invocation)>;
@@ -53,6 +58,11 @@ public:
     void dispatch(const input::Event& event);
     // Moves keyboard focus to the widget (none clears it).
     void focus(widget::Widget* widget);
+    // Moves focus to the next (or, backwards, the previous) focusable widget, wrapping
+    // around; answers whether there was one.
+    bool move_focus(bool backwards);
+    // Whether the focused widget shows the focus ring (focus moved by the keyboard).
+    bool focus_visible() const { return focus_visible_ && focused_ != nullptr; }
 
     // Whether the loop should run another frame soon instead of waiting for input.
     bool wants_animation_frame() const;
@@ -76,6 +86,7 @@ private:
     FrameContext context();
     [[nodiscard]] std::expected<void, layout::LayoutError> rebuild();
     void restore_focus();
+    void draw_focus_ring(scene::Scene& scene) const;
 
     std::unique_ptr<widget::Widget> root_;
     theme::Theme theme_;
@@ -95,6 +106,8 @@ private:
     std::optional<std::string> focused_id_;
     std::optional<Point> pointer_; // device pixels
     bool viewport_changed_ = true;
+    bool focus_visible_ = false;
+    bool focus_moved_ = false; // the ring moved: the next frame draws
     std::uint64_t rebuilds_ = 0;
 };
 

@@ -329,6 +329,59 @@ TEST_F(ScrollFixture, RowsScrolledOutOfViewAreNeitherDrawnNorReached)
     EXPECT_EQ(std::get<input::PointerPress>(first.events.back()).position, widget::kOutsidePoint);
 }
 
+// The focus ring is drawn last, above everything: an accent stroke in its own clip.
+bool ends_with_focus_ring(const scene::Scene& scene)
+{
+    const auto& commands = scene.commands();
+    if (commands.size() < 2 || !std::holds_alternative<scene::PopClip>(commands.back())) {
+        return false;
+    }
+    const auto* stroke = std::get_if<scene::StrokePath>(&commands[commands.size() - 2]);
+    return stroke != nullptr && stroke->color == theme::Theme::dark().accent;
+}
+
+TEST_F(ScrollFixture, TabWalksFocusableRowsRevealingEachAndWrapsBothWays)
+{
+    for (const int row : {3, 10, 19}) {
+        static_cast<Probe&>(*rows->kids[row]).focusable = true;
+    }
+    const auto focused_row = [&]() -> int {
+        for (std::size_t i = 0; i < rows->kids.size(); ++i) {
+            if (driver->focused() == rows->kids[i].get()) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    };
+    const Rect view = scroller->bounds();
+    const auto expect_shown = [&](int row) {
+        scene::Scene scene;
+        ASSERT_TRUE(driver->frame(scene, true));
+        const Rect box = rows->kids[static_cast<std::size_t>(row)]->bounds();
+        EXPECT_GE(box.y0, view.y0) << row;
+        EXPECT_LE(box.y1, view.y1) << row;
+        EXPECT_TRUE(ends_with_focus_ring(scene)) << row;
+    };
+    const std::pair<bool, int> steps[] = {{false, 3}, {false, 10}, {false, 19}, {false, 3}, {true, 19}, {true, 10}};
+    for (const auto& [backwards, row] : steps) {
+        driver->dispatch(press_key(NamedKey::Tab, backwards));
+        EXPECT_EQ(focused_row(), row);
+        EXPECT_TRUE(driver->focus_visible());
+        expect_shown(row);
+    }
+    EXPECT_EQ(*offset, scroller->offset()); // the revealed position is kept like any other
+
+    // A pointer press hides the ring; focus that follows clicks never shows it.
+    driver->dispatch(input::PointerPress {input::PointerButton::Primary, {250, 10}});
+    EXPECT_FALSE(driver->focus_visible());
+    scene::Scene scene;
+    ASSERT_TRUE(driver->frame(scene, true));
+    EXPECT_FALSE(ends_with_focus_ring(scene));
+    // Tab with Ctrl is left to the widgets.
+    driver->dispatch(input::KeyPress {Key::named(NamedKey::Tab), input::Modifiers {.ctrl = true}});
+    EXPECT_FALSE(driver->focus_visible());
+}
+
 TEST(NavSplit, DefaultsReachRailAndPageAndAClosedRailIsOutOfReach)
 {
     auto rail = std::make_unique<Probe>();
@@ -358,6 +411,14 @@ TEST(NavSplit, DefaultsReachRailAndPageAndAClosedRailIsOutOfReach)
     driver.dispatch(input::PointerMove {{10, 10}});
     EXPECT_TRUE(rail_ptr->events.empty());
     EXPECT_EQ(page_ptr->events.size(), 1u);
+
+    // The keyboard cannot reach into the closed rail either.
+    rail_ptr->focusable = true;
+    page_ptr->focusable = true;
+    for (int i = 0; i < 3; ++i) {
+        driver.dispatch(press_key(NamedKey::Tab));
+        EXPECT_EQ(driver.focused(), page_ptr);
+    }
 }
 
 } // namespace

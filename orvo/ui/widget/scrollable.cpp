@@ -169,6 +169,28 @@ void Scrollable::draw_with_presence(scene::Scene& scene, launch::FrameContext& c
     draw(scene, ctx);
 }
 
+bool Scrollable::reveal_descendant(const Widget* target)
+{
+    if (target == nullptr || !Widget::reveal_descendant(target)) {
+        return false;
+    }
+    // Room left between the revealed widget and the scroller's edge, so that a focus ring
+    // around it is not cut off.
+    constexpr double kMargin = 8.0;
+    const Rect box = target->bounds();
+    double shift = 0.0;
+    if (box.y0 < bounds_.y0 + kMargin) {
+        shift = box.y0 - (bounds_.y0 + kMargin);
+    } else if (box.y1 > bounds_.y1 - kMargin) {
+        shift = std::min(box.y1 - (bounds_.y1 - kMargin), box.y0 - (bounds_.y0 + kMargin));
+    }
+    if (shift != 0.0) {
+        glide_target_.reset();
+        scroll_to(offset_ + shift);
+    }
+    return true;
+}
+
 void Scrollable::handle_event(const input::Event& event, EventContext& ctx, layout::NodeId node)
 {
     if (const auto* move = std::get_if<input::PointerMove>(&event)) {

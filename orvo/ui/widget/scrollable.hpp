@@ -51,6 +51,9 @@ public:
 
     void handle_event(const input::Event& event, EventContext& ctx, layout::NodeId node) override;
     Children children() const override { return {&child_, 1}; }
+    // Scrolls just enough to bring the descendant fully into view (its top when it is
+    // taller than the view), after any scroller inside this one has revealed it.
+    bool reveal_descendant(const Widget* target) override;
     void set_focus(bool focused) override { focused_ = focused; }
     bool has_focus() const override { return focused_; }
     std::optional<AccessNode> accessibility() const override;

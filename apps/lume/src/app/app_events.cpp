@@ -47,8 +47,6 @@ void LumeApp::handle_event(
     }
     if (key != nullptr && library_.palette_open && palette_key(*key)) {
         ctx.handled = true;
-    } else if (key != nullptr && !key->repeat && key->key.is(NamedKey::Enter) && !library_.palette_open) {
-        widgets::push_intent(intents_, UiIntent {UiIntent::Search {}});
     }
     if (key != nullptr && !key->repeat && !library_.palette_open
         && (key->key.is(NamedKey::BrowserBack) || (key->modifiers.alt && key->key.is(NamedKey::ArrowLeft)))) {
@@ -84,6 +82,11 @@ void LumeApp::handle_event(
 
     if (view_ && layout_root_) {
         view_->handle_event(event, ctx, *layout_root_);
+    }
+    // Enter submits the search field, unless a focused control took it as its own
+    // activation: opening a card from the keyboard must not also run a search.
+    if (key != nullptr && !key->repeat && key->key.is(NamedKey::Enter) && !library_.palette_open && !ctx.handled) {
+        widgets::push_intent(intents_, UiIntent {UiIntent::Search {}});
     }
 
     if (key != nullptr && !key->repeat && key->key.is(NamedKey::Escape)) {
@@ -262,8 +265,10 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
             } else if constexpr (std::is_same_v<T, UiIntent::OpenPalette>) {
                 if (!library_.palette_open) {
                     palette_selection_ = 0;
-                    focus_request_ = "palette_input";
                 }
+                // Also when already open: a click on the card's own surface gives the
+                // input its focus back.
+                focus_request_ = "palette_input";
                 library_.palette_open = true;
             } else if constexpr (std::is_same_v<T, UiIntent::ClosePalette>) {
                 library_.palette_open = false;

@@ -98,6 +98,14 @@ std::expected<orvo_ui::layout::NodeId, orvo_ui::layout::LayoutError> LumeApp::bu
     orvo_ui::layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx)
 {
     scale_ = ctx.theme.scale;
+    // The root fills the window: build for the window's size as it is now rather than as
+    // the last layout pass saw it, so that the choices that depend on the width (the
+    // search button, the rail width, the page forms) are right on the first build and
+    // after every resize, not one build late.
+    if (ctx.state.viewport_width > 0.0 && ctx.state.viewport_height > 0.0) {
+        viewport_ = orvo_ui::Rect {viewport_.x0, viewport_.y0, viewport_.x0 + ctx.state.viewport_width,
+            viewport_.y0 + ctx.state.viewport_height};
+    }
     refresh_current_controls();
     narrow_width_ = scaled_extent(760.0, false, ctx.theme);
     rail_extent_ = scaled_extent(86.0, true, ctx.theme);

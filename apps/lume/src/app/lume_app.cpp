@@ -205,6 +205,21 @@ void LumeApp::ensure_media_engine()
     }
 }
 
+LumeApp& LumeApp::with_paused_player(std::string_view video_id)
+{
+    const std::string id(video_id);
+    with_screen(model::Screen::watch(id));
+    player_ = new_player(PlayerEngine::Synthesized);
+    engine_wanted_ = false;
+    if (player_->open(orvo::media::MediaSource::from_url(std::string(kDemoStreamUrl)))) {
+        player_->seek_to_ms(30'000);
+        player_->pause();
+    }
+    player_video_ = id;
+    stream_video_ = id;
+    return *this;
+}
+
 LumeApp& LumeApp::with_narrow()
 {
     narrow_ = true;

@@ -103,6 +103,9 @@ public:
     LumeApp& with_device_demo();
     LumeApp& with_palette(std::string query);
     LumeApp& with_play_demo();
+    // The watch page of the video with the demonstration stream open on a synthesized
+    // engine, paused 30 s in; for the scroll benchmark.
+    LumeApp& with_paused_player(std::string_view video_id);
     LumeApp& with_narrow();
     // Replaces the shared player (tests give one whose state they set); with a video id,
     // the screen becomes that video's Watch screen with the player holding its stream.

@@ -3,6 +3,7 @@
 #include "orvo/net/testing/loopback_server.hpp"
 
 #include <asio/co_spawn.hpp>
+#include <asio/experimental/awaitable_operators.hpp>
 #include <asio/use_future.hpp>
 #include <gtest/gtest.h>
 
@@ -214,6 +215,34 @@ TEST(AsyncRuntime, BlockOnSleepAndSpawn)
         co_return 0;
     }()),
         std::runtime_error);
+}
+
+} // namespace
+
+namespace {
+
+using namespace asio::experimental::awaitable_operators;
+
+TEST_F(AsyncHttp, ARequestLosingARaceWithATimerIsCancelled)
+{
+    auto race = [](HttpClient client, Request request) -> asio::awaitable<std::size_t> {
+        auto outcome = co_await (client.send(std::move(request)) || orvo::net::async::sleep_for(100ms));
+        co_return outcome.index();
+    };
+    const auto started = std::chrono::steady_clock::now();
+    auto future = asio::co_spawn(runtime_.executor(), race(client_, get("/slow")), asio::use_future);
+    ASSERT_EQ(future.wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(future.get(), 1U) << "the timer wins";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1400ms) << "the slow answer was not awaited";
+
+    std::promise<HttpResult> cancelled;
+    const auto transfer = client_.start(get("/slow"), [&](HttpResult result) { cancelled.set_value(std::move(result)); });
+    client_.cancel(transfer);
+    auto result = cancelled.get_future();
+    ASSERT_EQ(result.wait_for(30s), std::future_status::ready);
+    const auto answer = result.get();
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().message, orvo::net::async::kCancelledMessage);
 }
 
 } // namespace

@@ -1,0 +1,129 @@
+#include "entry/launch.hpp"
+#include "orvo/ui/launch/shot_frame.hpp"
+#include "screens/shell.hpp"
+#include "screens_test_support.hpp"
+#include "shell_test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using namespace orvo_ui;
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb pixel(const scene::Image& image, double x, double y)
+{
+    const std::uint32_t rgba = image.rgba_at(static_cast<int>(x), static_cast<int>(y));
+    return {static_cast<int>(rgba >> 24), static_cast<int>((rgba >> 16) & 0xff),
+        static_cast<int>((rgba >> 8) & 0xff)};
+}
+
+bool near(const Rgb& seen, const color::Color& expected, int tolerance = 3)
+{
+    return std::abs(seen.r - static_cast<int>(std::lround(expected.r * 255))) <= tolerance
+        && std::abs(seen.g - static_cast<int>(std::lround(expected.g * 255))) <= tolerance
+        && std::abs(seen.b - static_cast<int>(std::lround(expected.b * 255))) <= tolerance;
+}
+
+std::string describe(const Rgb& c)
+{
+    return "rgb(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+}
+
+struct Look {
+    const char* name;
+    theme::Theme theme;
+};
+
+std::vector<Look> looks()
+{
+    return {{"dark", theme::Theme::dark()}, {"light", theme::Theme::light()},
+        {"contrast", theme::Theme::high_contrast()}, {"dark_1.5", screens_test::theme_at(1.5)}};
+}
+
+// A command line of the program, as the window's factory reads it.
+struct Launch {
+    const char* name;
+    std::vector<std::string> arguments;
+    int width = 1280;
+    int height = 800;
+};
+
+std::vector<Launch> launches()
+{
+    const std::string watched = sample::catalogue().videos.front().id;
+    return {
+        {"home", {"--route", "home"}},
+        {"trending", {"--route", "trending"}},
+        {"subs", {"--route", "subs"}},
+        {"queue", {"--route", "queue"}},
+        {"history", {"--route", "history"}},
+        {"search", {"--route", "search:window"}},
+        {"watch", {"--route", "watch:" + watched}},
+        {"narrow", {"--narrow"}, 560, 800},
+        {"empty", {"--empty"}},
+        {"loading", {"--loading"}},
+    };
+}
+
+std::unique_ptr<::app::LumeApp> launch_app(const Launch& launch, const std::shared_ptr<shell_test::HeldWorker>& worker)
+{
+    const auto record = entry::launch_record();
+    auto args = launch::LaunchArgs::parse(launch.arguments, record.flags, record.options);
+    EXPECT_TRUE(args.has_value()) << launch.name;
+    return entry::app_from_args(*args, shell_test::quiet_options(worker));
+}
+
+// Every launch state of the program in every look, drawn as the window would draw it and
+// written beside the build as shots/app/{state}_{look}.png. Probes check that the chrome
+// and the selected rail entry carry the theme's colours.
+TEST(AppShots, EveryLaunchStateInEveryLook)
+{
+    const std::filesystem::path dir = std::filesystem::path(LUME_BINARY_DIR) / "shots" / "app";
+    std::filesystem::create_directories(dir);
+    auto worker = std::make_shared<shell_test::HeldWorker>();
+    for (const Look& look : looks()) {
+        for (const Launch& state : launches()) {
+            const std::string name = std::string(state.name) + "_" + look.name;
+            auto app = launch_app(state, worker);
+            launch::ShotFrame frame(state.width, state.height, look.theme);
+            frame.set_still(true);
+            // Two passes: the first layout tells the application how wide the window is.
+            for (int pass = 0; pass < 2; ++pass) {
+                frame.sync(*app);
+                ASSERT_TRUE(frame.layout(*app).has_value()) << name;
+                static_cast<void>(app->take_structure_dirty());
+            }
+            frame.sync(*app);
+            auto image = frame.draw(*app);
+            ASSERT_TRUE(image.has_value()) << name;
+            ASSERT_TRUE(launch::ShotFrame::write_png(*image, dir / (name + ".png")).has_value()) << name;
+
+            // The top bar, above its search field, is the chrome.
+            const Rgb bar = pixel(*image, state.width - 200.0, 4);
+            EXPECT_TRUE(near(bar, look.theme.chrome)) << name << " bar " << describe(bar);
+            const bool rail = app->sidebar_visible();
+            EXPECT_EQ(rail, state.width >= 760 && look.theme.scale < 1.5f) << name;
+            if (!rail) {
+                continue;
+            }
+            const Rgb rail_ground = pixel(*image, 4, state.height - 120.0);
+            EXPECT_TRUE(near(rail_ground, look.theme.chrome)) << name << " rail " << describe(rail_ground);
+            // The selected entry is filled with the accent, just inside its left edge.
+            if (auto key = screens::rail_key(app->library().screen)) {
+                widget::Widget* entry = screens_test::find(*app, "nav_" + std::string(*key));
+                ASSERT_NE(entry, nullptr) << name;
+                const Rect box = entry->bounds();
+                const Rgb fill = pixel(*image, box.x0 + 5, box.y0 + box.height() / 2);
+                EXPECT_TRUE(near(fill, look.theme.accent, 6)) << name << " entry " << describe(fill);
+            }
+        }
+    }
+}
+
+} // namespace

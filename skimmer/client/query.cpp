@@ -1,0 +1,281 @@
+#include "skimmer/client/query.hpp"
+
+#include "skimmer/client/logger.hpp"
+#include "skimmer/client/response/error_response.hpp"
+#include "skimmer/util/retry.hpp"
+#include "orvo/base/utf8.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+
+namespace skimmer::client {
+
+using orvo::net::async::Method;
+using orvo::net::async::Request;
+
+namespace {
+
+constexpr std::string_view kConsentCookie = "SOCS=CAISAiAD";
+
+} // namespace
+
+SkimmerQuery::SkimmerQuery(Skimmer client, QueryOptions options)
+    : client_(std::move(client))
+    , options_(std::move(options))
+{ }
+
+asio::awaitable<RequestContext> SkimmerQuery::get_context(
+    ClientType type, bool localized, std::string visitor_data) const
+{
+    std::string version = co_await client_.get_client_version(type);
+    co_return make_context(
+        type, std::move(version), client_.settings().origins, options_, localized, std::move(visitor_data));
+}
+
+const std::string& SkimmerQuery::origin_of(ClientType type) const
+{
+    const Origins& origins = client_.settings().origins;
+    switch (type) {
+    case ClientType::Desktop:
+    case ClientType::Tv: return origins.desktop;
+    case ClientType::DesktopMusic: return origins.music;
+    case ClientType::Mobile: return origins.mobile;
+    case ClientType::Android:
+    case ClientType::Ios: return origins.app_api;
+    }
+    return origins.desktop;
+}
+
+asio::awaitable<std::expected<Request, error::Error>> SkimmerQuery::request_builder(
+    ClientType type, std::string_view endpoint, std::optional<std::string> visitor_data) const
+{
+    const Origins& origins = client_.settings().origins;
+    Request request {Method::Post, fmt::format("{}/youtubei/v1/{}?prettyPrint=false", origin_of(type), endpoint)};
+    request.timeout = client_.settings().request_timeout;
+    // An API answer is never a redirect worth following.
+    request.max_redirects = 0;
+    switch (type) {
+    case ClientType::Desktop:
+    case ClientType::DesktopMusic:
+    case ClientType::Mobile: {
+        const std::string& site = type == ClientType::Desktop ? origins.desktop : origins.music;
+        request.header("origin", site).header("referer", site).header("cookie", std::string(kConsentCookie));
+        request.header("X-YouTube-Client-Name", std::string(client_number(type)));
+        request.header("X-YouTube-Client-Version", co_await client_.get_client_version(type));
+        break;
+    }
+    case ClientType::Tv:
+        request.header("origin", origins.desktop).header("referer", origins.desktop + "/tv");
+        request.header("X-YouTube-Client-Name", std::string(client_number(type)));
+        request.header("X-YouTube-Client-Version", co_await client_.get_client_version(type));
+        break;
+    case ClientType::Android:
+    case ClientType::Ios:
+        request.header("X-YouTube-Client-Name", std::string(client_number(type)));
+        request.header("X-Goog-Api-Format-Version", "2");
+        break;
+    }
+    if (const auto& visitor = options_.visitor_data ? options_.visitor_data : visitor_data) {
+        request.header("X-Goog-EOM-Visitor-Id", *visitor);
+    }
+    request.header("content-type", "application/json");
+    request.header("user-agent", std::string(user_agent(type)));
+
+    const bool web = type == ClientType::Desktop || type == ClientType::DesktopMusic || type == ClientType::Mobile;
+    std::optional<std::string> login_cookie;
+    if (options_.authenticated) {
+        if (web) {
+            auto cookie = client_.user_auth_cookie();
+            if (!cookie) {
+                co_return std::unexpected(std::move(cookie.error()));
+            }
+            if (cookie->session_index) {
+                request.header("X-Goog-AuthUser", *cookie->session_index);
+            }
+            if (cookie->channel_syncid) {
+                request.header("X-Goog-PageId", *cookie->channel_syncid);
+            }
+            login_cookie = std::move(cookie->cookie);
+        } else if (type == ClientType::Tv) {
+            auto token = co_await client_.oauth_access_token();
+            if (!token) {
+                co_return std::unexpected(std::move(token.error()));
+            }
+            request.header("authorization", fmt::format("Bearer {}", *token));
+        }
+    }
+    if (web) {
+        request.header("cookie", login_cookie ? std::move(*login_cookie) : std::string(kConsentCookie));
+    }
+    co_return request;
+}
+
+void SkimmerQuery::remove_visitor_data(std::string_view visitor_data) const
+{
+    client_.visitor_data().remove(visitor_data);
+}
+
+asio::awaitable<std::expected<void, error::Error>> SkimmerQuery::execute(ClientType type, std::string operation,
+    std::string id, std::string endpoint, Json body, CallOptions call, AttemptReader reader) const
+{
+    logger().debug("getting {}({})", operation, id);
+    // Checked before anything is sent: no attempt could succeed with it.
+    if (std::abs(static_cast<int>(options_.utc_offset_minutes)) * 60 >= 26 * 3600) {
+        co_return std::unexpected(error::other("utc_offset overflow"));
+    }
+    // A signed-in query without a login fails before it fetches visitor data or a version.
+    if (options_.authenticated) {
+        if (type == ClientType::Tv && !client_.oauth_token()) {
+            co_return std::unexpected(error::auth({error::AuthError::NoLogin {}}));
+        }
+        const bool web = type == ClientType::Desktop || type == ClientType::DesktopMusic || type == ClientType::Mobile;
+        if (web) {
+            if (auto cookie = client_.user_auth_cookie(); !cookie) {
+                co_return std::unexpected(std::move(cookie.error()));
+            }
+        }
+    }
+    const std::uint32_t retries = client_.settings().retry_count;
+    for (std::uint32_t attempt = 0;; ++attempt) {
+        std::string visitor_data;
+        if (call.visitor_data) {
+            visitor_data = *call.visitor_data;
+        } else if (options_.visitor_data) {
+            visitor_data = *options_.visitor_data;
+        } else {
+            auto pooled = co_await client_.visitor_data().get();
+            if (!pooled) {
+                co_return std::unexpected(std::move(pooled.error()));
+            }
+            visitor_data = std::move(*pooled);
+        }
+        const RequestContext context = co_await get_context(type, !call.unlocalized, visitor_data);
+        const MapContext map_context {
+            id, options_.utc_offset_minutes, visitor_data, type, options_.authenticated, call};
+
+        auto request = co_await request_builder(type, endpoint, visitor_data);
+        if (!request) {
+            co_return std::unexpected(std::move(request.error()));
+        }
+        request->body = with_context(context, body).dump();
+        auto answer = co_await client_.http().send(std::move(*request));
+        if (!answer) {
+            co_return std::unexpected(error::http(std::move(answer.error())));
+        }
+        const std::string text = orvo::utf8::to_lossy(answer->body);
+        logger().debug("fetched {} bytes from YT", text.size());
+
+        std::expected<std::vector<std::string>, error::Error> outcome;
+        const long status = answer->status;
+        if (status >= 400 && status <= 599) {
+            auto read = response::ErrorResponse::deserialize(text);
+            std::optional<std::string> message;
+            if (read) {
+                message = std::move(read->error.message);
+            }
+            if (status == 400) {
+                outcome = std::unexpected(
+                    error::extraction({error::ExtractionError::BadRequest {message.value_or(std::string())}}));
+            } else if (status == 401) {
+                outcome = std::unexpected(error::auth({error::AuthError::NoLogin {}}));
+            } else if (status == 404) {
+                outcome = std::unexpected(
+                    error::extraction({error::ExtractionError::NotFound {id, message.value_or("404")}}));
+            } else {
+                outcome = std::unexpected(
+                    error::http_status(static_cast<std::uint16_t>(status), message.value_or(std::string())));
+            }
+        } else if (status >= 300 && status <= 399) {
+            outcome = std::unexpected(error::http_status(static_cast<std::uint16_t>(status), std::string()));
+        } else {
+            auto mapped = reader(text, map_context);
+            if (mapped) {
+                outcome = std::move(*mapped);
+            } else {
+                outcome = std::unexpected(error::extraction(std::move(mapped.error())));
+            }
+        }
+        logger().trace("mapped response");
+
+        if (outcome) {
+            if (options_.strict && !outcome->empty()) {
+                co_return std::unexpected(error::extraction({error::ExtractionError::DeserializationWarnings {}}));
+            }
+            co_return std::expected<void, error::Error> {};
+        }
+        error::Error failure = std::move(outcome.error());
+        if (!failure.should_retry()) {
+            co_return std::unexpected(std::move(failure));
+        }
+        remove_visitor_data(visitor_data);
+        if (attempt == retries) {
+            co_return std::unexpected(std::move(failure));
+        }
+        const std::uint32_t delay = util::retry_delay(attempt, 1000, 60000, 3);
+        logger().warn("Retry attempt #{}. Error: {}. Waiting {} ms", attempt + 1, failure.to_string(), delay);
+        co_await client_.clock().sleep(std::chrono::milliseconds(delay));
+    }
+}
+
+asio::awaitable<std::expected<response::search::Search, error::Error>> SkimmerQuery::search(std::string query) const
+{
+    Json body = search_body(query, "8AEB");
+    co_return co_await execute_request_ctx<response::search::Search>(ClientType::Desktop, "search", std::move(query),
+        "search", std::move(body), {}, read_as<response::search::Search>());
+}
+
+asio::awaitable<std::expected<response::search::Search, error::Error>> SkimmerQuery::search_filter(
+    std::string query, param::search_filter::SearchFilter filter) const
+{
+    Json body = search_body(query, filter.encode());
+    co_return co_await execute_request_ctx<response::search::Search>(ClientType::Desktop, "search_filter",
+        std::move(query), "search", std::move(body), {}, read_as<response::search::Search>());
+}
+
+asio::awaitable<std::expected<response::video_details::VideoDetails, error::Error>> SkimmerQuery::video_details(
+    std::string video_id) const
+{
+    Json body = video_body(video_id);
+    co_return co_await execute_request_ctx<response::video_details::VideoDetails>(ClientType::Desktop,
+        "video_details", std::move(video_id), "next", std::move(body), {},
+        read_as<response::video_details::VideoDetails>());
+}
+
+asio::awaitable<std::expected<CommentsPage, error::Error>> SkimmerQuery::video_comments(
+    std::string token, std::optional<std::string> visitor_data) const
+{
+    Json body = continuation_body(token);
+    auto comments = co_await execute_request_ctx<response::video_details::VideoComments>(ClientType::Desktop,
+        "video_comments", std::move(token), "next", std::move(body), {},
+        read_as<response::video_details::VideoComments>());
+    if (!comments) {
+        co_return std::unexpected(std::move(comments.error()));
+    }
+    co_return CommentsPage {std::move(*comments), std::move(visitor_data)};
+}
+
+asio::awaitable<std::expected<response::playlist::Playlist, error::Error>> SkimmerQuery::playlist(
+    std::string playlist_id) const
+{
+    Json body = browse_body("VL" + playlist_id);
+    co_return co_await execute_request_ctx<response::playlist::Playlist>(ClientType::Desktop, "playlist",
+        std::move(playlist_id), "browse", std::move(body), {}, read_as<response::playlist::Playlist>());
+}
+
+asio::awaitable<std::expected<response::channel::Channel, error::Error>> SkimmerQuery::channel_videos(
+    std::string channel_id) const
+{
+    Json body = channel_body(channel_id, param::ChannelTab::Videos, std::nullopt);
+    co_return co_await execute_request_ctx<response::channel::Channel>(ClientType::Desktop, "channel_videos",
+        std::move(channel_id), "browse", std::move(body), {}, read_as<response::channel::Channel>());
+}
+
+asio::awaitable<std::expected<response::trends::Trending, error::Error>> SkimmerQuery::trending() const
+{
+    Json body = browse_params_body("FEtrending", "4gIOGgxtb3N0X3BvcHVsYXI%3D");
+    co_return co_await execute_request_ctx<response::trends::Trending>(ClientType::Desktop, "trends", "", "browse",
+        std::move(body), {}, read_as<response::trends::Trending>());
+}
+
+} // namespace skimmer::client

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "skimmer/param/locale.hpp"
+#include "skimmer/util/clock.hpp"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace skimmer::client {
+
+// Where the client keeps its cache document. Called on the runtime's workers.
+class CacheStorage {
+public:
+    virtual ~CacheStorage() = default;
+    virtual void write(std::string text) = 0;
+};
+
+// Keeps the newest cache document in memory: the document can hold an OAuth
+// token and a login cookie, which are never written to disk in the clear.
+class MemoryCacheStorage final : public CacheStorage {
+public:
+    void write(std::string text) override;
+    [[nodiscard]] std::optional<std::string> text() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::optional<std::string> text_; // guarded by mutex_
+};
+
+// The service's addresses: "https://" and a host name, without a trailing slash.
+struct Origins {
+    std::string desktop = "https://www.youtube.com";
+    std::string music = "https://music.youtube.com";
+    std::string mobile = "https://m.youtube.com";
+    // The API host of the Android and iOS profiles.
+    std::string app_api = "https://youtubei.googleapis.com";
+};
+
+// The settings a client is built with; fixed for the client's life.
+struct ClientSettings {
+    Origins origins;
+    // How often a failed attempt is repeated (so at most retry_count + 1 attempts).
+    std::uint32_t retry_count = 2;
+    std::chrono::milliseconds request_timeout {std::chrono::seconds(20)};
+    // Visitor data kept before the oldest is dropped, and uses between refreshes.
+    std::size_t visitor_data_pool_size = 10;
+    std::uint32_t visitor_data_use_limit = 20;
+    // The TV application's OAuth credentials, used to refresh a stored token.
+    // Empty by default: without them a refresh fails. Never logged.
+    std::string oauth_client_id;
+    std::string oauth_client_secret;
+    // Where the cache document goes after every change; none keeps nothing.
+    std::shared_ptr<CacheStorage> cache_storage;
+    // A cache document written earlier, read when the client is built.
+    std::optional<std::string> cache_document;
+    // Time and waits; the system clock when none.
+    std::shared_ptr<util::Clock> clock;
+};
+
+// What a query asks for, beyond its arguments.
+struct QueryOptions {
+    param::Language language = param::kDefaultLanguage;
+    param::Country country = param::kDefaultCountry;
+    std::optional<std::string> time_zone;
+    std::int16_t utc_offset_minutes = 0;
+    // Sent instead of pooled visitor data when set.
+    std::optional<std::string> visitor_data;
+    bool authenticated = false;
+    // An answer read with warnings fails instead of being returned.
+    bool strict = false;
+};
+
+// Per call of the request executor.
+struct CallOptions {
+    std::optional<std::string> visitor_data;
+    bool unlocalized = false;
+};
+
+} // namespace skimmer::client

@@ -1,0 +1,438 @@
+#include "skimmer/client/skimmer.hpp"
+
+#include "skimmer/client/logger.hpp"
+#include "skimmer/client/query.hpp"
+#include "skimmer/client/response/error_response.hpp"
+#include "skimmer/client/response/oauth_token_response.hpp"
+#include "skimmer/util/page_pattern.hpp"
+#include "skimmer/util/retry.hpp"
+#include "orvo/base/utf8.hpp"
+#include "orvo/net/async/async_mutex.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <mutex>
+#include <shared_mutex>
+
+namespace skimmer::client {
+
+using orvo::net::async::AsyncMutex;
+using orvo::net::async::Method;
+using orvo::net::async::Request;
+
+struct Skimmer::Inner {
+    ClientSettings settings;
+    asio::any_io_executor executor;
+    orvo::net::async::HttpClient http;
+    std::shared_ptr<util::Clock> clock;
+    VisitorDataCache visitor_data;
+
+    mutable std::mutex cache_mutex;
+    std::map<ClientType, CacheEntry<ClientData>> versions; // guarded by cache_mutex
+    CacheEntry<DeobfData> deobf; // guarded by cache_mutex
+    // One lookup per web profile at a time; held across the page fetches.
+    mutable std::array<AsyncMutex, kWebClientTypes.size()> lookup_locks;
+
+    mutable std::shared_mutex token_mutex;
+    std::optional<OauthToken> oauth_token; // guarded by token_mutex
+    mutable std::shared_mutex cookie_mutex;
+    std::optional<AuthCookie> auth_cookie; // guarded by cookie_mutex
+    // One token refresh at a time; held across the exchange with the token endpoint.
+    mutable AsyncMutex refresh_lock;
+
+    Inner(ClientSettings s, asio::any_io_executor e, orvo::net::async::HttpClient h, std::shared_ptr<util::Clock> c)
+        : settings(std::move(s))
+        , executor(std::move(e))
+        , http(std::move(h))
+        , clock(std::move(c))
+        , visitor_data(executor, http, settings)
+    { }
+};
+
+namespace {
+
+std::string_view desktop_user_agent()
+{
+    return "Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:128.0) Gecko/20100101 Firefox/128.0";
+}
+
+std::string error_message(std::string_view body)
+{
+    auto read = response::ErrorResponse::deserialize(body);
+    return read ? std::move(read->error.message) : std::string();
+}
+
+} // namespace
+
+std::string_view user_agent(ClientType type)
+{
+    switch (type) {
+    case ClientType::Desktop:
+    case ClientType::DesktopMusic: return desktop_user_agent();
+    case ClientType::Mobile: return kMobileUserAgent;
+    case ClientType::Tv: return kTvUserAgent;
+    case ClientType::Android: return "com.google.android.youtube/19.44.38 (Linux; U; Android 11) gzip";
+    case ClientType::Ios: return "com.google.ios.youtube/20.03.02 (iPhone16,2; U; CPU iOS 18_2_1 like Mac OS X;)";
+    }
+    return {};
+}
+
+OauthToken oauth_token_from_response(std::string access_token, std::optional<std::string> refresh_token,
+    std::uint32_t expires_in, std::string sent_refresh_token, util::DateTime now_sec)
+{
+    return OauthToken {std::move(access_token), refresh_token ? std::move(*refresh_token) : std::move(sent_refresh_token),
+        now_sec + std::chrono::seconds(expires_in)};
+}
+
+Skimmer::Skimmer(std::shared_ptr<Inner> inner)
+    : inner_(std::move(inner))
+{ }
+
+std::expected<Skimmer, error::Error> Skimmer::create(asio::any_io_executor executor, ClientSettings settings)
+{
+    auto http = orvo::net::async::HttpClient::create(executor);
+    if (!http) {
+        return std::unexpected(error::http(std::move(http.error())));
+    }
+    std::shared_ptr<util::Clock> clock = settings.clock ? settings.clock : std::make_shared<util::SystemClock>();
+    auto inner = std::make_shared<Inner>(std::move(settings), std::move(executor), std::move(*http), std::move(clock));
+    for (const ClientType type : kWebClientTypes) {
+        inner->versions[type] = {};
+    }
+    if (inner->settings.cache_document) {
+        if (auto loaded = CacheData::from_json_text(*inner->settings.cache_document)) {
+            for (auto& [type, entry] : loaded->clients) {
+                if (is_web(type)) {
+                    inner->versions[type] = std::move(entry);
+                }
+            }
+            inner->deobf = std::move(loaded->deobf);
+            inner->oauth_token = std::move(loaded->oauth_token);
+            inner->auth_cookie = std::move(loaded->auth_cookie);
+        } else {
+            logger().warn("the cache document does not read; starting with an empty cache");
+        }
+    }
+    return Skimmer(std::move(inner));
+}
+
+SkimmerQuery Skimmer::query(QueryOptions options) const
+{
+    return SkimmerQuery(*this, std::move(options));
+}
+
+const VisitorDataCache& Skimmer::visitor_data() const { return inner_->visitor_data; }
+const ClientSettings& Skimmer::settings() const { return inner_->settings; }
+const orvo::net::async::HttpClient& Skimmer::http() const { return inner_->http; }
+util::Clock& Skimmer::clock() const { return *inner_->clock; }
+
+std::map<ClientType, CacheEntry<ClientData>> Skimmer::client_versions() const
+{
+    std::lock_guard lock(inner_->cache_mutex);
+    return inner_->versions;
+}
+
+asio::awaitable<std::string> Skimmer::get_client_version(ClientType type) const
+{
+    if (const auto fixed = fixed_version(type)) {
+        co_return std::string(*fixed);
+    }
+    const auto index = static_cast<std::size_t>(type);
+    AsyncMutex::Guard lookup = co_await inner_->lookup_locks.at(index).lock();
+    std::optional<std::string> known;
+    {
+        std::lock_guard lock(inner_->cache_mutex);
+        const CacheEntry<ClientData>& entry = inner_->versions[type];
+        const util::DateTime now = inner_->clock->now();
+        if (const ClientData* fresh = entry.fresh(now)) {
+            co_return fresh->version;
+        }
+        if (entry.data) {
+            known = entry.data->version;
+        }
+        if (!entry.retry_allowed(now)) {
+            if (known) {
+                logger().warn("using the last known {} client version while lookups are blocked", debug_name(type));
+                co_return *known;
+            }
+            logger().warn("falling back to hardcoded {} client version", debug_name(type));
+            co_return std::string(builtin_version(type));
+        }
+    }
+    logger().debug("getting {} client version", debug_name(type));
+    auto found = co_await look_up_version(type);
+    {
+        std::lock_guard lock(inner_->cache_mutex);
+        CacheEntry<ClientData>& entry = inner_->versions[type];
+        if (found) {
+            entry = CacheEntry<ClientData>::made(ClientData {*found}, inner_->clock->now_sec());
+        } else {
+            entry.mark_failed(inner_->clock->now_sec(), 1);
+        }
+    }
+    lookup.release();
+    store_cache();
+    if (found) {
+        co_return std::move(*found);
+    }
+    if (known) {
+        logger().warn("{}, using the last known {} client version", found.error().to_string(), debug_name(type));
+        co_return *known;
+    }
+    logger().warn("{}, falling back to hardcoded {} client version", found.error().to_string(), debug_name(type));
+    co_return std::string(builtin_version(type));
+}
+
+asio::awaitable<std::expected<std::string, error::Error>> Skimmer::look_up_version(ClientType type) const
+{
+    const Origins& origins = inner_->settings.origins;
+    std::string script;
+    std::string script_origin;
+    std::string page;
+    std::optional<std::string_view> page_agent;
+    switch (type) {
+    case ClientType::Desktop:
+        script = origins.desktop + "/sw.js";
+        script_origin = origins.desktop;
+        page = origins.desktop + "/results?search_query=";
+        break;
+    case ClientType::DesktopMusic:
+        script = origins.music + "/sw.js";
+        script_origin = origins.music;
+        page = origins.music;
+        break;
+    case ClientType::Mobile:
+        script = origins.mobile + "/sw.js";
+        script_origin = origins.music;
+        page = origins.mobile + "/results?search_query=";
+        page_agent = kMobileUserAgent;
+        break;
+    case ClientType::Tv:
+        page = origins.desktop + "/tv";
+        page_agent = kTvUserAgent;
+        break;
+    default:
+        co_return std::string(builtin_version(type));
+    }
+    if (!script.empty()) {
+        Request request {Method::Get, script};
+        request.timeout = inner_->settings.request_timeout;
+        request.header("origin", script_origin).header("referer", script_origin).header("cookie", "SOCS=CAISAiAD");
+        auto text = co_await http_request(std::move(request));
+        if (text) {
+            if (auto version = util::find_client_version(*text)) {
+                co_return std::move(*version);
+            }
+            logger().debug("Could not find client version in sw.js");
+        } else {
+            logger().debug("{}", text.error().to_string());
+        }
+    }
+    Request request {Method::Get, page};
+    request.timeout = inner_->settings.request_timeout;
+    if (page_agent) {
+        request.header("user-agent", std::string(*page_agent));
+    }
+    auto text = co_await http_request(std::move(request));
+    if (!text) {
+        co_return std::unexpected(std::move(text.error()));
+    }
+    if (auto version = util::find_client_version(*text)) {
+        co_return std::move(*version);
+    }
+    co_return std::unexpected(error::invalid_data("Could not find client version on html page"));
+}
+
+void Skimmer::store_cache() const
+{
+    CacheData data;
+    {
+        std::lock_guard lock(inner_->cache_mutex);
+        data.clients = inner_->versions;
+        data.deobf = inner_->deobf;
+    }
+    const auto& storage = inner_->settings.cache_storage;
+    if (!storage) {
+        return;
+    }
+    {
+        std::shared_lock lock(inner_->token_mutex);
+        data.oauth_token = inner_->oauth_token;
+    }
+    {
+        std::shared_lock lock(inner_->cookie_mutex);
+        data.auth_cookie = inner_->auth_cookie;
+    }
+    std::string text;
+    try {
+        text = data.to_json().dump();
+    } catch (const nlohmann::json::exception& e) {
+        logger().error("Could not serialize cache. Error: {}", e.what());
+        return;
+    }
+    storage->write(std::move(text));
+}
+
+asio::awaitable<std::expected<std::string, error::Error>> Skimmer::http_request(Request request) const
+{
+    const std::uint32_t retries = inner_->settings.retry_count;
+    orvo::net::async::HttpResult outcome;
+    for (std::uint32_t attempt = 0;; ++attempt) {
+        outcome = co_await inner_->http.send(request);
+        std::string retry_text;
+        if (outcome) {
+            const long status = outcome->status;
+            if (status == 429 || (status >= 500 && status <= 599)) {
+                retry_text = util::status_text(status);
+            }
+        } else if (outcome.error().kind == orvo::net::http::ErrorKind::Timeout) {
+            retry_text = "timeout";
+        }
+        if (retry_text.empty() || attempt == retries) {
+            break;
+        }
+        const std::uint32_t delay = util::retry_delay(attempt, 1000, 60000, 3);
+        logger().warn("Retry attempt #{}. Error: {}. Waiting {} ms", attempt + 1, retry_text, delay);
+        co_await inner_->clock->sleep(std::chrono::milliseconds(delay));
+    }
+    if (!outcome) {
+        co_return std::unexpected(error::http(std::move(outcome.error())));
+    }
+    const long status = outcome->status;
+    std::string text = orvo::utf8::to_lossy(outcome->body);
+    if (status >= 400 && status <= 599) {
+        co_return std::unexpected(error::http_status(static_cast<std::uint16_t>(status), error_message(text)));
+    }
+    if (status >= 300 && status <= 399) {
+        // A redirect that was not followed (too many, or no address) is no page.
+        co_return std::unexpected(error::http_status(static_cast<std::uint16_t>(status), std::string()));
+    }
+    co_return text;
+}
+
+std::expected<AuthCookie, error::Error> Skimmer::user_auth_cookie() const
+{
+    std::shared_lock lock(inner_->cookie_mutex);
+    if (!inner_->auth_cookie) {
+        return std::unexpected(error::auth({error::AuthError::NoLogin {}}));
+    }
+    return *inner_->auth_cookie;
+}
+
+void Skimmer::set_oauth_token(std::optional<OauthToken> token) const
+{
+    {
+        std::unique_lock lock(inner_->token_mutex);
+        inner_->oauth_token = std::move(token);
+    }
+    store_cache();
+}
+
+void Skimmer::set_auth_cookie(std::optional<AuthCookie> cookie) const
+{
+    {
+        std::unique_lock lock(inner_->cookie_mutex);
+        inner_->auth_cookie = std::move(cookie);
+    }
+    store_cache();
+}
+
+std::optional<OauthToken> Skimmer::oauth_token() const
+{
+    std::shared_lock lock(inner_->token_mutex);
+    return inner_->oauth_token;
+}
+
+asio::awaitable<std::expected<std::string, error::Error>> Skimmer::oauth_access_token() const
+{
+    const auto valid = [this](const OauthToken& token) {
+        return token.expires_at >= inner_->clock->now() + std::chrono::seconds(60);
+    };
+    std::optional<OauthToken> stored = oauth_token();
+    if (!stored) {
+        co_return std::unexpected(error::auth({error::AuthError::NoLogin {}}));
+    }
+    if (valid(*stored)) {
+        co_return stored->access_token;
+    }
+    AsyncMutex::Guard refreshing = co_await inner_->refresh_lock.lock();
+    // Another request may have refreshed it while this one waited.
+    stored = oauth_token();
+    if (!stored) {
+        co_return std::unexpected(error::auth({error::AuthError::NoLogin {}}));
+    }
+    if (valid(*stored)) {
+        co_return stored->access_token;
+    }
+    auto refreshed = co_await refresh(std::move(*stored));
+    if (!refreshed) {
+        co_return std::unexpected(std::move(refreshed.error()));
+    }
+    co_return refreshed->access_token;
+}
+
+asio::awaitable<std::expected<OauthToken, error::Error>> Skimmer::user_auth_refresh_token() const
+{
+    AsyncMutex::Guard refreshing = co_await inner_->refresh_lock.lock();
+    std::optional<OauthToken> stored = oauth_token();
+    if (!stored) {
+        co_return std::unexpected(error::auth({error::AuthError::NoLogin {}}));
+    }
+    co_return co_await refresh(std::move(*stored));
+}
+
+asio::awaitable<std::expected<OauthToken, error::Error>> Skimmer::refresh(OauthToken sent) const
+{
+    logger().debug("refreshing OAuth token");
+    const ClientSettings& settings = inner_->settings;
+    if (settings.oauth_client_id.empty() || settings.oauth_client_secret.empty()) {
+        co_return std::unexpected(error::auth({error::AuthError::Other {"no OAuth client is configured"}}));
+    }
+    Request request {Method::Post, settings.origins.desktop + "/o/oauth2/token"};
+    request.timeout = settings.request_timeout;
+    request.header("user-agent", std::string(kTvUserAgent))
+        .header("origin", settings.origins.desktop)
+        .header("referer", settings.origins.desktop + "/tv")
+        .header("content-type", "application/x-www-form-urlencoded");
+    request.body = orvo::net::async::form_encode({
+        {"client_id", settings.oauth_client_id},
+        {"client_secret", settings.oauth_client_secret},
+        {"refresh_token", sent.refresh_token},
+        {"grant_type", "refresh_token"},
+    });
+    auto answer = co_await inner_->http.send(std::move(request));
+    if (!answer) {
+        co_return std::unexpected(error::http(std::move(answer.error())));
+    }
+    auto read = response::OauthTokenResponse::deserialize(orvo::utf8::to_lossy(answer->body));
+    if (!read) {
+        co_return std::unexpected(error::http(orvo::net::http::HttpError {orvo::net::http::ErrorKind::Other,
+            fmt::format("the token answer does not read: {}", read.error().to_string())}));
+    }
+    if (const auto* failure = std::get_if<response::OauthTokenResponse::Error>(&read->value)) {
+        if (failure->error == "invalid_grant") {
+            {
+                // Only the token that was sent is dropped: a newer one stays.
+                std::unique_lock lock(inner_->token_mutex);
+                if (inner_->oauth_token == sent) {
+                    inner_->oauth_token.reset();
+                }
+            }
+            store_cache();
+        }
+        co_return std::unexpected(error::auth(
+            {error::AuthError::Refresh {fmt::format("{}: {}", failure->error, failure->error_description)}}));
+    }
+    auto& granted = std::get<response::OauthTokenResponseInner>(read->value);
+    OauthToken token = oauth_token_from_response(std::move(granted.access_token), std::move(granted.refresh_token),
+        granted.expires_in, sent.refresh_token, inner_->clock->now_sec());
+    {
+        std::unique_lock lock(inner_->token_mutex);
+        inner_->oauth_token = token;
+    }
+    store_cache();
+    co_return token;
+}
+
+} // namespace skimmer::client

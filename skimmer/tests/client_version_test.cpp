@@ -1,0 +1,144 @@
+#include "client_fixture.hpp"
+
+namespace skimmer::tests {
+namespace {
+
+using client::ClientType;
+
+// A cache document whose desktop entry was updated `age` before the test's start.
+std::string document_updated(std::chrono::hours age, std::string_view version)
+{
+    return R"({"clients":{"desktop":{"last_update":")" + util::format_date_time(test_start() - age)
+        + R"(","data":{"version":")" + std::string(version) + R"("}}},"deobf":{"data":null}})";
+}
+
+using ClientVersions = ClientTest;
+
+TEST_F(ClientVersions, ADayDecidesWhetherTheCachedVersionIsUsed)
+{
+    for (const auto& [age, looked_up] : {std::pair {23h, false}, std::pair {25h, true}}) {
+        SCOPED_TRACE(age.count());
+        ServiceStub stub;
+        auto settings = this->settings();
+        settings.origins = stub.origins();
+        settings.cache_document = document_updated(age, "2.20240101.00.00");
+        const auto client = make_client(settings);
+        const std::string version = run(client.get_client_version(ClientType::Desktop));
+        EXPECT_EQ(version, looked_up ? std::string(kServiceVersion) : "2.20240101.00.00");
+        EXPECT_EQ(stub.server().request_count(), looked_up ? 1U : 0U);
+    }
+}
+
+TEST_F(ClientVersions, FallbackPageServesWhenTheScriptLacksTheVersion)
+{
+    stub_.route([](const RecordedRequest& request) -> std::optional<Reply> {
+        if (request.target == "/www/sw.js") {
+            return Reply {200, {}, "self.addEventListener('fetch', f);"};
+        }
+        if (request.target == "/www/results?search_query=") {
+            return Reply {200, {}, R"(<script>ytcfg.set({"INNERTUBE_CLIENT_VERSION":"2.20250202.02.00"})</script>)"};
+        }
+        return std::nullopt;
+    });
+    const auto client = make_client();
+    EXPECT_EQ(run(client.get_client_version(ClientType::Desktop)), "2.20250202.02.00");
+    const auto script = stub_.server().requests_to("/www/sw.js").at(0);
+    EXPECT_EQ(script.values("cookie"), (std::vector<std::string> {"SOCS=CAISAiAD"}));
+    EXPECT_EQ(script.values("referer").at(0), stub_.origins().desktop);
+    EXPECT_EQ(cache_document()["clients"]["desktop"]["data"]["version"], "2.20250202.02.00");
+    EXPECT_EQ(cache_document()["clients"]["desktop"]["last_update"], util::format_date_time(test_start()));
+}
+
+TEST_F(ClientVersions, TvFetchesOnlyItsPageWithTheTvAgent)
+{
+    stub_.route([](const RecordedRequest& request) -> std::optional<Reply> {
+        if (request.target == "/www/tv") {
+            return Reply {200, {}, R"({"clientVersion":"7.20250303.03.00"})"};
+        }
+        return std::nullopt;
+    });
+    const auto client = make_client();
+    EXPECT_EQ(run(client.get_client_version(ClientType::Tv)), "7.20250303.03.00");
+    const auto sent = stub_.server().requests();
+    ASSERT_EQ(sent.size(), 1U);
+    EXPECT_EQ(sent[0].target, "/www/tv");
+    EXPECT_EQ(sent[0].values("user-agent"), (std::vector<std::string> {std::string(client::kTvUserAgent)}));
+}
+
+TEST_F(ClientVersions, FailedLookupBlocksLookupsForAnHour)
+{
+    stub_.route([](const RecordedRequest&) -> std::optional<Reply> { return Reply {500, {}, ""}; });
+    auto settings = this->settings();
+    settings.retry_count = 0;
+    const auto client = make_client(settings);
+    EXPECT_EQ(run(client.get_client_version(ClientType::Desktop)), "2.20241216.05.00");
+    const auto entry = cache_document()["clients"]["desktop"];
+    EXPECT_EQ(entry["retry_at"], util::format_date_time(test_start() + 1h));
+    EXPECT_EQ(entry["failed_version"], "0.11.4");
+    EXPECT_TRUE(entry["data"].is_null());
+
+    const std::size_t sent = stub_.server().request_count();
+    clock_->advance(30min);
+    EXPECT_EQ(run(client.get_client_version(ClientType::Desktop)), "2.20241216.05.00");
+    EXPECT_EQ(stub_.server().request_count(), sent);
+    EXPECT_EQ(log_.at(spdlog::level::warn).back(), "falling back to hardcoded Desktop client version");
+
+    // Once the hour is over, the next lookup goes out again.
+    clock_->advance(31min);
+    static_cast<void>(run(client.get_client_version(ClientType::Desktop)));
+    EXPECT_GT(stub_.server().request_count(), sent);
+}
+
+TEST_F(ClientVersions, BlockedLookupsUseTheLastVersionLearned)
+{
+    stub_.route([](const RecordedRequest&) -> std::optional<Reply> { return Reply {500, {}, ""}; });
+    auto settings = this->settings();
+    settings.retry_count = 0;
+    settings.cache_document = document_updated(25h, "2.20240101.00.00");
+    const auto client = make_client(settings);
+    EXPECT_EQ(run(client.get_client_version(ClientType::Desktop)), "2.20240101.00.00");
+    clock_->advance(30min);
+    EXPECT_EQ(run(client.get_client_version(ClientType::Desktop)), "2.20240101.00.00");
+}
+
+TEST_F(ClientVersions, ABlockOfAnotherLibraryVersionDoesNotHold)
+{
+    auto settings = this->settings();
+    settings.cache_document = R"({"clients":{"desktop":{"retry_at":")" + util::format_date_time(test_start() + 1h)
+        + R"(","failed_version":"0.10.0","data":null}},"deobf":{"data":null}})";
+    const auto client = make_client(settings);
+    EXPECT_EQ(run(client.get_client_version(ClientType::Desktop)), kServiceVersion);
+    EXPECT_EQ(stub_.server().request_count(), 1U);
+}
+
+TEST_F(ClientVersions, ConcurrentLookupsOfOneProfileSendOneRequest)
+{
+    stub_.route([](const RecordedRequest& request) -> std::optional<Reply> {
+        if (request.target == "/www/sw.js") {
+            return Reply {200, {}, R"({"clientVersion":"2.20250404.04.00"})", 300ms};
+        }
+        return std::nullopt;
+    });
+    const auto client = make_client();
+    auto first = asio::co_spawn(runtime_.executor(), client.get_client_version(ClientType::Desktop), asio::use_future);
+    auto second = asio::co_spawn(runtime_.executor(), client.get_client_version(ClientType::Desktop), asio::use_future);
+    ASSERT_EQ(first.wait_for(30s), std::future_status::ready);
+    ASSERT_EQ(second.wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(first.get(), "2.20250404.04.00");
+    EXPECT_EQ(second.get(), "2.20250404.04.00");
+    EXPECT_EQ(stub_.server().requests_to("/www/sw.js").size(), 1U);
+}
+
+TEST_F(ClientVersions, WithoutStorageNothingIsWrittenOrLogged)
+{
+    auto settings = this->settings();
+    settings.cache_storage = nullptr;
+    const auto client = make_client(settings);
+    EXPECT_EQ(run(client.get_client_version(ClientType::Desktop)), kServiceVersion);
+    client.store_cache();
+    EXPECT_FALSE(storage_->text());
+    EXPECT_TRUE(log_.at(spdlog::level::err).empty());
+}
+
+} // namespace
+} // namespace skimmer::tests

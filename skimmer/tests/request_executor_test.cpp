@@ -1,0 +1,316 @@
+#include "client_fixture.hpp"
+#include "fixture.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace skimmer::tests {
+namespace {
+
+using client::ClientType;
+using client::Mapped;
+using client::MapContext;
+using error::ExtractionError;
+
+// The headers the client chose, without those libcurl adds itself.
+std::vector<std::string> chosen_headers(const RecordedRequest& request)
+{
+    std::vector<std::string> names;
+    for (auto& name : request.names()) {
+        if (name != "host" && name != "accept" && name != "content-length") {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+Reply json_reply(int status, std::string body)
+{
+    return {status, {{"Content-Type", "application/json"}}, std::move(body)};
+}
+
+// Answers every API request with the replies in turn (the last one repeats).
+ServiceStub::Route api_answers(std::vector<Reply> replies)
+{
+    auto next = std::make_shared<std::atomic<std::size_t>>(0);
+    return [replies = std::move(replies), next](const RecordedRequest& request) -> std::optional<Reply> {
+        if (request.target.find("/youtubei/v1/") == std::string::npos) {
+            return std::nullopt;
+        }
+        const std::size_t index = std::min(next->fetch_add(1), replies.size() - 1);
+        return replies[index];
+    };
+}
+
+// Reads the body as JSON and returns its "value" text.
+client::Mapper<std::string> value_mapper(std::vector<std::string> warnings = {})
+{
+    return [warnings](std::string_view body, const MapContext&) -> std::expected<Mapped<std::string>, ExtractionError> {
+        const auto json = nlohmann::json::parse(body, nullptr, false);
+        if (json.is_discarded() || !json.contains("value")) {
+            return std::unexpected(ExtractionError {ExtractionError::InvalidData {"no value"}});
+        }
+        return Mapped<std::string> {json["value"].get<std::string>(), warnings};
+    };
+}
+
+using RequestExecutor = ClientTest;
+
+TEST_F(RequestExecutor, SearchIsOnePostWithTheWebHeadersInOrder)
+{
+    stub_.route(api_answers({json_reply(200, fixture("search_trending.json", "search"))}));
+    const auto query = make_client().query();
+    const auto found = run(query.search("abc"));
+    ASSERT_TRUE(found) << found.error().to_string();
+
+    const auto requests = stub_.api_requests();
+    ASSERT_EQ(requests.size(), 1U);
+    const RecordedRequest& sent = requests[0];
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_EQ(sent.target, "/www/youtubei/v1/search?prettyPrint=false");
+    EXPECT_EQ(chosen_headers(sent),
+        (std::vector<std::string> {"origin", "referer", "cookie", "x-youtube-client-name", "x-youtube-client-version",
+            "x-goog-eom-visitor-id", "content-type", "user-agent", "cookie"}));
+    EXPECT_EQ(sent.values("cookie"), (std::vector<std::string> {"SOCS=CAISAiAD", "SOCS=CAISAiAD"}));
+    EXPECT_EQ(sent.values("origin").at(0), stub_.origins().desktop);
+    EXPECT_EQ(sent.values("x-youtube-client-name").at(0), "1");
+    EXPECT_EQ(sent.values("x-youtube-client-version").at(0), kServiceVersion);
+    EXPECT_EQ(sent.values("content-type").at(0), "application/json");
+
+    const auto body = nlohmann::ordered_json::parse(sent.body);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : body.items()) {
+        keys.push_back(key);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string> {"context", "query", "params"}));
+    EXPECT_EQ(body["query"], "abc");
+    EXPECT_EQ(body["params"], "8AEB");
+    EXPECT_EQ(body["context"]["client"]["visitorData"], sent.values("x-goog-eom-visitor-id").at(0));
+    EXPECT_EQ(body["context"]["client"]["clientVersion"], kServiceVersion);
+    EXPECT_EQ(log_.at(spdlog::level::debug).front(), "getting search(abc)");
+}
+
+TEST_F(RequestExecutor, TrendingBrowsesTheTrendingPage)
+{
+    stub_.route(api_answers({json_reply(200, fixture("search_trending.json", "trending"))}));
+    const auto query = make_client().query();
+    const auto found = run(query.trending());
+    ASSERT_TRUE(found) << found.error().to_string();
+    const auto sent = stub_.api_requests().at(0);
+    EXPECT_EQ(sent.target, "/www/youtubei/v1/browse?prettyPrint=false");
+    const auto body = nlohmann::json::parse(sent.body);
+    EXPECT_EQ(body["browseId"], "FEtrending");
+    EXPECT_EQ(body["params"], "4gIOGgxtb3N0X3BvcHVsYXI%3D");
+    EXPECT_EQ(log_.at(spdlog::level::debug).front(), "getting trends()");
+}
+
+TEST_F(RequestExecutor, ErrorStatusesBecomeTypedErrorsWithoutRepeats)
+{
+    struct Case {
+        int status;
+        std::string body;
+        std::string expected; // debug form of the extraction or auth error, or the display form
+    };
+    const std::vector<Case> cases {
+        {404, "not json", "NotFound { id: \"vid\", msg: \"404\" }"},
+        {404, R"({"error":{"message":"gone","code":404}})", "NotFound { id: \"vid\", msg: \"gone\" }"},
+        {400, R"({"error":{"message":"bad key"}})", "BadRequest(\"bad key\")"},
+        {400, "<html>", "BadRequest(\"\")"},
+        {401, R"({"error":{"message":"who"}})", "NoLogin"},
+        {401, "\xff\xfe", "NoLogin"},
+        {403, R"({"error":{"message":"no"}})", "http status 403: no"},
+        {302, "", "http status 302"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        ServiceStub stub;
+        stub.route(api_answers({json_reply(c.status, c.body)}));
+        auto settings = this->settings();
+        settings.origins = stub.origins();
+        const auto query = make_client(settings).query();
+        const auto result = run(query.execute_request_ctx<std::string>(
+            ClientType::Desktop, "video_details", "vid", "next", client::video_body("vid"), {}, value_mapper()));
+        ASSERT_FALSE(result);
+        std::string shown = result.error().to_string();
+        if (const auto* extraction = result.error().extraction()) {
+            shown = extraction->debug();
+        } else if (const auto* auth = result.error().auth()) {
+            shown = auth->debug();
+        }
+        EXPECT_EQ(shown, c.expected);
+        EXPECT_EQ(stub.api_requests().size(), 1U);
+    }
+    EXPECT_TRUE(clock_->sleeps().empty());
+}
+
+TEST_F(RequestExecutor, ServerErrorsAreRepeatedWithFreshVisitorData)
+{
+    stub_.route(api_answers({json_reply(503, R"({"error":{"message":"x"}})")}));
+    const auto client = make_client();
+    const auto query = client.query();
+    const auto result = run(query.execute_request_ctx<std::string>(
+        ClientType::Desktop, "search", "abc", "search", client::search_body("abc", "8AEB"), {}, value_mapper()));
+    ASSERT_FALSE(result);
+    ASSERT_NE(result.error().http_status(), nullptr);
+    EXPECT_EQ(result.error().http_status()->status, 503);
+    EXPECT_EQ(result.error().http_status()->msg, "x");
+
+    const auto sent = stub_.api_requests();
+    ASSERT_EQ(sent.size(), 3U);
+    std::set<std::string> visitors;
+    for (const auto& request : sent) {
+        visitors.insert(request.values("x-goog-eom-visitor-id").at(0));
+    }
+    EXPECT_EQ(visitors.size(), 3U) << "each attempt draws new visitor data";
+    EXPECT_TRUE(client.visitor_data().pool().empty()) << "every failed attempt's visitor data is dropped";
+    EXPECT_EQ(clock_->sleeps(), (std::vector<std::chrono::milliseconds> {1000ms, 3000ms}));
+    EXPECT_EQ(log_.at(spdlog::level::warn),
+        (std::vector<std::string> {"Retry attempt #1. Error: http status 503: x. Waiting 1000 ms",
+            "Retry attempt #2. Error: http status 503: x. Waiting 3000 ms"}));
+}
+
+TEST_F(RequestExecutor, UnreadableAnswerIsRepeatedAndTheNextOneServes)
+{
+    stub_.route(api_answers({json_reply(200, "\xff\xfe{\"value\":"), json_reply(200, R"({"value":"ok"})")}));
+    const auto query = make_client().query();
+    const auto result = run(query.execute_request_ctx<std::string>(
+        ClientType::Desktop, "search", "abc", "search", client::search_body("abc", "8AEB"), {}, value_mapper()));
+    ASSERT_TRUE(result) << result.error().to_string();
+    EXPECT_EQ(*result, "ok");
+    EXPECT_EQ(stub_.api_requests().size(), 2U);
+    EXPECT_EQ(clock_->sleeps(), (std::vector<std::chrono::milliseconds> {1000ms}));
+}
+
+TEST_F(RequestExecutor, NoRepeatWhenTheRetryCountIsZero)
+{
+    stub_.route(api_answers({json_reply(503, "{}")}));
+    auto settings = this->settings();
+    settings.retry_count = 0;
+    const auto query = make_client(settings).query();
+    const auto result = run(query.execute_request_ctx<std::string>(
+        ClientType::Desktop, "search", "abc", "search", client::search_body("abc", "8AEB"), {}, value_mapper()));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(stub_.api_requests().size(), 1U);
+    EXPECT_TRUE(clock_->sleeps().empty());
+    EXPECT_TRUE(log_.at(spdlog::level::warn).empty());
+}
+
+TEST_F(RequestExecutor, ConnectionFailureEndsTheQueryAtOnce)
+{
+    std::string closed;
+    {
+        orvo::net::testing::LoopbackServer gone([](const RecordedRequest&) { return Reply {}; });
+        closed = gone.origin();
+    }
+    auto settings = this->settings();
+    settings.origins.desktop = closed;
+    // The version lookup fails as well and falls back: the query still goes out.
+    const auto query = make_client(settings).query();
+    const auto result = run(query.search("abc"));
+    ASSERT_FALSE(result);
+    ASSERT_NE(result.error().http(), nullptr);
+    EXPECT_EQ(result.error().http()->kind, orvo::net::http::ErrorKind::Connection);
+    EXPECT_TRUE(clock_->sleeps().empty());
+}
+
+TEST_F(RequestExecutor, UtcOffsetIsCheckedBeforeAnythingIsSent)
+{
+    struct Case {
+        std::int16_t minutes;
+        bool works;
+    };
+    for (const Case c : {Case {26 * 60, false}, Case {-26 * 60, false}, Case {25 * 60 + 59, true},
+             Case {-(25 * 60 + 59), true}}) {
+        SCOPED_TRACE(c.minutes);
+        ServiceStub stub;
+        stub.route(api_answers({json_reply(200, R"({"value":"ok"})")}));
+        auto settings = this->settings();
+        settings.origins = stub.origins();
+        client::QueryOptions options;
+        options.utc_offset_minutes = c.minutes;
+        const auto query = make_client(settings).query(options);
+        const auto result = run(query.execute_request_ctx<std::string>(
+            ClientType::Desktop, "search", "abc", "search", client::search_body("abc", "8AEB"), {}, value_mapper()));
+        if (c.works) {
+            ASSERT_TRUE(result) << result.error().to_string();
+            const auto body = nlohmann::json::parse(stub.api_requests().at(0).body);
+            EXPECT_EQ(body["context"]["client"]["utcOffsetMinutes"], c.minutes);
+        } else {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().to_string(), "utc_offset overflow");
+            EXPECT_EQ(stub.server().request_count(), 0U);
+        }
+    }
+}
+
+TEST_F(RequestExecutor, WarningsFailOnlyAStrictQuery)
+{
+    stub_.route(api_answers({json_reply(200, R"({"value":"ok"})")}));
+    const auto client = make_client();
+    for (const bool strict : {false, true}) {
+        client::QueryOptions options;
+        options.strict = strict;
+        const auto query = client.query(options);
+        const auto result = run(query.execute_request_ctx<std::string>(ClientType::Desktop, "search", "abc", "search",
+            client::search_body("abc", "8AEB"), {}, value_mapper({"an item did not read"})));
+        if (strict) {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().extraction()->debug(), "DeserializationWarnings");
+        } else {
+            ASSERT_TRUE(result);
+            EXPECT_EQ(*result, "ok");
+        }
+    }
+}
+
+TEST_F(RequestExecutor, CommentPageCarriesTheVisitorDataItWasGiven)
+{
+    stub_.route(api_answers({json_reply(200, fixture("comments.json", "page"))}));
+    const auto query = make_client().query();
+    const auto given = run(query.video_comments("token", "R2l2ZW4"));
+    ASSERT_TRUE(given) << given.error().to_string();
+    EXPECT_EQ(given->visitor_data, "R2l2ZW4");
+    EXPECT_NE(stub_.api_requests().at(0).values("x-goog-eom-visitor-id").at(0), "R2l2ZW4");
+
+    const auto none = run(query.video_comments("token", std::nullopt));
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->visitor_data, std::nullopt);
+    EXPECT_EQ(nlohmann::json::parse(stub_.api_requests().at(1).body)["continuation"], "token");
+}
+
+TEST_F(RequestExecutor, ProfilesSendTheirOwnHeaders)
+{
+    stub_.route(api_answers({json_reply(200, R"({"value":"ok"})")}));
+    const auto query = make_client().query();
+    struct Case {
+        ClientType type;
+        std::string target;
+        std::vector<std::string> headers;
+    };
+    const std::vector<Case> cases {
+        {ClientType::Mobile, "/m/youtubei/v1/next?prettyPrint=false",
+            {"origin", "referer", "cookie", "x-youtube-client-name", "x-youtube-client-version",
+                "x-goog-eom-visitor-id", "content-type", "user-agent", "cookie"}},
+        {ClientType::Tv, "/www/youtubei/v1/next?prettyPrint=false",
+            {"origin", "referer", "x-youtube-client-name", "x-youtube-client-version", "x-goog-eom-visitor-id",
+                "content-type", "user-agent"}},
+        {ClientType::Android, "/api/youtubei/v1/next?prettyPrint=false",
+            {"x-youtube-client-name", "x-goog-api-format-version", "x-goog-eom-visitor-id", "content-type",
+                "user-agent"}},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(client::debug_name(cases[i].type));
+        const auto result = run(query.execute_request_ctx<std::string>(
+            cases[i].type, "video_details", "vid", "next", client::video_body("vid"), {}, value_mapper()));
+        ASSERT_TRUE(result) << result.error().to_string();
+        const auto sent = stub_.api_requests().at(i);
+        EXPECT_EQ(sent.target, cases[i].target);
+        EXPECT_EQ(chosen_headers(sent), cases[i].headers);
+    }
+    const auto mobile = stub_.api_requests().at(0);
+    EXPECT_EQ(mobile.values("origin").at(0), stub_.origins().music) << "the mobile profile names the music site";
+    const auto tv = stub_.api_requests().at(1);
+    EXPECT_EQ(tv.values("referer").at(0), stub_.origins().desktop + "/tv");
+}
+
+} // namespace
+} // namespace skimmer::tests
