@@ -5,6 +5,7 @@
 
 #include "app/lume_app.hpp"
 #include "app/search_catalog.hpp"
+#include "registry/registry.hpp"
 #include "orvo/ui/launch/frame_driver.hpp"
 #include "sample/catalogue.hpp"
 #include "screens/palette.hpp"
@@ -96,6 +97,52 @@ void BM_CatalogQuery(benchmark::State& state)
     state.SetLabel(query);
 }
 BENCHMARK(BM_CatalogQuery)->DenseRange(0, static_cast<int>(kQueries.size()) - 1)->Unit(benchmark::kMicrosecond);
+
+// Every record at once, uncapped: each video and creator of the large library and every
+// action of the registry's tree, in one platform catalogue.
+std::shared_ptr<orvo_ui::search::SearchCatalog> full_catalog()
+{
+    auto catalog = std::make_shared<orvo_ui::search::SearchCatalog>("Bench");
+    const auto add = [&](std::string resource, std::string action, std::string title, std::string text) {
+        orvo_ui::search::SearchResult record;
+        record.id = resource;
+        record.resource = std::move(resource);
+        record.action = std::move(action);
+        record.title = std::move(title);
+        record.text = std::move(text);
+        catalog->update(std::move(record));
+    };
+    for (const model::Video& video : library().videos) {
+        add("lume.video:" + video.id, "open", video.title, video.title + '\0' + video.channel_name + '\0' + video.id);
+    }
+    for (const model::Channel& channel : library().channels) {
+        add("lume.channel:" + channel.id, "open", channel.name,
+            channel.name + '\0' + channel.handle + '\0' + channel.id);
+    }
+    const auto visit = [&](auto& self, const orvo::actions::Resource& resource) -> void {
+        for (const orvo::actions::ActionSpec& action : resource.actions) {
+            add(resource.id, action.id, action.title, action.title + '\0' + resource.title);
+        }
+        for (const orvo::actions::Resource& child : resource.children) {
+            self(self, child);
+        }
+    };
+    for (const auto& resource : registry::action_registry(library(), false, device_sync::SyncStatus {})) {
+        visit(visit, resource);
+    }
+    return catalog;
+}
+
+void BM_FullCatalogQuery(benchmark::State& state)
+{
+    static const auto catalog = full_catalog();
+    const char* query = kQueries[static_cast<std::size_t>(state.range(0))];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(catalog->query(query, 256));
+    }
+    state.SetLabel(std::string(query) + " (" + std::to_string(catalog->stats().records) + " records)");
+}
+BENCHMARK(BM_FullCatalogQuery)->DenseRange(0, static_cast<int>(kQueries.size()) - 1)->Unit(benchmark::kMicrosecond);
 
 // One keystroke in the open palette as the window sees it: the text arrives, and the next
 // frame syncs the query, rebuilds the view (page and palette), lays it out and draws it.

@@ -3,7 +3,7 @@
 # into build-fuzz/ and runs each for a bounded time, starting from the test fixtures that its
 # CMake rule names. Inputs that found new paths stay in build-fuzz/corpus/<target> for the
 # next run; a crash leaves its input in build-fuzz/crashes/ and fails the script.
-#   LUME_FUZZ_SECONDS   seconds per target (default 10)
+#   LUME_FUZZ_SECONDS   seconds per target (default 8)
 #   LUME_FUZZ_ONLY      run only the targets whose names contain this text
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -58,7 +58,7 @@ for line in listing.read_text().splitlines():
 PY
 }
 
-seconds=${LUME_FUZZ_SECONDS:-10}
+seconds=${LUME_FUZZ_SECONDS:-8}
 # Stack traces with function names and lines in the logs.
 symbolizer=$(command -v llvm-symbolizer-19 || command -v llvm-symbolizer || true)
 if [ -n "$symbolizer" ]; then

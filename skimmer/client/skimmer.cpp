@@ -138,6 +138,13 @@ asio::awaitable<std::string> Skimmer::get_client_version(ClientType type) const
     if (const auto fixed = fixed_version(type)) {
         co_return std::string(*fixed);
     }
+    {
+        // A fresh entry needs no lookup lock: most requests end here.
+        std::lock_guard lock(inner_->cache_mutex);
+        if (const ClientData* fresh = inner_->versions[type].fresh(inner_->clock->now())) {
+            co_return fresh->version;
+        }
+    }
     const auto index = static_cast<std::size_t>(type);
     AsyncMutex::Guard lookup = co_await inner_->lookup_locks.at(index).lock();
     std::optional<std::string> known;

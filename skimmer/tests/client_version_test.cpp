@@ -142,3 +142,22 @@ TEST_F(ClientVersions, WithoutStorageNothingIsWrittenOrLogged)
 
 } // namespace
 } // namespace skimmer::tests
+
+namespace skimmer::tests {
+namespace {
+
+TEST_F(ClientVersions, ACacheThatIsNotJsonIsLoggedAndNotWritten)
+{
+    const auto client = make_client();
+    client.set_auth_cookie(client::AuthCookie {"SID=ok"});
+    const auto before = storage_->text();
+    ASSERT_TRUE(before);
+    client.set_auth_cookie(client::AuthCookie {"SID=\xff"});
+    EXPECT_EQ(storage_->text(), before);
+    const auto errors = log_.at(spdlog::level::err);
+    ASSERT_EQ(errors.size(), 1U);
+    EXPECT_TRUE(errors[0].starts_with("Could not serialize cache. Error: ")) << errors[0];
+}
+
+} // namespace
+} // namespace skimmer::tests

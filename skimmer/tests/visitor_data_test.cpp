@@ -40,7 +40,12 @@ TEST_F(VisitorData, EmptyPoolFetchesAddsAndReturns)
 
 TEST_F(VisitorData, EveryUseLimitThUseStartsOneRefresh)
 {
-    stub_.route(start_page(cookie_page));
+    // The refresh's fetch is slow, so that the fourth use shows it does not wait for it.
+    stub_.route(start_page([](int n) {
+        Reply reply = cookie_page(n);
+        reply.delay = n == 2 ? 500ms : 0ms;
+        return reply;
+    }));
     auto settings = this->settings();
     settings.visitor_data_use_limit = 3;
     const auto client = make_client(settings);
@@ -50,6 +55,7 @@ TEST_F(VisitorData, EveryUseLimitThUseStartsOneRefresh)
     }
     EXPECT_EQ(stub_.server().requests_to("/music").size(), 1U);
     EXPECT_EQ(run(client.visitor_data().get()), "Vmlz1") << "the fourth use still picks from the pool";
+    EXPECT_EQ(client.visitor_data().use_count(), 0U);
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (client.visitor_data().pool().size() < 2 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(5ms);

@@ -3,6 +3,7 @@
 #include "orvo/base/text.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <tuple>
@@ -42,8 +43,8 @@ void insert_sorted(std::vector<std::uint32_t>& list, std::uint32_t slot)
     }
 }
 
-void erase_sorted(std::unordered_map<std::string, std::vector<std::uint32_t>>& postings, const std::string& key,
-    std::uint32_t slot)
+template<class Postings>
+void erase_sorted(Postings& postings, const std::string& key, std::uint32_t slot)
 {
     const auto found = postings.find(key);
     if (found == postings.end()) {
@@ -57,6 +58,15 @@ void erase_sorted(std::unordered_map<std::string, std::vector<std::uint32_t>>& p
     if (list.empty()) {
         postings.erase(found);
     }
+}
+
+// The entries in both sorted lists.
+std::vector<std::uint32_t> intersect(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
+{
+    std::vector<std::uint32_t> out;
+    out.reserve(std::min(a.size(), b.size()));
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+    return out;
 }
 
 bool starts_word_at(std::string_view text, std::size_t pos)
@@ -203,45 +213,68 @@ bool SearchCatalog::remove(std::string_view action_address)
 }
 
 // Caller holds the read lock.
-std::vector<std::uint32_t> SearchCatalog::matches(std::string_view normalized_query) const
+std::vector<std::uint32_t> SearchCatalog::candidates(std::string_view word) const
 {
-    const auto query_words = words(normalized_query);
-    if (query_words.empty()) {
-        return {};
-    }
-    // Candidates: the shortest posting list among the grams of the long words, or every
-    // live entry when all words are short.
-    const std::vector<std::uint32_t>* narrowest = nullptr;
-    for (const std::string_view word : query_words) {
+    std::vector<std::uint32_t> out;
+    if (word.size() >= kGram) {
+        // A long word lies inside one indexed word, so every one of its grams is indexed
+        // for the entry: intersect the gram lists, shortest first.
+        std::vector<const std::vector<std::uint32_t>*> lists;
         for (std::size_t i = 0; i + kGram <= word.size(); ++i) {
             const auto found = grams_.find(std::string(word.substr(i, kGram)));
             if (found == grams_.end()) {
                 return {};
             }
-            if (narrowest == nullptr || found->second.size() < narrowest->size()) {
-                narrowest = &found->second;
-            }
+            lists.push_back(&found->second);
+        }
+        std::sort(lists.begin(), lists.end(), [](const auto* a, const auto* b) { return a->size() < b->size(); });
+        out = *lists.front();
+        for (std::size_t i = 1; i < lists.size() && !out.empty(); ++i) {
+            out = intersect(out, *lists[i]);
+        }
+        return out;
+    }
+    // A short word matches at the start of a word: every token it starts.
+    for (auto it = tokens_.lower_bound(word); it != tokens_.end() && it->first.starts_with(word); ++it) {
+        out.insert(out.end(), it->second.begin(), it->second.end());
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+// Caller holds the read lock.
+std::vector<std::uint32_t> SearchCatalog::matches(
+    std::string_view normalized_query, std::size_t limit, std::size_t& total) const
+{
+    total = 0;
+    const auto query_words = words(normalized_query);
+    if (query_words.empty()) {
+        return {};
+    }
+    // Candidates: the entries every word can match, rarest word first.
+    std::vector<std::vector<std::uint32_t>> per_word;
+    for (const std::string_view word : query_words) {
+        per_word.push_back(candidates(word));
+        if (per_word.back().empty()) {
+            return {};
         }
     }
-    std::vector<std::uint32_t> candidates;
-    if (narrowest != nullptr) {
-        candidates = *narrowest;
-    } else {
-        for (std::uint32_t slot = 0; slot < entries_.size(); ++slot) {
-            if (entries_[slot].live) {
-                candidates.push_back(slot);
-            }
-        }
+    std::sort(per_word.begin(), per_word.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    std::vector<std::uint32_t> found = std::move(per_word.front());
+    for (std::size_t i = 1; i < per_word.size() && !found.empty(); ++i) {
+        found = intersect(found, per_word[i]);
     }
 
     struct Scored {
-        std::uint32_t slot;
         int whole;
         int starts;
         std::uint64_t order;
+        std::uint32_t slot;
     };
     std::vector<Scored> scored;
-    for (const std::uint32_t slot : candidates) {
+    scored.reserve(found.size());
+    for (const std::uint32_t slot : found) {
         const Entry& entry = entries_[slot];
         const std::string_view text = entry.normalized;
         int whole = 0;
@@ -271,16 +304,20 @@ std::vector<std::uint32_t> SearchCatalog::matches(std::string_view normalized_qu
             starts += at_start ? 1 : 0;
         }
         if (all) {
-            scored.push_back(Scored {slot, whole, starts, entry.order});
+            scored.push_back(Scored {whole, starts, entry.order, slot});
         }
     }
-    std::stable_sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) {
+    total = scored.size();
+    // Orders are unique, so this is a strict total order and only the wanted head is sorted.
+    const auto better = [](const Scored& a, const Scored& b) {
         return std::tie(b.whole, b.starts, a.order) < std::tie(a.whole, a.starts, b.order);
-    });
+    };
+    const std::size_t head = std::min(limit, scored.size());
+    std::partial_sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(head), scored.end(), better);
     std::vector<std::uint32_t> out;
-    out.reserve(scored.size());
-    for (const Scored& s : scored) {
-        out.push_back(s.slot);
+    out.reserve(head);
+    for (std::size_t i = 0; i < head; ++i) {
+        out.push_back(scored[i].slot);
     }
     return out;
 }
@@ -295,10 +332,9 @@ SearchPage SearchCatalog::query_page(std::string_view text, std::optional<Search
 {
     const std::string normalized = normalize_search_text(text);
     const std::shared_lock lock(mutex_);
-    const auto found = matches(normalized);
     SearchPage page;
-    page.total = found.size();
-    const std::size_t end = std::min(found.size(), limit);
+    const auto found = matches(normalized, limit, page.total);
+    const std::size_t end = found.size();
     std::size_t from = start;
     if (cursor && cursor->generation == generation_) {
         from = cursor->offset;

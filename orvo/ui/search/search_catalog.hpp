@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <shared_mutex>
@@ -66,11 +67,16 @@ private:
         std::uint64_t order = 0;
         bool live = false;
     };
-    using Postings = std::unordered_map<std::string, std::vector<std::uint32_t>>;
+    // Token postings are ordered so that a short query word finds every token it starts.
+    using TokenPostings = std::map<std::string, std::vector<std::uint32_t>, std::less<>>;
+    using GramPostings = std::unordered_map<std::string, std::vector<std::uint32_t>>;
 
     void add_postings(std::uint32_t slot);
     void remove_postings(std::uint32_t slot);
-    std::vector<std::uint32_t> matches(std::string_view normalized_query) const;
+    // The matching entries, best first for the first `limit` of them; `total` counts all.
+    std::vector<std::uint32_t> matches(std::string_view normalized_query, std::size_t limit, std::size_t& total) const;
+    // The entries that can hold the query word: by its grams, or by the tokens it starts.
+    std::vector<std::uint32_t> candidates(std::string_view word) const;
 
     const std::string provider_;
     mutable std::shared_mutex mutex_;
@@ -78,8 +84,8 @@ private:
     std::vector<Entry> entries_;
     std::unordered_map<std::string, std::uint32_t> slots_; // action address to entry
     std::vector<std::uint32_t> free_slots_;
-    Postings tokens_;
-    Postings grams_;
+    TokenPostings tokens_;
+    GramPostings grams_;
     std::uint64_t generation_ = 0;
     std::uint64_t next_order_ = 0;
 };

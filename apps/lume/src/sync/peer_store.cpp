@@ -84,7 +84,13 @@ std::expected<std::vector<PeerRecord>, SyncError> load_peer_store(const std::fil
     if (length > max_file_size)
         return std::unexpected(SyncError::peer_store("invalid peer store"));
     content.resize(length);
+    return read_peer_store(content);
+}
 
+std::expected<std::vector<PeerRecord>, SyncError> read_peer_store(std::string_view content)
+{
+    if (content.size() > max_file_size)
+        return std::unexpected(SyncError::peer_store("invalid peer store"));
     auto file = PeerFile::deserialize(content);
     if (!file)
         return std::unexpected(SyncError::peer_store(file.error().to_string()));

@@ -5,6 +5,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 namespace device_sync {
@@ -20,6 +21,9 @@ inline constexpr std::string_view peer_store_folder_name = "orvo-lume";
 // addresses, 256-byte texts) is a peer-store error. Called on the sync worker only.
 [[nodiscard]] std::expected<std::vector<PeerRecord>, SyncError> load_peer_store(
     const std::filesystem::path& path);
+
+// The peer list from the file's content, with the same checks as `load_peer_store`.
+[[nodiscard]] std::expected<std::vector<PeerRecord>, SyncError> read_peer_store(std::string_view content);
 
 // Replaces the file with the whole list, owner-only, creating missing folders owner-only.
 [[nodiscard]] std::expected<void, SyncError> save_peer_store(
