@@ -201,6 +201,7 @@ void report(benchmark::State& state, const HomeScroll& scroll, const std::vector
     state.counters["scroll_frames"] = scroll.frames();
     state.counters["frames_with_layout"] = scroll.layouts();
     state.counters["rebuilds"] = scroll.rebuilds();
+    state.counters["offset_px"] = scroll.offset();
     state.counters["frame_median_ms"] = median_us(frame_us) / 1000.0;
     if (!raster_us.empty()) {
         state.counters["raster_median_ms"] = median_us(raster_us) / 1000.0;

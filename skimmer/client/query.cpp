@@ -2,6 +2,7 @@
 
 #include "skimmer/client/logger.hpp"
 #include "skimmer/client/response/error_response.hpp"
+#include "skimmer/client/sapisid_hash.hpp"
 #include "skimmer/util/retry.hpp"
 #include "orvo/base/utf8.hpp"
 
@@ -90,6 +91,10 @@ asio::awaitable<std::expected<Request, error::Error>> SkimmerQuery::request_buil
             if (!cookie) {
                 co_return std::unexpected(std::move(cookie.error()));
             }
+            const std::string& site = type == ClientType::Desktop ? origins.desktop : origins.music;
+            if (auto hash = sapisid_hash_header(cookie->cookie, site, client_.clock().now())) {
+                request.header("authorization", std::move(*hash));
+            }
             if (cookie->session_index) {
                 request.header("X-Goog-AuthUser", *cookie->session_index);
             }
@@ -158,7 +163,8 @@ asio::awaitable<std::expected<void, error::Error>> SkimmerQuery::execute(ClientT
         if (!request) {
             co_return std::unexpected(std::move(request.error()));
         }
-        request->body = with_context(context, body).dump();
+        // Texts from outside (a typed query) may hold invalid UTF-8: it is replaced, not thrown on.
+        request->body = with_context(context, body).dump(-1, ' ', false, Json::error_handler_t::replace);
         auto answer = co_await client_.http().send(std::move(*request));
         if (!answer) {
             co_return std::unexpected(error::http(std::move(answer.error())));

@@ -1,5 +1,6 @@
 #include "client_fixture.hpp"
 #include "fixture.hpp"
+#include "skimmer/client/sapisid_hash.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -87,6 +88,14 @@ TEST_F(RequestExecutor, SearchIsOnePostWithTheWebHeadersInOrder)
     EXPECT_EQ(body["context"]["client"]["visitorData"], sent.values("x-goog-eom-visitor-id").at(0));
     EXPECT_EQ(body["context"]["client"]["clientVersion"], kServiceVersion);
     EXPECT_EQ(log_.at(spdlog::level::debug).front(), "getting search(abc)");
+}
+
+TEST_F(RequestExecutor, InvalidUtf8InAQueryIsReplacedInTheBody)
+{
+    stub_.route(api_answers({json_reply(200, fixture("search_trending.json", "search"))}));
+    const auto query = make_client().query();
+    ASSERT_TRUE(run(query.search("ab\xff")));
+    EXPECT_EQ(nlohmann::json::parse(stub_.api_requests().at(0).body)["query"], "ab\xEF\xBF\xBD");
 }
 
 TEST_F(RequestExecutor, TrendingBrowsesTheTrendingPage)
@@ -310,6 +319,52 @@ TEST_F(RequestExecutor, ProfilesSendTheirOwnHeaders)
     EXPECT_EQ(mobile.values("origin").at(0), stub_.origins().music) << "the mobile profile names the music site";
     const auto tv = stub_.api_requests().at(1);
     EXPECT_EQ(tv.values("referer").at(0), stub_.origins().desktop + "/tv");
+}
+
+} // namespace
+} // namespace skimmer::tests
+
+namespace skimmer::tests {
+namespace {
+
+// Digests from Python's hashlib.sha1 over the same texts.
+TEST(SapisidHash, MatchesTheDigestOfTimeKeyAndOrigin)
+{
+    const util::DateTime at = test_start(); // 1797242400 in Unix seconds
+    EXPECT_EQ(client::sapisid_hash_header("SID=a; SAPISID=AbC-123/xyz; HSID=b", "https://www.youtube.com", at),
+        "SAPISIDHASH 1797242400_010196ad49b747a269080de5adfeac613b61dac4");
+    EXPECT_EQ(client::sapisid_hash_header("__Secure-3PAPISID=P3-key", "https://music.youtube.com", at),
+        "SAPISIDHASH 1797242400_5ccf5ea86e90cb677b078c1c0b7b5a342e18a5a8");
+    EXPECT_EQ(client::sapisid_hash_header("SID=a; SAPISID=", "https://www.youtube.com", at), std::nullopt);
+    EXPECT_EQ(client::sapisid_hash_header("NOTSAPISID=x", "https://www.youtube.com", at), std::nullopt);
+}
+
+TEST_F(RequestExecutor, SignedInWebRequestCarriesTheLoginCookie)
+{
+    stub_.route(api_answers({json_reply(200, R"({"value":"ok"})")}));
+    const auto client = make_client();
+    client::QueryOptions options;
+    options.authenticated = true;
+    const auto query = client.query(options);
+    const auto refused = run(query.execute_request_ctx<std::string>(
+        ClientType::Desktop, "search", "abc", "search", client::search_body("abc", "8AEB"), {}, value_mapper()));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().auth()->debug(), "NoLogin");
+    EXPECT_EQ(stub_.server().request_count(), 0U);
+
+    client.set_auth_cookie(client::AuthCookie {"SAPISID=key; SID=s", "UCpage", std::nullopt, "2"});
+    ASSERT_TRUE(run(query.execute_request_ctx<std::string>(
+        ClientType::Desktop, "search", "abc", "search", client::search_body("abc", "8AEB"), {}, value_mapper())));
+    const auto sent = stub_.api_requests().at(0);
+    EXPECT_EQ(chosen_headers(sent),
+        (std::vector<std::string> {"origin", "referer", "cookie", "x-youtube-client-name", "x-youtube-client-version",
+            "x-goog-eom-visitor-id", "content-type", "user-agent", "authorization", "x-goog-authuser", "x-goog-pageid",
+            "cookie"}));
+    EXPECT_EQ(sent.values("cookie"), (std::vector<std::string> {"SOCS=CAISAiAD", "SAPISID=key; SID=s"}));
+    EXPECT_EQ(sent.values("authorization").at(0),
+        client::sapisid_hash_header("SAPISID=key", stub_.origins().desktop, test_start()));
+    EXPECT_EQ(sent.values("x-goog-authuser").at(0), "2");
+    EXPECT_EQ(sent.values("x-goog-pageid").at(0), "UCpage");
 }
 
 } // namespace

@@ -252,11 +252,16 @@ TEST_F(FlexFixture, BoundControlQueuesInvocationsInsteadOfIntents)
     control::ControlSpec spec {"lume.video:v1", "queue", "Add to queue", orvo::json::Value::object()};
     start(page()
               .with_child(button(queue, kOpen).with_control(spec))
-              .with_child(button(queue, kOpen).with_id("queue_btn_v2").with_control(spec)));
+              .with_child(button(queue, kOpen).with_id("queue_btn_v2").with_control(spec))
+              // An id given after the control renames its binding and keeps its action.
+              .with_child(button(queue, kOpen).with_control(spec).with_id("queue_btn_v3")));
     const auto bindings = root().control_action_bindings();
-    ASSERT_EQ(bindings.size(), 2u);
+    ASSERT_EQ(bindings.size(), 3u);
     EXPECT_EQ(bindings[0].id, "lume.custom-control");
     EXPECT_EQ(bindings[1].id, "queue_btn_v2");
+    EXPECT_EQ(bindings[2].id, "queue_btn_v3");
+    ASSERT_TRUE(bindings[2].control);
+    EXPECT_EQ(*bindings[2].control, spec);
     EXPECT_TRUE(root().has_action_control_bindings());
 
     std::vector<control::ControlInvocation> received;

@@ -46,6 +46,8 @@ bool fills_with(const scene::Scene& scene, const color::Color& color)
     return false;
 }
 
+constexpr int kPictureWidth = 32;
+
 // A column holding one of each content widget, driven frame by frame in a 400-wide view.
 struct ContentColumn : ::testing::Test {
     void build(std::shared_ptr<orvo::media::ImageStore> store, std::string url)
@@ -66,13 +68,17 @@ struct ContentColumn : ::testing::Test {
         avatar = static_cast<ChannelAvatar*>(children[2].get());
         meta = static_cast<LargeVideoMeta*>(children[3].get());
     }
-    // Runs one frame; answers how many pictures it drew.
+    // Runs one frame; answers how many pictures from the store it drew (a thumbnail's
+    // placeholder, itself a picture, is drawn under one that is fading in).
     int frame()
     {
         scene::Scene scene;
         EXPECT_TRUE(driver->frame(scene).has_value());
-        return static_cast<int>(std::count_if(scene.commands().begin(), scene.commands().end(),
-            [](const auto& command) { return std::holds_alternative<scene::DrawImage>(command); }));
+        return static_cast<int>(
+            std::count_if(scene.commands().begin(), scene.commands().end(), [](const auto& command) {
+                const auto* image = std::get_if<scene::DrawImage>(&command);
+                return image != nullptr && image->image.width() == kPictureWidth;
+            }));
     }
     void mark_all_drawn()
     {
@@ -128,7 +134,7 @@ TEST(ContentWidgets, MovingSetsDirtyAndTheSameRectangleDoesNot)
 
 TEST_F(ContentColumn, PicturesArriveFromTheStoreAndAreDrawn)
 {
-    PictureStore pictures(content_test::solid_png(32, 18, 0, 0, 1));
+    PictureStore pictures(content_test::solid_png(kPictureWidth, 18, 0, 0, 1));
     build(pictures.store, PictureStore::kUrl);
     ASSERT_TRUE(pictures.store->block_until_idle(std::chrono::seconds(10)));
     mark_all_drawn();
@@ -260,6 +266,49 @@ TEST(Thumbnail, BadgeProgressAndEmptyBox)
     for (const auto& command : empty.commands()) {
         EXPECT_FALSE(std::holds_alternative<scene::DrawText>(command));
         EXPECT_FALSE(std::holds_alternative<scene::FillPath>(command));
+    }
+}
+
+} // namespace
+
+namespace {
+
+const scene::DrawImage* placeholder_drawn(const scene::Scene& scene)
+{
+    for (const auto& command : scene.commands()) {
+        if (const auto* image = std::get_if<scene::DrawImage>(&command)) {
+            return image;
+        }
+    }
+    return nullptr;
+}
+
+// Without its picture a thumbnail shows its placeholder as one picture, made once for
+// each size at the device's pixel density, so scrolling only copies it.
+TEST(Thumbnail, PlaceholderIsOnePictureMadeOncePerSize)
+{
+    for (const double density : {1.0, 2.0}) {
+        auto root = Flex::column().with_width(widgets::SizeSpec::full()).with_child(Thumbnail("k", 5));
+        launch::FrameDriver driver(std::make_unique<Flex>(std::move(root)), theme::Theme::dark(), density);
+        driver.set_viewport(320, 300);
+        scene::Scene first;
+        ASSERT_TRUE(driver.frame(first, true).has_value());
+        const scene::DrawImage* made = placeholder_drawn(first);
+        ASSERT_NE(made, nullptr) << density;
+        EXPECT_EQ(made->image.width(), static_cast<int>(320 * density));
+        EXPECT_EQ(made->image.height(), static_cast<int>(169 * density));
+        cairo_surface_t* surface = made->image.surface();
+
+        scene::Scene again;
+        ASSERT_TRUE(driver.frame(again, true).has_value());
+        ASSERT_NE(placeholder_drawn(again), nullptr);
+        EXPECT_EQ(placeholder_drawn(again)->image.surface(), surface) << density;
+
+        driver.set_viewport(400, 300);
+        scene::Scene wider;
+        ASSERT_TRUE(driver.frame(wider, true).has_value());
+        ASSERT_NE(placeholder_drawn(wider), nullptr);
+        EXPECT_EQ(placeholder_drawn(wider)->image.width(), static_cast<int>(400 * density));
     }
 }
 

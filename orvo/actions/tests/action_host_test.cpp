@@ -9,6 +9,7 @@
 #include <expected>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -130,6 +131,34 @@ TEST(ActionHost, UnreadableFileIsKeptAsideAndNeverOverwritten)
         host.dispatch_with_context("test.note", NoteOperation("a", "1"), context("Note"));
         EXPECT_EQ(read_file(*host.set_aside()), c.content) << c.name;
         EXPECT_EQ(note(ActionHost::open_in(data.path()).document(), "a"), "1") << c.name;
+    }
+}
+
+// A folder at the document's path, or a file whose read fails with an I/O error (a link to
+// the process's memory at address 0): open gives an empty document, never an exception, and
+// what was there is moved aside untouched.
+TEST(ActionHost, PathThatFailsToReadIsMovedAsideWithoutThrowing)
+{
+    for (const bool folder : {true, false}) {
+        TempFolder const data;
+        auto const file = ActionHost::document_path(data.path());
+        fs::create_directories(file.parent_path());
+        if (folder) {
+            fs::create_directories(file / "inside");
+        } else {
+            fs::create_symlink("/proc/self/mem", file);
+        }
+        std::optional<ActionHost> host;
+        EXPECT_NO_THROW(host.emplace(ActionHost::open_in(data.path())));
+        ASSERT_TRUE(host && host->set_aside().has_value()) << folder;
+        EXPECT_TRUE(host->document().keys(orvo::automerge::ObjId::root()).empty());
+        if (folder) {
+            EXPECT_TRUE(fs::is_directory(*host->set_aside() / "inside"));
+        } else {
+            EXPECT_EQ(fs::read_symlink(*host->set_aside()), "/proc/self/mem");
+        }
+        host->dispatch_with_context("test.note", NoteOperation("a", "1"), context("Note"));
+        EXPECT_EQ(note(ActionHost::open_in(data.path()).document(), "a"), "1");
     }
 }
 

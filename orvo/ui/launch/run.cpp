@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
+#include <cstring>
+#include <langinfo.h>
 #include <mutex>
 
 namespace orvo_ui::launch {
@@ -95,6 +98,31 @@ std::optional<int> wait_timeout(const FrameDriver& driver, Clock::time_point las
     return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
 }
 
+// Window titles reach the window system through the C library's multibyte conversion,
+// which reads UTF-8 only under a UTF-8 character-type locale: the user's when it is one,
+// else C.UTF-8 (a plain "C" environment would otherwise garble every non-ASCII title).
+void use_utf8_character_types()
+{
+    const auto is_utf8 = [] { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; };
+    if (std::setlocale(LC_CTYPE, "") != nullptr && is_utf8()) {
+        return;
+    }
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) {
+        logger()->warn("no UTF-8 locale; window titles may show only ASCII");
+    }
+}
+
+// The window's title: the name of the root's window node (the page it shows), else the
+// application id.
+std::string window_title(const widget::Widget& root, const std::string& application_id)
+{
+    if (auto node = root.accessibility();
+        node && node->role == widget::Role::Window && node->name && !node->name->empty()) {
+        return *node->name;
+    }
+    return application_id;
+}
+
 } // namespace
 
 std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const std::string> arguments)
@@ -112,6 +140,7 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
     // The frame is drawn in software; SDL's own copy to the window should be too, rather
     // than through an OpenGL texture that a machine without a GPU emulates slowly.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    use_utf8_character_types();
     const SdlVideo video;
     if (!video.ok()) {
         return std::unexpected(
@@ -155,6 +184,7 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
     driver.set_availability_check(record.availability_check);
 
     scene::Scene scene;
+    bool first_frame_drawn = false;
     bool running = true;
     bool expose = true;
     auto last_frame = Clock::now();
@@ -165,7 +195,11 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
         } else if (*drew) {
             if (auto shown = window->present(scene, driver.text(), record.theme.background); !shown) {
                 logger()->error("{}", shown.error().message);
+            } else if (!first_frame_drawn) {
+                first_frame_drawn = true;
+                logger()->info("first frame drawn");
             }
+            window->set_title(window_title(driver.root(), record.application_id));
         }
         expose = false;
         window->set_cursor(driver.cursor());

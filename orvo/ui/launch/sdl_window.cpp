@@ -55,8 +55,18 @@ std::expected<SdlWindow, LaunchError> SdlWindow::open(const std::string& title, 
         return std::unexpected(window_error("cannot create the window"));
     }
     SDL_SetWindowMinimumSize(window.window_.get(), 320, 240);
+    window.title_ = title;
     window.measure();
     return window;
+}
+
+void SdlWindow::set_title(const std::string& title)
+{
+    if (title == title_) {
+        return;
+    }
+    title_ = title;
+    SDL_SetWindowTitle(window_.get(), title_.c_str());
 }
 
 void SdlWindow::measure()

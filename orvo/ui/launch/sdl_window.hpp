@@ -40,6 +40,8 @@ public:
     [[nodiscard]] std::expected<void, LaunchError> present(
         const scene::Scene& scene, text::TextRenderer& text, const color::Color& background);
     void set_cursor(widget::CursorShape shape);
+    // The title the window manager shows; unchanged titles are not sent again.
+    void set_title(const std::string& title);
     // Starts text input with the candidate window at the rectangle (layout pixels), or
     // stops it.
     void set_text_input(const std::optional<Rect>& caret);
@@ -57,6 +59,8 @@ private:
 
     SdlWindow() = default;
     void measure();
+
+    std::string title_;
 
     std::unique_ptr<SDL_Window, WindowDeleter> window_;
     std::unique_ptr<SDL_Surface, SurfaceDeleter> buffer_; // xRGB32 pixels Cairo draws into

@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::size_t kPulledChannelLimit = 100;
 constexpr std::size_t kPulledHistoryLimit = 100;
-constexpr std::size_t kPulledLinkLimit = 256; // links this long or longer are dropped
+constexpr std::size_t kPulledLinkMaxBytes = 256; // longer links are dropped
 constexpr std::size_t kPulledIdLimit = 256;
 constexpr std::int64_t kAutoplayLeadMs = 250;
 constexpr std::chrono::milliseconds kMigrationFirstBackoff {1000};
@@ -295,7 +295,7 @@ void LumeApp::apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot)
     const std::size_t channel_count = std::min(snapshot.channels.size(), kPulledChannelLimit);
     for (std::size_t index = 0; index < channel_count; ++index) {
         auto link = model::canonical_service_link(snapshot.channels[index]);
-        if (!link || link->size() >= kPulledLinkLimit) {
+        if (!link || link->size() > kPulledLinkMaxBytes) {
             continue;
         }
         if (std::ranges::find(library_.subscriptions, *link) != library_.subscriptions.end()

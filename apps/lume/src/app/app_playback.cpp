@@ -70,6 +70,7 @@ bool LumeApp::open_stream(const api::FetchReply::Stream& stream)
         library_.push_notice("This video's stream could not be opened.");
         return true;
     }
+    ensure_media_engine();
     if (auto opened = player_->open(orvo::media::MediaSource::from_url(stream.url)); !opened) {
         logger()->warn("could not open the stream of {}: {}", stream.video_id, opened.error().message);
         library_.push_notice("This video's stream could not be opened.");

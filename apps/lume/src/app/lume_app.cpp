@@ -60,10 +60,12 @@ std::optional<orvo::media::MediaEngine> make_engine(PlayerEngine engine)
     return std::move(*made);
 }
 
+// The real engine starts GStreamer and reads its plugin registry, which takes longer than
+// drawing the first frame: it is made when the first stream opens.
 widgets::SharedPlayer new_player(PlayerEngine engine)
 {
-    return std::make_shared<orvo_ui::widget::VideoPlayer>(
-        orvo_ui::widget::VideoPlayer::with_engine(orvo_ui::widget::VideoPlayerState {}, make_engine(engine)));
+    return std::make_shared<orvo_ui::widget::VideoPlayer>(orvo_ui::widget::VideoPlayer::with_engine(
+        orvo_ui::widget::VideoPlayerState {}, engine == PlayerEngine::Real ? std::nullopt : make_engine(engine)));
 }
 
 } // namespace
@@ -78,6 +80,7 @@ LumeApp::LumeApp(LumeAppOptions options)
     , palette_cell_(orvo_ui::local_state::new_text_state(""))
     , player_(new_player(options_.engine))
     , actions_(std::make_shared<orvo::actions::ActionHost>(orvo::actions::ActionHost::in_memory()))
+    , engine_wanted_(options_.engine == PlayerEngine::Real)
 {
     library_.profile = options_.owner;
     history_opened_ = !history_.persistence_disabled();
@@ -166,6 +169,7 @@ LumeApp& LumeApp::with_play_demo()
     if (auto engine = make_engine(PlayerEngine::Synthesized)) {
         player_->set_engine(std::move(*engine));
     }
+    engine_wanted_ = false;
     if (player_->open(orvo::media::MediaSource::from_url(std::string(kDemoStreamUrl)))) {
         player_->seek_to_ms(45'000);
         player_->play();
@@ -176,11 +180,37 @@ LumeApp& LumeApp::with_play_demo()
     return *this;
 }
 
+LumeApp& LumeApp::with_player(widgets::SharedPlayer player, std::optional<std::string> stream_of)
+{
+    if (player) {
+        player_ = std::move(player);
+        engine_wanted_ = false;
+    }
+    if (stream_of) {
+        with_screen(model::Screen::watch(*stream_of));
+        player_video_ = stream_of;
+        stream_video_ = std::move(stream_of);
+    }
+    return *this;
+}
+
+void LumeApp::ensure_media_engine()
+{
+    if (!engine_wanted_) {
+        return;
+    }
+    engine_wanted_ = false;
+    if (auto engine = make_engine(PlayerEngine::Real)) {
+        player_->set_engine(std::move(*engine));
+    }
+}
+
 LumeApp& LumeApp::with_paused_player(std::string_view video_id)
 {
     const std::string id(video_id);
     with_screen(model::Screen::watch(id));
     player_ = new_player(PlayerEngine::Synthesized);
+    engine_wanted_ = false;
     if (player_->open(orvo::media::MediaSource::from_url(std::string(kDemoStreamUrl)))) {
         player_->seek_to_ms(30'000);
         player_->pause();

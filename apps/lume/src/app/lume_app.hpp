@@ -107,6 +107,9 @@ public:
     // engine, paused 30 s in; for the scroll benchmark.
     LumeApp& with_paused_player(std::string_view video_id);
     LumeApp& with_narrow();
+    // Replaces the shared player (tests give one whose state they set); with a video id,
+    // the screen becomes that video's Watch screen with the player holding its stream.
+    LumeApp& with_player(widgets::SharedPlayer player, std::optional<std::string> stream_of = std::nullopt);
     LumeApp& with_library(model::Library library);
     LumeApp& with_image_store(std::shared_ptr<orvo::media::ImageStore> store);
     // For a Search screen, publishes its query to the search field first; the screen
@@ -251,6 +254,8 @@ public:
 
 private:
     void set_dirty() { dirty_ = true; }
+    // Gives the player its real engine when it has none yet; before the first stream.
+    void ensure_media_engine();
     void install_fetch_handle(api::FetchHandle handle);
     void install_wake(const std::function<void()>& wake);
     void publish_search(std::string query);
@@ -282,6 +287,8 @@ private:
     orvo_ui::local_state::SharedTextState palette_cell_;
     widgets::SharedPlayer player_;
     std::shared_ptr<orvo::actions::ActionHost> actions_;
+    // The player still waits for its real engine (made when the first stream opens).
+    bool engine_wanted_ = false;
     orvo::actions::DispatchHostState history_actions_;
     std::deque<orvo_ui::control::ControlInvocation> control_invocations_;
     std::optional<orvo_ui::control::ControlBinding> play_pause_binding_;

@@ -2,11 +2,14 @@
 
 #include "orvo/ui/format/format.hpp"
 #include "orvo/ui/image_store/paint_image_cover.hpp"
+#include "orvo/ui/scene/cairo_renderer.hpp"
+#include "orvo/ui/scene/render_target.hpp"
 #include "widgets/avatar_colors.hpp"
 #include "widgets/badge.hpp"
 #include "widgets/node_rect.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace widgets {
 
@@ -95,7 +98,11 @@ void Thumbnail::draw(scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
     const auto& picture = picture_.picture();
     const float opacity = ctx.still ? 1.0f : picture_.opacity(PictureSlot::Clock::now());
     if (!picture || opacity < 1.0f) {
-        draw_placeholder(scene, radius);
+        if (const auto& placeholder = placeholder_picture(ctx.text, radius)) {
+            scene.draw_image(*placeholder, bounds_, scene::ClipShape::rectangle(bounds_));
+        } else {
+            draw_placeholder(scene, bounds_, radius);
+        }
     }
     if (picture) {
         const bool fading = opacity < 1.0f;
@@ -126,18 +133,20 @@ void Thumbnail::draw(scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
             orvo_ui::Rect {track.x0, track.y0, track.x0 + played, track.y1}, 0.0, kProgressRed);
     }
 
-    scene.stroke_rounded_rect(bounds_, radius, 1.0, white(20));
+    if (picture) {
+        // The placeholder picture has its edge already.
+        scene.stroke_rounded_rect(bounds_, radius, 1.0, white(20));
+    }
 }
 
-void Thumbnail::draw_placeholder(scene::Scene& scene, double radius) const
+void Thumbnail::draw_placeholder(scene::Scene& scene, const orvo_ui::Rect& box, double radius) const
 {
     const auto [from, to] = widgets::avatar_colors(placeholder_key_);
-    scene.fill_rounded_rect(bounds_, radius,
-        scene::LinearGradient {{bounds_.x0, bounds_.y0}, {bounds_.x1, bounds_.y1}, from, to});
-    scene.push_clip(scene::ClipShape::rounded(bounds_, radius));
-    scene.fill_circle({bounds_.x1 - 30.0, bounds_.y0 + 26.0}, 40.0, white(18));
-    scene.fill_circle({bounds_.x0 + 24.0, bounds_.y1 - 18.0}, 52.0, black(24));
-    const orvo_ui::Point c = bounds_.center();
+    scene.fill_rounded_rect(box, radius, scene::LinearGradient {{box.x0, box.y0}, {box.x1, box.y1}, from, to});
+    scene.push_clip(scene::ClipShape::rounded(box, radius));
+    scene.fill_circle({box.x1 - 30.0, box.y0 + 26.0}, 40.0, white(18));
+    scene.fill_circle({box.x0 + 24.0, box.y1 - 18.0}, 52.0, black(24));
+    const orvo_ui::Point c = box.center();
     const double big = large_ ? 36.0 : 22.0;
     scene.fill_circle(c, big, black(110));
     const double h = big / 2.0;
@@ -145,6 +154,34 @@ void Thumbnail::draw_placeholder(scene::Scene& scene, double radius) const
     triangle.move_to(c.x - h / 2.0, c.y - h).line_to(c.x - h / 2.0, c.y + h).line_to(c.x + h, c.y).close();
     scene.fill_path(std::move(triangle), Color::white());
     scene.pop_clip();
+    scene.stroke_rounded_rect(box, radius, 1.0, white(20));
+}
+
+const std::optional<scene::Image>& Thumbnail::placeholder_picture(orvo_ui::text::TextRenderer& text, double radius)
+{
+    const double scale = text.scale_factor() > 0.0f ? text.scale_factor() : 1.0;
+    const std::pair<int, int> pixels {static_cast<int>(std::lround(bounds_.width() * scale)),
+        static_cast<int>(std::lround(bounds_.height() * scale))};
+    if (placeholder_ && pixels == placeholder_pixels_) {
+        return placeholder_;
+    }
+    placeholder_.reset();
+    placeholder_pixels_ = pixels;
+    if (pixels.first < 1 || pixels.second < 1) {
+        return placeholder_;
+    }
+    auto target = scene::RenderTarget::offscreen(pixels.first, pixels.second);
+    if (!target) {
+        return placeholder_;
+    }
+    scene::Scene drawing;
+    draw_placeholder(drawing, orvo_ui::Rect {0.0, 0.0, pixels.first / scale, pixels.second / scale}, radius);
+    scene::CairoRenderer renderer(text);
+    renderer.render(drawing, target->context());
+    if (auto image = target->snapshot()) {
+        placeholder_ = std::move(*image);
+    }
+    return placeholder_;
 }
 
 } // namespace widgets

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "orvo/media/image_store.hpp"
+#include "orvo/ui/scene/image.hpp"
 #include "orvo/ui/widget/widget.hpp"
 #include "widgets/picture_slot.hpp"
 
@@ -8,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace widgets {
 
@@ -49,10 +51,18 @@ public:
     bool is_layout_dirty() const override { return bounds_ == orvo_ui::Rect {}; }
 
 private:
-    void draw_placeholder(orvo_ui::scene::Scene& scene, double radius) const;
+    // The placeholder of a box at the origin of the given size, with its edge.
+    void draw_placeholder(orvo_ui::scene::Scene& scene, const orvo_ui::Rect& box, double radius) const;
+    // The placeholder as one picture of the box's size at the device scale, drawn once
+    // per size: rasterising its soft discs and rounded clip on every frame would cost
+    // more than the rest of a scrolling frame. Empty when it cannot be made.
+    const std::optional<orvo_ui::scene::Image>& placeholder_picture(
+        orvo_ui::text::TextRenderer& text, double radius);
 
     std::string placeholder_key_;
     PictureSlot picture_;
+    std::optional<orvo_ui::scene::Image> placeholder_;
+    std::pair<int, int> placeholder_pixels_ {0, 0};
     std::optional<float> progress_;
     orvo_ui::Rect bounds_;
     std::uint32_t duration_;

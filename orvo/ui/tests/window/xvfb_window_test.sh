@@ -76,8 +76,11 @@ wait_for "^ready"
 wait_for "^layout"
 read -r _ _ bx0 by0 bx1 by1 _ fx0 fy0 fx1 fy1 < <(grep "^layout" "$log")
 # Pointer events reach a window only once it is mapped.
-window=$(timeout 10 xdotool search --sync --onlyvisible --name "orvo window probe" | head -n 1)
-[ -n "$window" ] || fail "no visible window named 'orvo window probe'"
+# Found by its process: its title is a UTF-8 property, which xdotool's name search cannot
+# decode under the C locale.
+window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$probe_pid" | head -n 1)
+[ -n "$window" ] || fail "no visible window for the probe"
+[ "$(xdotool getwindowname "$window")" = "orvo window probe" ] || fail "the window is named '$(xdotool getwindowname "$window")'"
 sleep 0.3
 
 center() { echo $(((${1%.*} + ${2%.*}) / 2)); }

@@ -1,0 +1,215 @@
+// The command line: which diagnostic mode runs, and which application state the launch
+// flags build.
+
+#include "app_test_support.hpp"
+#include "entry/launch.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using entry::DiagnosticMode;
+using Kind = DiagnosticMode::Kind;
+
+std::vector<std::string> argv(std::initializer_list<std::string> rest)
+{
+    std::vector<std::string> out {"lume"};
+    out.insert(out.end(), rest);
+    return out;
+}
+
+TEST(EntryDiagnosticModes, FirstModeInTheFixedOrderRuns)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<DiagnosticMode> expected;
+    };
+    const std::string video(entry::kDefaultProbeVideo);
+    const std::string query(entry::kDefaultProbeQuery);
+    const std::vector<Case> cases {
+        {argv({}), std::nullopt},
+        {argv({"--route", "home"}), std::nullopt},
+        // Both probes: trending is earlier in the order.
+        {argv({"--probe", "cats", "--probe-trending"}), DiagnosticMode {Kind::Trending, "--probe-trending"}},
+        // The engine probe's value: absent, empty after "=", or the next argument.
+        {argv({"--probe-engine"}), DiagnosticMode {Kind::Engine, "--probe-engine", video}},
+        {argv({"--probe-engine="}), DiagnosticMode {Kind::Engine, "--probe-engine", video}},
+        {argv({"--probe-engine", "--narrow"}), DiagnosticMode {Kind::Engine, "--probe-engine", video}},
+        {argv({"--probe-play=abc"}), DiagnosticMode {Kind::Engine, "--probe-play", "abc"}},
+        {argv({"--probe-gst", "x", "--probe-stream", "y"}), DiagnosticMode {Kind::Engine, "--probe-stream", "y"}},
+        {argv({"--live-shots", "/tmp/s", "rust"}), DiagnosticMode {Kind::LiveShots, "--live-shots", "/tmp/s", "rust"}},
+        {argv({"--live-shots=/tmp/s", "--narrow"}),
+            DiagnosticMode {Kind::LiveShots, "--live-shots", "/tmp/s", query}},
+        // "--live-shots" as the last argument does not apply.
+        {argv({"--live-shots"}), std::nullopt},
+        {argv({"--probe-ytdlp"}), DiagnosticMode {Kind::Ytdlp, "--probe-ytdlp", query}},
+        {argv({"--probe-avatars=cats"}), DiagnosticMode {Kind::Avatars, "--probe-avatars", "cats"}},
+        {argv({"--probe", "--watch"}), DiagnosticMode {Kind::Probe, "--probe", query}},
+        {argv({"--probe=dogs"}), DiagnosticMode {Kind::Probe, "--probe", "dogs"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(entry::diagnostic_mode(c.args), c.expected) << c.args.back();
+    }
+}
+
+TEST(EntryDiagnosticModes, ScrollBenchmarkTakesFramesAndItsFlags)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::uint32_t frames;
+        bool watch;
+        bool loaded;
+    };
+    const std::vector<Case> cases {
+        {argv({"--bench-scroll", "240", "--watch"}), 240, true, false},
+        {argv({"--bench-scroll=12", "--loaded"}), 12, false, true},
+        {argv({"--bench-scroll", "many"}), 90, false, false},
+        {argv({"--bench-scroll", "-5"}), 90, false, false},
+        {argv({"--bench-scroll"}), 90, false, false},
+    };
+    for (const auto& c : cases) {
+        const auto mode = entry::diagnostic_mode(c.args);
+        ASSERT_TRUE(mode) << c.args[1];
+        EXPECT_EQ(mode->kind, Kind::BenchScroll);
+        EXPECT_EQ(mode->frames, c.frames) << c.args[1];
+        EXPECT_EQ(mode->watch, c.watch);
+        EXPECT_EQ(mode->loaded, c.loaded);
+    }
+}
+
+TEST(EntryRoutes, RouteTextNamesAScreenOrSearches)
+{
+    const std::vector<std::pair<std::string, model::Screen>> cases {
+        {"home", model::Screen::home()},
+        {"TRENDING", model::Screen::trending()},
+        {"subs", model::Screen::subscriptions()},
+        {"Subscriptions", model::Screen::subscriptions()},
+        {"queue", model::Screen::queue()},
+        {"history", model::Screen::history()},
+        {"settings", model::Screen::settings()},
+        {"watch:vid_teapot", model::Screen::watch("vid_teapot")},
+        // The watch prefix is case-sensitive: anything else is a search for the whole text.
+        {"Watch:vid_teapot", model::Screen::search("Watch:vid_teapot")},
+        {"search:rust lang", model::Screen::search("rust lang")},
+        {"lofi beats", model::Screen::search("lofi beats")},
+        {"", model::Screen::search("")},
+    };
+    for (const auto& [text, screen] : cases) {
+        EXPECT_EQ(entry::route_screen(text), screen) << text;
+    }
+}
+
+orvo_ui::launch::LaunchArgs parse(std::vector<std::string> args)
+{
+    const auto record = entry::launch_record();
+    auto parsed = orvo_ui::launch::LaunchArgs::parse(args, record.flags, record.options);
+    EXPECT_TRUE(parsed.has_value());
+    return parsed.value_or(orvo_ui::launch::LaunchArgs {});
+}
+
+TEST(EntryLaunch, RecordDeclaresTheFlagsAndOptionsInOrder)
+{
+    const auto record = entry::launch_record();
+    EXPECT_EQ(record.application_id, "so.orvo.lume");
+    EXPECT_EQ(record.flags,
+        (std::vector<std::string> {"--narrow", "--palette", "--play-demo", "--empty", "--loading", "--device-sync"}));
+    EXPECT_EQ(record.options, (std::vector<std::string> {"--route", "--palette-query"}));
+    EXPECT_TRUE(record.default_factory && record.factory_from_args && record.register_actions
+        && record.initial_window_size && record.persistence_opener);
+}
+
+TEST(EntryLaunch, WindowSizeIsNarrowOnlyWithoutAnExplicitSize)
+{
+    using orvo_ui::launch::WindowSize;
+    EXPECT_EQ(entry::initial_window_size(parse({})), (WindowSize {1280, 800}));
+    EXPECT_EQ(entry::initial_window_size(parse({"--narrow", "--route", "home"})), (WindowSize {560, 800}));
+    EXPECT_EQ(entry::initial_window_size(parse({"--narrow", "--window-size", "900x700"})), (WindowSize {1280, 800}));
+}
+
+// The first flag that applies decides; later ones are not looked at.
+TEST(EntryLaunch, FactoryFromArgumentsBuildsTheStateOfTheFirstFlag)
+{
+    struct Case {
+        std::vector<std::string> args;
+        model::Screen screen;
+        std::function<void(const app::LumeApp&)> check;
+    };
+    const std::vector<Case> cases {
+        {{"--empty", "--loading"}, model::Screen::home(),
+            [](const app::LumeApp& app) {
+                EXPECT_TRUE(app.library().videos.empty());
+                EXPECT_FALSE(app.library().trending_loading);
+                EXPECT_EQ(app.library().connection, "offline — network unavailable");
+            }},
+        {{"--loading", "--device-sync"}, model::Screen::home(),
+            [](const app::LumeApp& app) {
+                EXPECT_TRUE(app.library().videos.empty());
+                EXPECT_TRUE(app.library().trending_loading);
+            }},
+        {{"--device-sync", "--palette"}, model::Screen::settings(),
+            [](const app::LumeApp& app) {
+                EXPECT_EQ(app.device_sync().status().peers.size(), 2U);
+                EXPECT_FALSE(app.library().palette_open);
+            }},
+        {{"--palette"}, model::Screen::home(),
+            [](const app::LumeApp& app) {
+                EXPECT_TRUE(app.library().palette_open);
+                EXPECT_EQ(app.library().palette_query, entry::kDefaultPaletteQuery);
+            }},
+        {{"--palette", "--palette-query", "teapot"}, model::Screen::home(),
+            [](const app::LumeApp& app) {
+                EXPECT_EQ(app.library().palette_query, "teapot");
+                EXPECT_EQ(orvo_ui::local_state::local_state_text(app.palette_cell()), "teapot");
+            }},
+        {{"--narrow", "--route", "settings"}, model::Screen::home(),
+            [](const app::LumeApp& app) { EXPECT_FALSE(app.navigation().can_go_back()); }},
+        {{"--route", "search:teapot"}, model::Screen::search("teapot"),
+            [](const app::LumeApp& app) {
+                EXPECT_EQ(app.library().search_query, "teapot");
+                EXPECT_EQ(orvo_ui::local_state::local_state_text(app.search_cell()), "teapot");
+            }},
+        {{"--route", "watch:vid_teapot", "--window-size", "400x300"}, model::Screen::watch("vid_teapot"),
+            [](const app::LumeApp& app) {
+                EXPECT_EQ(app.viewport().width(), 400.0);
+                EXPECT_TRUE(app.is_compact());
+            }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        auto worker = std::make_shared<app_test::HeldWorker>();
+        const auto app = entry::app_from_args(parse(c.args), app_test::test_options(worker));
+        EXPECT_EQ(app->library().screen, c.screen);
+        EXPECT_EQ(app->navigation().current(), c.screen);
+        EXPECT_FALSE(app->is_live());
+        EXPECT_FALSE(app->has_fetch_worker());
+        c.check(*app);
+    }
+}
+
+TEST(EntryLaunch, PlayDemoOnAnEmptyLibraryPlaysTheDonut)
+{
+    auto worker = std::make_shared<app_test::HeldWorker>();
+    auto app = std::make_unique<app::LumeApp>(app_test::test_options(worker));
+    app->with_empty_library().with_play_demo();
+    EXPECT_EQ(app->library().screen, model::Screen::watch("vid_donut"));
+    EXPECT_EQ(app->stream_video(), "vid_donut");
+}
+
+TEST(EntryShortUrl, CutsQueriesAndLongAddresses)
+{
+    const std::string long_path = "https://example.invalid/" + std::string(60, 'a');
+    const std::string accented = "https://example.invalid/" + std::string(47, 'a') + "é" + "rest";
+    const std::vector<std::pair<std::string, std::string>> cases {
+        {"", "<none>"},
+        {"https://a.invalid/v.mp4?sig=secret", "https://a.invalid/v.mp4"},
+        {long_path.substr(0, 72), long_path.substr(0, 72)},
+        {long_path + "?x", long_path.substr(0, 72) + "…"},
+        // Byte 72 is the second byte of "é": the whole rest is kept.
+        {accented, accented + "…"},
+    };
+    for (const auto& [url, expected] : cases) {
+        EXPECT_EQ(entry::short_url(url), expected) << url;
+    }
+}
+
+} // namespace

@@ -1,0 +1,390 @@
+// Operations and control invocations, refused changes, and data pulled from paired devices.
+
+#include "actions/lume_operation.hpp"
+#include "app_test_support.hpp"
+#include "app/log.hpp"
+#include "history_store/history_reading.hpp"
+#include "orvo/actions/action_host.hpp"
+#include "sync/sync_snapshot.hpp"
+
+#include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
+
+namespace {
+
+using actions::LumeOperation;
+using model::Screen;
+using widgets::UiIntent;
+
+orvo_ui::widget::OperationRecord record(const LumeOperation& operation)
+{
+    return {"lume.operation", operation.serialize_value()};
+}
+
+std::size_t drain_invocations(app::LumeApp& app)
+{
+    std::size_t taken = 0;
+    while (app.take_control_invocation()) {
+        ++taken;
+    }
+    return taken;
+}
+
+TEST(AppControls, PlayPauseBacklogKeepsTheNewest64)
+{
+    app_test::AppHarness harness;
+    auto& app = harness.app();
+    app.with_screen(Screen::watch("vid_teapot"));
+    for (int i = 0; i < 65; ++i) {
+        harness.intent(UiIntent {UiIntent::PlayPause {}});
+    }
+    ASSERT_TRUE(app.play_pause_binding());
+    EXPECT_EQ(app.play_pause_binding()->pending(), 64U);
+    const auto first = app.take_control_invocation();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->action, "play-pause");
+    EXPECT_EQ(first->resource, "lume.current:vid_teapot");
+    EXPECT_EQ(drain_invocations(app), 63U);
+
+    // An unavailable binding drops what waits at the next refresh.
+    harness.intent(UiIntent {UiIntent::PlayPause {}});
+    harness.intent(UiIntent {UiIntent::CopyShareLink {"vid_teapot"}});
+    harness.intent(UiIntent {UiIntent::CopyShareLink {"another"}}); // not the video on screen
+    app.refresh_control_action_availability([](const orvo_ui::control::ControlSpec&) { return false; });
+    EXPECT_EQ(drain_invocations(app), 0U);
+}
+
+TEST(AppControls, BindingsFollowTheWatchScreenOfAKnownVideo)
+{
+    app_test::AppHarness harness;
+    auto& app = harness.app();
+    app.with_screen(Screen::watch("vid_unknown"));
+    harness.intent(UiIntent {UiIntent::PlayPause {}});
+    EXPECT_FALSE(app.play_pause_binding());
+    EXPECT_EQ(drain_invocations(app), 0U);
+
+    harness.intent(UiIntent {UiIntent::OpenVideo {"vid_teapot"}});
+    app.refresh_current_controls();
+    ASSERT_TRUE(app.share_binding());
+    EXPECT_EQ(app.share_binding()->spec().resource, "lume.current:vid_teapot");
+
+    harness.intent(UiIntent {UiIntent::GoBack {}});
+    app.refresh_current_controls();
+    EXPECT_FALSE(app.play_pause_binding());
+    EXPECT_FALSE(app.share_binding());
+    harness.intent(UiIntent {UiIntent::OpenVideo {"vid_teapot"}});
+    harness.intent(UiIntent {UiIntent::PlayPause {}});
+    ASSERT_TRUE(app.play_pause_binding());
+    EXPECT_EQ(drain_invocations(app), 1U);
+}
+
+TEST(AppOperations, DeclaredKindDecides)
+{
+    app_test::AppHarness harness;
+    auto& app = harness.app();
+
+    // Kind 0, or a record of another application's kind: not handled, no error.
+    auto answer = app.execute_operation(0, record(LumeOperation::ToggleSidebar {}));
+    EXPECT_FALSE(answer.result);
+    EXPECT_FALSE(answer.stop);
+    answer = app.execute_operation(2, {"org.other.operation", orvo::json::Value::object()});
+    EXPECT_FALSE(answer.result);
+    EXPECT_FALSE(answer.stop);
+
+    answer = app.execute_operation(1, record(LumeOperation::Navigate {Screen::settings()}));
+    ASSERT_TRUE(answer.result);
+    ASSERT_FALSE(*answer.result);
+    EXPECT_EQ(answer.result->error(), "Lume operation kind does not match its declared contract");
+    EXPECT_EQ(app.library().screen, Screen::home());
+
+    answer = app.execute_operation(2, record(LumeOperation::Navigate {Screen::settings()}));
+    EXPECT_TRUE(answer.stop);
+    EXPECT_FALSE(answer.result);
+    EXPECT_EQ(app.library().screen, Screen::settings());
+}
+
+TEST(AppOperations, GoneContentAndUnavailableServicesShowNotices)
+{
+    struct Case {
+        std::uint8_t kind;
+        LumeOperation operation;
+        std::string notice;
+    };
+    const std::vector<Case> cases {
+        {2, LumeOperation::OpenVideo {"vid_gone"}, "That video is no longer available"},
+        {2, LumeOperation::OpenChannel {"ch_gone"}, "That creator is no longer available"},
+        {2, LumeOperation::OpenPlaylist {"pl_gone"}, "That playlist is no longer available"},
+        {1, LumeOperation::Download {"vid_teapot"}, "Downloads are unavailable for vid_teapot: no storage capability"},
+        {1, LumeOperation::PairDevice {"invite"}, "Device pairing is busy or unavailable"},
+        {1, LumeOperation::SyncDevices {}, "Device sync is busy or unavailable"},
+        {1, LumeOperation::ApproveDevice {"peer"}, "Could not queue device approval"},
+        {1, LumeOperation::RevokeDevice {"peer"}, "Could not queue device revocation"},
+    };
+    for (const auto& c : cases) {
+        app_test::AppHarness harness;
+        auto& app = harness.app();
+        app.navigate(Screen::trending());
+        const auto answer = app.execute_operation(c.kind, record(c.operation));
+        EXPECT_TRUE(answer.stop) << c.notice;
+        ASSERT_FALSE(app.library().notices.empty()) << c.notice;
+        EXPECT_EQ(app.library().notices.front(), c.notice);
+        EXPECT_EQ(app.library().screen, Screen::trending());
+    }
+}
+
+TEST(AppOperations, DeviceIntentsWithoutDeviceSyncShowNotices)
+{
+    app_test::AppHarness harness;
+    auto& app = harness.app();
+    harness.intent(UiIntent {UiIntent::PairDevice {}});
+    EXPECT_EQ(app.library().notices.front(), "Paste a pairing invite first, or unlock the desktop secret broker");
+    harness.intent(UiIntent {UiIntent::ApproveDevice {"peer"}});
+    EXPECT_EQ(app.library().notices.front(), "Device approval is unavailable");
+    EXPECT_EQ(drain_invocations(app), 0U);
+}
+
+TEST(AppOperations, HistoryOperationsChangeTheLocalHistory)
+{
+    app_test::AppHarness harness;
+    auto& app = harness.app();
+    harness.frame(); // the history comes from the (empty) history document
+    ASSERT_TRUE(app.execute_operation(1, record(LumeOperation::RecordHistory {"vid_teapot"})).stop);
+    ASSERT_TRUE(app.execute_operation(1, record(LumeOperation::RecordHistory {"vid_donut"})).stop);
+    EXPECT_EQ(app.library().history, (std::vector<std::string> {"vid_donut", "vid_teapot"}));
+    ASSERT_TRUE(app.execute_operation(1, record(LumeOperation::RemoveHistory {"vid_donut"})).stop);
+    harness.frame(); // rebuilt from the history document
+    EXPECT_EQ(app.library().history, std::vector<std::string> {"vid_teapot"});
+    ASSERT_TRUE(app.execute_operation(1, record(LumeOperation::ClearHistory {})).stop);
+    harness.frame();
+    EXPECT_TRUE(app.library().history.empty());
+}
+
+TEST(AppHistory, StoreThatCannotBeOpenedGivesTheOpenErrorAndStillOpensVideos)
+{
+    auto worker = std::make_shared<app_test::HeldWorker>();
+    auto options = app_test::test_options(worker);
+    const auto folder = std::filesystem::path(::testing::TempDir()) / "lume-app-history-unreadable";
+    std::filesystem::remove_all(folder);
+    const auto path = history_store::OwnerHistoryStore::history_path(folder, "user:test");
+    std::filesystem::create_directories(path); // a folder where the file should be
+    options.open_history = [&](std::string_view owner) { return history_store::OwnerHistoryStore::open(owner, folder); };
+    app::LumeApp app(options);
+    EXPECT_EQ(app.library().history_error, app::kHistoryOpenErrorText);
+    EXPECT_EQ(app::kHistoryOpenErrorText.size(), 164U);
+    app.carry_out(UiIntent {UiIntent::OpenVideo {"vid_render_loop"}});
+    EXPECT_EQ(app.library().screen, Screen::watch("vid_render_loop"));
+    EXPECT_EQ(std::ranges::count(app.library().history, "vid_render_loop"), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    std::filesystem::remove_all(folder);
+}
+
+// A change the shared document refuses is told to the user, never silently lost.
+TEST(AppLibraryActions, RefusedChangeShowsANotice)
+{
+    app_test::AppHarness harness;
+    auto& app = harness.app();
+    EXPECT_TRUE(app.dispatch_library_action(actions::LumeAction::SetVideoLiked {"vid_teapot", true}));
+    EXPECT_TRUE(app.library().notices.empty());
+    EXPECT_FALSE(app.dispatch_library_action(actions::LumeAction::SetPreferredQuality {"4k"}));
+    ASSERT_FALSE(app.library().notices.empty());
+    EXPECT_EQ(app.library().notices.front(), "That change could not be saved to your library. Please try again.");
+}
+
+device_sync::SyncSnapshot snapshot() { return {}; }
+
+std::string link(std::string_view rest, std::string_view host = "")
+{
+    return "https://" + std::string(host) + model::ServiceEndpoints::public_default().main_host + "/" + std::string(rest);
+}
+
+TEST(AppPulledData, ChannelsAreCanonicalNewAndAtMost100)
+{
+    app_test::AppHarness harness;
+    auto& app = harness.app();
+    auto library = app_test::empty_library();
+    model::Channel subscribed;
+    subscribed.id = "ch_known";
+    subscribed.name = "Known";
+    subscribed.handle = "@known";
+    library.channels.push_back(subscribed);
+    app.with_library(library);
+    ASSERT_TRUE(app.dispatch_library_action(actions::LumeAction::SetSubscription {"ch_known", true}));
+    ASSERT_TRUE(app.dispatch_library_action(actions::LumeAction::SetSubscription {link("@already"), true}));
+    harness.frame();
+    ASSERT_EQ(app.library().subscriptions.size(), 2U);
+
+    auto pulled = snapshot();
+    pulled.channels = {
+        link("@known", "m."), // the mobile form of a subscribed channel's handle
+        link("@already", "www."), // already subscribed by its link
+        link("@fresh", "m."),
+        "https://example.invalid/@elsewhere",
+        link(""),
+        link(std::string(232, 'a')), // the longest rest
+        link(std::string(233, 'b')),
+        link("@with\x01" "control"),
+    };
+    for (int i = 0; i < 100; ++i) {
+        pulled.channels.push_back(link("@c" + std::to_string(i)));
+    }
+    app.apply_pulled_snapshot(pulled);
+    harness.frame();
+    const auto& subs = app.library().subscriptions;
+    EXPECT_EQ(std::ranges::count(subs, link("@fresh")), 1);
+    EXPECT_EQ(std::ranges::count(subs, link(std::string(232, 'a'))), 1);
+    EXPECT_EQ(std::ranges::count(subs, link("@known")), 0);
+    EXPECT_EQ(std::ranges::count(subs, link("@already")), 1);
+    // Of the first 100 entries, 94 are taken from the numbered ones.
+    EXPECT_EQ(std::ranges::count(subs, link("@c91")), 1);
+    EXPECT_EQ(std::ranges::count(subs, link("@c92")), 0);
+    EXPECT_EQ(subs.size(), 2U + 2U + 92U);
+}
+
+// The visible entries of the owner-local history document.
+std::map<std::string, std::uint64_t> stored_history(const app::LumeApp& app)
+{
+    std::map<std::string, std::uint64_t> out;
+    const auto& doc = app.history().document();
+    const auto reading = history_store::read_history_maps(doc, history_store::owner_history_maps(doc));
+    for (const auto& [id, entry] : reading.records) {
+        if (reading.is_visible(entry)) {
+            out.emplace(id, entry.watched_at_ms);
+        }
+    }
+    return out;
+}
+
+TEST(AppPulledData, HistoryEntriesAreCheckedAndTakenOnce)
+{
+    app_test::AppHarness harness;
+    auto& app = harness.app();
+    app.with_library(app_test::empty_library());
+    app.carry_out(UiIntent {UiIntent::OpenVideo {"seen"}});
+    harness.frame();
+    const auto seen_at = stored_history(app).at("seen");
+
+    auto pulled = snapshot();
+    pulled.history = {"  first ", "first", "seen", "", std::string(257, 'x'), std::string(256, 'y'), "bad\tid", "second"};
+    app.apply_pulled_snapshot(pulled);
+    harness.frame();
+    const auto stored = stored_history(app);
+    EXPECT_EQ(stored.size(), 4U);
+    EXPECT_EQ(stored.count(std::string(256, 'y')), 1U);
+    EXPECT_EQ(stored.at("seen"), seen_at);
+    // Earlier entries of the snapshot are the more recent.
+    EXPECT_GT(stored.at("first"), stored.at("second"));
+    const auto& history = app.library().history;
+    EXPECT_LT(std::ranges::find(history, "first"), std::ranges::find(history, "second"));
+}
+
+TEST(AppPulledData, AtMost100HistoryEntriesFromOneSnapshot)
+{
+    app_test::AppHarness harness;
+    auto& app = harness.app();
+    auto pulled = snapshot();
+    for (int i = 0; i < 150; ++i) {
+        pulled.history.push_back("n" + std::to_string(i));
+    }
+    app.apply_pulled_snapshot(pulled);
+    const auto stored = stored_history(app);
+    EXPECT_EQ(stored.size(), 100U);
+    EXPECT_EQ(stored.count("n99"), 1U);
+    EXPECT_EQ(stored.count("n100"), 0U);
+}
+
+TEST(AppPulledData, SettingsThatDifferBecomeActions)
+{
+    app_test::AppHarness harness;
+    auto& app = harness.app();
+    harness.frame();
+    const auto before = app.action_host().document().save();
+
+    auto same = snapshot();
+    same.settings = app.library().settings;
+    same.settings->preferred_quality = "4k"; // not a quality: ignored
+    app.apply_pulled_snapshot(same);
+    EXPECT_EQ(app.action_host().document().save(), before);
+
+    auto changed = snapshot();
+    changed.settings = app.library().settings;
+    changed.settings->autoplay = false;
+    changed.settings->preferred_quality = "480p";
+    changed.settings->sponsor_categories["intro"] = model::SegmentMode::Show;
+    app.apply_pulled_snapshot(changed);
+    harness.frame();
+    EXPECT_FALSE(app.library().settings.autoplay);
+    EXPECT_EQ(app.library().settings.preferred_quality, "480p");
+    EXPECT_EQ(app.library().settings.segment_mode(model::SponsorCategory::Intro), model::SegmentMode::Show);
+}
+
+} // namespace
+
+namespace {
+
+// Counts the messages of one logger that contain a text, while it lives.
+class LogCounter {
+public:
+    LogCounter(std::string logger, std::string text)
+        : logger_(spdlog::get(logger))
+        , sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256))
+        , text_(std::move(text))
+    {
+        if (logger_) {
+            logger_->sinks().push_back(sink_);
+        }
+    }
+    ~LogCounter()
+    {
+        if (logger_) {
+            std::erase(logger_->sinks(), sink_);
+        }
+    }
+    LogCounter(const LogCounter&) = delete;
+    LogCounter& operator=(const LogCounter&) = delete;
+    [[nodiscard]] std::size_t count() const
+    {
+        return static_cast<std::size_t>(std::ranges::count_if(
+            sink_->last_raw(), [&](const auto& message) { return std::string_view(message.payload).find(text_) != std::string_view::npos; }));
+    }
+
+private:
+    std::shared_ptr<spdlog::logger> logger_;
+    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
+    std::string text_;
+};
+
+// A legacy history that cannot move (the local store refuses changes) is said once in the
+// log, not on every frame that tries again.
+TEST(AppHistory, LegacyMigrationThatCannotCompleteIsReportedOnce)
+{
+    const auto folder = std::filesystem::path(::testing::TempDir()) / "lume-app-history-migration";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(history_store::OwnerHistoryStore::history_path(folder, "user:test"));
+    auto host = std::make_shared<orvo::actions::ActionHost>(orvo::actions::ActionHost::in_memory());
+    {
+        namespace am = orvo::automerge;
+        auto tx = host->document().transaction();
+        auto lume = tx.put_object(am::ObjId::root(), "lume", am::ObjType::Map).value();
+        auto legacy = tx.put_object(lume, "private_history", am::ObjType::Map).value();
+        auto mine = tx.put_object(legacy, "user:test", am::ObjType::Map).value();
+        auto entries = tx.put_object(mine, "entries", am::ObjType::Map).value();
+        ASSERT_TRUE(tx.put(entries, "v", history_store::HistoryEntryRecord {true, 200, "w"}.to_json()));
+        tx.commit();
+    }
+    static_cast<void>(app::logger());
+    LogCounter warnings("lume::app", "legacy watch history could not be moved");
+    app_test::AppHarness harness(1280, 800, [&](app::LumeApp& app) { app.with_action_host(host); },
+        [&](app::LumeAppOptions& options) {
+            options.open_history = [&](std::string_view owner) {
+                return history_store::OwnerHistoryStore::open(owner, folder);
+            };
+        });
+    for (int i = 0; i < 30; ++i) {
+        harness.frame();
+    }
+    EXPECT_EQ(warnings.count(), 1U);
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace

@@ -1,0 +1,168 @@
+#pragma once
+
+#include "api/fetch_handle.hpp"
+#include "app/lume_app.hpp"
+#include "history_store/owner_history_store.hpp"
+#include "orvo/runtime/channel/channel.hpp"
+#include "orvo/ui/launch/frame_driver.hpp"
+#include "orvo/ui/scene/scene.hpp"
+#include "orvo/ui/theme/theme.hpp"
+#include "sample/catalogue.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace app_test {
+
+// The worker's ends of the fetch channels, held by the test: nothing answers unless the
+// test sends a reply, and nothing takes requests unless the test receives them.
+struct HeldWorker {
+    std::optional<orvo::channel::Receiver<api::FetchRequest>> requests;
+    std::optional<orvo::channel::Sender<api::FetchReply>> replies;
+    int started = 0;
+
+    // Every request waiting, in order.
+    std::vector<api::FetchRequest> take_requests()
+    {
+        std::vector<api::FetchRequest> out;
+        while (requests) {
+            auto next = requests->try_recv();
+            if (!next) {
+                break;
+            }
+            out.push_back(std::move(*next));
+        }
+        return out;
+    }
+    void send(api::FetchReply reply) { ASSERT_TRUE(replies->try_send(std::move(reply))); }
+    // The worker ends: its ends of both channels are dropped.
+    void end()
+    {
+        requests.reset();
+        replies.reset();
+    }
+};
+
+// Options that keep the application off the user's files, the network and the sound card:
+// an in-memory history, a held fetch worker, no media engine.
+inline app::LumeAppOptions test_options(const std::shared_ptr<HeldWorker>& worker)
+{
+    app::LumeAppOptions options;
+    options.owner = "user:test";
+    options.open_history = [](std::string_view) { return history_store::OwnerHistoryStore::in_memory(); };
+    options.start_fetch_worker = [worker] {
+        auto [request_tx, request_rx] = orvo::channel::bounded<api::FetchRequest>(32);
+        auto [reply_tx, reply_rx] = orvo::channel::bounded<api::FetchReply>(128);
+        worker->requests.emplace(std::move(request_rx));
+        worker->replies.emplace(std::move(reply_tx));
+        ++worker->started;
+        return api::FetchHandle {std::move(request_tx), std::move(reply_rx)};
+    };
+    options.engine = app::PlayerEngine::None;
+    return options;
+}
+
+inline std::string request_kind(const api::FetchRequest& request)
+{
+    return std::visit(
+        [](const auto& value) -> std::string {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, api::FetchRequest::Search>) {
+                return "search:" + value.query;
+            } else if constexpr (std::is_same_v<T, api::FetchRequest::Trending>) {
+                return "trending";
+            } else if constexpr (std::is_same_v<T, api::FetchRequest::Video>) {
+                return "video:" + value.video_id;
+            } else if constexpr (std::is_same_v<T, api::FetchRequest::Channel>) {
+                return "channel:" + value.reference;
+            } else if constexpr (std::is_same_v<T, api::FetchRequest::Playlist>) {
+                return "playlist:" + value.reference;
+            } else if constexpr (std::is_same_v<T, api::FetchRequest::Stream>) {
+                return "stream:" + value.video_id;
+            } else if constexpr (std::is_same_v<T, api::FetchRequest::Enrich>) {
+                return "enrich:" + value.video_id;
+            }
+        },
+        request.value);
+}
+
+inline std::vector<std::string> request_kinds(const std::vector<api::FetchRequest>& requests)
+{
+    std::vector<std::string> out;
+    for (const auto& request : requests) {
+        out.push_back(request_kind(request));
+    }
+    return out;
+}
+
+// A LumeApp run by the platform's frame driver, as the window runs it, with a held fetch
+// worker.
+class AppHarness {
+public:
+    explicit AppHarness(double width = 1280, double height = 800,
+        const std::function<void(app::LumeApp&)>& prepare = {},
+        const std::function<void(app::LumeAppOptions&)>& adjust = {})
+        : worker_(std::make_shared<HeldWorker>())
+    {
+        auto options = test_options(worker_);
+        if (adjust) {
+            adjust(options);
+        }
+        auto made = std::make_unique<app::LumeApp>(std::move(options));
+        made->with_viewport(width, height);
+        if (prepare) {
+            prepare(*made);
+        }
+        app_ = made.get();
+        driver_ = std::make_unique<orvo_ui::launch::FrameDriver>(
+            std::move(made), orvo_ui::theme::Theme::dark(), 1.0);
+        driver_->set_viewport(width, height);
+    }
+
+    app::LumeApp& app() { return *app_; }
+    HeldWorker& worker() { return *worker_; }
+    orvo_ui::launch::FrameDriver& driver() { return *driver_; }
+
+    void frame()
+    {
+        auto drew = driver_->frame(scene_);
+        ASSERT_TRUE(drew.has_value());
+    }
+    void dispatch(const orvo_ui::input::Event& event) { driver_->dispatch(event); }
+    void key(orvo_ui::input::Key key, orvo_ui::input::Modifiers modifiers = {}, bool repeat = false)
+    {
+        dispatch(orvo_ui::input::KeyPress {std::move(key), modifiers, repeat});
+    }
+    void intent(widgets::UiIntent intent)
+    {
+        app_->carry_out(intent);
+    }
+
+private:
+    std::shared_ptr<HeldWorker> worker_;
+    app::LumeApp* app_ = nullptr;
+    std::unique_ptr<orvo_ui::launch::FrameDriver> driver_;
+    orvo_ui::scene::Scene scene_;
+};
+
+inline model::Library empty_library()
+{
+    return sample::empty_library();
+}
+
+inline model::Video video(std::string id, std::string channel_id, std::uint64_t duration = 120)
+{
+    model::Video v;
+    v.id = std::move(id);
+    v.title = "Title of " + v.id;
+    v.channel_id = std::move(channel_id);
+    v.channel_name = "Name of " + v.channel_id;
+    v.duration = duration;
+    v.seed = "seed-" + v.id;
+    return v;
+}
+
+} // namespace app_test

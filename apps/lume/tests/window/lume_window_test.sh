@@ -1,0 +1,201 @@
+#!/usr/bin/env bash
+# Opens build/lume on a private Xvfb display and drives it with xdotool: the sample
+# catalogue (--route home) and the live application on an empty library with a stand-in
+# yt-dlp. A click on a card opens its watch screen, Escape returns, SIGTERM ends the
+# program cleanly (also while the fetch worker is blocked in yt-dlp), and the watched
+# video is in the owner-local history file as the reference Automerge reads it.
+#
+# The window's title names the page it shows ("Lume — Home"), which is how this test
+# sees where the application is.
+#
+#     lume_window_test.sh LUME SOURCE_DIR OUTDIR
+set -uo pipefail
+
+lume=$1
+source_dir=$2
+out=$3
+rm -rf "$out"
+mkdir -p "$out"
+
+xvfb_pid=
+app_pid=
+stand_in_pids=
+stop() {
+  local pid=$1 i
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null
+  for ((i = 0; i < 100; i++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
+cleanup() {
+  stop "$app_pid"
+  stop "$xvfb_pid"
+  # The stand-in yt-dlp left sleeping by the blocked-worker check.
+  [ -f "$out/live/bin/pids" ] && kill $(cat "$out/live/bin/pids") 2>/dev/null
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  for f in "$out"/*.log; do
+    [ -f "$f" ] || continue
+    echo "--- $f" >&2
+    tail -n 40 "$f" >&2
+  done
+  exit 1
+}
+
+command -v Xvfb >/dev/null || fail "Xvfb is not installed"
+command -v xdotool >/dev/null || fail "xdotool is not installed"
+command -v python3 >/dev/null || fail "python3 is not installed"
+
+display=
+for n in 71 72 73 74 $(seq 175 240); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+    display=$n
+    break
+  fi
+done
+[ -n "$display" ] || fail "no free X display"
+Xvfb ":$display" -screen 0 1280x900x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for ((i = 0; i < 100; i++)); do
+  [ -e "/tmp/.X11-unix/X$display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start"
+  sleep 0.05
+done
+export DISPLAY=":$display"
+
+window=
+title() { xdotool getwindowname "$window" 2>/dev/null; }
+# Waits up to $2 seconds (default 15) for the window title to match the pattern.
+wait_title() {
+  local pattern=$1 limit=${2:-15} i
+  for ((i = 0; i < limit * 20; i++)); do
+    title | grep -q -- "$pattern" && return 0
+    kill -0 "$app_pid" 2>/dev/null || fail "lume exited while waiting for the title '$pattern'"
+    sleep 0.05
+  done
+  fail "the title is '$(title)', not '$pattern', after ${limit}s"
+}
+# Starts lume with the arguments; its output goes to $out/NAME.log.
+start() {
+  local name=$1
+  shift
+  "$lume" "$@" >"$out/$name.log" 2>&1 &
+  app_pid=$!
+  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1)
+  [ -n "$window" ] || fail "no visible window for lume $*"
+  xdotool windowmove "$window" 0 0
+  wait_title "^Lume — Home$"
+  sleep 0.5
+}
+click() {
+  xdotool mousemove --window "$window" "$1" "$2"
+  sleep 0.1
+  xdotool click 1
+}
+# SIGTERM ends the program: exit status 0 within 5 s, no abort on the way out.
+terminate() {
+  local i status
+  kill -TERM "$app_pid"
+  for ((i = 0; i < 100; i++)); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$app_pid" 2>/dev/null && fail "lume did not end within 5 s of SIGTERM"
+  wait "$app_pid"
+  status=$?
+  app_pid=
+  [ "$status" -eq 0 ] || fail "lume exited with status $status"
+  grep -qi "terminate called\|Aborted\|Segmentation" "$out"/*.log && fail "lume did not end cleanly"
+  return 0
+}
+
+# The first card of the home grid, in a 1280 x 800 window at the display's top-left.
+card_x=240
+card_y=200
+
+# 1. The sample catalogue.
+export XDG_DATA_HOME=$out/sample/data XDG_STATE_HOME=$out/sample/state HOME=$out/sample/home
+mkdir -p "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$HOME"
+start sample --route home
+click "$card_x" "$card_y"
+wait_title "^Lume — [^H]" 10
+opened=$(title)
+echo "sample: the card opened '$opened'"
+xdotool key Escape
+wait_title "^Lume — Home$"
+# Ctrl+K and keys reach the application; Escape closes the palette before going back.
+xdotool key ctrl+k
+sleep 0.3
+xdotool key Escape
+sleep 0.3
+[ "$(title)" = "Lume — Home" ] || fail "the title changed to '$(title)' after Ctrl+K and Escape"
+terminate
+
+# 2. The live application: an empty library filled by a stand-in yt-dlp.
+live=$out/live
+mkdir -p "$live/bin" "$live/data" "$live/state" "$live/home"
+# A shell stand-in (quicker to start than Python on a loaded machine) answering with the
+# recorded JSON of the backend tests; "sleep" in the behaviour file makes it hang.
+cat >"$live/bin/yt-dlp" <<EOF
+#!/bin/sh
+fixtures='$source_dir/apps/lume/tests/data/ytdlp'
+here='$live/bin'
+echo "\$*" >>"\$here/calls.log"
+if [ "\$(cat "\$here/behaviour" 2>/dev/null)" = sleep ]; then
+  echo \$\$ >"\$here/pids"
+  exec sleep 60
+fi
+for last; do :; done
+case "\$*" in
+  *--version*) echo 2024.12.23 ;;
+  *--print*-f*) cat "\$fixtures/source.txt" ;;
+  *--print*) cat "\$fixtures/video.txt" ;;
+  *) case "\$last" in
+       ytsearch*) cat "\$fixtures/search.json" ;;
+       */feed/trending) cat "\$fixtures/trending.json" ;;
+       */playlist\?list=*) cat "\$fixtures/playlist.json" ;;
+       *) cat "\$fixtures/channel.json" ;;
+     esac ;;
+esac
+EOF
+chmod +x "$live/bin/yt-dlp"
+export XDG_DATA_HOME=$live/data XDG_STATE_HOME=$live/state HOME=$live/home PATH=$live/bin:$PATH
+start live
+for ((i = 0; i < 300; i++)); do
+  grep -q "feed/trending" "$live/bin/calls.log" 2>/dev/null && break
+  sleep 0.05
+done
+grep -q "feed/trending" "$live/bin/calls.log" 2>/dev/null || fail "the live application did not ask yt-dlp for the trending feed"
+sleep 1
+click "$card_x" "$card_y"
+wait_title "^Lume — The loudest sound ever recorded$"
+xdotool key Escape
+wait_title "^Lume — Home$"
+
+# A worker blocked in yt-dlp does not hold the program when it is told to end.
+echo sleep >"$live/bin/behaviour"
+click "$card_x" "$card_y"
+wait_title "^Lume — The loudest sound ever recorded$"
+for ((i = 0; i < 200; i++)); do
+  [ -s "$live/bin/pids" ] && break
+  sleep 0.05
+done
+[ -s "$live/bin/pids" ] || fail "the stand-in yt-dlp was not started for the stream"
+terminate
+
+history_file=$(find "$live/data/orvo/lume/history" -name '*.automerge' | head -n 1)
+[ -n "$history_file" ] || fail "no owner-local history file"
+[ "$(stat -c %a "$history_file")" = "600" ] || fail "the history file is not owner-only"
+if command -v node >/dev/null && [ -d "$source_dir/tools/automerge-node/node_modules/@automerge" ]; then
+  read_back=$(cd "$source_dir/tools/automerge-node" && node read_history.js "$history_file") || fail "node could not read $history_file"
+  echo "$read_back" | grep -q '"Pm7Rk2Vx9Qa":"{\\"present\\":true' || fail "the watched video is not in the history: $read_back"
+elif [ "${CI:-}" = "true" ]; then
+  fail "node with tools/automerge-node is needed under CI"
+fi
+echo "lume window test passed"
