@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <thread>
 
 namespace {
@@ -30,6 +31,16 @@ using widgets::UiIntent;
 
 // The whole application in a window-less frame loop: the rail, the top bar and the page,
 // with control invocations collected instead of carried out.
+bool find_path(const Widget& root, const Widget* target)
+{
+    for (const auto& child : root.children()) {
+        if (child.get() == target || find_path(*child, target)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 class Shell {
 public:
     Shell(double width, double scale, const std::function<void(app::LumeApp&)>& setup = {},
@@ -363,6 +374,23 @@ TEST(ShellKeyboard, TabWalksTheBarTheRailAndThePage)
     orvo_ui::local_state::publish_text(shell.app().search_cell(), "window");
     shell.key(NamedKey::Enter);
     EXPECT_EQ(shell.app().library().screen, model::Screen::search("window"));
+}
+
+// While the action search is open, Tab stays inside it: nothing under the dialog is reached.
+TEST(ShellKeyboard, TabStaysInsideTheOpenActionSearch)
+{
+    Shell shell(1280, 1.0f, [](app::LumeApp& app) { app.with_palette("home"); });
+    ASSERT_TRUE(shell.has("palette_input"));
+    Widget& scrim = shell.get("palette_scrim");
+    std::set<std::string> reached;
+    for (int i = 0; i < 12; ++i) {
+        shell.key(NamedKey::Tab, i % 3 == 2);
+        const Widget* focused = shell.driver().focused();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_TRUE(focused == &scrim || find_path(scrim, focused)) << shell.focused_id();
+        reached.insert(shell.focused_id());
+    }
+    EXPECT_TRUE(reached.contains("palette_input"));
 }
 
 // A stand-in yt-dlp that answers its version at once and a search only after a long
