@@ -18,7 +18,10 @@ bool in_alphabet(std::string_view text)
 
 bool is_video_id(std::string_view id) { return id.size() == 11 && in_alphabet(id); }
 
-bool is_channel_id(std::string_view id) { return id.size() == 24 && id.starts_with("UC") && in_alphabet(id); }
+bool is_channel_id(std::string_view id)
+{
+    return id.size() > 2 && id.size() <= 64 && id.starts_with("UC") && in_alphabet(id);
+}
 
 bool is_playlist_id(std::string_view id) { return id.size() >= 2 && id.size() <= 64 && in_alphabet(id); }
 

@@ -8,7 +8,7 @@ namespace skimmer::model {
 
 // Eleven characters of A-Z, a-z, 0-9, '-' and '_'.
 [[nodiscard]] bool is_video_id(std::string_view id);
-// "UC" followed by 22 characters of the id alphabet.
+// "UC" followed by characters of the id alphabet, 64 at most.
 [[nodiscard]] bool is_channel_id(std::string_view id);
 // 2 to 64 characters of the id alphabet.
 [[nodiscard]] bool is_playlist_id(std::string_view id);

@@ -2,10 +2,14 @@
 
 #include "actions/lume_operation.hpp"
 #include "app_test_support.hpp"
+#include "app/log.hpp"
 #include "history_store/history_reading.hpp"
+#include "orvo/actions/action_host.hpp"
 #include "sync/sync_snapshot.hpp"
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
 
 namespace {
 
@@ -312,6 +316,75 @@ TEST(AppPulledData, SettingsThatDifferBecomeActions)
     EXPECT_FALSE(app.library().settings.autoplay);
     EXPECT_EQ(app.library().settings.preferred_quality, "480p");
     EXPECT_EQ(app.library().settings.segment_mode(model::SponsorCategory::Intro), model::SegmentMode::Show);
+}
+
+} // namespace
+
+namespace {
+
+// Counts the messages of one logger that contain a text, while it lives.
+class LogCounter {
+public:
+    LogCounter(std::string logger, std::string text)
+        : logger_(spdlog::get(logger))
+        , sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256))
+        , text_(std::move(text))
+    {
+        if (logger_) {
+            logger_->sinks().push_back(sink_);
+        }
+    }
+    ~LogCounter()
+    {
+        if (logger_) {
+            std::erase(logger_->sinks(), sink_);
+        }
+    }
+    LogCounter(const LogCounter&) = delete;
+    LogCounter& operator=(const LogCounter&) = delete;
+    [[nodiscard]] std::size_t count() const
+    {
+        return static_cast<std::size_t>(std::ranges::count_if(
+            sink_->last_raw(), [&](const auto& message) { return std::string_view(message.payload).find(text_) != std::string_view::npos; }));
+    }
+
+private:
+    std::shared_ptr<spdlog::logger> logger_;
+    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
+    std::string text_;
+};
+
+// A legacy history that cannot move (the local store refuses changes) is said once in the
+// log, not on every frame that tries again.
+TEST(AppHistory, LegacyMigrationThatCannotCompleteIsReportedOnce)
+{
+    const auto folder = std::filesystem::path(::testing::TempDir()) / "lume-app-history-migration";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(history_store::OwnerHistoryStore::history_path(folder, "user:test"));
+    auto host = std::make_shared<orvo::actions::ActionHost>(orvo::actions::ActionHost::in_memory());
+    {
+        namespace am = orvo::automerge;
+        auto tx = host->document().transaction();
+        auto lume = tx.put_object(am::ObjId::root(), "lume", am::ObjType::Map).value();
+        auto legacy = tx.put_object(lume, "private_history", am::ObjType::Map).value();
+        auto mine = tx.put_object(legacy, "user:test", am::ObjType::Map).value();
+        auto entries = tx.put_object(mine, "entries", am::ObjType::Map).value();
+        ASSERT_TRUE(tx.put(entries, "v", history_store::HistoryEntryRecord {true, 200, "w"}.to_json()));
+        tx.commit();
+    }
+    static_cast<void>(app::logger());
+    LogCounter warnings("lume::app", "legacy watch history could not be moved");
+    app_test::AppHarness harness(1280, 800, [&](app::LumeApp& app) { app.with_action_host(host); },
+        [&](app::LumeAppOptions& options) {
+            options.open_history = [&](std::string_view owner) {
+                return history_store::OwnerHistoryStore::open(owner, folder);
+            };
+        });
+    for (int i = 0; i < 30; ++i) {
+        harness.frame();
+    }
+    EXPECT_EQ(warnings.count(), 1U);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -1,0 +1,114 @@
+#include "skimmer/client/mapper/page_mapper.hpp"
+#include "skimmer/tests/fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace skimmer::client::mapper {
+namespace {
+
+using namespace response;
+
+TEST(PageMapper, WatchPage)
+{
+    auto answer = video_details::VideoDetails::deserialize(std::string_view(tests::fixture("watch.json", "watch")));
+    ASSERT_TRUE(answer) << answer.error().to_string();
+    auto mapped = map_video_details(*answer, "tinySynth01");
+    ASSERT_TRUE(mapped) << mapped.error().to_string();
+    const auto& details = mapped->value;
+    EXPECT_EQ(details.name, "Building a tiny synth");
+    EXPECT_EQ(details.view_count, 48213U);
+    EXPECT_EQ(details.like_count, 1204U);
+    EXPECT_EQ(details.channel.id, "UCsynthlab000000000000000");
+    EXPECT_EQ(details.channel.name, "Synth Lab");
+    EXPECT_EQ(details.channel.verification, model::Verification::Verified);
+    EXPECT_EQ(details.channel.avatar.size(), 2U);
+    EXPECT_EQ(details.top_comments.ctoken, "Eg0SC2ZpcnN0Q29tbWVudHM");
+    EXPECT_EQ(details.top_comments.count, 312U);
+    EXPECT_EQ(details.latest_comments.ctoken, "bmV3ZXN0Rmlyc3Q");
+    EXPECT_EQ(details.top_comments.visitor_data, "CgtHbHh2Uk1sX3pVUSiAhbqwBjIKCgJERRIEEgAgLw%3D%3D");
+    ASSERT_EQ(details.recommended.items.size(), 1U);
+    EXPECT_EQ(details.recommended.items[0].id, "relA0000001");
+    EXPECT_EQ(details.recommended.items[0].length, 842U);
+    EXPECT_EQ(details.recommended.ctoken, "CBQSExILcmVsYXRlZE5leHQ");
+
+    // The service answered about another video than the one asked for.
+    EXPECT_FALSE(map_video_details(*answer, "otherVideo0"));
+    auto bare = video_details::VideoDetails::deserialize(std::string_view(tests::fixture("watch.json", "bare")));
+    ASSERT_TRUE(bare) << bare.error().to_string();
+    EXPECT_FALSE(map_video_details(*bare, "tinySynth01"));
+}
+
+TEST(PageMapper, CommentsStopAtLimitAndKeepOrder)
+{
+    auto answer = video_details::VideoComments::deserialize(std::string_view(tests::fixture("comments.json", "page")));
+    ASSERT_TRUE(answer) << answer.error().to_string();
+    auto all = map_comments(*answer, 60).value;
+    ASSERT_GE(all.items.size(), 2U);
+    const auto& first = all.items[0];
+    ASSERT_TRUE(first.author);
+    EXPECT_EQ(first.author->name, "@oldtimer");
+    EXPECT_EQ(first.author->id, "UColdtimer0000000000000");
+    EXPECT_EQ(first.text, "Great build! See 1:05");
+    EXPECT_EQ(first.like_count, 41U);
+    EXPECT_EQ(first.reply_count, 2U);
+    EXPECT_TRUE(first.hearted);
+    EXPECT_EQ(all.count, 312U);
+    for (const auto& comment : all.items) {
+        EXPECT_FALSE(comment.text.empty());
+    }
+    auto one = map_comments(*answer, 1).value;
+    ASSERT_EQ(one.items.size(), 1U);
+    EXPECT_EQ(one.items[0], all.items[0]);
+    EXPECT_EQ(one.ctoken, all.ctoken);
+}
+
+TEST(PageMapper, ChannelPages)
+{
+    for (const char* member : {"classic", "topic"}) {
+        auto answer = channel::Channel::deserialize(std::string_view(tests::fixture("channel.json", member)));
+        ASSERT_TRUE(answer) << answer.error().to_string();
+        auto mapped = map_channel_page(*answer, "");
+        ASSERT_TRUE(mapped) << member << ": " << mapped.error().to_string();
+        EXPECT_FALSE(mapped->value.name.empty()) << member;
+        EXPECT_FALSE(mapped->value.avatar.empty()) << member;
+        EXPECT_TRUE(mapped->value.subscriber_count) << member;
+    }
+    // A page without the channel's metadata names no channel.
+    auto view = channel::Channel::deserialize(std::string_view(tests::fixture("channel.json", "view_model")));
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(map_channel_page(*view, "UCx"));
+    auto bare = channel::Channel::deserialize(std::string_view(tests::fixture("channel.json", "bare")));
+    ASSERT_TRUE(bare);
+    EXPECT_FALSE(map_channel_page(*bare, "UCx"));
+}
+
+TEST(PageMapper, PlaylistPages)
+{
+    for (const char* member : {"classic", "view_model"}) {
+        auto answer = playlist::Playlist::deserialize(std::string_view(tests::fixture("playlist.json", member)));
+        ASSERT_TRUE(answer) << answer.error().to_string();
+        auto mapped = map_playlist_page(*answer, "PLsynth");
+        ASSERT_TRUE(mapped) << member << ": " << mapped.error().to_string();
+        EXPECT_FALSE(mapped->value.name.empty()) << member;
+        EXPECT_FALSE(mapped->value.videos.items.empty()) << member;
+        EXPECT_TRUE(mapped->value.video_count) << member;
+    }
+}
+
+TEST(PageMapper, TrendingAndLabels)
+{
+    auto answer = trends::Trending::deserialize(std::string_view(tests::fixture("search_trending.json", "trending")));
+    ASSERT_TRUE(answer) << answer.error().to_string();
+    auto videos = map_trending(*answer).value;
+    ASSERT_FALSE(videos.empty());
+    EXPECT_EQ(videos[0].id, "kJQP7kiw5Fk");
+
+    EXPECT_EQ(count_in_label("like this video along with 1,204 other people"), 1204U);
+    EXPECT_EQ(count_in_label("312 Comments"), 312U);
+    EXPECT_EQ(count_in_label("I like this"), std::nullopt);
+}
+
+} // namespace
+} // namespace skimmer::client::mapper
