@@ -1,6 +1,6 @@
 // Layout and drawing of a home page of 80 video cards (about 1,000 layout nodes) in a
 // 1280x900 frame: a full layout, a re-layout after a scroll, and drawing the visible part.
-#include "orvo/ui/format/format.hpp"
+#include "orvo/base/format/format.hpp"
 #include "orvo/ui/geometry/rect.hpp"
 #include "orvo/ui/layout/layout_tree.hpp"
 #include "orvo/ui/presence/presence_ctx.hpp"
@@ -19,6 +19,7 @@
 namespace {
 
 using namespace orvo_ui;
+namespace format = orvo::format;
 using layout::Align;
 using layout::Dimension;
 using layout::FlexDirection;

@@ -1,4 +1,4 @@
-#include "orvo/ui/format/format.hpp"
+#include "orvo/base/format/format.hpp"
 #include "screens/settings.hpp"
 #include "screens_test_support.hpp"
 #include "widgets/switch.hpp"
@@ -205,11 +205,10 @@ TEST(SettingsScreen, SyncLineNeverUnderflowsAndCutsIdsAtCharacters)
     PeerRecord record = peer("ÄÖÜäöüßéèêxyz", "Laptop");
     EXPECT_EQ(screens::peer_sync_line(record, kNow), "ÄÖÜäöüßéèê · Not synced yet");
     record.last_sync_at = kNow + 3600; // ahead of this clock
-    EXPECT_EQ(screens::peer_sync_line(record, kNow),
-        "ÄÖÜäöüßéèê · Last synced " + orvo_ui::format::relative(0));
+    EXPECT_EQ(screens::peer_sync_line(record, kNow), "ÄÖÜäöüßéèê · Last synced " + orvo::format::relative(0));
     record.last_sync_at = kNow - 7200;
-    EXPECT_EQ(screens::peer_sync_line(record, kNow),
-        "ÄÖÜäöüßéèê · Last synced " + orvo_ui::format::relative(7200));
+    EXPECT_EQ(
+        screens::peer_sync_line(record, kNow), "ÄÖÜäöüßéèê · Last synced " + orvo::format::relative(7200));
     record.last_error = "timed out";
     EXPECT_EQ(screens::peer_sync_line(record, kNow), "ÄÖÜäöüßéèê · Could not sync · timed out");
 

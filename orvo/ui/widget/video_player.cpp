@@ -1,6 +1,6 @@
 #include "orvo/ui/widget/video_player.hpp"
 
-#include "orvo/ui/format/format.hpp"
+#include "orvo/base/format/format.hpp"
 #include "orvo/ui/scene/argb_image.hpp"
 #include "orvo/ui/widget/node_rect.hpp"
 #include "orvo/ui/widget/pointer_clip.hpp"
@@ -554,9 +554,9 @@ void VideoPlayer::draw_controls(scene::Scene& scene, launch::FrameContext& ctx) 
         scene.fill_path(std::move(triangle), Color::white());
     }
 
-    std::string time = format::timecode(whole_seconds(state_.playback.position_ms));
+    std::string time = orvo::format::timecode(whole_seconds(state_.playback.position_ms));
     if (duration) {
-        time += " / " + format::timecode(whole_seconds(*duration));
+        time += " / " + orvo::format::timecode(whole_seconds(*duration));
     }
     text::TextStyle style;
     style.size = 12.5f;

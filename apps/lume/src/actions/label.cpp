@@ -1,8 +1,8 @@
 #include "actions/label.hpp"
 
 #include "orvo/base/fnv.hpp"
+#include "orvo/base/format/format.hpp"
 #include "orvo/base/utf8.hpp"
-#include "orvo/ui/format/format.hpp"
 
 #include <fmt/format.h>
 
@@ -68,7 +68,7 @@ std::optional<std::string> subscribers_label(std::uint64_t count)
 {
     if (count == 0)
         return std::nullopt;
-    return fmt::format("{} subscribers", orvo_ui::format::compact_count(count));
+    return fmt::format("{} subscribers", orvo::format::compact_count(count));
 }
 
 } // namespace actions

@@ -6,8 +6,8 @@
 #include "app/image_loading.hpp"
 #include "app/log.hpp"
 #include "history_store/owner_identity.hpp"
+#include "orvo/base/format/format.hpp"
 #include "orvo/media/media_engine.hpp"
-#include "orvo/ui/format/format.hpp"
 #include "registry/registry.hpp"
 #include "sample/catalogue.hpp"
 
@@ -444,10 +444,10 @@ std::uint64_t now_ms()
 std::string timecode(double seconds)
 {
     if (!(seconds > 0.0)) {
-        return orvo_ui::format::timecode(0);
+        return orvo::format::timecode(0);
     }
     const double clamped = std::min(seconds, static_cast<double>(std::numeric_limits<std::uint32_t>::max()));
-    return orvo_ui::format::timecode(static_cast<std::uint64_t>(clamped));
+    return orvo::format::timecode(static_cast<std::uint64_t>(clamped));
 }
 
 bool player_is_active(const orvo_ui::widget::VideoPlayer& player)

@@ -343,7 +343,7 @@ private:
 
 // Milliseconds since the Unix epoch; 0 before it.
 [[nodiscard]] std::uint64_t now_ms();
-// `orvo_ui::format::timecode` of the seconds, clamped at 0.
+// `orvo::format::timecode` of the seconds, clamped at 0.
 [[nodiscard]] std::string timecode(double seconds);
 // The playing state the player's record reports.
 [[nodiscard]] bool player_is_active(const orvo_ui::widget::VideoPlayer& player);

@@ -1,8 +1,8 @@
 #include "screens/palette.hpp"
 
+#include "orvo/base/format/format.hpp"
 #include "orvo/base/text.hpp"
 #include "orvo/ui/chrome/shell.hpp"
-#include "orvo/ui/format/format.hpp"
 #include "orvo/ui/icon/icon.hpp"
 #include "orvo/ui/widget/icon_widget.hpp"
 #include "orvo/ui/widget/text_input.hpp"
@@ -57,7 +57,7 @@ Flex result_row(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& 
     const bool channel = entry.kind == "lume.channel";
     const std::string subtitle = channel
         ? fmt::format("Channel · {}", entry.subtitle)
-        : fmt::format("{} · {}", entry.subtitle, orvo_ui::format::timecode(entry.duration.value_or(0)));
+        : fmt::format("{} · {}", entry.subtitle, orvo::format::timecode(entry.duration.value_or(0)));
     const widgets::SurfaceStyle highlight = fill_of(theme.control, theme.radius);
     Flex row = Flex::row()
                    .with_id(fmt::format("palette_row_{}", index))

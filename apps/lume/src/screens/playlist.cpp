@@ -1,4 +1,4 @@
-#include "orvo/ui/format/format.hpp"
+#include "orvo/base/format/format.hpp"
 #include "screens/blocks.hpp"
 #include "screens/buttons.hpp"
 #include "screens/channel.hpp"
@@ -38,7 +38,7 @@ orvo_ui::widget::Scrollable playlist(const model::Library& library, const orvo_u
                                     .with_weight(orvo_ui::text::FontWeight::Semibold)
                                     .with_max_lines(2))
                     .with_child(widgets::text_colored(fmt::format("{}  •  {} videos", list.channel_name,
-                                                          orvo_ui::format::compact_count(list.video_count)),
+                                                          orvo::format::compact_count(list.video_count)),
                         13.5f, theme.text_secondary)
                                     .with_max_lines(1));
     if (!rows.empty()) {

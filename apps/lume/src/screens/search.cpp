@@ -1,8 +1,8 @@
 #include "screens/search.hpp"
 
 #include "actions/label.hpp"
+#include "orvo/base/format/format.hpp"
 #include "orvo/base/text.hpp"
-#include "orvo/ui/format/format.hpp"
 #include "orvo/ui/widget/icon_widget.hpp"
 #include "screens/blocks.hpp"
 #include "screens/buttons.hpp"
@@ -101,7 +101,7 @@ Flex creator_card(const model::Library& library, const orvo_ui::theme::Theme& th
 Flex playlist_card(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue,
     const model::Playlist& playlist, const ImageStoreRef& store)
 {
-    const std::string count = fmt::format("{} videos", orvo_ui::format::compact_count(playlist.video_count));
+    const std::string count = fmt::format("{} videos", orvo::format::compact_count(playlist.video_count));
     widgets::Thumbnail thumbnail(playlist.seed, 0);
     if (store) {
         thumbnail = std::move(thumbnail).with_image(store, playlist.thumbnail_url);

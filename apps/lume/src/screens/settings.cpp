@@ -3,8 +3,8 @@
 #include "model/segment_mode.hpp"
 #include "model/setting_flag.hpp"
 #include "model/sponsor_category.hpp"
+#include "orvo/base/format/format.hpp"
 #include "orvo/base/utf8.hpp"
-#include "orvo/ui/format/format.hpp"
 #include "orvo/ui/icon/icon.hpp"
 #include "orvo/ui/widget/icon_widget.hpp"
 #include "orvo/ui/widget/text_input.hpp"
@@ -391,7 +391,8 @@ std::string peer_sync_line(const PeerRecord& peer, std::int64_t now_seconds)
         // A sync time ahead of this clock (another device's clock, a clock set back) reads
         // as just now rather than wrapping around to a huge age.
         const std::int64_t ago = now_seconds > *peer.last_sync_at ? now_seconds - *peer.last_sync_at : 0;
-        return fmt::format("{} · Last synced {}", id, orvo_ui::format::relative(static_cast<std::uint64_t>(ago)));
+        return fmt::format(
+            "{} · Last synced {}", id, orvo::format::relative(static_cast<std::uint64_t>(ago)));
     }
     return fmt::format("{} · Not synced yet", id);
 }

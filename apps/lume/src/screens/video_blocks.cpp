@@ -1,7 +1,7 @@
 #include "screens/video_blocks.hpp"
 
+#include "orvo/base/format/format.hpp"
 #include "orvo/base/text.hpp"
-#include "orvo/ui/format/format.hpp"
 #include "orvo/ui/icon/icon.hpp"
 #include "orvo/ui/widget/icon_widget.hpp"
 #include "screens/blocks.hpp"
@@ -129,7 +129,7 @@ std::string meta_line(std::uint64_t count, std::string_view text)
 {
     std::string line;
     if (count != 0) {
-        line = fmt::format("{} views", orvo_ui::format::compact_count(count));
+        line = fmt::format("{} views", orvo::format::compact_count(count));
     }
     const std::string_view trimmed = orvo::text::trim(text);
     if (!trimmed.empty()) {

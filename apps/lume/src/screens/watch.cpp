@@ -2,7 +2,7 @@
 
 #include "actions/label.hpp"
 #include "model/sponsor_category.hpp"
-#include "orvo/ui/format/format.hpp"
+#include "orvo/base/format/format.hpp"
 #include "orvo/ui/icon/icon.hpp"
 #include "orvo/ui/widget/icon_widget.hpp"
 #include "screens/blocks.hpp"
@@ -133,12 +133,12 @@ Flex actions_row(const WatchRequest& request, const model::Video& video)
                    .with_wrap(true)
                    .with_gap(10.0f)
                    .with_cross_align(CrossAlign::Center)
-                   .with_child(shrinkable(
-                       widgets::text_colored(meta_line(video.views, video.published), 13.0f, theme.text_secondary)
-                           .with_max_lines(1)))
+                   .with_child(shrinkable(widgets::text_colored(
+                       meta_line(video.views, video.published), 13.0f, theme.text_secondary)
+                                              .with_max_lines(1)))
                    .with_child(spacer())
                    .with_child(action_button(theme, request.intents,
-                       orvo_ui::format::compact_count(library.like_count(video)), Icon::ThumbsUp,
+                       orvo::format::compact_count(library.like_count(video)), Icon::ThumbsUp,
                        UiIntent {UiIntent::ToggleLike {video.id}},
                        library.is_liked(video.id) ? Emphasis::Emphasised : Emphasis::Plain)
                                    .with_id("like_btn"));
@@ -151,10 +151,11 @@ Flex actions_row(const WatchRequest& request, const model::Video& video)
                 .with_gap(theme.chip_spacing)
                 .with_shrink(0.0f)
                 .with_surface(field_surface(theme))
-                .with_label(count ? fmt::format("{} dislikes", orvo_ui::format::compact_count(*count))
+                .with_label(count ? fmt::format("{} dislikes", orvo::format::compact_count(*count))
                                   : std::string("Dislikes unknown"))
                 .with_child(IconWidget(Icon::ThumbsDown, 16.0f).with_color(theme.text_primary))
-                .with_child(widgets::text(count ? orvo_ui::format::compact_count(*count) : std::string("—"), 14.0f)));
+                .with_child(
+                    widgets::text(count ? orvo::format::compact_count(*count) : std::string("—"), 14.0f)));
     }
     return std::move(row)
         .with_child(queue_button(theme, library, video))
@@ -227,7 +228,7 @@ Flex comment_row(const orvo_ui::theme::Theme& theme, const model::Comment& comme
                       .with_cross_align(CrossAlign::Center)
                       .with_child(IconWidget(Icon::ThumbsUp, 13.0f).with_color(theme.text_secondary))
                       .with_child(widgets::text_colored(
-                          orvo_ui::format::compact_count(comment.likes), 11.5f, theme.text_secondary))
+                          orvo::format::compact_count(comment.likes), 11.5f, theme.text_secondary))
                       .with_child(fixed_box(8.0f, 1.0f));
     if (comment.replies != 0) {
         footer = std::move(footer).with_child(
@@ -250,15 +251,16 @@ Flex comment_row(const orvo_ui::theme::Theme& theme, const model::Comment& comme
 
 Flex comments(const model::Library& library, const orvo_ui::theme::Theme& theme, const model::Video& video)
 {
-    Flex column = Flex::column()
-                      .with_id("comments")
-                      .with_width(SizeSpec::full())
-                      .with_gap(14.0f)
-                      .with_cross_align(CrossAlign::Stretch)
-                      .with_child(Flex::row().with_gap(10.0f).with_child(
-                          widgets::text(fmt::format("{} Comments", orvo_ui::format::compact_count(video.comments.size())),
-                              17.0f)
-                              .with_weight(orvo_ui::text::FontWeight::Semibold)));
+    Flex column
+        = Flex::column()
+              .with_id("comments")
+              .with_width(SizeSpec::full())
+              .with_gap(14.0f)
+              .with_cross_align(CrossAlign::Stretch)
+              .with_child(Flex::row().with_gap(10.0f).with_child(
+                  widgets::text(
+                      fmt::format("{} Comments", orvo::format::compact_count(video.comments.size())), 17.0f)
+                      .with_weight(orvo_ui::text::FontWeight::Semibold)));
     if (!library.settings.show_comments) {
         return std::move(column).with_child(
             widgets::text_colored("Comments hidden (enable in settings).", 13.0f, theme.text_secondary));

@@ -1,6 +1,6 @@
 #include "widgets/thumbnail.hpp"
 
-#include "orvo/ui/format/format.hpp"
+#include "orvo/base/format/format.hpp"
 #include "orvo/ui/image_store/paint_image_cover.hpp"
 #include "orvo/ui/scene/cairo_renderer.hpp"
 #include "orvo/ui/scene/render_target.hpp"
@@ -121,7 +121,7 @@ void Thumbnail::draw(scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
             scene, ctx.text, "LIVE", anchor, BadgeAnchor::Right, kBadgeTextSize, kLiveRed, Color::white());
     } else if (duration_ > 0) {
         // A duration of 0 is unknown (a playlist, a result without one): no "0:00" badge.
-        draw_badge_text(scene, ctx.text, orvo_ui::format::timecode(duration_), anchor, BadgeAnchor::Right,
+        draw_badge_text(scene, ctx.text, orvo::format::timecode(duration_), anchor, BadgeAnchor::Right,
             kBadgeTextSize, black(200), Color::white());
     }
 

@@ -1,6 +1,6 @@
 #include "backend/ytdlp/published_text.hpp"
 
-#include "orvo/ui/format/format.hpp"
+#include "orvo/base/format/format.hpp"
 
 #include <fmt/format.h>
 
@@ -57,7 +57,7 @@ std::int64_t today_day_number()
 
 std::string relative_age_text(std::uint64_t seconds)
 {
-    return orvo_ui::format::relative(seconds);
+    return orvo::format::relative(seconds);
 }
 
 std::string published_text(std::string_view upload_date, std::int64_t today)

@@ -1,10 +1,10 @@
-#include "orvo/ui/format/format.hpp"
+#include "orvo/base/format/format.hpp"
 
 #include <fmt/format.h>
 
 #include <array>
 
-namespace orvo_ui::format {
+namespace orvo::format {
 
 std::string compact_count(std::uint64_t count)
 {
@@ -70,4 +70,4 @@ std::string timecode(std::uint64_t seconds)
     return fmt::format("{}:{:02}", minutes, secs);
 }
 
-} // namespace orvo_ui::format
+} // namespace orvo::format

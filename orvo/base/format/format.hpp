@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace orvo_ui::format {
+namespace orvo::format {
 
 // A count in at most four characters and a unit: "999", "1.2K", "12K", "3.4M", "1.2B".
 // Digits are cut, never rounded up, so a count never reads larger than it is.
@@ -17,4 +17,4 @@ std::string relative(std::uint64_t seconds_ago);
 // A duration as "m:ss", or "h:mm:ss" from one hour: "0:00", "1:02", "1:02:03".
 std::string timecode(std::uint64_t seconds);
 
-} // namespace orvo_ui::format
+} // namespace orvo::format

@@ -1,4 +1,4 @@
-#include "orvo/ui/format/format.hpp"
+#include "orvo/base/format/format.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace orvo_ui::format;
+using namespace orvo::format;
 
 TEST(Format, CompactCount)
 {
