@@ -1,6 +1,7 @@
 #include "skimmer/param/search_filter.hpp"
 
 #include "orvo/crypto/base64.hpp"
+#include "orvo/net/http/percent_encode.hpp"
 
 #include <fmt/format.h>
 
@@ -30,21 +31,6 @@ void put_message_field(std::vector<std::uint8_t>& out, std::uint32_t field, cons
     put_varint(out, (std::uint64_t {field} << 3) | 2);
     put_varint(out, message.size());
     out.insert(out.end(), message.begin(), message.end());
-}
-
-std::string percent_encode_base64(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (const char c : text) {
-        switch (c) {
-        case '+': out += "%2B"; break;
-        case '/': out += "%2F"; break;
-        case '=': out += "%3D"; break;
-        default: out.push_back(c);
-        }
-    }
-    return out;
 }
 
 std::string_view name(SearchSort value)
@@ -139,7 +125,7 @@ std::string SearchFilter::encode() const
         put_varint_field(spelling, 1, 1);
         put_message_field(message, 8, spelling);
     }
-    return percent_encode_base64(orvo::crypto::encode_base64(message, orvo::crypto::Base64Variant::Standard));
+    return orvo::net::http::percent_encode(orvo::crypto::encode_base64(message, orvo::crypto::Base64Variant::Standard));
 }
 
 std::string SearchFilter::debug() const

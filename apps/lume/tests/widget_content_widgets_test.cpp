@@ -198,12 +198,8 @@ TEST(ChannelAvatar, InitialsNameTheAccessibilityNode)
     }
 }
 
-TEST(AvatarColors, StandardHslAndStablePerName)
+TEST(AvatarColors, StablePerName)
 {
-    EXPECT_EQ(widgets::hsl_to_rgb(0, 1, 0.5), color::Color::rgb(0xff0000));
-    EXPECT_EQ(widgets::hsl_to_rgb(120, 1, 0.5), color::Color::rgb(0x00ff00));
-    EXPECT_EQ(widgets::hsl_to_rgb(240, 1, 0.25), color::Color::rgb(0x000080));
-    EXPECT_EQ(widgets::hsl_to_rgb(30, 0, 0.5), color::Color::rgb(0x808080));
     EXPECT_EQ(widgets::avatar_colors("seed-1"), widgets::avatar_colors("seed-1"));
     EXPECT_NE(widgets::avatar_colors("seed-1").first, widgets::avatar_colors("seed-2").first);
 }

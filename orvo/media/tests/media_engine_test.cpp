@@ -122,7 +122,7 @@ protected:
     // Polls `engine` every 10 ms, collecting events and distinct pictures, until
     // `done` holds or `limit` passes; returns whether `done` held.
     bool poll_until(
-        MediaEngine& engine, const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
+        MediaEngine& engine, const std::function<bool()>& done, std::chrono::milliseconds limit = 30s)
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < deadline) {

@@ -349,7 +349,9 @@ private:
 
 namespace {
 
-extern "C" std::size_t on_async_body(char* data, std::size_t size, std::size_t count, void* user) noexcept
+// A C-linkage name is one symbol for the whole program even in an unnamed namespace, so these
+// must not share the blocking client's callback names.
+extern "C" std::size_t on_transfer_body(char* data, std::size_t size, std::size_t count, void* user) noexcept
 {
     auto* transfer = static_cast<detail::Transfer*>(user);
     const std::size_t bytes = size * count;
@@ -366,7 +368,7 @@ extern "C" std::size_t on_async_body(char* data, std::size_t size, std::size_t c
     return bytes;
 }
 
-extern "C" std::size_t on_async_header(char* data, std::size_t size, std::size_t count, void* user) noexcept
+extern "C" std::size_t on_transfer_header(char* data, std::size_t size, std::size_t count, void* user) noexcept
 {
     auto* transfer = static_cast<detail::Transfer*>(user);
     const std::size_t bytes = size * count;
@@ -429,9 +431,9 @@ std::expected<void, HttpError> configure(detail::Transfer& transfer)
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers.get());
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.body_limit));
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_async_body);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_transfer_body);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_async_header);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_transfer_header);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.error_text.data());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);

@@ -38,7 +38,4 @@ struct Request {
 // "application/x-www-form-urlencoded" text of the pairs, in order.
 [[nodiscard]] std::string form_encode(const std::vector<std::pair<std::string, std::string>>& pairs);
 
-// Percent-encodes every byte but the unreserved ones (letters, digits, "-._~").
-[[nodiscard]] std::string percent_encode(std::string_view text);
-
 } // namespace orvo::net::async

@@ -3,6 +3,7 @@
 #include "orvo/net/http/curl_handles.hpp"
 #include "orvo/net/http/handle_pool.hpp"
 #include "orvo/net/http/header_check.hpp"
+#include "orvo/net/http/percent_encode.hpp"
 
 #include <fmt/format.h>
 
@@ -20,26 +21,6 @@ using detail::CurlUrl;
 std::unexpected<HttpError> fail(ErrorKind kind, std::string message)
 {
     return std::unexpected(HttpError {kind, std::move(message)});
-}
-
-std::string percent_encode(std::string_view text)
-{
-    constexpr std::string_view kHex = "0123456789ABCDEF";
-    std::string encoded;
-    encoded.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
-            || c == '-' || c == '.' || c == '_' || c == '~';
-        if (unreserved) {
-            encoded.push_back(c);
-        } else {
-            encoded.push_back('%');
-            encoded.push_back(kHex[byte >> 4U]);
-            encoded.push_back(kHex[byte & 0x0FU]);
-        }
-    }
-    return encoded;
 }
 
 // Parses the address, refuses every scheme but http and https, and appends the

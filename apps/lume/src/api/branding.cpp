@@ -1,6 +1,7 @@
 #include "api/branding.hpp"
 
 #include "api/service_request.hpp"
+#include "orvo/net/http/percent_encode.hpp"
 
 #include <fmt/format.h>
 
@@ -12,27 +13,6 @@ namespace api {
 namespace {
 
 constexpr std::int64_t kLockBonus = 1'000'000;
-
-// The id alphabet passes unchanged; anything else is percent-encoded so that it cannot
-// change the address.
-std::string percent_encode(std::string_view text)
-{
-    constexpr std::string_view kHex = "0123456789ABCDEF";
-    std::string encoded;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
-            || c == '-' || c == '_' || c == '.' || c == '~';
-        if (unreserved) {
-            encoded.push_back(c);
-        } else {
-            encoded.push_back('%');
-            encoded.push_back(kHex[byte >> 4U]);
-            encoded.push_back(kHex[byte & 0x0FU]);
-        }
-    }
-    return encoded;
-}
 
 // The shortest decimal that reads back exactly, never in exponent form: 42 or 42.25.
 std::string plain_decimal(double value)
@@ -104,7 +84,8 @@ Branding pick_branding(
             thumbnail_service.remove_suffix(1);
         }
         branding.thumbnail_url = fmt::format("{}/api/v1/getThumbnail?videoID={}&time={}", thumbnail_service,
-            percent_encode(video_id), plain_decimal(thumbnail->find("timestamp")->as_float()));
+            orvo::net::http::percent_encode(video_id),
+            plain_decimal(thumbnail->find("timestamp")->as_float()));
     }
     return branding;
 }

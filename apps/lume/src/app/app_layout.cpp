@@ -83,7 +83,8 @@ std::unique_ptr<orvo_ui::widget::Widget> LumeApp::build_view(const orvo_ui::them
         palette_index_.refresh(library_);
         if (auto palette = screens::command_palette(
                 library_, intents_, theme, palette_cell_, palette_index_, palette_selection_)) {
-            root = std::move(root).with_child(std::move(*palette));
+            // The open dialog takes every pointer event, and keyboard focus stays inside it.
+            root = std::move(root).with_child(std::move(*palette).with_capture_pointer(true));
         }
     }
     return std::make_unique<widgets::Flex>(std::move(root));

@@ -3,6 +3,7 @@
 #include "orvo/base/text.hpp"
 #include "orvo/base/utf8.hpp"
 #include "orvo/net/http/client_builder.hpp"
+#include "orvo/net/http/percent_encode.hpp"
 
 #include <fmt/format.h>
 
@@ -27,25 +28,6 @@ constexpr std::array<ProxyFormat, 2> kFormats {{
 constexpr std::string_view kUserAgent
     = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Safari/537.36";
 constexpr std::size_t kProbeBytes = 2048;
-
-std::string percent_encode(std::string_view text)
-{
-    constexpr std::string_view kHex = "0123456789ABCDEF";
-    std::string encoded;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
-            || c == '-' || c == '_' || c == '.' || c == '~';
-        if (unreserved) {
-            encoded.push_back(c);
-        } else {
-            encoded.push_back('%');
-            encoded.push_back(kHex[byte >> 4U]);
-            encoded.push_back(kHex[byte & 0x0FU]);
-        }
-    }
-    return encoded;
-}
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix)
 {
@@ -76,8 +58,8 @@ std::string latest_version_url(std::string_view instance, std::string_view video
     while (instance.ends_with('/')) {
         instance.remove_suffix(1);
     }
-    return fmt::format(
-        "{}/latest_version?id={}&itag={}&local=true", instance, percent_encode(video_id), itag);
+    return fmt::format("{}/latest_version?id={}&itag={}&local=true", instance,
+        orvo::net::http::percent_encode(video_id), itag);
 }
 
 std::vector<std::string> instances(const model::ServiceEndpoints& endpoints)

@@ -1,41 +1,17 @@
 #include "widgets/avatar_colors.hpp"
 
 #include "orvo/base/fnv.hpp"
+#include "orvo/ui/color/hsl.hpp"
 
 #include <cmath>
 
 namespace widgets {
 
-orvo_ui::color::Color hsl_to_rgb(double hue, double saturation, double lightness)
-{
-    const double c = (1.0 - std::abs(2.0 * lightness - 1.0)) * saturation;
-    const double hp = std::fmod(hue, 360.0) / 60.0;
-    const double x = c * (1.0 - std::abs(std::fmod(hp, 2.0) - 1.0));
-    double r = 0.0;
-    double g = 0.0;
-    double b = 0.0;
-    if (hp < 1.0) {
-        r = c, g = x;
-    } else if (hp < 2.0) {
-        r = x, g = c;
-    } else if (hp < 3.0) {
-        g = c, b = x;
-    } else if (hp < 4.0) {
-        g = x, b = c;
-    } else if (hp < 5.0) {
-        r = x, b = c;
-    } else {
-        r = c, b = x;
-    }
-    const double m = lightness - c / 2.0;
-    auto channel = [m](double v) { return static_cast<float>(std::round((v + m) * 255.0) / 255.0); };
-    return {channel(r), channel(g), channel(b), 1.0f};
-}
-
 std::pair<orvo_ui::color::Color, orvo_ui::color::Color> avatar_colors(std::string_view name)
 {
     const double hue = static_cast<double>(orvo::fnv1a32(name) % 360u);
-    return {hsl_to_rgb(hue, 0.55, 0.42), hsl_to_rgb(std::fmod(hue + 36.0, 360.0), 0.5, 0.28)};
+    return {orvo_ui::color::from_hsl(hue, 0.55, 0.42),
+        orvo_ui::color::from_hsl(std::fmod(hue + 36.0, 360.0), 0.5, 0.28)};
 }
 
 } // namespace widgets

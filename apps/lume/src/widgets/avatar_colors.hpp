@@ -7,10 +7,6 @@
 
 namespace widgets {
 
-// HSL (hue in degrees, saturation and lightness from 0 to 1) as an opaque colour, each
-// channel rounded to 8 bits.
-[[nodiscard]] orvo_ui::color::Color hsl_to_rgb(double hue, double saturation, double lightness);
-
 // The two colours of a placeholder gradient for a name: the same name always gives the
 // same pair, the second a darker neighbour of the first.
 [[nodiscard]] std::pair<orvo_ui::color::Color, orvo_ui::color::Color> avatar_colors(std::string_view name);
