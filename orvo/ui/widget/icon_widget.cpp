@@ -1,5 +1,7 @@
 #include "orvo/ui/widget/icon_widget.hpp"
 
+#include "orvo/ui/widget/node_rect.hpp"
+
 namespace orvo_ui::widget {
 
 IconWidget::IconWidget(icon::Icon icon, float size)
@@ -28,15 +30,7 @@ std::expected<layout::NodeId, layout::LayoutError> IconWidget::build_layout(
 
 void IconWidget::apply_layout(const layout::LayoutTree& tree, layout::NodeId node, double x, double y)
 {
-    const auto computed = tree.layout(node);
-    if (!computed) {
-        return;
-    }
-    const Rect next = Rect::from_size(x + computed->x, y + computed->y, computed->width, computed->height);
-    if (next != bounds_) {
-        bounds_ = next;
-        dirty_ = true;
-    }
+    move_bounds(bounds_, dirty_, node_rect(tree, node, x, y));
 }
 
 void IconWidget::draw(scene::Scene& scene, launch::FrameContext& ctx)

@@ -1,5 +1,6 @@
 #include "orvo/ui/widget/nav_split.hpp"
 
+#include "orvo/ui/widget/node_rect.hpp"
 #include "orvo/ui/widget/pointer_clip.hpp"
 
 #include <algorithm>
@@ -100,11 +101,11 @@ std::expected<layout::NodeId, layout::LayoutError> NavSplit::build_layout(
 
 void NavSplit::apply_layout(const layout::LayoutTree& tree, layout::NodeId node, double x, double y)
 {
-    const auto computed = tree.layout(node);
-    if (!computed) {
+    const auto next = node_rect(tree, node, x, y);
+    if (!next) {
         return;
     }
-    bounds_ = Rect::from_size(x + computed->x, y + computed->y, computed->width, computed->height);
+    bounds_ = *next;
     const auto slots = tree.children(node);
     if (!slots || slots->size() != 2) {
         return;

@@ -1,5 +1,6 @@
 #include "orvo/ui/widget/scrollable.hpp"
 
+#include "orvo/ui/widget/node_rect.hpp"
 #include "orvo/ui/widget/pointer_clip.hpp"
 
 #include <algorithm>
@@ -113,15 +114,11 @@ std::expected<layout::NodeId, layout::LayoutError> Scrollable::build_layout(
 
 void Scrollable::apply_layout(const layout::LayoutTree& tree, layout::NodeId node, double x, double y)
 {
-    const auto computed = tree.layout(node);
-    if (!computed) {
+    const auto next = node_rect(tree, node, x, y);
+    if (!next) {
         return;
     }
-    const Rect next = Rect::from_size(x + computed->x, y + computed->y, computed->width, computed->height);
-    if (next != bounds_) {
-        bounds_ = next;
-        dirty_ = true;
-    }
+    move_bounds(bounds_, dirty_, next);
     const auto children = tree.children(node);
     if (!children || children->empty()) {
         return;

@@ -1,5 +1,7 @@
 #include "orvo/ui/widget/text.hpp"
 
+#include "orvo/ui/widget/node_rect.hpp"
+
 #include <algorithm>
 
 namespace orvo_ui::widget {
@@ -96,15 +98,7 @@ std::expected<layout::NodeId, layout::LayoutError> Text::build_layout(
 
 void Text::apply_layout(const layout::LayoutTree& tree, layout::NodeId node, double x, double y)
 {
-    const auto computed = tree.layout(node);
-    if (!computed) {
-        return;
-    }
-    const Rect next = Rect::from_size(x + computed->x, y + computed->y, computed->width, computed->height);
-    if (next != bounds_) {
-        bounds_ = next;
-        dirty_ = true;
-    }
+    move_bounds(bounds_, dirty_, node_rect(tree, node, x, y));
 }
 
 void Text::draw(scene::Scene& scene, launch::FrameContext& ctx)

@@ -3,6 +3,7 @@
 #include "orvo/base/utf8.hpp"
 #include "orvo/ui/log.hpp"
 #include "orvo/ui/text_selection/clipboard.hpp"
+#include "orvo/ui/widget/node_rect.hpp"
 #include "orvo/ui/widget/pointer_clip.hpp"
 
 #include <spdlog/spdlog.h>
@@ -177,15 +178,7 @@ std::expected<layout::NodeId, layout::LayoutError> TextInput::build_layout(
 
 void TextInput::apply_layout(const layout::LayoutTree& tree, layout::NodeId node, double x, double y)
 {
-    const auto computed = tree.layout(node);
-    if (!computed) {
-        return;
-    }
-    const Rect next = Rect::from_size(x + computed->x, y + computed->y, computed->width, computed->height);
-    if (next != bounds_) {
-        bounds_ = next;
-        dirty_ = true;
-    }
+    move_bounds(bounds_, dirty_, node_rect(tree, node, x, y));
 }
 
 void TextInput::draw(scene::Scene& scene, launch::FrameContext& ctx)

@@ -2,6 +2,7 @@
 
 #include "orvo/ui/format/format.hpp"
 #include "orvo/ui/scene/argb_image.hpp"
+#include "orvo/ui/widget/node_rect.hpp"
 #include "orvo/ui/widget/pointer_clip.hpp"
 
 #include <algorithm>
@@ -280,15 +281,7 @@ std::expected<layout::NodeId, layout::LayoutError> VideoPlayer::build_layout(
 
 void VideoPlayer::apply_layout(const layout::LayoutTree& tree, layout::NodeId node, double x, double y)
 {
-    const auto computed = tree.layout(node);
-    if (!computed) {
-        return;
-    }
-    const Rect next = Rect::from_size(x + computed->x, y + computed->y, computed->width, computed->height);
-    if (next != bounds_) {
-        bounds_ = next;
-        state_.redraw = true;
-    }
+    move_bounds(bounds_, state_.redraw, node_rect(tree, node, x, y));
 }
 
 Rect VideoPlayer::seek_bar_rect() const

@@ -1,8 +1,8 @@
 #include "widgets/channel_avatar.hpp"
 
 #include "orvo/ui/widget/avatar.hpp"
+#include "orvo/ui/widget/node_rect.hpp"
 #include "widgets/first_letters.hpp"
-#include "widgets/node_rect.hpp"
 
 #include <algorithm>
 
@@ -42,7 +42,7 @@ std::expected<layout::NodeId, layout::LayoutError> ChannelAvatar::build_layout(
 
 void ChannelAvatar::apply_layout(const layout::LayoutTree& tree, layout::NodeId node, double x, double y)
 {
-    move_bounds(bounds_, dirty_, node_rect(tree, node, x, y));
+    orvo_ui::widget::move_bounds(bounds_, dirty_, orvo_ui::widget::node_rect(tree, node, x, y));
 }
 
 void ChannelAvatar::draw(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)

@@ -1,5 +1,6 @@
 #include "widgets/flex.hpp"
 
+#include "orvo/ui/widget/node_rect.hpp"
 #include "orvo/ui/widget/pointer_clip.hpp"
 #include "widgets/emit.hpp"
 #include "widgets/intent_title.hpp"
@@ -306,13 +307,13 @@ std::expected<layout::NodeId, layout::LayoutError> Flex::build_layout(
 
 void Flex::apply_layout(const layout::LayoutTree& tree, layout::NodeId node, double x, double y)
 {
-    const auto computed = tree.layout(node);
-    if (!computed) {
+    const auto next = uiw::node_rect(tree, node, x, y);
+    if (!next) {
         return;
     }
     // The Flex keeps its own box, also when its content overflows it: hit tests and the
     // clip use the box the layout gave it.
-    bounds_ = Rect::from_size(x + computed->x, y + computed->y, computed->width, computed->height);
+    bounds_ = *next;
     const auto nodes = tree.children(node);
     if (!nodes) {
         return;

@@ -1,8 +1,8 @@
 #include "widgets/image_box.hpp"
 
 #include "orvo/ui/image_store/paint_image_cover.hpp"
+#include "orvo/ui/widget/node_rect.hpp"
 #include "widgets/avatar_colors.hpp"
-#include "widgets/node_rect.hpp"
 
 namespace widgets {
 
@@ -38,12 +38,12 @@ void ImageBox::sync(orvo_ui::launch::FrameContext& ctx)
 std::expected<layout::NodeId, layout::LayoutError> ImageBox::build_layout(
     layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx)
 {
-    return full_width_leaf(tree, ctx, *this, height_);
+    return orvo_ui::widget::full_width_leaf(tree, ctx, *this, height_);
 }
 
 void ImageBox::apply_layout(const layout::LayoutTree& tree, layout::NodeId node, double x, double y)
 {
-    move_bounds(bounds_, dirty_, node_rect(tree, node, x, y));
+    orvo_ui::widget::move_bounds(bounds_, dirty_, orvo_ui::widget::node_rect(tree, node, x, y));
 }
 
 void ImageBox::draw(scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)

@@ -1,6 +1,6 @@
 #include "widgets/large_video_meta.hpp"
 
-#include "widgets/node_rect.hpp"
+#include "orvo/ui/widget/node_rect.hpp"
 
 #include <algorithm>
 
@@ -76,7 +76,7 @@ layout::Size LargeVideoMeta::measure(const layout::MeasureInput& input, text::Te
 
 void LargeVideoMeta::apply_layout(const layout::LayoutTree& tree, layout::NodeId node, double x, double y)
 {
-    move_bounds(bounds_, dirty_, node_rect(tree, node, x, y));
+    orvo_ui::widget::move_bounds(bounds_, dirty_, orvo_ui::widget::node_rect(tree, node, x, y));
 }
 
 void LargeVideoMeta::draw(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)

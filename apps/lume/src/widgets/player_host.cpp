@@ -1,6 +1,6 @@
 #include "widgets/player_host.hpp"
 
-#include "widgets/node_rect.hpp"
+#include "orvo/ui/widget/node_rect.hpp"
 
 namespace widgets {
 
@@ -34,7 +34,7 @@ std::expected<layout::NodeId, layout::LayoutError> PlayerHost::build_layout(
 
 void PlayerHost::apply_layout(const layout::LayoutTree& tree, layout::NodeId node, double x, double y)
 {
-    if (const auto rect = node_rect(tree, node, x, y)) {
+    if (const auto rect = orvo_ui::widget::node_rect(tree, node, x, y)) {
         bounds_ = *rect;
     }
     player_->apply_layout(tree, node, x, y);

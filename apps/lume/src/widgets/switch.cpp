@@ -1,5 +1,6 @@
 #include "widgets/switch.hpp"
 
+#include "orvo/ui/widget/node_rect.hpp"
 #include "orvo/ui/widget/pointer_clip.hpp"
 #include "orvo/ui/widget/toggle.hpp"
 #include "widgets/emit.hpp"
@@ -51,11 +52,9 @@ std::expected<layout::NodeId, layout::LayoutError> Switch::build_layout(
 
 void Switch::apply_layout(const layout::LayoutTree& tree, layout::NodeId node, double x, double y)
 {
-    const auto computed = tree.layout(node);
-    if (!computed) {
-        return;
+    if (const auto next = uiw::node_rect(tree, node, x, y)) {
+        bounds_ = *next;
     }
-    bounds_ = orvo_ui::Rect::from_size(x + computed->x, y + computed->y, computed->width, computed->height);
 }
 
 void Switch::draw(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)

@@ -4,9 +4,9 @@
 #include "orvo/ui/image_store/paint_image_cover.hpp"
 #include "orvo/ui/scene/cairo_renderer.hpp"
 #include "orvo/ui/scene/render_target.hpp"
+#include "orvo/ui/widget/node_rect.hpp"
 #include "widgets/avatar_colors.hpp"
 #include "widgets/badge.hpp"
-#include "widgets/node_rect.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -81,12 +81,12 @@ void Thumbnail::sync(orvo_ui::launch::FrameContext& ctx)
 std::expected<layout::NodeId, layout::LayoutError> Thumbnail::build_layout(
     layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx)
 {
-    return full_width_leaf(tree, ctx, *this, height_);
+    return orvo_ui::widget::full_width_leaf(tree, ctx, *this, height_);
 }
 
 void Thumbnail::apply_layout(const layout::LayoutTree& tree, layout::NodeId node, double x, double y)
 {
-    move_bounds(bounds_, dirty_, node_rect(tree, node, x, y));
+    orvo_ui::widget::move_bounds(bounds_, dirty_, orvo_ui::widget::node_rect(tree, node, x, y));
 }
 
 void Thumbnail::draw(scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
@@ -142,7 +142,8 @@ void Thumbnail::draw(scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
 void Thumbnail::draw_placeholder(scene::Scene& scene, const orvo_ui::Rect& box, double radius) const
 {
     const auto [from, to] = widgets::avatar_colors(placeholder_key_);
-    scene.fill_rounded_rect(box, radius, scene::LinearGradient {{box.x0, box.y0}, {box.x1, box.y1}, from, to});
+    scene.fill_rounded_rect(
+        box, radius, scene::LinearGradient {{box.x0, box.y0}, {box.x1, box.y1}, from, to});
     scene.push_clip(scene::ClipShape::rounded(box, radius));
     scene.fill_circle({box.x1 - 30.0, box.y0 + 26.0}, 40.0, white(18));
     scene.fill_circle({box.x0 + 24.0, box.y1 - 18.0}, 52.0, black(24));
@@ -157,7 +158,8 @@ void Thumbnail::draw_placeholder(scene::Scene& scene, const orvo_ui::Rect& box, 
     scene.stroke_rounded_rect(box, radius, 1.0, white(20));
 }
 
-const std::optional<scene::Image>& Thumbnail::placeholder_picture(orvo_ui::text::TextRenderer& text, double radius)
+const std::optional<scene::Image>& Thumbnail::placeholder_picture(
+    orvo_ui::text::TextRenderer& text, double radius)
 {
     const double scale = text.scale_factor() > 0.0f ? text.scale_factor() : 1.0;
     const std::pair<int, int> pixels {static_cast<int>(std::lround(bounds_.width() * scale)),
