@@ -1,0 +1,90 @@
+#pragma once
+
+#include "backend/backend.hpp"
+#include "backend/playlist_contents.hpp"
+#include "model/channel.hpp"
+#include "model/playlist.hpp"
+#include "model/video.hpp"
+#include "skimmer/client/settings.hpp"
+#include "skimmer/client/skimmer.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvo::net::async {
+class Runtime;
+}
+
+namespace backend::live {
+
+// Whether the service's bot-guard attestation, and with it stream access, is
+// available to the client.
+class BotguardProvider {
+public:
+    virtual ~BotguardProvider() = default;
+    [[nodiscard]] virtual std::string_view label() const = 0;
+    [[nodiscard]] virtual std::uint8_t kind() const = 0;
+    [[nodiscard]] virtual bool is_available() const = 0;
+};
+
+// No attestation: the client reads metadata only.
+class MetadataOnlySink final : public BotguardProvider {
+public:
+    [[nodiscard]] std::string_view label() const override { return "null (metadata-only)"; }
+    [[nodiscard]] std::uint8_t kind() const override { return 2; }
+    [[nodiscard]] bool is_available() const override { return false; }
+};
+
+// Every item of one search, sorted by kind; each list keeps the answer's order.
+struct LiveSearchItems {
+    std::vector<model::Video> videos;
+    std::vector<model::Playlist> playlists;
+    std::vector<model::Channel> channels;
+};
+
+// The live service through the service client. Each operation blocks the
+// calling thread while one query runs on the backend's own runtime (two
+// workers); it never resolves streams. Used by one thread at a time.
+class LiveBackend final : public Backend {
+public:
+    inline static constexpr std::size_t kMaxComments = 60;
+
+    // A metadata-only backend with the client's default settings.
+    [[nodiscard]] static std::expected<std::unique_ptr<LiveBackend>, std::string> create(
+        skimmer::client::ClientSettings settings = {});
+    [[nodiscard]] static std::expected<std::unique_ptr<LiveBackend>, std::string> with_provider(
+        const BotguardProvider& provider, skimmer::client::ClientSettings settings = {});
+
+    ~LiveBackend() override;
+    LiveBackend(const LiveBackend&) = delete;
+    LiveBackend& operator=(const LiveBackend&) = delete;
+
+    [[nodiscard]] std::string_view name() const override { return note_; }
+    [[nodiscard]] Answer<BackendResult> search(std::string_view query) const override;
+    [[nodiscard]] Answer<BackendResult> video(std::string_view video_id) const override;
+    [[nodiscard]] Answer<BackendResult> channel(std::string_view channel_id) const override;
+    [[nodiscard]] Answer<BackendResult> related(std::string_view video_id) const override;
+    [[nodiscard]] Answer<BackendResult> trending() const override;
+    [[nodiscard]] Answer<std::vector<model::Comment>> comments(std::string_view video_id) const override;
+    [[nodiscard]] Answer<BackendResult> popular_search(std::string_view topic) const override;
+    using Backend::playlist;
+
+    // Videos, playlists and channels of one search.
+    [[nodiscard]] std::expected<LiveSearchItems, std::string> search_items(std::string_view query) const;
+    // A playlist with its videos.
+    [[nodiscard]] std::expected<PlaylistContents, std::string> fetch_playlist(std::string_view playlist_id) const;
+
+private:
+    LiveBackend(std::unique_ptr<orvo::net::async::Runtime> runtime, skimmer::client::Skimmer client,
+        std::string_view note);
+
+    std::unique_ptr<orvo::net::async::Runtime> runtime_;
+    skimmer::client::Skimmer client_;
+    std::string_view note_;
+};
+
+} // namespace backend::live

@@ -1,0 +1,206 @@
+#include "backend/live/live_records.hpp"
+
+#include <algorithm>
+
+#include <cstdint>
+#include <utility>
+
+namespace backend {
+
+std::string best_thumbnail_url(std::span<const skimmer::model::Thumbnail> images)
+{
+    const skimmer::model::Thumbnail* best = nullptr;
+    std::uint64_t best_area = 0;
+    for (const auto& image : images) {
+        const std::uint64_t area = std::uint64_t {image.width} * image.height;
+        if (best == nullptr || area >= best_area) {
+            best = &image;
+            best_area = area;
+        }
+    }
+    if (best == nullptr) {
+        return {};
+    }
+    if (best->url.starts_with("//")) {
+        return "https://" + best->url.substr(2);
+    }
+    return best->url;
+}
+
+} // namespace backend
+
+namespace backend::live {
+namespace {
+
+bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The length of the UTF-8 sequence that starts with `lead`.
+std::size_t sequence_length(unsigned char lead)
+{
+    if (lead < 0x80) {
+        return 1;
+    }
+    if ((lead & 0xE0) == 0xC0) {
+        return 2;
+    }
+    if ((lead & 0xF0) == 0xE0) {
+        return 3;
+    }
+    if ((lead & 0xF8) == 0xF0) {
+        return 4;
+    }
+    return 1;
+}
+
+} // namespace
+
+std::string initials(std::string_view author)
+{
+    std::string result;
+    int words = 0;
+    std::size_t i = 0;
+    while (i < author.size() && words < 2) {
+        while (i < author.size() && is_space(static_cast<unsigned char>(author[i]))) {
+            ++i;
+        }
+        if (i == author.size()) {
+            break;
+        }
+        const auto lead = static_cast<unsigned char>(author[i]);
+        const std::size_t length = std::min(sequence_length(lead), author.size() - i);
+        if (lead >= 'a' && lead <= 'z') {
+            result += static_cast<char>(lead - 'a' + 'A');
+        } else {
+            result += author.substr(i, length);
+        }
+        ++words;
+        while (i < author.size() && !is_space(static_cast<unsigned char>(author[i]))) {
+            ++i;
+        }
+    }
+    return result.empty() ? std::string("?") : result;
+}
+
+model::Video video_from_search_item(skimmer::model::VideoItem item)
+{
+    model::Video video;
+    video.id = item.id;
+    video.seed = item.id;
+    video.title = std::move(item.name);
+    if (item.channel) {
+        video.channel_id = item.channel->id;
+        video.channel_seed = item.channel->id;
+        video.channel_name = std::move(item.channel->name);
+        video.channel_avatar_url = best_thumbnail_url(item.channel->avatar);
+    } else {
+        video.channel_name = "Unknown";
+    }
+    video.views = item.view_count.value_or(0);
+    video.published = std::move(item.publish_date_txt).value_or("");
+    video.duration = item.length.value_or(0);
+    video.description = std::move(item.short_description).value_or("");
+    video.thumbnail_url = model::thumbnail_url(video.id);
+    video.category = "Search";
+    video.live = item.is_live;
+    return video;
+}
+
+model::Video video_from_details(const skimmer::model::VideoDetails& details)
+{
+    model::Video video;
+    video.id = details.id;
+    video.seed = details.id;
+    video.title = details.name;
+    video.channel_id = details.channel.id;
+    video.channel_seed = details.channel.id;
+    video.channel_name = details.channel.name;
+    video.channel_avatar_url = best_thumbnail_url(details.channel.avatar);
+    video.views = details.view_count.value_or(0);
+    video.published = details.publish_date_txt.value_or("");
+    video.description = details.description;
+    video.likes = details.like_count.value_or(0);
+    video.thumbnail_url = model::thumbnail_url(details.id);
+    video.category = "Video";
+    video.live = details.is_live;
+    return video;
+}
+
+model::Channel channel_from_page(const skimmer::model::Channel& channel)
+{
+    model::Channel record;
+    record.id = channel.id;
+    record.seed = channel.id;
+    record.name = channel.name;
+    record.handle = channel.handle.value_or(channel.id);
+    record.subscribers = channel.subscriber_count.value_or(0);
+    record.verified = channel.verification != skimmer::model::Verification::None;
+    record.description = channel.description;
+    record.avatar_url = best_thumbnail_url(channel.avatar);
+    return record;
+}
+
+model::Channel channel_from_item(const skimmer::model::ChannelItem& item)
+{
+    model::Channel record;
+    record.id = item.id;
+    record.seed = item.id;
+    record.name = item.name;
+    record.handle = item.handle.value_or(item.id);
+    record.description = item.short_description;
+    record.avatar_url = best_thumbnail_url(item.avatar);
+    record.subscribers = item.subscriber_count.value_or(0);
+    record.verified = item.verification != skimmer::model::Verification::None;
+    return record;
+}
+
+model::Playlist playlist_from_item(const skimmer::model::PlaylistItem& item)
+{
+    model::Playlist record;
+    record.id = item.id;
+    record.seed = item.id;
+    record.title = item.name;
+    record.channel_id = item.channel ? item.channel->id : std::string();
+    record.channel_name = item.channel ? item.channel->name : std::string("Unknown");
+    record.thumbnail_url = best_thumbnail_url(item.thumbnail);
+    record.video_count = item.video_count.value_or(0);
+    return record;
+}
+
+model::Comment comment_from(const skimmer::model::Comment& comment)
+{
+    model::Comment record;
+    record.author = comment.author ? comment.author->name : std::string("Unknown");
+    record.initials = initials(record.author);
+    record.text = comment.text;
+    record.likes = comment.like_count.value_or(0);
+    record.time_ago = comment.publish_date;
+    record.pinned = comment.pinned;
+    record.hearted = comment.hearted;
+    record.replies = comment.reply_count.value_or(0);
+    return record;
+}
+
+PlaylistContents playlist_contents(skimmer::model::Playlist playlist)
+{
+    PlaylistContents contents;
+    for (auto& item : playlist.videos.items) {
+        contents.videos.push_back(video_from_search_item(std::move(item)));
+    }
+    auto& record = contents.playlist;
+    record.thumbnail_url = best_thumbnail_url(playlist.thumbnail);
+    if (record.thumbnail_url.empty() && !contents.videos.empty()) {
+        record.thumbnail_url = contents.videos.front().thumbnail_url;
+    }
+    record.id = playlist.id;
+    record.seed = playlist.id;
+    record.title = std::move(playlist.name);
+    record.channel_id = playlist.channel ? playlist.channel->id : std::string();
+    record.channel_name = playlist.channel ? playlist.channel->name : std::string("Unknown");
+    record.video_count = playlist.video_count.value_or(0);
+    for (const auto& video : contents.videos) {
+        record.video_ids.push_back(video.id);
+    }
+    return contents;
+}
+
+} // namespace backend::live

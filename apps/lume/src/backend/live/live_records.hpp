@@ -1,0 +1,38 @@
+#pragma once
+
+#include "backend/playlist_contents.hpp"
+#include "model/channel.hpp"
+#include "model/comment.hpp"
+#include "model/playlist.hpp"
+#include "model/video.hpp"
+#include "skimmer/model/items.hpp"
+#include "skimmer/model/pages.hpp"
+
+#include <span>
+#include <string>
+#include <vector>
+
+namespace backend {
+
+// The URL of the largest image (the last one among equal areas), with "https:"
+// put before a scheme-relative URL; empty for no image.
+[[nodiscard]] std::string best_thumbnail_url(std::span<const skimmer::model::Thumbnail> images);
+
+} // namespace backend
+
+// The service client's records turned into the application's, with fixed values
+// where the service gives none.
+namespace backend::live {
+
+[[nodiscard]] model::Video video_from_search_item(skimmer::model::VideoItem item);
+[[nodiscard]] model::Video video_from_details(const skimmer::model::VideoDetails& details);
+[[nodiscard]] model::Channel channel_from_page(const skimmer::model::Channel& channel);
+[[nodiscard]] model::Channel channel_from_item(const skimmer::model::ChannelItem& item);
+[[nodiscard]] model::Playlist playlist_from_item(const skimmer::model::PlaylistItem& item);
+[[nodiscard]] model::Comment comment_from(const skimmer::model::Comment& comment);
+[[nodiscard]] PlaylistContents playlist_contents(skimmer::model::Playlist playlist);
+
+// The first characters of the first two words, a-z raised; "?" without a word.
+[[nodiscard]] std::string initials(std::string_view author);
+
+} // namespace backend::live
