@@ -1,5 +1,7 @@
 #include "orvo/crypto/noise/handshake_state.hpp"
 
+#include "orvo/base/try.hpp"
+
 #include <sodium.h>
 
 #include <algorithm>
@@ -74,9 +76,7 @@ std::expected<void, CryptoError> HandshakeState::mix_dh(
 {
     if (!local || !remote)
         return std::unexpected(CryptoError {"key agreement with a missing key"});
-    auto shared = local->dh(*remote);
-    if (!shared)
-        return std::unexpected(shared.error());
+    LUME_TRY(shared, local->dh(*remote));
     m_symmetric->mix_key(*shared);
     sodium_memzero(shared->data(), shared->size());
     return {};
@@ -95,9 +95,7 @@ std::expected<std::vector<std::uint8_t>, CryptoError> HandshakeState::write_mess
         switch (token) {
         case Token::E: {
             if (!m_ephemeral) {
-                auto generated = X25519Keypair::generate();
-                if (!generated)
-                    return std::unexpected(generated.error());
+                LUME_TRY(generated, X25519Keypair::generate());
                 m_ephemeral = std::move(*generated);
             }
             auto const& key = m_ephemeral->public_key();
@@ -106,9 +104,7 @@ std::expected<std::vector<std::uint8_t>, CryptoError> HandshakeState::write_mess
             break;
         }
         case Token::S: {
-            auto encrypted = m_symmetric->encrypt_and_hash(m_static->public_key());
-            if (!encrypted)
-                return std::unexpected(encrypted.error());
+            LUME_TRY(encrypted, m_symmetric->encrypt_and_hash(m_static->public_key()));
             out.insert(out.end(), encrypted->begin(), encrypted->end());
             break;
         }
@@ -128,9 +124,7 @@ std::expected<std::vector<std::uint8_t>, CryptoError> HandshakeState::write_mess
         if (!step)
             return std::unexpected(step.error());
     }
-    auto encrypted = m_symmetric->encrypt_and_hash(payload);
-    if (!encrypted)
-        return std::unexpected(encrypted.error());
+    LUME_TRY(encrypted, m_symmetric->encrypt_and_hash(payload));
     out.insert(out.end(), encrypted->begin(), encrypted->end());
     if (out.size() > max_length)
         return std::unexpected(CryptoError {"handshake message exceeds its buffer"});
@@ -166,9 +160,7 @@ std::expected<std::vector<std::uint8_t>, CryptoError> HandshakeState::read_messa
             std::size_t const length = dh_length + (m_symmetric->has_key() ? tag_length : 0);
             if (rest.size() < length)
                 return std::unexpected(CryptoError {"handshake message too short"});
-            auto decrypted = m_symmetric->decrypt_and_hash(rest.first(length));
-            if (!decrypted)
-                return std::unexpected(decrypted.error());
+            LUME_TRY(decrypted, m_symmetric->decrypt_and_hash(rest.first(length)));
             rest = rest.subspan(length);
             PublicKey key {};
             std::copy_n(decrypted->begin(), dh_length, key.begin());
@@ -191,9 +183,7 @@ std::expected<std::vector<std::uint8_t>, CryptoError> HandshakeState::read_messa
         if (!step)
             return std::unexpected(step.error());
     }
-    auto payload = m_symmetric->decrypt_and_hash(rest);
-    if (!payload)
-        return std::unexpected(payload.error());
+    LUME_TRY(payload, m_symmetric->decrypt_and_hash(rest));
     ++m_message_index;
     m_failed = false;
     return payload;
