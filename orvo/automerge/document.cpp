@@ -2,6 +2,7 @@
 
 #include "orvo/automerge/internal/byte_io.hpp"
 #include "orvo/automerge/internal/doc_state.hpp"
+#include "orvo/base/try.hpp"
 
 #include <sodium.h>
 
@@ -46,10 +47,7 @@ Document Document::create()
 
 std::expected<Document, Error> Document::load(std::span<const uint8_t> bytes)
 {
-    auto state = internal::load_chunks(bytes);
-    if (!state) {
-        return std::unexpected(state.error());
-    }
+    LUME_TRY(state, internal::load_chunks(bytes));
     auto doc = Document(std::make_unique<DocState>(std::move(*state)));
     doc.set_actor(random_actor());
     return doc;
@@ -100,14 +98,8 @@ std::expected<void, Error> Document::merge(const Document& other)
             continue;
         }
         size_t consumed = 0;
-        auto raw = internal::parse_chunk(change.bytes, consumed);
-        if (!raw) {
-            return std::unexpected(raw.error());
-        }
-        auto decoded = internal::decode_change(raw->contents, state_->ops.actors, limit);
-        if (!decoded) {
-            return std::unexpected(decoded.error());
-        }
+        LUME_TRY(raw, internal::parse_chunk(change.bytes, consumed));
+        LUME_TRY(decoded, internal::decode_change(raw->contents, state_->ops.actors, limit));
         decoded->hash = change.hash;
         decoded->bytes = change.bytes;
         incoming.push_back(std::move(*decoded));
@@ -122,19 +114,13 @@ std::expected<void, Error> Document::apply_changes(std::span<const uint8_t> byte
     }
     if (state_->changes.empty()) {
         // An empty document takes a document chunk as it is.
-        auto loaded = internal::load_chunks(bytes);
-        if (!loaded) {
-            return std::unexpected(loaded.error());
-        }
+        LUME_TRY(loaded, internal::load_chunks(bytes));
         loaded->actor = state_->actor;
         *state_ = std::move(*loaded);
         return {};
     }
     std::vector<internal::Change> incoming;
-    auto read = internal::read_chunks(bytes, *state_, incoming);
-    if (!read) {
-        return std::unexpected(read.error());
-    }
+    LUME_TRY(read, internal::read_chunks(bytes, *state_, incoming));
     return state_->apply_changes(std::move(incoming));
 }
 

@@ -2,6 +2,7 @@
 
 #include "orvo/automerge/document.hpp"
 #include "orvo/automerge/internal/doc_state.hpp"
+#include "orvo/base/try.hpp"
 
 #include <algorithm>
 
@@ -127,10 +128,7 @@ std::expected<OpId, Error> add_op(DocState& state, ChangeOp op)
         state.pending_start = state.max_op + 1;
     }
     OpId id {state.pending_start + state.pending.size(), state.pending_actor};
-    auto applied = state.ops.apply(id, op);
-    if (!applied) {
-        return std::unexpected(applied.error());
-    }
+    LUME_TRY(applied, state.ops.apply(id, op));
     state.pending.push_back(std::move(op));
     return id;
 }
@@ -138,10 +136,7 @@ std::expected<OpId, Error> add_op(DocState& state, ChangeOp op)
 std::expected<OpId, Error> put_map(
     DocState& state, ObjId obj, std::string_view key, Action action, ScalarValue value)
 {
-    auto object = find_object(state, obj, false);
-    if (!object) {
-        return std::unexpected(object.error());
-    }
+    LUME_TRY(object, find_object(state, obj, false));
     ChangeOp op;
     op.obj = to_op(obj);
     op.key = Key {false, std::string(key), {}};
@@ -156,14 +151,8 @@ std::expected<OpId, Error> put_map(
 std::expected<OpId, Error> insert_list(
     DocState& state, ObjId obj, size_t index, Action action, ScalarValue value)
 {
-    auto object = find_object(state, obj, true);
-    if (!object) {
-        return std::unexpected(object.error());
-    }
-    auto ref = insert_reference(state, **object, index);
-    if (!ref) {
-        return std::unexpected(ref.error());
-    }
+    LUME_TRY(object, find_object(state, obj, true));
+    LUME_TRY(ref, insert_reference(state, **object, index));
     ChangeOp op;
     op.obj = to_op(obj);
     op.key = Key {true, {}, *ref};
@@ -176,10 +165,7 @@ std::expected<OpId, Error> insert_list(
 std::expected<void, Error> change_element(
     DocState& state, ObjId obj, size_t index, Action action, ScalarValue value)
 {
-    auto object = find_object(state, obj, true);
-    if (!object) {
-        return std::unexpected(object.error());
-    }
+    LUME_TRY(object, find_object(state, obj, true));
     const auto* element = visible_element(state, **object, index);
     if (element == nullptr) {
         return std::unexpected(op_error("list index out of range"));
@@ -190,10 +176,7 @@ std::expected<void, Error> change_element(
     op.action = action;
     op.value = std::move(value);
     op.pred = visible_ids(state, element->ops);
-    auto added = add_op(state, std::move(op));
-    if (!added) {
-        return std::unexpected(added.error());
-    }
+    LUME_TRY(added, add_op(state, std::move(op)));
     return {};
 }
 
@@ -201,55 +184,37 @@ std::expected<void, Error> change_element(
 
 std::expected<void, Error> Transaction::put(ObjId obj, std::string_view key, ScalarValue value)
 {
-    auto id = put_map(*doc_->state_, obj, key, Action::Set, std::move(value));
-    if (!id) {
-        return std::unexpected(id.error());
-    }
+    LUME_TRY(id, put_map(*doc_->state_, obj, key, Action::Set, std::move(value)));
     return {};
 }
 
 std::expected<ObjId, Error> Transaction::put_object(ObjId obj, std::string_view key, ObjType type)
 {
-    auto id = put_map(*doc_->state_, obj, key, make_action(type), Null {});
-    if (!id) {
-        return std::unexpected(id.error());
-    }
+    LUME_TRY(id, put_map(*doc_->state_, obj, key, make_action(type), Null {}));
     return ObjId {id->counter, id->actor};
 }
 
 std::expected<void, Error> Transaction::delete_key(ObjId obj, std::string_view key)
 {
     DocState& state = *doc_->state_;
-    auto object = find_object(state, obj, false);
-    if (!object) {
-        return std::unexpected(object.error());
-    }
+    LUME_TRY(object, find_object(state, obj, false));
     const auto* group = state.ops.prop_ops(**object, key);
     if (group == nullptr || visible_ids(state, *group).empty()) {
         return {};
     }
-    auto id = put_map(state, obj, key, Action::Del, Null {});
-    if (!id) {
-        return std::unexpected(id.error());
-    }
+    LUME_TRY(id, put_map(state, obj, key, Action::Del, Null {}));
     return {};
 }
 
 std::expected<void, Error> Transaction::insert(ObjId list, size_t index, ScalarValue value)
 {
-    auto id = insert_list(*doc_->state_, list, index, Action::Set, std::move(value));
-    if (!id) {
-        return std::unexpected(id.error());
-    }
+    LUME_TRY(id, insert_list(*doc_->state_, list, index, Action::Set, std::move(value)));
     return {};
 }
 
 std::expected<ObjId, Error> Transaction::insert_object(ObjId list, size_t index, ObjType type)
 {
-    auto id = insert_list(*doc_->state_, list, index, make_action(type), Null {});
-    if (!id) {
-        return std::unexpected(id.error());
-    }
+    LUME_TRY(id, insert_list(*doc_->state_, list, index, make_action(type), Null {}));
     return ObjId {id->counter, id->actor};
 }
 
@@ -273,14 +238,8 @@ std::expected<void, Error> Transaction::splice_text(
             return deleted;
         }
     }
-    auto object = find_object(state, text, true);
-    if (!object) {
-        return std::unexpected(object.error());
-    }
-    auto ref = insert_reference(state, **object, index);
-    if (!ref) {
-        return std::unexpected(ref.error());
-    }
+    LUME_TRY(object, find_object(state, text, true));
+    LUME_TRY(ref, insert_reference(state, **object, index));
     size_t pos = 0;
     while (pos < text_to_insert.size()) {
         auto lead = static_cast<unsigned char>(text_to_insert[pos]);
@@ -292,10 +251,7 @@ std::expected<void, Error> Transaction::splice_text(
         op.insert = true;
         op.action = Action::Set;
         op.value = std::string(text_to_insert.substr(pos, width));
-        auto id = add_op(state, std::move(op));
-        if (!id) {
-            return std::unexpected(id.error());
-        }
+        LUME_TRY(id, add_op(state, std::move(op)));
         *ref = *id;
         pos += width;
     }
@@ -305,10 +261,7 @@ std::expected<void, Error> Transaction::splice_text(
 std::expected<void, Error> Transaction::increment(ObjId obj, std::string_view key, int64_t by)
 {
     DocState& state = *doc_->state_;
-    auto object = find_object(state, obj, false);
-    if (!object) {
-        return std::unexpected(object.error());
-    }
+    LUME_TRY(object, find_object(state, obj, false));
     const auto* group = state.ops.prop_ops(**object, key);
     std::vector<OpId> counters;
     if (group != nullptr) {
@@ -328,10 +281,7 @@ std::expected<void, Error> Transaction::increment(ObjId obj, std::string_view ke
     op.action = Action::Inc;
     op.value = by;
     op.pred = std::move(counters);
-    auto id = add_op(state, std::move(op));
-    if (!id) {
-        return std::unexpected(id.error());
-    }
+    LUME_TRY(id, add_op(state, std::move(op)));
     return {};
 }
 

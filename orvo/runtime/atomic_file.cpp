@@ -1,5 +1,6 @@
 #include "orvo/runtime/atomic_file.hpp"
 
+#include "orvo/base/try.hpp"
 #include "orvo/crypto/hex.hpp"
 #include "orvo/crypto/random.hpp"
 #include "orvo/runtime/logger.hpp"
@@ -102,10 +103,7 @@ std::expected<void, AtomicFileError> write_creating_parent_with_mode(
         return failure(fmt::format("could not open folder {}", folder.string()), errno);
     }
 
-    auto temporary = create_temporary(folder_fd.get(), target_name);
-    if (!temporary) {
-        return std::unexpected(temporary.error());
-    }
+    LUME_TRY(temporary, create_temporary(folder_fd.get(), target_name));
     auto& [file, temporary_name] = *temporary;
 
     auto written = [&]() -> std::expected<void, AtomicFileError> {

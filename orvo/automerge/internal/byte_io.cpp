@@ -1,5 +1,6 @@
 #include "orvo/automerge/internal/byte_io.hpp"
 
+#include "orvo/base/try.hpp"
 namespace orvo::automerge::internal {
 
 Error format_error(std::string message)
@@ -148,10 +149,7 @@ std::expected<std::span<const uint8_t>, Error> ByteReader::take(uint64_t count)
 
 std::expected<std::span<const uint8_t>, Error> ByteReader::length_prefixed()
 {
-    auto length = uleb();
-    if (!length) {
-        return std::unexpected(length.error());
-    }
+    LUME_TRY(length, uleb());
     return take(*length);
 }
 

@@ -2,6 +2,7 @@
 
 #include "orvo/automerge/internal/byte_io.hpp"
 #include "orvo/automerge/internal/op_columns.hpp"
+#include "orvo/base/try.hpp"
 
 #include <algorithm>
 
@@ -75,10 +76,7 @@ std::expected<Change, Error> decode_change(
 {
     ByteReader reader(contents);
     Change change;
-    auto dep_count = reader.uleb();
-    if (!dep_count) {
-        return std::unexpected(dep_count.error());
-    }
+    LUME_TRY(dep_count, reader.uleb());
     if (*dep_count > reader.remaining() / 32) {
         return std::unexpected(format_error("dependency count exceeds the chunk"));
     }
@@ -88,53 +86,33 @@ std::expected<Change, Error> decode_change(
         std::copy(bytes->begin(), bytes->end(), hash.bytes.begin());
         change.deps.push_back(hash);
     }
-    auto actor = reader.length_prefixed();
-    if (!actor) {
-        return std::unexpected(actor.error());
-    }
+    LUME_TRY(actor, reader.length_prefixed());
     auto seq = reader.uleb();
     auto start_op = seq ? reader.uleb() : seq;
-    auto time = start_op ? reader.sleb() : std::expected<int64_t, Error>(std::unexpected(start_op.error()));
-    if (!time) {
-        return std::unexpected(time.error());
-    }
+    LUME_TRY(
+        time, start_op ? reader.sleb() : std::expected<int64_t, Error>(std::unexpected(start_op.error())));
     if (*start_op == 0 || *start_op > (uint64_t {1} << 53)) {
         return std::unexpected(format_error("change start operation out of range"));
     }
     if (*seq == 0) {
         return std::unexpected(format_error("change sequence number out of range"));
     }
-    auto message = reader.length_prefixed();
-    if (!message) {
-        return std::unexpected(message.error());
-    }
+    LUME_TRY(message, reader.length_prefixed());
     if (!valid_utf8(*message)) {
         return std::unexpected(format_error("change message is not valid UTF-8"));
     }
-    auto other_count = reader.uleb();
-    if (!other_count) {
-        return std::unexpected(other_count.error());
-    }
+    LUME_TRY(other_count, reader.uleb());
     if (*other_count > reader.remaining()) {
         return std::unexpected(format_error("actor count exceeds the chunk"));
     }
     std::vector<uint32_t> actor_map;
     actor_map.push_back(actors.intern(ActorId(actor->begin(), actor->end())));
     for (uint64_t i = 0; i < *other_count; ++i) {
-        auto other = reader.length_prefixed();
-        if (!other) {
-            return std::unexpected(other.error());
-        }
+        LUME_TRY(other, reader.length_prefixed());
         actor_map.push_back(actors.intern(ActorId(other->begin(), other->end())));
     }
-    auto meta = read_column_meta(reader);
-    if (!meta) {
-        return std::unexpected(meta.error());
-    }
-    auto columns = slice_columns(*meta, reader);
-    if (!columns) {
-        return std::unexpected(columns.error());
-    }
+    LUME_TRY(meta, read_column_meta(reader));
+    LUME_TRY(columns, slice_columns(*meta, reader));
     auto extra = reader.rest();
 
     change.actor = actor_map[0];
@@ -147,16 +125,10 @@ std::expected<Change, Error> decode_change(
     change.extra.assign(extra.begin(), extra.end());
 
     OpColumnsReader ops(*columns, OpLayout::Change, std::move(actor_map));
-    auto rows = ops.count_rows(max_rows);
-    if (!rows) {
-        return std::unexpected(rows.error());
-    }
+    LUME_TRY(rows, ops.count_rows(max_rows));
     change.ops.reserve(*rows);
     for (uint64_t i = 0; i < *rows; ++i) {
-        auto row = ops.next();
-        if (!row) {
-            return std::unexpected(row.error());
-        }
+        LUME_TRY(row, ops.next());
         change.ops.push_back(std::move(row->op));
     }
     if (!std::is_sorted(change.deps.begin(), change.deps.end())) {

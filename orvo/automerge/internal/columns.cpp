@@ -1,5 +1,7 @@
 #include "orvo/automerge/internal/columns.hpp"
 
+#include "orvo/base/try.hpp"
+
 #include <cstring>
 
 namespace orvo::automerge::internal {
@@ -103,10 +105,7 @@ std::expected<ScalarValue, Error> decode_scalar(uint64_t meta, std::span<const u
         return *v;
     }
     case type_leb: {
-        auto v = whole_sleb();
-        if (!v) {
-            return std::unexpected(v.error());
-        }
+        LUME_TRY(v, whole_sleb());
         return *v;
     }
     case type_float: {
@@ -125,17 +124,11 @@ std::expected<ScalarValue, Error> decode_scalar(uint64_t meta, std::span<const u
     case type_bytes:
         return Bytes {{raw.begin(), raw.end()}};
     case type_counter: {
-        auto v = whole_sleb();
-        if (!v) {
-            return std::unexpected(v.error());
-        }
+        LUME_TRY(v, whole_sleb());
         return Counter {*v};
     }
     case type_timestamp: {
-        auto v = whole_sleb();
-        if (!v) {
-            return std::unexpected(v.error());
-        }
+        LUME_TRY(v, whole_sleb());
         return Timestamp {*v};
     }
     default:
@@ -145,10 +138,7 @@ std::expected<ScalarValue, Error> decode_scalar(uint64_t meta, std::span<const u
 
 std::expected<ScalarValue, Error> ValueDecoder::next()
 {
-    auto meta = meta_.next();
-    if (!meta) {
-        return std::unexpected(meta.error());
-    }
+    LUME_TRY(meta, meta_.next());
     uint64_t m = meta->value_or(0);
     auto raw = raw_.take(m >> 4);
     if (!raw) {
@@ -162,10 +152,7 @@ std::expected<uint64_t, Error> BooleanDecoder::count(std::span<const uint8_t> da
     ByteReader reader(data);
     uint64_t total = 0;
     while (!reader.done()) {
-        auto n = reader.uleb();
-        if (!n) {
-            return std::unexpected(n.error());
-        }
+        LUME_TRY(n, reader.uleb());
         if (*n > limit || total > limit - *n) {
             return std::unexpected(format_error("column holds more entries than the document allows"));
         }

@@ -1,6 +1,7 @@
 #include "orvo/automerge/internal/doc_state.hpp"
 
 #include "orvo/automerge/internal/byte_io.hpp"
+#include "orvo/base/try.hpp"
 
 #include <algorithm>
 #include <deque>
@@ -138,14 +139,8 @@ std::expected<DocState, Error> load_chunks(std::span<const uint8_t> data)
     if (data.empty()) {
         return std::unexpected(format_error("empty input is not an Automerge document"));
     }
-    auto read = read_chunks(data, state, incoming);
-    if (!read) {
-        return std::unexpected(read.error());
-    }
-    auto applied = state.apply_changes(std::move(incoming));
-    if (!applied) {
-        return std::unexpected(applied.error());
-    }
+    LUME_TRY(read, read_chunks(data, state, incoming));
+    LUME_TRY(applied, state.apply_changes(std::move(incoming)));
     return state;
 }
 
@@ -158,25 +153,16 @@ std::expected<void, Error> read_chunks(
     size_t pos = 0;
     while (pos < data.size()) {
         size_t consumed = 0;
-        auto chunk = parse_chunk(data.subspan(pos), consumed);
-        if (!chunk) {
-            return std::unexpected(chunk.error());
-        }
+        LUME_TRY(chunk, parse_chunk(data.subspan(pos), consumed));
         auto whole = data.subspan(pos, consumed);
         pos += consumed;
         if (chunk->type == ChunkType::CompressedChange) {
-            auto inflated = inflate_raw(chunk->contents, max_inflated);
-            if (!inflated) {
-                return std::unexpected(inflated.error());
-            }
+            LUME_TRY(inflated, inflate_raw(chunk->contents, max_inflated));
             auto hash = chunk_hash(ChunkType::Change, *inflated);
             if (!checksum_matches(chunk->checksum, hash)) {
                 return std::unexpected(format_error("bad checksum in compressed change chunk"));
             }
-            auto change = decode_change(*inflated, state.ops.actors, max_rows);
-            if (!change) {
-                return std::unexpected(change.error());
-            }
+            LUME_TRY(change, decode_change(*inflated, state.ops.actors, max_rows));
             change->hash = hash;
             change->bytes = write_chunk(ChunkType::Change, *inflated);
             incoming.push_back(std::move(*change));
@@ -188,20 +174,14 @@ std::expected<void, Error> read_chunks(
             return std::unexpected(format_error("bad chunk checksum"));
         }
         if (chunk->type == ChunkType::Change) {
-            auto change = decode_change(chunk->contents, state.ops.actors, max_rows);
-            if (!change) {
-                return std::unexpected(change.error());
-            }
+            LUME_TRY(change, decode_change(chunk->contents, state.ops.actors, max_rows));
             change->hash = hash;
             change->bytes.assign(whole.begin(), whole.end());
             incoming.push_back(std::move(*change));
             first = false;
             continue;
         }
-        auto loaded = load_document_chunk(chunk->contents, max_rows);
-        if (!loaded) {
-            return std::unexpected(loaded.error());
-        }
+        LUME_TRY(loaded, load_document_chunk(chunk->contents, max_rows));
         if (first) {
             state = std::move(*loaded);
             first = false;
@@ -211,10 +191,7 @@ std::expected<void, Error> read_chunks(
         for (const auto& change : loaded->changes) {
             size_t ignored = 0;
             auto raw = parse_chunk(change.bytes, ignored);
-            auto decoded = decode_change(raw->contents, state.ops.actors, max_rows);
-            if (!decoded) {
-                return std::unexpected(decoded.error());
-            }
+            LUME_TRY(decoded, decode_change(raw->contents, state.ops.actors, max_rows));
             decoded->hash = change.hash;
             decoded->bytes = change.bytes;
             incoming.push_back(std::move(*decoded));

@@ -5,6 +5,7 @@
 #include "orvo/automerge/internal/byte_io.hpp"
 #include "orvo/automerge/internal/doc_state.hpp"
 #include "orvo/automerge/internal/op_columns.hpp"
+#include "orvo/base/try.hpp"
 
 #include <algorithm>
 #include <numeric>
@@ -157,10 +158,7 @@ std::expected<std::vector<RawColumn>, Error> inflate_columns(
         if ((column.spec & deflate_bit) == 0) {
             continue;
         }
-        auto inflated = inflate_raw(column.data, budget);
-        if (!inflated) {
-            return std::unexpected(inflated.error());
-        }
+        LUME_TRY(inflated, inflate_raw(column.data, budget));
         budget -= inflated->size();
         storage.push_back(std::move(*inflated));
         column.data = storage.back();
@@ -172,10 +170,7 @@ std::expected<std::vector<RawColumn>, Error> inflate_columns(
 std::expected<std::vector<ChangeMeta>, Error> read_change_meta(
     const std::vector<RawColumn>& columns, const std::vector<uint32_t>& actor_map, uint64_t max_rows)
 {
-    auto rows = RleDecoder<uint64_t>::count(column_data(columns, spec::actor), max_rows);
-    if (!rows) {
-        return std::unexpected(rows.error());
-    }
+    LUME_TRY(rows, RleDecoder<uint64_t>::count(column_data(columns, spec::actor), max_rows));
     RleDecoder<uint64_t> actor(column_data(columns, spec::actor));
     DeltaDecoder seq(column_data(columns, spec::seq));
     DeltaDecoder max_op(column_data(columns, spec::max_op));
@@ -190,20 +185,15 @@ std::expected<std::vector<ChangeMeta>, Error> read_change_meta(
     out.reserve(*rows);
     for (uint64_t i = 0; i < *rows; ++i) {
         ChangeMeta meta;
-        auto a = required(actor.next(), "actor");
-        if (!a) {
-            return std::unexpected(a.error());
-        }
+        LUME_TRY(a, required(actor.next(), "actor"));
         if (*a >= actor_map.size()) {
             return std::unexpected(format_error("actor index out of range"));
         }
         meta.actor = actor_map[*a];
         auto s = required(seq.next(), "sequence number");
-        auto m = s ? required(max_op.next(), "max op")
-                   : std::expected<int64_t, Error>(std::unexpected(s.error()));
-        if (!m) {
-            return std::unexpected(m.error());
-        }
+        LUME_TRY(m,
+            s ? required(max_op.next(), "max op")
+              : std::expected<int64_t, Error>(std::unexpected(s.error())));
         if (*s <= 0 || *m < 0) {
             return std::unexpected(format_error("change sequence number or max op out of range"));
         }
@@ -212,11 +202,9 @@ std::expected<std::vector<ChangeMeta>, Error> read_change_meta(
         auto t = time.next();
         auto msg = t ? message.next()
                      : std::expected<std::optional<std::string>, Error>(std::unexpected(t.error()));
-        auto n = msg ? deps_count.next()
-                     : std::expected<std::optional<uint64_t>, Error>(std::unexpected(msg.error()));
-        if (!n) {
-            return std::unexpected(n.error());
-        }
+        LUME_TRY(n,
+            msg ? deps_count.next()
+                : std::expected<std::optional<uint64_t>, Error>(std::unexpected(msg.error())));
         meta.time = t->value_or(0);
         if (*msg && !(*msg)->empty()) {
             meta.message = std::move(**msg);
@@ -226,19 +214,13 @@ std::expected<std::vector<ChangeMeta>, Error> read_change_meta(
             return std::unexpected(format_error("change has more dependencies than earlier changes"));
         }
         for (uint64_t d = 0; d < dep_count; ++d) {
-            auto index = required(deps_index.next(), "dependency");
-            if (!index) {
-                return std::unexpected(index.error());
-            }
+            LUME_TRY(index, required(deps_index.next(), "dependency"));
             if (*index < 0 || static_cast<uint64_t>(*index) >= i) {
                 return std::unexpected(format_error("change depends on a change that does not precede it"));
             }
             meta.deps.push_back(static_cast<uint64_t>(*index));
         }
-        auto em = extra_meta.next();
-        if (!em) {
-            return std::unexpected(em.error());
-        }
+        LUME_TRY(em, extra_meta.next());
         auto extra = extra_raw.take(em->value_or(0) >> 4);
         if (!extra) {
             return std::unexpected(format_error("extra change data exceeds its column"));
@@ -255,25 +237,16 @@ std::expected<DocState, Error> load_document_chunk(std::span<const uint8_t> cont
 {
     ByteReader reader(contents);
     DocState state;
-    auto actor_count = reader.uleb();
-    if (!actor_count) {
-        return std::unexpected(actor_count.error());
-    }
+    LUME_TRY(actor_count, reader.uleb());
     if (*actor_count > reader.remaining()) {
         return std::unexpected(format_error("actor count exceeds the chunk"));
     }
     std::vector<uint32_t> actor_map;
     for (uint64_t i = 0; i < *actor_count; ++i) {
-        auto actor = reader.length_prefixed();
-        if (!actor) {
-            return std::unexpected(actor.error());
-        }
+        LUME_TRY(actor, reader.length_prefixed());
         actor_map.push_back(state.ops.actors.intern(ActorId(actor->begin(), actor->end())));
     }
-    auto head_count = reader.uleb();
-    if (!head_count) {
-        return std::unexpected(head_count.error());
-    }
+    LUME_TRY(head_count, reader.uleb());
     if (*head_count > reader.remaining() / 32) {
         return std::unexpected(format_error("head count exceeds the chunk"));
     }
@@ -282,27 +255,12 @@ std::expected<DocState, Error> load_document_chunk(std::span<const uint8_t> cont
         auto bytes = reader.take(32);
         std::copy(bytes->begin(), bytes->end(), head.bytes.begin());
     }
-    auto change_meta = read_column_meta(reader);
-    if (!change_meta) {
-        return std::unexpected(change_meta.error());
-    }
-    auto op_meta = read_column_meta(reader);
-    if (!op_meta) {
-        return std::unexpected(op_meta.error());
-    }
-    auto change_columns = slice_columns(*change_meta, reader);
-    if (!change_columns) {
-        return std::unexpected(change_columns.error());
-    }
-    auto op_columns = slice_columns(*op_meta, reader);
-    if (!op_columns) {
-        return std::unexpected(op_columns.error());
-    }
+    LUME_TRY(change_meta, read_column_meta(reader));
+    LUME_TRY(op_meta, read_column_meta(reader));
+    LUME_TRY(change_columns, slice_columns(*change_meta, reader));
+    LUME_TRY(op_columns, slice_columns(*op_meta, reader));
     for (size_t i = 0; i < stored_heads.size() && !reader.done(); ++i) {
-        auto index = reader.uleb();
-        if (!index) {
-            return std::unexpected(index.error());
-        }
+        LUME_TRY(index, reader.uleb());
     }
     if (!reader.done()) {
         return std::unexpected(format_error("leftover bytes after the document chunk's data"));
@@ -310,40 +268,19 @@ std::expected<DocState, Error> load_document_chunk(std::span<const uint8_t> cont
 
     std::vector<std::vector<uint8_t>> storage;
     size_t budget = std::min<size_t>(size_t {256} << 20, 1100 * contents.size() + (1 << 20));
-    auto changes_cols = inflate_columns(std::move(*change_columns), storage, budget);
-    if (!changes_cols) {
-        return std::unexpected(changes_cols.error());
-    }
-    auto ops_cols = inflate_columns(std::move(*op_columns), storage, budget);
-    if (!ops_cols) {
-        return std::unexpected(ops_cols.error());
-    }
-    auto metas = read_change_meta(*changes_cols, actor_map, max_rows);
-    if (!metas) {
-        return std::unexpected(metas.error());
-    }
+    LUME_TRY(changes_cols, inflate_columns(std::move(*change_columns), storage, budget));
+    LUME_TRY(ops_cols, inflate_columns(std::move(*op_columns), storage, budget));
+    LUME_TRY(metas, read_change_meta(*changes_cols, actor_map, max_rows));
 
     OpColumnsReader reader_ops(*ops_cols, OpLayout::Document, actor_map);
-    auto rows = reader_ops.count_rows(max_rows);
-    if (!rows) {
-        return std::unexpected(rows.error());
-    }
+    LUME_TRY(rows, reader_ops.count_rows(max_rows));
     uint64_t succ_total = 0;
     for (uint64_t i = 0; i < *rows; ++i) {
-        auto row = reader_ops.next();
-        if (!row) {
-            return std::unexpected(row.error());
-        }
+        LUME_TRY(row, reader_ops.next());
         succ_total += row->succ.size();
-        auto loaded = state.ops.load_op(row->id, std::move(row->op), std::move(row->succ));
-        if (!loaded) {
-            return std::unexpected(loaded.error());
-        }
+        LUME_TRY(loaded, state.ops.load_op(row->id, std::move(row->op), std::move(row->succ)));
     }
-    auto finished = state.ops.finish_load();
-    if (!finished) {
-        return std::unexpected(finished.error());
-    }
+    LUME_TRY(finished, state.ops.finish_load());
 
     // Work out each change's op range: it starts after the largest max op of its deps.
     std::vector<Change> changes(metas->size());
@@ -466,22 +403,13 @@ std::expected<DocState, Error> load_document_chunk(std::span<const uint8_t> cont
             return {};
         };
         for (const auto& [prop, group] : obj.props) {
-            auto walked = walk(group, Key {false, prop, {}});
-            if (!walked) {
-                return std::unexpected(walked.error());
-            }
+            LUME_TRY(walked, walk(group, Key {false, prop, {}}));
         }
         for (const auto& element : obj.elems) {
-            auto walked = walk(element.ops, Key {true, {}, element.id});
-            if (!walked) {
-                return std::unexpected(walked.error());
-            }
+            LUME_TRY(walked, walk(element.ops, Key {true, {}, element.id}));
         }
     }
-    auto flushed = flush_deletes();
-    if (!flushed) {
-        return std::unexpected(flushed.error());
-    }
+    LUME_TRY(flushed, flush_deletes());
     for (size_t i = 0; i < changes.size(); ++i) {
         if (std::find(filled[i].begin(), filled[i].end(), false) != filled[i].end()) {
             return std::unexpected(format_error("a change of the document is missing operations"));

@@ -1,5 +1,7 @@
 #include "orvo/automerge/internal/op_columns.hpp"
 
+#include "orvo/base/try.hpp"
+
 #include <algorithm>
 
 namespace orvo::automerge::internal {
@@ -31,24 +33,15 @@ constexpr uint32_t group_id(OpLayout layout)
 
 std::expected<std::vector<std::pair<uint32_t, uint64_t>>, Error> read_column_meta(ByteReader& reader)
 {
-    auto count = reader.uleb();
-    if (!count) {
-        return std::unexpected(count.error());
-    }
+    LUME_TRY(count, reader.uleb());
     if (*count > reader.remaining() / 2) {
         return std::unexpected(format_error("column count exceeds the chunk"));
     }
     std::vector<std::pair<uint32_t, uint64_t>> meta;
     meta.reserve(*count);
     for (uint64_t i = 0; i < *count; ++i) {
-        auto spec = reader.uleb();
-        if (!spec) {
-            return std::unexpected(spec.error());
-        }
-        auto length = reader.uleb();
-        if (!length) {
-            return std::unexpected(length.error());
-        }
+        LUME_TRY(spec, reader.uleb());
+        LUME_TRY(length, reader.uleb());
         if (*spec > UINT32_MAX) {
             return std::unexpected(format_error("column specification out of range"));
         }
@@ -170,10 +163,7 @@ std::expected<uint64_t, Error> OpColumnsReader::count_rows(uint64_t limit) const
 
 std::expected<std::optional<uint32_t>, Error> OpColumnsReader::actor(RleDecoder<uint64_t>& decoder)
 {
-    auto value = decoder.next();
-    if (!value) {
-        return std::unexpected(value.error());
-    }
+    LUME_TRY(value, decoder.next());
     if (!*value) {
         return std::optional<uint32_t> {};
     }

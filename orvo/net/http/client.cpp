@@ -1,5 +1,6 @@
 #include "orvo/net/http/client.hpp"
 
+#include "orvo/base/try.hpp"
 #include "orvo/net/http/curl_handles.hpp"
 #include "orvo/net/http/handle_pool.hpp"
 #include "orvo/net/http/header_check.hpp"
@@ -202,10 +203,7 @@ ErrorKind kind_of(CURLcode code, bool redirected)
 std::expected<Response, HttpError> perform(
     CURL* handle, const ClientConfig& config, const std::string& url, const GetOptions& options)
 {
-    auto headers = header_list(config, options);
-    if (!headers) {
-        return std::unexpected(headers.error());
-    }
+    LUME_TRY(headers, header_list(config, options));
     Transfer transfer;
     transfer.body_limit = options.body_limit;
     std::array<char, CURL_ERROR_SIZE> error_text {};
@@ -266,10 +264,7 @@ Client::Client(ClientConfig config)
 
 std::expected<Response, HttpError> Client::get(std::string_view url, const GetOptions& options) const
 {
-    auto prepared = prepare_url(url, options.query);
-    if (!prepared) {
-        return std::unexpected(prepared.error());
-    }
+    LUME_TRY(prepared, prepare_url(url, options.query));
     CurlEasy handle = pool_->take();
     if (!handle) {
         return fail(ErrorKind::Other, "libcurl could not make a request handle");
