@@ -1,6 +1,7 @@
 #include "orvo/automerge/internal/byte_io.hpp"
 
 #include "orvo/base/try.hpp"
+
 namespace orvo::automerge::internal {
 
 Error format_error(std::string message)
