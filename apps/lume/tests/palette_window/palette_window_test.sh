@@ -86,21 +86,41 @@ wait_pixel() {
   fail "$what: pixel ($x,$y) is '$seen', expected $how '$colour'"
 }
 
+# The pixel once it has stopped changing: the scrim and pictures fade in, and a slow
+# build (the sanitizers) can be read in the middle of a fade. Stable means the same
+# colour over three reads half a second apart, within 20 s.
+settled_pixel() {
+  local x=$1 y=$2 last seen same=0 i
+  last=$(pixel "$x" "$y")
+  for ((i = 0; i < 40; i++)); do
+    sleep 0.5
+    seen=$(pixel "$x" "$y")
+    if [ -n "$seen" ] && [ "$seen" = "$last" ]; then
+      same=$((same + 1))
+      [ "$same" -ge 2 ] && break
+    else
+      same=0
+    fi
+    last=$seen
+  done
+  echo "$last"
+}
+
 # Where the third result row lies once there are rows; the short card of the empty
 # palette ends above it.
 px=640
 py=270
-page=$(pixel $px $py)
+page=$(settled_pixel $px $py)
 [ -n "$page" ] || fail "could not read the window's pixels"
 
 xdotool key --window "$window" ctrl+k
 wait_pixel $px $py not "$page" "the scrim after Ctrl+K"
-scrim=$(pixel $px $py)
+scrim=$(settled_pixel $px $py)
 
 # Typed letters reach the palette's input only if Ctrl+K gave it the focus.
 xdotool type --window "$window" --delay 120 ing
 wait_pixel $px $py not "$scrim" "result rows for 'ing'"
-rows=$(pixel $px $py)
+rows=$(settled_pixel $px $py)
 
 xdotool type --window "$window" --delay 120 qqq
 wait_pixel $px $py is "$scrim" "'No matches' for 'ingqqq'"
