@@ -270,6 +270,15 @@ TEST_F(ImageStoreTest, Destroying_WhileALoadRuns_DoesNotWaitForIt)
     }
     // The slow answer is held for a minute; waiting for it would take far longer than this.
     EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+
+    // The loader outlives the store on purpose, but this test's process ends right after
+    // it: let the loader finish its load rather than race the process's exit.
+    {
+        std::lock_guard lock(mutex_);
+        release_ = true;
+    }
+    released_.notify_all();
+    std::this_thread::sleep_for(1s);
 }
 
 TEST_F(ImageStoreTest, StandardFetcher_GivesBodiesOfSuccessfulAnswersOnly)
