@@ -356,6 +356,15 @@ orvo_ui::widget::Scrollable::OffsetCell LumeApp::offset_cell(const std::string& 
     return found->second;
 }
 
+widgets::LazyGridCell LumeApp::grid_window(const std::string& key)
+{
+    auto found = grid_windows_.find(key);
+    if (found == grid_windows_.end()) {
+        found = grid_windows_.emplace(key, std::make_shared<widgets::LazyGridWindow>()).first;
+    }
+    return found->second;
+}
+
 // History and the shared document.
 
 bool LumeApp::apply_history_action(const history_store::OwnerHistoryAction& action)
