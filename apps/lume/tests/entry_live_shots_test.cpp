@@ -138,7 +138,9 @@ protected:
     void TearDown() override
     {
         std::error_code ignored;
-        fs::remove_all(folder_, ignored);
+        if (std::getenv("LUME_TEST_KEEP_SHOTS") == nullptr) {
+            fs::remove_all(folder_, ignored);
+        }
     }
 
     void serve_stream(std::string body)
