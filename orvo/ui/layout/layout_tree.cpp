@@ -255,6 +255,24 @@ std::expected<void, LayoutError> LayoutTree::mark_dirty(NodeId node)
     return {};
 }
 
+std::expected<void, LayoutError> LayoutTree::mark_subtree_dirty(NodeId node)
+{
+    if (!valid(node)) {
+        return std::unexpected(invalid(node));
+    }
+    mark_dirty_unchecked(node);
+    std::vector<NodeId> pending(nodes_[node.index].children.begin(), nodes_[node.index].children.end());
+    while (!pending.empty()) {
+        const NodeId at = pending.back();
+        pending.pop_back();
+        detail::NodeData& data = nodes_[at.index];
+        data.cache.clear();
+        data.dirty = true;
+        pending.insert(pending.end(), data.children.begin(), data.children.end());
+    }
+    return {};
+}
+
 std::expected<bool, LayoutError> LayoutTree::is_dirty(NodeId node) const
 {
     if (!valid(node)) {

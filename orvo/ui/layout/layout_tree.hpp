@@ -53,6 +53,9 @@ public:
 
     // Forces the node's measurement and layout to be computed again, with its ancestors.
     [[nodiscard]] std::expected<void, LayoutError> mark_dirty(NodeId node);
+    // Drops every cached result in the node's subtree (and its ancestors), so the next
+    // compute_layout solves and measures the whole subtree from nothing.
+    [[nodiscard]] std::expected<void, LayoutError> mark_subtree_dirty(NodeId node);
     [[nodiscard]] std::expected<bool, LayoutError> is_dirty(NodeId node) const;
 
     // Lays out the subtree of root in the available space. The root is placed at (0, 0).

@@ -93,6 +93,13 @@ TEST(LayoutTree, RelayoutOfACleanTreeMeasuresNothing)
     const int after = calls;
     ASSERT_TRUE(tree.compute_layout(root, kViewport));
     EXPECT_EQ(calls, after);
+
+    // Marking the whole subtree dirty measures every leaf again, once more.
+    ASSERT_TRUE(tree.mark_subtree_dirty(root));
+    EXPECT_TRUE(*tree.is_dirty(rows[4]));
+    ASSERT_TRUE(tree.compute_layout(root, kViewport));
+    EXPECT_GE(calls - after, first);
+    EXPECT_FALSE(tree.mark_subtree_dirty(NodeId {}));
 }
 
 TEST(LayoutTree, SettingAnEqualStyleKeepsTheTreeClean)

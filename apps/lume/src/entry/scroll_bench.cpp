@@ -177,6 +177,12 @@ std::expected<BenchPass, std::string> bench_scroll(const BenchSettings& settings
         }
 
         if (baseline || needs_measure) {
+            // The baseline solves the whole tree from nothing each frame, not from the cache.
+            if (baseline) {
+                if (auto marked = tree.mark_subtree_dirty(*root); !marked) {
+                    return std::unexpected(marked.error().message);
+                }
+            }
             start = Clock::now();
             auto computed = tree.compute_layout(*root, available);
             pass.compute.push_back(micros_since(start));
