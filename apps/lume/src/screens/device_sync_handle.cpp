@@ -167,6 +167,8 @@ DeviceSyncHandle::Polled DeviceSyncHandle::poll_events()
             }
         } else if (auto* pulled = std::get_if<device_sync::SyncEvent::Pulled>(&event->value)) {
             polled.pulled.push_back(std::move(pulled->snapshot));
+        } else {
+            polled.snapshot_wanted = true;
         }
     }
     return polled;

@@ -65,6 +65,7 @@ public:
     struct Polled {
         bool changed = false; // the status changed
         std::vector<device_sync::SyncSnapshot> pulled; // in arrival order
+        bool snapshot_wanted = false; // the worker is due to sync again: send it a fresh `Sync`
     };
     // Takes every waiting event without blocking.
     [[nodiscard]] Polled poll_events();
