@@ -102,7 +102,7 @@ LumeApp::~LumeApp()
 void LumeApp::start_services()
 {
     live_ = true;
-    device_sync_ = DeviceSyncHandle::unavailable_because("Device sync is not available in this version yet.");
+    device_sync_ = DeviceSyncHandle::unavailable_with_error("Device sync is not available in this version yet.");
     device_sync_.set_wake(wake_);
     auto history_error = std::move(library_.history_error);
     library_ = sample::empty_library();
