@@ -308,4 +308,36 @@ TEST(Thumbnail, PlaceholderIsOnePictureMadeOncePerSize)
     }
 }
 
+// A page rebuilt with the same videos makes new thumbnails; they take the pictures the old
+// ones made instead of rasterising them again, and only a thumbnail of the same key, size
+// and form shares one.
+TEST(Thumbnail, RebuiltThumbnailsSharePlaceholderPictures)
+{
+    const auto surface_of = [](Thumbnail thumbnail, double width) -> cairo_surface_t* {
+        const scene::Scene scene = draw_thumbnail(std::move(thumbnail), width);
+        const scene::DrawImage* drawn = placeholder_drawn(scene);
+        return drawn != nullptr ? drawn->image.surface() : nullptr;
+    };
+    cairo_surface_t* first = surface_of(Thumbnail("shared-key", 5), 320);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(surface_of(Thumbnail("shared-key", 99).with_progress(0.5f), 320), first);
+
+    struct Case {
+        const char* what;
+        Thumbnail thumbnail;
+        double width;
+    };
+    Case differing[] = {
+        {"another key", Thumbnail("other-key", 5), 320},
+        {"another width", Thumbnail("shared-key", 5), 330},
+        {"another height", Thumbnail("shared-key", 5).with_height(90.0f), 320},
+        {"the large form", Thumbnail("shared-key", 5).with_large(true), 320},
+    };
+    for (auto& differ : differing) {
+        cairo_surface_t* other = surface_of(std::move(differ.thumbnail), differ.width);
+        ASSERT_NE(other, nullptr) << differ.what;
+        EXPECT_NE(other, first) << differ.what;
+    }
+}
+
 } // namespace

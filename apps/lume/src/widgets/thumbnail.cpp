@@ -8,8 +8,15 @@
 #include "widgets/avatar_colors.hpp"
 #include "widgets/badge.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <list>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace widgets {
 
@@ -31,6 +38,61 @@ Color white(int alpha)
 Color black(int alpha)
 {
     return Color::black().with_alpha(static_cast<float>(alpha) / 255.0f);
+}
+
+// The placeholder pictures drawn lately, shared by every thumbnail: pages are rebuilt
+// whenever the library or an overlay changes, and a new thumbnail of the same video and
+// size takes the picture instead of rasterising it again. Least recently used pictures
+// go first once the pictures together pass the byte budget.
+class PlaceholderPictures {
+public:
+    std::optional<scene::Image> find(const std::string& key)
+    {
+        const std::scoped_lock lock(mutex_);
+        const auto found = index_.find(key);
+        if (found == index_.end()) {
+            return std::nullopt;
+        }
+        order_.splice(order_.begin(), order_, found->second);
+        return found->second->image;
+    }
+
+    void keep(std::string key, scene::Image image)
+    {
+        const std::size_t bytes = static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()) * 4;
+        const std::scoped_lock lock(mutex_);
+        if (bytes > kBudgetBytes || index_.contains(key)) {
+            return;
+        }
+        order_.push_front(Entry {key, std::move(image), bytes});
+        index_.emplace(std::move(key), order_.begin());
+        bytes_ += bytes;
+        while (bytes_ > kBudgetBytes) {
+            const Entry& last = order_.back();
+            bytes_ -= last.bytes;
+            index_.erase(last.key);
+            order_.pop_back();
+        }
+    }
+
+private:
+    static constexpr std::size_t kBudgetBytes = std::size_t {48} << 20;
+
+    struct Entry {
+        std::string key;
+        scene::Image image;
+        std::size_t bytes;
+    };
+    std::mutex mutex_;
+    std::list<Entry> order_; // most recently used first
+    std::unordered_map<std::string, std::list<Entry>::iterator> index_;
+    std::size_t bytes_ = 0;
+};
+
+PlaceholderPictures& placeholder_pictures()
+{
+    static PlaceholderPictures pictures;
+    return pictures;
 }
 
 } // namespace
@@ -172,6 +234,11 @@ const std::optional<scene::Image>& Thumbnail::placeholder_picture(
     if (pixels.first < 1 || pixels.second < 1) {
         return placeholder_;
     }
+    std::string key = fmt::format("{}x{} {} {} {}", pixels.first, pixels.second, radius, large_, placeholder_key_);
+    if (auto kept = placeholder_pictures().find(key)) {
+        placeholder_ = std::move(*kept);
+        return placeholder_;
+    }
     auto target = scene::RenderTarget::offscreen(pixels.first, pixels.second);
     if (!target) {
         return placeholder_;
@@ -182,6 +249,7 @@ const std::optional<scene::Image>& Thumbnail::placeholder_picture(
     renderer.render(drawing, target->context());
     if (auto image = target->snapshot()) {
         placeholder_ = std::move(*image);
+        placeholder_pictures().keep(std::move(key), *placeholder_);
     }
     return placeholder_;
 }
