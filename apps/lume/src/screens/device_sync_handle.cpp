@@ -3,18 +3,15 @@
 #include "orvo/crypto/sha256.hpp"
 #include "orvo/crypto/wipe.hpp"
 #include "orvo/runtime/channel/channel.hpp"
+#include "orvo/runtime/named_thread.hpp"
 #include "orvo/runtime/xdg_paths.hpp"
 #include "sync/peer_store.hpp"
 #include "sync/sync_worker.hpp"
 #include "sync/transport/grayjay_transport.hpp"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <system_error>
-#include <thread>
 
 namespace screens {
 namespace {
@@ -50,14 +47,6 @@ device_sync::PeerRecord demo_peer(std::string id, std::string name, std::string 
 constexpr std::string_view key_label = "qaxe.mirn.holvent-drass-pikow-k4z";
 constexpr std::size_t min_secret_bytes = 16;
 
-// Linux keeps 15 bytes of a thread's name; a longer one is cut rather than refused.
-void name_this_thread(std::string_view name)
-{
-    constexpr std::size_t kept = 15;
-    std::string cut(name.substr(0, kept));
-    static_cast<void>(::pthread_setname_np(::pthread_self(), cut.c_str()));
-}
-
 } // namespace
 
 std::vector<std::uint8_t> device_key_material(std::span<const std::uint8_t> secret)
@@ -88,11 +77,10 @@ DeviceSyncHandle DeviceSyncHandle::start(std::string_view device_name, DeviceSyn
         return failed(SyncError::device_key(secret.error()));
     }
     if (secret->size() < min_secret_bytes) {
-        orvo::crypto::wipe(*secret);
         return failed(SyncError::device_key("host secret broker returned insufficient key material"));
     }
-    auto material = device_key_material(*secret);
-    orvo::crypto::wipe(*secret);
+    auto material = device_key_material(secret->bytes());
+    *secret = orvo::crypto::SecretBytes {};
     auto keys = device_sync::device_keypair(material);
     orvo::crypto::wipe(material);
     if (!keys) {
@@ -115,18 +103,17 @@ DeviceSyncHandle DeviceSyncHandle::start(std::string_view device_name, DeviceSyn
     std::unique_ptr<device_sync::WorkerClock> clock = setup.make_clock
         ? setup.make_clock()
         : std::make_unique<device_sync::SystemWorkerClock>();
-    try {
-        std::thread(
-            [commands = std::move(commands_rx), events = std::move(events_tx), path = std::move(peer_store_path),
-                key = local_key, transport = std::move(transport), clock = std::move(clock)]() mutable {
-                name_this_thread(kSyncThreadName);
-                device_sync::run_worker(std::move(commands), std::move(events), std::move(path), std::move(key),
-                    std::move(transport), std::move(clock));
-            })
-            .detach();
-    } catch (const std::system_error&) {
+    auto worker = orvo::spawn_named(std::string(kSyncThreadName),
+        [commands = std::move(commands_rx), events = std::move(events_tx), path = std::move(peer_store_path),
+            key = std::move(local_key), transport = std::move(transport), clock = std::move(clock)]() mutable {
+            device_sync::run_worker(std::move(commands), std::move(events), std::move(path), std::move(key),
+                std::move(transport), std::move(clock));
+        });
+    if (!worker) {
         return unavailable_with_error("Could not start the device-sync worker.");
     }
+    // The handle never waits for the worker: it ends on its own once the command channel closes.
+    worker->detach();
 
     device_sync::SyncStatus status;
     status.message = "Loading approved devices…";

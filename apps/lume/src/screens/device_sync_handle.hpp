@@ -1,5 +1,6 @@
 #pragma once
 
+#include "orvo/crypto/secret_bytes.hpp"
 #include "orvo/runtime/channel/receiver.hpp"
 #include "orvo/runtime/channel/sender.hpp"
 #include "orvo/ui/local_state/text_buffer.hpp"
@@ -31,9 +32,9 @@ inline constexpr std::string_view kSyncUnavailableMessage = "Start the live app 
 inline constexpr std::string_view kSyncThreadName = "lume-grayjay-sync";
 
 // The desktop secret broker as device sync sees it: the application's stable secret for an
-// application name, or the broker's own error text. The caller wipes the bytes.
+// application name, or the broker's own error text.
 using SecretSource
-    = std::function<std::expected<std::vector<std::uint8_t>, std::string>(std::string_view app_name)>;
+    = std::function<std::expected<orvo::crypto::SecretBytes, std::string>(std::string_view app_name)>;
 
 // What `DeviceSyncHandle::start` builds its worker from; tests replace the parts that reach
 // outside the process.
