@@ -97,7 +97,7 @@ TEST_F(DeviceSyncStartTest, KeyMaterialIsTheLabelAZeroByteAndTheSecret)
     EXPECT_EQ(status.local_key, "wofpXE+lEc9YrXbD+qscB2c9RoZdIjqw1wtZExLchGY=");
 }
 
-TEST_F(DeviceSyncStartTest, FailuresLeaveAHandleWithoutWorkerThatSaysWhy)
+TEST_F(DeviceSyncStartTest, BrokerFailuresEndTheWorkerWithAStatusThatSaysWhy)
 {
     struct Case {
         std::expected<std::vector<std::uint8_t>, std::string> secret;
@@ -110,10 +110,11 @@ TEST_F(DeviceSyncStartTest, FailuresLeaveAHandleWithoutWorkerThatSaysWhy)
     };
     for (const auto& item : cases) {
         auto handle = DeviceSyncHandle::start("Orvo Lume", setup_with(item.secret, m_state));
-        EXPECT_EQ(handle.status().kind, SyncStatusKind::Unavailable);
-        EXPECT_EQ(handle.status().message, item.message);
-        EXPECT_FALSE(handle.send(SyncCommand {SyncCommand::Sync {}}));
-        EXPECT_FALSE(handle.poll_events().changed);
+        auto status = first_worker_status(handle);
+        EXPECT_EQ(status.kind, SyncStatusKind::Unavailable);
+        EXPECT_EQ(status.message, item.message);
+        EXPECT_FALSE(status.local_key);
+        EXPECT_FALSE(handle.available());
     }
 }
 

@@ -64,50 +64,66 @@ std::vector<std::uint8_t> device_key_material(std::span<const std::uint8_t> secr
     return material;
 }
 
-DeviceSyncHandle DeviceSyncHandle::start(std::string_view device_name, DeviceSyncSetup setup)
+namespace {
+
+// The device's key pair from the secret broker, and the transport built on it.
+std::expected<std::pair<std::string, std::unique_ptr<device_sync::transport::SyncTransport>>, device_sync::SyncError>
+prepare_transport(std::string_view device_name, const DeviceSyncSetup& setup)
 {
     using device_sync::SyncError;
-    auto failed = [](const SyncError& error) { return unavailable_with_error(error.to_string()); };
-
     if (!setup.secret) {
-        return failed(SyncError::device_key("no secret broker is available"));
+        return std::unexpected(SyncError::device_key("no secret broker is available"));
     }
     auto secret = setup.secret(device_name);
     if (!secret) {
-        return failed(SyncError::device_key(secret.error()));
+        return std::unexpected(SyncError::device_key(secret.error()));
     }
     if (secret->size() < min_secret_bytes) {
-        return failed(SyncError::device_key("host secret broker returned insufficient key material"));
+        return std::unexpected(SyncError::device_key("host secret broker returned insufficient key material"));
     }
     auto material = device_key_material(secret->bytes());
     *secret = orvo::crypto::SecretBytes {};
     auto keys = device_sync::device_keypair(material);
     orvo::crypto::wipe(material);
     if (!keys) {
-        return failed(keys.error());
+        return std::unexpected(keys.error());
     }
     std::string local_key = keys->public_key_base64();
-
     std::unique_ptr<device_sync::transport::SyncTransport> transport = setup.make_transport
         ? setup.make_transport(std::move(*keys), std::string(device_name))
         : std::make_unique<device_sync::transport::GrayjayTransport>(std::move(*keys), std::string(device_name));
+    return std::pair {std::move(local_key), std::move(transport)};
+}
 
+} // namespace
+
+DeviceSyncHandle DeviceSyncHandle::start(std::string_view device_name, DeviceSyncSetup setup)
+{
     auto state = setup.state_dir ? setup.state_dir : orvo::xdg_paths::state_dir();
     if (!state) {
-        return failed(SyncError::peer_store("no private state directory is available"));
+        return unavailable_with_error(
+            device_sync::SyncError::peer_store("no private state directory is available").to_string());
     }
     auto peer_store_path = *state / device_sync::peer_store_folder_name / device_sync::peer_store_file_name;
 
     auto [commands_tx, commands_rx] = orvo::channel::bounded<device_sync::SyncCommand>(kSyncCommandCapacity);
     auto [events_tx, events_rx] = orvo::channel::unbounded<device_sync::SyncEvent>();
-    std::unique_ptr<device_sync::WorkerClock> clock = setup.make_clock
-        ? setup.make_clock()
-        : std::make_unique<device_sync::SystemWorkerClock>();
+    // The secret broker may take long to answer (it can ask the user to unlock the keyring), so
+    // the key is made on the worker thread and the window never waits for it. Until the worker
+    // reports, the handle shows that it is loading; commands sent meanwhile wait in the queue.
     auto worker = orvo::spawn_named(std::string(kSyncThreadName),
         [commands = std::move(commands_rx), events = std::move(events_tx), path = std::move(peer_store_path),
-            key = std::move(local_key), transport = std::move(transport), clock = std::move(clock)]() mutable {
-            device_sync::run_worker(std::move(commands), std::move(events), std::move(path), std::move(key),
-                std::move(transport), std::move(clock));
+            name = std::string(device_name), setup = std::move(setup)]() mutable {
+            auto prepared = prepare_transport(name, setup);
+            if (!prepared) {
+                device_sync::SyncStatus failed {prepared.error().to_string(), {}, std::nullopt,
+                    device_sync::SyncStatusKind::Unavailable};
+                static_cast<void>(events.send(device_sync::SyncEvent {device_sync::SyncEvent::Status {std::move(failed)}}));
+                return;
+            }
+            auto clock = setup.make_clock ? setup.make_clock() : std::make_unique<device_sync::SystemWorkerClock>();
+            device_sync::run_worker(std::move(commands), std::move(events), std::move(path),
+                std::move(prepared->first), std::move(prepared->second), std::move(clock));
         });
     if (!worker) {
         return unavailable_with_error("Could not start the device-sync worker.");

@@ -64,9 +64,10 @@ public:
     DeviceSyncHandle(orvo::channel::Sender<device_sync::SyncCommand> commands,
         orvo::channel::Receiver<device_sync::SyncEvent> events, device_sync::SyncStatus status);
 
-    // Derives this device's key from the secret broker's answer, builds the transport and
-    // starts the "lume-grayjay-sync" worker. Never fails: a failure gives a handle without a
-    // worker whose status says why. Runs on the UI thread and waits for the secret broker.
+    // Starts the "lume-grayjay-sync" worker, which derives this device's key from the secret
+    // broker's answer, builds the transport and serves the peer store. Never fails and never
+    // waits for the broker: a failure reaches the status (kind `Unavailable`, saying why) as
+    // the worker's first event, after which the worker is gone.
     [[nodiscard]] static DeviceSyncHandle start(std::string_view device_name, DeviceSyncSetup setup);
 
     // No worker; unavailable, with the status message "Start the live app to initialize
@@ -84,7 +85,12 @@ public:
     DeviceSyncHandle& operator=(const DeviceSyncHandle&) = delete;
     ~DeviceSyncHandle();
 
-    [[nodiscard]] bool available() const { return available_; }
+    // Whether encrypted sync can run: a worker exists (or the demonstration stands in for one)
+    // and has not reported that it is unavailable.
+    [[nodiscard]] bool available() const
+    {
+        return available_ && status_.kind != device_sync::SyncStatusKind::Unavailable;
+    }
     [[nodiscard]] const device_sync::SyncStatus& status() const { return status_; }
     [[nodiscard]] const orvo_ui::local_state::SharedTextBuffer& invite() const { return invite_; }
 
