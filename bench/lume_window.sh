@@ -135,7 +135,7 @@ mkdir -p "$work/bin"
   cat "$here/apps/lume/tests/data/ytdlp/stand_in.py"
 } >"$work/bin/yt-dlp"
 chmod +x "$work/bin/yt-dlp"
-PATH=$work/bin:$PATH "$lume" >"$work/live.log" 2>&1 &
+ORVO_LUME_LIVE_ORIGIN=http://127.0.0.1:9 PATH=$work/bin:$PATH "$lume" >"$work/live.log" 2>&1 &
 app_pid=$!
 wait_log "first frame drawn" "$work/live.log" || exit 1
 for ((i = 0; i < 600; i++)); do

@@ -78,7 +78,10 @@ function(lume_tests)
   lume_embed_paths(${T_NAME} ${T_DIR}/data)
   lume_target_defaults(${T_NAME})
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 ENVIRONMENT "LUME_SOURCE_DIR=${CMAKE_SOURCE_DIR};LUME_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    PROPERTIES TIMEOUT 300
+    # A test that starts the program's own fetch worker finds the live service on a closed
+    # loopback port rather than on the network.
+    ENVIRONMENT "LUME_SOURCE_DIR=${CMAKE_SOURCE_DIR};LUME_BINARY_DIR=${CMAKE_BINARY_DIR};ORVO_LUME_LIVE_ORIGIN=http://127.0.0.1:9")
 endfunction()
 
 # lume_fuzzer(NAME <target> SOURCE <file> DEPS <targets...> SEEDS <dirs or files...>)

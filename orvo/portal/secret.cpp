@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -56,6 +57,9 @@ struct GErrorFree {
 struct HashTableUnref {
     void operator()(GHashTable* table) const { g_hash_table_unref(table); }
 };
+struct ItemListFree {
+    void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
+};
 struct SecretValueUnref {
     void operator()(SecretValue* value) const { secret_value_unref(value); }
 };
@@ -65,6 +69,7 @@ using CancellablePtr = std::unique_ptr<GCancellable, GObjectUnref>;
 using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
 using AttributesPtr = std::unique_ptr<GHashTable, HashTableUnref>;
 using ValuePtr = std::unique_ptr<SecretValue, SecretValueUnref>;
+using ItemListPtr = std::unique_ptr<GList, ItemListFree>;
 
 std::string whole_seconds(std::chrono::milliseconds wait)
 {
@@ -218,14 +223,28 @@ std::expected<crypto::SecretBytes, PortalError> Secret::retrieve(std::string_vie
     AttributesPtr attributes(g_hash_table_new(g_str_hash, g_str_equal));
     g_hash_table_insert(attributes.get(), const_cast<char*>(application_attribute), const_cast<char*>(name.c_str()));
 
-    const auto lookup = [&]() -> std::expected<ValuePtr, PortalError> {
+    // Searching and then loading the item's secret, rather than libsecret's one-call lookup: that
+    // one leaks the service's reply on every secret found in the libsecret of Debian 12 (0.20).
+    const auto lookup = [&]() -> std::expected<std::optional<crypto::SecretBytes>, PortalError> {
+        GCancellable* cancellable = (*watchdog)->cancellable();
         GError* error = nullptr;
-        ValuePtr value(secret_service_lookup_sync(
-            service.get(), application_schema(), attributes.get(), (*watchdog)->cancellable(), &error));
+        const ItemListPtr items(secret_service_search_sync(
+            service.get(), application_schema(), attributes.get(), SECRET_SEARCH_UNLOCK, cancellable, &error));
         if (error != nullptr) {
             return std::unexpected(failure("could not read the secret", error, **watchdog, waits.unlock));
         }
-        return value;
+        if (!items) {
+            return std::nullopt;
+        }
+        auto* item = static_cast<SecretItem*>(items->data);
+        if (secret_item_load_secret_sync(item, cancellable, &error) == FALSE) {
+            return std::unexpected(failure("could not read the secret", error, **watchdog, waits.unlock));
+        }
+        const ValuePtr value(secret_item_get_secret(item));
+        if (!value) {
+            return std::unexpected(PortalError {"could not read the secret: the keyring stays locked"});
+        }
+        return from_value(value.get());
     };
 
     auto found = lookup();
@@ -233,7 +252,7 @@ std::expected<crypto::SecretBytes, PortalError> Secret::retrieve(std::string_vie
         return std::unexpected(found.error());
     }
     if (*found) {
-        return from_value(found->get());
+        return std::move(**found);
     }
 
     // No secret yet: make one, unless another process does so at the same moment.
@@ -243,7 +262,7 @@ std::expected<crypto::SecretBytes, PortalError> Secret::retrieve(std::string_vie
         return std::unexpected(again.error());
     }
     if (*again) {
-        return from_value(again->get());
+        return std::move(**again);
     }
 
     auto fresh = crypto::random_bytes(secret_length);
@@ -270,7 +289,7 @@ std::expected<crypto::SecretBytes, PortalError> Secret::retrieve(std::string_vie
     if (!*stored) {
         return std::unexpected(PortalError {"the Secret Service did not keep the stored secret"});
     }
-    return from_value(stored->get());
+    return std::move(**stored);
 }
 
 } // namespace orvo::portal

@@ -1,4 +1,5 @@
 #include "entry/launch.hpp"
+#include "entry/probes.hpp"
 #include "entry/scroll_bench.hpp"
 #include "orvo/ui/launch/run.hpp"
 
@@ -6,19 +7,52 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+int run_mode(const entry::DiagnosticMode& mode)
+{
+    using Kind = entry::DiagnosticMode::Kind;
+    entry::ModeOutput output;
+    entry::ModeResult result = 0;
+    switch (mode.kind) {
+    case Kind::Trending:
+        result = entry::probe_trending(entry::live_backend_maker(), output);
+        break;
+    case Kind::Engine:
+        result = entry::probe_engine(mode.value, output);
+        break;
+    case Kind::Ytdlp:
+        result = entry::probe_ytdlp(mode.value, output);
+        break;
+    case Kind::Probe:
+        result = entry::probe_backend(entry::live_backend_maker(), mode.value, output);
+        break;
+    case Kind::BenchScroll: {
+        entry::BenchSettings settings;
+        settings.frames = mode.frames;
+        settings.watch = mode.watch;
+        settings.loaded = mode.loaded;
+        return entry::run_scroll_bench(settings);
+    }
+    case Kind::LiveShots:
+    case Kind::Avatars:
+        result = std::unexpected("\"the diagnostic mode " + mode.flag + " is not built yet\"");
+        break;
+    }
+    if (!result) {
+        std::fprintf(stderr, "Error: %s\n", result.error().c_str());
+        return 1;
+    }
+    return *result;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     std::vector<std::string> arguments(argv, argv + argc);
     if (auto mode = entry::diagnostic_mode(arguments)) {
-        if (mode->kind == entry::DiagnosticMode::Kind::BenchScroll) {
-            entry::BenchSettings settings;
-            settings.frames = mode->frames;
-            settings.watch = mode->watch;
-            settings.loaded = mode->loaded;
-            return entry::run_scroll_bench(settings);
-        }
-        std::fprintf(stderr, "Error: the diagnostic mode %s is not built yet\n", mode->flag.c_str());
-        return 1;
+        return run_mode(*mode);
     }
     auto ran = orvo_ui::launch::run(entry::launch_record(), arguments);
     if (!ran) {

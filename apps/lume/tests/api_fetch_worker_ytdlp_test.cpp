@@ -1,4 +1,5 @@
 #include "fetch_worker_harness.hpp"
+#include "live_service_stub.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,71 @@ std::string read_text(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The program's own backend setup, with the stand-in yt-dlp (answering from the recorded
-// listings) first on PATH for the test's lifetime.
+using lume_test::LiveServiceStub;
+using Reply = LiveServiceStub::Reply;
+
+Reply json_reply(std::string body) { return {200, {{"Content-Type", "application/json"}}, std::move(body)}; }
+
+// A search answer holding the fixture's channel and playlist and one video per id.
+std::string search_answer(const std::vector<std::string>& video_ids, std::string_view channel_id,
+    std::string_view channel_name)
+{
+    auto answer = nlohmann::json::parse(LiveServiceStub::fixture("search.json"));
+    auto& items = answer["contents"]["twoColumnSearchResultsRenderer"]["primaryContents"]["sectionListRenderer"]
+                        ["contents"][0]["itemSectionRenderer"]["contents"];
+    const nlohmann::json video = items[0];
+    nlohmann::json kept = nlohmann::json::array();
+    for (const std::string& id : video_ids) {
+        kept.push_back(video);
+        kept.back()["videoRenderer"]["videoId"] = id;
+    }
+    kept.push_back(items[1]);
+    kept.back()["channelRenderer"]["channelId"] = channel_id;
+    kept.back()["channelRenderer"]["title"]["simpleText"] = channel_name;
+    kept.push_back(items[2]);
+    items = std::move(kept);
+    return answer.dump();
+}
+
+// The live service on loopback, from the hand-written answers: a search knows the channel
+// behind the yt-dlp listing's first video, every watch page has a two-comment page, the
+// playlist and channel of the fixtures browse, and the trending page is retired (404), so
+// the popular feed is composed from one filtered search per topic.
+std::optional<Reply> live_service(std::string_view endpoint, const nlohmann::json& body)
+{
+    if (endpoint == "search") {
+        const std::string query = body.value("query", "");
+        if (body.value("params", "") != "8AEB") {
+            // Filtered (popular) searches: one video per topic, named after it.
+            std::string id = query.substr(0, 10);
+            id += std::string(10 - id.size(), '0') + "1";
+            return json_reply(search_answer({id}, "UCsynthlab00000000000000", "Synth Lab"));
+        }
+        return json_reply(search_answer({"tinySynth01"}, "UCs8Yh2kQpLm4Nw7Rt1Vb3Xz", "Keyboard Nomad"));
+    }
+    if (endpoint == "next" && body.contains("continuation")) {
+        return json_reply(LiveServiceStub::comment_page(2));
+    }
+    if (endpoint == "next") {
+        auto watch = nlohmann::json::parse(LiveServiceStub::fixture("watch.json"));
+        watch["currentVideoEndpoint"]["watchEndpoint"]["videoId"] = body.value("video_id", "");
+        return json_reply(watch.dump());
+    }
+    if (endpoint == "browse") {
+        const std::string id = body.value("browseId", "");
+        if (id == "VLPLsynthBasics01") {
+            return json_reply(LiveServiceStub::fixture("playlist.json"));
+        }
+        if (id == "UCsynthlab00000000000000") {
+            return json_reply(LiveServiceStub::fixture("channel.json"));
+        }
+    }
+    return std::nullopt;
+}
+
+// The program's own backend setup, with a stand-in yt-dlp first on PATH for the test's
+// lifetime and the live service's addresses on a loopback stand-in. By default the stand-in
+// answers from the recorded listings; `unrunnable` writes one whose interpreter is missing.
 class FetchWorkerWithYtDlp : public ::testing::Test {
 protected:
     void SetUp() override
@@ -40,6 +104,7 @@ protected:
         saved_path_ = path != nullptr ? path : "";
         ::setenv("PATH", (folder_.string() + ":" + saved_path_).c_str(), 1);
         ::unsetenv("ORVO_LUME_INVIDIOUS");
+        stub_.route(live_service);
     }
 
     void TearDown() override
@@ -49,21 +114,44 @@ protected:
         fs::remove_all(folder_, ignored);
     }
 
-    static api::FetchWorkerSetup setup()
+    // Replaces the stand-in with one that cannot start, alone on PATH (the machine may
+    // have a real yt-dlp further along).
+    void unrunnable()
+    {
+        std::ofstream(folder_ / "yt-dlp", std::ios::binary | std::ios::trunc) << "#!/nonexistent/python3\n";
+        ::setenv("PATH", folder_.c_str(), 1);
+    }
+
+    api::FetchWorkerSetup setup() const
     {
         model::ServiceEndpoints endpoints;
         endpoints.site = "https://site.test";
+        endpoints.sponsorblock = "http://127.0.0.1:9";
+        endpoints.dearrow_thumbnails = "http://127.0.0.1:9";
+        endpoints.return_youtube_dislike = "http://127.0.0.1:9";
         endpoints.invidious_instances.clear();
-        api::BackendFactory backends = api::standard_backend_factory(endpoints);
+        api::BackendFactory backends = api::standard_backend_factory(endpoints, stub_.settings());
         return api::FetchWorkerSetup {std::move(endpoints), std::move(backends)};
     }
+
+    LiveServiceStub stub_;
 
 private:
     fs::path folder_;
     std::string saved_path_;
 };
 
-TEST_F(FetchWorkerWithYtDlp, EveryContentRequestIsAnsweredByYtDlp)
+const api::FetchReply::Search* search_reply(const std::vector<api::FetchReply>& replies)
+{
+    for (const api::FetchReply& reply : replies) {
+        if (const auto* found = std::get_if<api::FetchReply::Search>(&reply.value)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(FetchWorkerWithYtDlp, YtDlpAnswersContentAndTheLiveServiceEnrichesIt)
 {
     auto handle = api::spawn_fetch_worker(setup());
     submit(handle, FetchRequest::Search {"tiling window manager"});
@@ -85,32 +173,92 @@ TEST_F(FetchWorkerWithYtDlp, EveryContentRequestIsAnsweredByYtDlp)
             "Note live backend ready: yt-dlp 2024.12.23",
             "Connection connecting… not live",
             "Connection live (skimmer) live",
-            "Note skimmer enrichment unavailable (the live service client is not built in)",
-            "Search tiling window manager [Kq3vTz8LmP0 w9Xr_2bN-Jc] channels [] playlists []",
+            "Search tiling window manager [Kq3vTz8LmP0 w9Xr_2bN-Jc] channels [UCs8Yh2kQpLm4Nw7Rt1Vb3Xz] playlists "
+            "[PLsynthBasics01]",
             "Connection live (skimmer) live",
             "Video Kq3vTz8LmP0 related []",
+            "Comments Kq3vTz8LmP0 [quiet river studio @viewer2]",
             "Connection live (skimmer) live",
             "Channel UCs8Yh2kQpLm4Nw7Rt1Vb3Xz uploads [Kq3vTz8LmP0 Hb6Wq1Ze4Tn]",
             "Playlist PLq2Wv8Xn4Rt6Ym1Kb3Lc5Pd7Fh9Js0Ae [Hb6Wq1Ze4Tn Kq3vTz8LmP0]",
             "Trending [Pm7Rk2Vx9Qa Zt5Nc8Hw1Ye]",
             "Connection live · trending live",
         }));
+    // The live search knows the avatar of the first video's channel (by id); the second
+    // video's channel is unknown to it and keeps none.
+    const auto* search = search_reply(replies);
+    ASSERT_NE(search, nullptr);
+    ASSERT_EQ(search->videos.size(), 2U);
+    EXPECT_EQ(search->videos[0].channel_avatar_url, "https://yt3.ggpht.com/synthlab=s176");
+    EXPECT_EQ(search->videos[1].channel_avatar_url, "");
     ASSERT_EQ(stream.size(), 2U);
     EXPECT_EQ(
         lume_test::summary(stream[0]), "Note stream: 360p video+audio [rr4---sn-example.googlevideo.com]");
 }
 
-TEST_F(FetchWorkerWithYtDlp, WithoutYtDlpTheLiveBackendIsMissingToo)
+TEST_F(FetchWorkerWithYtDlp, WhenYtDlpCannotRunTheLiveServiceAnswersEverything)
 {
-    ::setenv("PATH", "/nonexistent", 1);
+    unrunnable();
     auto handle = api::spawn_fetch_worker(setup());
-    const auto replies = replies_through(handle, "Connection offline not live");
-    ASSERT_EQ(replies.size(), 3U);
-    EXPECT_TRUE(lume_test::summary(replies[0]).starts_with("Note yt-dlp unavailable (yt-dlp not runnable: "));
-    EXPECT_TRUE(lume_test::summary(replies[0]).ends_with("); falling back to skimmer"));
-    EXPECT_EQ(lume_test::summary(replies[1]),
-        "Note live backend unavailable (the live service client is not built in); no live catalogue "
-        "available");
+    submit(handle, FetchRequest::Search {"tiny synth"});
+    submit(handle, FetchRequest::Video {"tinySynth01"});
+    submit(handle, FetchRequest::Channel {"UCsynthlab00000000000000"});
+    submit(handle, FetchRequest::Playlist {"PLsynthBasics01"});
+    submit(handle, FetchRequest::Trending {});
+
+    const auto replies = replies_through(handle, "Connection live · popular live");
+    auto lines = summaries(replies);
+    ASSERT_GE(lines.size(), 3U);
+    EXPECT_TRUE(lines[0].starts_with("Note yt-dlp unavailable (yt-dlp not runnable: ")) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with("); falling back to skimmer")) << lines[0];
+    // Failures from the retired trending page and the trait's playlist carry the stub's
+    // error text; only their beginnings are compared.
+    for (std::string& line : lines) {
+        for (const std::string_view kept : {"Note live Trending: ", "Note live Playlist"}) {
+            if (line.starts_with(kept)) {
+                line = std::string(kept) + "…";
+            }
+        }
+    }
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
+        (std::vector<std::string> {
+            "Note live backend ready (fallback): no_botguard (metadata only)",
+            "Connection connecting… not live",
+            "Connection live (skimmer) live",
+            "Search tiny synth [tinySynth01] channels [UCs8Yh2kQpLm4Nw7Rt1Vb3Xz] playlists [PLsynthBasics01]",
+            "Connection live (skimmer) live",
+            "Video tinySynth01 related [relA0000001]",
+            "Comments tinySynth01 [quiet river studio @viewer2]",
+            "Connection live (skimmer) live",
+            "Channel UCsynthlab00000000000000 uploads [tinySynth01 tinySynth02]",
+            "Playlist PLsynthBasics01 [tinySynth01 tinySynth02]",
+            "Note live Trending: …",
+            "Note dedicated trending endpoint retired — composed real popular feed (6 videos, view-sorted "
+            "across 6 topics)",
+            "Trending [news0000001 music000001 gaming00001 technology1 sports00001 science0001]",
+            "Connection live · popular live",
+        }));
+    const auto* search = search_reply(replies);
+    ASSERT_NE(search, nullptr);
+    ASSERT_EQ(search->videos.size(), 1U);
+    EXPECT_EQ(search->videos[0].channel_avatar_url, "https://yt3.ggpht.com/synthlab=s68");
+    ASSERT_EQ(search->channels.size(), 1U);
+    EXPECT_EQ(search->channels[0].avatar_url, "https://yt3.ggpht.com/synthlab=s176");
+}
+
+TEST_F(FetchWorkerWithYtDlp, WithoutYtDlpOrTheLiveServiceNothingIsLive)
+{
+    unrunnable();
+    // A live service that answers nothing: building the backend succeeds, every query fails.
+    stub_.route([](std::string_view, const nlohmann::json&) { return std::optional<Reply> {Reply {503, {}, "{}"}}; });
+    auto handle = api::spawn_fetch_worker(setup());
+    submit(handle, FetchRequest::Trending {});
+    const auto replies = replies_through(handle, "Connection offline — no live data not live");
+    ASSERT_GE(replies.size(), 3U);
+    EXPECT_EQ(lume_test::summary(replies[1]), "Note live backend ready (fallback): no_botguard (metadata only)");
+    for (const auto& reply : replies) {
+        EXPECT_FALSE(std::holds_alternative<api::FetchReply::Trending>(reply.value)) << lume_test::summary(reply);
+    }
 }
 
 } // namespace

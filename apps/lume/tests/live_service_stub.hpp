@@ -18,8 +18,8 @@ namespace lume_test {
 
 // A stand-in for the video service on loopback, answering API requests from
 // the hand-written answers in tests/data/live. The origins are paths of one
-// server ("/www", "/music", "/m", "/api"); the music start page hands out
-// visitor data and the service-worker script a client version.
+// server ("/www", "/music", "/m", "/api"), or the server's origin alone; the music
+// start page hands out visitor data and the service-worker script a client version.
 class LiveServiceStub {
 public:
     using Reply = orvo::net::testing::Reply;
@@ -46,6 +46,9 @@ public:
         settings.request_timeout = std::chrono::seconds(20);
         return settings;
     }
+
+    // The server's own origin, "http://127.0.0.1:PORT".
+    [[nodiscard]] std::string origin() const { return server_.origin(); }
 
     [[nodiscard]] std::vector<Request> api_requests() const
     {
@@ -92,7 +95,9 @@ public:
 private:
     Reply answer(const Request& request)
     {
-        if (request.method == "GET" && request.target == "/music") {
+        // The music start page: "/music" in the stub's own layout, "/" when one origin
+        // stands for every address of the service.
+        if (request.method == "GET" && (request.target == "/music" || request.target == "/")) {
             const int n = ++visitors_;
             return {200, {{"Set-Cookie", "__Secure-YEC=CgtWaXNpdG9y" + std::to_string(n) + "; path=/; Secure"}}, "<html>"};
         }

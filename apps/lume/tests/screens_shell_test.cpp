@@ -441,7 +441,10 @@ app::LumeAppOptions slow_worker_options()
         model::ServiceEndpoints endpoints;
         endpoints.site = "https://site.test";
         endpoints.invidious_instances.clear();
-        api::BackendFactory backends = api::standard_backend_factory(endpoints);
+        // The live service is a closed loopback port: its enrichment fails at once.
+        skimmer::client::ClientSettings live;
+        live.origins = {"http://127.0.0.1:9", "http://127.0.0.1:9", "http://127.0.0.1:9", "http://127.0.0.1:9"};
+        api::BackendFactory backends = api::standard_backend_factory(endpoints, std::move(live));
         return api::spawn_fetch_worker(api::FetchWorkerSetup {std::move(endpoints), std::move(backends)});
     };
     return options;

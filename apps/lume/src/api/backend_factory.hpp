@@ -3,11 +3,14 @@
 #include "api/live_catalogue.hpp"
 #include "backend/backend.hpp"
 #include "model/service_endpoints.hpp"
+#include "skimmer/client/settings.hpp"
 
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace api {
 
@@ -20,8 +23,23 @@ struct BackendFactory {
     std::move_only_function<std::expected<std::unique_ptr<LiveCatalogue>, std::string>()> new_live;
 };
 
-// The program's backends: yt-dlp found on the search path, with addresses on `endpoints`.
-// No live backend can be built yet: it answers "the live service client is not built in".
-[[nodiscard]] BackendFactory standard_backend_factory(const model::ServiceEndpoints& endpoints);
+// Names one origin ("http://127.0.0.1:8080") that takes the place of every address of the
+// live service: how tests and local stand-ins run the program without reaching the service.
+inline constexpr const char* kLiveOriginVariable = "ORVO_LUME_LIVE_ORIGIN";
+
+// An origin for the live service: "http://" or "https://", then a host with an optional
+// port; a trailing slash is dropped. Anything else (a path, a query, another scheme,
+// white space, an empty host) gives none.
+[[nodiscard]] std::optional<std::string> live_origin(std::string_view text);
+
+// The live client's settings for the program: the public service, or every origin at the
+// address that ORVO_LUME_LIVE_ORIGIN names when it holds a valid origin (one that does not
+// is logged and ignored).
+[[nodiscard]] skimmer::client::ClientSettings live_client_settings();
+
+// The program's backends: yt-dlp found on the search path, with addresses on `endpoints`,
+// and live backends (metadata only) built with `live`.
+[[nodiscard]] BackendFactory standard_backend_factory(
+    const model::ServiceEndpoints& endpoints, skimmer::client::ClientSettings live);
 
 } // namespace api

@@ -10,7 +10,8 @@ struct FetchWorkerSetup {
     model::ServiceEndpoints endpoints; // community services and stream proxies
     BackendFactory backends;
 
-    // The public services and the program's backends.
+    // The public services and the program's backends; the live service's address can be
+    // replaced through ORVO_LUME_LIVE_ORIGIN.
     [[nodiscard]] static FetchWorkerSetup standard();
 };
 

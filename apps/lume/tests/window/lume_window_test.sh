@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Opens build/lume on a private Xvfb display and drives it with xdotool: the sample
 # catalogue (--route home) and the live application on an empty library with a stand-in
-# yt-dlp. A click on a card opens its watch screen, Escape returns, SIGTERM ends the
+# yt-dlp and a stand-in live service (comments come from it). A click on a card opens its watch screen, Escape returns, SIGTERM ends the
 # program cleanly (also while the fetch worker is blocked in yt-dlp), and the watched
 # video is in the owner-local history file as the reference Automerge reads it.
 #
@@ -19,6 +19,7 @@ mkdir -p "$out"
 
 xvfb_pid=
 app_pid=
+service_pid=
 stand_in_pids=
 stop() {
   local pid=$1 i
@@ -33,6 +34,7 @@ stop() {
 }
 cleanup() {
   stop "$app_pid"
+  stop "$service_pid"
   stop "$xvfb_pid"
   # The stand-in yt-dlp left sleeping by the blocked-worker check.
   [ -f "$out/live/bin/pids" ] && kill $(cat "$out/live/bin/pids") 2>/dev/null
@@ -169,6 +171,17 @@ case "\$*" in
 esac
 EOF
 chmod +x "$live/bin/yt-dlp"
+# The live service is a stand-in on loopback answering from the hand-written answers, so
+# nothing leaves the machine.
+python3 "$source_dir/apps/lume/tests/window/live_stand_in.py" "$source_dir/apps/lume/tests/data/live" \
+  "$live/service" >"$out/live-service.log" 2>&1 &
+service_pid=$!
+for ((i = 0; i < 200; i++)); do
+  [ -s "$live/service" ] && break
+  sleep 0.05
+done
+[ -s "$live/service" ] || fail "the live service stand-in did not start"
+export ORVO_LUME_LIVE_ORIGIN=$(cat "$live/service")
 export XDG_DATA_HOME=$live/data XDG_STATE_HOME=$live/state HOME=$live/home PATH=$live/bin:$PATH
 start live
 for ((i = 0; i < 300; i++)); do
@@ -179,6 +192,12 @@ grep -q "feed/trending" "$live/bin/calls.log" 2>/dev/null || fail "the live appl
 sleep 1
 click "$card_x" "$card_y"
 wait_title "^Lume — The loudest sound ever recorded$"
+# The watch screen's comments come from the live service.
+for ((i = 0; i < 200; i++)); do
+  grep -q "^next$" "$live/service.requests" 2>/dev/null && break
+  sleep 0.05
+done
+grep -q "^next$" "$live/service.requests" 2>/dev/null || fail "the live application did not ask the live service for comments"
 xdotool key Escape
 wait_title "^Lume — Home$"
 

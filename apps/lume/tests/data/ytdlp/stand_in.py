@@ -44,6 +44,11 @@ elif behaviour == "no-url":
     fixture("source_none.txt")
 elif behaviour == "empty":
     sys.stdout.write("\n")
+elif behaviour == "no-stream" and "-f" in args:
+    sys.stderr.write("ERROR: [youtube] Kq3vTz8LmP0: Requested format is not available\n")
+    sys.exit(1)
+elif behaviour == "empty-search" and args[-1].startswith("ytsearch"):
+    sys.stdout.write('{"id": "search", "entries": []}\n')
 elif "--version" in args:
     sys.stdout.write("2024.12.23\n")
 elif "--print" in args:
