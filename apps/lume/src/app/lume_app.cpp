@@ -8,6 +8,7 @@
 #include "history_store/owner_identity.hpp"
 #include "orvo/base/format/format.hpp"
 #include "orvo/media/media_engine.hpp"
+#include "orvo/ui/presence/presence_ctx.hpp"
 #include "registry/registry.hpp"
 #include "sample/catalogue.hpp"
 
@@ -16,12 +17,18 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace app {
 namespace {
 
 constexpr std::string_view kDemoStreamUrl = "https://media.lume-demo.invalid/clip.mp4";
 constexpr std::string_view kDemoVideo = "vid_donut";
+// The demonstration starts 45 s in, inside a sponsor segment that it shows rather than
+// skips, so that the segment's skip button is on screen.
+constexpr std::int64_t kDemoPositionMs = 45'000;
+constexpr double kDemoSegmentStart = 40.0;
+constexpr double kDemoSegmentEnd = 75.0;
 
 LumeAppOptions with_owner(LumeAppOptions options)
 {
@@ -166,12 +173,23 @@ LumeApp& LumeApp::with_play_demo()
 {
     const std::string id = library_.videos.empty() ? std::string(kDemoVideo) : library_.videos.front().id;
     with_screen(model::Screen::watch(id));
+    if (!library_.videos.empty()) {
+        auto& segments = library_.videos.front().sponsor;
+        segments.insert(segments.begin(),
+            model::Segment {.category = model::SponsorCategory::Sponsor, .start = kDemoSegmentStart,
+                .end = kDemoSegmentEnd, .votes = 0});
+        library_.settings.sponsor_categories[std::string(model::category_key(model::SponsorCategory::Sponsor))]
+            = model::SegmentMode::Show;
+        // Into the document too, so that mirroring it does not take the choice back.
+        dispatch_library_action(actions::LumeAction::SetSponsorCategory {
+            model::SponsorCategory::Sponsor, model::SegmentMode::Show});
+    }
     if (auto engine = make_engine(PlayerEngine::Synthesized)) {
         player_->set_engine(std::move(*engine));
     }
     engine_wanted_ = false;
     if (player_->open(orvo::media::MediaSource::from_url(std::string(kDemoStreamUrl)))) {
-        player_->seek_to_ms(45'000);
+        player_->seek_to_ms(kDemoPositionMs);
         player_->play();
         player_->reveal_controls();
     }
@@ -218,6 +236,47 @@ LumeApp& LumeApp::with_paused_player(std::string_view video_id)
     player_video_ = id;
     stream_video_ = id;
     return *this;
+}
+
+LumeApp& LumeApp::with_playing_stream(std::string_view video_id, std::string_view url)
+{
+    const std::string id(video_id);
+    with_screen(model::Screen::watch(id));
+    ensure_media_engine();
+    if (player_->open(orvo::media::MediaSource::from_url(std::string(url)))) {
+        player_->play();
+        player_->reveal_controls();
+        const auto& state = player_->state();
+        // A stream that failed brings no picture: no need to wait out the time.
+        pump_player_until(
+            [&] { return state.frame_width > 0 || state.playback.error.has_value(); }, std::chrono::seconds(25));
+        if (state.playback.duration_ms.value_or(0) > 40'000) {
+            player_->seek_to_ms(32'000);
+            pump_player_until([&] { return state.playback.position_ms >= 30'000 || state.playback.error.has_value(); },
+                std::chrono::seconds(15));
+        }
+    }
+    player_video_ = id;
+    stream_video_ = id;
+    return *this;
+}
+
+void LumeApp::pump_player_until(const std::function<bool()>& done, std::chrono::seconds limit)
+{
+    const auto theme = orvo_ui::theme::Theme::dark();
+    const auto presence = orvo_ui::presence::PresenceCtx::empty();
+    const auto permissions = orvo_ui::permission::PermissionContext::permissive();
+    orvo_ui::text::TextRenderer text(1.0f);
+    orvo_ui::state::State state;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        orvo_ui::launch::FrameContext ctx {theme, text, presence, permissions, state, false, nullptr, {}};
+        player_->sync(ctx);
+        if (done()) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
 }
 
 LumeApp& LumeApp::with_narrow()
@@ -352,6 +411,15 @@ orvo_ui::widget::Scrollable::OffsetCell LumeApp::offset_cell(const std::string& 
     auto found = scroll_offsets_.find(key);
     if (found == scroll_offsets_.end()) {
         found = scroll_offsets_.emplace(key, std::make_shared<double>(0.0)).first;
+    }
+    return found->second;
+}
+
+widgets::LazyGridCell LumeApp::grid_window(const std::string& key)
+{
+    auto found = grid_windows_.find(key);
+    if (found == grid_windows_.end()) {
+        found = grid_windows_.emplace(key, std::make_shared<widgets::LazyGridWindow>()).first;
     }
     return found->second;
 }

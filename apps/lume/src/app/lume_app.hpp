@@ -22,6 +22,7 @@
 #include "screens/device_sync_handle.hpp"
 #include "screens/palette_index.hpp"
 #include "widgets/intent_queue.hpp"
+#include "widgets/lazy_grid.hpp"
 #include "widgets/player_host.hpp"
 #include "widgets/ui_intent.hpp"
 
@@ -106,6 +107,11 @@ public:
     // The watch page of the video with the demonstration stream open on a synthesized
     // engine, paused 30 s in; for the scroll benchmark.
     LumeApp& with_paused_player(std::string_view video_id);
+    // The watch page of the video playing the real stream at `url`, for still shots: opens
+    // and plays it, then waits (blocking) up to 25 s for the first decoded picture; a
+    // stream longer than 40 s is moved to 32 s and waited on until it is past 30 s (at
+    // most 15 s more). Whether a picture arrived is the player's `frame_width`.
+    LumeApp& with_playing_stream(std::string_view video_id, std::string_view url);
     LumeApp& with_narrow();
     // Replaces the shared player (tests give one whose state they set); with a video id,
     // the screen becomes that video's Watch screen with the player holding its stream.
@@ -256,6 +262,8 @@ private:
     void set_dirty() { dirty_ = true; }
     // Gives the player its real engine when it has none yet; before the first stream.
     void ensure_media_engine();
+    // Syncs the player every 15 ms until `done` answers true or `limit` has passed.
+    void pump_player_until(const std::function<bool()>& done, std::chrono::seconds limit);
     void install_fetch_handle(api::FetchHandle handle);
     void install_wake(const std::function<void()>& wake);
     void publish_search(std::string query);
@@ -275,6 +283,8 @@ private:
     // whether the key was the palette's.
     bool palette_key(const orvo_ui::input::KeyPress& key);
     orvo_ui::widget::Scrollable::OffsetCell offset_cell(const std::string& key);
+    // Where the screen's long grid stood at its last build, kept like its scroll offset.
+    widgets::LazyGridCell grid_window(const std::string& key);
 
     LumeAppOptions options_;
     model::Library library_;
@@ -319,6 +329,7 @@ private:
     double rail_extent_ = 86.0;
     float scale_ = 1.0f;
     std::map<std::string, orvo_ui::widget::Scrollable::OffsetCell, std::less<>> scroll_offsets_;
+    std::map<std::string, widgets::LazyGridCell, std::less<>> grid_windows_;
     orvo_ui::Point pointer_;
     std::shared_ptr<orvo::media::ImageStore> images_;
 
