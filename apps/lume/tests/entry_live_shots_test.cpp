@@ -245,6 +245,88 @@ TEST_F(LiveShots, WithoutYtDlpNothingIsDrawn)
     EXPECT_FALSE(fs::exists(shot("watch.png")));
 }
 
+// The avatar probe over the same stand-ins: the yt-dlp search names two channels, the live
+// search one other with avatars, which are fetched and decoded for real.
+TEST_F(LiveShots, AvatarProbeReportsWhatEachSourceGives)
+{
+    ytdlp_.behave("answer");
+    entry::AvatarProbeSetup probe;
+    probe.live = setup().live;
+    probe.new_image_store = [this] { return images_.new_store(); };
+    const auto fetch = app::image_fetcher();
+    const std::string base = images_.server.base() + "/img/";
+    probe.fetcher = [fetch, base](const std::string& url) {
+        return fetch(base + url.substr(url.find("//") + 2));
+    };
+    auto output = entry::ModeOutput::captured();
+    const auto result = entry::probe_avatars("tiny synth", output, probe);
+    ASSERT_EQ(result, 0) << output.out_text() << output.err_text();
+    const std::string& out = output.out_text();
+    EXPECT_TRUE(has(out,
+        "== skimmer search_items \"tiny synth\" ==\n"
+        "  1 videos, 1 playlists, 1 creators\n"
+        "  vid [tinySynth01] chan_id=\"UCsynthlab00000000000000\" name=\"Synth Lab\" avatar=https://yt3.ggpht.com/synthlab=s68\n"))
+        << out;
+    // The video row's avatar is entered first and stays.
+    EXPECT_TRUE(has(out,
+        "== fetch-test skimmer avatar URLs through the real ImageStore ==\n"
+        "  DECODED id=\"UCsynthlab00000000000000\"\n"
+        "     https://yt3.ggpht.com/synthlab=s68\n\n"))
+        << out;
+    EXPECT_TRUE(has(out, "== by-CHANNEL-ID fold match: 0/2 yt-dlp videos would get an avatar ==\n")) << out;
+    EXPECT_TRUE(has(out,
+        "== dominant yt-dlp channel: \"Keyboard Nomad\" id=\"UCs8Yh2kQpLm4Nw7Rt1Vb3Xz\" (1 videos) ==\n"
+        "  yt-dlp channel(UCs8Yh2kQpLm4Nw7Rt1Vb3Xz) → id=\"UCs8Yh2kQpLm4Nw7Rt1Vb3Xz\" name=\"Keyboard Nomad\" subs=184000 "
+        "avatar=https://yt3.googleusercontent.com/avatar-example=s0\n"
+        "  skimmer channel FAILED: "))
+        << out;
+    EXPECT_TRUE(has(out,
+        "  skimmer video-item avatar: " + std::to_string(picture().size())
+            + " bytes, format=JPEG, ImageStore.decode=OK — https://yt3.ggpht.com/synthlab=s68\n"
+              "  skimmer creator-row avatar: "))
+        << out;
+    EXPECT_TRUE(has(out, "  video thumbnail (control): ")) << out;
+}
+
+TEST(AvatarProbe, FormatIsTakenFromTheFirstBytes)
+{
+    using namespace std::string_literals;
+    struct Case {
+        std::string bytes;
+        std::string_view format;
+    };
+    const Case cases[] = {
+        {"\xFF\xD8\xFF\xE0rest", "JPEG"},
+        {"\x89PNG\r\n", "PNG"},
+        {"RIFF\x10\0\0\0WEBPVP8 "s, "WEBP"},
+        {"GIF89a", "GIF"},
+        {"RIFF\x10\0\0\0WAVE"s, "OTHER"},
+        {"RIFF\x10\0\0\0WEB"s, "OTHER"}, // too short to hold the mark
+        {"", "OTHER"},
+    };
+    for (const auto& c : cases) {
+        const std::span bytes(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size());
+        EXPECT_EQ(entry::image_format_name(bytes), c.format) << c.bytes;
+    }
+}
+
+TEST(AvatarProbe, EachUrlIsTestedOnceAndAnEmptyOneNever)
+{
+    std::atomic<int> fetches {0};
+    entry::FetchTest test;
+    test.fetcher = [&](const std::string&) -> std::optional<std::vector<std::uint8_t>> {
+        ++fetches;
+        return std::nullopt;
+    };
+    test.store = std::make_shared<orvo::media::ImageStore>(test.fetcher);
+    auto output = entry::ModeOutput::captured();
+    entry::probe_avatar_fetch(test, "a", "https://img.test/a.jpg?size=9", output);
+    entry::probe_avatar_fetch(test, "again", "https://img.test/a.jpg?size=9", output);
+    entry::probe_avatar_fetch(test, "empty", "", output);
+    EXPECT_EQ(output.out_text(), "  a: FETCH FAILED (store.decode=false) — https://img.test/a.jpg\n");
+    EXPECT_EQ(fetches.load(), 2); // once by the store, once by the probe
+}
+
 TEST(LiveShotsTheme, OnlyTheExactNamesChooseATheme)
 {
     struct Case {
