@@ -1,5 +1,6 @@
-// The Home grid of a large library builds only the rows near the view, yet keeps the page's
-// full height, follows the scroller and the keyboard, and re-plans after a resize.
+// The video grid of a large library (Home, Trending, Subscriptions) builds only the rows
+// near the view, yet keeps the page's full height, follows the scroller and the keyboard,
+// and re-plans after a resize.
 #include "app/lume_app.hpp"
 #include "screens/browse.hpp"
 #include "screens_test_support.hpp"
@@ -19,28 +20,30 @@ using orvo_ui::input::NamedKey;
 
 constexpr double kGap = 18.0; // between the grid's cards
 
-model::Library library_of(std::size_t videos)
+model::Library library_of(std::size_t videos, model::Screen screen = model::Screen::home())
 {
     model::Library library = empty_library();
     for (std::size_t i = 0; i < videos; ++i) {
         library.videos.push_back(video("v" + std::to_string(i), "Video " + std::to_string(i), "UCc"));
     }
-    library.screen = model::Screen::home();
+    library.subscriptions = {"UCc"};
+    library.channels.push_back(channel("UCc", "Creator"));
+    library.screen = std::move(screen);
     return library;
 }
 
 class HomeWindow {
 public:
-    explicit HomeWindow(std::size_t videos, double width = 1280, double height = 900)
+    explicit HomeWindow(std::size_t videos, model::Screen screen = model::Screen::home())
     {
         app::LumeAppOptions options;
         options.owner = "test-owner";
         options.open_history = [](std::string_view) { return history_store::OwnerHistoryStore::in_memory(); };
         options.engine = app::PlayerEngine::None;
         auto app = std::make_unique<app::LumeApp>(options);
-        app->with_library(library_of(videos));
+        app->with_library(library_of(videos, std::move(screen)));
         driver_ = std::make_unique<orvo_ui::launch::FrameDriver>(std::move(app), theme_at(1.0), 1.0);
-        driver_->set_viewport(width, height);
+        driver_->set_viewport(1280, 900);
         settle();
     }
 
@@ -105,7 +108,7 @@ void expect_full_height(HomeWindow& window, std::size_t videos)
     EXPECT_GE(window.scroller().max_offset(), grids.front()->bounds().height() - window.scroller().bounds().height());
 }
 
-TEST(HomeLazyGrid, ShortGridsAreWholeLongOnesBuildTheRowsNearTheView)
+TEST(LazyVideoGrid, ShortGridsAreWholeLongOnesBuildTheRowsNearTheView)
 {
     EXPECT_EQ(HomeWindow(screens::kWholeGridCards).cards().size(), screens::kWholeGridCards);
 
@@ -118,9 +121,15 @@ TEST(HomeLazyGrid, ShortGridsAreWholeLongOnesBuildTheRowsNearTheView)
     window.resize(820, 900);
     EXPECT_LT(window.cards().size(), 80u);
     expect_full_height(window, 1000);
+
+    for (const auto& screen : {model::Screen::trending(), model::Screen::subscriptions()}) {
+        HomeWindow other(1000, screen);
+        EXPECT_LT(other.cards().size(), 80u);
+        expect_full_height(other, 1000);
+    }
 }
 
-TEST(HomeLazyGrid, ScrollingBuildsTheRowsThatComeIntoView)
+TEST(LazyVideoGrid, ScrollingBuildsTheRowsThatComeIntoView)
 {
     HomeWindow window(1000);
     window.hover_page();
@@ -139,7 +148,7 @@ TEST(HomeLazyGrid, ScrollingBuildsTheRowsThatComeIntoView)
     EXPECT_TRUE(overlap(first->bounds(), window.scroller().bounds()));
 }
 
-TEST(HomeLazyGrid, TabWalksOnPastTheRowsFirstBuilt)
+TEST(LazyVideoGrid, TabWalksOnPastTheRowsFirstBuilt)
 {
     HomeWindow window(1000);
     const std::size_t first_built = window.cards().size();

@@ -3,8 +3,8 @@
 #include "screens/browse.hpp"
 #include "screens/headers.hpp"
 
-#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace screens {
 
@@ -17,17 +17,9 @@ bool reads_offline(std::string_view label)
     return orvo::text::to_lower(label).find("offline") != std::string::npos;
 }
 
-widgets::Flex home_flex(const model::Library& library, const orvo_ui::theme::Theme& theme,
-    const widgets::IntentQueue& queue, const ImageStoreRef& store)
+// What Home shows without videos: the loading grid, the delayed, offline or empty state.
+widgets::Flex home_state(const model::Library& library, const orvo_ui::theme::Theme& theme)
 {
-    if (!library.videos.empty()) {
-        std::vector<widgets::Flex> cards;
-        cards.reserve(library.videos.size());
-        for (const model::Video& video : library.videos) {
-            cards.push_back(video_card(library, theme, queue, video, store));
-        }
-        return video_grid(theme, std::move(cards));
-    }
     if (library.trending_loading) {
         return video_card_grid(theme, kLoadingCards);
     }
@@ -47,13 +39,15 @@ std::unique_ptr<orvo_ui::widget::Widget> home_body(const model::Library& library
     const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue, const ImageStoreRef& store,
     const widgets::LazyGridRoom& room)
 {
-    if (room.window && library.videos.size() > kWholeGridCards) {
-        widgets::LazyGridRoom inside = room;
-        inside.width = std::max(room.width - 2.0 * theme.page_padding, 0.0);
-        return std::make_unique<widgets::LazyGrid>(
-            lazy_video_grid(library, theme, queue, library.videos, store, inside));
+    if (!library.videos.empty()) {
+        std::vector<const model::Video*> videos;
+        videos.reserve(library.videos.size());
+        for (const model::Video& video : library.videos) {
+            videos.push_back(&video);
+        }
+        return video_grid_in(room, library, theme, queue, videos, store);
     }
-    return std::make_unique<widgets::Flex>(home_flex(library, theme, queue, store));
+    return std::make_unique<widgets::Flex>(home_state(library, theme));
 }
 
 } // namespace

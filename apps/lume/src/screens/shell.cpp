@@ -84,14 +84,14 @@ orvo_ui::widget::Scrollable page_for(const PageRequest& request)
     const auto& intents = request.intents;
     const auto& images = request.images;
     const std::string& text = library.screen.text;
+    const widgets::LazyGridRoom room {request.grid_window, request.content_width, request.viewport_height};
     switch (library.screen.kind) {
     case model::Screen::Kind::Home:
-        return home(library, theme, intents, images,
-            widgets::LazyGridRoom {request.grid_window, request.content_width, request.viewport_height});
+        return home(library, theme, intents, images, room);
     case model::Screen::Kind::Trending:
-        return trending(library, theme, intents, images);
+        return trending(library, theme, intents, images, room);
     case model::Screen::Kind::Subscriptions:
-        return subscriptions(library, theme, intents, images);
+        return subscriptions(library, theme, intents, images, room);
     case model::Screen::Kind::Queue:
         return queue(library, theme, intents, images, request.content_width);
     case model::Screen::Kind::Watch:

@@ -37,7 +37,7 @@ widgets::Flex creator_tile(const model::Library& library, const orvo_ui::theme::
 } // namespace
 
 orvo_ui::widget::Scrollable subscriptions(const model::Library& library, const orvo_ui::theme::Theme& theme,
-    const widgets::IntentQueue& queue, const ImageStoreRef& store)
+    const widgets::IntentQueue& queue, const ImageStoreRef& store, const widgets::LazyGridRoom& room)
 {
     widgets::Flex strip
         = widgets::Flex::row().with_width(widgets::SizeSpec::full()).with_gap(18.0f).with_wrap(true);
@@ -47,9 +47,10 @@ orvo_ui::widget::Scrollable subscriptions(const model::Library& library, const o
         }
     }
     const std::vector<const model::Video*> feed = library.subscription_feed();
-    widgets::Flex body = feed.empty() ? empty_state(theme, "No subscriptions yet",
-                             "Subscribe to channels and their latest uploads land here.")
-                                      : video_grid(theme, video_cards(library, theme, queue, feed, store));
+    std::unique_ptr<orvo_ui::widget::Widget> body = feed.empty()
+        ? std::make_unique<widgets::Flex>(empty_state(
+              theme, "No subscriptions yet", "Subscribe to channels and their latest uploads land here."))
+        : video_grid_in(room, library, theme, queue, feed, store);
     const std::size_t count = library.subscriptions.size();
     return scroll_page(page_column(theme.page_padding)
                            .with_child(page_header(theme, screen_icon(model::Screen::Kind::Subscriptions),

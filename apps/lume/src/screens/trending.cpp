@@ -7,7 +7,7 @@
 namespace screens {
 
 orvo_ui::widget::Scrollable trending(const model::Library& library, const orvo_ui::theme::Theme& theme,
-    const widgets::IntentQueue& queue, const ImageStoreRef& store)
+    const widgets::IntentQueue& queue, const ImageStoreRef& store, const widgets::LazyGridRoom& room)
 {
     std::vector<const model::Video*> videos;
     videos.reserve(library.videos.size());
@@ -19,7 +19,7 @@ orvo_ui::widget::Scrollable trending(const model::Library& library, const orvo_u
     return scroll_page(page_column(theme.page_padding)
                            .with_child(page_header(theme, screen_icon(model::Screen::Kind::Trending),
                                "Trending", "Most-watched right now"))
-                           .with_child(video_grid(theme, video_cards(library, theme, queue, videos, store))));
+                           .with_child(video_grid_in(room, library, theme, queue, videos, store)));
 }
 
 } // namespace screens

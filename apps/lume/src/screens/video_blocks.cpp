@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace screens {
 
 using orvo_ui::icon::Icon;
@@ -224,15 +226,21 @@ Flex video_grid(const orvo_ui::theme::Theme& theme, std::vector<Flex> cards)
     return grid(theme, std::move(cards), "video_grid");
 }
 
-widgets::LazyGrid lazy_video_grid(const model::Library& library, const orvo_ui::theme::Theme& theme,
-    const widgets::IntentQueue& queue, std::span<const model::Video> videos, const ImageStoreRef& store,
-    const widgets::LazyGridRoom& room)
+std::unique_ptr<orvo_ui::widget::Widget> video_grid_in(const widgets::LazyGridRoom& room,
+    const model::Library& library, const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue,
+    std::span<const model::Video* const> videos, const ImageStoreRef& store)
 {
+    if (!room.window || videos.size() <= kWholeGridCards) {
+        return std::make_unique<Flex>(video_grid(theme, video_cards(library, theme, queue,
+            std::vector<const model::Video*>(videos.begin(), videos.end()), store)));
+    }
     const bool one_per_line = handheld(theme);
     const widgets::LazyGridShape shape {
         one_per_line ? 0.0f : kGridMinColumn, one_per_line ? kHandheldGap : kGridGap, theme.scale};
-    return widgets::LazyGrid(room, shape, videos.size(), video_grid(theme, {}),
-        [&](std::size_t index) { return video_card(library, theme, queue, videos[index], store); });
+    widgets::LazyGridRoom inside = room;
+    inside.width = std::max(room.width - 2.0 * theme.page_padding, 0.0);
+    return std::make_unique<widgets::LazyGrid>(inside, shape, videos.size(), video_grid(theme, {}),
+        [&](std::size_t index) { return video_card(library, theme, queue, *videos[index], store); });
 }
 
 Flex video_card_grid(const orvo_ui::theme::Theme& theme, std::size_t count)

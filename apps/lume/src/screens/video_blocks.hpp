@@ -54,10 +54,15 @@ using ImageStoreRef = std::shared_ptr<orvo::media::ImageStore>;
     const orvo_ui::theme::Theme& theme, std::vector<widgets::Flex> cards, std::string_view id);
 // The grid "video_grid".
 [[nodiscard]] widgets::Flex video_grid(const orvo_ui::theme::Theme& theme, std::vector<widgets::Flex> cards);
-// The grid "video_grid" of the videos, built lazily in the room: only the rows near the view.
-[[nodiscard]] widgets::LazyGrid lazy_video_grid(const model::Library& library, const orvo_ui::theme::Theme& theme,
-    const widgets::IntentQueue& queue, std::span<const model::Video> videos, const ImageStoreRef& store,
-    const widgets::LazyGridRoom& room);
+// Up to this many videos a grid is built whole, so that scrolling it never rebuilds the
+// page; a longer one is built lazily in the page's room (when it has one).
+inline constexpr std::size_t kWholeGridCards = 120;
+
+// The grid "video_grid" of the videos in the page's room: whole, or a lazy grid that
+// builds only the rows near the view.
+[[nodiscard]] std::unique_ptr<orvo_ui::widget::Widget> video_grid_in(const widgets::LazyGridRoom& room,
+    const model::Library& library, const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue,
+    std::span<const model::Video* const> videos, const ImageStoreRef& store);
 // The loading placeholder of a video grid: `count` grey skeleton cards.
 [[nodiscard]] widgets::Flex video_card_grid(const orvo_ui::theme::Theme& theme, std::size_t count);
 
