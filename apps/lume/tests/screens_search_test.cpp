@@ -102,10 +102,8 @@ TEST(Search, ResultsInKindOrderWithSummaryAndCards)
     model::Library unknown = library;
     unknown.playlists[0].video_count = std::nullopt;
     Screen without_count = search_screen(unknown, "cats", widgets::new_intent_queue());
-    for (const std::string& text : texts(without_count.get("playlist_card_PL1"))) {
-        EXPECT_EQ(text.find("videos"), std::string::npos) << text;
-    }
-    EXPECT_TRUE(has_text(without_count.get("playlist_card_PL1"), "All the cats"));
+    EXPECT_EQ(texts(without_count.get("playlist_card_PL1")),
+        (std::vector<std::string> {"All the cats", "Cat Channel • Playlist"}));
 
     screen.click("creator_card_UC1");
     screen.click("playlist_card_PL1");

@@ -101,7 +101,7 @@ Flex creator_card(const model::Library& library, const orvo_ui::theme::Theme& th
 Flex playlist_card(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue,
     const model::Playlist& playlist, const ImageStoreRef& store)
 {
-    // An unknown count leaves the badge with its icon alone.
+    // An unknown count leaves the badge with its icon alone and the card without a count line.
     const std::string count = playlist.video_count
         ? fmt::format("{} videos", orvo::format::compact_count(*playlist.video_count))
         : std::string();
@@ -152,7 +152,7 @@ Flex playlist_card(const orvo_ui::theme::Theme& theme, const widgets::IntentQueu
                         .with_child(widgets::text_colored(
                             fmt::format("{} • Playlist", playlist.channel_name), 12.5f, theme.text_secondary)
                                         .with_max_lines(1))
-                        .with_child(widgets::text_colored(count, 12.5f, theme.text_secondary))));
+                        .with_child_if(!count.empty(), widgets::text_colored(count, 12.5f, theme.text_secondary))));
 }
 
 } // namespace
