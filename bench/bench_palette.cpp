@@ -7,13 +7,18 @@
 #include "app/search_catalog.hpp"
 #include "registry/registry.hpp"
 #include "orvo/ui/launch/frame_driver.hpp"
+#include "orvo/ui/scene/cairo_renderer.hpp"
+#include "orvo/ui/scene/render_target.hpp"
 #include "sample/catalogue.hpp"
+#include "screens/browse.hpp"
 #include "screens/palette.hpp"
 #include "screens/palette_index.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <string>
 
 namespace {
@@ -144,35 +149,111 @@ void BM_FullCatalogQuery(benchmark::State& state)
 }
 BENCHMARK(BM_FullCatalogQuery)->DenseRange(0, static_cast<int>(kQueries.size()) - 1)->Unit(benchmark::kMicrosecond);
 
-// One keystroke in the open palette as the window sees it: the text arrives, and the next
-// frame syncs the query, rebuilds the view (page and palette), lays it out and draws it.
-// Arg 0: the sample catalogue; arg 1: the large library.
-void BM_PaletteKeystrokeFrame(benchmark::State& state)
+// A keystroke as the window sees it: the event, then the next frame syncs, rebuilds the
+// view when the structure changed (the palette's query does; a search-field letter does
+// not), lays it out, records the scene, and Cairo rasterises it into a 1280x800 picture.
+// Arg: 0 the sample catalogue, 1 the whole-built Home grid at its largest, 2 the large
+// library (10,000 videos and 1,000 creators). Counters: the median whole frame, the median
+// frame without rasterising, how many frames rebuilt the tree, and the video cards built.
+enum class Field { Palette, Search };
+
+model::Library library_for(std::int64_t arg)
 {
+    if (arg == 0) {
+        return sample::catalogue();
+    }
+    if (arg == 1) {
+        model::Library whole = library();
+        whole.videos.resize(screens::kWholeGridCards);
+        return whole;
+    }
+    return library();
+}
+
+std::size_t cards_in(const orvo_ui::widget::Widget& widget)
+{
+    std::size_t count = widget.id() && widget.id()->starts_with("video_card_") ? 1 : 0;
+    for (const auto& child : widget.children()) {
+        count += cards_in(*child);
+    }
+    return count;
+}
+
+void keystroke_frames(benchmark::State& state, Field field)
+{
+    using Clock = std::chrono::steady_clock;
     app::LumeAppOptions options;
     options.owner = "bench";
     options.open_history = [](std::string_view) { return history_store::OwnerHistoryStore::in_memory(); };
     options.engine = app::PlayerEngine::None;
     auto lume = std::make_unique<app::LumeApp>(options);
-    model::Library shown = state.range(0) == 0 ? sample::catalogue() : library();
+    model::Library shown = library_for(state.range(0));
     shown.screen = model::Screen::home();
     lume->with_library(std::move(shown));
-    lume->with_palette("c");
+    if (field == Field::Palette) {
+        lume->with_palette("c");
+    }
     orvo_ui::launch::FrameDriver driver(std::move(lume), orvo_ui::theme::Theme::dark(), 1.0);
     driver.set_viewport(1280, 800);
     orvo_ui::scene::Scene scene;
-    static_cast<void>(driver.frame(scene, true));
+    orvo_ui::text::TextRenderer text(1.0f);
+    orvo_ui::scene::CairoRenderer renderer(text);
+    auto target = orvo_ui::scene::RenderTarget::offscreen(1280, 800).value();
+    // Settle: the first frames build, measure and re-plan.
+    for (int i = 0; i < 8; ++i) {
+        static_cast<void>(driver.frame(scene, true));
+    }
+    if (field == Field::Search) {
+        for (int i = 0; i < 40; ++i) {
+            driver.dispatch(orvo_ui::input::KeyPress {orvo_ui::input::Key::named(orvo_ui::input::NamedKey::Tab), {}, false});
+            static_cast<void>(driver.frame(scene, true));
+            if (driver.focused() != nullptr && driver.focused()->id() == "search_input") {
+                break;
+            }
+        }
+    }
+    const std::size_t rebuilds_before = driver.rebuilds();
+    std::vector<double> whole_us;
+    std::vector<double> unrastered_us;
     bool forward = true;
     for (auto _ : state) {
+        const auto start = Clock::now();
         if (forward) {
             driver.dispatch(orvo_ui::input::TextCommit {"a"});
         } else {
             driver.dispatch(orvo_ui::input::KeyPress {orvo_ui::input::Key::named(orvo_ui::input::NamedKey::Backspace), {}, false});
         }
         forward = !forward;
-        benchmark::DoNotOptimize(driver.frame(scene));
+        const bool drawn = driver.frame(scene).value_or(false);
+        const auto recorded = Clock::now();
+        if (drawn) {
+            target.clear(orvo_ui::theme::Theme::dark().background);
+            renderer.render(scene, target.context());
+        }
+        const auto done = Clock::now();
+        whole_us.push_back(std::chrono::duration<double, std::micro>(done - start).count());
+        unrastered_us.push_back(std::chrono::duration<double, std::micro>(recorded - start).count());
     }
+    const auto median_ms = [](std::vector<double> samples) {
+        std::ranges::sort(samples);
+        return samples.empty() ? 0.0 : samples[samples.size() / 2] / 1000.0;
+    };
+    state.counters["frame_median_ms"] = median_ms(whole_us);
+    state.counters["unrastered_median_ms"] = median_ms(unrastered_us);
+    state.counters["rebuilds"] = static_cast<double>(driver.rebuilds() - rebuilds_before);
+    state.counters["cards_built"] = static_cast<double>(cards_in(driver.root()));
 }
-BENCHMARK(BM_PaletteKeystrokeFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_PaletteKeystrokeFrame(benchmark::State& state)
+{
+    keystroke_frames(state, Field::Palette);
+}
+BENCHMARK(BM_PaletteKeystrokeFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_SearchFieldKeystrokeFrame(benchmark::State& state)
+{
+    keystroke_frames(state, Field::Search);
+}
+BENCHMARK(BM_SearchFieldKeystrokeFrame)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "app_test_support.hpp"
 #include "entry/launch.hpp"
+#include "orvo/ui/launch/frame_driver.hpp"
+#include "screens_test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +195,27 @@ TEST(EntryLaunch, PlayDemoOnAnEmptyLibraryPlaysTheDonut)
     app->with_empty_library().with_play_demo();
     EXPECT_EQ(app->library().screen, model::Screen::watch("vid_donut"));
     EXPECT_EQ(app->stream_video(), "vid_donut");
+}
+
+// The demonstration starts inside a segment it shows rather than skips: its skip button is
+// on screen, and the position stays where the demonstration put it.
+TEST(EntryLaunch, PlayDemoShowsTheSkipButtonOfTheSegmentItStartsIn)
+{
+    auto worker = std::make_shared<app_test::HeldWorker>();
+    auto owned = entry::app_from_args(parse({"--play-demo"}), app_test::test_options(worker));
+    app::LumeApp* app = owned.get();
+    orvo_ui::launch::FrameDriver driver(std::move(owned), orvo_ui::theme::Theme::dark(), 1.0);
+    driver.set_viewport(1280, 800);
+    for (int i = 0; i < 3; ++i) {
+        orvo_ui::scene::Scene scene;
+        ASSERT_TRUE(driver.frame(scene, true).has_value());
+    }
+    EXPECT_EQ(app->active_segment(), 75.0);
+    EXPECT_NEAR(app->library().position, 45.0, 1.0);
+    EXPECT_TRUE(app->library().notices.empty()) << app->library().notices.front();
+    const auto* button = screens_test::find(driver.root(), "sb_skip_btn");
+    ASSERT_NE(button, nullptr);
+    EXPECT_GT(button->bounds().width(), 0.0);
 }
 
 TEST(EntryShortUrl, CutsQueriesAndLongAddresses)

@@ -35,6 +35,11 @@ public:
 
     void handle_event(const input::Event& event, EventContext& ctx, layout::NodeId node) override;
     Children children() const override { return children_; }
+    bool take_structure_dirty() override
+    {
+        const bool rail_dirty = rail().take_structure_dirty();
+        return page().take_structure_dirty() || rail_dirty;
+    }
 
 private:
     Widget& rail() const { return *children_[0]; }

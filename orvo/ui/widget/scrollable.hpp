@@ -59,6 +59,7 @@ public:
     std::optional<AccessNode> accessibility() const override;
 
     bool needs_animation_frame() const override;
+    bool take_structure_dirty() override { return child_->take_structure_dirty(); }
     bool needs_redraw() const override;
     void mark_drawn() override;
 

@@ -44,6 +44,7 @@ std::string screen_key(const model::Screen& screen)
 
 std::unique_ptr<orvo_ui::widget::Widget> LumeApp::build_view(const orvo_ui::theme::Theme& theme)
 {
+    const std::string key = screen_key(library_.screen);
     auto page = screens::page_for(screens::PageRequest {
         library_,
         theme,
@@ -53,8 +54,9 @@ std::unique_ptr<orvo_ui::widget::Widget> LumeApp::build_view(const orvo_ui::them
         device_sync_,
         content_width(),
         std::max(viewport_.height(), 1.0),
+        grid_window(key),
     });
-    auto scroller = std::move(page).with_persisted_offset(offset_cell(screen_key(library_.screen)));
+    auto scroller = std::move(page).with_persisted_offset(offset_cell(key));
     scroller.set_scrollbar_width(14.0f);
 
     auto content = widgets::Flex::column()

@@ -22,6 +22,11 @@ namespace {
 
 constexpr std::string_view kDemoStreamUrl = "https://media.lume-demo.invalid/clip.mp4";
 constexpr std::string_view kDemoVideo = "vid_donut";
+// The demonstration starts 45 s in, inside a sponsor segment that it shows rather than
+// skips, so that the segment's skip button is on screen.
+constexpr std::int64_t kDemoPositionMs = 45'000;
+constexpr double kDemoSegmentStart = 40.0;
+constexpr double kDemoSegmentEnd = 75.0;
 
 LumeAppOptions with_owner(LumeAppOptions options)
 {
@@ -166,12 +171,23 @@ LumeApp& LumeApp::with_play_demo()
 {
     const std::string id = library_.videos.empty() ? std::string(kDemoVideo) : library_.videos.front().id;
     with_screen(model::Screen::watch(id));
+    if (!library_.videos.empty()) {
+        auto& segments = library_.videos.front().sponsor;
+        segments.insert(segments.begin(),
+            model::Segment {.category = model::SponsorCategory::Sponsor, .start = kDemoSegmentStart,
+                .end = kDemoSegmentEnd, .votes = 0});
+        library_.settings.sponsor_categories[std::string(model::category_key(model::SponsorCategory::Sponsor))]
+            = model::SegmentMode::Show;
+        // Into the document too, so that mirroring it does not take the choice back.
+        dispatch_library_action(actions::LumeAction::SetSponsorCategory {
+            model::SponsorCategory::Sponsor, model::SegmentMode::Show});
+    }
     if (auto engine = make_engine(PlayerEngine::Synthesized)) {
         player_->set_engine(std::move(*engine));
     }
     engine_wanted_ = false;
     if (player_->open(orvo::media::MediaSource::from_url(std::string(kDemoStreamUrl)))) {
-        player_->seek_to_ms(45'000);
+        player_->seek_to_ms(kDemoPositionMs);
         player_->play();
         player_->reveal_controls();
     }
@@ -352,6 +368,15 @@ orvo_ui::widget::Scrollable::OffsetCell LumeApp::offset_cell(const std::string& 
     auto found = scroll_offsets_.find(key);
     if (found == scroll_offsets_.end()) {
         found = scroll_offsets_.emplace(key, std::make_shared<double>(0.0)).first;
+    }
+    return found->second;
+}
+
+widgets::LazyGridCell LumeApp::grid_window(const std::string& key)
+{
+    auto found = grid_windows_.find(key);
+    if (found == grid_windows_.end()) {
+        found = grid_windows_.emplace(key, std::make_shared<widgets::LazyGridWindow>()).first;
     }
     return found->second;
 }

@@ -22,6 +22,7 @@
 #include "screens/device_sync_handle.hpp"
 #include "screens/palette_index.hpp"
 #include "widgets/intent_queue.hpp"
+#include "widgets/lazy_grid.hpp"
 #include "widgets/player_host.hpp"
 #include "widgets/ui_intent.hpp"
 
@@ -275,6 +276,8 @@ private:
     // whether the key was the palette's.
     bool palette_key(const orvo_ui::input::KeyPress& key);
     orvo_ui::widget::Scrollable::OffsetCell offset_cell(const std::string& key);
+    // Where the screen's long grid stood at its last build, kept like its scroll offset.
+    widgets::LazyGridCell grid_window(const std::string& key);
 
     LumeAppOptions options_;
     model::Library library_;
@@ -319,6 +322,7 @@ private:
     double rail_extent_ = 86.0;
     float scale_ = 1.0f;
     std::map<std::string, orvo_ui::widget::Scrollable::OffsetCell, std::less<>> scroll_offsets_;
+    std::map<std::string, widgets::LazyGridCell, std::less<>> grid_windows_;
     orvo_ui::Point pointer_;
     std::shared_ptr<orvo::media::ImageStore> images_;
 

@@ -86,7 +86,8 @@ orvo_ui::widget::Scrollable page_for(const PageRequest& request)
     const std::string& text = library.screen.text;
     switch (library.screen.kind) {
     case model::Screen::Kind::Home:
-        return home(library, theme, intents, images);
+        return home(library, theme, intents, images,
+            widgets::LazyGridRoom {request.grid_window, request.content_width, request.viewport_height});
     case model::Screen::Kind::Trending:
         return trending(library, theme, intents, images);
     case model::Screen::Kind::Subscriptions:

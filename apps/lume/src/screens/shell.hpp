@@ -10,6 +10,7 @@
 #include "screens/device_sync_handle.hpp"
 #include "widgets/flex.hpp"
 #include "widgets/intent_queue.hpp"
+#include "widgets/lazy_grid.hpp"
 #include "widgets/player_host.hpp"
 
 #include <memory>
@@ -29,6 +30,8 @@ struct PageRequest {
     const screens::DeviceSyncHandle& device_sync;
     double content_width = 0.0;
     double viewport_height = 1.0;
+    // Where a long grid of the page stands between builds; none builds every grid whole.
+    widgets::LazyGridCell grid_window = nullptr;
 };
 
 // The page of the library's current screen, in its scroller.

@@ -22,6 +22,11 @@ using widgets::SizeSpec;
 namespace {
 
 constexpr float kProgressOfLastWatched = 0.35f;
+// Grid columns are at least this wide, with this gap; the hand-held form has one card
+// per line with a wider gap.
+constexpr float kGridMinColumn = 300.0f;
+constexpr float kGridGap = 18.0f;
+constexpr float kHandheldGap = 24.0f;
 
 // The thumbnail of a video at the height, with its picture and, for the most recently
 // watched video, the progress mark.
@@ -205,8 +210,8 @@ Flex video_row(const model::Library& library, const orvo_ui::theme::Theme& theme
 Flex grid(const orvo_ui::theme::Theme& theme, std::vector<Flex> cards, std::string_view id)
 {
     Flex grid = handheld(theme)
-        ? Flex::column().with_gap(24.0f).with_cross_align(CrossAlign::Stretch)
-        : Flex::row().with_grid(300.0f).with_gap(18.0f).with_cross_align(CrossAlign::Stretch);
+        ? Flex::column().with_gap(kHandheldGap).with_cross_align(CrossAlign::Stretch)
+        : Flex::row().with_grid(kGridMinColumn).with_gap(kGridGap).with_cross_align(CrossAlign::Stretch);
     grid = std::move(grid).with_id(std::string(id)).with_width(SizeSpec::full());
     for (Flex& card : cards) {
         grid = std::move(grid).with_child(std::move(card));
@@ -217,6 +222,17 @@ Flex grid(const orvo_ui::theme::Theme& theme, std::vector<Flex> cards, std::stri
 Flex video_grid(const orvo_ui::theme::Theme& theme, std::vector<Flex> cards)
 {
     return grid(theme, std::move(cards), "video_grid");
+}
+
+widgets::LazyGrid lazy_video_grid(const model::Library& library, const orvo_ui::theme::Theme& theme,
+    const widgets::IntentQueue& queue, std::span<const model::Video> videos, const ImageStoreRef& store,
+    const widgets::LazyGridRoom& room)
+{
+    const bool one_per_line = handheld(theme);
+    const widgets::LazyGridShape shape {
+        one_per_line ? 0.0f : kGridMinColumn, one_per_line ? kHandheldGap : kGridGap, theme.scale};
+    return widgets::LazyGrid(room, shape, videos.size(), video_grid(theme, {}),
+        [&](std::size_t index) { return video_card(library, theme, queue, videos[index], store); });
 }
 
 Flex video_card_grid(const orvo_ui::theme::Theme& theme, std::size_t count)

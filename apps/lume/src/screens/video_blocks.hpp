@@ -7,10 +7,12 @@
 #include "widgets/channel_avatar.hpp"
 #include "widgets/flex.hpp"
 #include "widgets/intent_queue.hpp"
+#include "widgets/lazy_grid.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +54,10 @@ using ImageStoreRef = std::shared_ptr<orvo::media::ImageStore>;
     const orvo_ui::theme::Theme& theme, std::vector<widgets::Flex> cards, std::string_view id);
 // The grid "video_grid".
 [[nodiscard]] widgets::Flex video_grid(const orvo_ui::theme::Theme& theme, std::vector<widgets::Flex> cards);
+// The grid "video_grid" of the videos, built lazily in the room: only the rows near the view.
+[[nodiscard]] widgets::LazyGrid lazy_video_grid(const model::Library& library, const orvo_ui::theme::Theme& theme,
+    const widgets::IntentQueue& queue, std::span<const model::Video> videos, const ImageStoreRef& store,
+    const widgets::LazyGridRoom& room);
 // The loading placeholder of a video grid: `count` grey skeleton cards.
 [[nodiscard]] widgets::Flex video_card_grid(const orvo_ui::theme::Theme& theme, std::size_t count);
 

@@ -1,0 +1,180 @@
+#include "widgets/lazy_grid.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace widgets {
+
+namespace {
+
+// The row height assumed before a layout has measured one: a card at the default scale.
+constexpr double kGuessedRowHeight = 280.0;
+
+std::size_t clamp_row(double row, std::size_t rows)
+{
+    if (!(row > 0.0)) {
+        return 0;
+    }
+    return std::min(rows, static_cast<std::size_t>(row));
+}
+
+} // namespace
+
+LazyGridPlan plan_lazy_grid(const LazyGridRoom& room, std::size_t count, const LazyGridShape& shape)
+{
+    const LazyGridWindow window = room.window ? *room.window : LazyGridWindow {};
+    LazyGridPlan plan;
+    plan.count = count;
+    plan.gap = shape.gap;
+    if (shape.min_column > 0.0f) {
+        if (window.columns > 0) {
+            plan.columns = window.columns;
+        } else {
+            const double width = window.width > 0.0 ? window.width : room.width;
+            const double column = static_cast<double>(shape.min_column) * std::max(shape.scale, 1.0f);
+            const double fits = std::floor((width + shape.gap) / (column + shape.gap));
+            plan.columns = fits > 1.0 ? static_cast<std::size_t>(fits) : 1;
+        }
+    }
+    plan.row_height = window.row_height > 0.0 ? window.row_height : kGuessedRowHeight;
+    plan.fixed_rows = window.row_height > 0.0 && window.measured_width == window.width;
+
+    const double pitch = plan.row_height + plan.gap;
+    const double view_top = window.viewed ? window.view_top : 0.0;
+    const double view_bottom = window.viewed ? window.view_bottom : room.view_height;
+    const double reach = view_bottom > view_top ? view_bottom - view_top : std::max(room.view_height, 1.0);
+    const std::size_t rows = plan.rows();
+    const std::size_t first_row = clamp_row(std::floor((view_top - reach) / pitch), rows);
+    const std::size_t end_row = std::max(first_row, clamp_row(std::ceil((view_bottom + reach) / pitch), rows));
+    plan.first = first_row * plan.columns;
+    plan.end = std::min(count, end_row * plan.columns);
+    return plan;
+}
+
+LazyGrid::LazyGrid(LazyGridRoom room, LazyGridShape shape, std::size_t count, Flex grid,
+    const std::function<Flex(std::size_t)>& card)
+    : window_(room.window ? room.window : std::make_shared<LazyGridWindow>())
+    , plan_(plan_lazy_grid(room, count, shape))
+{
+    for (std::size_t i = plan_.first; i < plan_.end; ++i) {
+        Flex built = card(i);
+        if (plan_.fixed_rows) {
+            built = std::move(built).with_min_height(static_cast<float>(plan_.row_height));
+        }
+        grid = std::move(grid).with_child(std::move(built));
+    }
+    const double pitch = plan_.row_height + plan_.gap;
+    const auto above = static_cast<float>(static_cast<double>(plan_.first_row()) * pitch);
+    const auto below = static_cast<float>(static_cast<double>(plan_.rows() - plan_.end_row()) * pitch);
+    auto built = std::make_unique<Flex>(std::move(grid));
+    grid_ = built.get();
+    child_ = std::make_unique<Flex>(Flex::column()
+            .with_width(SizeSpec::full())
+            .with_cross_align(CrossAlign::Stretch)
+            .with_child(Flex::row().with_width(SizeSpec::full()).with_height(SizeSpec::length(above)))
+            .with_child(std::move(built))
+            .with_child(Flex::row().with_width(SizeSpec::full()).with_height(SizeSpec::length(below))));
+}
+
+void LazyGrid::sync(orvo_ui::launch::FrameContext& ctx)
+{
+    child_->sync(ctx);
+}
+
+std::expected<orvo_ui::layout::NodeId, orvo_ui::layout::LayoutError> LazyGrid::build_layout(
+    orvo_ui::layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx)
+{
+    return child_->build_layout(tree, ctx);
+}
+
+void LazyGrid::apply_layout(const orvo_ui::layout::LayoutTree& tree, orvo_ui::layout::NodeId node, double x, double y)
+{
+    child_->apply_layout(tree, node, x, y);
+    const double width = child_->bounds().width();
+    const auto cards = grid_->children();
+    if (!(width > 0.0) || cards.empty()) {
+        return;
+    }
+    LazyGridWindow& window = *window_;
+    const double line = cards.front()->bounds().y0;
+    double tallest = 0.0;
+    std::size_t first_line = 0;
+    for (const auto& card : cards) {
+        tallest = std::max(tallest, card->bounds().height());
+        if (std::abs(card->bounds().y0 - line) < 0.5) {
+            ++first_line;
+        }
+    }
+    bool wrong = false;
+    if (first_line > plan_.columns || (first_line < plan_.columns && cards.size() > first_line)) {
+        window.columns = first_line;
+        wrong = true;
+    } else if (first_line == plan_.columns) {
+        window.columns = first_line;
+    }
+    if (!plan_.fixed_rows) {
+        // Measured without a fixed height: this is the row height from now on.
+        window.row_height = tallest;
+        window.measured_width = width;
+        wrong = true;
+    } else if (tallest > plan_.row_height + 0.5) {
+        window.row_height = tallest;
+        wrong = true;
+    } else if (width != window.measured_width) {
+        // Resized: the cards are measured again at the new width.
+        wrong = true;
+    }
+    window.width = width;
+    stale_ = stale_ || wrong;
+}
+
+bool LazyGrid::covers_view(const orvo_ui::Rect& visible)
+{
+    const orvo_ui::Rect box = child_->bounds();
+    if (!(box.height() > 0.0)) {
+        return true;
+    }
+    LazyGridWindow& window = *window_;
+    window.view_top = visible.y0 - box.y0;
+    window.view_bottom = visible.y1 - box.y0;
+    window.viewed = true;
+    const double margin = (window.view_bottom - window.view_top) / 2.0;
+    const double pitch = plan_.row_height + plan_.gap;
+    const double built_top = static_cast<double>(plan_.first_row()) * pitch;
+    const double built_bottom = static_cast<double>(plan_.end_row()) * pitch - plan_.gap;
+    const bool top = plan_.first_row() == 0 || window.view_top >= built_top + margin;
+    const bool bottom = plan_.end_row() >= plan_.rows() || window.view_bottom <= built_bottom - margin;
+    return top && bottom;
+}
+
+void LazyGrid::draw(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
+{
+    child_->draw(scene, ctx);
+}
+
+void LazyGrid::draw_with_presence(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
+{
+    if (const auto& visible = ctx.presence.visible(); visible && !covers_view(*visible)) {
+        stale_ = true;
+    }
+    child_->draw_with_presence(scene, ctx);
+}
+
+void LazyGrid::handle_event(
+    const orvo_ui::input::Event& event, orvo_ui::widget::EventContext& ctx, orvo_ui::layout::NodeId node)
+{
+    child_->handle_event(event, ctx, node);
+}
+
+bool LazyGrid::needs_animation_frame() const
+{
+    return stale_ || child_->needs_animation_frame();
+}
+
+bool LazyGrid::take_structure_dirty()
+{
+    const bool child = child_->take_structure_dirty();
+    return std::exchange(stale_, false) || child;
+}
+
+} // namespace widgets

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "orvo/ui/widget/widget.hpp"
+#include "widgets/flex.hpp"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+namespace widgets {
+
+// What a lazy grid learnt from its last layout and drawing. It lives outside the view
+// tree, beside the page's scroll offset, so that the grid built next knows which rows are
+// in view and how tall they are.
+struct LazyGridWindow {
+    std::size_t columns = 0; // columns of the last layout; 0 before one
+    double width = 0.0; // the grid's width at the last layout
+    double row_height = 0.0; // the height of every row; 0 before a layout measured one
+    double measured_width = 0.0; // the width at which the row height was measured
+    // The part of the grid in view at the last drawing, from the grid's top.
+    double view_top = 0.0;
+    double view_bottom = 0.0;
+    bool viewed = false;
+};
+using LazyGridCell = std::shared_ptr<LazyGridWindow>;
+
+// Where a lazy grid stands: its window, and the width and view height to assume before
+// its first layout and drawing.
+struct LazyGridRoom {
+    LazyGridCell window;
+    double width = 0.0;
+    double view_height = 0.0;
+};
+
+// How the cards are placed: columns at least `min_column` wide (times the theme's scale,
+// at least 1) that fill the row, or one card per line when it is 0; `gap` between cards.
+struct LazyGridShape {
+    float min_column = 0.0f;
+    float gap = 0.0f;
+    float scale = 1.0f;
+};
+
+// The cards a lazy grid builds: the rows in view and one view's height of rows above and
+// below them.
+struct LazyGridPlan {
+    std::size_t count = 0; // cards in the whole grid
+    std::size_t columns = 1;
+    std::size_t first = 0; // the first card built; always the first of its row
+    std::size_t end = 0; // one past the last card built
+    double row_height = 0.0; // what each row not built stands for
+    double gap = 0.0;
+    // Every card is given the row height as its least height, so that all rows are the
+    // same and the rows not built take exactly the room they would.
+    bool fixed_rows = false;
+
+    [[nodiscard]] std::size_t rows() const { return count == 0 ? 0 : (count + columns - 1) / columns; }
+    [[nodiscard]] std::size_t first_row() const { return first / columns; }
+    [[nodiscard]] std::size_t end_row() const { return (end + columns - 1) / columns; }
+};
+
+[[nodiscard]] LazyGridPlan plan_lazy_grid(const LazyGridRoom& room, std::size_t count, const LazyGridShape& shape);
+
+// A grid of many cards that builds only the rows near the view: a column holding a box
+// that stands for the rows above, the grid of the built cards, and a box for the rows
+// below, so the page keeps its full height and its scroller its full range. Each drawing
+// records which part of the grid is in view; once the view comes within half a view of
+// the edge of the built rows (or a layout shows the columns or the row height were
+// guessed wrong) the grid asks for the tree to be rebuilt, and the next build builds the
+// rows around the view. Keyboard focus survives the rebuild by the cards' ids.
+class LazyGrid : public orvo_ui::widget::Widget {
+public:
+    // Builds the planned cards with `card` (index in the whole grid) into `grid`, the empty
+    // grid container that places them.
+    LazyGrid(LazyGridRoom room, LazyGridShape shape, std::size_t count, Flex grid,
+        const std::function<Flex(std::size_t)>& card);
+
+    const LazyGridPlan& plan() const { return plan_; }
+
+    std::string_view type_name() const override { return "lume::widgets::lazy_grid::LazyGrid"; }
+    std::string_view widget_name() const override { return "LazyGrid"; }
+
+    void sync(orvo_ui::launch::FrameContext& ctx) override;
+    std::expected<orvo_ui::layout::NodeId, orvo_ui::layout::LayoutError> build_layout(
+        orvo_ui::layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx) override;
+    void apply_layout(
+        const orvo_ui::layout::LayoutTree& tree, orvo_ui::layout::NodeId node, double x, double y) override;
+    void draw(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx) override;
+    void draw_with_presence(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx) override;
+    orvo_ui::Rect bounds() const override { return child_->bounds(); }
+
+    void handle_event(const orvo_ui::input::Event& event, orvo_ui::widget::EventContext& ctx,
+        orvo_ui::layout::NodeId node) override;
+    Children children() const override { return {&child_, 1}; }
+
+    bool needs_animation_frame() const override;
+    bool take_structure_dirty() override;
+    bool needs_redraw() const override { return child_->needs_redraw(); }
+    void mark_drawn() override { child_->mark_drawn(); }
+
+private:
+    // Records the view and answers whether the built rows still reach far enough around it.
+    bool covers_view(const orvo_ui::Rect& visible);
+
+    LazyGridCell window_;
+    LazyGridPlan plan_;
+    std::unique_ptr<orvo_ui::widget::Widget> child_;
+    const orvo_ui::widget::Widget* grid_ = nullptr; // the grid of built cards, inside child_
+    bool stale_ = false;
+};
+
+} // namespace widgets
