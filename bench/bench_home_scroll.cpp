@@ -1,8 +1,10 @@
 // Scrolling the real Home screen: the application object with the sample catalogue
-// repeated to 80 cards, in a 1280x900 frame, driven frame by frame the way the window's
+// repeated to 80 cards (built whole), or to 10,000 (built lazily around the view), in a
+// 1280x900 frame, driven frame by frame the way the window's
 // frame loop drives it (sync, one wheel step, layout only when the tree asks for it,
-// reposition, draw). Reports how many scroll frames needed a layout pass (none should),
-// the median time of the application's frame and of rasterising it with Cairo.
+// reposition, draw). Reports how many scroll frames needed a layout pass (none should for
+// the whole grid; the lazy grid lays out after each rebuild around the view), the median
+// and the longest application frame, and the median time of rasterising it with Cairo.
 #include "app/lume_app.hpp"
 #include "history_store/owner_history_store.hpp"
 #include "orvo/ui/layout/layout_tree.hpp"
@@ -27,14 +29,16 @@ using Clock = std::chrono::steady_clock;
 constexpr double kWidth = 1280;
 constexpr double kHeight = 900;
 constexpr std::size_t kCards = 80;
+constexpr std::size_t kManyCards = 10'000;
 // One precise wheel step per frame, in layout pixels.
 constexpr double kStep = 40;
 
-model::Library home_library()
+model::Library home_library(std::size_t cards)
 {
     model::Library library = sample::catalogue();
     const std::vector<model::Video> source = library.videos;
-    for (std::size_t k = 1; library.videos.size() < kCards && !source.empty(); ++k) {
+    library.videos.reserve(cards);
+    for (std::size_t k = 1; library.videos.size() < cards && !source.empty(); ++k) {
         model::Video copy = source[(k - 1) % source.size()];
         copy.id = fmt::format("{}_{}", copy.id, k);
         copy.seed = copy.id;
@@ -82,7 +86,7 @@ double since_us(Clock::time_point start)
 
 class HomeScroll {
 public:
-    HomeScroll()
+    explicit HomeScroll(std::size_t cards = kCards)
         : theme_(theme::Theme::dark())
         , text_(1.0f)
         , presence_(presence::PresenceCtx::with_visible(Rect {0, 0, kWidth, kHeight}))
@@ -91,7 +95,7 @@ public:
     {
         state_.viewport_width = kWidth;
         state_.viewport_height = kHeight;
-        app_.with_viewport(kWidth, kHeight).with_library(home_library());
+        app_.with_viewport(kWidth, kHeight).with_library(home_library(cards));
         auto ctx = context();
         app_.sync(ctx);
         static_cast<void>(app_.take_structure_dirty());
@@ -106,8 +110,12 @@ public:
         auto ctx = context();
         app_.sync(ctx);
         if (app_.take_structure_dirty()) {
+            // A fresh tree is laid out before the wheel event, as the window's frame does,
+            // so that the new scroller knows its range.
             ++rebuilds_;
+            ++layouts_;
             rebuild();
+            layout();
         }
         if (scroller_ != nullptr
             && (scroller_->offset() + direction_ * kStep > scroller_->max_offset()
@@ -203,6 +211,7 @@ void report(benchmark::State& state, const HomeScroll& scroll, const std::vector
     state.counters["rebuilds"] = scroll.rebuilds();
     state.counters["offset_px"] = scroll.offset();
     state.counters["frame_median_ms"] = median_us(frame_us) / 1000.0;
+    state.counters["frame_max_ms"] = frame_us.empty() ? 0.0 : std::ranges::max(frame_us) / 1000.0;
     if (!raster_us.empty()) {
         state.counters["raster_median_ms"] = median_us(raster_us) / 1000.0;
     }
@@ -242,7 +251,23 @@ void BM_HomeScrollFrameDrawn(benchmark::State& state)
     report(state, scroll, frame_us, raster_us);
 }
 
+// The application's frame over a grid of 10,000 cards: most frames only reposition; every
+// half view of scrolling one rebuilds the rows around the view and lays them out.
+void BM_HomeScrollFrameManyCards(benchmark::State& state)
+{
+    HomeScroll scroll(kManyCards);
+    std::vector<double> frame_us;
+    frame_us.reserve(100000);
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        scroll.frame();
+        frame_us.push_back(since_us(start));
+    }
+    report(state, scroll, frame_us, {});
+}
+
 } // namespace
 
+BENCHMARK(BM_HomeScrollFrameManyCards)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HomeScrollFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HomeScrollFrameDrawn)->Unit(benchmark::kMillisecond);

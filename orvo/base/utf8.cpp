@@ -92,25 +92,32 @@ std::string to_lossy(std::string_view text)
     return out;
 }
 
-void append(std::string& out, char32_t code_point)
+char* encode(char32_t code_point, char* out)
 {
     if ((code_point >= 0xD800U && code_point <= 0xDFFFU) || code_point > 0x10FFFFU)
         code_point = replacement_character;
     if (code_point < 0x80U) {
-        out.push_back(static_cast<char>(code_point));
+        *out++ = static_cast<char>(code_point);
     } else if (code_point < 0x800U) {
-        out.push_back(static_cast<char>(0xC0U | (code_point >> 6U)));
-        out.push_back(static_cast<char>(0x80U | (code_point & 0x3FU)));
+        *out++ = static_cast<char>(0xC0U | (code_point >> 6U));
+        *out++ = static_cast<char>(0x80U | (code_point & 0x3FU));
     } else if (code_point < 0x10000U) {
-        out.push_back(static_cast<char>(0xE0U | (code_point >> 12U)));
-        out.push_back(static_cast<char>(0x80U | ((code_point >> 6U) & 0x3FU)));
-        out.push_back(static_cast<char>(0x80U | (code_point & 0x3FU)));
+        *out++ = static_cast<char>(0xE0U | (code_point >> 12U));
+        *out++ = static_cast<char>(0x80U | ((code_point >> 6U) & 0x3FU));
+        *out++ = static_cast<char>(0x80U | (code_point & 0x3FU));
     } else {
-        out.push_back(static_cast<char>(0xF0U | (code_point >> 18U)));
-        out.push_back(static_cast<char>(0x80U | ((code_point >> 12U) & 0x3FU)));
-        out.push_back(static_cast<char>(0x80U | ((code_point >> 6U) & 0x3FU)));
-        out.push_back(static_cast<char>(0x80U | (code_point & 0x3FU)));
+        *out++ = static_cast<char>(0xF0U | (code_point >> 18U));
+        *out++ = static_cast<char>(0x80U | ((code_point >> 12U) & 0x3FU));
+        *out++ = static_cast<char>(0x80U | ((code_point >> 6U) & 0x3FU));
+        *out++ = static_cast<char>(0x80U | (code_point & 0x3FU));
     }
+    return out;
+}
+
+void append(std::string& out, char32_t code_point)
+{
+    char sequence[max_sequence_length];
+    out.append(sequence, encode(code_point, sequence));
 }
 
 std::size_t count_chars(std::string_view text)

@@ -25,8 +25,32 @@ struct Decoded {
 // The text with each maximal ill-formed subpart replaced by U+FFFD.
 [[nodiscard]] std::string to_lossy(std::string_view text);
 
-// Appends the UTF-8 form of a scalar value; surrogates and values above U+10FFFF become U+FFFD.
+// The longest UTF-8 sequence: room `encode` needs at its output.
+inline constexpr std::size_t max_sequence_length = 4;
+
+// Writes the UTF-8 form of a scalar value at `out` and returns the end of what it wrote;
+// surrogates and values above U+10FFFF become U+FFFD.
+char* encode(char32_t code_point, char* out);
+
+// Appends the UTF-8 form of a scalar value, as `encode` writes it.
 void append(std::string& out, char32_t code_point);
+
+// UTF-16 surrogate halves, as JSON's \uXXXX escapes spell characters beyond U+FFFF.
+[[nodiscard]] constexpr bool is_high_surrogate(char32_t unit)
+{
+    return unit >= 0xD800U && unit <= 0xDBFFU;
+}
+
+[[nodiscard]] constexpr bool is_low_surrogate(char32_t unit)
+{
+    return unit >= 0xDC00U && unit <= 0xDFFFU;
+}
+
+// The scalar value that a high surrogate followed by a low one stands for.
+[[nodiscard]] constexpr char32_t combine_surrogates(char32_t high, char32_t low)
+{
+    return 0x10000U + ((high - 0xD800U) << 10U) + (low - 0xDC00U);
+}
 
 // The number of scalar values (each ill-formed subpart counts as one).
 [[nodiscard]] std::size_t count_chars(std::string_view text);

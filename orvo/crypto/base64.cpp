@@ -1,5 +1,6 @@
 #include "orvo/crypto/base64.hpp"
 
+#include "orvo/base/try.hpp"
 #include "orvo/crypto/sodium.hpp"
 
 #include <sodium.h>
@@ -37,8 +38,7 @@ std::string encode_base64(std::span<const std::uint8_t> bytes, Base64Variant var
 std::expected<std::vector<std::uint8_t>, CryptoError> decode_base64(
     std::string_view text, Base64Variant variant)
 {
-    if (auto ready = ensure_sodium(); !ready)
-        return std::unexpected(ready.error());
+    LUME_TRY_VOID(ensure_sodium());
     std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
     std::size_t length = 0;
     const char* end = nullptr;

@@ -1,5 +1,6 @@
 #include "orvo/crypto/random.hpp"
 
+#include "orvo/base/try.hpp"
 #include "orvo/crypto/sodium.hpp"
 
 #include <sodium.h>
@@ -18,9 +19,7 @@ std::expected<void, CryptoError> fill_random(std::span<std::uint8_t> out)
 std::expected<std::vector<std::uint8_t>, CryptoError> random_bytes(std::size_t count)
 {
     std::vector<std::uint8_t> bytes(count);
-    if (auto filled = fill_random(bytes); !filled) {
-        return std::unexpected(filled.error());
-    }
+    LUME_TRY_VOID(fill_random(bytes));
     return bytes;
 }
 

@@ -1,5 +1,7 @@
 #include "orvo/media/image_decode.hpp"
 
+#include "orvo/base/try.hpp"
+
 // jpeglib.h expects size_t and FILE to be declared before it.
 // clang-format off
 #include <cstddef>
@@ -135,9 +137,7 @@ std::expected<Image, ImageError> decode_png(std::span<const std::uint8_t> bytes,
     if (png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()) == 0) {
         return std::unexpected(ImageError {ImageErrorKind::Corrupt, fmt::format("PNG: {}", png.message)});
     }
-    if (auto size_check = check_dimensions(png.width, png.height, limits); !size_check) {
-        return std::unexpected(size_check.error());
-    }
+    LUME_TRY_VOID(check_dimensions(png.width, png.height, limits));
     png.format = PNG_FORMAT_BGRA;
     Image image;
     image.width = static_cast<int>(png.width);
@@ -170,9 +170,7 @@ std::expected<Image, ImageError> decode_webp(std::span<const std::uint8_t> bytes
         return std::unexpected(
             ImageError {ImageErrorKind::UnsupportedFormat, "WebP: animations are not supported"});
     }
-    if (auto size_check = check_dimensions(config.input.width, config.input.height, limits); !size_check) {
-        return std::unexpected(size_check.error());
-    }
+    LUME_TRY_VOID(check_dimensions(config.input.width, config.input.height, limits));
     Image image;
     image.width = config.input.width;
     image.height = config.input.height;

@@ -1,5 +1,6 @@
 #include "orvo/media/image_fetcher.hpp"
 
+#include "orvo/base/try.hpp"
 #include "orvo/media/logger.hpp"
 #include "orvo/net/http/client_builder.hpp"
 
@@ -26,11 +27,8 @@ ImageFetcher http_image_fetcher(net::http::Client client, std::size_t body_limit
 
 std::expected<ImageFetcher, net::http::HttpError> standard_image_fetcher(std::string user_agent)
 {
-    auto client
-        = net::http::blocking_client().user_agent(std::move(user_agent)).timeout(kImageFetchTimeout).build();
-    if (!client) {
-        return std::unexpected(client.error());
-    }
+    LUME_TRY(client,
+        net::http::blocking_client().user_agent(std::move(user_agent)).timeout(kImageFetchTimeout).build());
     return http_image_fetcher(std::move(*client));
 }
 

@@ -1,5 +1,6 @@
 #include "orvo/media/media_engine.hpp"
 
+#include "orvo/base/try.hpp"
 #include "orvo/media/frame_mailbox.hpp"
 #include "orvo/media/gst_handles.hpp"
 #include "orvo/media/logger.hpp"
@@ -304,9 +305,7 @@ MediaEngine::~MediaEngine() = default;
 
 std::expected<MediaEngine, MediaError> MediaEngine::create(MediaEngineOptions options)
 {
-    if (auto started = ensure_gstreamer(); !started) {
-        return std::unexpected(started.error());
-    }
+    LUME_TRY_VOID(ensure_gstreamer());
     auto impl = std::make_unique<Impl>();
     impl->pipeline = adopt_element(gst_element_factory_make("playbin", "lume-playbin"));
     auto appsink = adopt_element(gst_element_factory_make("appsink", "video-out"));
@@ -314,9 +313,7 @@ std::expected<MediaEngine, MediaError> MediaEngine::create(MediaEngineOptions op
     if (!impl->pipeline || !appsink || !audio_sink) {
         return std::unexpected(MediaError {"GStreamer lacks playbin, appsink or an audio sink"});
     }
-    if (auto attached = attach_mailbox(appsink.get(), impl->mailbox); !attached) {
-        return std::unexpected(attached.error());
-    }
+    LUME_TRY_VOID(attach_mailbox(appsink.get(), impl->mailbox));
     g_object_set(impl->pipeline.get(), "video-sink", appsink.get(), "audio-sink", audio_sink.get(), nullptr);
     impl->bus.reset(gst_element_get_bus(impl->pipeline.get()));
     return MediaEngine(std::move(impl));
@@ -324,9 +321,7 @@ std::expected<MediaEngine, MediaError> MediaEngine::create(MediaEngineOptions op
 
 std::expected<MediaEngine, MediaError> MediaEngine::create_synthesized()
 {
-    if (auto started = ensure_gstreamer(); !started) {
-        return std::unexpected(started.error());
-    }
+    LUME_TRY_VOID(ensure_gstreamer());
     auto impl = std::make_unique<Impl>();
     impl->synthesized = true;
     GError* raw_error = nullptr;
@@ -340,9 +335,7 @@ std::expected<MediaEngine, MediaError> MediaEngine::create_synthesized()
     if (!appsink) {
         return std::unexpected(MediaError {"the test picture pipeline has no appsink"});
     }
-    if (auto attached = attach_mailbox(appsink.get(), impl->mailbox); !attached) {
-        return std::unexpected(attached.error());
-    }
+    LUME_TRY_VOID(attach_mailbox(appsink.get(), impl->mailbox));
     impl->bus.reset(gst_element_get_bus(impl->pipeline.get()));
     return MediaEngine(std::move(impl));
 }

@@ -1,4 +1,5 @@
 #include "entry/launch.hpp"
+#include "entry/live_shots.hpp"
 #include "entry/probes.hpp"
 #include "entry/scroll_bench.hpp"
 #include "orvo/ui/launch/run.hpp"
@@ -35,8 +36,10 @@ int run_mode(const entry::DiagnosticMode& mode)
         return entry::run_scroll_bench(settings);
     }
     case Kind::LiveShots:
+        result = entry::run_live_shots(mode.value, mode.query, output, entry::live_shots_setup());
+        break;
     case Kind::Avatars:
-        result = std::unexpected("\"the diagnostic mode " + mode.flag + " is not built yet\"");
+        result = entry::probe_avatars(mode.value, output, entry::avatar_probe_setup());
         break;
     }
     if (!result) {

@@ -95,12 +95,9 @@ std::expected<ScalarValue, Error> decode_scalar(uint64_t meta, std::span<const u
         return type == type_true;
     case type_uleb: {
         ByteReader r(raw);
-        auto v = r.uleb();
-        if (v && !r.done()) {
+        LUME_TRY(v, r.uleb());
+        if (!r.done()) {
             return std::unexpected(format_error("value has trailing bytes"));
-        }
-        if (!v) {
-            return std::unexpected(v.error());
         }
         return *v;
     }

@@ -6,6 +6,7 @@
 
 #include "orvo/automerge/internal/byte_io.hpp"
 #include "orvo/automerge/value.hpp"
+#include "orvo/base/try.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -50,10 +51,7 @@ template<> struct ColumnValue<int64_t> {
 template<> struct ColumnValue<std::string> {
     static std::expected<std::string, Error> read(ByteReader& r)
     {
-        auto bytes = r.length_prefixed();
-        if (!bytes) {
-            return std::unexpected(bytes.error());
-        }
+        LUME_TRY(bytes, r.length_prefixed());
         if (!valid_utf8(*bytes)) {
             return std::unexpected(format_error("string column holds invalid UTF-8"));
         }
@@ -287,15 +285,9 @@ public:
             if (reader_.done()) {
                 return std::optional<T> {};
             }
-            auto count = reader_.sleb();
-            if (!count) {
-                return std::unexpected(count.error());
-            }
+            LUME_TRY(count, reader_.sleb());
             if (*count > 0) {
-                auto value = ColumnValue<T>::read(reader_);
-                if (!value) {
-                    return std::unexpected(value.error());
-                }
+                LUME_TRY(value, ColumnValue<T>::read(reader_));
                 last_ = std::move(*value);
                 remaining_ = static_cast<uint64_t>(*count);
                 mode_ = Mode::Run;
@@ -303,10 +295,7 @@ public:
                 remaining_ = *count == INT64_MIN ? uint64_t {1} << 63 : static_cast<uint64_t>(-*count);
                 mode_ = Mode::Literal;
             } else {
-                auto nulls = reader_.uleb();
-                if (!nulls) {
-                    return std::unexpected(nulls.error());
-                }
+                LUME_TRY(nulls, reader_.uleb());
                 remaining_ = *nulls;
                 mode_ = Mode::Null;
             }
@@ -320,10 +309,7 @@ public:
         case Mode::Literal:
             break;
         }
-        auto value = ColumnValue<T>::read(reader_);
-        if (!value) {
-            return std::unexpected(value.error());
-        }
+        LUME_TRY(value, ColumnValue<T>::read(reader_));
         return std::optional<T>(std::move(*value));
     }
 
@@ -334,16 +320,10 @@ public:
         ByteReader reader(data);
         uint64_t total = 0;
         while (!reader.done()) {
-            auto count = reader.sleb();
-            if (!count) {
-                return std::unexpected(count.error());
-            }
+            LUME_TRY(count, reader.sleb());
             uint64_t n = 0;
             if (*count > 0) {
-                auto value = ColumnValue<T>::read(reader);
-                if (!value) {
-                    return std::unexpected(value.error());
-                }
+                LUME_TRY_VOID(ColumnValue<T>::read(reader));
                 n = static_cast<uint64_t>(*count);
             } else if (*count < 0) {
                 if (*count == INT64_MIN) {
@@ -354,16 +334,10 @@ public:
                     return std::unexpected(format_error("column literal run exceeds the column data"));
                 }
                 for (uint64_t i = 0; i < n; ++i) {
-                    auto value = ColumnValue<T>::read(reader);
-                    if (!value) {
-                        return std::unexpected(value.error());
-                    }
+                    LUME_TRY_VOID(ColumnValue<T>::read(reader));
                 }
             } else {
-                auto nulls = reader.uleb();
-                if (!nulls) {
-                    return std::unexpected(nulls.error());
-                }
+                LUME_TRY(nulls, reader.uleb());
                 n = *nulls;
             }
             if (n > limit || total > limit - n) {
@@ -390,10 +364,7 @@ public:
     { }
     std::expected<std::optional<int64_t>, Error> next()
     {
-        auto delta = rle_.next();
-        if (!delta) {
-            return std::unexpected(delta.error());
-        }
+        LUME_TRY(delta, rle_.next());
         if (!*delta) {
             return std::optional<int64_t> {};
         }
@@ -423,10 +394,7 @@ public:
             if (reader_.done()) {
                 return false;
             }
-            auto count = reader_.uleb();
-            if (!count) {
-                return std::unexpected(count.error());
-            }
+            LUME_TRY(count, reader_.uleb());
             current_ = !current_;
             remaining_ = *count;
         }

@@ -49,9 +49,7 @@ struct ChangeMeta {
 template<typename T>
 std::expected<T, Error> required(std::expected<std::optional<T>, Error> v, const char* what)
 {
-    if (!v) {
-        return std::unexpected(v.error());
-    }
+    LUME_TRY_VOID(v);
     if (!*v) {
         return std::unexpected(format_error(std::string("missing ") + what + " in document changes"));
     }

@@ -153,9 +153,7 @@ std::expected<uint64_t, Error> OpColumnsReader::count_rows(uint64_t limit) const
         default:
             continue;
         }
-        if (!count) {
-            return std::unexpected(count.error());
-        }
+        LUME_TRY_VOID(count);
         rows = std::max(rows, *count);
     }
     return rows;
@@ -173,34 +171,28 @@ std::expected<std::optional<uint32_t>, Error> OpColumnsReader::actor(RleDecoder<
     return std::optional<uint32_t>(actor_map_[**value]);
 }
 
-#define OR_RETURN(var, expr)                                                                                 \
-    auto var = (expr);                                                                                       \
-    if (!var) {                                                                                              \
-        return std::unexpected(var.error());                                                                 \
-    }
-
 std::expected<OpRow, Error> OpColumnsReader::next()
 {
     OpRow row;
     if (layout_ == OpLayout::Document) {
-        OR_RETURN(actor_value, actor(id_actor_));
-        OR_RETURN(ctr, id_ctr_.next());
+        LUME_TRY(actor_value, actor(id_actor_));
+        LUME_TRY(ctr, id_ctr_.next());
         if (!*actor_value || !*ctr || **ctr <= 0) {
             return std::unexpected(format_error("operation without a valid id"));
         }
         row.id = {static_cast<uint64_t>(**ctr), **actor_value};
     }
-    OR_RETURN(obj_actor, actor(obj_actor_));
-    OR_RETURN(obj_ctr, obj_ctr_.next());
+    LUME_TRY(obj_actor, actor(obj_actor_));
+    LUME_TRY(obj_ctr, obj_ctr_.next());
     if (obj_actor->has_value() != obj_ctr->has_value() || (obj_ctr->has_value() && **obj_ctr == 0)) {
         return std::unexpected(format_error("invalid object id"));
     }
     if (*obj_ctr) {
         row.op.obj = {**obj_ctr, **obj_actor};
     }
-    OR_RETURN(key_actor, actor(key_actor_));
-    OR_RETURN(key_ctr, key_ctr_.next());
-    OR_RETURN(key_str, key_str_.next());
+    LUME_TRY(key_actor, actor(key_actor_));
+    LUME_TRY(key_ctr, key_ctr_.next());
+    LUME_TRY(key_str, key_str_.next());
     if (*key_str) {
         if (*key_actor || *key_ctr) {
             return std::unexpected(format_error("key is both a property and an element"));
@@ -222,34 +214,32 @@ std::expected<OpRow, Error> OpColumnsReader::next()
             row.op.key.elem = {static_cast<uint64_t>(**key_ctr), **key_actor};
         }
     }
-    OR_RETURN(insert, insert_.next());
+    LUME_TRY(insert, insert_.next());
     row.op.insert = *insert;
-    OR_RETURN(action, action_.next());
+    LUME_TRY(action, action_.next());
     if (!*action || **action > static_cast<uint64_t>(Action::Mark)) {
         return std::unexpected(format_error("unknown operation type"));
     }
     row.op.action = static_cast<Action>(**action);
-    OR_RETURN(value, value_.next());
+    LUME_TRY(value, value_.next());
     row.op.value = std::move(*value);
-    OR_RETURN(group, group_.next());
+    LUME_TRY(group, group_.next());
     uint64_t n = group->value_or(0);
     auto& ids = layout_ == OpLayout::Change ? row.op.pred : row.succ;
     for (uint64_t i = 0; i < n; ++i) {
-        OR_RETURN(a, actor(group_actor_));
-        OR_RETURN(c, group_ctr_.next());
+        LUME_TRY(a, actor(group_actor_));
+        LUME_TRY(c, group_ctr_.next());
         if (!*a || !*c || **c <= 0) {
             return std::unexpected(format_error("invalid operation id in a list"));
         }
         ids.push_back({static_cast<uint64_t>(**c), **a});
     }
-    OR_RETURN(expand, expand_.next());
+    LUME_TRY(expand, expand_.next());
     row.op.expand = *expand;
-    OR_RETURN(mark_name, mark_name_.next());
+    LUME_TRY(mark_name, mark_name_.next());
     row.op.mark_name = std::move(*mark_name);
     return row;
 }
-
-#undef OR_RETURN
 
 OpColumnsWriter::OpColumnsWriter(OpLayout layout, std::vector<uint32_t> actor_index)
     : layout_(layout)

@@ -1,5 +1,6 @@
 #include "orvo/base/json/parse.hpp"
 
+#include "orvo/base/try.hpp"
 #include "orvo/base/utf8.hpp"
 
 #include <cerrno>
@@ -75,9 +76,7 @@ private:
         case '[':
             return parse_array();
         case '"': {
-            auto text = parse_string();
-            if (!text)
-                return std::unexpected(std::move(text).error());
+            LUME_TRY(text, parse_string());
             return finished(Value(std::move(*text)));
         }
         case 't':
@@ -255,25 +254,21 @@ private:
                 out.push_back('\t');
                 break;
             case 'u': {
-                auto unit = parse_hex4();
-                if (!unit)
-                    return std::unexpected(std::move(unit).error());
+                LUME_TRY(unit, parse_hex4());
                 char32_t code_point = *unit;
-                if (*unit >= 0xDC00U && *unit <= 0xDFFFU)
+                if (utf8::is_low_surrogate(*unit))
                     return std::unexpected(error_before(ErrorKind::InvalidUnicodeCodePoint));
-                if (*unit >= 0xD800U && *unit <= 0xDBFFU) {
+                if (utf8::is_high_surrogate(*unit)) {
                     if (m_pos + 1 >= m_text.size() || m_text[m_pos] != '\\' || m_text[m_pos + 1] != 'u') {
                         if (at_end())
                             return std::unexpected(error_here(ErrorKind::EofWhileParsingString));
                         return std::unexpected(error_here(ErrorKind::LoneLeadingSurrogateInHexEscape));
                     }
                     m_pos += 2;
-                    auto low = parse_hex4();
-                    if (!low)
-                        return std::unexpected(std::move(low).error());
-                    if (*low < 0xDC00U || *low > 0xDFFFU)
+                    LUME_TRY(low, parse_hex4());
+                    if (!utf8::is_low_surrogate(*low))
                         return std::unexpected(error_before(ErrorKind::InvalidUnicodeCodePoint));
-                    code_point = 0x10000U + ((*unit - 0xD800U) << 10U) + (*low - 0xDC00U);
+                    code_point = utf8::combine_surrogates(*unit, *low);
                 }
                 utf8::append(out, code_point);
                 break;
@@ -342,9 +337,7 @@ private:
                 return std::unexpected(error_here(ErrorKind::EofWhileParsingObject));
             if (peek() != '"')
                 return std::unexpected(error_here(ErrorKind::KeyMustBeAString));
-            auto name = parse_string();
-            if (!name)
-                return std::unexpected(std::move(name).error());
+            LUME_TRY(name, parse_string());
             skip_whitespace();
             if (at_end())
                 return std::unexpected(error_here(ErrorKind::EofWhileParsingObject));

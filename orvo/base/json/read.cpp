@@ -2,6 +2,7 @@
 
 #include "orvo/base/debug.hpp"
 #include "orvo/base/float_text.hpp"
+#include "orvo/base/try.hpp"
 
 #include <fmt/format.h>
 
@@ -202,9 +203,7 @@ Result<VariantRef> read_variant(const Value& value, std::span<const std::string_
         return std::unexpected(unknown_variant(name, names, at));
     };
     if (value.is_string()) {
-        auto index = find(value.as_string(), value);
-        if (!index)
-            return std::unexpected(std::move(index).error());
+        LUME_TRY(index, find(value.as_string(), value));
         return VariantRef {*index, nullptr, &value};
     }
     if (!value.is_object())
@@ -212,9 +211,7 @@ Result<VariantRef> read_variant(const Value& value, std::span<const std::string_
     auto const& members = value.members();
     if (members.empty())
         return std::unexpected(syntax_error(ErrorKind::ExpectedSomeValue, value));
-    auto index = find(members[0].name, members[0].value);
-    if (!index)
-        return std::unexpected(std::move(index).error());
+    LUME_TRY(index, find(members[0].name, members[0].value));
     const Value* const trailing = members.size() > 1 ? &members[0].value : nullptr;
     return VariantRef {*index, &members[0].value, &value, trailing};
 }

@@ -2,6 +2,7 @@
 
 #include "orvo/base/json/error.hpp"
 #include "orvo/base/json/value.hpp"
+#include "orvo/base/try.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -114,9 +115,7 @@ struct VariantRef {
 template<class E>
 [[nodiscard]] Result<void> read_unit_enum(const Value& value, E& out, std::span<const std::string_view> names)
 {
-    auto ref = read_variant(value, names);
-    if (!ref)
-        return std::unexpected(std::move(ref).error());
+    LUME_TRY(ref, read_variant(value, names));
     if (auto unit = expect_unit(*ref); !unit)
         return unit;
     if (auto end = expect_end(*ref); !end)

@@ -3,6 +3,7 @@
 #include "orvo/base/debug.hpp"
 #include "orvo/base/json/read.hpp"
 #include "orvo/base/json/value.hpp"
+#include "orvo/base/try.hpp"
 
 #include <fmt/format.h>
 
@@ -205,18 +206,13 @@ Result<V> read_tagged_alternative(const VariantRef& ref, std::string_view enum_n
 {
     Alt alt {};
     if constexpr (is_unit_variant<Alt>) {
-        if (auto unit = expect_unit(ref); !unit)
-            return std::unexpected(std::move(unit).error());
+        LUME_TRY_VOID(expect_unit(ref));
     } else {
-        auto content = expect_struct(ref);
-        if (!content)
-            return std::unexpected(std::move(content).error());
+        LUME_TRY(content, expect_struct(ref));
         std::string const expecting = fmt::format("struct variant {}::{}", enum_name, Alt::name);
-        if (auto fields = read_record(**content, alt, expecting); !fields)
-            return std::unexpected(std::move(fields).error());
+        LUME_TRY_VOID(read_record(**content, alt, expecting));
     }
-    if (auto end = expect_end(ref); !end)
-        return std::unexpected(std::move(end).error());
+    LUME_TRY_VOID(expect_end(ref));
     return V(std::move(alt));
 }
 
@@ -236,9 +232,7 @@ Result<V> read_tagged_at(const VariantRef& ref, std::string_view enum_name, std:
 template<class V> [[nodiscard]] Result<V> read_tagged(const Value& value, std::string_view enum_name)
 {
     static constexpr auto names = variant_names<V>();
-    auto ref = read_variant(value, std::span<const std::string_view>(names));
-    if (!ref)
-        return std::unexpected(std::move(ref).error());
+    LUME_TRY(ref, read_variant(value, std::span<const std::string_view>(names)));
     return read_tagged_at<V>(*ref, enum_name, std::make_index_sequence<std::variant_size_v<V>> {});
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 using namespace std::string_literals;
@@ -61,6 +62,45 @@ TEST(Utf8, Append_ReplacesSurrogatesAndOutOfRange)
     orvo::utf8::append(out, static_cast<char32_t>(0xD800));
     orvo::utf8::append(out, static_cast<char32_t>(0x110000));
     EXPECT_EQ(out, "\xF0\x9F\x98\x80\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST(Utf8, Encode_WritesEachSequenceLengthAndDecodesBack)
+{
+    struct Case {
+        char32_t code_point;
+        std::string expected;
+    } const cases[] = {
+        {U'\0', "\0"s},
+        {0x7F, "\x7F"},
+        {0x80, "\xC2\x80"},
+        {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"},
+        {0xD7FF, "\xED\x9F\xBF"},
+        {0xE000, "\xEE\x80\x80"},
+        {0xFFFF, "\xEF\xBF\xBF"},
+        {0x10000, "\xF0\x90\x80\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+    };
+    for (auto const& c : cases) {
+        char buffer[orvo::utf8::max_sequence_length];
+        std::string const written(buffer, orvo::utf8::encode(c.code_point, buffer));
+        EXPECT_EQ(written, c.expected) << static_cast<std::uint32_t>(c.code_point);
+        auto const decoded = orvo::utf8::decode(written, 0);
+        EXPECT_TRUE(decoded.valid);
+        EXPECT_EQ(decoded.code_point, c.code_point);
+        EXPECT_EQ(decoded.length, written.size());
+    }
+}
+
+TEST(Utf8, SurrogatePairs_CombineIntoTheCharacterBeyondTheBasicPlane)
+{
+    EXPECT_TRUE(orvo::utf8::is_high_surrogate(0xD800) && orvo::utf8::is_high_surrogate(0xDBFF));
+    EXPECT_TRUE(orvo::utf8::is_low_surrogate(0xDC00) && orvo::utf8::is_low_surrogate(0xDFFF));
+    EXPECT_FALSE(orvo::utf8::is_high_surrogate(0xDC00) || orvo::utf8::is_low_surrogate(0xDBFF));
+    EXPECT_FALSE(orvo::utf8::is_high_surrogate(0xD7FF) || orvo::utf8::is_low_surrogate(0xE000));
+    EXPECT_EQ(orvo::utf8::combine_surrogates(0xD800, 0xDC00), char32_t {0x10000});
+    EXPECT_EQ(orvo::utf8::combine_surrogates(0xD83D, 0xDE00), U'\U0001F600');
+    EXPECT_EQ(orvo::utf8::combine_surrogates(0xDBFF, 0xDFFF), char32_t {0x10FFFF});
 }
 
 TEST(Text, Trim_RemovesUnicodeWhiteSpaceOnly)

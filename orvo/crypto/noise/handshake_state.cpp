@@ -121,8 +121,7 @@ std::expected<std::vector<std::uint8_t>, CryptoError> HandshakeState::write_mess
             step = mix_dh(m_static, m_remote_static);
             break;
         }
-        if (!step)
-            return std::unexpected(step.error());
+        LUME_TRY_VOID(step);
     }
     LUME_TRY(encrypted, m_symmetric->encrypt_and_hash(payload));
     out.insert(out.end(), encrypted->begin(), encrypted->end());
@@ -180,8 +179,7 @@ std::expected<std::vector<std::uint8_t>, CryptoError> HandshakeState::read_messa
             step = mix_dh(m_static, m_remote_static);
             break;
         }
-        if (!step)
-            return std::unexpected(step.error());
+        LUME_TRY_VOID(step);
     }
     LUME_TRY(payload, m_symmetric->decrypt_and_hash(rest));
     ++m_message_index;

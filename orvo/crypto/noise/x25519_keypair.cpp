@@ -1,5 +1,6 @@
 #include "orvo/crypto/noise/x25519_keypair.hpp"
 
+#include "orvo/base/try.hpp"
 #include "orvo/crypto/random.hpp"
 #include "orvo/crypto/sodium.hpp"
 
@@ -12,8 +13,7 @@ namespace orvo::crypto::noise {
 std::expected<X25519Keypair, CryptoError> X25519Keypair::from_private(
     std::span<const std::uint8_t, dh_length> private_key)
 {
-    if (auto ready = ensure_sodium(); !ready)
-        return std::unexpected(ready.error());
+    LUME_TRY_VOID(ensure_sodium());
     X25519Keypair pair;
     std::copy(private_key.begin(), private_key.end(), pair.m_private.begin());
     if (crypto_scalarmult_base(pair.m_public.data(), pair.m_private.data()) != 0)
@@ -24,8 +24,7 @@ std::expected<X25519Keypair, CryptoError> X25519Keypair::from_private(
 std::expected<X25519Keypair, CryptoError> X25519Keypair::generate()
 {
     std::array<std::uint8_t, dh_length> secret {};
-    if (auto filled = fill_random(secret); !filled)
-        return std::unexpected(filled.error());
+    LUME_TRY_VOID(fill_random(secret));
     auto pair = from_private(secret);
     sodium_memzero(secret.data(), secret.size());
     return pair;

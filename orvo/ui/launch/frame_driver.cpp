@@ -1,5 +1,6 @@
 #include "orvo/ui/launch/frame_driver.hpp"
 
+#include "orvo/base/try.hpp"
 #include "orvo/ui/log.hpp"
 #include "orvo/ui/widget/nav_split.hpp"
 
@@ -147,18 +148,12 @@ std::expected<void, layout::LayoutError> FrameDriver::rebuild()
     root_node_.reset();
     frame_node_.reset();
     FrameContext ctx = context();
-    auto node = root_->build_layout(tree_, ctx);
-    if (!node) {
-        return std::unexpected(node.error());
-    }
+    LUME_TRY(node, root_->build_layout(tree_, ctx));
     layout::Style viewport;
     viewport.size = {layout::Dimension::length(static_cast<float>(state_.viewport_width)),
         layout::Dimension::length(static_cast<float>(state_.viewport_height))};
     const layout::NodeId child = *node;
-    auto frame = tree_.new_with_children(viewport, std::span<const layout::NodeId>(&child, 1));
-    if (!frame) {
-        return std::unexpected(frame.error());
-    }
+    LUME_TRY(frame, tree_.new_with_children(viewport, std::span<const layout::NodeId>(&child, 1)));
     root_node_ = child;
     frame_node_ = *frame;
     ++rebuilds_;
@@ -193,9 +188,7 @@ std::expected<bool, layout::LayoutError> FrameDriver::frame(scene::Scene& scene,
     const bool structure = root_->take_structure_dirty();
     bool rebuilt = false;
     if (structure || !root_node_ || viewport_changed_) {
-        if (auto built = rebuild(); !built) {
-            return std::unexpected(built.error());
-        }
+        LUME_TRY_VOID(rebuild());
         rebuilt = true;
         viewport_changed_ = false;
     }
@@ -203,9 +196,7 @@ std::expected<bool, layout::LayoutError> FrameDriver::frame(scene::Scene& scene,
         layout::AvailableSpace::definite(static_cast<float>(state_.viewport_width)),
         layout::AvailableSpace::definite(static_cast<float>(state_.viewport_height)),
     };
-    if (auto computed = tree_.compute_layout(*frame_node_, available); !computed) {
-        return std::unexpected(computed.error());
-    }
+    LUME_TRY_VOID(tree_.compute_layout(*frame_node_, available));
     root_->apply_layout(tree_, *root_node_, 0.0, 0.0);
     if (rebuilt) {
         restore_focus();

@@ -1,5 +1,6 @@
 #include "orvo/ui/launch/run.hpp"
 
+#include "orvo/base/try.hpp"
 #include "orvo/ui/launch/control_routing.hpp"
 #include "orvo/ui/launch/frame_driver.hpp"
 #include "orvo/ui/launch/sdl_input.hpp"
@@ -127,11 +128,9 @@ std::string window_title(const widget::Widget& root, const std::string& applicat
 
 std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const std::string> arguments)
 {
-    const auto args = LaunchArgs::parse(
-        arguments.empty() ? arguments : arguments.subspan(1), record.flags, record.options);
-    if (!args) {
-        return std::unexpected(args.error());
-    }
+    LUME_TRY(args,
+        LaunchArgs::parse(
+            arguments.empty() ? arguments : arguments.subspan(1), record.flags, record.options));
     WindowSize size = record.initial_window_size ? record.initial_window_size(*args) : WindowSize {1280, 800};
     if (args->window_size()) {
         size = *args->window_size();
@@ -150,10 +149,7 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
     if (wake_type == static_cast<Uint32>(-1)) {
         return std::unexpected(LaunchError {LaunchError::Kind::Window, "no event type for waking the loop"});
     }
-    auto window = SdlWindow::open(record.application_id, size);
-    if (!window) {
-        return std::unexpected(window.error());
-    }
+    LUME_TRY(window, SdlWindow::open(record.application_id, size));
     app::App app(std::make_shared<orvo::actions::ActionHost>(
         record.persistence_opener ? record.persistence_opener() : orvo::actions::ActionHost::in_memory()));
     if (record.register_actions) {

@@ -1,5 +1,7 @@
 #include "skimmer/client/response/json_document.hpp"
 
+#include "orvo/base/utf8.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -27,26 +29,6 @@ int hex_value(char c)
         return c - 'A' + 10;
     }
     return -1;
-}
-
-char* encode_utf8(std::uint32_t cp, char* out)
-{
-    if (cp < 0x80) {
-        *out++ = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        *out++ = static_cast<char>(0xC0 | (cp >> 6));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        *out++ = static_cast<char>(0xE0 | (cp >> 12));
-        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xF0 | (cp >> 18));
-        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
 }
 
 // Length of the well-formed UTF-8 sequence at `p` (lead byte 0x80 or above), or 0.
@@ -354,10 +336,10 @@ std::expected<void, ReadError> JsonParser::parse_escaped_string(JsonNode& node, 
             if (!read_hex(cp)) {
                 return std::unexpected(fail("invalid escape"));
             }
-            if (cp >= 0xDC00 && cp <= 0xDFFF) {
+            if (orvo::utf8::is_low_surrogate(cp)) {
                 return std::unexpected(fail("invalid unicode code point"));
             }
-            if (cp >= 0xD800 && cp <= 0xDBFF) {
+            if (orvo::utf8::is_high_surrogate(cp)) {
                 std::uint32_t low = 0;
                 if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') {
                     return std::unexpected(fail("lone leading surrogate in hex escape"));
@@ -366,12 +348,12 @@ std::expected<void, ReadError> JsonParser::parse_escaped_string(JsonNode& node, 
                 if (!read_hex(low)) {
                     return std::unexpected(fail("invalid escape"));
                 }
-                if (low < 0xDC00 || low > 0xDFFF) {
+                if (!orvo::utf8::is_low_surrogate(low)) {
                     return std::unexpected(fail("lone leading surrogate in hex escape"));
                 }
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                cp = orvo::utf8::combine_surrogates(cp, low);
             }
-            out = encode_utf8(cp, out);
+            out = orvo::utf8::encode(cp, out);
             break;
         }
         default:

@@ -8,6 +8,7 @@
 #include "history_store/owner_identity.hpp"
 #include "orvo/base/format/format.hpp"
 #include "orvo/media/media_engine.hpp"
+#include "orvo/ui/presence/presence_ctx.hpp"
 #include "registry/registry.hpp"
 #include "sample/catalogue.hpp"
 
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace app {
 namespace {
@@ -234,6 +236,47 @@ LumeApp& LumeApp::with_paused_player(std::string_view video_id)
     player_video_ = id;
     stream_video_ = id;
     return *this;
+}
+
+LumeApp& LumeApp::with_playing_stream(std::string_view video_id, std::string_view url)
+{
+    const std::string id(video_id);
+    with_screen(model::Screen::watch(id));
+    ensure_media_engine();
+    if (player_->open(orvo::media::MediaSource::from_url(std::string(url)))) {
+        player_->play();
+        player_->reveal_controls();
+        const auto& state = player_->state();
+        // A stream that failed brings no picture: no need to wait out the time.
+        pump_player_until(
+            [&] { return state.frame_width > 0 || state.playback.error.has_value(); }, std::chrono::seconds(25));
+        if (state.playback.duration_ms.value_or(0) > 40'000) {
+            player_->seek_to_ms(32'000);
+            pump_player_until([&] { return state.playback.position_ms >= 30'000 || state.playback.error.has_value(); },
+                std::chrono::seconds(15));
+        }
+    }
+    player_video_ = id;
+    stream_video_ = id;
+    return *this;
+}
+
+void LumeApp::pump_player_until(const std::function<bool()>& done, std::chrono::seconds limit)
+{
+    const auto theme = orvo_ui::theme::Theme::dark();
+    const auto presence = orvo_ui::presence::PresenceCtx::empty();
+    const auto permissions = orvo_ui::permission::PermissionContext::permissive();
+    orvo_ui::text::TextRenderer text(1.0f);
+    orvo_ui::state::State state;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        orvo_ui::launch::FrameContext ctx {theme, text, presence, permissions, state, false, nullptr, {}};
+        player_->sync(ctx);
+        if (done()) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
 }
 
 LumeApp& LumeApp::with_narrow()

@@ -107,6 +107,11 @@ public:
     // The watch page of the video with the demonstration stream open on a synthesized
     // engine, paused 30 s in; for the scroll benchmark.
     LumeApp& with_paused_player(std::string_view video_id);
+    // The watch page of the video playing the real stream at `url`, for still shots: opens
+    // and plays it, then waits (blocking) up to 25 s for the first decoded picture; a
+    // stream longer than 40 s is moved to 32 s and waited on until it is past 30 s (at
+    // most 15 s more). Whether a picture arrived is the player's `frame_width`.
+    LumeApp& with_playing_stream(std::string_view video_id, std::string_view url);
     LumeApp& with_narrow();
     // Replaces the shared player (tests give one whose state they set); with a video id,
     // the screen becomes that video's Watch screen with the player holding its stream.
@@ -257,6 +262,8 @@ private:
     void set_dirty() { dirty_ = true; }
     // Gives the player its real engine when it has none yet; before the first stream.
     void ensure_media_engine();
+    // Syncs the player every 15 ms until `done` answers true or `limit` has passed.
+    void pump_player_until(const std::function<bool()>& done, std::chrono::seconds limit);
     void install_fetch_handle(api::FetchHandle handle);
     void install_wake(const std::function<void()>& wake);
     void publish_search(std::string query);

@@ -1,5 +1,7 @@
 #include "entry/probes.hpp"
 
+#include "api/backend_factory.hpp"
+#include "app/image_loading.hpp"
 #include "backend/live/live_backend.hpp"
 #include "backend/yt_dlp_backend.hpp"
 #include "entry/launch.hpp"
@@ -10,6 +12,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <map>
 #include <cstdio>
 #include <thread>
 #include <unordered_set>
@@ -91,10 +94,15 @@ BackendMaker ytdlp_backend_maker()
     };
 }
 
+LiveMaker live_maker()
+{
+    return [] { return backend::live::LiveBackend::create(api::live_client_settings()); };
+}
+
 BackendMaker live_backend_maker()
 {
     return []() -> std::expected<std::unique_ptr<backend::Backend>, std::string> {
-        auto made = backend::live::LiveBackend::create();
+        auto made = live_maker()();
         if (!made) {
             return std::unexpected(made.error());
         }
@@ -386,6 +394,217 @@ ModeResult probe_engine(std::string_view video_id, ModeOutput& output, const Eng
         return kNoFrame;
     }
     output.out(fmt::format("probe-engine: REAL playback through the media engine — {} distinct pictures.", distinct.size()));
+    return 0;
+}
+
+// Avatar probe.
+
+std::string_view image_format_name(std::span<const std::uint8_t> bytes)
+{
+    const auto starts = [&](std::string_view prefix, std::size_t at = 0) {
+        return bytes.size() >= at + prefix.size()
+            && std::equal(prefix.begin(), prefix.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+    };
+    if (starts("\xFF\xD8\xFF")) {
+        return "JPEG";
+    }
+    if (starts("\x89PNG")) {
+        return "PNG";
+    }
+    if (starts("RIFF") && starts("WEBP", 8)) {
+        return "WEBP";
+    }
+    if (starts("GIF8")) {
+        return "GIF";
+    }
+    return "OTHER";
+}
+
+void probe_avatar_fetch(FetchTest& test, std::string_view label, const std::string& url, ModeOutput& output)
+{
+    if (url.empty() || !test.tested.insert(url).second) {
+        return;
+    }
+    static_cast<void>(test.store->get(url));
+    test.store->block_until_idle(std::chrono::seconds(15));
+    const bool decoded = test.store->get(url) != nullptr;
+    const auto bytes = test.fetcher ? test.fetcher(url) : std::nullopt;
+    if (!bytes) {
+        output.out(fmt::format("  {}: FETCH FAILED (store.decode={}) — {}", label, decoded, short_url(url)));
+        return;
+    }
+    output.out(fmt::format("  {}: {} bytes, format={}, ImageStore.decode={} — {}", label, bytes->size(),
+        image_format_name(*bytes), decoded ? "OK" : "FAILED", short_url(url)));
+}
+
+AvatarProbeSetup avatar_probe_setup()
+{
+    AvatarProbeSetup setup;
+    setup.new_image_store = [] { return app::new_image_store(); };
+    setup.fetcher = app::image_fetcher();
+    return setup;
+}
+
+namespace {
+
+std::string avatar_or(std::string_view url, std::string_view missing)
+{
+    return url.empty() ? std::string(missing) : short_url(url);
+}
+
+void print_channel(ModeOutput& output, std::string_view who, std::string_view id, const backend::Answer<BackendResult>& answer)
+{
+    if (!answer) {
+        output.out(fmt::format("  {} channel FAILED: {}", who, answer.error()));
+    } else if (const auto* page = answer->get_if<BackendResult::Channel>()) {
+        output.out(fmt::format("  {} channel({}) → id={} name={} subs={} avatar={}", who, id,
+            debug_quoted(page->channel.id), debug_quoted(page->channel.name), page->channel.subscribers,
+            avatar_or(page->channel.avatar_url, "<EMPTY>")));
+    } else {
+        output.out(fmt::format("  {} channel: unexpected variant", who));
+    }
+}
+
+} // namespace
+
+ModeResult probe_avatars(std::string_view query, ModeOutput& output, const AvatarProbeSetup& setup)
+{
+    output.err("probe-avatars: constructing yt-dlp + skimmer backends…");
+    auto ytdlp = setup.ytdlp();
+    if (!ytdlp) {
+        return fail(fmt::format("yt-dlp: {}", ytdlp.error()));
+    }
+    auto live = setup.live();
+    if (!live) {
+        return fail(fmt::format("skimmer: {}", live.error()));
+    }
+
+    output.out("");
+    output.out(fmt::format("== yt-dlp search {} ==", debug_quoted(query)));
+    auto searched = (*ytdlp)->search(query);
+    if (!searched) {
+        return fail(searched.error());
+    }
+    const std::vector<model::Video> none;
+    const auto* found = videos_of(*searched);
+    const std::vector<model::Video>& yt_videos = found != nullptr ? *found : none;
+    for (std::size_t i = 0; i < yt_videos.size() && i < 12; ++i) {
+        const auto& video = yt_videos[i];
+        output.out(fmt::format("  [{}] chan_id={} name={} avatar={}", video.id, debug_quoted(video.channel_id),
+            debug_quoted(video.channel_name), video.channel_avatar_url.empty() ? "<EMPTY>" : "present"));
+    }
+    // Videos per channel id, with the name of the first video of each, in first-seen order.
+    std::vector<std::tuple<std::string, std::string, std::size_t>> per_channel;
+    for (const auto& video : yt_videos) {
+        auto seen = std::ranges::find_if(per_channel, [&](const auto& entry) { return std::get<0>(entry) == video.channel_id; });
+        if (seen == per_channel.end()) {
+            per_channel.emplace_back(video.channel_id, video.channel_name, 1);
+        } else {
+            ++std::get<2>(*seen);
+        }
+    }
+
+    output.out("");
+    output.out(fmt::format("== skimmer search_items {} ==", debug_quoted(query)));
+    auto items = (*live)->search_items(query);
+    if (!items) {
+        return fail(items.error());
+    }
+    output.out(fmt::format(
+        "  {} videos, {} playlists, {} creators", items->videos.size(), items->playlists.size(), items->channels.size()));
+    std::vector<std::pair<std::string, std::string>> by_id; // in the order entered
+    const auto enter = [&](const std::string& id, const std::string& url) {
+        if (!id.empty() && !url.empty()
+            && std::ranges::find(by_id, id, &std::pair<std::string, std::string>::first) == by_id.end()) {
+            by_id.emplace_back(id, url);
+        }
+    };
+    for (std::size_t i = 0; i < items->videos.size() && i < 12; ++i) {
+        const auto& video = items->videos[i];
+        output.out(fmt::format("  vid [{}] chan_id={} name={} avatar={}", video.id, debug_quoted(video.channel_id),
+            debug_quoted(video.channel_name), avatar_or(video.channel_avatar_url, "<none>")));
+        enter(video.channel_id, video.channel_avatar_url);
+    }
+    for (const auto& channel : items->channels) {
+        output.out(fmt::format("  creator id={} name={} avatar={}", debug_quoted(channel.id), debug_quoted(channel.name),
+            avatar_or(channel.avatar_url, "<none>")));
+        enter(channel.id, channel.avatar_url);
+    }
+
+    output.out("");
+    output.out("== fetch-test skimmer avatar URLs through the real ImageStore ==");
+    {
+        auto store = setup.new_image_store();
+        for (const auto& [id, url] : by_id) {
+            static_cast<void>(store->get(url));
+        }
+        store->block_until_idle(std::chrono::seconds(30));
+        for (const auto& [id, url] : by_id) {
+            output.out(fmt::format("  {} id={}", store->get(url) != nullptr ? "DECODED" : "FAILED ", debug_quoted(id)));
+            output.out(fmt::format("     {}", url));
+        }
+    }
+
+    output.out("");
+    const auto by_id_has = [&](const std::string& id) {
+        return std::ranges::find(by_id, id, &std::pair<std::string, std::string>::first) != by_id.end();
+    };
+    output.out(fmt::format("== by-CHANNEL-ID fold match: {}/{} yt-dlp videos would get an avatar ==",
+        std::ranges::count_if(yt_videos, [&](const model::Video& video) { return by_id_has(video.channel_id); }),
+        yt_videos.size()));
+    std::set<std::string> names;
+    for (const auto& video : items->videos) {
+        if (!video.channel_avatar_url.empty()) {
+            names.insert(fold_name(video.channel_name));
+        }
+    }
+    for (const auto& channel : items->channels) {
+        if (!channel.avatar_url.empty()) {
+            names.insert(fold_name(channel.name));
+        }
+    }
+    output.out(fmt::format("== by-NORMALIZED-NAME fold match: {}/{} yt-dlp videos would get an avatar ==",
+        std::ranges::count_if(
+            yt_videos, [&](const model::Video& video) { return names.contains(fold_name(video.channel_name)); }),
+        yt_videos.size()));
+
+    const auto dominant = std::ranges::max_element(
+        per_channel, std::less {}, [](const auto& entry) { return std::get<2>(entry); });
+    if (dominant != per_channel.end()) {
+        const auto& [id, name, count] = *dominant;
+        output.out("");
+        output.out(fmt::format(
+            "== dominant yt-dlp channel: {} id={} ({} videos) ==", debug_quoted(name), debug_quoted(id), count));
+        print_channel(output, "yt-dlp", id, (*ytdlp)->channel(id));
+        print_channel(output, "skimmer", id, (*live)->channel(id));
+    }
+
+    output.out("");
+    output.out("== fetch + decode avatar URLs (real transport + ImageStore decoder) ==");
+    FetchTest test {{}, setup.new_image_store(), setup.fetcher};
+    const auto first_video = std::ranges::find_if(
+        items->videos, [](const model::Video& video) { return !video.channel_avatar_url.empty(); });
+    if (first_video != items->videos.end()) {
+        probe_avatar_fetch(test, "skimmer video-item avatar", first_video->channel_avatar_url, output);
+    }
+    const auto first_channel = std::ranges::find_if(
+        items->channels, [](const model::Channel& channel) { return !channel.avatar_url.empty(); });
+    if (first_channel != items->channels.end()) {
+        probe_avatar_fetch(test, "skimmer creator-row avatar", first_channel->avatar_url, output);
+    }
+    if (dominant != per_channel.end()) {
+        if (auto page = (*ytdlp)->channel(std::get<0>(*dominant))) {
+            if (const auto* channel = page->get_if<BackendResult::Channel>()) {
+                probe_avatar_fetch(test, "yt-dlp channel-page avatar", channel->channel.avatar_url, output);
+            }
+        }
+    }
+    const auto thumbnailed = std::ranges::find_if(
+        items->videos, [](const model::Video& video) { return !video.thumbnail_url.empty(); });
+    if (thumbnailed != items->videos.end()) {
+        probe_avatar_fetch(test, "video thumbnail (control)", thumbnailed->thumbnail_url, output);
+    }
     return 0;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "backend/backend.hpp"
+#include "backend/live/live_backend.hpp"
 #include "backend/proxy.hpp"
+#include "orvo/media/image_fetcher.hpp"
+#include "orvo/media/image_store.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -9,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,9 +54,13 @@ inline constexpr int kNoFrame = 3;
 // Builds a backend for a probe, or says why it could not.
 using BackendMaker = std::function<std::expected<std::unique_ptr<backend::Backend>, std::string>()>;
 
+using LiveMaker = std::function<std::expected<std::unique_ptr<backend::live::LiveBackend>, std::string>()>;
+
 // The yt-dlp backend found on the search path.
 [[nodiscard]] BackendMaker ytdlp_backend_maker();
-// The live backend.
+// The live backend with the program's client settings (ORVO_LUME_LIVE_ORIGIN may point it
+// at a stand-in).
+[[nodiscard]] LiveMaker live_maker();
 [[nodiscard]] BackendMaker live_backend_maker();
 
 // "--probe-ytdlp": search, the first video's details and its channel through yt-dlp.
@@ -82,6 +90,34 @@ struct EngineProbeLimits {
 
 // The checksum of a decoded picture: FNV-style over every 97th byte, from the first.
 [[nodiscard]] std::uint64_t frame_checksum(std::span<const std::uint8_t> pixels);
+
+// What "--probe-avatars" works with; the defaults are the program's.
+struct AvatarProbeSetup {
+    BackendMaker ytdlp = ytdlp_backend_maker();
+    LiveMaker live = live_maker();
+    std::function<std::shared_ptr<orvo::media::ImageStore>()> new_image_store;
+    orvo::media::ImageFetcher fetcher;
+};
+
+[[nodiscard]] AvatarProbeSetup avatar_probe_setup();
+
+// "--probe-avatars": which channel avatars yt-dlp and the live service give for one search,
+// how they would match up, and whether they really fetch and decode.
+[[nodiscard]] ModeResult probe_avatars(std::string_view query, ModeOutput& output, const AvatarProbeSetup& setup);
+
+// What the avatar probe's fetch test has seen so far.
+struct FetchTest {
+    std::set<std::string> tested;
+    std::shared_ptr<orvo::media::ImageStore> store;
+    orvo::media::ImageFetcher fetcher;
+};
+
+// One line about one picture URL: its size and format as fetched, and whether the store
+// decoded it. An empty URL or one already tested prints nothing.
+void probe_avatar_fetch(FetchTest& test, std::string_view label, const std::string& url, ModeOutput& output);
+
+// "JPEG", "PNG", "WEBP", "GIF" or "OTHER", by the first bytes.
+[[nodiscard]] std::string_view image_format_name(std::span<const std::uint8_t> bytes);
 
 // Without leading and trailing white space, lower-cased.
 [[nodiscard]] std::string fold_name(std::string_view name);

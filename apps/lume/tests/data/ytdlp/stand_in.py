@@ -51,8 +51,13 @@ elif behaviour == "empty-search" and args[-1].startswith("ytsearch"):
     sys.stdout.write('{"id": "search", "entries": []}\n')
 elif "--version" in args:
     sys.stdout.write("2024.12.23\n")
+elif "--print" in args and "-f" not in args:
+    # The recorded video, under the id that was asked for.
+    asked = args[-1].split("v=")[-1]
+    with open(os.path.join(FIXTURES, "video.txt"), "rb") as f:
+        sys.stdout.buffer.write(f.read().replace(b"Kq3vTz8LmP0", asked.encode()))
 elif "--print" in args:
-    fixture("source.txt" if "-f" in args else "video.txt")
+    fixture("source.txt")
 elif args[-1].startswith("ytsearch"):
     fixture("search.json")
 elif args[-1].endswith("/feed/trending"):
