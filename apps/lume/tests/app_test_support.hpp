@@ -62,6 +62,8 @@ inline app::LumeAppOptions test_options(const std::shared_ptr<HeldWorker>& worke
         return api::FetchHandle {std::move(request_tx), std::move(reply_rx)};
     };
     options.engine = app::PlayerEngine::None;
+    // No test reaches the desktop's secret broker unless it asks to.
+    options.start_device_sync = [](std::string_view) { return screens::DeviceSyncHandle::unavailable(); };
     return options;
 }
 

@@ -236,6 +236,41 @@ TEST_F(LiveBackendTest, ErrorsNameTheOperation)
     EXPECT_TRUE(playlist.error().starts_with("playlist PLnothere: ")) << playlist.error();
 }
 
+// A count that the service wrote in a form that cannot be read is unknown, never zero; an
+// absent vote count is how the service writes no likes.
+TEST_F(LiveBackendTest, UnreadableCountsAreUnknownNotZero)
+{
+    stub_.route([](std::string_view endpoint, const nlohmann::json& body) -> std::optional<Reply> {
+        if (endpoint == "search") {
+            auto answer = nlohmann::json::parse(LiveServiceStub::fixture("search.json"));
+            auto& items = answer["contents"]["twoColumnSearchResultsRenderer"]["primaryContents"]
+                                ["sectionListRenderer"]["contents"][0]["itemSectionRenderer"]["contents"];
+            items[2]["playlistRenderer"].erase("videoCount");
+            items[2]["playlistRenderer"]["videoCountShortText"] = {{"simpleText", "lots"}};
+            return json_reply(answer.dump());
+        }
+        if (endpoint == "next" && body.contains("continuation")) {
+            auto page = nlohmann::json::parse(LiveServiceStub::comment_page(3));
+            auto& items = page["onResponseReceivedEndpoints"][0]["reloadContinuationItemsCommand"]["continuationItems"];
+            items[0]["commentThreadRenderer"]["comment"]["commentRenderer"]["voteCount"]["simpleText"] = "a few";
+            items[1]["commentThreadRenderer"]["comment"]["commentRenderer"].erase("voteCount");
+            return json_reply(page.dump());
+        }
+        return fixtures(endpoint, body);
+    });
+    auto items = backend_->search_items("tiny synth");
+    ASSERT_TRUE(items) << items.error();
+    ASSERT_EQ(items->playlists.size(), 1U);
+    EXPECT_EQ(items->playlists[0].video_count, std::nullopt);
+
+    auto comments = backend_->comments("tinySynth01");
+    ASSERT_TRUE(comments) << comments.error().message;
+    ASSERT_EQ(comments->size(), 3U);
+    EXPECT_EQ((*comments)[0].likes, std::nullopt);
+    EXPECT_EQ((*comments)[1].likes, 0U);
+    EXPECT_EQ((*comments)[2].likes, 1200U);
+}
+
 TEST(LiveRecords, BestThumbnailAndInitials)
 {
     using skimmer::model::Thumbnail;

@@ -103,6 +103,12 @@ TEST(PlaylistScreen, CountFieldKnownRowsAndPlayAll)
     EXPECT_TRUE(has_text(waiting.root(), "Curator  •  120 videos"));
     EXPECT_FALSE(waiting.has("playlist_play"));
 
+    model::Library unknown = playlist_library({"v1"});
+    unknown.playlists[0].video_count = std::nullopt;
+    Screen without_count(screens::playlist(unknown, theme, queue, nullptr, "PL1"), theme, 1280);
+    EXPECT_TRUE(has_text(without_count.root(), "Curator"));
+    EXPECT_FALSE(has_text(without_count.root(), "Curator  •  0 videos"));
+
     Screen missing(screens::playlist(empty_library(), theme, queue, nullptr, "PL1"), theme, 1280);
     EXPECT_TRUE(has_text(missing.root(), "Playlist unavailable"));
 }

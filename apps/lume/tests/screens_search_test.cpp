@@ -98,6 +98,12 @@ TEST(Search, ResultsInKindOrderWithSummaryAndCards)
     EXPECT_TRUE(has_text(screen.get("playlist_card_PL1"), "1.5K videos"));
     // The playlist picture has no duration badge; its count badge is a text of the card.
     EXPECT_EQ(screen.get("playlist_card_PL1").accessibility()->name, "Open playlist: All the cats");
+    // A count the service gave in a form that could not be read shows as none, not "0 videos".
+    model::Library unknown = library;
+    unknown.playlists[0].video_count = std::nullopt;
+    Screen without_count = search_screen(unknown, "cats", widgets::new_intent_queue());
+    EXPECT_EQ(texts(without_count.get("playlist_card_PL1")),
+        (std::vector<std::string> {"All the cats", "Cat Channel • Playlist"}));
 
     screen.click("creator_card_UC1");
     screen.click("playlist_card_PL1");

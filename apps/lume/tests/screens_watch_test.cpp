@@ -264,6 +264,14 @@ TEST(WatchScreen, CommentsListOrHiddenHint)
     EXPECT_EQ(texts(list), (std::vector<std::string> {"2 Comments", "Pinned", "Ann", "1 day ago", "First!", "1.2K",
                                "3 replies", "Bob", "2 days ago", "Nice", "0"}));
 
+    // A like count that could not be read shows as none, not 0.
+    model::Library unknown = library;
+    unknown.videos[0].comments[1].likes = std::nullopt;
+    Page without_count(unknown);
+    EXPECT_EQ(texts(without_count->get("comments")),
+        (std::vector<std::string> {"2 Comments", "Pinned", "Ann", "1 day ago", "First!", "1.2K", "3 replies", "Bob",
+            "2 days ago", "Nice"}));
+
     library.settings.show_comments = false;
     Page hidden(library);
     EXPECT_EQ(texts(hidden->get("comments")),

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace orvo_ui::local_state {
 
@@ -23,6 +24,13 @@ public:
     {
         const std::lock_guard lock(mutex_);
         text_ = std::move(text);
+    }
+    // Runs `use` on the text itself under the lock, for a caller that must change its storage
+    // in place (such as overwriting a secret before it is freed).
+    template<typename F> decltype(auto) with_text(F&& use)
+    {
+        const std::lock_guard lock(mutex_);
+        return std::forward<F>(use)(text_);
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "actions/lume_action.hpp"
 
 #include "orvo/base/json/parse.hpp"
+#include "orvo/base/try.hpp"
 
 namespace actions {
 
@@ -26,17 +27,13 @@ std::string LumeAction::serialize_to_string() const
 
 orvo::json::Result<LumeAction> LumeAction::deserialize(std::string_view text)
 {
-    auto tree = orvo::json::parse(text);
-    if (!tree)
-        return std::unexpected(std::move(tree).error());
+    LUME_TRY(tree, orvo::json::parse(text));
     return deserialize_value(*tree);
 }
 
 orvo::json::Result<LumeAction> LumeAction::deserialize_value(const orvo::json::Value& tree)
 {
-    auto variant = orvo::json::read_tagged<Variant>(tree, "LumeAction");
-    if (!variant)
-        return std::unexpected(std::move(variant).error());
+    LUME_TRY(variant, orvo::json::read_tagged<Variant>(tree, "LumeAction"));
     return LumeAction(std::move(*variant));
 }
 

@@ -1,6 +1,7 @@
 #include "actions/lume_operation.hpp"
 
 #include "orvo/base/json/parse.hpp"
+#include "orvo/base/try.hpp"
 
 namespace actions {
 
@@ -21,17 +22,13 @@ orvo::json::Value LumeOperation::serialize_value() const
 
 orvo::json::Result<LumeOperation> LumeOperation::deserialize(std::string_view text)
 {
-    auto tree = orvo::json::parse(text);
-    if (!tree)
-        return std::unexpected(std::move(tree).error());
+    LUME_TRY(tree, orvo::json::parse(text));
     return deserialize_value(*tree);
 }
 
 orvo::json::Result<LumeOperation> LumeOperation::deserialize_value(const orvo::json::Value& tree)
 {
-    auto variant = orvo::json::read_tagged<Variant>(tree, "LumeOperation");
-    if (!variant)
-        return std::unexpected(std::move(variant).error());
+    LUME_TRY(variant, orvo::json::read_tagged<Variant>(tree, "LumeOperation"));
     return LumeOperation(std::move(*variant));
 }
 

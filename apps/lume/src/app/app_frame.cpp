@@ -149,6 +149,11 @@ void LumeApp::sync(orvo_ui::launch::FrameContext& ctx)
     for (const auto& snapshot : polled.pulled) {
         apply_pulled_snapshot(snapshot);
     }
+    if (polled.snapshot_wanted) {
+        // The periodic re-sync offers the library as it is now.
+        static_cast<void>(device_sync_.send(
+            device_sync::SyncCommand {device_sync::SyncCommand::Sync {device_sync::SyncSnapshot::capture(library_)}}));
+    }
     if (read_library_document()) {
         set_dirty();
     }

@@ -2,6 +2,7 @@
 
 #include "app/lume_app.hpp"
 #include "app/scaled_extent.hpp"
+#include "orvo/base/try.hpp"
 #include "orvo/ui/widget/nav_split.hpp"
 #include "screens/palette.hpp"
 #include "screens/shell.hpp"
@@ -117,10 +118,7 @@ std::expected<orvo_ui::layout::NodeId, orvo_ui::layout::LayoutError> LumeApp::bu
     auto view = build_view(ctx.theme);
     view_.reset();
     view_ = std::move(view);
-    auto node = view_->build_layout(tree, ctx);
-    if (!node) {
-        return std::unexpected(node.error());
-    }
+    LUME_TRY(node, view_->build_layout(tree, ctx));
     layout_root_ = *node;
     return *node;
 }

@@ -6,6 +6,7 @@
 #include "app/lume_app.hpp"
 #include "model/channel_lookup.hpp"
 #include "orvo/actions/action_binding.hpp"
+#include "orvo/crypto/wipe.hpp"
 #include "orvo/ui/text_selection/clipboard.hpp"
 #include "registry/bindings.hpp"
 #include "registry/registry.hpp"
@@ -153,20 +154,26 @@ orvo_ui::widget::OperationAnswer LumeApp::execute_operation(
     if (kind == 0) {
         return {};
     }
-    auto decoded = actions::decode_operation(operation.type, operation.value.dump());
+    std::string payload = operation.value.dump();
+    auto decoded = actions::decode_operation(operation.type, payload);
+    // The payload of a pairing holds the invite; nothing here keeps a copy of it.
+    orvo::crypto::wipe(payload);
     if (!decoded) {
         return {};
     }
     if (!*decoded) {
         return {orvo_ui::widget::OperationResult(std::unexpected(decoded->error())), true};
     }
-    const auto& lume_operation = **decoded;
+    auto& lume_operation = **decoded;
     if (actions::effect_class(lume_operation) != kind) {
         return {orvo_ui::widget::OperationResult(
                     std::unexpected(std::string("Lume operation kind does not match its declared contract"))),
             true};
     }
     execute(lume_operation);
+    if (auto* pairing = std::get_if<actions::LumeOperation::PairDevice>(&lume_operation.value)) {
+        orvo::crypto::wipe(pairing->invite);
+    }
     set_dirty();
     return {std::nullopt, true};
 }

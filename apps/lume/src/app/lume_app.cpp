@@ -8,6 +8,7 @@
 #include "history_store/owner_identity.hpp"
 #include "orvo/base/format/format.hpp"
 #include "orvo/media/media_engine.hpp"
+#include "orvo/portal/secret.hpp"
 #include "orvo/ui/presence/presence_ctx.hpp"
 #include "registry/registry.hpp"
 #include "sample/catalogue.hpp"
@@ -21,6 +22,24 @@
 
 namespace app {
 namespace {
+
+// The name under which this device pairs and keeps its secret.
+constexpr std::string_view kDeviceName = "Orvo Lume";
+
+// Device sync keyed by the desktop secret broker. Without a broker that answers there is no
+// key and so no sync: the handle then shows the broker's error.
+DeviceSyncHandle start_device_sync(std::string_view device_name)
+{
+    screens::DeviceSyncSetup setup;
+    setup.secret = [](std::string_view app_name) -> std::expected<orvo::crypto::SecretBytes, std::string> {
+        auto secret = orvo::portal::Secret::retrieve(app_name);
+        if (!secret) {
+            return std::unexpected(secret.error().display());
+        }
+        return std::move(*secret);
+    };
+    return DeviceSyncHandle::start(device_name, std::move(setup));
+}
 
 constexpr std::string_view kDemoStreamUrl = "https://media.lume-demo.invalid/clip.mp4";
 constexpr std::string_view kDemoVideo = "vid_donut";
@@ -109,7 +128,7 @@ LumeApp::~LumeApp()
 void LumeApp::start_services()
 {
     live_ = true;
-    device_sync_ = DeviceSyncHandle::unavailable_because("Device sync is not available in this version yet.");
+    device_sync_ = options_.start_device_sync ? options_.start_device_sync(kDeviceName) : start_device_sync(kDeviceName);
     device_sync_.set_wake(wake_);
     auto history_error = std::move(library_.history_error);
     library_ = sample::empty_library();

@@ -72,6 +72,9 @@ struct LumeAppOptions {
     // Starts a fetch worker on the first request; by default the program's worker.
     std::function<api::FetchHandle()> start_fetch_worker;
     PlayerEngine engine = PlayerEngine::Real;
+    // Starts device sync for a device name; by default from the desktop secret broker, with the
+    // Grayjay transport and the peer store in the user's state folder.
+    std::function<DeviceSyncHandle(std::string_view device_name)> start_device_sync;
 };
 
 // The application object: the root widget of the window, owned by the UI thread for the

@@ -4,6 +4,7 @@
 #include "entry/launch.hpp"
 #include "history_store/owner_history_store.hpp"
 #include "orvo/base/debug.hpp"
+#include "orvo/base/try.hpp"
 #include "orvo/ui/launch/shot_frame.hpp"
 #include "sample/catalogue.hpp"
 
@@ -231,9 +232,7 @@ std::expected<std::optional<SearchStills>, std::string> search_stills(const std:
     {
         auto app = shot_app(setup, library, store);
         const auto path = directory / "search.png";
-        if (auto written = write_shot(*app, path, output); !written) {
-            return std::unexpected(written.error());
-        }
+        LUME_TRY_VOID(write_shot(*app, path, output));
         output.out(fmt::format("  wrote {}", path.string()));
     }
     {
@@ -241,9 +240,7 @@ std::expected<std::optional<SearchStills>, std::string> search_stills(const std:
         home.screen = model::Screen::home();
         auto app = shot_app(setup, std::move(home), store);
         const auto path = directory / "home.png";
-        if (auto written = write_shot(*app, path, output); !written) {
-            return std::unexpected(written.error());
-        }
+        LUME_TRY_VOID(write_shot(*app, path, output));
         output.out(fmt::format("  wrote {}", path.string()));
     }
     return SearchStills {items.playlists};
@@ -360,22 +357,15 @@ ModeResult run_live_shots(
     if (!ytdlp) {
         return fail(fmt::format("yt-dlp backend: {}", ytdlp.error()));
     }
-    if (auto watched = watch_still(directory, **ytdlp, output, setup); !watched) {
-        return std::unexpected(watched.error());
-    }
+    LUME_TRY_VOID(watch_still(directory, **ytdlp, output, setup));
 
     auto live = setup.live();
     if (!live) {
         return fail(fmt::format("skimmer backend: {}", live.error()));
     }
-    auto searched = search_stills(directory, query, **ytdlp, **live, output, setup);
-    if (!searched) {
-        return std::unexpected(searched.error());
-    }
+    LUME_TRY(searched, search_stills(directory, query, **ytdlp, **live, output, setup));
     if (*searched) {
-        if (auto listed = playlist_still(directory, (*searched)->playlists, **ytdlp, output, setup); !listed) {
-            return std::unexpected(listed.error());
-        }
+        LUME_TRY_VOID(playlist_still(directory, (*searched)->playlists, **ytdlp, output, setup));
     }
     output.out(fmt::format("live-shots: done ({})", directory.string()));
     return 0;

@@ -7,13 +7,14 @@
 #include "entry/launch.hpp"
 #include "orvo/base/debug.hpp"
 #include "orvo/base/text.hpp"
+#include "orvo/base/try.hpp"
 #include "orvo/media/media_engine.hpp"
 
 #include <fmt/format.h>
 
 #include <array>
-#include <map>
 #include <cstdio>
+#include <map>
 #include <thread>
 #include <unordered_set>
 
@@ -102,10 +103,7 @@ LiveMaker live_maker()
 BackendMaker live_backend_maker()
 {
     return []() -> std::expected<std::unique_ptr<backend::Backend>, std::string> {
-        auto made = live_maker()();
-        if (!made) {
-            return std::unexpected(made.error());
-        }
+        LUME_TRY(made, live_maker()());
         return std::unique_ptr<backend::Backend>(std::move(*made));
     };
 }

@@ -2,6 +2,7 @@
 
 #include "orvo/base/json/parse.hpp"
 #include "orvo/base/json/writer.hpp"
+#include "orvo/base/try.hpp"
 
 namespace history_store {
 
@@ -18,14 +19,9 @@ std::string HistoryEntryRecord::to_json() const
 
 orvo::json::Result<HistoryEntryRecord> HistoryEntryRecord::from_json(std::string_view text)
 {
-    auto tree = orvo::json::parse(text);
-    if (!tree) {
-        return std::unexpected(std::move(tree).error());
-    }
+    LUME_TRY(tree, orvo::json::parse(text));
     HistoryEntryRecord record;
-    if (auto read = orvo::json::read_record(*tree, record, "struct HistoryEntryRecord"); !read) {
-        return std::unexpected(std::move(read).error());
-    }
+    LUME_TRY_VOID(orvo::json::read_record(*tree, record, "struct HistoryEntryRecord"));
     return record;
 }
 

@@ -1,6 +1,7 @@
 #include "history_store/history_file.hpp"
 
 #include "history_store/history_keys.hpp"
+#include "orvo/base/try.hpp"
 #include "orvo/runtime/unique_fd.hpp"
 
 #include <fmt/format.h>
@@ -57,9 +58,7 @@ std::expected<std::optional<HistoryFileContents>, HistoryFileError> read_history
         return std::unexpected(HistoryFileError {HistoryFileError::Kind::Inspect,
             fmt::format("could not inspect history file: {}", errno_text(errno))});
     }
-    if (auto checked = check_target(before); !checked) {
-        return std::unexpected(checked.error());
-    }
+    LUME_TRY_VOID(check_target(before));
 
     // O_NONBLOCK keeps a FIFO swapped in after the check from stalling the open.
     orvo::runtime::UniqueFd file(

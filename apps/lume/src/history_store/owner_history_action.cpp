@@ -3,6 +3,7 @@
 #include "history_store/history_entry_record.hpp"
 #include "history_store/history_keys.hpp"
 #include "orvo/base/json/parse.hpp"
+#include "orvo/base/try.hpp"
 #include "orvo/base/utf8.hpp"
 
 #include <fmt/format.h>
@@ -53,28 +54,16 @@ std::string OwnerHistoryAction::serialize_to_string() const
 
 orvo::json::Result<OwnerHistoryAction> OwnerHistoryAction::deserialize(std::string_view text)
 {
-    auto tree = orvo::json::parse(text);
-    if (!tree) {
-        return std::unexpected(std::move(tree).error());
-    }
-    auto variant = orvo::json::read_tagged<Variant>(*tree, "OwnerHistoryAction");
-    if (!variant) {
-        return std::unexpected(std::move(variant).error());
-    }
+    LUME_TRY(tree, orvo::json::parse(text));
+    LUME_TRY(variant, orvo::json::read_tagged<Variant>(*tree, "OwnerHistoryAction"));
     return OwnerHistoryAction(std::move(*variant));
 }
 
 std::expected<void, ActionError> OwnerHistoryAction::apply(const am::Document& doc, am::Transaction& tx) const
 {
-    auto history = ensure_map(doc, tx, am::ObjId::root(), keys::owner_history);
-    if (!history) {
-        return std::unexpected(std::move(history).error());
-    }
+    LUME_TRY(history, ensure_map(doc, tx, am::ObjId::root(), keys::owner_history));
     if (const auto* entry = get_if<SetEntry>()) {
-        auto entries = ensure_map(doc, tx, *history, keys::entries);
-        if (!entries) {
-            return std::unexpected(std::move(entries).error());
-        }
+        LUME_TRY(entries, ensure_map(doc, tx, *history, keys::entries));
         // The JSON writer would silently replace ill-formed UTF-8, which would change the
         // mutation id that decides between concurrent records.
         if (!orvo::utf8::is_valid(entry->mutation_id)) {
@@ -88,10 +77,7 @@ std::expected<void, ActionError> OwnerHistoryAction::apply(const am::Document& d
         return {};
     }
     if (const auto* clear = get_if<Clear>()) {
-        auto clears = ensure_map(doc, tx, *history, keys::clears);
-        if (!clears) {
-            return std::unexpected(std::move(clears).error());
-        }
+        LUME_TRY(clears, ensure_map(doc, tx, *history, keys::clears));
         if (auto put = tx.put(*clears, clear->clear_id, fmt::format("{}", clear->cleared_at_ms)); !put) {
             return automerge_failure(put.error());
         }

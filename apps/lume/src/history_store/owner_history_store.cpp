@@ -5,6 +5,7 @@
 #include "history_store/history_keys.hpp"
 #include "history_store/logger.hpp"
 #include "history_store/owner_history_operation.hpp"
+#include "orvo/base/try.hpp"
 #include "orvo/crypto/blake3.hpp"
 #include "orvo/crypto/random.hpp"
 #include "orvo/runtime/atomic_file.hpp"
@@ -170,10 +171,7 @@ std::expected<void, HistoryStoreError> OwnerHistoryStore::persist()
         }
         return {};
     }
-    auto candidate = copy_document();
-    if (!candidate) {
-        return std::unexpected(std::move(candidate).error());
-    }
+    LUME_TRY(candidate, copy_document());
     auto written = write_candidate(*candidate, Compaction::Never);
     if (!written) {
         return std::unexpected(HistoryStoreError {std::move(written).error().message});
@@ -204,9 +202,7 @@ OwnerHistoryStore::write_candidate(am::Document& candidate, Compaction compactio
     };
 
     if (!path_) {
-        if (auto compacted = compact_if_large(); !compacted) {
-            return std::unexpected(std::move(compacted).error());
-        }
+        LUME_TRY_VOID(compact_if_large());
         if (disabled_) {
             return persistence_error("owner history persistence is disabled pending recovery");
         }
@@ -256,9 +252,7 @@ OwnerHistoryStore::write_candidate(am::Document& candidate, Compaction compactio
         }
     }
 
-    if (auto compacted = compact_if_large(); !compacted) {
-        return std::unexpected(std::move(compacted).error());
-    }
+    LUME_TRY_VOID(compact_if_large());
     const auto bytes = candidate.save();
     if (bytes.size() > keys::max_file_bytes) {
         return persistence_error("history store exceeds its size limit");

@@ -2,6 +2,7 @@
 
 #include "history_store/logger.hpp"
 #include "orvo/base/fnv.hpp"
+#include "orvo/base/try.hpp"
 #include "orvo/base/utf8.hpp"
 #include "orvo/crypto/hex.hpp"
 #include "orvo/crypto/uuid.hpp"
@@ -137,9 +138,7 @@ std::expected<void, std::string> write_new_id(int folder_fd, std::string_view id
 std::expected<std::string, std::string> load_or_store(
     const std::filesystem::path& folder, const std::string& fresh)
 {
-    if (auto created = create_folders(folder); !created) {
-        return std::unexpected(created.error());
-    }
+    LUME_TRY_VOID(create_folders(folder));
     UniqueFd folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder_fd) {
         return std::unexpected(fmt::format("could not open {}: {}", folder.string(), errno_text(errno)));
@@ -167,9 +166,7 @@ std::expected<std::string, std::string> load_or_store(
         && errno != ENOENT) {
         return std::unexpected(fmt::format("could not replace the owner-id file: {}", errno_text(errno)));
     }
-    if (auto written = write_new_id(folder_fd.get(), fresh); !written) {
-        return std::unexpected(written.error());
-    }
+    LUME_TRY_VOID(write_new_id(folder_fd.get(), fresh));
     return fresh;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace model {
@@ -10,7 +11,8 @@ struct Comment {
     std::string author;
     std::string initials;
     std::string text;
-    std::uint64_t likes = 0;
+    // None when the service gave a count that could not be read: shown as no count at all.
+    std::optional<std::uint64_t> likes = 0;
     std::string time_ago;
     bool pinned = false;
     bool hearted = false;

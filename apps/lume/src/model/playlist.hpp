@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,8 @@ struct Playlist {
     std::string channel_name;
     std::string thumbnail_url; // empty when not known
     std::string seed;
-    std::uint64_t video_count = 0;
+    // None when the service gave a count that could not be read: shown as no count at all.
+    std::optional<std::uint64_t> video_count = 0;
     std::vector<std::string> video_ids;
 
     friend bool operator==(const Playlist&, const Playlist&) = default;

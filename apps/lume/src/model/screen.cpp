@@ -1,6 +1,7 @@
 #include "model/screen.hpp"
 
 #include "orvo/base/debug.hpp"
+#include "orvo/base/try.hpp"
 
 namespace model {
 
@@ -41,15 +42,11 @@ orvo::json::Value to_value(const Screen& screen)
 
 orvo::json::Result<void> read(const orvo::json::Value& value, Screen& out)
 {
-    auto ref = orvo::json::read_variant(value, std::span<const std::string_view>(screen_names));
-    if (!ref)
-        return std::unexpected(std::move(ref).error());
+    LUME_TRY(ref, orvo::json::read_variant(value, std::span<const std::string_view>(screen_names)));
     auto const kind = static_cast<Screen::Kind>(ref->index);
     Screen screen {kind, {}};
     if (Screen::carries_text(kind)) {
-        auto content = orvo::json::expect_newtype(*ref);
-        if (!content)
-            return std::unexpected(std::move(content).error());
+        LUME_TRY(content, orvo::json::expect_newtype(*ref));
         if (auto text = orvo::json::read(**content, screen.text); !text)
             return text;
     } else if (auto unit = orvo::json::expect_unit(*ref); !unit) {

@@ -1,9 +1,17 @@
 #include "screens/device_sync_handle.hpp"
 
+#include "orvo/crypto/sha256.hpp"
+#include "orvo/crypto/wipe.hpp"
 #include "orvo/runtime/channel/channel.hpp"
+#include "orvo/runtime/named_thread.hpp"
+#include "orvo/runtime/xdg_paths.hpp"
+#include "sync/peer_store.hpp"
+#include "sync/sync_worker.hpp"
+#include "sync/transport/grayjay_transport.hpp"
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 namespace screens {
 namespace {
@@ -25,23 +33,109 @@ std::int64_t now_seconds()
         .count();
 }
 
-device_sync::PeerRecord demo_peer(std::string id, std::string name, bool pending)
+device_sync::PeerRecord demo_peer(std::string id, std::string name, std::string key, std::string address)
 {
     device_sync::PeerRecord peer;
     peer.id = std::move(id);
     peer.name = std::move(name);
-    peer.descriptor.public_key = peer.id;
-    peer.descriptor.addresses = {"192.168.1.24"};
+    peer.descriptor.public_key = std::move(key);
+    peer.descriptor.addresses = {std::move(address)};
     peer.descriptor.port = 12315;
-    peer.pending_approval = pending;
-    if (!pending) {
-        peer.approved_at = now_seconds() - 86'400;
-        peer.last_sync_at = now_seconds() - 720;
-    }
     return peer;
 }
 
+constexpr std::string_view key_label = "qaxe.mirn.holvent-drass-pikow-k4z";
+constexpr std::size_t min_secret_bytes = 16;
+
 } // namespace
+
+std::vector<std::uint8_t> device_key_material(std::span<const std::uint8_t> secret)
+{
+    // The label, its terminating zero byte, then the secret.
+    std::vector<std::uint8_t> input(key_label.size() + 1 + secret.size(), 0);
+    std::memcpy(input.data(), key_label.data(), key_label.size());
+    if (!secret.empty()) {
+        std::memcpy(input.data() + key_label.size() + 1, secret.data(), secret.size());
+    }
+    auto digest = orvo::crypto::sha256(input);
+    orvo::crypto::wipe(input);
+    std::vector<std::uint8_t> material(digest.begin(), digest.end());
+    std::ranges::fill(digest, std::uint8_t {0});
+    return material;
+}
+
+namespace {
+
+// The device's key pair from the secret broker, and the transport built on it.
+std::expected<std::pair<std::string, std::unique_ptr<device_sync::transport::SyncTransport>>, device_sync::SyncError>
+prepare_transport(std::string_view device_name, const DeviceSyncSetup& setup)
+{
+    using device_sync::SyncError;
+    if (!setup.secret) {
+        return std::unexpected(SyncError::device_key("no secret broker is available"));
+    }
+    auto secret = setup.secret(device_name);
+    if (!secret) {
+        return std::unexpected(SyncError::device_key(secret.error()));
+    }
+    if (secret->size() < min_secret_bytes) {
+        return std::unexpected(SyncError::device_key("host secret broker returned insufficient key material"));
+    }
+    auto material = device_key_material(secret->bytes());
+    *secret = orvo::crypto::SecretBytes {};
+    auto keys = device_sync::device_keypair(material);
+    orvo::crypto::wipe(material);
+    if (!keys) {
+        return std::unexpected(keys.error());
+    }
+    std::string local_key = keys->public_key_base64();
+    std::unique_ptr<device_sync::transport::SyncTransport> transport = setup.make_transport
+        ? setup.make_transport(std::move(*keys), std::string(device_name))
+        : std::make_unique<device_sync::transport::GrayjayTransport>(std::move(*keys), std::string(device_name));
+    return std::pair {std::move(local_key), std::move(transport)};
+}
+
+} // namespace
+
+DeviceSyncHandle DeviceSyncHandle::start(std::string_view device_name, DeviceSyncSetup setup)
+{
+    auto state = setup.state_dir ? setup.state_dir : orvo::xdg_paths::state_dir();
+    if (!state) {
+        return unavailable_with_error(
+            device_sync::SyncError::peer_store("no private state directory is available").to_string());
+    }
+    auto peer_store_path = *state / device_sync::peer_store_folder_name / device_sync::peer_store_file_name;
+
+    auto [commands_tx, commands_rx] = orvo::channel::bounded<device_sync::SyncCommand>(kSyncCommandCapacity);
+    auto [events_tx, events_rx] = orvo::channel::unbounded<device_sync::SyncEvent>();
+    // The secret broker may take long to answer (it can ask the user to unlock the keyring), so
+    // the key is made on the worker thread and the window never waits for it. Until the worker
+    // reports, the handle shows that it is loading; commands sent meanwhile wait in the queue.
+    auto worker = orvo::spawn_named(std::string(kSyncThreadName),
+        [commands = std::move(commands_rx), events = std::move(events_tx), path = std::move(peer_store_path),
+            name = std::string(device_name), setup = std::move(setup)]() mutable {
+            auto prepared = prepare_transport(name, setup);
+            if (!prepared) {
+                device_sync::SyncStatus failed {prepared.error().to_string(), {}, std::nullopt,
+                    device_sync::SyncStatusKind::Unavailable};
+                static_cast<void>(events.send(device_sync::SyncEvent {device_sync::SyncEvent::Status {std::move(failed)}}));
+                return;
+            }
+            auto clock = setup.make_clock ? setup.make_clock() : std::make_unique<device_sync::SystemWorkerClock>();
+            device_sync::run_worker(std::move(commands), std::move(events), std::move(path),
+                std::move(prepared->first), std::move(prepared->second), std::move(clock));
+        });
+    if (!worker) {
+        return unavailable_with_error("Could not start the device-sync worker.");
+    }
+    // The handle never waits for the worker: it ends on its own once the command channel closes.
+    worker->detach();
+
+    device_sync::SyncStatus status;
+    status.message = "Loading approved devices…";
+    status.kind = device_sync::SyncStatusKind::Ready;
+    return DeviceSyncHandle(std::move(commands_tx), std::move(events_rx), std::move(status));
+}
 
 DeviceSyncHandle::DeviceSyncHandle(orvo::channel::Sender<device_sync::SyncCommand> commands,
     orvo::channel::Receiver<device_sync::SyncEvent> events, device_sync::SyncStatus status)
@@ -60,10 +154,10 @@ DeviceSyncHandle::DeviceSyncHandle(device_sync::SyncStatus status, bool availabl
 
 DeviceSyncHandle DeviceSyncHandle::unavailable()
 {
-    return unavailable_because(std::string(kSyncUnavailableMessage));
+    return unavailable_with_error(std::string(kSyncUnavailableMessage));
 }
 
-DeviceSyncHandle DeviceSyncHandle::unavailable_because(std::string message)
+DeviceSyncHandle DeviceSyncHandle::unavailable_with_error(std::string message)
 {
     device_sync::SyncStatus status;
     status.message = std::move(message);
@@ -74,11 +168,15 @@ DeviceSyncHandle DeviceSyncHandle::unavailable_because(std::string message)
 DeviceSyncHandle DeviceSyncHandle::sample()
 {
     device_sync::SyncStatus status;
-    status.message = "Paired with 2 devices. Last sync 12 minutes ago.";
-    status.local_key = "pJ3kV9xQ2mT7wL5nR8sB4cF6hD1gY0zA3eU7iO9qW2k=";
+    status.message = "Two devices are ready; one awaits your approval.";
+    status.local_key = "Zt6Lk9Qv2Hs5Bp8Nw3Xr";
     status.kind = device_sync::SyncStatusKind::Ready;
-    status.peers.push_back(demo_peer("Xb7mQ2kL9pR4tV8wZ1nC5fH3jD6gS0aE2uY7iO4qW9e=", "Pixel 8 · Grayjay", false));
-    status.peers.push_back(demo_peer("Mn4cT8vB2xK6pL0qR3sW7yF1hJ5gD9aE8uI2oZ6tQ4r=", "Living-room tablet", true));
+    auto phone = demo_peer("6A:1C:92:7E:4B:80", "Travel phone", "visual-active-key", "192.0.2.10");
+    phone.approved_at = 1;
+    phone.last_sync_at = now_seconds() - 180;
+    auto tablet = demo_peer("B5:73:0D:11:9A:CE", "Living-room tablet", "visual-pending-key", "192.0.2.11");
+    tablet.pending_approval = true;
+    status.peers = {std::move(phone), std::move(tablet)};
     // The sample has no worker behind it; it is shown as available so that its controls
     // render as they do in the live application, and every send is refused.
     return DeviceSyncHandle(std::move(status), true);
@@ -145,12 +243,12 @@ bool DeviceSyncHandle::revoke(std::string peer_id)
 
 std::string DeviceSyncHandle::take_invite()
 {
-    std::string text = invite_->get();
-    invite_->set({});
-    std::string result = trimmed(text);
-    // Overwrite the copy we held before it is freed; the invite carries pairing secrets.
-    std::fill(text.begin(), text.end(), '\0');
-    return result;
+    // The invite carries a pairing code: the buffer's storage is overwritten, not just emptied.
+    return invite_->with_text([](std::string& text) {
+        std::string result = trimmed(text);
+        orvo::crypto::wipe(text);
+        return result;
+    });
 }
 
 DeviceSyncHandle::Polled DeviceSyncHandle::poll_events()
@@ -167,6 +265,8 @@ DeviceSyncHandle::Polled DeviceSyncHandle::poll_events()
             }
         } else if (auto* pulled = std::get_if<device_sync::SyncEvent::Pulled>(&event->value)) {
             polled.pulled.push_back(std::move(pulled->snapshot));
+        } else {
+            polled.snapshot_wanted = true;
         }
     }
     return polled;

@@ -1,16 +1,25 @@
 #pragma once
 
+#include "orvo/crypto/secret_bytes.hpp"
 #include "orvo/runtime/channel/receiver.hpp"
 #include "orvo/runtime/channel/sender.hpp"
 #include "orvo/ui/local_state/text_buffer.hpp"
+#include "sync/static_keypair.hpp"
 #include "sync/sync_command.hpp"
 #include "sync/sync_event.hpp"
 #include "sync/sync_snapshot.hpp"
 #include "sync/sync_status.hpp"
+#include "sync/transport/sync_transport.hpp"
+#include "sync/worker_clock.hpp"
 
 #include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +29,28 @@ namespace screens {
 
 inline constexpr std::size_t kSyncCommandCapacity = 8;
 inline constexpr std::string_view kSyncUnavailableMessage = "Start the live app to initialize device sync.";
+inline constexpr std::string_view kSyncThreadName = "lume-grayjay-sync";
+
+// The desktop secret broker as device sync sees it: the application's stable secret for an
+// application name, or the broker's own error text.
+using SecretSource
+    = std::function<std::expected<orvo::crypto::SecretBytes, std::string>(std::string_view app_name)>;
+
+// What `DeviceSyncHandle::start` builds its worker from; tests replace the parts that reach
+// outside the process.
+struct DeviceSyncSetup {
+    SecretSource secret;
+    // Where "orvo-lume/grayjay-peers.json" lives; the user's state folder when absent.
+    std::optional<std::filesystem::path> state_dir;
+    // The transport for this device's key pair and name; the Grayjay transport when empty.
+    std::function<std::unique_ptr<device_sync::transport::SyncTransport>(device_sync::StaticKeypair, std::string)>
+        make_transport;
+    std::function<std::unique_ptr<device_sync::WorkerClock>()> make_clock;
+};
+
+// The key material of a device: SHA-256 over "qaxe.mirn.holvent-drass-pikow-k4z", one zero byte
+// and the broker's secret. The same secret always gives the same key.
+[[nodiscard]] std::vector<std::uint8_t> device_key_material(std::span<const std::uint8_t> secret);
 
 // The application's side of device sync: the sync worker's event receiver and command
 // sender, whether encrypted sync can run, the latest status, and the pairing-invite text
@@ -33,11 +64,17 @@ public:
     DeviceSyncHandle(orvo::channel::Sender<device_sync::SyncCommand> commands,
         orvo::channel::Receiver<device_sync::SyncEvent> events, device_sync::SyncStatus status);
 
+    // Starts the "lume-grayjay-sync" worker, which derives this device's key from the secret
+    // broker's answer, builds the transport and serves the peer store. Never fails and never
+    // waits for the broker: a failure reaches the status (kind `Unavailable`, saying why) as
+    // the worker's first event, after which the worker is gone.
+    [[nodiscard]] static DeviceSyncHandle start(std::string_view device_name, DeviceSyncSetup setup);
+
     // No worker; unavailable, with the status message "Start the live app to initialize
     // device sync.".
     [[nodiscard]] static DeviceSyncHandle unavailable();
     // No worker; unavailable with the given failure text as its status message.
-    [[nodiscard]] static DeviceSyncHandle unavailable_because(std::string message);
+    [[nodiscard]] static DeviceSyncHandle unavailable_with_error(std::string message);
     // No worker; a fixed demonstration status with two paired devices, one approved and
     // one waiting for approval.
     [[nodiscard]] static DeviceSyncHandle sample();
@@ -48,7 +85,12 @@ public:
     DeviceSyncHandle& operator=(const DeviceSyncHandle&) = delete;
     ~DeviceSyncHandle();
 
-    [[nodiscard]] bool available() const { return available_; }
+    // Whether encrypted sync can run: a worker exists (or the demonstration stands in for one)
+    // and has not reported that it is unavailable.
+    [[nodiscard]] bool available() const
+    {
+        return available_ && status_.kind != device_sync::SyncStatusKind::Unavailable;
+    }
     [[nodiscard]] const device_sync::SyncStatus& status() const { return status_; }
     [[nodiscard]] const orvo_ui::local_state::SharedTextBuffer& invite() const { return invite_; }
 
@@ -59,12 +101,13 @@ public:
     bool pair(std::string invite);
     bool approve(std::string peer_id);
     bool revoke(std::string peer_id);
-    // The invite text, trimmed; the buffer is wiped.
+    // The invite text, trimmed; the buffer's storage is overwritten with zeros and left empty.
     [[nodiscard]] std::string take_invite();
 
     struct Polled {
         bool changed = false; // the status changed
         std::vector<device_sync::SyncSnapshot> pulled; // in arrival order
+        bool snapshot_wanted = false; // the worker is due to sync again: send it a fresh `Sync`
     };
     // Takes every waiting event without blocking.
     [[nodiscard]] Polled poll_events();

@@ -37,8 +37,10 @@ orvo_ui::widget::Scrollable playlist(const model::Library& library, const orvo_u
                     .with_child(widgets::text(list.title, 26.0f)
                                     .with_weight(orvo_ui::text::FontWeight::Semibold)
                                     .with_max_lines(2))
-                    .with_child(widgets::text_colored(fmt::format("{}  •  {} videos", list.channel_name,
-                                                          orvo::format::compact_count(list.video_count)),
+                    .with_child(widgets::text_colored(list.video_count
+                                                          ? fmt::format("{}  •  {} videos", list.channel_name,
+                                                                orvo::format::compact_count(*list.video_count))
+                                                          : list.channel_name,
                         13.5f, theme.text_secondary)
                                     .with_max_lines(1));
     if (!rows.empty()) {

@@ -101,7 +101,10 @@ Flex creator_card(const model::Library& library, const orvo_ui::theme::Theme& th
 Flex playlist_card(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue,
     const model::Playlist& playlist, const ImageStoreRef& store)
 {
-    const std::string count = fmt::format("{} videos", orvo::format::compact_count(playlist.video_count));
+    // An unknown count leaves the badge with its icon alone and the card without a count line.
+    const std::string count = playlist.video_count
+        ? fmt::format("{} videos", orvo::format::compact_count(*playlist.video_count))
+        : std::string();
     widgets::Thumbnail thumbnail(playlist.seed, 0);
     if (store) {
         thumbnail = std::move(thumbnail).with_image(store, playlist.thumbnail_url);
@@ -112,7 +115,7 @@ Flex playlist_card(const orvo_ui::theme::Theme& theme, const widgets::IntentQueu
                      .with_gap(5.0f)
                      .with_surface(fill_of(orvo_ui::color::Color::black().with_alpha(0.78f), 6.0))
                      .with_child(IconWidget(Icon::List, 12.0f).with_color(white))
-                     .with_child(widgets::text_colored(count, 11.0f, white));
+                     .with_child_if(!count.empty(), widgets::text_colored(count, 11.0f, white));
     // The badge sits in an overlay over the picture's bottom-right corner.
     Flex picture = Flex::column()
                        .with_width(SizeSpec::full())
@@ -149,7 +152,7 @@ Flex playlist_card(const orvo_ui::theme::Theme& theme, const widgets::IntentQueu
                         .with_child(widgets::text_colored(
                             fmt::format("{} • Playlist", playlist.channel_name), 12.5f, theme.text_secondary)
                                         .with_max_lines(1))
-                        .with_child(widgets::text_colored(count, 12.5f, theme.text_secondary))));
+                        .with_child_if(!count.empty(), widgets::text_colored(count, 12.5f, theme.text_secondary))));
 }
 
 } // namespace

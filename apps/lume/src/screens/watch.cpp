@@ -227,8 +227,9 @@ Flex comment_row(const orvo_ui::theme::Theme& theme, const model::Comment& comme
                       .with_gap(6.0f)
                       .with_cross_align(CrossAlign::Center)
                       .with_child(IconWidget(Icon::ThumbsUp, 13.0f).with_color(theme.text_secondary))
-                      .with_child(widgets::text_colored(
-                          orvo::format::compact_count(comment.likes), 11.5f, theme.text_secondary))
+                      .with_child_if(comment.likes.has_value(),
+                          widgets::text_colored(orvo::format::compact_count(comment.likes.value_or(0)), 11.5f,
+                              theme.text_secondary))
                       .with_child(fixed_box(8.0f, 1.0f));
     if (comment.replies != 0) {
         footer = std::move(footer).with_child(

@@ -4,6 +4,7 @@
 #include "orvo/base/json/parse.hpp"
 #include "orvo/base/json/read.hpp"
 #include "orvo/base/json/value.hpp"
+#include "orvo/base/try.hpp"
 
 #include <cstdint>
 #include <map>
@@ -45,12 +46,9 @@ template<class Visit>
 // Parses one JSON value (only white space around it) and reads it with `read`.
 template<class T, class Read> [[nodiscard]] Result<T> read_payload(std::string_view json, Read&& read)
 {
-    auto tree = orvo::json::parse(json);
-    if (!tree)
-        return std::unexpected(std::move(tree).error());
+    LUME_TRY(tree, orvo::json::parse(json));
     T out {};
-    if (auto result = read(*tree, out); !result)
-        return std::unexpected(std::move(result).error());
+    LUME_TRY_VOID(read(*tree, out));
     return out;
 }
 

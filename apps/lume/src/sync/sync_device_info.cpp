@@ -1,5 +1,6 @@
 #include "sync/sync_device_info.hpp"
 
+#include "orvo/base/try.hpp"
 #include "sync/base64.hpp"
 #include "sync/record_fields.hpp"
 
@@ -43,9 +44,7 @@ orvo::json::Result<void> SyncDeviceInfo::read(const orvo::json::Value& value, Sy
 
 std::expected<void, SyncError> SyncDeviceInfo::validate() const
 {
-    auto key = decode_base64_any(public_key);
-    if (!key)
-        return std::unexpected(key.error());
+    LUME_TRY(key, decode_base64_any(public_key));
     auto const bad_address
         = [](const std::string& address) { return address.empty() || address.size() > 255; };
     if (key->size() != 32 || addresses.empty() || addresses.size() > 8

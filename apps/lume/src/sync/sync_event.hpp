@@ -7,8 +7,9 @@
 
 namespace device_sync {
 
-// Events from the sync worker to the application: a new status, or the data merged from every
-// device in one sync pass.
+// Events from the sync worker to the application: a new status, the data merged from every
+// device in one sync pass, or a request for a fresh snapshot of the library when the worker
+// is due to sync again (it cannot read the library itself).
 struct SyncEvent {
     struct Status {
         SyncStatus status;
@@ -19,7 +20,11 @@ struct SyncEvent {
         friend bool operator==(const Pulled&, const Pulled&) = default;
     };
 
-    std::variant<Status, Pulled> value;
+    struct SnapshotWanted {
+        friend bool operator==(const SnapshotWanted&, const SnapshotWanted&) = default;
+    };
+
+    std::variant<Status, Pulled, SnapshotWanted> value;
 
     friend bool operator==(const SyncEvent&, const SyncEvent&) = default;
 };

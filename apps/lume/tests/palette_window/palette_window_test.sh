@@ -60,6 +60,10 @@ for ((i = 0; i < 100; i++)); do
   sleep 0.05
 done
 export DISPLAY=":$display"
+# The live application asks the desktop's Secret Service for its device-sync key. There is none
+# here: a session bus that cannot be reached keeps it (and libsecret's autolaunch of a bus on
+# this display) out, and device sync reports that it is unavailable.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$out/no-session-bus"
 
 # The shared library document and the history go to the test's own folders.
 XDG_DATA_HOME="$out/data" XDG_CONFIG_HOME="$out/config" XDG_STATE_HOME="$out/state" \

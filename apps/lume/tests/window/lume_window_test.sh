@@ -70,6 +70,10 @@ for ((i = 0; i < 100; i++)); do
   sleep 0.05
 done
 export DISPLAY=":$display"
+# The live application asks the desktop's Secret Service for its device-sync key. There is none
+# here: a session bus that cannot be reached keeps it (and libsecret's autolaunch of a bus on
+# this display) out, and device sync reports that it is unavailable.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$out/no-session-bus"
 
 window=
 title() { xdotool getwindowname "$window" 2>/dev/null; }

@@ -162,7 +162,7 @@ model::Playlist playlist_from_item(const skimmer::model::PlaylistItem& item)
     record.channel_id = item.channel ? item.channel->id : std::string();
     record.channel_name = item.channel ? item.channel->name : std::string("Unknown");
     record.thumbnail_url = best_thumbnail_url(item.thumbnail);
-    record.video_count = item.video_count.value_or(0);
+    record.video_count = item.video_count;
     return record;
 }
 
@@ -172,7 +172,7 @@ model::Comment comment_from(const skimmer::model::Comment& comment)
     record.author = comment.author ? comment.author->name : std::string("Unknown");
     record.initials = initials(record.author);
     record.text = comment.text;
-    record.likes = comment.like_count.value_or(0);
+    record.likes = comment.like_count;
     record.time_ago = comment.publish_date;
     record.pinned = comment.pinned;
     record.hearted = comment.hearted;
@@ -196,7 +196,7 @@ PlaylistContents playlist_contents(skimmer::model::Playlist playlist)
     record.title = std::move(playlist.name);
     record.channel_id = playlist.channel ? playlist.channel->id : std::string();
     record.channel_name = playlist.channel ? playlist.channel->name : std::string("Unknown");
-    record.video_count = playlist.video_count.value_or(0);
+    record.video_count = playlist.video_count;
     for (const auto& video : contents.videos) {
         record.video_ids.push_back(video.id);
     }

@@ -1,6 +1,7 @@
 #include "sync/transport/invite.hpp"
 
 #include "orvo/base/json/parse.hpp"
+#include "orvo/base/try.hpp"
 #include "orvo/crypto/wipe.hpp"
 #include "sync/base64.hpp"
 
@@ -70,9 +71,7 @@ void wipe_code(SyncDeviceInfo& info)
 // Reads a description from JSON text, wiping the parsed copy of its texts either way.
 orvo::json::Result<SyncDeviceInfo> read_description(std::string_view json)
 {
-    auto tree = orvo::json::parse(json);
-    if (!tree)
-        return std::unexpected(std::move(tree).error());
+    LUME_TRY(tree, orvo::json::parse(json));
     SyncDeviceInfo info;
     auto read = SyncDeviceInfo::read(*tree, info);
     wipe_strings(*tree);
@@ -121,9 +120,7 @@ std::expected<SyncDeviceInfo, SyncError> decode_invite(std::string_view invite)
         return handed_over(*info);
     }
 
-    auto bytes = decode_base64_any(invite_blob(text));
-    if (!bytes)
-        return std::unexpected(bytes.error());
+    LUME_TRY(bytes, decode_base64_any(invite_blob(text)));
     if (bytes->size() > max_invite_length) {
         orvo::crypto::wipe(*bytes);
         return std::unexpected(SyncError::pairing("decoded pairing invite is too large"));

@@ -1,5 +1,6 @@
 #include "sync/transport/noise_connection.hpp"
 
+#include "orvo/base/try.hpp"
 #include "orvo/base/utf8.hpp"
 #include "orvo/crypto/uuid.hpp"
 #include "orvo/runtime/gzip.hpp"
@@ -122,15 +123,11 @@ std::expected<void, SyncError> NoiseConnection::write_packet(std::span<const std
 
 std::expected<Packet, SyncError> NoiseConnection::read_packet()
 {
-    auto length_word = m_socket.read_exact(4);
-    if (!length_word)
-        return std::unexpected(length_word.error());
+    LUME_TRY(length_word, m_socket.read_exact(4));
     std::uint32_t const length = read_u32(std::span<const std::uint8_t, 4>(length_word->data(), 4));
     if (length > max_frame_length)
         return std::unexpected(SyncError::transport(fmt::format("frame too large: {}", length)));
-    auto ciphertext = m_socket.read_exact(length);
-    if (!ciphertext)
-        return std::unexpected(ciphertext.error());
+    LUME_TRY(ciphertext, m_socket.read_exact(length));
     auto plaintext = m_session.receive.decrypt_with_ad({}, *ciphertext);
     if (!plaintext)
         return std::unexpected(SyncError::noise(plaintext.error().message));
@@ -162,15 +159,11 @@ std::string authorized_name(std::span<const std::uint8_t> payload)
 std::expected<ReceivedMessage, SyncError> NoiseConnection::read_message()
 {
     while (true) {
-        auto packet = read_packet();
-        if (!packet)
-            return std::unexpected(packet.error());
+        LUME_TRY(packet, read_packet());
         switch (packet->opcode) {
         case static_cast<std::uint8_t>(PacketOpcode::Ping):
-            if (auto answered
-                = write_packet(encode_packet(static_cast<std::uint8_t>(PacketOpcode::Pong), 0, 0, {}));
-                !answered)
-                return std::unexpected(answered.error());
+            LUME_TRY_VOID(
+                write_packet(encode_packet(static_cast<std::uint8_t>(PacketOpcode::Pong), 0, 0, {})));
             break;
         case static_cast<std::uint8_t>(PacketOpcode::Authorization):
             if (packet->sub_opcode == 0)
@@ -179,23 +172,17 @@ std::expected<ReceivedMessage, SyncError> NoiseConnection::read_message()
                 return ReceivedRefused {};
             break;
         case static_cast<std::uint8_t>(PacketOpcode::StreamSegment): {
-            auto completed = m_streams.accept(packet->sub_opcode, packet->payload);
-            if (!completed)
-                return std::unexpected(completed.error());
+            LUME_TRY(completed, m_streams.accept(packet->sub_opcode, packet->payload));
             if (!*completed)
                 break;
             // A completed stream is handled like a data packet; anything else it carried is dropped.
-            auto message = decompress_payload(**completed);
-            if (!message)
-                return std::unexpected(message.error());
+            LUME_TRY(message, decompress_payload(**completed));
             if (*message)
                 return std::move(**message);
             break;
         }
         case static_cast<std::uint8_t>(PacketOpcode::Data): {
-            auto message = decompress_payload(*packet);
-            if (!message)
-                return std::unexpected(message.error());
+            LUME_TRY(message, decompress_payload(*packet));
             return std::move(**message);
         }
         default:

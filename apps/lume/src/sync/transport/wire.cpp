@@ -1,5 +1,6 @@
 #include "sync/transport/wire.hpp"
 
+#include "orvo/base/try.hpp"
 #include "orvo/runtime/gzip.hpp"
 #include "sync/base64.hpp"
 
@@ -11,11 +12,8 @@ std::expected<std::int32_t, SyncError> exchange_protocol_version(int socket, Dea
 {
     std::vector<std::uint8_t> word;
     append_u32(word, static_cast<std::uint32_t>(protocol_version));
-    if (auto written = write_all(socket, word, deadline); !written)
-        return std::unexpected(written.error());
-    auto peer = read_exact(socket, 4, deadline);
-    if (!peer)
-        return std::unexpected(peer.error());
+    LUME_TRY_VOID(write_all(socket, word, deadline));
+    LUME_TRY(peer, read_exact(socket, 4, deadline));
     auto const version
         = static_cast<std::int32_t>(read_u32(std::span<const std::uint8_t, 4>(peer->data(), 4)));
     if (version < minimum_peer_version)
@@ -29,9 +27,7 @@ std::expected<NoiseConnection, SyncError> handshake(orvo::runtime::UniqueFd sock
     std::string device_name, Deadline deadline)
 {
     namespace noise = orvo::crypto::noise;
-    auto expected_bytes = decode_base64_any(expected_peer_key);
-    if (!expected_bytes)
-        return std::unexpected(expected_bytes.error());
+    LUME_TRY(expected_bytes, decode_base64_any(expected_peer_key));
     if (expected_bytes->size() != noise::dh_length)
         return std::unexpected(SyncError::noise("remote static key has an invalid length"));
     noise::PublicKey expected_key {};
@@ -39,8 +35,7 @@ std::expected<NoiseConnection, SyncError> handshake(orvo::runtime::UniqueFd sock
 
     TcpSocket stream(std::move(socket));
     stream.set_deadline(deadline);
-    if (auto version = exchange_protocol_version(stream.fd(), deadline); !version)
-        return std::unexpected(version.error());
+    LUME_TRY_VOID(exchange_protocol_version(stream.fd(), deadline));
 
     auto initiator = noise::HandshakeState::create(
         {noise::Pattern::IK, noise::Role::Initiator, {}, keys.keys(), expected_key, std::nullopt});
@@ -72,18 +67,13 @@ std::expected<NoiseConnection, SyncError> handshake(orvo::runtime::UniqueFd sock
     append_u32(frame, static_cast<std::uint32_t>(pairing_message.size()));
     frame.insert(frame.end(), pairing_message.begin(), pairing_message.end());
     frame.insert(frame.end(), first->begin(), first->end());
-    if (auto written = stream.write_all(frame); !written)
-        return std::unexpected(written.error());
+    LUME_TRY_VOID(stream.write_all(frame));
 
-    auto length_word = stream.read_exact(4);
-    if (!length_word)
-        return std::unexpected(length_word.error());
+    LUME_TRY(length_word, stream.read_exact(4));
     std::uint32_t const length = read_u32(std::span<const std::uint8_t, 4>(length_word->data(), 4));
     if (length > max_frame_length)
         return std::unexpected(SyncError::transport(fmt::format("handshake response too large: {}", length)));
-    auto second = stream.read_exact(length);
-    if (!second)
-        return std::unexpected(second.error());
+    LUME_TRY(second, stream.read_exact(length));
     auto payload = initiator->read_message(*second);
     if (!payload)
         return std::unexpected(SyncError::noise(payload.error().message));

@@ -16,6 +16,9 @@ JSON summary of what the client sent when the connection ends. Scenarios:
   pull-stream   answer the state exchange with a stream data segment at the wrong offset
   trickle-handshake  send the handshake answer one byte a second
   trickle-pull  answer the state exchange with one package, then a frame one byte a second
+  device        a paired device: serve connection after connection until killed, printing one
+                summary per connection; a state exchange is answered with DEVICE_CHANNELS and
+                DEVICE_HISTORY, pushed subscriptions are recorded, a pairing just ends
 """
 import gzip
 import json
@@ -76,6 +79,9 @@ HISTORY = [
     {"video": {"url": "https://www.youtube.com/watch?v=tooShort"}},
     {"video": {"url": "https://example.com/watch?v=dQw4w9WgXcQ"}},
 ]
+
+DEVICE_CHANNELS = ["https://www.youtube.com/@pulledchannel"]
+DEVICE_HISTORY = [{"video": {"url": "https://www.youtube.com/watch?v=dQw4w9WgXcQ", "name": "pulled"}}]
 
 
 class Session:
@@ -194,6 +200,10 @@ def serve(conn, keypair, scenario, summary):
                 record_data(summary, opcode, sub, flag, body)
         return
 
+    if scenario == "device":
+        serve_device(session, summary)
+        return
+
     opcode, sub, flag, body = session.read_other_than_pong()
     record_data(summary, opcode, sub, flag, body)
     first_package = gzip.compress(package(["https://www.youtube.com/@first"]))
@@ -232,14 +242,24 @@ def serve(conn, keypair, scenario, summary):
         session.read_packet()
 
 
-def main():
-    keypair = X25519DH().generate_keypair(PrivateKey(bytes.fromhex(sys.argv[1])))
-    scenario = sys.argv[2]
-    server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    server.bind(("127.0.0.1", 0))
-    server.listen(1)
-    server.settimeout(20)
-    print(server.getsockname()[1], flush=True)
+def serve_device(session, summary):
+    while True:
+        opcode, sub, flag, body = session.read_other_than_pong()
+        if opcode != 4:
+            continue
+        record_data(summary, opcode, sub, flag, body)
+        if sub == 150:
+            session.send_packet(packet(4, 202, 1, gzip.compress(package(DEVICE_CHANNELS))))
+            session.send_packet(packet(4, 203, 1, gzip.compress(json.dumps(DEVICE_HISTORY).encode())))
+            # Hang up once the ping is answered: the client has read everything before it.
+            pongs = summary["pongs"]
+            session.send_packet(packet(0, 0, 0))
+            while summary["pongs"] == pongs:
+                session.read_packet()
+            return
+
+
+def serve_one(server, keypair, scenario):
     summary = {"pairing_code": None, "device_name": None, "pongs": 0, "data": [], "ended": None}
     conn, _ = server.accept()
     conn.settimeout(60)
@@ -254,6 +274,20 @@ def main():
         summary["ended"] = type(error).__name__
     conn.close()
     print(json.dumps(summary), flush=True)
+
+
+def main():
+    keypair = X25519DH().generate_keypair(PrivateKey(bytes.fromhex(sys.argv[1])))
+    scenario = sys.argv[2]
+    server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    server.bind(("127.0.0.1", 0))
+    server.listen(4)
+    print(server.getsockname()[1], flush=True)
+    if scenario == "device":
+        while True:
+            serve_one(server, keypair, scenario)
+    server.settimeout(20)
+    serve_one(server, keypair, scenario)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,355 @@
+#include "sync/sync_worker.hpp"
+
+#include "sync/peer_store.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+namespace device_sync {
+namespace {
+
+constexpr std::size_t name_key_chars = 8;
+
+bool is_approved(const PeerRecord& peer)
+{
+    return !peer.revoked_at && !peer.pending_approval;
+}
+
+// "Grayjay " and the first eight characters of the id. Ids are base64 texts; a longer UTF-8
+// character is never cut in the middle.
+std::string default_peer_name(std::string_view id)
+{
+    std::size_t end = 0;
+    for (std::size_t chars = 0; end < id.size() && chars < name_key_chars; ++chars) {
+        ++end;
+        while (end < id.size() && (static_cast<unsigned char>(id[end]) & 0xC0) == 0x80)
+            ++end;
+    }
+    return fmt::format("Grayjay {}", id.substr(0, end));
+}
+
+void append_unique(std::vector<std::string>& into, const std::vector<std::string>& items)
+{
+    for (auto const& item : items)
+        if (std::ranges::find(into, item) == into.end())
+            into.push_back(item);
+}
+
+void wipe(std::string& text)
+{
+    std::fill(text.data(), text.data() + text.capacity(), '\0');
+    text.clear();
+}
+
+class SyncWorker {
+public:
+    SyncWorker(orvo::channel::Sender<SyncEvent> events, std::filesystem::path peer_store_path, std::string local_key,
+        std::unique_ptr<transport::SyncTransport> transport, std::unique_ptr<WorkerClock> clock)
+        : m_events(std::move(events))
+        , m_peer_store_path(std::move(peer_store_path))
+        , m_local_key(std::move(local_key))
+        , m_transport(std::move(transport))
+        , m_clock(std::move(clock))
+    { }
+
+    // Loads and restores the peer store; false when the worker cannot go on.
+    bool start();
+    void serve(orvo::channel::Receiver<SyncCommand>& commands);
+
+private:
+    void report(SyncStatusKind kind, std::string message)
+    {
+        send_status(m_events, kind, std::move(message), m_local_key, m_peers);
+    }
+    void report_error(const SyncError& error) { report(SyncStatusKind::NeedsAttention, error.to_string()); }
+    void send_event(SyncEvent event) { static_cast<void>(m_events.send(std::move(event))); }
+
+    void sync_pass(const SyncSnapshot& local);
+    std::expected<void, SyncError> pair(std::string_view invite);
+    std::expected<bool, SyncError> approve(const std::string& peer_id);
+    std::expected<bool, SyncError> revoke(const std::string& peer_id);
+    std::expected<void, SyncError> save(const std::vector<PeerRecord>& peers)
+    {
+        return save_peer_store(m_peer_store_path, peers);
+    }
+
+    orvo::channel::Sender<SyncEvent> m_events;
+    std::filesystem::path m_peer_store_path;
+    std::string m_local_key;
+    std::unique_ptr<transport::SyncTransport> m_transport;
+    std::unique_ptr<WorkerClock> m_clock;
+    std::vector<PeerRecord> m_peers;
+    // Approved devices whose stored route the transport refused at start-up, with why. They
+    // stay in the list and need the user's attention (pair again, or revoke); the others are
+    // served as usual.
+    std::vector<std::pair<std::string, SyncError>> m_unrestored;
+    // Whether the application has asked for a sync; only then does silence lead to a re-sync.
+    bool m_sync_requested = false;
+};
+
+bool SyncWorker::start()
+{
+    auto loaded = load_peer_store(m_peer_store_path);
+    if (!loaded) {
+        send_status(m_events, SyncStatusKind::NeedsAttention, loaded.error().to_string(), m_local_key, {});
+        return false;
+    }
+    m_peers = std::move(*loaded);
+
+    std::optional<std::string> first_failure;
+    for (auto& peer : m_peers) {
+        if (!is_approved(peer))
+            continue;
+        if (auto restored = m_transport->restore_peer(peer.descriptor); !restored) {
+            peer.last_error = restored.error().to_string();
+            if (!first_failure)
+                first_failure = fmt::format("Could not restore {}: {}", peer.name, *peer.last_error);
+            m_unrestored.emplace_back(peer.id, restored.error());
+        }
+    }
+    if (first_failure) {
+        report(SyncStatusKind::NeedsAttention, std::move(*first_failure));
+        return true;
+    }
+    const bool any_approved = std::ranges::any_of(m_peers, is_approved);
+    report(SyncStatusKind::Ready,
+        any_approved ? "Approved devices are ready to sync."
+                     : "Paste a Grayjay pairing invite to add your first device.");
+    return true;
+}
+
+void SyncWorker::serve(orvo::channel::Receiver<SyncCommand>& commands)
+{
+    for (;;) {
+        auto command = m_clock->wait_for_command(commands, resync_interval);
+        if (!command) {
+            if (command.error() == orvo::channel::RecvTimeoutError::Disconnected)
+                return;
+            // The snapshot must be the library as it is now, which only the application can
+            // read: ask for one, and the `Sync` it sends runs the pass.
+            if (m_sync_requested)
+                send_event(SyncEvent {SyncEvent::SnapshotWanted {}});
+            continue;
+        }
+        const bool keep_going = std::visit(
+            [&](auto& value) {
+                using T = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<T, SyncCommand::Shutdown>) {
+                    return false;
+                } else if constexpr (std::is_same_v<T, SyncCommand::Sync>) {
+                    m_sync_requested = true;
+                    sync_pass(value.snapshot);
+                } else if constexpr (std::is_same_v<T, SyncCommand::Pair>) {
+                    auto paired = pair(value.invite);
+                    wipe(value.invite);
+                    if (!paired)
+                        report_error(paired.error());
+                } else if constexpr (std::is_same_v<T, SyncCommand::Approve>) {
+                    if (auto approved = approve(value.peer_id); !approved)
+                        report_error(approved.error());
+                } else if constexpr (std::is_same_v<T, SyncCommand::Revoke>) {
+                    if (auto revoked = revoke(value.peer_id); !revoked)
+                        report_error(revoked.error());
+                }
+                return true;
+            },
+            command->value);
+        if (!keep_going)
+            return;
+    }
+}
+
+void SyncWorker::sync_pass(const SyncSnapshot& local)
+{
+    report(SyncStatusKind::Syncing, "Syncing approved devices…");
+
+    std::vector<std::string> ids;
+    for (auto const& peer : m_peers)
+        if (is_approved(peer))
+            ids.push_back(peer.id);
+
+    SyncSnapshot merged;
+    std::size_t failures = 0;
+    auto record_of = [&](const std::string& id) -> PeerRecord* {
+        auto found = std::ranges::find_if(m_peers, [&](const PeerRecord& peer) { return peer.id == id; });
+        return found == m_peers.end() ? nullptr : &*found;
+    };
+    for (auto const& id : ids) {
+        auto unrestored = std::ranges::find_if(m_unrestored, [&](const auto& entry) { return entry.first == id; });
+        if (unrestored != m_unrestored.end()) {
+            // Its last error already says why it cannot be reached.
+            ++failures;
+            continue;
+        }
+        auto pulled = m_transport->pull(id);
+        if (!pulled) {
+            if (auto* peer = record_of(id))
+                peer->last_error = pulled.error().to_string();
+            ++failures;
+            continue;
+        }
+        append_unique(merged.channels, pulled->channels);
+        append_unique(merged.history, pulled->history);
+        if (pulled->settings)
+            merged.settings = std::move(pulled->settings);
+
+        auto pushed = m_transport->push_subscriptions(id, local.channels);
+        auto* peer = record_of(id);
+        if (!pushed) {
+            ++failures;
+            if (peer)
+                peer->last_error = pushed.error().to_string();
+        } else if (peer) {
+            peer->last_sync_at = m_clock->unix_now_secs();
+            peer->last_error.reset();
+        }
+    }
+
+    auto saved = save(m_peers);
+
+    if (!merged.is_empty())
+        send_event(SyncEvent {SyncEvent::Pulled {std::move(merged)}});
+
+    if (failures == 0 && saved) {
+        report(SyncStatusKind::Ready, "Device sync is up to date.");
+        return;
+    }
+    std::string message;
+    if (failures > 0)
+        message = fmt::format("{} device operation(s) failed.", failures);
+    if (!saved) {
+        // The store could not be written: that is this device's fault, not a peer's.
+        if (!message.empty())
+            message += ' ';
+        message += saved.error().to_string();
+    }
+    report(SyncStatusKind::NeedsAttention, std::move(message));
+}
+
+std::expected<void, SyncError> SyncWorker::pair(std::string_view invite)
+{
+    report(SyncStatusKind::Pairing, "Waiting for approval on the other device…");
+    auto peer_id = m_transport->pair(invite);
+    if (!peer_id)
+        return std::unexpected(peer_id.error());
+    const std::string& id = *peer_id;
+
+    const bool refused = std::ranges::any_of(m_peers,
+        [&](const PeerRecord& peer) { return peer.id == id && (peer.revoked_at || peer.pending_approval); });
+    if (refused) {
+        m_transport->forget_peer(id);
+        return std::unexpected(SyncError::revoked());
+    }
+    auto route = m_transport->peer_route(id);
+    if (!route)
+        return std::unexpected(SyncError::peer_store("transport did not expose a public peer route"));
+
+    auto peers = clone_peer_records(m_peers);
+    auto existing = std::ranges::find_if(peers, [&](const PeerRecord& peer) { return peer.id == id; });
+    if (existing != peers.end()) {
+        existing->descriptor = std::move(*route);
+        existing->pending_approval = true;
+        existing->last_error.reset();
+    } else {
+        // Revoked records stay so that their devices cannot pair again unnoticed, but they do
+        // not take a device's place: the store keeps at most 64 records, so the oldest
+        // revocation gives way when the store is full.
+        const auto live = std::ranges::count_if(peers, [](const PeerRecord& peer) { return !peer.revoked_at; });
+        if (static_cast<std::size_t>(live) >= max_live_peers) {
+            m_transport->forget_peer(id);
+            return std::unexpected(SyncError::peer_store("the approved-device limit has been reached"));
+        }
+        if (peers.size() >= max_live_peers) {
+            auto oldest = std::ranges::min_element(peers, [](const PeerRecord& left, const PeerRecord& right) {
+                // Live records sort last; among revoked ones the earliest revocation first.
+                if (left.revoked_at.has_value() != right.revoked_at.has_value())
+                    return left.revoked_at.has_value();
+                return left.revoked_at.value_or(0) < right.revoked_at.value_or(0);
+            });
+            peers.erase(oldest);
+        }
+        PeerRecord record;
+        record.id = id;
+        record.name = default_peer_name(id);
+        record.descriptor = std::move(*route);
+        record.approved_at = m_clock->unix_now_secs();
+        record.pending_approval = true;
+        peers.push_back(std::move(record));
+    }
+    if (auto saved = save(peers); !saved) {
+        // A device that is not in the list keeps no route either.
+        if (existing == peers.end())
+            m_transport->forget_peer(id);
+        return std::unexpected(saved.error());
+    }
+    m_peers = std::move(peers);
+    std::erase_if(m_unrestored, [&](const auto& entry) { return entry.first == id; });
+    report(SyncStatusKind::Ready, "Device authenticated. Review its fingerprint and approve access.");
+    return {};
+}
+
+std::expected<bool, SyncError> SyncWorker::approve(const std::string& peer_id)
+{
+    auto peers = clone_peer_records(m_peers);
+    auto record = std::ranges::find_if(
+        peers, [&](const PeerRecord& peer) { return peer.id == peer_id && !peer.revoked_at; });
+    if (record == peers.end())
+        return false;
+    record->pending_approval = false;
+    record->approved_at = m_clock->unix_now_secs();
+    if (auto saved = save(peers); !saved)
+        return std::unexpected(saved.error());
+    if (auto restored = m_transport->restore_peer(record->descriptor); !restored)
+        return std::unexpected(restored.error());
+    m_peers = std::move(peers);
+    std::erase_if(m_unrestored, [&](const auto& entry) { return entry.first == peer_id; });
+    report(SyncStatusKind::Ready, "Device approved. Sync is ready.");
+    return true;
+}
+
+std::expected<bool, SyncError> SyncWorker::revoke(const std::string& peer_id)
+{
+    auto peers = clone_peer_records(m_peers);
+    auto record = std::ranges::find_if(peers, [&](const PeerRecord& peer) { return peer.id == peer_id; });
+    if (record == peers.end())
+        return false;
+    record->revoked_at = m_clock->unix_now_secs();
+    record->last_error.reset();
+    // A store written by hand may list a key twice; no copy of a revoked key may keep syncing.
+    const auto kept = record - peers.begin();
+    for (auto index = peers.size(); index-- > static_cast<std::size_t>(kept) + 1;)
+        if (peers[index].id == peer_id)
+            peers.erase(peers.begin() + static_cast<std::ptrdiff_t>(index));
+    if (auto saved = save(peers); !saved)
+        return std::unexpected(saved.error());
+    m_peers = std::move(peers);
+    std::erase_if(m_unrestored, [&](const auto& entry) { return entry.first == peer_id; });
+    m_transport->forget_peer(peer_id);
+    report(SyncStatusKind::Ready, "Device revoked. Its key can no longer sync.");
+    return true;
+}
+
+} // namespace
+
+void send_status(orvo::channel::Sender<SyncEvent>& events, SyncStatusKind kind, std::string message,
+    const std::string& local_key, const std::vector<PeerRecord>& peers)
+{
+    SyncStatus status {std::move(message), clone_peer_records(peers), local_key, kind};
+    static_cast<void>(events.send(SyncEvent {SyncEvent::Status {std::move(status)}}));
+}
+
+void run_worker(orvo::channel::Receiver<SyncCommand> commands, orvo::channel::Sender<SyncEvent> events,
+    std::filesystem::path peer_store_path, std::string local_key,
+    std::unique_ptr<transport::SyncTransport> transport, std::unique_ptr<WorkerClock> clock)
+{
+    SyncWorker worker(std::move(events), std::move(peer_store_path), std::move(local_key), std::move(transport),
+        std::move(clock));
+    if (!worker.start())
+        return;
+    worker.serve(commands);
+}
+
+} // namespace device_sync

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "orvo/runtime/channel/receiver.hpp"
+#include "orvo/runtime/channel/sender.hpp"
+#include "sync/peer_record.hpp"
+#include "sync/sync_command.hpp"
+#include "sync/sync_event.hpp"
+#include "sync/sync_status.hpp"
+#include "sync/transport/sync_transport.hpp"
+#include "sync/worker_clock.hpp"
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace device_sync {
+
+// How long the command channel may stay silent before the worker asks for a fresh snapshot
+// and syncs again (only once the application has asked for one sync).
+inline constexpr std::chrono::seconds resync_interval {300};
+// The most devices the peer store keeps that are not revoked.
+inline constexpr std::size_t max_live_peers = 64;
+
+// The body of the "lume-grayjay-sync" thread. Loads and restores the peer store, then carries
+// out commands one after another until `Shutdown` or until the command channel closes. Owns
+// the transport, the peer list and the peer store file; talks to the application only
+// through the two channels and never waits on the event channel. Returns when the worker ends.
+void run_worker(orvo::channel::Receiver<SyncCommand> commands, orvo::channel::Sender<SyncEvent> events,
+    std::filesystem::path peer_store_path, std::string local_key,
+    std::unique_ptr<transport::SyncTransport> transport,
+    std::unique_ptr<WorkerClock> clock = std::make_unique<SystemWorkerClock>());
+
+// Sends a status with a copy of `peers` and the local key; a handle that is gone is ignored.
+void send_status(orvo::channel::Sender<SyncEvent>& events, SyncStatusKind kind, std::string message,
+    const std::string& local_key, const std::vector<PeerRecord>& peers);
+
+} // namespace device_sync

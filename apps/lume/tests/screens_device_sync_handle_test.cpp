@@ -1,0 +1,248 @@
+// The application's side of device sync: starting the worker from the secret broker's key,
+// the handles without a worker, queuing commands, draining events and the invite buffer.
+
+#include "orvo/runtime/channel/channel.hpp"
+#include "screens/device_sync_handle.hpp"
+#include "sync/peer_store.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <thread>
+
+namespace {
+
+using namespace device_sync;
+using namespace std::chrono_literals;
+using screens::DeviceSyncHandle;
+using screens::DeviceSyncSetup;
+
+std::vector<std::uint8_t> counting_bytes(std::size_t count)
+{
+    std::vector<std::uint8_t> bytes(count);
+    std::iota(bytes.begin(), bytes.end(), std::uint8_t {0});
+    return bytes;
+}
+
+DeviceSyncSetup setup_with(std::expected<std::vector<std::uint8_t>, std::string> answer, std::filesystem::path state)
+{
+    DeviceSyncSetup setup;
+    setup.secret = [answer](std::string_view app_name) -> std::expected<orvo::crypto::SecretBytes, std::string> {
+        EXPECT_EQ(app_name, "Orvo Lume");
+        if (!answer)
+            return std::unexpected(answer.error());
+        return orvo::crypto::SecretBytes(std::span<const std::uint8_t>(*answer));
+    };
+    setup.state_dir = std::move(state);
+    return setup;
+}
+
+// Polls until the status leaves "Loading approved devices…", at most 20 seconds.
+SyncStatus first_worker_status(DeviceSyncHandle& handle)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (handle.poll_events().changed)
+            return handle.status();
+        std::this_thread::sleep_for(5ms);
+    }
+    ADD_FAILURE() << "the worker never reported";
+    return handle.status();
+}
+
+std::vector<std::string> thread_names()
+{
+    std::vector<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.push_back(name);
+    }
+    return names;
+}
+
+class DeviceSyncStartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = ::testing::TempDir() + "lume-sync-start-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_state = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(m_state); }
+
+    std::filesystem::path m_state;
+};
+
+TEST_F(DeviceSyncStartTest, KeyMaterialIsTheLabelAZeroByteAndTheSecret)
+{
+    // Worked out with Python's hashlib and dissononce's X25519.
+    const auto material = screens::device_key_material(counting_bytes(16));
+    std::string hex;
+    for (auto byte : material)
+        hex += fmt::format("{:02x}", byte);
+    EXPECT_EQ(hex, "b68eda856f4679c7a7ea22c14b0b3b80cc2fc5bbd426da4dd81b1bd529c21344");
+
+    auto handle = DeviceSyncHandle::start("Orvo Lume", setup_with(counting_bytes(16), m_state));
+    EXPECT_EQ(handle.status().message, "Loading approved devices…");
+    EXPECT_EQ(handle.status().kind, SyncStatusKind::Ready);
+    auto status = first_worker_status(handle);
+    EXPECT_EQ(status.message, "Paste a Grayjay pairing invite to add your first device.");
+    EXPECT_EQ(status.local_key, "wofpXE+lEc9YrXbD+qscB2c9RoZdIjqw1wtZExLchGY=");
+}
+
+TEST_F(DeviceSyncStartTest, BrokerFailuresEndTheWorkerWithAStatusThatSaysWhy)
+{
+    struct Case {
+        std::expected<std::vector<std::uint8_t>, std::string> secret;
+        std::string message;
+    };
+    const std::vector<Case> cases {
+        {std::unexpected(std::string("no Secret Service answers on the session bus")),
+            "device key unavailable: no Secret Service answers on the session bus"},
+        {counting_bytes(15), "device key unavailable: host secret broker returned insufficient key material"},
+    };
+    for (const auto& item : cases) {
+        auto handle = DeviceSyncHandle::start("Orvo Lume", setup_with(item.secret, m_state));
+        auto status = first_worker_status(handle);
+        EXPECT_EQ(status.kind, SyncStatusKind::Unavailable);
+        EXPECT_EQ(status.message, item.message);
+        EXPECT_FALSE(status.local_key);
+        EXPECT_FALSE(handle.available());
+    }
+}
+
+TEST_F(DeviceSyncStartTest, WorkerRunsUnderItsCutNameAndKeepsItsStoreInTheStateFolder)
+{
+    auto handle = DeviceSyncHandle::start("Orvo Lume", setup_with(counting_bytes(32), m_state));
+    first_worker_status(handle);
+    auto names = thread_names();
+    EXPECT_NE(std::ranges::find(names, "lume-grayjay-sy"), names.end());
+
+    ASSERT_TRUE(handle.send(SyncCommand {SyncCommand::Sync {}}));
+    const auto store = m_state / "orvo-lume" / "grayjay-peers.json";
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!std::filesystem::exists(store) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(std::filesystem::is_regular_file(store));
+}
+
+// A handle over channels the test holds in place of a worker.
+struct HeldHandle {
+    orvo::channel::Receiver<SyncCommand> commands;
+    orvo::channel::Sender<SyncEvent> events;
+    DeviceSyncHandle handle;
+
+    static HeldHandle make()
+    {
+        auto [commands_tx, commands_rx] = orvo::channel::bounded<SyncCommand>(screens::kSyncCommandCapacity);
+        auto [events_tx, events_rx] = orvo::channel::unbounded<SyncEvent>();
+        return HeldHandle {std::move(commands_rx), std::move(events_tx),
+            DeviceSyncHandle(std::move(commands_tx), std::move(events_rx), SyncStatus {})};
+    }
+};
+
+TEST(DeviceSyncHandle, QueuesWithoutBlockingAndDropsWhatDoesNotFit)
+{
+    auto held = HeldHandle::make();
+    EXPECT_FALSE(held.handle.pair(""));
+    for (int index = 0; index < 8; ++index)
+        EXPECT_TRUE(held.handle.approve(fmt::format("peer-{}", index)));
+    EXPECT_FALSE(held.handle.send(SyncCommand {SyncCommand::Sync {}}));
+    EXPECT_EQ(held.commands.try_recv()->value, SyncCommand {SyncCommand::Approve {"peer-0"}}.value);
+}
+
+TEST(DeviceSyncHandle, DroppingTheHandleAsksTheWorkerToShutDown)
+{
+    auto held = HeldHandle::make();
+    ASSERT_TRUE(held.handle.revoke("peer"));
+    {
+        auto dropped = std::move(held.handle);
+    }
+    EXPECT_EQ(held.commands.try_recv()->value, SyncCommand {SyncCommand::Revoke {"peer"}}.value);
+    EXPECT_EQ(held.commands.try_recv()->value, SyncCommand {SyncCommand::Shutdown {}}.value);
+    EXPECT_EQ(held.commands.try_recv().error(), orvo::channel::TryRecvError::Disconnected);
+}
+
+TEST(DeviceSyncHandle, PollKeepsChangedStatusesPulledDataAndResyncRequests)
+{
+    auto held = HeldHandle::make();
+    SyncStatus status {"Device sync is up to date.", {}, "key", SyncStatusKind::Ready};
+    PeerRecord record;
+    record.id = "peer";
+    status.peers.push_back(record);
+
+    auto send = [&](SyncEvent event) { ASSERT_TRUE(held.events.send(std::move(event))); };
+    send(SyncEvent {SyncEvent::Status {status}});
+    send(SyncEvent {SyncEvent::Pulled {SyncSnapshot {{"a"}, {}, {}}}});
+    send(SyncEvent {SyncEvent::Pulled {SyncSnapshot {{}, {"b"}, {}}}});
+    auto polled = held.handle.poll_events();
+    EXPECT_TRUE(polled.changed);
+    EXPECT_FALSE(polled.snapshot_wanted);
+    EXPECT_EQ(polled.pulled, (std::vector<SyncSnapshot> {{{"a"}, {}, {}}, {{}, {"b"}, {}}}));
+
+    send(SyncEvent {SyncEvent::Status {status}});
+    EXPECT_FALSE(held.handle.poll_events().changed);
+
+    status.peers[0].last_error = "transport error: io: Connection refused";
+    send(SyncEvent {SyncEvent::Status {status}});
+    send(SyncEvent {SyncEvent::SnapshotWanted {}});
+    polled = held.handle.poll_events();
+    EXPECT_TRUE(polled.changed);
+    EXPECT_TRUE(polled.snapshot_wanted);
+    EXPECT_EQ(held.handle.status(), status);
+}
+
+TEST(DeviceSyncHandle, HandlesWithoutWorkerRefuseEverything)
+{
+    std::vector<DeviceSyncHandle> handles;
+    handles.push_back(DeviceSyncHandle::unavailable());
+    handles.push_back(DeviceSyncHandle::sample());
+    for (auto& handle : handles) {
+        auto polled = handle.poll_events();
+        EXPECT_FALSE(polled.changed);
+        EXPECT_TRUE(polled.pulled.empty());
+        EXPECT_FALSE(handle.pair("invite"));
+        EXPECT_FALSE(handle.approve("peer"));
+        EXPECT_FALSE(handle.revoke("peer"));
+    }
+    EXPECT_EQ(DeviceSyncHandle::unavailable().status().message, "Start the live app to initialize device sync.");
+    const auto sample = DeviceSyncHandle::sample().status();
+    EXPECT_EQ(sample.message, "Two devices are ready; one awaits your approval.");
+    ASSERT_EQ(sample.peers.size(), 2U);
+    EXPECT_EQ(sample.peers[0].name, "Travel phone");
+    EXPECT_TRUE(sample.peers[1].pending_approval);
+}
+
+TEST(DeviceSyncHandle, TakeInviteTrimsAndOverwritesTheBuffer)
+{
+    auto handle = DeviceSyncHandle::unavailable();
+    const std::string pasted = "  grayjay://pair/eyJwYWlyaW5nQ29kZSI6InNlY3JldC1jb2RlIn0=\n";
+    handle.invite()->set(pasted);
+    const char* storage = nullptr;
+    std::size_t capacity = 0;
+    handle.invite()->with_text([&](std::string& text) {
+        storage = text.data();
+        capacity = text.capacity();
+    });
+
+    EXPECT_EQ(handle.take_invite(), "grayjay://pair/eyJwYWlyaW5nQ29kZSI6InNlY3JldC1jb2RlIn0=");
+    EXPECT_EQ(handle.invite()->get(), "");
+    handle.invite()->with_text([&](std::string& text) {
+        // The same storage, still owned by the buffer, now holds only zeros.
+        ASSERT_EQ(text.data(), storage);
+        ASSERT_GE(text.capacity(), capacity);
+        EXPECT_TRUE(std::all_of(storage, storage + capacity, [](char c) { return c == '\0'; }));
+    });
+
+    handle.invite()->set(" \t\n");
+    EXPECT_EQ(handle.take_invite(), "");
+}
+
+} // namespace

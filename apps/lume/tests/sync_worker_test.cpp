@@ -1,0 +1,561 @@
+#include "orvo/runtime/channel/channel.hpp"
+#include "sync/peer_store.hpp"
+#include "sync/sync_worker.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace {
+
+using namespace device_sync;
+using namespace std::chrono_literals;
+using orvo::channel::RecvTimeoutError;
+
+constexpr std::int64_t start_time = 1'800'000'000;
+
+PeerRecord peer(std::string id, bool pending = false, std::optional<std::int64_t> revoked_at = std::nullopt)
+{
+    PeerRecord record;
+    record.id = id;
+    record.name = "Grayjay " + id.substr(0, 8);
+    record.descriptor = {"key-" + id, {"192.0.2.1"}, 12315};
+    record.approved_at = 100;
+    record.pending_approval = pending;
+    record.revoked_at = revoked_at;
+    return record;
+}
+
+// What the stand-in transport answers and what it was asked, shared with the test thread.
+struct TransportScript {
+    std::mutex mutex;
+    std::map<std::string, std::expected<SyncSnapshot, SyncError>> pulls; // by peer id; default: empty
+    std::map<std::string, SyncError> push_failures;
+    std::set<std::string> refused_keys; // descriptors whose restore fails
+    std::expected<std::string, SyncError> pair_result = std::string("paired-device-id");
+    bool expose_route = true;
+    std::vector<std::string> calls;
+    std::vector<std::vector<std::string>> pushed;
+
+    std::vector<std::string> take_calls()
+    {
+        std::lock_guard lock(mutex);
+        return std::exchange(calls, {});
+    }
+};
+
+class ScriptedTransport final : public transport::SyncTransport {
+public:
+    explicit ScriptedTransport(std::shared_ptr<TransportScript> script)
+        : m_script(std::move(script))
+    { }
+
+    std::string_view name() const override { return "scripted"; }
+    bool is_available() const override { return true; }
+    std::expected<std::string, SyncError> pair(std::string_view invite) override
+    {
+        std::lock_guard lock(m_script->mutex);
+        m_script->calls.push_back(fmt::format("pair {}", invite));
+        if (m_script->pair_result && m_script->expose_route)
+            m_routes[*m_script->pair_result] = {"key-" + *m_script->pair_result, {"192.0.2.9"}, 4000};
+        return m_script->pair_result;
+    }
+    std::expected<void, SyncError> push_subscriptions(
+        std::string_view peer_id, const std::vector<std::string>& channel_keys) override
+    {
+        std::lock_guard lock(m_script->mutex);
+        m_script->calls.push_back(fmt::format("push {}", peer_id));
+        m_script->pushed.push_back(channel_keys);
+        if (auto failure = m_script->push_failures.find(std::string(peer_id)); failure != m_script->push_failures.end())
+            return std::unexpected(failure->second);
+        return {};
+    }
+    std::expected<SyncSnapshot, SyncError> pull(std::string_view peer_id) override
+    {
+        std::lock_guard lock(m_script->mutex);
+        m_script->calls.push_back(fmt::format("pull {}", peer_id));
+        if (auto answer = m_script->pulls.find(std::string(peer_id)); answer != m_script->pulls.end())
+            return answer->second;
+        return SyncSnapshot {};
+    }
+    std::expected<void, SyncError> restore_peer(const PeerDescriptor& descriptor) override
+    {
+        std::lock_guard lock(m_script->mutex);
+        m_script->calls.push_back(fmt::format("restore {}", descriptor.public_key));
+        if (m_script->refused_keys.contains(descriptor.public_key))
+            return std::unexpected(SyncError::peer_store("stored peer connection metadata is invalid"));
+        return {};
+    }
+    void forget_peer(std::string_view peer_id) override
+    {
+        std::lock_guard lock(m_script->mutex);
+        m_script->calls.push_back(fmt::format("forget {}", peer_id));
+        m_routes.erase(std::string(peer_id));
+    }
+    std::optional<PeerDescriptor> peer_route(std::string_view peer_id) const override
+    {
+        auto found = m_routes.find(std::string(peer_id));
+        return found == m_routes.end() ? std::nullopt : std::optional(found->second);
+    }
+
+private:
+    std::shared_ptr<TransportScript> m_script;
+    std::map<std::string, PeerDescriptor> m_routes;
+};
+
+// A clock the test moves by hand: a wait times out once the clock has been moved past its
+// deadline, never because real time passed.
+struct ManualTime {
+    std::atomic<std::int64_t> now {start_time};
+    std::atomic<int> waits {0}; // waits begun, each with its deadline fixed
+    std::atomic<int> timeouts {0};
+};
+
+class ManualClock final : public WorkerClock {
+public:
+    explicit ManualClock(std::shared_ptr<ManualTime> time)
+        : m_time(std::move(time))
+    { }
+
+    std::int64_t unix_now_secs() override { return m_time->now; }
+    std::expected<SyncCommand, RecvTimeoutError> wait_for_command(
+        orvo::channel::Receiver<SyncCommand>& commands, std::chrono::seconds timeout) override
+    {
+        const std::int64_t deadline = m_time->now + timeout.count();
+        ++m_time->waits;
+        for (;;) {
+            auto command = commands.recv_timeout(2ms);
+            if (command || command.error() == RecvTimeoutError::Disconnected)
+                return command;
+            if (m_time->now >= deadline) {
+                ++m_time->timeouts;
+                return std::unexpected(RecvTimeoutError::Timeout);
+            }
+        }
+    }
+
+private:
+    std::shared_ptr<ManualTime> m_time;
+};
+
+class SyncWorkerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = ::testing::TempDir() + "lume-sync-worker-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern;
+        m_path = m_folder / "state" / "orvo-lume" / "grayjay-peers.json";
+    }
+    void TearDown() override
+    {
+        stop();
+        std::filesystem::remove_all(m_folder);
+    }
+
+    void start(const std::vector<PeerRecord>& stored)
+    {
+        if (!stored.empty()) {
+            ASSERT_TRUE(save_peer_store(m_path, stored));
+        }
+        auto [commands_tx, commands_rx] = orvo::channel::bounded<SyncCommand>(8);
+        auto [events_tx, events_rx] = orvo::channel::unbounded<SyncEvent>();
+        m_commands.emplace(std::move(commands_tx));
+        m_events.emplace(std::move(events_rx));
+        m_worker = std::thread([this, commands = std::move(commands_rx), events = std::move(events_tx)]() mutable {
+            run_worker(std::move(commands), std::move(events), m_path, "local-key",
+                std::make_unique<ScriptedTransport>(m_script), std::make_unique<ManualClock>(m_time));
+            m_ended = true;
+        });
+    }
+
+    void stop()
+    {
+        m_commands.reset();
+        if (m_worker.joinable())
+            m_worker.join();
+    }
+
+    void send(SyncCommand command) { ASSERT_TRUE(m_commands->try_send(std::move(command))); }
+
+    SyncEvent next_event()
+    {
+        auto event = m_events->recv_timeout(20s);
+        if (!event) {
+            ADD_FAILURE() << "no event from the worker";
+            return SyncEvent {SyncEvent::SnapshotWanted {}};
+        }
+        return std::move(*event);
+    }
+
+    SyncStatus next_status()
+    {
+        auto event = next_event();
+        auto* status = std::get_if<SyncEvent::Status>(&event.value);
+        if (status == nullptr) {
+            ADD_FAILURE() << "expected a status, got event " << event.value.index();
+            return {};
+        }
+        return std::move(status->status);
+    }
+
+    // The statuses of one command, up to the first that is not "in progress".
+    SyncStatus settled_status()
+    {
+        for (;;) {
+            auto status = next_status();
+            if (status.kind != SyncStatusKind::Pairing && status.kind != SyncStatusKind::Syncing)
+                return status;
+        }
+    }
+
+    bool worker_ends_within(std::chrono::seconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!m_ended && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);
+        return m_ended;
+    }
+
+    void expect_no_event_after_idle()
+    {
+        // A command the worker answers at once shows that nothing came before it.
+        send(SyncCommand {SyncCommand::Sync {}});
+        auto status = next_status();
+        EXPECT_EQ(status.message, "Syncing approved devices…");
+        settled_status();
+    }
+
+    std::filesystem::path m_folder;
+    std::filesystem::path m_path;
+    std::shared_ptr<TransportScript> m_script = std::make_shared<TransportScript>();
+    std::shared_ptr<ManualTime> m_time = std::make_shared<ManualTime>();
+    std::optional<orvo::channel::Sender<SyncCommand>> m_commands;
+    std::optional<orvo::channel::Receiver<SyncEvent>> m_events;
+    std::thread m_worker;
+    std::atomic<bool> m_ended {false};
+};
+
+TEST_F(SyncWorkerTest, StartUp_ReportsTheStoreAndRestoresOnlyApprovedDevices)
+{
+    start({peer("approved"), peer("pending", true), peer("revoked", false, 5)});
+    auto status = next_status();
+    EXPECT_EQ(status.kind, SyncStatusKind::Ready);
+    EXPECT_EQ(status.message, "Approved devices are ready to sync.");
+    EXPECT_EQ(status.local_key, "local-key");
+    EXPECT_EQ(status.peers.size(), 3U);
+    EXPECT_EQ(m_script->take_calls(), std::vector<std::string> {"restore key-approved"});
+}
+
+TEST_F(SyncWorkerTest, StartUp_WithoutStoreAsksForAnInvite)
+{
+    start({});
+    auto status = next_status();
+    EXPECT_EQ(status.kind, SyncStatusKind::Ready);
+    EXPECT_EQ(status.message, "Paste a Grayjay pairing invite to add your first device.");
+    EXPECT_TRUE(status.peers.empty());
+}
+
+TEST_F(SyncWorkerTest, StartUp_UnreadableStoreEndsTheWorker)
+{
+    std::filesystem::create_directories(m_path.parent_path());
+    std::ofstream(m_path) << R"({"version": 2, "peers": []})";
+    start({});
+    auto status = next_status();
+    EXPECT_EQ(status.kind, SyncStatusKind::NeedsAttention);
+    EXPECT_EQ(status.message, "peer store error: unsupported peer store version");
+    EXPECT_TRUE(status.peers.empty());
+    EXPECT_TRUE(worker_ends_within(20s));
+}
+
+TEST_F(SyncWorkerTest, StartUp_ARefusedRecordNeedsAttentionAndTheOthersAreStillServed)
+{
+    m_script->refused_keys.insert("key-broken");
+    start({peer("broken"), peer("healthy")});
+    auto status = next_status();
+    EXPECT_EQ(status.kind, SyncStatusKind::NeedsAttention);
+    EXPECT_EQ(status.message, "Could not restore Grayjay broken: peer store error: stored peer connection metadata is invalid");
+    EXPECT_EQ(status.peers[0].last_error, "peer store error: stored peer connection metadata is invalid");
+    EXPECT_FALSE(status.peers[1].last_error);
+    m_script->take_calls();
+
+    send(SyncCommand {SyncCommand::Sync {SyncSnapshot {{"https://www.youtube.com/@mine"}, {}, {}}}});
+    status = settled_status();
+    EXPECT_EQ(status.message, "1 device operation(s) failed.");
+    EXPECT_EQ(m_script->take_calls(), (std::vector<std::string> {"pull healthy", "push healthy"}));
+    EXPECT_EQ(status.peers[0].last_error, "peer store error: stored peer connection metadata is invalid");
+    EXPECT_EQ(status.peers[1].last_sync_at, start_time);
+    EXPECT_FALSE(worker_ends_within(0s));
+}
+
+TEST_F(SyncWorkerTest, SyncPass_VisitsApprovedDevicesInOrderMergesAndCountsFailures)
+{
+    m_script->pulls["a"] = SyncSnapshot {{"c1", "c2"}, {"h1"}, {}};
+    m_script->pulls["b"] = std::unexpected(SyncError::transport("io: Connection refused"));
+    m_script->pulls["c"] = SyncSnapshot {{"c2", "c3"}, {"h1", "h2"}, {}};
+    m_script->push_failures.emplace("c", SyncError::transport("io: Broken pipe"));
+    start({peer("a"), peer("pending", true), peer("b"), peer("revoked", false, 1), peer("c")});
+    next_status();
+    m_script->take_calls();
+
+    const std::vector<std::string> mine {"https://www.youtube.com/@mine"};
+    send(SyncCommand {SyncCommand::Sync {SyncSnapshot {mine, {"v1"}, model::Settings {}}}});
+    auto status = next_status();
+    EXPECT_EQ(status.kind, SyncStatusKind::Syncing);
+    EXPECT_EQ(status.message, "Syncing approved devices…");
+
+    auto event = next_event();
+    auto* pulled = std::get_if<SyncEvent::Pulled>(&event.value);
+    ASSERT_NE(pulled, nullptr);
+    EXPECT_EQ(pulled->snapshot, (SyncSnapshot {{"c1", "c2", "c3"}, {"h1", "h2"}, {}}));
+
+    status = next_status();
+    EXPECT_EQ(status.kind, SyncStatusKind::NeedsAttention);
+    EXPECT_EQ(status.message, "2 device operation(s) failed.");
+    EXPECT_EQ(m_script->take_calls(), (std::vector<std::string> {"pull a", "push a", "pull b", "pull c", "push c"}));
+    EXPECT_EQ(m_script->pushed, (std::vector<std::vector<std::string>> {mine, mine}));
+
+    ASSERT_EQ(status.peers.size(), 5U);
+    EXPECT_EQ(status.peers[0].last_sync_at, start_time);
+    EXPECT_FALSE(status.peers[0].last_error);
+    EXPECT_EQ(status.peers[2].last_error, "transport error: io: Connection refused");
+    EXPECT_FALSE(status.peers[2].last_sync_at);
+    EXPECT_EQ(status.peers[4].last_error, "transport error: io: Broken pipe");
+    EXPECT_FALSE(status.peers[4].last_sync_at);
+    EXPECT_FALSE(status.peers[1].last_sync_at);
+
+    auto stored = load_peer_store(m_path);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, status.peers);
+}
+
+TEST_F(SyncWorkerTest, SyncPass_WithoutDevicesSavesAndIsUpToDate)
+{
+    start({});
+    next_status();
+    send(SyncCommand {SyncCommand::Sync {SyncSnapshot {{"c"}, {"h"}, model::Settings {}}}});
+    EXPECT_EQ(next_status().kind, SyncStatusKind::Syncing);
+    auto status = next_status(); // no Pulled event comes between
+    EXPECT_EQ(status.kind, SyncStatusKind::Ready);
+    EXPECT_EQ(status.message, "Device sync is up to date.");
+    EXPECT_TRUE(std::filesystem::is_regular_file(m_path));
+}
+
+TEST_F(SyncWorkerTest, SyncPass_AFailedSaveIsReportedAsSuchNotAsADevicesError)
+{
+    start({peer("a"), peer("b")});
+    next_status();
+    // The state folder turns into a file: the store can no longer be written.
+    const auto state = m_path.parent_path().parent_path();
+    std::filesystem::rename(state, m_folder / "moved");
+    std::ofstream(state) << "not a folder";
+
+    send(SyncCommand {SyncCommand::Sync {}});
+    auto status = settled_status();
+    EXPECT_EQ(status.kind, SyncStatusKind::NeedsAttention);
+    EXPECT_TRUE(status.message.starts_with("peer store error: ")) << status.message;
+    for (const auto& record : status.peers) {
+        EXPECT_FALSE(record.last_error) << record.id;
+        EXPECT_EQ(record.last_sync_at, start_time);
+    }
+}
+
+TEST_F(SyncWorkerTest, Pair_ApproveRepairAndRevokeWalkTheRecordStates)
+{
+    m_script->pair_result = std::string("abcdefghijk");
+    start({});
+    next_status();
+
+    send(SyncCommand {SyncCommand::Pair {"invite-1"}});
+    auto status = next_status();
+    EXPECT_EQ(status.kind, SyncStatusKind::Pairing);
+    EXPECT_EQ(status.message, "Waiting for approval on the other device…");
+    status = next_status();
+    EXPECT_EQ(status.kind, SyncStatusKind::Ready);
+    EXPECT_EQ(status.message, "Device authenticated. Review its fingerprint and approve access.");
+    ASSERT_EQ(status.peers.size(), 1U);
+    PeerRecord expected;
+    expected.id = "abcdefghijk";
+    expected.name = "Grayjay abcdefgh";
+    expected.descriptor = {"key-abcdefghijk", {"192.0.2.9"}, 4000};
+    expected.approved_at = start_time;
+    expected.pending_approval = true;
+    EXPECT_EQ(status.peers[0], expected);
+    EXPECT_EQ(*load_peer_store(m_path), status.peers);
+
+    m_time->now += 60;
+    send(SyncCommand {SyncCommand::Approve {"abcdefghijk"}});
+    status = next_status();
+    EXPECT_EQ(status.message, "Device approved. Sync is ready.");
+    EXPECT_FALSE(status.peers[0].pending_approval);
+    EXPECT_EQ(status.peers[0].approved_at, start_time + 60);
+
+    send(SyncCommand {SyncCommand::Pair {"invite-2"}}); // an approved device pairs again
+    status = settled_status();
+    EXPECT_EQ(status.message, "Device authenticated. Review its fingerprint and approve access.");
+    EXPECT_TRUE(status.peers[0].pending_approval);
+    EXPECT_EQ(status.peers[0].approved_at, start_time + 60);
+
+    send(SyncCommand {SyncCommand::Revoke {"abcdefghijk"}});
+    status = next_status();
+    EXPECT_EQ(status.message, "Device revoked. Its key can no longer sync.");
+    EXPECT_EQ(status.peers[0].revoked_at, start_time + 60);
+    EXPECT_TRUE(status.peers[0].pending_approval);
+
+    send(SyncCommand {SyncCommand::Pair {"invite-3"}});
+    status = settled_status();
+    EXPECT_EQ(status.kind, SyncStatusKind::NeedsAttention);
+    EXPECT_EQ(status.message, "peer was revoked on this device");
+    EXPECT_EQ(m_script->take_calls(),
+        (std::vector<std::string> {"pair invite-1", "restore key-abcdefghijk", "pair invite-2",
+            "forget abcdefghijk", "pair invite-3", "forget abcdefghijk"}));
+}
+
+TEST_F(SyncWorkerTest, Pair_FailuresLeaveTheListAsItWas)
+{
+    struct Case {
+        std::expected<std::string, SyncError> result;
+        bool route;
+        std::string message;
+    };
+    const std::vector<Case> cases {
+        {std::unexpected(SyncError::pairing("peer refused authorization")), true,
+            "pairing failed: peer refused authorization"},
+        {std::string("no-route"), false, "peer store error: transport did not expose a public peer route"},
+    };
+    start({peer("a")});
+    next_status();
+    for (const auto& item : cases) {
+        m_script->pair_result = item.result;
+        m_script->expose_route = item.route;
+        send(SyncCommand {SyncCommand::Pair {"invite"}});
+        auto status = settled_status();
+        EXPECT_EQ(status.kind, SyncStatusKind::NeedsAttention);
+        EXPECT_EQ(status.message, item.message);
+        EXPECT_EQ(status.peers, std::vector<PeerRecord> {peer("a")});
+    }
+}
+
+TEST_F(SyncWorkerTest, Pair_TheLimitCountsOnlyDevicesThatAreNotRevoked)
+{
+    std::vector<PeerRecord> full;
+    for (int index = 0; index < 64; ++index)
+        full.push_back(peer(fmt::format("device-{:02}", index), index % 2 == 1));
+    std::vector<PeerRecord> with_revoked = full;
+    with_revoked[10].revoked_at = 50;
+    with_revoked[20].revoked_at = 40; // the oldest revocation gives way
+
+    start(full);
+    next_status();
+    send(SyncCommand {SyncCommand::Pair {"invite"}});
+    auto status = settled_status();
+    EXPECT_EQ(status.message, "peer store error: the approved-device limit has been reached");
+    EXPECT_EQ(status.peers.size(), 64U);
+    EXPECT_EQ(m_script->take_calls().back(), "forget paired-device-id");
+    stop();
+
+    std::filesystem::remove(m_path);
+    m_ended = false;
+    start(with_revoked);
+    next_status();
+    send(SyncCommand {SyncCommand::Pair {"invite"}});
+    status = settled_status();
+    EXPECT_EQ(status.message, "Device authenticated. Review its fingerprint and approve access.");
+    ASSERT_EQ(status.peers.size(), 64U);
+    EXPECT_EQ(status.peers.back().id, "paired-device-id");
+    EXPECT_EQ(std::ranges::count_if(status.peers, [](const PeerRecord& record) { return record.id == "device-20"; }), 0);
+    EXPECT_EQ(status.peers[10].id, "device-10");
+    auto stored = load_peer_store(m_path);
+    ASSERT_TRUE(stored) << stored.error().to_string();
+    EXPECT_EQ(stored->size(), 64U);
+}
+
+TEST_F(SyncWorkerTest, Revoke_CoversEveryRecordWithTheId)
+{
+    start({peer("twice"), peer("other"), peer("twice", true)});
+    next_status();
+    send(SyncCommand {SyncCommand::Revoke {"twice"}});
+    auto status = next_status();
+    EXPECT_EQ(status.message, "Device revoked. Its key can no longer sync.");
+    ASSERT_EQ(status.peers.size(), 2U);
+    EXPECT_EQ(status.peers[0].id, "twice");
+    EXPECT_EQ(status.peers[0].revoked_at, start_time);
+    EXPECT_EQ(status.peers[1], peer("other"));
+    EXPECT_EQ(*load_peer_store(m_path), status.peers);
+    m_script->take_calls();
+
+    send(SyncCommand {SyncCommand::Sync {}});
+    settled_status();
+    EXPECT_EQ(m_script->take_calls(), (std::vector<std::string> {"pull other", "push other"}));
+}
+
+TEST_F(SyncWorkerTest, Commands_ForUnknownOrRevokedDevicesSendNothing)
+{
+    start({peer("gone", false, 7)});
+    next_status();
+    send(SyncCommand {SyncCommand::Approve {"gone"}});
+    send(SyncCommand {SyncCommand::Approve {"nobody"}});
+    send(SyncCommand {SyncCommand::Revoke {"nobody"}});
+    expect_no_event_after_idle();
+    EXPECT_EQ(load_peer_store(m_path)->front(), peer("gone", false, 7));
+}
+
+TEST_F(SyncWorkerTest, Resync_AsksForAFreshSnapshotAfterThreeHundredSilentSeconds)
+{
+    auto reaches = [](const std::atomic<int>& counter, int count) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (counter < count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        return counter >= count;
+    };
+    start({peer("a")});
+    next_status();
+
+    // Before the application has asked for a sync, silence changes nothing.
+    ASSERT_TRUE(reaches(m_time->waits, 1));
+    m_time->now += 300;
+    ASSERT_TRUE(reaches(m_time->timeouts, 1));
+    ASSERT_TRUE(reaches(m_time->waits, 2));
+    EXPECT_FALSE(m_events->try_recv());
+
+    send(SyncCommand {SyncCommand::Sync {}});
+    settled_status();
+    ASSERT_TRUE(reaches(m_time->waits, 3));
+    m_time->now += 299;
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(m_time->timeouts, 1);
+    m_time->now += 1;
+    ASSERT_TRUE(reaches(m_time->timeouts, 2));
+    auto event = next_event();
+    EXPECT_TRUE(std::holds_alternative<SyncEvent::SnapshotWanted>(event.value));
+    EXPECT_EQ(m_script->take_calls(), (std::vector<std::string> {"restore key-a", "pull a", "push a"}));
+
+    // The wait starts afresh after each command.
+    ASSERT_TRUE(reaches(m_time->waits, 4));
+    m_time->now += 200;
+    send(SyncCommand {SyncCommand::Approve {"nobody"}});
+    ASSERT_TRUE(reaches(m_time->waits, 5));
+    m_time->now += 200;
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(m_time->timeouts, 2);
+}
+
+TEST_F(SyncWorkerTest, Shutdown_EndsTheWorkerWithoutAnotherEvent)
+{
+    start({peer("a")});
+    next_status();
+    send(SyncCommand {SyncCommand::Shutdown {}});
+    EXPECT_TRUE(worker_ends_within(20s));
+    EXPECT_FALSE(m_events->try_recv());
+}
+
+} // namespace
