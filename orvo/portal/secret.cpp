@@ -1,5 +1,6 @@
 #include "orvo/portal/secret.hpp"
 
+#include "orvo/base/try.hpp"
 #include "orvo/crypto/random.hpp"
 #include "orvo/runtime/logger.hpp"
 #include "orvo/runtime/named_thread.hpp"
@@ -205,10 +206,7 @@ std::expected<crypto::SecretBytes, PortalError> Secret::retrieve(std::string_vie
 
     ServicePtr service;
     {
-        auto watchdog = Watchdog::start(waits.answer);
-        if (!watchdog) {
-            return std::unexpected(watchdog.error());
-        }
+        LUME_TRY(watchdog, Watchdog::start(waits.answer));
         GError* error = nullptr;
         service.reset(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, (*watchdog)->cancellable(), &error));
         if (!service) {
@@ -216,10 +214,7 @@ std::expected<crypto::SecretBytes, PortalError> Secret::retrieve(std::string_vie
         }
     }
 
-    auto watchdog = Watchdog::start(waits.unlock);
-    if (!watchdog) {
-        return std::unexpected(watchdog.error());
-    }
+    LUME_TRY(watchdog, Watchdog::start(waits.unlock));
     AttributesPtr attributes(g_hash_table_new(g_str_hash, g_str_equal));
     g_hash_table_insert(attributes.get(), const_cast<char*>(application_attribute), const_cast<char*>(name.c_str()));
 
@@ -247,20 +242,14 @@ std::expected<crypto::SecretBytes, PortalError> Secret::retrieve(std::string_vie
         return from_value(value.get());
     };
 
-    auto found = lookup();
-    if (!found) {
-        return std::unexpected(found.error());
-    }
+    LUME_TRY(found, lookup());
     if (*found) {
         return std::move(**found);
     }
 
     // No secret yet: make one, unless another process does so at the same moment.
     const runtime::UniqueFd first_use = lock_first_use(**watchdog);
-    auto again = lookup();
-    if (!again) {
-        return std::unexpected(again.error());
-    }
+    LUME_TRY(again, lookup());
     if (*again) {
         return std::move(**again);
     }
@@ -282,10 +271,7 @@ std::expected<crypto::SecretBytes, PortalError> Secret::retrieve(std::string_vie
 
     // Return what the service keeps rather than what was sent, so that a service that changed or
     // dropped the value shows here rather than on the next start.
-    auto stored = lookup();
-    if (!stored) {
-        return std::unexpected(stored.error());
-    }
+    LUME_TRY(stored, lookup());
     if (!*stored) {
         return std::unexpected(PortalError {"the Secret Service did not keep the stored secret"});
     }

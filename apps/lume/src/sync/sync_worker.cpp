@@ -2,6 +2,8 @@
 
 #include "sync/peer_store.hpp"
 
+#include "orvo/base/try.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -232,9 +234,7 @@ void SyncWorker::sync_pass(const SyncSnapshot& local)
 std::expected<void, SyncError> SyncWorker::pair(std::string_view invite)
 {
     report(SyncStatusKind::Pairing, "Waiting for approval on the other device…");
-    auto peer_id = m_transport->pair(invite);
-    if (!peer_id)
-        return std::unexpected(peer_id.error());
+    LUME_TRY(peer_id, m_transport->pair(invite));
     const std::string& id = *peer_id;
 
     const bool refused = std::ranges::any_of(m_peers,
