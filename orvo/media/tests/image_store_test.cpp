@@ -178,9 +178,13 @@ TEST_F(ImageStoreTest, FailedLoads_AreRememberedWithTheirReason)
 
 TEST_F(ImageStoreTest, FailureMemory_WhenOverTheURLLoadsAgain)
 {
+    // Each ask waits for its load to end before the next: with no failure memory, the
+    // helper's second look after a failure would itself start a load and make the count racy.
     ImageStore store(fetcher_, ImageStoreOptions {.failure_memory = 0ms});
-    EXPECT_EQ(load(store, url("/missing.jpg")), nullptr);
-    EXPECT_EQ(load(store, url("/missing.jpg")), nullptr);
+    for (int ask = 0; ask < 2; ++ask) {
+        EXPECT_EQ(store.get(url("/missing.jpg")), nullptr);
+        ASSERT_TRUE(store.block_until_idle(5s));
+    }
     EXPECT_EQ(hits("/missing.jpg"), 2);
 }
 
