@@ -17,6 +17,7 @@
 # the sample catalogue and for the live application once its fetch worker exists (a
 # stand-in yt-dlp answers with recorded JSON).
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/private_xvfb.sh"
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
@@ -37,21 +38,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=
-for n in 71 72 73 74 $(seq 175 240); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-    display=$n
-    break
-  fi
-done
-[ -n "$display" ] || { echo "no free X display" >&2; exit 1; }
-Xvfb ":$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for ((i = 0; i < 100; i++)); do
-  [ -e "/tmp/.X11-unix/X$display" ] && break
-  sleep 0.05
-done
-export DISPLAY=":$display"
+start_private_xvfb 1280x900 "$work/xvfb.log" || exit 1
 
 fresh_env() {
   rm -rf "$work/env"

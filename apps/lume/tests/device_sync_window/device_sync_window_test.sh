@@ -8,6 +8,7 @@
 #
 #     device_sync_window_test.sh LUME SOURCE_DIR BIN_DIR OUTDIR
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/private_xvfb.sh"
 
 lume=$1
 source_dir=$2
@@ -47,20 +48,7 @@ if [ "${1:-}" != --inside ]; then
   }
   trap cleanup EXIT
 
-  display=
-  for n in 73 $(seq 241 300); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-      display=$n
-      break
-    fi
-  done
-  [ -n "$display" ] || fail "no free X display"
-  Xvfb ":$display" -screen 0 1280x900x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for ((i = 0; i < 100; i++)); do
-    [ -e "/tmp/.X11-unix/X$display" ] && break
-    sleep 0.05
-  done
+  start_private_xvfb 1280x900 "$out/xvfb.log" || fail "no X display"
 
   device_private=4a3acbfdb163dec651dfa3194dece676d437029c62a408b4c5ea9114246e4893
   /usr/bin/python3 -u "$source_dir/apps/lume/tests/data/sync/grayjay_peer.py" "$device_private" device \
@@ -83,7 +71,7 @@ info = {"publicKey": base64.b64encode(key).decode(), "addresses": ["127.0.0.1"],
 print("grayjay://pair/" + base64.urlsafe_b64encode(json.dumps(info).encode()).decode())
 PY
 )
-  export E2E_DISPLAY=":$display" E2E_INVITE="$invite"
+  export E2E_DISPLAY="$DISPLAY" E2E_INVITE="$invite"
   "$source_dir/scripts/with-keyring" "$0" --inside "$lume" "$source_dir" "$bin_dir" "$out"
   exit $?
 fi

@@ -8,6 +8,7 @@
 #
 #     palette_window_test.sh LUME OUTDIR
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/private_xvfb.sh"
 
 lume=$1
 out=$2
@@ -44,22 +45,7 @@ command -v xdotool >/dev/null || fail "xdotool is not installed"
 command -v xwd >/dev/null || fail "xwd is not installed"
 command -v convert >/dev/null || fail "convert (ImageMagick) is not installed"
 
-display=
-for n in $(seq 161 230); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-    display=$n
-    break
-  fi
-done
-[ -n "$display" ] || fail "no free X display"
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for ((i = 0; i < 100; i++)); do
-  [ -e "/tmp/.X11-unix/X$display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$out/xvfb.log")"
-  sleep 0.05
-done
-export DISPLAY=":$display"
+start_private_xvfb 1280x800 "$out/xvfb.log" || fail "Xvfb did not start"
 # The live application asks the desktop's Secret Service for its device-sync key. There is none
 # here: a session bus that cannot be reached keeps it (and libsecret's autolaunch of a bus on
 # this display) out, and device sync reports that it is unavailable.

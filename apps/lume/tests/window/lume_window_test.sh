@@ -10,6 +10,7 @@
 #
 #     lume_window_test.sh LUME SOURCE_DIR OUTDIR
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/private_xvfb.sh"
 
 lume=$1
 source_dir=$2
@@ -54,22 +55,7 @@ command -v Xvfb >/dev/null || fail "Xvfb is not installed"
 command -v xdotool >/dev/null || fail "xdotool is not installed"
 command -v python3 >/dev/null || fail "python3 is not installed"
 
-display=
-for n in 71 72 73 74 $(seq 175 240); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-    display=$n
-    break
-  fi
-done
-[ -n "$display" ] || fail "no free X display"
-Xvfb ":$display" -screen 0 1280x900x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for ((i = 0; i < 100; i++)); do
-  [ -e "/tmp/.X11-unix/X$display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start"
-  sleep 0.05
-done
-export DISPLAY=":$display"
+start_private_xvfb 1280x900 "$out/xvfb.log" || fail "Xvfb did not start"
 # The live application asks the desktop's Secret Service for its device-sync key. There is none
 # here: a session bus that cannot be reached keeps it (and libsecret's autolaunch of a bus on
 # this display) out, and device sync reports that it is unavailable.

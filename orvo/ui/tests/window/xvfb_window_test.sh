@@ -5,6 +5,7 @@
 #
 #     xvfb_window_test.sh PROBE OUTDIR
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/private_xvfb.sh"
 
 probe=$1
 out=$2
@@ -52,23 +53,7 @@ wait_for() {
 command -v Xvfb >/dev/null || fail "Xvfb is not installed"
 command -v xdotool >/dev/null || fail "xdotool is not installed"
 
-# A display number nobody uses.
-display=
-for n in $(seq 90 160); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-    display=$n
-    break
-  fi
-done
-[ -n "$display" ] || fail "no free X display"
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for ((i = 0; i < 100; i++)); do
-  [ -e "/tmp/.X11-unix/X$display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$out/xvfb.log")"
-  sleep 0.05
-done
-export DISPLAY=":$display"
+start_private_xvfb 1024x768 "$out/xvfb.log" || fail "Xvfb did not start"
 
 "$probe" "$out" --window-size 480x320 >"$out/probe.out" 2>&1 &
 probe_pid=$!
