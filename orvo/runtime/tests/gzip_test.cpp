@@ -18,7 +18,15 @@ std::vector<std::uint8_t> bytes_of(std::string_view text)
 
 TEST(Gzip, RoundTripsAndReadsPythonsOutput)
 {
-    auto const text = bytes_of(std::string(5000, 'a') + "tail");
+    // Built as bytes: g++ 12 at -O2 misreads the inlined copy of a long string's
+    // concatenation as an out-of-bounds write.
+    auto const text = [] {
+        std::vector<std::uint8_t> bytes(5000, 'a');
+        for (char const c : std::string_view("tail")) {
+            bytes.push_back(static_cast<std::uint8_t>(c));
+        }
+        return bytes;
+    }();
     auto compressed = gzip_compress(text, 6);
     ASSERT_TRUE(compressed);
     EXPECT_EQ((*compressed)[0], 0x1f);
