@@ -10,7 +10,8 @@ using orvo::runtime_identity::unix::load;
 using orvo::testing::TempFolder;
 using orvo::testing::write_file;
 
-constexpr const char* kMachineA = "3d1219c7c4c5404aaa1f6d2a48adfda4";
+// As a machine-id file holds it, with its closing newline.
+constexpr const char* kMachineAFile = "3d1219c7c4c5404aaa1f6d2a48adfda4\n";
 constexpr const char* kMachineB = "0123456789abcdef0123456789abcdef";
 
 class RuntimeIdentity : public ::testing::Test {
@@ -27,7 +28,7 @@ protected:
 
 TEST_F(RuntimeIdentity, StableForOneUserOnOneMachineAndDistinctOtherwise)
 {
-    const auto a = machine_file("a", std::string(kMachineA) + "\n");
+    const auto a = machine_file("a", kMachineAFile);
     const auto b = machine_file("b", kMachineB);
     const auto a_upper = machine_file("a-upper", "3D1219C7C4C5404AAA1F6D2A48ADFDA4");
 
