@@ -92,11 +92,10 @@ function(lume_tests)
     return()
   endif()
   add_executable(${T_NAME} ${sources})
-  target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} lume_test_main GTest::gtest GTest::gmock)
   lume_embed_paths(${T_NAME} ${T_DIR}/data PRECOMPILED)
   lume_target_defaults(${T_NAME})
-  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300
+  lume_add_test_suites(${T_NAME} TIMEOUT 600
     # A test that starts the program's own fetch worker finds the live service on a closed
     # loopback port rather than on the network.
     ENVIRONMENT "LUME_SOURCE_DIR=${CMAKE_SOURCE_DIR};LUME_BINARY_DIR=${CMAKE_BINARY_DIR};ORVO_LUME_LIVE_ORIGIN=http://127.0.0.1:9")

@@ -12,6 +12,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
@@ -247,11 +249,31 @@ protected:
             daemon_ = -1;
             LUME_MISSING_TOOL("dbus-daemon is not installed");
         }
+        // The socket file appears when the daemon binds it, a moment before it listens: wait
+        // until a connection is taken.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!std::filesystem::exists(folder_.path() / "bus")) {
+        while (!accepts_connections(folder_.path() / "bus")) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the private bus did not start";
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+    }
+
+    static bool accepts_connections(const std::filesystem::path& socket_path)
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = socket_path.string();
+        if (path.size() >= sizeof(address.sun_path)) {
+            return false;
+        }
+        std::copy(path.begin(), path.end(), address.sun_path);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            return false;
+        }
+        const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+        ::close(fd);
+        return connected;
     }
 
     void TearDown() override

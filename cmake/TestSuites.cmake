@@ -1,0 +1,32 @@
+# lume_add_test_suites(<target> [TIMEOUT <seconds>] [ENVIRONMENT <VAR=value>...])
+# One CTest entry per GoogleTest suite of the executable (`Suite.*`), rather than one per case:
+# every process start of a large test executable costs a fixed share (under the sanitizers
+# about a second), which a suite pays once for all its cases. The suites are listed when
+# CTest runs, from the built executable, and listed again only after it (or this listing) changes. A suite
+# whose cases all skipped themselves is reported as skipped (status 77, see test_main.cpp).
+function(lume_add_test_suites target)
+  cmake_parse_arguments(S "" "TIMEOUT" "ENVIRONMENT" ${ARGN})
+  if(NOT S_TIMEOUT)
+    set(S_TIMEOUT 600)
+  endif()
+  # Tests are named <module>.<Suite> ("skimmer.Search"): suites of two executables may share a name.
+  string(REGEX REPLACE "_tests$" "" prefix "${target}")
+  set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(LUME_SUITES_EXECUTABLE [==[$<TARGET_FILE:${target}>]==])
+set(LUME_SUITES_LIST_FILE [==[${list_file}]==])
+set(LUME_SUITES_WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(LUME_SUITES_PREFIX [==[${prefix}]==])
+set(LUME_SUITES_TIMEOUT ${S_TIMEOUT})
+set(LUME_SUITES_ENVIRONMENT [==[${S_ENVIRONMENT}]==])
+if(NOT EXISTS \"\${LUME_SUITES_LIST_FILE}\"
+    OR \"\${LUME_SUITES_EXECUTABLE}\" IS_NEWER_THAN \"\${LUME_SUITES_LIST_FILE}\"
+    OR \"\${CMAKE_CURRENT_LIST_FILE}\" IS_NEWER_THAN \"\${LUME_SUITES_LIST_FILE}\"
+    OR [==[${CMAKE_SOURCE_DIR}/cmake/test_suites_list.cmake]==] IS_NEWER_THAN \"\${LUME_SUITES_LIST_FILE}\")
+  include([==[${CMAKE_SOURCE_DIR}/cmake/test_suites_list.cmake]==])
+endif()
+include(\"\${LUME_SUITES_LIST_FILE}\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()
