@@ -164,6 +164,9 @@ struct MediaEngine::Impl {
     std::optional<std::int64_t> seek_target;
     mutable std::int64_t last_position = 0;
     std::optional<VideoFrame> frame;
+    // What `settled` answers: worked out by `poll`, cleared by every call that
+    // asks for something else.
+    bool settled = false;
 
     Impl() = default;
     Impl(const Impl&) = delete;
@@ -210,6 +213,21 @@ struct MediaEngine::Impl {
         return gst_element_seek_simple(pipeline.get(), GST_FORMAT_TIME, flags,
                    static_cast<gint64>(position_ms) * static_cast<gint64>(GST_MSECOND))
             != FALSE;
+    }
+
+    // In the state asked for, with no seek kept or under way. The pipeline
+    // reaches a paused state only after its sink took the picture for it, so
+    // once this holds the mailbox already has that picture.
+    [[nodiscard]] bool at_rest() const
+    {
+        if (!opened || errored || pending_seek || seek_target) {
+            return false;
+        }
+        GstState current = GST_STATE_NULL;
+        GstState pending = GST_STATE_VOID_PENDING;
+        gst_element_get_state(pipeline.get(), &current, &pending, 0);
+        return pending == GST_STATE_VOID_PENDING
+            && current == (want_playing ? GST_STATE_PLAYING : GST_STATE_PAUSED);
     }
 
     // Issues the kept seek. The pipeline refuses seeks while it prepares a
@@ -369,6 +387,7 @@ std::expected<void, MediaError> MediaEngine::open(const MediaSource& source)
     engine.pending_seek.reset();
     engine.seek_target.reset();
     engine.last_position = 0;
+    engine.settled = false;
     if (!engine.synthesized) {
         g_object_set(engine.pipeline.get(), "uri", source.url.c_str(), nullptr);
     }
@@ -396,6 +415,7 @@ void MediaEngine::play()
         seek_to_ms(0);
     }
     engine.want_playing = true;
+    engine.settled = false;
     engine.errored = false;
     engine.apply_wanted_state();
 }
@@ -407,6 +427,7 @@ void MediaEngine::pause()
         return;
     }
     engine.want_playing = false;
+    engine.settled = false;
     engine.apply_wanted_state();
 }
 
@@ -429,6 +450,7 @@ void MediaEngine::seek_to_ms(std::int64_t position_ms)
     GstState current = GST_STATE_NULL;
     gst_element_get_state(engine.pipeline.get(), &current, nullptr, 0);
     engine.pending_seek = position_ms;
+    engine.settled = false;
     if (current >= GST_STATE_PAUSED) {
         engine.try_pending_seek();
     }
@@ -474,6 +496,11 @@ int MediaEngine::buffering_percent() const
     return impl_->buffering_percent;
 }
 
+bool MediaEngine::settled() const
+{
+    return impl_->settled;
+}
+
 std::vector<MediaEvent> MediaEngine::poll()
 {
     Impl& engine = *impl_;
@@ -498,6 +525,10 @@ std::vector<MediaEvent> MediaEngine::poll()
             }
         }
     }
+    engine.apply_wanted_state();
+    // Read before the mailbox, so that the picture of a settled stream is the
+    // one this poll takes.
+    engine.settled = engine.at_rest();
     if (auto frame = engine.mailbox->take()) {
         if (!engine.first_frame_seen) {
             engine.first_frame_seen = true;
@@ -505,7 +536,6 @@ std::vector<MediaEvent> MediaEngine::poll()
         }
         engine.frame = std::move(frame);
     }
-    engine.apply_wanted_state();
     return events;
 }
 

@@ -62,6 +62,12 @@ public:
     [[nodiscard]] std::optional<std::int64_t> duration_ms() const;
     // 100 unless the stream is filling its buffer.
     [[nodiscard]] int buffering_percent() const;
+    // True once the open stream is in the state last asked for (playing or
+    // paused) with no seek kept or under way, as of the last `poll`. Until then
+    // GStreamer may still hand over pictures of its own accord: a stream that
+    // was just opened or moved shows its new picture only when it has settled.
+    // False with nothing open and after an error.
+    [[nodiscard]] bool settled() const;
 
     // Reads what happened since the last call: takes the newest picture and the
     // pipeline's messages (without a GLib main loop) and returns the events.

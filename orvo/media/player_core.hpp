@@ -39,6 +39,8 @@ public:
     bool sync();
 
     [[nodiscard]] const PlayerState& state() const { return state_; }
+    // The engine's `settled` as of the last `sync`; false without an engine.
+    [[nodiscard]] bool settled() const { return engine_ && engine_->settled(); }
     // The newest frame, valid until the next `sync`, `open` or `set_engine`.
     [[nodiscard]] const VideoFrame* frame() const { return engine_ ? engine_->latest_frame() : nullptr; }
 

@@ -8,6 +8,7 @@
 #include "loopback_server.hpp"
 #include "orvo/media/image_decode.hpp"
 #include "orvo/runtime/bounded_command.hpp"
+#include "orvo/ui/widget/avatar.hpp"
 #include "stand_in_ytdlp.hpp"
 
 #include <gtest/gtest.h>
@@ -64,8 +65,8 @@ const std::string& picture()
     return jpeg;
 }
 
-// Pixels of the colour bars' yellow in a PNG.
-std::size_t yellow_pixels(const fs::path& png)
+// Pixels of a PNG for which `wanted` holds, given red, green and blue.
+template<class Wanted> std::size_t pixels_where(const fs::path& png, Wanted wanted)
 {
     const std::string bytes = read_file(png);
     auto image = orvo::media::decode_image(
@@ -77,12 +78,26 @@ std::size_t yellow_pixels(const fs::path& png)
     std::size_t found = 0;
     for (std::size_t i = 0; i + 3 < image->pixels.size(); i += 4) {
         // Cairo's byte order: blue, green, red, alpha.
-        const int blue = image->pixels[i];
-        const int green = image->pixels[i + 1];
-        const int red = image->pixels[i + 2];
-        found += (red > 150 && green > 150 && blue < 70) ? 1 : 0;
+        found += wanted(image->pixels[i + 2], image->pixels[i + 1], image->pixels[i]) ? 1 : 0;
     }
     return found;
+}
+
+// Pixels of the colour bars' yellow.
+std::size_t yellow_pixels(const fs::path& png)
+{
+    return pixels_where(
+        png, [](int red, int green, int blue) { return red > 150 && green > 150 && blue < 70; });
+}
+
+// Pixels of the disc an avatar with these initials shows while it has no picture.
+std::size_t placeholder_pixels(const fs::path& png, std::string_view initials)
+{
+    const auto color = orvo_ui::widget::Avatar::color_for_initials(initials);
+    const auto near = [](int value, float channel) { return std::abs(value - channel * 255.0f) <= 2.0f; };
+    return pixels_where(png, [&](int red, int green, int blue) {
+        return near(red, color.r) && near(green, color.g) && near(blue, color.b);
+    });
 }
 
 bool has(const std::string& text, std::string_view part)
@@ -216,6 +231,11 @@ TEST_F(LiveShots, WritesTheFourStillsFromRealContent)
     // The watch page shows the decoded colour bars; the search page shows none.
     EXPECT_GT(yellow_pixels(shot("watch.png")), 5000U);
     EXPECT_EQ(yellow_pixels(shot("search.png")), 0U);
+    // Every channel avatar shows the decoded picture, none the initials it has without one.
+    for (const auto& [name, initials] :
+        {std::pair {"watch.png", "KN"}, std::pair {"search.png", "SL"}, std::pair {"home.png", "SL"}}) {
+        EXPECT_EQ(placeholder_pixels(shot(name), initials), 0U) << name;
+    }
 }
 
 // A stream that decodes to nothing still gives the watch page, and says so; a failed

@@ -1,4 +1,6 @@
+#include "app/lume_app.hpp"
 #include "entry/scroll_bench.hpp"
+#include "history_store/owner_history_store.hpp"
 #include "sample/catalogue.hpp"
 
 #include <gtest/gtest.h>
@@ -79,6 +81,26 @@ TEST(ScrollBench, NoFramesReportZerosAndNoVerdict)
         << report;
     EXPECT_NE(report.find("sync med/max  0.00/  0.00 | compute med/max  0.00/  0.00"), std::string::npos) << report;
     EXPECT_NE(report.find("NO — investigate (0 of 0)"), std::string::npos) << report;
+}
+
+// The loaded watch page is timed from a player that has finished loading: its seek done
+// and its picture taken, so no frame of the benchmark pays for opening the stream.
+TEST(ScrollBench, LoadedPlayerHasSettledBeforeTheFirstFrame)
+{
+    app::LumeAppOptions options;
+    options.open_history = [](std::string_view) { return history_store::OwnerHistoryStore::in_memory(); };
+    options.engine = app::PlayerEngine::None;
+    app::LumeApp app(options);
+    model::Library library = entry::bench_watch_library();
+    const std::string target = library.screen.text;
+    app.with_library(std::move(library)).with_paused_player(target);
+    ASSERT_NE(app.player(), nullptr);
+    const auto& state = app.player()->state();
+    ASSERT_FALSE(state.playback.error.has_value()) << *state.playback.error;
+    EXPECT_TRUE(app.player()->settled());
+    EXPECT_EQ(state.frame_width, 640);
+    EXPECT_FALSE(state.playback.playing);
+    EXPECT_EQ(state.playback.position_ms, 30000);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "screens/headers.hpp"
 #include "screens/video_blocks.hpp"
 #include "screens_test_support.hpp"
+#include "widget_content_test_support.hpp"
 #include "widgets/channel_avatar.hpp"
 #include "widgets/thumbnail.hpp"
 
@@ -115,6 +116,32 @@ TEST(VideoCard, VerifiedBadgeOnlyForAKnownVerifiedChannel)
 
     screen.click("video_card_v2");
     EXPECT_EQ(widgets::take_intents(queue), (std::vector {UiIntent {UiIntent::OpenVideo {"v2"}}}));
+}
+
+// A card's avatar draws the channel's picture once the store holds it; a channel without
+// an avatar keeps its initials.
+TEST(VideoCard, AvatarShowsTheChannelPictureFromTheStore)
+{
+    content_test::PictureStore pictures(content_test::solid_png(8, 8, 0, 1, 0));
+    static_cast<void>(pictures.store->get(content_test::PictureStore::kUrl));
+    ASSERT_TRUE(pictures.store->block_until_idle(std::chrono::seconds(10)));
+    model::Library library = card_library();
+    library.channels[0].avatar_url = content_test::PictureStore::kUrl;
+    const auto theme = theme_at(1.0);
+    auto queue = widgets::new_intent_queue();
+    std::vector<Flex> cards;
+    for (const model::Video& v : library.videos) {
+        cards.push_back(screens::video_card(library, theme, queue, v, pictures.store));
+    }
+    Screen screen(
+        Flex::column().with_width(SizeSpec::full()).with_child(screens::video_grid(theme, std::move(cards))),
+        theme, 1280);
+    for (const auto& [card, picture] :
+        {std::pair {"video_card_v1", true}, std::pair {"video_card_v2", false}}) {
+        const auto avatars = of_kind(screen.get(card), "ChannelAvatar");
+        ASSERT_EQ(avatars.size(), 1u) << card;
+        EXPECT_EQ(static_cast<widgets::ChannelAvatar*>(avatars[0])->has_picture(), picture) << card;
+    }
 }
 
 TEST(VideoCard, CommunityTitleShownWhileBothSettingsAreOn)

@@ -305,6 +305,7 @@ TEST_F(MediaEngineTest, BadSources_AreErrorsNotCrashes)
         EXPECT_TRUE(poll_until(*engine, [&] { return count<orvo::media::ErrorEvent>() > 0; })) << path;
         EXPECT_FALSE(engine->is_playing()) << path;
         EXPECT_EQ(engine->latest_frame(), nullptr) << path;
+        EXPECT_FALSE(engine->settled()) << path;
     }
     // The engine still plays a good stream afterwards.
     events_.clear();
@@ -326,6 +327,44 @@ TEST_F(MediaEngineTest, Synthesized_HandsOverMovingFrames)
     EXPECT_GE(last_pts_ms_, 45000);
     EXPECT_EQ(engine->latest_frame()->width, 640);
     EXPECT_EQ(engine->latest_frame()->height, 360);
+}
+
+// A stream opened paused with a seek kept for it settles only once it shows the
+// picture there; from then on it holds still. Every new request unsettles it.
+TEST_F(MediaEngineTest, Settled_ComesWithThePictureAskedFor)
+{
+    auto engine = MediaEngine::create_synthesized();
+    ASSERT_TRUE(engine) << engine.error().message;
+    EXPECT_FALSE(engine->settled()) << "nothing open";
+    ASSERT_TRUE(engine->open(MediaSource::from_url("https://demo.invalid/clip.mp4")));
+    engine->seek_to_ms(30000);
+    engine->pause();
+    EXPECT_FALSE(engine->settled());
+    ASSERT_TRUE(poll_until(
+        *engine, [&] { return engine->settled(); }, 10s))
+        << "errors: " << error_text();
+    ASSERT_NE(engine->latest_frame(), nullptr);
+    EXPECT_EQ(engine->latest_frame()->pts_ms, 30000);
+    const std::uint64_t serial = engine->latest_frame()->serial;
+    poll_until(
+        *engine, [] { return false; }, 300ms);
+    EXPECT_TRUE(engine->settled());
+    EXPECT_EQ(engine->latest_frame()->serial, serial);
+    EXPECT_EQ(engine->position_ms(), 30000);
+
+    engine->seek_to_ms(5000);
+    EXPECT_FALSE(engine->settled());
+    ASSERT_TRUE(poll_until(
+        *engine, [&] { return engine->settled(); }, 10s))
+        << "errors: " << error_text();
+    EXPECT_EQ(engine->latest_frame()->pts_ms, 5000);
+
+    engine->play();
+    EXPECT_FALSE(engine->settled());
+    ASSERT_TRUE(poll_until(
+        *engine, [&] { return engine->settled(); }, 10s))
+        << "errors: " << error_text();
+    EXPECT_TRUE(engine->is_playing());
 }
 
 } // namespace

@@ -53,6 +53,9 @@ public:
     bool settings_open() const { return menu_open_; }
 
     const VideoPlayerState& state() const { return state_; }
+    // The open stream is in the state asked for with no seek under way (as of the last
+    // `sync`, which has then taken its picture).
+    bool settled() const { return core_.settled(); }
     std::optional<bool> toggle_state() const;
     // Stores the value; a value equal to the stored one changes nothing.
     void set_toggle_state(bool on);

@@ -251,6 +251,12 @@ LumeApp& LumeApp::with_paused_player(std::string_view video_id)
     if (player_->open(orvo::media::MediaSource::from_url(std::string(kDemoStreamUrl)))) {
         player_->seek_to_ms(30'000);
         player_->pause();
+        // Loaded means prerolled, moved to 30 s and showing that picture: what the first
+        // frames after opening a stream pay (the seek, the first pictures) is not left to
+        // whoever draws next.
+        const auto& state = player_->state();
+        pump_player_until(
+            [&] { return player_->settled() || state.playback.error.has_value(); }, std::chrono::seconds(10));
     }
     player_video_ = id;
     stream_video_ = id;

@@ -108,7 +108,8 @@ public:
     LumeApp& with_palette(std::string query);
     LumeApp& with_play_demo();
     // The watch page of the video with the demonstration stream open on a synthesized
-    // engine, paused 30 s in; for the scroll benchmark.
+    // engine, paused 30 s in; for the scroll benchmark. Waits (blocking, at most 10 s)
+    // until the player has settled there and holds that picture.
     LumeApp& with_paused_player(std::string_view video_id);
     // The watch page of the video playing the real stream at `url`, for still shots: opens
     // and plays it, then waits (blocking) up to 25 s for the first decoded picture; a

@@ -107,11 +107,11 @@ const std::string& display_title(const model::Library& library, const model::Vid
 widgets::ChannelAvatar channel_avatar(const model::Library& library, const ImageStoreRef& store,
     std::string_view channel_id, std::string_view name, float size)
 {
-    std::string url;
-    if (const model::Channel* channel = library.channel(channel_id); channel != nullptr && store) {
-        url = channel->avatar_url;
+    const model::Channel* channel = library.channel(channel_id);
+    if (channel == nullptr || channel->avatar_url.empty() || !store) {
+        return widgets::ChannelAvatar(nullptr, std::string(), name, size);
     }
-    return widgets::ChannelAvatar(url.empty() ? nullptr : store, std::move(url), name, size);
+    return widgets::ChannelAvatar(store, channel->avatar_url, name, size);
 }
 
 widgets::ChannelAvatar small_avatar(std::string_view name)
