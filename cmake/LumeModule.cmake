@@ -6,6 +6,12 @@ set(LUME_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND LUME_WARNINGS -Wno-stringop-overread)
 endif()
+# Clang (the sanitizer and fuzzing build) reports libstdc++ 12's own use of
+# std::get_temporary_buffer, deprecated in C++20, inside std::stable_sort; GCC builds still
+# report deprecated calls in our code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  list(APPEND LUME_WARNINGS -Wno-deprecated-declarations)
+endif()
 
 function(lume_target_defaults target)
   target_compile_options(${target} PRIVATE ${LUME_WARNINGS})
@@ -72,8 +78,12 @@ function(lume_embed_paths target data_dir)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake)
     target_precompile_headers(${target} PRIVATE ${LUME_TEST_PRECOMPILED})
     # GCC names the precompiled header in its preprocessed output, which lets ccache hash it.
+    # Clang stamps the precompiled header with its build time unless told not to, which
+    # would make every object compiled against it miss the cache.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${target} PRIVATE -fpch-preprocess)
+    elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
     endif()
   else()
     target_compile_options(${target} PRIVATE -include ${CMAKE_SOURCE_DIR}/cmake/test_prelude.hpp)
@@ -95,6 +105,10 @@ function(lume_tests)
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} lume_test_main GTest::gtest GTest::gmock)
   lume_embed_paths(${T_NAME} ${T_DIR}/data PRECOMPILED)
   lume_target_defaults(${T_NAME})
+  # The tests' own code is compiled with light optimisation in the optimised builds: the code
+  # under test keeps its full optimisation in its libraries, and the test sources (assertion
+  # macros, fixtures, many small lambdas) compile in about half the time.
+  target_compile_options(${T_NAME} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
   lume_add_test_suites(${T_NAME} TIMEOUT 600
     # A test that starts the program's own fetch worker finds the live service on a closed
     # loopback port rather than on the network.

@@ -1,28 +1,21 @@
 #!/usr/bin/env bash
-# Builds every libFuzzer target (clang 19, AddressSanitizer and UndefinedBehaviorSanitizer)
-# into build-fuzz/ and runs each for a bounded time, starting from the test fixtures that its
-# CMake rule names. Inputs that found new paths stay in build-fuzz/corpus/<target> for the
-# next run; a crash leaves its input in build-fuzz/crashes/ and fails the script.
+# Runs every libFuzzer program of the sanitizer tree build-asan/ (clang 19, AddressSanitizer
+# and UndefinedBehaviorSanitizer; see scripts/lib/sanitizer_tree.sh) for a bounded time,
+# starting from the test fixtures that its CMake rule names. Inputs that found new paths stay
+# in build-asan/corpus/<target> for the next run; a crash leaves its input in
+# build-asan/crashes/ and fails the script.
 #   LUME_FUZZ_SECONDS   seconds per target (default 8)
 #   LUME_FUZZ_ONLY      run only the targets whose names contain this text
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-if ! command -v clang++-19 >/dev/null 2>&1; then
-  if [ "${CI:-}" = true ]; then
-    echo "fuzz: clang++-19 is missing (scripts/setup installs it)" >&2
-    exit 1
-  fi
+source scripts/lib/sanitizer_tree.sh
+configure_sanitizer_tree
+if [ "$sanitizer_compiler" != clang ]; then
   echo "fuzz: no clang++-19, skipped"
   exit 0
 fi
-
-out=build-fuzz
-if [ ! -f "$out/build.ninja" ]; then
-  cmake -S . -B "$out" -G Ninja -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 \
-    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-    -DLUME_FUZZ=ON
-fi
+out=build-asan
 cmake --build "$out" --target fuzzers
 
 # Seeds: every file named, every file under a named folder, and for a JSON file whose top
@@ -60,7 +53,7 @@ PY
 
 seconds=${LUME_FUZZ_SECONDS:-8}
 # Stack traces with function names and lines in the logs.
-symbolizer=$(command -v llvm-symbolizer-19 || command -v llvm-symbolizer || true)
+symbolizer=$(find_symbolizer)
 if [ -n "$symbolizer" ]; then
   export ASAN_SYMBOLIZER_PATH=$symbolizer
 fi

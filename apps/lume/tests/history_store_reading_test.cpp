@@ -134,7 +134,7 @@ am::Document large_history(bool migrated)
     };
     auto doc = am::Document::create();
     apply_all(doc, {OwnerHistoryAction::Clear {1000, "c1"}, OwnerHistoryAction::Clear {5000, "c2"}});
-    for (int round = 0; doc.save().size() < 600 * 1024; ++round) {
+    while (doc.save().size() < 600 * 1024) {
         auto tx = doc.transaction();
         for (int i = 0; i < 80; ++i) {
             const OwnerHistoryAction action = OwnerHistoryAction::SetEntry {

@@ -6,6 +6,11 @@
 #include <algorithm>
 #include <deque>
 
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// Defined only by the libFuzzer programs; the tests built alongside them leave it null.
+extern "C" __attribute__((weak)) int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#endif
+
 namespace orvo::automerge::internal {
 
 namespace {
@@ -13,13 +18,12 @@ namespace {
 bool checksum_matches(const std::array<uint8_t, 4>& checksum, const ChangeHash& hash)
 {
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-    // Lets the fuzzer reach the decoders behind the checksum.
-    (void)checksum;
-    (void)hash;
-    return true;
-#else
-    return std::equal(checksum.begin(), checksum.end(), hash.bytes.begin());
+    // A fuzzer skips the check to reach the decoders behind the checksum.
+    if (&LLVMFuzzerTestOneInput != nullptr) {
+        return true;
+    }
 #endif
+    return std::equal(checksum.begin(), checksum.end(), hash.bytes.begin());
 }
 
 } // namespace

@@ -52,7 +52,6 @@ struct OwnerHistoryAction {
     using Variant = std::variant<SetEntry, Clear, LegacyMigrationComplete>;
     Variant value;
 
-    OwnerHistoryAction() = default;
     template<class Alternative>
     requires std::is_constructible_v<Variant, Alternative> OwnerHistoryAction(
         Alternative alternative) // NOLINT(google-explicit-constructor): variants convert like enum values
