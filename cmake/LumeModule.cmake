@@ -74,17 +74,14 @@ function(lume_embed_paths target data_dir)
   string(APPEND text "extern const char lume_test_data_dir[] = \"${data_dir}\";\n")
   file(CONFIGURE OUTPUT ${paths_source} CONTENT "${text}")
   target_sources(${target} PRIVATE ${paths_source})
-  if(E_PRECOMPILED AND NOT CMAKE_DISABLE_PRECOMPILE_HEADERS)
+  # Only GCC builds use it: clang is given the header's path in a separate -Xclang argument,
+  # which ccache does not make relative to the checkout, so the objects compiled against it
+  # would never be reused by a checkout in another folder.
+  if(E_PRECOMPILED AND NOT CMAKE_DISABLE_PRECOMPILE_HEADERS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake)
     target_precompile_headers(${target} PRIVATE ${LUME_TEST_PRECOMPILED})
     # GCC names the precompiled header in its preprocessed output, which lets ccache hash it.
-    # Clang stamps the precompiled header with its build time unless told not to, which
-    # would make every object compiled against it miss the cache.
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${target} PRIVATE -fpch-preprocess)
-    elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-      target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
-    endif()
+    target_compile_options(${target} PRIVATE -fpch-preprocess)
   else()
     target_compile_options(${target} PRIVATE -include ${CMAKE_SOURCE_DIR}/cmake/test_prelude.hpp)
   endif()
