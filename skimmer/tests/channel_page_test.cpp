@@ -9,7 +9,7 @@
 namespace skimmer::client::response::channel {
 namespace {
 
-constexpr const char* file = "channel.json";
+constexpr const char* channel_file = "channel.json";
 
 std::string replace(const std::string& at, const std::string& value)
 {
@@ -28,7 +28,7 @@ const std::vector<TabRendererWrap>& tabs_of(const Channel& page)
 
 TEST(ChannelPage, ClassicHeaderTabsMetadataAndTags)
 {
-    auto page = Channel::deserialize(std::string_view(tests::fixture(file, "classic")));
+    auto page = Channel::deserialize(std::string_view(tests::fixture(channel_file, "classic")));
     ASSERT_TRUE(page) << page.error().to_string();
     ASSERT_TRUE(page->header);
     const auto& header = std::get<HeaderRenderer>(page->header->value);
@@ -68,7 +68,7 @@ TEST(ChannelPage, ClassicHeaderTabsMetadataAndTags)
 
 TEST(ChannelPage, TopicAndViewModelHeaders)
 {
-    auto topic = Channel::deserialize(std::string_view(tests::fixture(file, "topic")));
+    auto topic = Channel::deserialize(std::string_view(tests::fixture(channel_file, "topic")));
     ASSERT_TRUE(topic) << topic.error().to_string();
     const auto& items = std::get<ContentsRenderer<CarouselHeaderRendererItem>>(topic->header->value).contents;
     // The third item's avatar is no thumbnail set, so it is dropped.
@@ -79,7 +79,7 @@ TEST(ChannelPage, TopicAndViewModelHeaders)
     EXPECT_EQ(details.avatar.thumbnails.size(), 1U);
     EXPECT_TRUE(std::holds_alternative<CarouselHeaderRendererItem::Other>(items[1].value));
 
-    auto view = Channel::deserialize(std::string_view(tests::fixture(file, "view_model")));
+    auto view = Channel::deserialize(std::string_view(tests::fixture(channel_file, "view_model")));
     ASSERT_TRUE(view) << view.error().to_string();
     const auto& inner
         = std::get<ContentRenderer<PageHeaderRendererContent<PageHeaderRendererInner>>>(view->header->value)
@@ -146,7 +146,7 @@ TEST(ChannelPage, WhatFailsThePageAndWhatIsDroppedSilently)
         replace("/header", R"({"carouselHeaderRenderer":{"contents":{}}})"),
         replace("/contents/twoColumnBrowseResultsRenderer/tabs", "{}"),
     };
-    tests::run_read_cases<Channel>(file,
+    tests::run_read_cases<Channel>(channel_file,
         {
             Case {"only the response context", "bare", "[]", "",
                 [](const Channel& page) {

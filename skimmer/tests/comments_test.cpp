@@ -10,7 +10,7 @@
 namespace skimmer::client::response::video_details {
 namespace {
 
-constexpr const char* file = "comments.json";
+constexpr const char* comments_file = "comments.json";
 constexpr const char* body_items
     = "/onResponseReceivedEndpoints/1/reloadContinuationItemsCommand/continuationItems";
 constexpr const char* mutations = "/frameworkUpdates/entityBatchUpdate/mutations";
@@ -42,7 +42,7 @@ template<class T> const T& payload(const VideoComments& page, const std::string&
 
 TEST(Comments, ReadsBothGenerationsAndTheirPayloads)
 {
-    auto page = VideoComments::deserialize(std::string_view(tests::fixture(file, "page")));
+    auto page = VideoComments::deserialize(std::string_view(tests::fixture(comments_file, "page")));
     ASSERT_TRUE(page) << page.error().to_string();
     ASSERT_EQ(page->on_response_received_endpoints.items.size(), 2U);
     EXPECT_TRUE(page->on_response_received_endpoints.warnings.empty());
@@ -202,7 +202,7 @@ TEST(Comments, WhatFailsThePageAndWhatOnlyCostsAnItem)
         replace(
             item(0, "/commentThreadRenderer/comment/commentRenderer/contentText"), R"({"simpleText":"x"})"),
     };
-    tests::run_read_cases<VideoComments>(file,
+    tests::run_read_cases<VideoComments>(comments_file,
         {
             Case {"bare page", "bare", "[]", "",
                 [](const VideoComments& page) {

@@ -10,17 +10,17 @@
 namespace skimmer::client::response::video_item {
 namespace {
 
-constexpr const char* file = "list_items.json";
+constexpr const char* items_file = "list_items.json";
 
 // The payload of a fixture member under a renderer key.
 std::string keyed(std::string_view key, std::string_view member, std::string_view patch = "[]")
 {
-    return "{\"" + std::string(key) + "\": " + tests::fixture(file, member, patch) + "}";
+    return "{\"" + std::string(key) + "\": " + tests::fixture(items_file, member, patch) + "}";
 }
 
 TEST(VideoRenderer, FixturesAndEdgeCases)
 {
-    tests::run_read_cases<VideoRenderer>(file,
+    tests::run_read_cases<VideoRenderer>(items_file,
         {
             {"search result", "video", "[]", "",
                 [](const VideoRenderer& video) {
@@ -111,7 +111,7 @@ TEST(VideoRenderer, FixturesAndEdgeCases)
         {R"({"thumbnailOverlayTimeStatusRenderer": {"style": "DEFAULT"}})", {}},
     };
     for (const auto& c : overlays) {
-        auto video = read_response<VideoRenderer>(tests::fixture(file, "video",
+        auto video = read_response<VideoRenderer>(tests::fixture(items_file, "video",
             std::string(R"([{"op":"replace","path":"/thumbnailOverlays","value":[)") + c.overlay + "]}]"));
         ASSERT_TRUE(video) << c.overlay;
         EXPECT_EQ(video->thumbnail_overlays, c.read) << c.overlay;
@@ -127,7 +127,7 @@ TEST(PlaylistVideoRenderer, FixturesAndEdgeCases)
     const auto length_is = [](std::optional<std::uint32_t> length) {
         return [length](const PlaylistVideoRenderer& entry) { EXPECT_EQ(entry.length_seconds, length); };
     };
-    tests::run_read_cases<PlaylistVideoRenderer>(file,
+    tests::run_read_cases<PlaylistVideoRenderer>(items_file,
         {
             {"playlist entry", "playlist_video", "[]", "",
                 [](const PlaylistVideoRenderer& entry) {
@@ -174,7 +174,7 @@ TEST(PlaylistVideoRenderer, FixturesAndEdgeCases)
 
 TEST(PlaylistRenderer, FixturesAndEdgeCases)
 {
-    tests::run_read_cases<PlaylistRenderer>(file,
+    tests::run_read_cases<PlaylistRenderer>(items_file,
         {
             {"search result", "playlist", "[]", "",
                 [](const PlaylistRenderer& playlist) {
@@ -204,7 +204,7 @@ TEST(PlaylistRenderer, FixturesAndEdgeCases)
 
 TEST(ChannelRenderer, FixturesAndEdgeCases)
 {
-    tests::run_read_cases<ChannelRenderer>(file,
+    tests::run_read_cases<ChannelRenderer>(items_file,
         {
             {"search result", "channel", "[]", "",
                 [](const ChannelRenderer& channel) {
@@ -260,7 +260,7 @@ TEST(YouTubeListItem, RendererKeysChooseTheVariant)
         EXPECT_EQ(item->value.index(), c.variant) << c.json;
     }
 
-    auto video = read_response<VideoRenderer>(tests::fixture(file, "video"));
+    auto video = read_response<VideoRenderer>(tests::fixture(items_file, "video"));
     ASSERT_TRUE(video);
     for (const char* key : {"videoRenderer", "compactVideoRenderer", "gridVideoRenderer"}) {
         EXPECT_EQ(std::get<VideoRenderer>(read_response<YouTubeListItem>(keyed(key, "video"))->value), *video)
@@ -298,7 +298,7 @@ TEST(YouTubeListItem, FailuresOfOneItem)
 
 TEST(YouTubeListRenderer, NestedSectionsAndWarnings)
 {
-    const std::string list = R"({"contents": )" + tests::fixture(file, "item_list") + "}";
+    const std::string list = R"({"contents": )" + tests::fixture(items_file, "item_list") + "}";
     auto read = YouTubeListRenderer::deserialize(std::string_view(list));
     ASSERT_TRUE(read) << read.error().to_string();
     const auto& items = read->contents.items;

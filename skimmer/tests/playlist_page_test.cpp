@@ -9,7 +9,7 @@
 namespace skimmer::client::response::playlist {
 namespace {
 
-constexpr const char* file = "playlist.json";
+constexpr const char* playlist_file = "playlist.json";
 
 std::string replace(const std::string& at, const std::string& value)
 {
@@ -31,7 +31,7 @@ using ViewModelHeader = ContentRenderer<PageHeaderRendererContent<PageHeaderRend
 
 TEST(PlaylistPage, ClassicHeaderSidebarAndVideos)
 {
-    auto page = Playlist::deserialize(std::string_view(tests::fixture(file, "classic")));
+    auto page = Playlist::deserialize(std::string_view(tests::fixture(playlist_file, "classic")));
     ASSERT_TRUE(page) << page.error().to_string();
     // The section whose list wrapper is a number and the continuation item are dropped.
     const auto& sections = sections_of(*page);
@@ -72,7 +72,7 @@ TEST(PlaylistPage, ClassicHeaderSidebarAndVideos)
 
 TEST(PlaylistPage, ViewModelHeader)
 {
-    auto page = Playlist::deserialize(std::string_view(tests::fixture(file, "view_model")));
+    auto page = Playlist::deserialize(std::string_view(tests::fixture(playlist_file, "view_model")));
     ASSERT_TRUE(page) << page.error().to_string();
     const auto& inner = std::get<ViewModelHeader>(page->header->value).content.page_header_view_model;
     EXPECT_EQ(inner.title.dynamic_text_view_model.text, "Synth builds");
@@ -124,7 +124,7 @@ TEST(PlaylistPage, WhatFailsThePageAndWhatIsDroppedSilently)
         replace("/alerts", R"("x")"),
         replace("/header", "null"),
     };
-    tests::run_read_cases<Playlist>(file,
+    tests::run_read_cases<Playlist>(playlist_file,
         {
             Case {"only the response context", "bare", "[]", "",
                 [](const Playlist& page) {

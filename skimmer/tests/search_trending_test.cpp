@@ -12,7 +12,7 @@ namespace {
 
 using video_item::YouTubeListItem;
 
-constexpr const char* file = "search_trending.json";
+constexpr const char* search_file = "search_trending.json";
 
 const LenientList<YouTubeListItem>& results_of(const search::Search& answer)
 {
@@ -21,7 +21,7 @@ const LenientList<YouTubeListItem>& results_of(const search::Search& answer)
 
 TEST(Search, ResultsCountAndContext)
 {
-    auto answer = search::Search::deserialize(std::string_view(tests::fixture(file, "search")));
+    auto answer = search::Search::deserialize(std::string_view(tests::fixture(search_file, "search")));
     ASSERT_TRUE(answer) << answer.error().to_string();
     EXPECT_EQ(answer->estimated_results, 1234567U);
     EXPECT_EQ(answer->response_context.visitor_data, "CgtYSzFUT0ZHVjlIRSj8q_awBjIKCgJERRIEEgAgQA%3D%3D");
@@ -53,7 +53,7 @@ TEST(Search, EstimatedResultsAndRequiredParts)
             R"("1.5")", R"("18446744073709551615")", R"("18446744073709551616")"}) {
         patches.push_back(count_patch(value));
     }
-    tests::run_read_cases<search::Search>(file,
+    tests::run_read_cases<search::Search>(search_file,
         {
             {"plus sign", "search", patches[0].c_str(), "", count_is(1234567)},
             {"leading zeros", "search", patches[1].c_str(), "", count_is(7)},
@@ -97,9 +97,9 @@ TEST(Search, EstimatedResultsAndRequiredParts)
                 "invalid length 2, expected struct Search with 3 elements"},
         });
 
-    const std::string body = tests::fixture(file, "search") + " \n";
+    const std::string body = tests::fixture(search_file, "search") + " \n";
     EXPECT_TRUE(search::Search::deserialize(std::string_view(body)));
-    auto trailing = search::Search::deserialize(std::string_view(tests::fixture(file, "search") + " {}"));
+    auto trailing = search::Search::deserialize(std::string_view(tests::fixture(search_file, "search") + " {}"));
     ASSERT_FALSE(trailing);
     EXPECT_TRUE(trailing.error().message().starts_with("trailing characters")) << trailing.error().message();
 }
@@ -113,7 +113,7 @@ TEST(Trending, TabsThatDoNotReadAreDropped)
         }
         return counts;
     };
-    tests::run_read_cases<trends::Trending>(file,
+    tests::run_read_cases<trends::Trending>(search_file,
         {
             {"feed with one filled tab", "trending", "[]", "",
                 [&](const trends::Trending& feed) {

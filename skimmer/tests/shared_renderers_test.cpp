@@ -15,7 +15,7 @@
 namespace skimmer::client::response {
 namespace {
 
-constexpr const char* file = "shared_renderers.json";
+constexpr const char* renderers_file = "shared_renderers.json";
 
 std::string token_of(const ContinuationItemRenderer& item)
 {
@@ -32,7 +32,7 @@ TEST(ContinuationItemRenderer, TokenUnderEitherEndpointForm)
     const auto token_is = [](std::string token) {
         return [token](const ContinuationItemRenderer& item) { EXPECT_EQ(token_of(item), token); };
     };
-    tests::run_read_cases<ContinuationItemRenderer>(file,
+    tests::run_read_cases<ContinuationItemRenderer>(renderers_file,
         {
             {"continuation command", "continuation_item", "[]", "",
                 token_is("EqcDEgVydXN0bxqdA0VnSVFBVWdVZ2dFTFl6aDJibGRDWlVzd1ZsV0NBUXRKYkd0dmRIWm5OVWR0YjRJQg%"
@@ -76,14 +76,14 @@ TEST(ContinuationItemRenderer, TokenUnderEitherEndpointForm)
 
 TEST(MusicContinuationData, RadioNameIsTheSameField)
 {
-    auto radio = read_response<MusicContinuationData>(tests::fixture(file, "radio_continuation"));
+    auto radio = read_response<MusicContinuationData>(tests::fixture(renderers_file, "radio_continuation"));
     ASSERT_TRUE(radio) << radio.error().to_string();
     EXPECT_EQ(radio->next_continuation_data.continuation, "CBQSJRILZFF3NHc5V2dYY1EiAPgBAQ%3D%3D");
-    auto plain = read_response<MusicContinuationData>(tests::fixture(file, "radio_continuation",
+    auto plain = read_response<MusicContinuationData>(tests::fixture(renderers_file, "radio_continuation",
         R"([{"op":"move","from":"/nextRadioContinuationData","path":"/nextContinuationData"}])"));
     ASSERT_TRUE(plain);
     EXPECT_EQ(*plain, *radio);
-    auto both = read_response<MusicContinuationData>(tests::fixture(file, "radio_continuation",
+    auto both = read_response<MusicContinuationData>(tests::fixture(renderers_file, "radio_continuation",
         R"([{"op":"add","path":"/nextContinuationData","value":{"continuation":"C"}}])"));
     ASSERT_FALSE(both);
     EXPECT_EQ(both.error().message(), "duplicate field `nextContinuationData`");
@@ -94,7 +94,7 @@ TEST(MusicContinuationData, RadioNameIsTheSameField)
 TEST(ContentsRendererLogged, ItemsWarnAndBothNamesAreOneField)
 {
     using Logged = ContentsRendererLogged<ContinuationItemRenderer>;
-    tests::run_read_cases<Logged>(file,
+    tests::run_read_cases<Logged>(renderers_file,
         {
             {"good items kept, bad ones warned", "chapter_markers", "[]", "",
                 [](const Logged& list) {
@@ -122,7 +122,7 @@ using BrowseChain = TwoColumnBrowseResults<
 
 TEST(Wrappers, BrowseChainDropsTabsThatDoNotRead)
 {
-    tests::run_read_cases<BrowseChain>(file,
+    tests::run_read_cases<BrowseChain>(renderers_file,
         {
             {"one good tab, one other tab", "browse_chain", "[]", "",
                 [](const BrowseChain& chain) {
@@ -155,7 +155,7 @@ TEST(Wrappers, BrowseChainDropsTabsThatDoNotRead)
         });
 
     auto header = read_response<ContentRenderer<PageHeaderRendererContent<Empty>>>(
-        tests::fixture(file, "page_header"));
+        tests::fixture(renderers_file, "page_header"));
     ASSERT_TRUE(header) << header.error().to_string();
     EXPECT_EQ(read_response<ContentRenderer<PageHeaderRendererContent<Empty>>>(R"({"content": {}})")
                   .error()
@@ -184,7 +184,7 @@ TEST(PhMetadataView, RowsKeepTextAndAvatarStackParts)
         return rows;
     };
     using Rows = std::vector<std::vector<std::string>>;
-    tests::run_read_cases<PhMetadataView>(file,
+    tests::run_read_cases<PhMetadataView>(renderers_file,
         {
             {"other parts and rows dropped", "page_header_metadata", "[]", "",
                 [&](const PhMetadataView& view) {
@@ -221,7 +221,7 @@ TEST(PhMetadataView, RowsKeepTextAndAvatarStackParts)
 
 TEST(FrameworkUpdates, LaterMutationOfAKeyWinsAndBadOnesWarn)
 {
-    auto updates = read_response<FrameworkUpdates<TextBox>>(tests::fixture(file, "framework_updates"));
+    auto updates = read_response<FrameworkUpdates<TextBox>>(tests::fixture(renderers_file, "framework_updates"));
     ASSERT_TRUE(updates) << updates.error().to_string();
     const auto& mutations = updates->entity_batch_update.mutations;
     ASSERT_EQ(mutations.items.size(), 2U);
@@ -232,7 +232,7 @@ TEST(FrameworkUpdates, LaterMutationOfAKeyWinsAndBadOnesWarn)
         R"(error deserializing item: {"entityKey":"Eg5jb21tZW50LWNvdW50")"));
 
     auto not_a_list = read_response<FrameworkUpdates<TextBox>>(tests::fixture(
-        file, "framework_updates", R"([{"op":"replace","path":"/entityBatchUpdate/mutations","value":{}}])"));
+        renderers_file, "framework_updates", R"([{"op":"replace","path":"/entityBatchUpdate/mutations","value":{}}])"));
     ASSERT_FALSE(not_a_list);
     EXPECT_EQ(not_a_list.error().message(), "invalid type: map, expected sequence of entity mutations");
     EXPECT_EQ(read_response<FrameworkUpdates<TextBox>>(R"({"entityBatchUpdate": {}})").error().message(),

@@ -8,7 +8,7 @@
 namespace skimmer::client::response::video_item {
 namespace {
 
-constexpr const char* file = "list_items.json";
+constexpr const char* lockup_file = "list_items.json";
 
 TEST(ReelItemRenderer, TimestampTextOrNothing)
 {
@@ -16,7 +16,7 @@ TEST(ReelItemRenderer, TimestampTextOrNothing)
         return reel.navigation_endpoint ? reel.navigation_endpoint->timestamp_text()
                                         : std::string("<absent>");
     };
-    tests::run_read_cases<ReelItemRenderer>(file,
+    tests::run_read_cases<ReelItemRenderer>(lockup_file,
         {
             {"full reel", "reel_item", "[]", "",
                 [&](const ReelItemRenderer& reel) {
@@ -57,7 +57,7 @@ TEST(ReelItemRenderer, TimestampTextOrNothing)
 
 TEST(ShortsLockupViewModel, OverlayTexts)
 {
-    tests::run_read_cases<ShortsLockupViewModel>(file,
+    tests::run_read_cases<ShortsLockupViewModel>(lockup_file,
         {
             {"full", "shorts_lockup", "[]", "",
                 [](const ShortsLockupViewModel& shorts) {
@@ -89,7 +89,7 @@ TEST(LockupViewModel, ContentTypeNeverFailsTheLockup)
     const auto type_is = [](LockupContentType type) {
         return [type](const LockupViewModel& lockup) { EXPECT_EQ(lockup.content_type, type); };
     };
-    tests::run_read_cases<LockupViewModel>(file,
+    tests::run_read_cases<LockupViewModel>(lockup_file,
         {
             {"playlist lockup", "lockup", "[]", "",
                 [](const LockupViewModel& lockup) {

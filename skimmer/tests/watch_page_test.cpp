@@ -10,7 +10,7 @@
 namespace skimmer::client::response::video_details {
 namespace {
 
-constexpr const char* file = "watch.json";
+constexpr const char* watch_file = "watch.json";
 constexpr const char* column = "/contents/twoColumnWatchNextResults/results/results/contents";
 constexpr const char* related = "/contents/twoColumnWatchNextResults/secondaryResults/secondaryResults";
 
@@ -43,7 +43,7 @@ std::string token_of(const ContinuationEndpoint& endpoint)
     return commands.empty() ? std::string() : commands.front().continuation_command.token;
 }
 
-std::string joined(const serializer::text::TextComponents& components)
+std::string watch_joined(const serializer::text::TextComponents& components)
 {
     std::string text;
     for (const auto& component : components) {
@@ -54,7 +54,7 @@ std::string joined(const serializer::text::TextComponents& components)
 
 TEST(WatchPage, ReadsEveryPartOfThePage)
 {
-    auto page = VideoDetails::deserialize(std::string_view(tests::fixture(file, "watch")));
+    auto page = VideoDetails::deserialize(std::string_view(tests::fixture(watch_file, "watch")));
     ASSERT_TRUE(page) << page.error().to_string();
     EXPECT_EQ(page->response_context.visitor_data, "CgtHbHh2Uk1sX3pVUSiAhbqwBjIKCgJERRIEEgAgLw%3D%3D");
     ASSERT_TRUE(page->current_video_endpoint);
@@ -94,14 +94,14 @@ TEST(WatchPage, ReadsEveryPartOfThePage)
     EXPECT_EQ(owner.badges[0].metadata_badge_renderer.style, ChannelBadgeStyle::BadgeStyleTypeVerified);
     ASSERT_TRUE(secondary.description);
     EXPECT_EQ(secondary.description->size(), 2U);
-    EXPECT_EQ(joined(*secondary.description), "Parts list: https://example.org/parts");
+    EXPECT_EQ(watch_joined(*secondary.description), "Parts list: https://example.org/parts");
     ASSERT_TRUE(secondary.attributed_description);
-    EXPECT_EQ(joined(*secondary.attributed_description), "Parts list: https://example.org/parts");
+    EXPECT_EQ(watch_joined(*secondary.attributed_description), "Parts list: https://example.org/parts");
     ASSERT_TRUE(secondary.metadata_row_container);
     const auto& rows = secondary.metadata_row_container->metadata_row_container_renderer.rows;
     ASSERT_EQ(rows.size(), 1U);
     ASSERT_EQ(rows[0].metadata_row_renderer.contents.size(), 2U);
-    EXPECT_EQ(joined(rows[0].metadata_row_renderer.contents[0]), "Theme One");
+    EXPECT_EQ(watch_joined(rows[0].metadata_row_renderer.contents[0]), "Theme One");
 
     const auto& entry
         = std::get<ItemSection::CommentsEntryPoint>(std::get<ItemSection>(items.items[2].value).value);
@@ -151,12 +151,12 @@ TEST(WatchPage, ReadsEveryPartOfThePage)
         chapters.items[1].macro_markers_list_item_renderer.on_tap.watch_endpoint.start_time_seconds, 65U);
 }
 
-std::string replace(const std::string& at, const std::string& value)
+std::string watch_replace(const std::string& at, const std::string& value)
 {
     return R"([{"op":"replace","path":")" + at + R"(","value":)" + value + "}]";
 }
 
-std::string remove(const std::string& at)
+std::string watch_remove(const std::string& at)
 {
     return R"([{"op":"remove","path":")" + at + R"("}])";
 }
@@ -191,48 +191,48 @@ TEST(WatchPage, WhatFailsThePageAndWhatOnlyCostsAnItem)
             R"(error deserializing item: {"macroMarkersListItemRenderer":)"));
     };
     const std::vector<std::string> patches = {
-        remove(path(column,
+        watch_remove(path(column,
             "/1/videoSecondaryInfoRenderer/metadataRowContainer/metadataRowContainerRenderer/"
             "rows/0/metadataRowRenderer")),
-        replace(
+        watch_replace(
             path(column, "/1/videoSecondaryInfoRenderer/owner/videoOwnerRenderer/title"), R"({"runs":[]})"),
-        replace(path(column, "/2/itemSectionRenderer/sectionIdentifier"), R"("comments-something")"),
-        replace(path(column, "/2/itemSectionRenderer/sectionIdentifier"), "1"),
-        replace(path(column, "/2/itemSectionRenderer/sectionIdentifier"), "3"),
-        remove(path(column, "/0/videoPrimaryInfoRenderer/videoActions/menuRenderer/topLevelButtons")),
-        replace(path(column, "/0/videoPrimaryInfoRenderer/videoActions/menuRenderer/topLevelButtons"), "[]"),
-        replace(path(column, "/0/videoPrimaryInfoRenderer/viewCount"), R"({"videoViewCountRenderer":{}})"),
-        replace(path(column, "/0/videoPrimaryInfoRenderer/dateText"), "5"),
-        remove(path(column, "/0/videoPrimaryInfoRenderer/viewCount/videoViewCountRenderer/viewCount")),
-        replace(path(column, "/4"), R"("none")"),
-        replace(path(column, "/4"), R"({"none":{"x":[1]}})"),
-        replace(path(column, "/4"), R"({"videoPrimaryInfoRenderer":{},"x":1})"),
-        replace(path(column, "/1/videoSecondaryInfoRenderer/attributedDescription"), R"({"commandRuns":[]})"),
-        replace(path(column, "/1/videoSecondaryInfoRenderer/description"), R"({"runs":[{"bold":true}]})"),
-        remove(chapter + "/title"),
-        replace(start, "12.5"),
-        replace(start, "-1"),
-        replace(start, "4294967296"),
-        replace(start, R"("65")"),
-        replace(start, "4294967295"),
-        remove("/engagementPanels/1/engagementPanelSectionListRenderer/targetId"),
-        remove("/engagementPanels/1/engagementPanelSectionListRenderer/header"),
-        replace("/engagementPanels/1/engagementPanelSectionListRenderer/header/"
+        watch_replace(path(column, "/2/itemSectionRenderer/sectionIdentifier"), R"("comments-something")"),
+        watch_replace(path(column, "/2/itemSectionRenderer/sectionIdentifier"), "1"),
+        watch_replace(path(column, "/2/itemSectionRenderer/sectionIdentifier"), "3"),
+        watch_remove(path(column, "/0/videoPrimaryInfoRenderer/videoActions/menuRenderer/topLevelButtons")),
+        watch_replace(path(column, "/0/videoPrimaryInfoRenderer/videoActions/menuRenderer/topLevelButtons"), "[]"),
+        watch_replace(path(column, "/0/videoPrimaryInfoRenderer/viewCount"), R"({"videoViewCountRenderer":{}})"),
+        watch_replace(path(column, "/0/videoPrimaryInfoRenderer/dateText"), "5"),
+        watch_remove(path(column, "/0/videoPrimaryInfoRenderer/viewCount/videoViewCountRenderer/viewCount")),
+        watch_replace(path(column, "/4"), R"("none")"),
+        watch_replace(path(column, "/4"), R"({"none":{"x":[1]}})"),
+        watch_replace(path(column, "/4"), R"({"videoPrimaryInfoRenderer":{},"x":1})"),
+        watch_replace(path(column, "/1/videoSecondaryInfoRenderer/attributedDescription"), R"({"commandRuns":[]})"),
+        watch_replace(path(column, "/1/videoSecondaryInfoRenderer/description"), R"({"runs":[{"bold":true}]})"),
+        watch_remove(chapter + "/title"),
+        watch_replace(start, "12.5"),
+        watch_replace(start, "-1"),
+        watch_replace(start, "4294967296"),
+        watch_replace(start, R"("65")"),
+        watch_replace(start, "4294967295"),
+        watch_remove("/engagementPanels/1/engagementPanelSectionListRenderer/targetId"),
+        watch_remove("/engagementPanels/1/engagementPanelSectionListRenderer/header"),
+        watch_replace("/engagementPanels/1/engagementPanelSectionListRenderer/header/"
                 "engagementPanelTitleHeaderRenderer/"
                 "menu/sortFilterSubMenuRenderer/subMenuItems/1",
             R"({"title":"Newest first"})"),
-        replace("/engagementPanels/2/engagementPanelSectionListRenderer/content/macroMarkersListRenderer/"
+        watch_replace("/engagementPanels/2/engagementPanelSectionListRenderer/content/macroMarkersListRenderer/"
                 "contents",
             "{}"),
-        replace("/engagementPanels/0/engagementPanelSectionListRenderer", R"({"targetId":"x","content":5})"),
-        replace("/engagementPanels/0/engagementPanelSectionListRenderer", "[]"),
-        replace("/engagementPanels/0/engagementPanelSectionListRenderer", "7"),
+        watch_replace("/engagementPanels/0/engagementPanelSectionListRenderer", R"({"targetId":"x","content":5})"),
+        watch_replace("/engagementPanels/0/engagementPanelSectionListRenderer", "[]"),
+        watch_replace("/engagementPanels/0/engagementPanelSectionListRenderer", "7"),
     };
     const auto warns_panel = [](const VideoDetails& page) {
         EXPECT_EQ(page.engagement_panels.items.size(), 2U);
         EXPECT_EQ(page.engagement_panels.warnings.size(), 1U);
     };
-    tests::run_read_cases<VideoDetails>(file,
+    tests::run_read_cases<VideoDetails>(watch_file,
         {
             Case {"bare page", "bare", "[]", "",
                 [](const VideoDetails& page) {
@@ -253,13 +253,13 @@ TEST(WatchPage, WhatFailsThePageAndWhatOnlyCostsAnItem)
             Case {"contents without the inner results", "watch",
                 R"([{"op":"remove","path":"/contents/twoColumnWatchNextResults/results/results"}])",
                 "missing field `results`"},
-            Case {"main column that is not a list", "watch", replace(column, "{}").c_str(),
+            Case {"main column that is not a list", "watch", watch_replace(column, "{}").c_str(),
                 "invalid type: map, expected a sequence"},
-            Case {"null main column", "watch", replace(column, "null").c_str(), "",
+            Case {"null main column", "watch", watch_replace(column, "null").c_str(), "",
                 [](const VideoDetails& page) {
                     EXPECT_FALSE(page.contents->two_column_watch_next_results.results.results.contents);
                 }},
-            Case {"empty recommendations", "watch", replace(related, "{}").c_str(), "",
+            Case {"empty recommendations", "watch", watch_replace(related, "{}").c_str(), "",
                 [](const VideoDetails& page) {
                     const auto& results
                         = page.contents->two_column_watch_next_results.secondary_results->secondary_results;
@@ -267,7 +267,7 @@ TEST(WatchPage, WhatFailsThePageAndWhatOnlyCostsAnItem)
                     EXPECT_FALSE(results.continuations);
                 }},
             Case {"continuation that does not read", "watch",
-                replace(path(related, "/continuations"),
+                watch_replace(path(related, "/continuations"),
                     R"([{"x":1},{"nextRadioContinuationData":{"continuation":"R"}}])")
                     .c_str(),
                 "",
@@ -338,7 +338,7 @@ TEST(WatchPage, WhatFailsThePageAndWhatOnlyCostsAnItem)
 TEST(CommentSections, ItemSectionsAndTheSortMenu)
 {
     using Case = tests::ReadCase<ItemSection>;
-    tests::run_read_cases<ItemSection>(file,
+    tests::run_read_cases<ItemSection>(watch_file,
         {
             Case {"entry point", "entry_point_section", "[]", "",
                 [](const ItemSection& section) {
@@ -389,9 +389,9 @@ TEST(CommentSections, ItemSectionsAndTheSortMenu)
 
     using HeaderCase = tests::ReadCase<CommentItemSectionHeader>;
     const std::string menu = "/engagementPanelTitleHeaderRenderer/menu/sortFilterSubMenuRenderer";
-    const std::string no_endpoint = remove(menu + "/subMenuItems/0/serviceEndpoint");
-    const std::string no_menu = remove(menu);
-    tests::run_read_cases<CommentItemSectionHeader>(file,
+    const std::string no_endpoint = watch_remove(menu + "/subMenuItems/0/serviceEndpoint");
+    const std::string no_menu = watch_remove(menu);
+    tests::run_read_cases<CommentItemSectionHeader>(watch_file,
         {
             HeaderCase {"sort menu", "comments_header", "[]", "",
                 [](const CommentItemSectionHeader& header) {

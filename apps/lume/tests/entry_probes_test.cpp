@@ -32,12 +32,12 @@ template<class Probe> Outcome run(Probe probe)
     return {std::move(result), output.out_text(), output.err_text()};
 }
 
-bool has(const std::string& text, std::string_view part)
+bool probe_has(const std::string& text, std::string_view part)
 {
     return text.find(part) != std::string::npos;
 }
 
-model::Video video(std::string id, std::string title)
+model::Video probe_video(std::string id, std::string title)
 {
     model::Video v;
     v.id = std::move(id);
@@ -81,7 +81,7 @@ BackendResult channel_answer()
     model::Channel channel;
     channel.id = "UCchan";
     channel.name = "Chan";
-    return BackendResult::Channel {channel, {video("u1", "Upload")}};
+    return BackendResult::Channel {channel, {probe_video("u1", "Upload")}};
 }
 
 TEST(ProbeYtdlp, ReportsSearchDetailsAndChannelFromYtDlp)
@@ -140,8 +140,8 @@ TEST(ProbeYtdlp, NothingFoundAndFailuresEndWithTheirStatus)
         }
         const auto outcome = run([](auto& output) { return entry::probe_ytdlp("q", output); });
         EXPECT_EQ(outcome.result, c.result);
-        EXPECT_TRUE(has(outcome.out, c.out_part)) << outcome.out;
-        EXPECT_TRUE(has(outcome.err, c.err_part)) << outcome.err;
+        EXPECT_TRUE(probe_has(outcome.out, c.out_part)) << outcome.out;
+        EXPECT_TRUE(probe_has(outcome.err, c.err_part)) << outcome.err;
     }
 }
 
@@ -157,14 +157,14 @@ TEST(ProbeSearch, AnotherResultVariantIsNothingFound)
 
     const auto live = run([&](auto& output) { return entry::probe_backend_with(backend, "q", output); });
     EXPECT_EQ(live.result, 2);
-    EXPECT_TRUE(has(live.out, "probe: unexpected result variant: Channel { channel: Channel { id: \"UCchan\""))
+    EXPECT_TRUE(probe_has(live.out, "probe: unexpected result variant: Channel { channel: Channel { id: \"UCchan\""))
         << live.out;
 }
 
 TEST(ProbeBackend, LaterLookupsReportFailuresAndGoOn)
 {
     ScriptedBackend backend;
-    backend.search_answer = BackendResult::Videos {{video("v1", "First"), video("v2", "Second")}};
+    backend.search_answer = BackendResult::Videos {{probe_video("v1", "First"), probe_video("v2", "Second")}};
     backend.trending_answer = BackendResult::Videos {{}};
     const auto outcome = run([&](auto& output) { return entry::probe_backend_with(backend, "q", output); });
     EXPECT_EQ(outcome.result, 0);
@@ -212,16 +212,16 @@ TEST(ProbeTrending, ComposesThePopularFeedFromTopicSearches)
     const lume_test::StandInYtDlp ytdlp;
     const auto outcome = run([](auto& output) { return entry::probe_trending(entry::ytdlp_backend_maker(), output); });
     EXPECT_EQ(outcome.result, 0);
-    EXPECT_TRUE(has(outcome.out,
+    EXPECT_TRUE(probe_has(outcome.out,
         "probe-trending: calling the dedicated trending endpoint (FEtrending)…\n"
         "  REAL trending returned 2 videos:\n"
         "   1. [Pm7Rk2Vx9Qa] "))
         << outcome.out;
-    EXPECT_TRUE(has(outcome.out,
+    EXPECT_TRUE(probe_has(outcome.out,
         "\nprobe-trending: composing a REAL popular feed via view-count-sorted, last-week search…\n"
         "        news: 2 popular videos; top: [Kq3vTz8LmP0] Tiling window managers, one month later (48213 views)\n"))
         << outcome.out;
-    EXPECT_TRUE(has(outcome.out, "     science: 2 popular videos;")) << outcome.out;
+    EXPECT_TRUE(probe_has(outcome.out, "     science: 2 popular videos;")) << outcome.out;
     EXPECT_TRUE(outcome.out.ends_with("probe-trending: composed feed draws on 12 real popular videos across 6 topics.\n"))
         << outcome.out;
 }
@@ -232,8 +232,8 @@ TEST(ProbeTrending, NoPopularVideoAtAllIsNothingFound)
     backend.popular_answer = BackendResult::Videos {{}};
     const auto outcome = run([&](auto& output) { return entry::probe_trending_with(backend, output); });
     EXPECT_EQ(outcome.result, 2);
-    EXPECT_TRUE(has(outcome.out, "  dedicated endpoint FAILED (as expected, it is retired): service unreachable\n"));
-    EXPECT_TRUE(has(outcome.out, "     science: empty\n")) << outcome.out;
+    EXPECT_TRUE(probe_has(outcome.out, "  dedicated endpoint FAILED (as expected, it is retired): service unreachable\n"));
+    EXPECT_TRUE(probe_has(outcome.out, "     science: empty\n")) << outcome.out;
     EXPECT_TRUE(outcome.err.ends_with("probe-trending: no popular results at all — network/parse failure.\n"));
 }
 
@@ -288,17 +288,17 @@ TEST(ProbeEngine, PlaysTheProxyStreamWhenYtDlpResolvesNone)
     const auto outcome
         = run([](auto& output) { return entry::probe_engine("Kq3vTz8LmP0", output, quick_limits()); });
     ASSERT_EQ(outcome.result, 0) << outcome.out << outcome.err;
-    EXPECT_TRUE(has(outcome.out,
+    EXPECT_TRUE(probe_has(outcome.out,
         "probe-engine: resolved 720p; url(host)=" + proxy.server.base() + "/latest_version\n"
             + "probe-engine: engine real_decode=true (decode compiled=true)\n"))
         << outcome.out;
-    EXPECT_TRUE(has(outcome.out, "probe-engine: duration known = ")) << outcome.out;
+    EXPECT_TRUE(probe_has(outcome.out, "probe-engine: duration known = ")) << outcome.out;
     // The clip moves: several distinct pictures, the first three listed.
-    EXPECT_TRUE(has(outcome.out, "  frame 1: 320x240 pts=")) << outcome.out;
-    EXPECT_TRUE(has(outcome.out, "  frame 3: 320x240 pts=")) << outcome.out;
-    EXPECT_FALSE(has(outcome.out, "  frame 4:")) << outcome.out;
-    EXPECT_TRUE(has(outcome.out, "probe-engine: REAL playback through the media engine — ")) << outcome.out;
-    EXPECT_FALSE(has(outcome.err, "ENGINE ERROR")) << outcome.err;
+    EXPECT_TRUE(probe_has(outcome.out, "  frame 1: 320x240 pts=")) << outcome.out;
+    EXPECT_TRUE(probe_has(outcome.out, "  frame 3: 320x240 pts=")) << outcome.out;
+    EXPECT_FALSE(probe_has(outcome.out, "  frame 4:")) << outcome.out;
+    EXPECT_TRUE(probe_has(outcome.out, "probe-engine: REAL playback through the media engine — ")) << outcome.out;
+    EXPECT_FALSE(probe_has(outcome.err, "ENGINE ERROR")) << outcome.err;
 }
 
 TEST(ProbeEngine, BytesThatAreNoVideoGiveNoFrameStatus)
@@ -309,8 +309,8 @@ TEST(ProbeEngine, BytesThatAreNoVideoGiveNoFrameStatus)
     const auto outcome
         = run([](auto& output) { return entry::probe_engine("Kq3vTz8LmP0", output, quick_limits()); });
     EXPECT_EQ(outcome.result, 3) << outcome.out << outcome.err;
-    EXPECT_TRUE(has(outcome.out, "probe-engine: 0 DISTINCT frames; final pos=")) << outcome.out;
-    EXPECT_TRUE(has(outcome.err, "probe-engine: ENGINE ERROR: ")) << outcome.err;
+    EXPECT_TRUE(probe_has(outcome.out, "probe-engine: 0 DISTINCT frames; final pos=")) << outcome.out;
+    EXPECT_TRUE(probe_has(outcome.err, "probe-engine: ENGINE ERROR: ")) << outcome.err;
     EXPECT_TRUE(outcome.err.ends_with(
         "probe-engine: the media engine produced NO frame (errored=true) — reported honestly, not faked.\n"))
         << outcome.err;

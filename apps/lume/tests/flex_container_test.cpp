@@ -9,7 +9,21 @@
 
 namespace {
 
-using namespace orvo_ui;
+namespace color = orvo_ui::color;
+namespace control = orvo_ui::control;
+namespace input = orvo_ui::input;
+namespace launch = orvo_ui::launch;
+namespace layout = orvo_ui::layout;
+namespace local_state = orvo_ui::local_state;
+namespace permission = orvo_ui::permission;
+namespace presence = orvo_ui::presence;
+namespace scene = orvo_ui::scene;
+namespace state = orvo_ui::state;
+namespace text = orvo_ui::text;
+namespace theme = orvo_ui::theme;
+namespace widget = orvo_ui::widget;
+using orvo_ui::Point;
+using orvo_ui::Rect;
 using widgets::UiIntent;
 using widgets::Flex;
 using widgets::SizeSpec;

@@ -9,7 +9,7 @@
 
 namespace {
 
-model::Video video(std::string id, std::string category = "", std::string channel_id = "UC1")
+model::Video library_video(std::string id, std::string category = "", std::string channel_id = "UC1")
 {
     model::Video v;
     v.id = std::move(id);
@@ -71,7 +71,7 @@ TEST(Library, PushNoticeDropsTheOldest)
 TEST(Library, UpsertVideoKeepsWhatTheNewRecordLacks)
 {
     model::Library library;
-    model::Video old = video("a");
+    model::Video old = library_video("a");
     old.sponsor.push_back({model::SponsorCategory::Intro, 0.0, 5.0, 1});
     old.comments.push_back({});
     old.dearrow_title = "community";
@@ -79,7 +79,7 @@ TEST(Library, UpsertVideoKeepsWhatTheNewRecordLacks)
     old.views = 1;
     library.upsert_video(old);
 
-    model::Video fresh = video("a");
+    model::Video fresh = library_video("a");
     fresh.views = 99;
     library.upsert_video(fresh);
     ASSERT_EQ(library.videos.size(), 1u);
@@ -95,7 +95,7 @@ TEST(Library, UpsertVideoKeepsWhatTheNewRecordLacks)
     ASSERT_EQ(library.videos[0].sponsor.size(), 1u);
     EXPECT_EQ(library.videos[0].sponsor[0].category, model::SponsorCategory::Outro);
 
-    library.upsert_video(video("b"));
+    library.upsert_video(library_video("b"));
     EXPECT_EQ(library.videos.size(), 2u);
 }
 
@@ -152,7 +152,7 @@ TEST(Library, ToggleSubscriptionRemovesTheMatchingEntryThenAddsTheId)
 TEST(Library, ToggleLikeAndCounts)
 {
     model::Library library;
-    model::Video v = video("a");
+    model::Video v = library_video("a");
     v.likes = 10;
     library.toggle_like("a");
     EXPECT_EQ(library.like_count(v), 11u);
@@ -166,7 +166,7 @@ TEST(Library, ToggleLikeAndCounts)
 TEST(Library, DisplayThumbnailNeedsBothCommunitySettings)
 {
     model::Library library;
-    model::Video v = video("a");
+    model::Video v = library_video("a");
     v.thumbnail_url = "service";
     library.community_thumbnails["a"] = "community";
     EXPECT_EQ(library.display_thumbnail(v), "community");
@@ -180,7 +180,7 @@ TEST(Library, DisplayThumbnailNeedsBothCommunitySettings)
 TEST(Library, LocalSearch)
 {
     model::Library library;
-    library.videos = {video("a", "Music"), video("b", "Gaming"), video("c", "music video")};
+    library.videos = {library_video("a", "Music"), library_video("b", "Gaming"), library_video("c", "music video")};
     library.videos[1].title = "Speed RUN";
     library.videos[2].channel_name = "\xC3\x89milie";
     EXPECT_EQ(ids(library.search_videos("   ")), (Ids {"a", "b", "c"}));
@@ -193,7 +193,7 @@ TEST(Library, LocalSearch)
 TEST(Library, HeldResultsBelongToTheirQuery)
 {
     model::Library library;
-    library.videos = {video("a"), video("b")};
+    library.videos = {library_video("a"), library_video("b")};
     library.channels.push_back(channel("UC1", "One", "@one"));
     library.results_query = "q";
     library.result_videos = {"missing", "b"};
@@ -202,7 +202,7 @@ TEST(Library, HeldResultsBelongToTheirQuery)
     EXPECT_EQ(library.search_channels("q").size(), 1u);
     EXPECT_TRUE(library.search_channels("other").empty());
     EXPECT_TRUE(library.search_playlists("other").empty());
-    // Held ids that name no known video fall back to the local search.
+    // Held ids that name no known library_video fall back to the local search.
     library.result_videos = {"missing"};
     EXPECT_EQ(ids(library.search_results("q")), Ids {});
     EXPECT_EQ(ids(library.search_results("title")), (Ids {"a", "b"}));
@@ -211,7 +211,7 @@ TEST(Library, HeldResultsBelongToTheirQuery)
 TEST(Library, RelatedVideos)
 {
     model::Library library;
-    library.videos = {video("a", "x"), video("b", ""), video("c", "x"), video("d", "")};
+    library.videos = {library_video("a", "x"), library_video("b", ""), library_video("c", "x"), library_video("d", "")};
     EXPECT_EQ(ids(library.compute_related("a")), (Ids {"c", "b", "d"}));
     EXPECT_EQ(ids(library.compute_related("unknown")), (Ids {"b", "d", "a", "c"}));
     library.related_for = "a";
@@ -266,12 +266,12 @@ TEST(Library, ChannelStubsAndAvatars)
 TEST(Library, ReplaceVideosInstallsAFeed)
 {
     model::Library library;
-    library.videos = {video("old")};
+    library.videos = {library_video("old")};
     library.results_query = "q";
     library.result_videos = {"old"};
     library.related_for = "old";
     library.related = {"old"};
-    model::Video fetched = video("n1", "", "UCn");
+    model::Video fetched = library_video("n1", "", "UCn");
     fetched.channel_name = "New";
     fetched.channel_avatar_url = "avatar";
     library.replace_videos({fetched}, "live (skimmer)");
@@ -288,7 +288,7 @@ TEST(Library, ReplaceVideosInstallsAFeed)
 TEST(Library, FeedsAndHistoryVideos)
 {
     model::Library library;
-    library.videos = {video("a", "", "UC1"), video("b", "", "UC2"), video("c", "", "UC1")};
+    library.videos = {library_video("a", "", "UC1"), library_video("b", "", "UC2"), library_video("c", "", "UC1")};
     library.subscriptions = {"UC1"};
     EXPECT_EQ(ids(library.subscription_feed()), (Ids {"a", "c"}));
     EXPECT_EQ(ids(library.channel_videos("UC2")), (Ids {"b"}));

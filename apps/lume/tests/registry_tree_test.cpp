@@ -13,7 +13,7 @@ using actions::LumeOperation;
 using orvo::actions::ActionSpec;
 using orvo::actions::Resource;
 
-model::Video video(std::string id, std::string title)
+model::Video tree_video(std::string id, std::string title)
 {
     model::Video v;
     v.id = std::move(id);
@@ -34,10 +34,10 @@ model::Comment comment(std::string author, std::string text)
 model::Library sample_library()
 {
     model::Library library;
-    auto v1 = video("v1", "First video");
+    auto v1 = tree_video("v1", "First video");
     v1.comments.push_back(comment("Ada", "Hello"));
     library.videos.push_back(v1);
-    library.videos.push_back(video("v2", "Second video"));
+    library.videos.push_back(tree_video("v2", "Second video"));
     model::Channel channel;
     channel.id = "UC1";
     channel.name = "Creator One";
@@ -255,7 +255,7 @@ TEST(RegistryTree, CollectionsStopAtOneHundred)
         model::Channel channel;
         channel.id = "UC" + std::to_string(i);
         library.channels.push_back(channel);
-        library.videos.push_back(video("v" + std::to_string(i), "t"));
+        library.videos.push_back(tree_video("v" + std::to_string(i), "t"));
         library.queue.push_back("q" + std::to_string(i));
     }
     auto const known = registry::library_resource(library);

@@ -10,7 +10,12 @@
 
 namespace {
 
-using namespace orvo_ui;
+namespace color = orvo_ui::color;
+namespace launch = orvo_ui::launch;
+namespace scene = orvo_ui::scene;
+namespace theme = orvo_ui::theme;
+namespace widget = orvo_ui::widget;
+using orvo_ui::Rect;
 
 struct Rgb {
     int r, g, b;

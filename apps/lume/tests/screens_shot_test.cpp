@@ -16,7 +16,11 @@
 
 namespace {
 
-using namespace orvo_ui;
+namespace launch = orvo_ui::launch;
+namespace scene = orvo_ui::scene;
+namespace theme = orvo_ui::theme;
+namespace widget = orvo_ui::widget;
+using orvo_ui::Rect;
 using screens_test::theme_at;
 
 using Build

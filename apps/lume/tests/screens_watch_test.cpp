@@ -29,7 +29,7 @@ model::Segment segment(SponsorCategory category, double start, double end)
 }
 
 // One video "w" of 100 s on channel "c" with two comments, beside eight others.
-model::Library watch_library()
+model::Library watch_screen_library()
 {
     model::Library library = empty_library();
     model::Video main = video("w", "The watched video", "c", 12'345);
@@ -91,7 +91,7 @@ TEST(WatchScreen, SegmentMarksFollowSettingsAndStayInRange)
             true, {{0.6f, 0.7f}}},
     };
     for (const Case& c : cases) {
-        model::Library library = watch_library();
+        model::Library library = watch_screen_library();
         library.videos[0].duration = c.duration;
         library.videos[0].sponsor = c.segments;
         library.settings.sponsorblock = c.sponsorblock;
@@ -106,7 +106,7 @@ TEST(WatchScreen, SegmentMarksFollowSettingsAndStayInRange)
     }
 
     // The category colour as fractions of 255; an emptied list is set too.
-    model::Library library = watch_library();
+    model::Library library = watch_screen_library();
     library.videos[0].sponsor = {segment(SponsorCategory::Sponsor, 10, 20)};
     Page page(library);
     const model::Rgb rgb = model::category_color(SponsorCategory::Sponsor);
@@ -136,7 +136,7 @@ TEST(WatchScreen, SkipButtonShowsInsideAShowModeSegmentAndSkipsToItsEnd)
         {15.0, SegmentMode::Disabled, false},
     };
     for (const Case& c : cases) {
-        model::Library library = watch_library();
+        model::Library library = watch_screen_library();
         library.videos[0].sponsor = {segment(SponsorCategory::Sponsor, 10, 20)};
         library.settings.sponsor_categories["sponsor"] = c.mode;
         library.position = c.position;
@@ -169,7 +169,7 @@ TEST(WatchScreen, PlayerIsSixteenByNineAndNeverTallerThanMostOfTheWindow)
     EXPECT_DOUBLE_EQ(none.width, 1.0);
     EXPECT_DOUBLE_EQ(none.height, 1.0);
 
-    Page page(watch_library(), 2000, 500);
+    Page page(watch_screen_library(), 2000, 500);
     const auto bounds = page->get("watch_video_surface").bounds();
     EXPECT_NEAR(bounds.width(), 577.78, 0.01);
     EXPECT_NEAR(bounds.height(), 325.0, 0.01);
@@ -179,7 +179,7 @@ TEST(WatchScreen, PlayerIsSixteenByNineAndNeverTallerThanMostOfTheWindow)
 TEST(WatchScreen, UpNextSitsBesideTheMainColumnFrom940Wide)
 {
     for (const double width : {939.0, 940.0, 1194.0, 560.0}) {
-        Page page(watch_library(), width);
+        Page page(watch_screen_library(), width);
         const bool side_by_side = width >= 940.0;
         EXPECT_EQ(page->has("watch_columns"), side_by_side) << width;
         EXPECT_EQ(page->has("watch_stack"), !side_by_side) << width;
@@ -201,7 +201,7 @@ TEST(WatchScreen, UpNextSitsBesideTheMainColumnFrom940Wide)
 
 TEST(WatchScreen, ActionsCreatorAndSettingsPushTheirIntents)
 {
-    model::Library library = watch_library();
+    model::Library library = watch_screen_library();
     library.likes = {"w"};
     Page page(library);
     EXPECT_EQ(texts(page->get("like_btn")), (std::vector<std::string> {"42"}));
@@ -243,7 +243,7 @@ TEST(WatchScreen, DislikePillFollowsItsSettingAndKnownCount)
         {false, 2'500, std::nullopt},
     };
     for (const Case& c : cases) {
-        model::Library library = watch_library();
+        model::Library library = watch_screen_library();
         library.settings.return_dislike = c.enabled;
         if (c.count) {
             library.dislikes["w"] = *c.count;
@@ -258,7 +258,7 @@ TEST(WatchScreen, DislikePillFollowsItsSettingAndKnownCount)
 
 TEST(WatchScreen, CommentsListOrHiddenHint)
 {
-    model::Library library = watch_library();
+    model::Library library = watch_screen_library();
     Page shown(library);
     auto& list = shown->get("comments");
     EXPECT_EQ(texts(list), (std::vector<std::string> {"2 Comments", "Pinned", "Ann", "1 day ago", "First!", "1.2K",
@@ -280,7 +280,7 @@ TEST(WatchScreen, CommentsListOrHiddenHint)
 
 TEST(WatchScreen, ListsAreCutToSixRelatedAndFourNotices)
 {
-    model::Library library = watch_library();
+    model::Library library = watch_screen_library();
     for (int i = 0; i < 6; ++i) {
         library.push_notice("Notice " + std::to_string(i));
     }
@@ -304,7 +304,7 @@ TEST(WatchScreen, ResolutionMenuChoosesThePreferredQuality)
 {
     const std::pair<const char*, std::size_t> cases[] = {{"1080p", 0}, {"480p", 2}, {"auto", 3}, {"4K", 0}};
     for (const auto& [quality, selected] : cases) {
-        model::Library library = watch_library();
+        model::Library library = watch_screen_library();
         library.settings.preferred_quality = quality;
         Page page(library);
         ASSERT_EQ(page.player->settings().size(), 1u);
@@ -318,7 +318,7 @@ TEST(WatchScreen, ResolutionMenuChoosesThePreferredQuality)
 
 TEST(WatchScreen, UnknownVideoShowsUnavailableAndLeavesThePlayerAlone)
 {
-    model::Library library = watch_library();
+    model::Library library = watch_screen_library();
     library.screen = model::Screen::watch("missing");
     Page page(library);
     EXPECT_TRUE(has_text(page->root(), "Video unavailable"));
@@ -328,7 +328,7 @@ TEST(WatchScreen, UnknownVideoShowsUnavailableAndLeavesThePlayerAlone)
 
 TEST(WatchScreen, CommunityTitleOnlyWithBothSettings)
 {
-    model::Library library = watch_library();
+    model::Library library = watch_screen_library();
     library.videos[0].dearrow_title = "A factual title";
     Page with(library);
     EXPECT_EQ(texts(with->get("watch_title")), (std::vector<std::string> {"A factual title"}));

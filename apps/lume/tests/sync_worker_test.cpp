@@ -23,7 +23,7 @@ using orvo::channel::RecvTimeoutError;
 
 constexpr std::int64_t start_time = 1'800'000'000;
 
-PeerRecord peer(std::string id, bool pending = false, std::optional<std::int64_t> revoked_at = std::nullopt)
+PeerRecord sync_peer(std::string id, bool pending = false, std::optional<std::int64_t> revoked_at = std::nullopt)
 {
     PeerRecord record;
     record.id = id;
@@ -247,7 +247,7 @@ protected:
 
 TEST_F(SyncWorkerTest, StartUp_ReportsTheStoreAndRestoresOnlyApprovedDevices)
 {
-    start({peer("approved"), peer("pending", true), peer("revoked", false, 5)});
+    start({sync_peer("approved"), sync_peer("pending", true), sync_peer("revoked", false, 5)});
     auto status = next_status();
     EXPECT_EQ(status.kind, SyncStatusKind::Ready);
     EXPECT_EQ(status.message, "Approved devices are ready to sync.");
@@ -280,7 +280,7 @@ TEST_F(SyncWorkerTest, StartUp_UnreadableStoreEndsTheWorker)
 TEST_F(SyncWorkerTest, StartUp_ARefusedRecordNeedsAttentionAndTheOthersAreStillServed)
 {
     m_script->refused_keys.insert("key-broken");
-    start({peer("broken"), peer("healthy")});
+    start({sync_peer("broken"), sync_peer("healthy")});
     auto status = next_status();
     EXPECT_EQ(status.kind, SyncStatusKind::NeedsAttention);
     EXPECT_EQ(status.message, "Could not restore Grayjay broken: peer store error: stored peer connection metadata is invalid");
@@ -303,7 +303,7 @@ TEST_F(SyncWorkerTest, SyncPass_VisitsApprovedDevicesInOrderMergesAndCountsFailu
     m_script->pulls["b"] = std::unexpected(SyncError::transport("io: Connection refused"));
     m_script->pulls["c"] = SyncSnapshot {{"c2", "c3"}, {"h1", "h2"}, {}};
     m_script->push_failures.emplace("c", SyncError::transport("io: Broken pipe"));
-    start({peer("a"), peer("pending", true), peer("b"), peer("revoked", false, 1), peer("c")});
+    start({sync_peer("a"), sync_peer("pending", true), sync_peer("b"), sync_peer("revoked", false, 1), sync_peer("c")});
     next_status();
     m_script->take_calls();
 
@@ -352,7 +352,7 @@ TEST_F(SyncWorkerTest, SyncPass_WithoutDevicesSavesAndIsUpToDate)
 
 TEST_F(SyncWorkerTest, SyncPass_AFailedSaveIsReportedAsSuchNotAsADevicesError)
 {
-    start({peer("a"), peer("b")});
+    start({sync_peer("a"), sync_peer("b")});
     next_status();
     // The state folder turns into a file: the store can no longer be written.
     const auto state = m_path.parent_path().parent_path();
@@ -432,7 +432,7 @@ TEST_F(SyncWorkerTest, Pair_FailuresLeaveTheListAsItWas)
             "pairing failed: peer refused authorization"},
         {std::string("no-route"), false, "peer store error: transport did not expose a public peer route"},
     };
-    start({peer("a")});
+    start({sync_peer("a")});
     next_status();
     for (const auto& item : cases) {
         m_script->pair_result = item.result;
@@ -441,7 +441,7 @@ TEST_F(SyncWorkerTest, Pair_FailuresLeaveTheListAsItWas)
         auto status = settled_status();
         EXPECT_EQ(status.kind, SyncStatusKind::NeedsAttention);
         EXPECT_EQ(status.message, item.message);
-        EXPECT_EQ(status.peers, std::vector<PeerRecord> {peer("a")});
+        EXPECT_EQ(status.peers, std::vector<PeerRecord> {sync_peer("a")});
     }
 }
 
@@ -449,7 +449,7 @@ TEST_F(SyncWorkerTest, Pair_TheLimitCountsOnlyDevicesThatAreNotRevoked)
 {
     std::vector<PeerRecord> full;
     for (int index = 0; index < 64; ++index)
-        full.push_back(peer(fmt::format("device-{:02}", index), index % 2 == 1));
+        full.push_back(sync_peer(fmt::format("device-{:02}", index), index % 2 == 1));
     std::vector<PeerRecord> with_revoked = full;
     with_revoked[10].revoked_at = 50;
     with_revoked[20].revoked_at = 40; // the oldest revocation gives way
@@ -481,7 +481,7 @@ TEST_F(SyncWorkerTest, Pair_TheLimitCountsOnlyDevicesThatAreNotRevoked)
 
 TEST_F(SyncWorkerTest, Revoke_CoversEveryRecordWithTheId)
 {
-    start({peer("twice"), peer("other"), peer("twice", true)});
+    start({sync_peer("twice"), sync_peer("other"), sync_peer("twice", true)});
     next_status();
     send(SyncCommand {SyncCommand::Revoke {"twice"}});
     auto status = next_status();
@@ -489,7 +489,7 @@ TEST_F(SyncWorkerTest, Revoke_CoversEveryRecordWithTheId)
     ASSERT_EQ(status.peers.size(), 2U);
     EXPECT_EQ(status.peers[0].id, "twice");
     EXPECT_EQ(status.peers[0].revoked_at, start_time);
-    EXPECT_EQ(status.peers[1], peer("other"));
+    EXPECT_EQ(status.peers[1], sync_peer("other"));
     EXPECT_EQ(*load_peer_store(m_path), status.peers);
     m_script->take_calls();
 
@@ -500,13 +500,13 @@ TEST_F(SyncWorkerTest, Revoke_CoversEveryRecordWithTheId)
 
 TEST_F(SyncWorkerTest, Commands_ForUnknownOrRevokedDevicesSendNothing)
 {
-    start({peer("gone", false, 7)});
+    start({sync_peer("gone", false, 7)});
     next_status();
     send(SyncCommand {SyncCommand::Approve {"gone"}});
     send(SyncCommand {SyncCommand::Approve {"nobody"}});
     send(SyncCommand {SyncCommand::Revoke {"nobody"}});
     expect_no_event_after_idle();
-    EXPECT_EQ(load_peer_store(m_path)->front(), peer("gone", false, 7));
+    EXPECT_EQ(load_peer_store(m_path)->front(), sync_peer("gone", false, 7));
 }
 
 TEST_F(SyncWorkerTest, Resync_AsksForAFreshSnapshotAfterThreeHundredSilentSeconds)
@@ -517,7 +517,7 @@ TEST_F(SyncWorkerTest, Resync_AsksForAFreshSnapshotAfterThreeHundredSilentSecond
             std::this_thread::sleep_for(1ms);
         return counter >= count;
     };
-    start({peer("a")});
+    start({sync_peer("a")});
     next_status();
 
     // Before the application has asked for a sync, silence changes nothing.
@@ -551,7 +551,7 @@ TEST_F(SyncWorkerTest, Resync_AsksForAFreshSnapshotAfterThreeHundredSilentSecond
 
 TEST_F(SyncWorkerTest, Shutdown_EndsTheWorkerWithoutAnotherEvent)
 {
-    start({peer("a")});
+    start({sync_peer("a")});
     next_status();
     send(SyncCommand {SyncCommand::Shutdown {}});
     EXPECT_TRUE(worker_ends_within(20s));

@@ -10,7 +10,10 @@
 
 namespace {
 
-using namespace orvo_ui;
+namespace launch = orvo_ui::launch;
+namespace scene = orvo_ui::scene;
+namespace theme = orvo_ui::theme;
+using orvo_ui::Rect;
 using content_test::PictureStore;
 using widgets::Flex;
 using widgets::Thumbnail;

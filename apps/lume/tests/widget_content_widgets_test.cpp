@@ -15,7 +15,14 @@
 
 namespace {
 
-using namespace orvo_ui;
+namespace color = orvo_ui::color;
+namespace launch = orvo_ui::launch;
+namespace layout = orvo_ui::layout;
+namespace scene = orvo_ui::scene;
+namespace text = orvo_ui::text;
+namespace theme = orvo_ui::theme;
+namespace widget = orvo_ui::widget;
+using orvo_ui::Rect;
 using content_test::PictureStore;
 using widgets::ChannelAvatar;
 using widgets::Flex;

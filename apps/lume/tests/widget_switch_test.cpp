@@ -7,7 +7,13 @@
 
 namespace {
 
-using namespace orvo_ui;
+namespace input = orvo_ui::input;
+namespace launch = orvo_ui::launch;
+namespace scene = orvo_ui::scene;
+namespace theme = orvo_ui::theme;
+namespace widget = orvo_ui::widget;
+using orvo_ui::Point;
+using orvo_ui::Rect;
 using widgets::UiIntent;
 using widgets::Flex;
 using widgets::Switch;

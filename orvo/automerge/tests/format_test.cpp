@@ -28,7 +28,7 @@ TEST(FormatTest, UnsignedLeb128_RejectsOverflowOverlongAndTruncation)
     for (const auto& c : cases) {
         ByteReader reader(c.bytes);
         auto value = reader.uleb();
-        EXPECT_EQ(value.has_value(), c.ok) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(value.has_value(), c.ok) << ::testing::PrintToString(c.bytes);
         if (c.ok && value) {
             EXPECT_EQ(*value, c.value);
         }

@@ -10,7 +10,7 @@ namespace {
 
 using testing::TempDir;
 
-ActorId actor_of(uint8_t fill)
+ActorId interop_actor(uint8_t fill)
 {
     return ActorId(16, fill);
 }
@@ -62,7 +62,7 @@ TEST_F(InteropTest, ReferenceDocuments_ReadTheSameValuesConflictsAndHeads)
 TEST_F(InteropTest, OurDocuments_LoadInTheReferenceWithTheSameValuesAndHeads)
 {
     auto doc = Document::create();
-    doc.set_actor(actor_of(0x11));
+    doc.set_actor(interop_actor(0x11));
     {
         auto tx = doc.transaction();
         auto lume = tx.put_object(ObjId::root(), "lume", ObjType::Map).value();
@@ -99,7 +99,7 @@ TEST_F(InteropTest, OurDocuments_LoadInTheReferenceWithTheSameValuesAndHeads)
     }
     // Concurrent edits from a second actor, merged in: conflicts on "n" and in "likes".
     auto other = Document::load(doc.save()).value();
-    other.set_actor(actor_of(0x22));
+    other.set_actor(interop_actor(0x22));
     {
         auto tx = other.transaction();
         ASSERT_TRUE(tx.put(ObjId::root(), "n", std::string("other")));
