@@ -13,6 +13,14 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   list(APPEND LUME_WARNINGS -Wno-deprecated-declarations)
 endif()
 
+# Sources compiled together in one generated unity file (see lume_unity_sources).
+set(LUME_UNITY_BATCH 8 CACHE STRING "Sources compiled together in one unity file (1: each on its own)")
+# GCC takes a source included by a unity file for a header, and reports a type from its
+# anonymous namespace held in a coroutine frame as a header's type without linkage.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND LUME_UNITY_BATCH GREATER 1)
+  list(APPEND LUME_WARNINGS -Wno-subobject-linkage)
+endif()
+
 function(lume_target_defaults target)
   target_compile_options(${target} PRIVATE ${LUME_WARNINGS})
   if(LUME_WERROR)
@@ -42,6 +50,7 @@ function(lume_module)
     list(FILTER sources EXCLUDE REGEX "${M_EXCLUDE}")
   endif()
   if(sources)
+    lume_unity_sources(sources ${M_NAME} ${sources})
     add_library(${M_NAME} STATIC ${sources})
     target_include_directories(${M_NAME} PUBLIC ${M_INCLUDE_ROOT})
     target_link_libraries(${M_NAME} PUBLIC ${M_DEPS})
@@ -88,13 +97,13 @@ function(lume_embed_paths target data_dir)
 endfunction()
 
 # lume_unity_sources(<out var> <target> <sources...>)
-# Groups test sources into generated files of LUME_UNITY_BATCH sources each, so that the
-# compiler reads GoogleTest and the shared headers once per group rather than once per
-# source. A generated file includes its sources by paths relative to the build folder,
-# which keeps it the same in every checkout, and so shareable through ccache (CMake's own
-# unity build writes absolute paths). Test sources therefore keep their file-local helpers
-# in distinct names or in named namespaces.
-set(LUME_UNITY_BATCH 8 CACHE STRING "Test sources compiled together in one unity file (1: none)")
+# Groups a target's sources into generated files of LUME_UNITY_BATCH sources each, so that
+# the compiler reads the shared headers (the JSON library, Asio, GoogleTest) once per group
+# rather than once per source: about half the compile time of a cold build. A generated
+# file includes its sources by paths relative to the build folder, which keeps it the same
+# in every checkout and so shareable through ccache (CMake's own unity build writes absolute
+# paths). The sources of one target therefore give their file-local helpers distinct names,
+# and a using-directive in one reaches the sources after it in the group.
 function(lume_unity_sources out target)
   if(LUME_UNITY_BATCH LESS_EQUAL 1)
     set(${out} ${ARGN} PARENT_SCOPE)

@@ -11,18 +11,6 @@ namespace {
 
 using namespace response::video_item;
 
-model::Verification verification_of(const std::vector<response::ChannelBadge>& badges)
-{
-    model::Verification verification = model::Verification::None;
-    for (const auto& badge : badges) {
-        if (badge.metadata_badge_renderer.style == response::ChannelBadgeStyle::BadgeStyleTypeVerifiedArtist) {
-            return model::Verification::Artist;
-        }
-        verification = model::Verification::Verified;
-    }
-    return verification;
-}
-
 // The channel that a byline links to; none when the link is not a channel.
 std::optional<model::ChannelTag> channel_of(const std::optional<serializer::text::TextComponent>& byline,
     const std::vector<response::ChannelBadge>& badges)
@@ -45,6 +33,18 @@ std::optional<model::ChannelTag> channel_of(const std::optional<serializer::text
 }
 
 } // namespace
+
+model::Verification verification_of(const std::vector<response::ChannelBadge>& badges)
+{
+    model::Verification verification = model::Verification::None;
+    for (const auto& badge : badges) {
+        if (badge.metadata_badge_renderer.style == response::ChannelBadgeStyle::BadgeStyleTypeVerifiedArtist) {
+            return model::Verification::Artist;
+        }
+        verification = model::Verification::Verified;
+    }
+    return verification;
+}
 
 std::vector<model::Thumbnail> map_thumbnails(const response::Thumbnails& thumbnails)
 {

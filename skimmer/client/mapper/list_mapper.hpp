@@ -15,6 +15,8 @@ namespace skimmer::client::mapper {
 [[nodiscard]] std::optional<model::VideoItem> map_video(const response::video_item::VideoRenderer& video);
 [[nodiscard]] std::optional<model::PlaylistItem> map_playlist(const response::video_item::PlaylistRenderer& playlist);
 [[nodiscard]] std::optional<model::ChannelItem> map_channel(const response::video_item::ChannelRenderer& channel);
+// Artist when any badge says so, verified for any other badge, none without badges.
+[[nodiscard]] model::Verification verification_of(const std::vector<response::ChannelBadge>& badges);
 // Image entries with a web URL, in the order received.
 [[nodiscard]] std::vector<model::Thumbnail> map_thumbnails(const response::Thumbnails& thumbnails);
 

@@ -32,18 +32,6 @@ std::optional<std::uint32_t> narrow(std::optional<std::uint64_t> count)
     return static_cast<std::uint32_t>(*count);
 }
 
-model::Verification verification_of(const std::vector<ChannelBadge>& badges)
-{
-    model::Verification verification = model::Verification::None;
-    for (const auto& badge : badges) {
-        if (badge.metadata_badge_renderer.style == ChannelBadgeStyle::BadgeStyleTypeVerifiedArtist) {
-            return model::Verification::Artist;
-        }
-        verification = model::Verification::Verified;
-    }
-    return verification;
-}
-
 std::optional<std::string> browse_id_of(const serializer::text::TextComponent& component)
 {
     if (!component.link) {
