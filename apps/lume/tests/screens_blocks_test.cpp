@@ -43,13 +43,13 @@ TEST(MetaLine, LeavesOutAZeroCountAndABlankText)
 TEST(ReadableTextColor, PicksTheStrongerContrast)
 {
     using orvo_ui::color::Color;
-    EXPECT_EQ(screens::readable_text_color(Color::black()), Color::white());
-    EXPECT_EQ(screens::readable_text_color(Color::white()), Color::black());
-    EXPECT_EQ(screens::readable_text_color(Color::rgb(0xffd400)), Color::black()); // yellow
-    EXPECT_EQ(screens::readable_text_color(Color::rgb(0x1a3d8f)), Color::white()); // deep blue
+    EXPECT_EQ(orvo_ui::color::readable_text_color(Color::black()), Color::white());
+    EXPECT_EQ(orvo_ui::color::readable_text_color(Color::white()), Color::black());
+    EXPECT_EQ(orvo_ui::color::readable_text_color(Color::rgb(0xffd400)), Color::black()); // yellow
+    EXPECT_EQ(orvo_ui::color::readable_text_color(Color::rgb(0x1a3d8f)), Color::white()); // deep blue
     // Both contrasts are equal (about 4.58) at a relative luminance of 0.179, a grey of 0.4603.
-    EXPECT_EQ(screens::readable_text_color(Color {0.459f, 0.459f, 0.459f, 1.0f}), Color::white());
-    EXPECT_EQ(screens::readable_text_color(Color {0.462f, 0.462f, 0.462f, 1.0f}), Color::black());
+    EXPECT_EQ(orvo_ui::color::readable_text_color(Color {0.459f, 0.459f, 0.459f, 1.0f}), Color::white());
+    EXPECT_EQ(orvo_ui::color::readable_text_color(Color {0.462f, 0.462f, 0.462f, 1.0f}), Color::black());
     // Every theme's accent keeps readable text on it.
     for (const auto& theme : {orvo_ui::theme::Theme::dark(), orvo_ui::theme::Theme::light(),
              orvo_ui::theme::Theme::high_contrast()}) {

@@ -1,6 +1,7 @@
 #include "entry/launch.hpp"
 
 #include "actions/dispatch.hpp"
+#include "orvo/base/debug.hpp"
 #include "orvo/ui/persist/persist.hpp"
 
 #include <algorithm>
@@ -226,6 +227,16 @@ std::string short_url(std::string_view url)
         return std::string(rest) + "…";
     }
     return std::string(rest.substr(0, kShortUrlBytes)) + "…";
+}
+
+std::string debug_quoted(std::string_view text)
+{
+    return orvo::debug::debug_string(text);
+}
+
+std::unexpected<std::string> fail(std::string message)
+{
+    return std::unexpected(debug_quoted(message));
 }
 
 } // namespace entry

@@ -8,6 +8,7 @@
 #include "orvo/ui/widget/widget.hpp"
 
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <span>
@@ -71,6 +72,11 @@ struct DiagnosticMode {
 void register_actions(orvo_ui::app::App& app);
 
 [[nodiscard]] orvo_ui::launch::LaunchRecord launch_record();
+
+// A text in its debug form: quoted, with escapes.
+[[nodiscard]] std::string debug_quoted(std::string_view text);
+// The error a diagnostic mode returns: a text, in its debug form.
+[[nodiscard]] std::unexpected<std::string> fail(std::string message);
 
 // A URL shortened for log lines: cut before "?", at most 72 bytes then "…"; "<none>" when
 // empty.

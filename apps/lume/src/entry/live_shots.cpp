@@ -20,16 +20,6 @@ namespace {
 using backend::BackendResult;
 using namespace std::chrono_literals;
 
-std::string debug_quoted(std::string_view text)
-{
-    return orvo::debug::debug_string(text);
-}
-
-std::unexpected<std::string> fail(std::string message)
-{
-    return std::unexpected(debug_quoted(message));
-}
-
 // Asks the store for every non-empty URL, which starts the loads of those it lacks.
 void image_store_get(orvo::media::ImageStore& store, std::span<const std::string> urls)
 {

@@ -23,18 +23,7 @@ namespace {
 
 using backend::BackendResult;
 
-std::string debug_quoted(std::string_view text)
-{
-    return orvo::debug::debug_string(text);
-}
-
-// The error a mode returns: a text, in its debug form.
-std::unexpected<std::string> fail(std::string message)
-{
-    return std::unexpected(debug_quoted(message));
-}
-
-std::unexpected<std::string> fail(const backend::BackendError& error)
+std::unexpected<std::string> backend_fail(const backend::BackendError& error)
 {
     return std::unexpected(orvo::debug::debug_string(error));
 }
@@ -126,7 +115,7 @@ ModeResult probe_ytdlp_with(const backend::Backend& ytdlp, std::string_view quer
     output.out(fmt::format("probe-ytdlp: searching YouTube for {} …", debug_quoted(query)));
     auto found = ytdlp.search(query);
     if (!found) {
-        return fail(found.error());
+        return backend_fail(found.error());
     }
     const auto* videos = videos_of(*found);
     if (videos == nullptr) {
@@ -151,7 +140,7 @@ ModeResult probe_ytdlp_with(const backend::Backend& ytdlp, std::string_view quer
     output.out(fmt::format("probe-ytdlp: video_details [{}] …", first.id));
     auto details = ytdlp.video(first.id);
     if (!details) {
-        return fail(details.error());
+        return backend_fail(details.error());
     }
     if (const auto* video = details->get_if<BackendResult::Video>()) {
         output.out(fmt::format("  title={} channel={} views={} likes={} desc_len={}", debug_quoted(video->video.title),
@@ -164,7 +153,7 @@ ModeResult probe_ytdlp_with(const backend::Backend& ytdlp, std::string_view quer
     output.out(fmt::format("probe-ytdlp: channel [{}] …", first.channel_id));
     auto channel = ytdlp.channel(first.channel_id);
     if (!channel) {
-        return fail(channel.error());
+        return backend_fail(channel.error());
     }
     if (const auto* page = channel->get_if<BackendResult::Channel>()) {
         output.out(fmt::format("  {} ({} subscribers, verified={}); {} uploads", debug_quoted(page->channel.name),
@@ -482,7 +471,7 @@ ModeResult probe_avatars(std::string_view query, ModeOutput& output, const Avata
     output.out(fmt::format("== yt-dlp search {} ==", debug_quoted(query)));
     auto searched = (*ytdlp)->search(query);
     if (!searched) {
-        return fail(searched.error());
+        return backend_fail(searched.error());
     }
     const std::vector<model::Video> none;
     const auto* found = videos_of(*searched);

@@ -20,11 +20,6 @@ std::unexpected<HistoryFileError> refused(std::string message)
     return std::unexpected(HistoryFileError {HistoryFileError::Kind::Refused, std::move(message)});
 }
 
-std::string errno_text(int error_number)
-{
-    return std::error_code(error_number, std::generic_category()).message();
-}
-
 HistoryFileIdentity identity_of(const struct stat& info)
 {
     return HistoryFileIdentity {info.st_dev, info.st_ino, info.st_size,
@@ -113,6 +108,24 @@ std::optional<HistoryFileIdentity> history_file_identity(int folder_fd, const st
         return std::nullopt;
     }
     return identity_of(info);
+}
+
+std::string errno_text(int error_number)
+{
+    return std::error_code(error_number, std::generic_category()).message();
+}
+
+std::expected<void, std::string> create_folders(const std::filesystem::path& folder)
+{
+    std::filesystem::path partial;
+    for (const auto& part : folder) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+            return std::unexpected(
+                fmt::format("could not create {}: {}", partial.string(), errno_text(errno)));
+        }
+    }
+    return {};
 }
 
 } // namespace history_store

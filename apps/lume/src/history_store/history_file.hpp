@@ -53,4 +53,10 @@ enum class PermissionRepair { Enforce, Leave };
 [[nodiscard]] std::optional<HistoryFileIdentity> history_file_identity(
     int folder_fd, const std::string& name);
 
+// The system's description of an errno value.
+[[nodiscard]] std::string errno_text(int error_number);
+
+// Creates missing folders owner-only, like `mkdir -p` with mode 0700.
+[[nodiscard]] std::expected<void, std::string> create_folders(const std::filesystem::path& folder);
+
 } // namespace history_store

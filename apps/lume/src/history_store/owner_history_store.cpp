@@ -3,6 +3,7 @@
 #include "actions/dispatch.hpp"
 #include "history_store/compaction.hpp"
 #include "history_store/history_keys.hpp"
+#include "history_store/history_file.hpp"
 #include "history_store/logger.hpp"
 #include "history_store/owner_history_operation.hpp"
 #include "orvo/base/try.hpp"
@@ -26,25 +27,6 @@ namespace {
 
 namespace am = orvo::automerge;
 using orvo::runtime::UniqueFd;
-
-std::string errno_text(int error_number)
-{
-    return std::error_code(error_number, std::generic_category()).message();
-}
-
-// Creates missing folders owner-only, like `mkdir -p` with mode 0700.
-std::expected<void, std::string> create_folders(const std::filesystem::path& folder)
-{
-    std::filesystem::path partial;
-    for (const auto& part : folder) {
-        partial /= part;
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-            return std::unexpected(
-                fmt::format("could not create {}: {}", partial.string(), errno_text(errno)));
-        }
-    }
-    return {};
-}
 
 } // namespace
 

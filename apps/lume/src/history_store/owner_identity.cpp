@@ -1,5 +1,6 @@
 #include "history_store/owner_identity.hpp"
 
+#include "history_store/history_file.hpp"
 #include "history_store/logger.hpp"
 #include "orvo/base/fnv.hpp"
 #include "orvo/base/try.hpp"
@@ -30,11 +31,6 @@ constexpr const char* kFileName = "history-owner";
 // An id is at most a few dozen bytes; a larger file does not hold one.
 constexpr std::size_t kReadLimit = 4096;
 
-std::string errno_text(int error_number)
-{
-    return std::error_code(error_number, std::generic_category()).message();
-}
-
 std::string_view trim(std::string_view text)
 {
     constexpr std::string_view kSpace = " \t\n\r\f\v";
@@ -49,20 +45,6 @@ std::string_view trim(std::string_view text)
 bool is_owner_id(std::string_view text)
 {
     return text.starts_with(kPrefix) && text.size() > kPrefix.size();
-}
-
-// Creates missing folders owner-only, like `mkdir -p` with mode 0700.
-std::expected<void, std::string> create_folders(const std::filesystem::path& folder)
-{
-    std::filesystem::path partial;
-    for (const auto& part : folder) {
-        partial /= part;
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-            return std::unexpected(
-                fmt::format("could not create {}: {}", partial.string(), errno_text(errno)));
-        }
-    }
-    return {};
 }
 
 enum class StoredId { Missing, Invalid };

@@ -26,12 +26,6 @@ constexpr std::string_view sync_unavailable_code = "grayjay_sync_unavailable";
 constexpr std::string_view sync_unavailable_text
     = "Encrypted Grayjay sync is available when the desktop secret broker is unlocked.";
 
-void add(Resource& resource, std::expected<ActionSpec, ActionError> spec)
-{
-    if (spec)
-        resource.actions.push_back(std::move(*spec));
-}
-
 std::expected<ActionSpec, ActionError> with_description(
     std::expected<ActionSpec, ActionError> spec, std::string_view description)
 {
@@ -48,12 +42,12 @@ Resource comment_resource(
     bool const is_liked = liked != library.comment_likes.end() && liked->second;
 
     Resource resource(fmt::format("lume.comment:{}", id), "lume.comment", comment_title(comment));
-    add(resource,
+    add_action(resource,
         encode_action("like", is_liked ? "Unlike comment" : "Like comment",
             LumeAction::SetCommentLiked {id, !is_liked}));
     auto reply = encode_action("reply", "Reply to comment", LumeAction::SetCommentReply {id, "", "", true});
     if (reply) {
-        add(resource,
+        add_action(resource,
             std::move(*reply)
                 .with_param(orvo::actions::ActionParam::text("value", "Reply").with_hint("your reply…"))
                 .with_arguments_handler(action_args(id)));
@@ -73,8 +67,8 @@ std::optional<Resource> video_resource(const model::Library& library, std::strin
 
     Resource resource(fmt::format("{}{}", current ? "lume.current:" : "lume.video:", video_id), "lume.video",
         label(video->title));
-    add(resource, encode_operation("open", "Open video", LumeOperation::OpenVideo {id}));
-    add(resource,
+    add_action(resource, encode_operation("open", "Open video", LumeOperation::OpenVideo {id}));
+    add_action(resource,
         with_description(
             encode_action("like", "Like video", LumeAction::SetVideoLiked {id, !library.is_liked(id)}),
             "Set the like state for this video"));
@@ -82,26 +76,26 @@ std::optional<Resource> video_resource(const model::Library& library, std::strin
                                       LumeAction::SetQueueMembership {id, !queued}),
         "Set membership in the shared watch queue");
     if (queue)
-        add(resource, std::move(*queue).with_contract(orvo::actions::OperationContract {}));
-    add(resource,
+        add_action(resource, std::move(*queue).with_contract(orvo::actions::OperationContract {}));
+    add_action(resource,
         with_description(encode_operation("mark-watched", "Mark watched", LumeOperation::RecordHistory {id}),
             "Add this video to owner-local, device-synchronised watch history"));
     auto download = encode_operation("download", "Download video", LumeOperation::Download {id});
     if (download) {
-        add(resource,
+        add_action(resource,
             std::move(*download).unavailable_because(
                 "download_storage_unavailable", "Lume has no host-granted download storage capability"));
     }
     auto share = encode_operation("share", "Copy share link", LumeOperation::Share {id});
     if (share)
-        add(resource,
+        add_action(resource,
             std::move(*share).with_contract(orvo::actions::OperationContract {{"clipboard", "sharing"}}));
 
     if (current) {
         std::size_t const count = std::min(video->comments.size(), comment_limit);
         for (std::size_t i = 0; i < count; ++i)
             resource.children.push_back(comment_resource(library, video_id, video->comments[i]));
-        add(resource, encode_operation("play-pause", "Play or pause", LumeOperation::TogglePlayback {}));
+        add_action(resource, encode_operation("play-pause", "Play or pause", LumeOperation::TogglePlayback {}));
     }
     return resource;
 }
@@ -123,11 +117,11 @@ Resource navigation_resource()
     };
     Resource resource("lume.navigation", "lume.navigation", "Navigate");
     for (auto const& entry : entries) {
-        add(resource,
+        add_action(resource,
             encode_operation(
                 std::string(entry.id), std::string(entry.title), LumeOperation::Navigate {entry.route}));
     }
-    add(resource,
+    add_action(resource,
         encode_operation("toggle-sidebar", "Show or hide navigation", LumeOperation::ToggleSidebar {}));
     return resource;
 }
@@ -157,7 +151,7 @@ Resource device_sync_resource(bool sync_available, const device_sync::SyncStatus
             pair_device_action().unavailable_because(std::string(sync_unavailable_code), message));
         auto sync = encode_operation("sync", "Sync approved devices now", LumeOperation::SyncDevices {});
         if (sync)
-            add(resource, std::move(*sync).unavailable_because(std::string(sync_unavailable_code), message));
+            add_action(resource, std::move(*sync).unavailable_because(std::string(sync_unavailable_code), message));
         return resource;
     }
 
@@ -165,7 +159,7 @@ Resource device_sync_resource(bool sync_available, const device_sync::SyncStatus
     bool const any_approved = std::any_of(sync_status.peers.begin(), sync_status.peers.end(),
         [](const device_sync::PeerRecord& peer) { return !peer.revoked_at && !peer.pending_approval; });
     if (any_approved)
-        add(resource, encode_operation("sync", "Sync approved devices now", LumeOperation::SyncDevices {}));
+        add_action(resource, encode_operation("sync", "Sync approved devices now", LumeOperation::SyncDevices {}));
 
     for (auto const& peer : sync_status.peers) {
         if (peer.revoked_at)
@@ -175,12 +169,12 @@ Resource device_sync_resource(bool sync_available, const device_sync::SyncStatus
             auto approve
                 = encode_operation("approve", "Approve device", LumeOperation::ApproveDevice {peer.id});
             if (approve)
-                add(device, std::move(*approve).privileged());
+                add_action(device, std::move(*approve).privileged());
         } else {
             auto revoke
                 = encode_operation("revoke", "Revoke device access", LumeOperation::RevokeDevice {peer.id});
             if (revoke)
-                add(device, std::move(*revoke).destructive());
+                add_action(device, std::move(*revoke).destructive());
         }
         resource.children.push_back(std::move(device));
     }
@@ -212,6 +206,12 @@ std::vector<Resource> action_registry(
 bool resource_has_id(const orvo::actions::Resource& resource, std::string_view id)
 {
     return resource.id == id;
+}
+
+void add_action(Resource& resource, std::expected<ActionSpec, ActionError> spec)
+{
+    if (spec)
+        resource.actions.push_back(std::move(*spec));
 }
 
 } // namespace registry

@@ -46,4 +46,8 @@ inline constexpr std::size_t comment_limit = 50;
 [[nodiscard]] orvo::actions::Resource library_resource(const model::Library& library);
 [[nodiscard]] orvo::actions::Resource settings_resource(const model::Settings& settings);
 
+// Adds the action to the resource when it could be encoded.
+void add_action(
+    orvo::actions::Resource& resource, std::expected<orvo::actions::ActionSpec, orvo::actions::ActionError> spec);
+
 } // namespace registry

@@ -20,12 +20,6 @@ using orvo::actions::ActionError;
 using orvo::actions::ActionSpec;
 using orvo::actions::Resource;
 
-void add(Resource& resource, std::expected<ActionSpec, ActionError> spec)
-{
-    if (spec)
-        resource.actions.push_back(std::move(*spec));
-}
-
 template<class List, class Build> void add_children(Resource& parent, const List& items, Build build)
 {
     std::size_t count = 0;
@@ -56,8 +50,8 @@ Resource creators(const model::Library& library)
     Resource resource("lume.creators", "lume.collection", "Creators");
     add_children(resource, library.channels, [&](const model::Channel& channel) {
         Resource child(fmt::format("lume.channel:{}", channel.id), "lume.channel", label(channel.name));
-        add(child, encode_operation("open", "Open creator", LumeOperation::OpenChannel {channel.id}));
-        add(child,
+        add_action(child, encode_operation("open", "Open creator", LumeOperation::OpenChannel {channel.id}));
+        add_action(child,
             encode_action("subscribe", "Subscribe or unsubscribe",
                 LumeAction::SetSubscription {channel.id, !library.is_subscribed(channel.id)}));
         return child;
@@ -70,7 +64,7 @@ Resource playlists(const model::Library& library)
     Resource resource("lume.playlists", "lume.collection", "Playlists");
     add_children(resource, library.playlists, [](const model::Playlist& playlist) {
         Resource child(fmt::format("lume.playlist:{}", playlist.id), "lume.playlist", label(playlist.title));
-        add(child, encode_operation("open", "Open playlist", LumeOperation::OpenPlaylist {playlist.id}));
+        add_action(child, encode_operation("open", "Open playlist", LumeOperation::OpenPlaylist {playlist.id}));
         return child;
     });
     return resource;
@@ -83,9 +77,9 @@ Resource subscriptions(const model::Library& library)
         const model::Channel* const channel = library.channel(entry);
         Resource child(fmt::format("lume.subscription:{}", entry), "lume.subscription",
             label(channel != nullptr ? channel->name : fmt::format("Subscribed creator {}", entry)));
-        add(child, encode_action("unsubscribe", "Unsubscribe", LumeAction::SetSubscription {entry, false}));
+        add_action(child, encode_action("unsubscribe", "Unsubscribe", LumeAction::SetSubscription {entry, false}));
         if (channel != nullptr)
-            add(child, encode_operation("open", "Open creator", LumeOperation::OpenChannel {entry}));
+            add_action(child, encode_operation("open", "Open creator", LumeOperation::OpenChannel {entry}));
         return child;
     });
     return resource;
@@ -98,10 +92,10 @@ Resource queue(const model::Library& library)
         const model::Video* const video = library.video(video_id);
         Resource child(fmt::format("lume.queue:{}", video_id), "lume.queue-entry",
             label(video != nullptr ? video->title : fmt::format("Queued video {}", video_id)));
-        add(child,
+        add_action(child,
             encode_action("remove", "Remove from queue", LumeAction::SetQueueMembership {video_id, false}));
         if (video != nullptr)
-            add(child, encode_operation("open", "Open video", LumeOperation::OpenVideo {video_id}));
+            add_action(child, encode_operation("open", "Open video", LumeOperation::OpenVideo {video_id}));
         return child;
     });
     return resource;
@@ -112,7 +106,7 @@ Resource history(const model::Library& library)
     Resource resource("lume.history", "lume.collection", "Watch history");
     auto clear = encode_operation("clear", "Clear watch history", LumeOperation::ClearHistory {});
     if (clear) {
-        add(resource,
+        add_action(resource,
             std::move(*clear)
                 .with_description("Clear owner-local, device-synchronised watch history")
                 .destructive());
@@ -121,8 +115,8 @@ Resource history(const model::Library& library)
         const model::Video* const video = library.video(video_id);
         Resource child(fmt::format("lume.history:{}", video_id), "lume.history-entry",
             label(video != nullptr ? video->title : fmt::format("Watched video {}", video_id)));
-        add(child, encode_operation("open", "Open video", LumeOperation::OpenVideo {video_id}));
-        add(child,
+        add_action(child, encode_operation("open", "Open video", LumeOperation::OpenVideo {video_id}));
+        add_action(child,
             encode_operation("remove", "Remove from history", LumeOperation::RemoveHistory {video_id}));
         return child;
     });
@@ -139,19 +133,19 @@ Resource search_results(const model::Library& library)
     add_children(resource, library.search_results(query), [](const model::Video* video) {
         Resource child(
             fmt::format("lume.search-result:video:{}", video->id), "lume.search-result", label(video->title));
-        add(child, encode_operation("open", "Open video", LumeOperation::OpenVideo {video->id}));
+        add_action(child, encode_operation("open", "Open video", LumeOperation::OpenVideo {video->id}));
         return child;
     });
     add_children(resource, library.search_playlists(query), [](const model::Playlist* playlist) {
         Resource child(fmt::format("lume.search-result:playlist:{}", playlist->id), "lume.search-result",
             label(playlist->title));
-        add(child, encode_operation("open", "Open playlist", LumeOperation::OpenPlaylist {playlist->id}));
+        add_action(child, encode_operation("open", "Open playlist", LumeOperation::OpenPlaylist {playlist->id}));
         return child;
     });
     add_children(resource, library.search_channels(query), [](const model::Channel* channel) {
         Resource child(fmt::format("lume.search-result:channel:{}", channel->id), "lume.search-result",
             label(channel->name));
-        add(child, encode_operation("open", "Open creator", LumeOperation::OpenChannel {channel->id}));
+        add_action(child, encode_operation("open", "Open creator", LumeOperation::OpenChannel {channel->id}));
         return child;
     });
     return resource;
@@ -224,14 +218,14 @@ Resource settings_resource(const model::Settings& settings)
     };
     Resource resource("lume.settings", "lume.settings", "Playback settings");
     for (auto const& toggle : toggles) {
-        add(resource,
+        add_action(resource,
             encode_action(std::string(toggle.id), std::string(toggle.title),
                 LumeAction::SetSetting {toggle.flag, !settings.flag(toggle.flag)}));
     }
 
     Resource quality("lume.setting:preferred-quality", "lume.setting",
         fmt::format("Preferred quality: {}", settings.preferred_quality));
-    add(quality,
+    add_action(quality,
         encode_action("cycle", "Cycle preferred quality",
             LumeAction::SetPreferredQuality {next_quality(settings.preferred_quality)}));
     resource.children.push_back(std::move(quality));
@@ -243,7 +237,7 @@ Resource settings_resource(const model::Settings& settings)
             = found != settings.sponsor_categories.end() ? found->second : SegmentMode::Skip;
         Resource child(fmt::format("lume.setting:sponsor-category:{}", key), "lume.setting",
             fmt::format("SponsorBlock {}: {}", category_label(category), mode_display(mode)));
-        add(child,
+        add_action(child,
             encode_action("cycle", fmt::format("Cycle {} handling", category_label(category)),
                 LumeAction::SetSponsorCategory {category, next_mode(mode)}));
         resource.children.push_back(std::move(child));

@@ -73,15 +73,6 @@ Flex hairline(const orvo_ui::theme::Theme& theme)
     return divider(theme.chrome);
 }
 
-Color readable_text_color(const Color& background)
-{
-    const Color white = Color::white();
-    const Color black = Color::black();
-    const double on_white = orvo_ui::color::contrast_ratio(white, background);
-    const double on_black = orvo_ui::color::contrast_ratio(black, background);
-    return on_white >= on_black ? white : black;
-}
-
 orvo_ui::widget::Scrollable scroll_page(Flex page)
 {
     return orvo_ui::widget::Scrollable::with_child(std::move(page), 24.0f, 0.92f, 0.9f);
@@ -121,7 +112,7 @@ namespace ui {
 std::pair<orvo_ui::color::Color, orvo_ui::color::Color> with_contrast_color(
     const orvo_ui::color::Color& color)
 {
-    return {color, screens::readable_text_color(color)};
+    return {color, orvo_ui::color::readable_text_color(color)};
 }
 
 } // namespace ui

@@ -43,9 +43,6 @@ inline constexpr float kHandheldScale = 1.5f;
 // The divider of the theme's chrome colour.
 [[nodiscard]] widgets::Flex hairline(const orvo_ui::theme::Theme& theme);
 
-// Opaque white or opaque black, whichever contrasts more with the background (white on a tie).
-[[nodiscard]] orvo_ui::color::Color readable_text_color(const orvo_ui::color::Color& background);
-
 // The page column in the standard scroller (24 per notch, glide 0.92, page keys 0.9).
 [[nodiscard]] orvo_ui::widget::Scrollable scroll_page(widgets::Flex page);
 

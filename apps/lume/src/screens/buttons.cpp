@@ -1,5 +1,6 @@
 #include "screens/buttons.hpp"
 
+#include "orvo/ui/color/contrast.hpp"
 #include "orvo/ui/widget/icon_widget.hpp"
 #include "registry/bindings.hpp"
 #include "screens/blocks.hpp"
@@ -88,7 +89,7 @@ Flex queue_button(
     const bool queued = library.is_queued(video.id);
     const std::string_view text = queued ? "In queue" : "Add to queue";
     const orvo_ui::color::Color fill = queued ? theme.selected : theme.control;
-    const orvo_ui::color::Color ink = readable_text_color(fill);
+    const orvo_ui::color::Color ink = orvo_ui::color::readable_text_color(fill);
     Flex button = Flex::row()
                       .with_padding_each(12.0f, 8.0f, 12.0f, 8.0f)
                       .with_gap(6.0f)
