@@ -73,6 +73,17 @@ void Switch::handle_event(const orvo_ui::input::Event& event, uiw::EventContext&
         }
         return;
     }
+    // Space and Enter flip a focused switch, as a click does; the key is the switch's alone.
+    if (const auto* key = std::get_if<input::KeyPress>(&event)) {
+        const bool activation = key->key.is(input::NamedKey::Space) || key->key.is(input::NamedKey::Enter);
+        if (activation && focused_ && !ctx.handled && !key->modifiers.ctrl && !key->modifiers.alt) {
+            if (!key->repeat) {
+                emit_toggle(intent_queue_, intent_);
+            }
+            ctx.handled = true;
+        }
+        return;
+    }
     const auto* release = std::get_if<input::PointerRelease>(&event);
     if (release != nullptr && release->button == input::PointerButton::Primary && hovered_ && !ctx.handled) {
         emit_toggle(intent_queue_, intent_);
