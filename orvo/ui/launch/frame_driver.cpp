@@ -13,6 +13,9 @@ namespace orvo_ui::launch {
 
 namespace {
 
+// How many times one frame builds again when its layout asks for a new tree.
+constexpr int kSettlePasses = 2;
+
 widget::Widget* find_by_id(widget::Widget& widget, std::string_view id)
 {
     if (widget.id() == id && widget.is_focusable()) {
@@ -187,7 +190,7 @@ std::expected<bool, layout::LayoutError> FrameDriver::frame(scene::Scene& scene,
     }
     const bool structure = root_->take_structure_dirty();
     bool rebuilt = false;
-    if (structure || !root_node_ || viewport_changed_) {
+    if (structure || rebuild_pending_ || !root_node_ || viewport_changed_) {
         LUME_TRY_VOID(rebuild());
         rebuilt = true;
         viewport_changed_ = false;
@@ -198,6 +201,19 @@ std::expected<bool, layout::LayoutError> FrameDriver::frame(scene::Scene& scene,
     };
     LUME_TRY_VOID(tree_.compute_layout(*frame_node_, available));
     root_->apply_layout(tree_, *root_node_, 0.0, 0.0);
+    // The layout can show that the tree was built for another form of the window (a resize
+    // across a breakpoint): build and lay out again within this frame. Should it still not
+    // settle, the rebuild stays pending and the loop runs another frame without waiting for
+    // input.
+    bool pending = root_->take_structure_dirty();
+    for (int pass = 0; pending && pass < kSettlePasses; ++pass) {
+        LUME_TRY_VOID(rebuild());
+        rebuilt = true;
+        LUME_TRY_VOID(tree_.compute_layout(*frame_node_, available));
+        root_->apply_layout(tree_, *root_node_, 0.0, 0.0);
+        pending = root_->take_structure_dirty();
+    }
+    rebuild_pending_ = pending;
     if (rebuilt) {
         restore_focus();
     }
@@ -232,9 +248,17 @@ void FrameDriver::dispatch(const input::Event& event)
     if (const Point* position = input::pointer_position(event)) {
         pointer_ = *position;
     }
+    // A text field holds the focus while it takes text (it shows a caret).
+    const bool in_text_field = focused_ != nullptr && focused_->ime_cursor_rect().has_value();
     widget::EventContext ctx {tree_, text_, scale_};
     root_->handle_event(event, ctx, *root_node_);
     if (const auto* key = std::get_if<input::KeyPress>(&event)) {
+        if (in_text_field && ctx.handled && key->key.is(input::NamedKey::Escape) && !key->repeat) {
+            // Escape leaves the text field first.
+            focus(nullptr);
+            focus_moved_ = true;
+            return;
+        }
         if (!ctx.handled && key->key.is(input::NamedKey::Tab) && !key->modifiers.ctrl && !key->modifiers.alt
             && !key->modifiers.super) {
             move_focus(key->modifiers.shift);
@@ -334,7 +358,7 @@ void FrameDriver::draw_focus_ring(scene::Scene& scene) const
 
 bool FrameDriver::wants_animation_frame() const
 {
-    return root_->needs_animation_frame();
+    return rebuild_pending_ || root_->needs_animation_frame();
 }
 
 bool FrameDriver::wants_idle_sync() const
@@ -354,6 +378,11 @@ widget::CursorShape FrameDriver::cursor() const
     }
     const Point at {pointer_->x / scale_, pointer_->y / scale_};
     return cursor_at(*root_, at).value_or(widget::CursorShape::Default);
+}
+
+std::vector<search::ProviderResults> FrameDriver::search(std::string_view text, std::size_t limit) const
+{
+    return search::search_application(*root_, text, limit);
 }
 
 std::optional<Rect> FrameDriver::ime_cursor_rect() const

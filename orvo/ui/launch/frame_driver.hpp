@@ -7,6 +7,7 @@
 #include "orvo/ui/permission/permission_context.hpp"
 #include "orvo/ui/presence/presence_ctx.hpp"
 #include "orvo/ui/scene/scene.hpp"
+#include "orvo/ui/search/platform_search.hpp"
 #include "orvo/ui/state/state.hpp"
 #include "orvo/ui/text/text_renderer.hpp"
 #include "orvo/ui/theme/theme.hpp"
@@ -17,6 +18,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace orvo_ui::launch {
 
@@ -25,13 +28,16 @@ namespace orvo_ui::launch {
 // directly. Owns the root, the layout tree and the text renderer. UI thread only.
 //
 // A frame: sync; take_structure_dirty; build_layout when the structure is dirty (or on
-// the first frame, or when the viewport changed); layout; apply_layout; draw only when
+// the first frame, or when the viewport changed); layout; apply_layout; when that made
+// the structure dirty again, build and lay out once or twice more (a rebuild still
+// pending after that makes the loop run another frame); draw only when
 // something needs a redraw; mark_drawn. After each rebuild focus returns to the widget
 // with the id that had it, and the last pointer position is replayed as a move so that
 // hover states match what is under the pointer. A focus request of the root
 // (`Widget::take_focus_request`) then moves focus to the widget with that id.
 //
-// Tab and Shift+Tab that no widget takes move focus through the focusable widgets in tree
+// Escape in a focused text field leaves the field (the field takes the key, so nothing
+// else acts on it). Tab and Shift+Tab that no widget takes move focus through the focusable widgets in tree
 // order (within the widget that holds the pointer, such as an open dialog, when there is
 // one), reveal the newly focused widget in its scrollers and draw a focus ring around it
 // until the next pointer press.
@@ -74,6 +80,8 @@ public:
     // layout pixels; none when the focused widget takes no text.
     std::optional<Rect> ime_cursor_rect() const;
 
+    // The platform's search over the application (search::search_application on the root).
+    [[nodiscard]] std::vector<search::ProviderResults> search(std::string_view text, std::size_t limit) const;
     widget::Widget& root() { return *root_; }
     widget::Widget* focused() const { return focused_; }
     const layout::LayoutTree& tree() const { return tree_; }
@@ -108,6 +116,7 @@ private:
     bool viewport_changed_ = true;
     bool focus_visible_ = false;
     bool focus_moved_ = false; // the ring moved: the next frame draws
+    bool rebuild_pending_ = false; // the last frame's layout still asked for a new tree
     std::uint64_t rebuilds_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace orvo_ui::launch {
 
@@ -15,5 +16,13 @@ struct LaunchError {
     Kind kind = Kind::Window;
     std::string message;
 };
+
+// "Arguments", "Factory" or "Window".
+[[nodiscard]] std::string_view launch_error_kind_name(LaunchError::Kind kind);
+
+// The diagnostic forms: the kind by name, and `LaunchError { kind: Arguments, message:
+// "unknown argument \"--help\"" }` with the message quoted and escaped.
+void debug_fmt(std::string& out, LaunchError::Kind kind);
+void debug_fmt(std::string& out, const LaunchError& error);
 
 } // namespace orvo_ui::launch

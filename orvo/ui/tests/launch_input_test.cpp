@@ -1,5 +1,9 @@
+#include "orvo/base/debug.hpp"
+#include "orvo/ui/launch/frame_driver.hpp"
 #include "orvo/ui/launch/launch_args.hpp"
+#include "orvo/ui/launch/launch_error.hpp"
 #include "orvo/ui/launch/sdl_input.hpp"
+#include "widget_probe.hpp"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +111,166 @@ TEST(LaunchArgs, DeclaredFlagsOptionsAndTheWindowSize)
         ASSERT_FALSE(result) << bad[0];
         EXPECT_EQ(result.error().kind, launch::LaunchError::Kind::Arguments);
     }
+}
+
+// The frame driver's own decisions: a layout that asks for a new tree is settled within
+// the frame, the platform's search asks the root's providers, and a launch error reads by name.
+
+// A root that, like an application, learns its width from the layout and picks a form by
+// it: built wide, laid out narrow, it asks for a new tree.
+class FormRoot : public probe::Probe {
+public:
+    std::expected<layout::NodeId, layout::LayoutError> build_layout(
+        layout::LayoutTree& tree, launch::FrameContext& ctx) override
+    {
+        ++builds;
+        built_compact = known_compact;
+        layout::Style style;
+        style.size = {layout::Dimension::percent(1.0f), layout::Dimension::percent(1.0f)};
+        auto node = tree.new_leaf(style);
+        if (node) {
+            widget::register_node(ctx, *node, *this);
+        }
+        return node;
+    }
+    void apply_layout(const layout::LayoutTree& tree, layout::NodeId node, double x, double y) override
+    {
+        Probe::apply_layout(tree, node, x, y);
+        known_compact = never_settles ? !known_compact : box.width() < 760.0;
+        if (known_compact != built_compact) {
+            dirty = true;
+        }
+    }
+    bool take_structure_dirty() override { return std::exchange(dirty, false); }
+
+    bool known_compact = false;
+    bool built_compact = false;
+    bool dirty = false;
+    bool never_settles = false;
+    int builds = 0;
+};
+
+class FakeProvider : public search::SearchProvider {
+public:
+    FakeProvider(std::string name, std::vector<search::SearchResult> records, int* asked)
+        : name_(std::move(name))
+        , records_(std::move(records))
+        , asked_(asked)
+    { }
+    std::string_view name() const override { return name_; }
+    std::optional<search::SearchStats> stats() const override { return std::nullopt; }
+    bool cursor_is_current(const search::SearchCursor&) const override { return false; }
+    std::vector<search::SearchResult> query(std::string_view, std::size_t limit) const override
+    {
+        ++*asked_;
+        auto out = records_;
+        out.resize(std::min(out.size(), limit));
+        return out;
+    }
+    search::SearchPage query_page(std::string_view, std::optional<search::SearchCursor>, std::size_t,
+        std::size_t, std::size_t) const override
+    {
+        return {};
+    }
+
+private:
+    std::string name_;
+    std::vector<search::SearchResult> records_;
+    int* asked_;
+};
+
+class SearchRoot : public probe::Probe {
+public:
+    std::vector<std::unique_ptr<search::SearchProvider>> search_providers() const override
+    {
+        ++built;
+        std::vector<std::unique_ptr<search::SearchProvider>> out;
+        out.push_back(std::make_unique<FakeProvider>("Empty", std::vector<search::SearchResult> {}, &asked));
+        std::vector<search::SearchResult> records(3);
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            records[i].id = "app.video:" + std::to_string(i);
+        }
+        out.push_back(std::make_unique<FakeProvider>("App", records, &asked));
+        out.push_back(std::make_unique<FakeProvider>("More", records, &asked));
+        return out;
+    }
+    mutable int built = 0;
+    mutable int asked = 0;
+};
+
+void run(launch::FrameDriver& driver)
+{
+    scene::Scene scene;
+    ASSERT_TRUE(driver.frame(scene).has_value());
+}
+
+TEST(FrameDriverLayout, ATreeBuiltForTheOtherFormIsRebuiltWithinTheFrame)
+{
+    auto owned = std::make_unique<FormRoot>();
+    FormRoot& root = *owned;
+    launch::FrameDriver driver(std::move(owned), theme::Theme::dark(), 1.0);
+    driver.set_viewport(1280, 800);
+    run(driver);
+    EXPECT_FALSE(root.built_compact);
+    EXPECT_FALSE(driver.wants_animation_frame());
+
+    // Across the breakpoint and back, one frame each: the tree is right when the frame ends
+    // and the loop has nothing left to do.
+    for (const double width : {700.0, 1280.0, 700.0}) {
+        driver.set_viewport(width, 800);
+        run(driver);
+        EXPECT_EQ(root.built_compact, width < 760.0) << width;
+        EXPECT_FALSE(driver.wants_animation_frame()) << width;
+    }
+    const int builds = root.builds;
+    run(driver);
+    EXPECT_EQ(root.builds, builds); // a settled tree is not built again
+}
+
+TEST(FrameDriverLayout, ALayoutThatNeverSettlesKeepsTheLoopRunningBoundedPerFrame)
+{
+    auto owned = std::make_unique<FormRoot>();
+    FormRoot& root = *owned;
+    root.never_settles = true;
+    launch::FrameDriver driver(std::move(owned), theme::Theme::dark(), 1.0);
+    driver.set_viewport(1280, 800);
+    run(driver);
+    EXPECT_LE(root.builds, 3);
+    // The rebuild it still asks for is pending: the loop runs another frame unasked.
+    EXPECT_TRUE(driver.wants_animation_frame());
+    const int builds = root.builds;
+    run(driver);
+    EXPECT_GT(root.builds, builds);
+}
+
+TEST(PlatformSearch, AsksTheRootsProvidersAfreshWithinTheLimit)
+{
+    auto owned = std::make_unique<SearchRoot>();
+    SearchRoot& root = *owned;
+    launch::FrameDriver driver(std::move(owned), theme::Theme::dark(), 1.0);
+
+    EXPECT_TRUE(driver.search("  ", 10).empty());
+    EXPECT_EQ(root.asked, 0);
+
+    auto found = driver.search("video", 4);
+    EXPECT_EQ(root.built, 1);
+    ASSERT_EQ(found.size(), 2u); // the provider that found nothing is left out
+    EXPECT_EQ(found[0].provider, "App");
+    EXPECT_EQ(found[0].results.size(), 3u);
+    EXPECT_EQ(found[1].provider, "More");
+    EXPECT_EQ(found[1].results.size(), 1u); // what the limit left
+
+    static_cast<void>(driver.search("video", 100));
+    EXPECT_EQ(root.built, 2); // a fresh set of providers for every search
+}
+
+TEST(LaunchErrorText, NamesTheKindAndQuotesTheMessage)
+{
+    const launch::LaunchError error {launch::LaunchError::Kind::Arguments, "unknown argument \"--help\""};
+    EXPECT_EQ(orvo::debug::debug_string(error),
+        "LaunchError { kind: Arguments, message: \"unknown argument \\\"--help\\\"\" }");
+    EXPECT_EQ(launch::launch_error_kind_name(launch::LaunchError::Kind::Factory), "Factory");
+    EXPECT_EQ(launch::launch_error_kind_name(launch::LaunchError::Kind::Window), "Window");
 }
 
 } // namespace

@@ -328,6 +328,11 @@ bool TextInput::handle_key(const input::KeyPress& key, EventContext& ctx)
             return false;
         }
     }
+    if (key.key.is(input::NamedKey::Escape) && !key.modifiers.ctrl && !key.modifiers.alt) {
+        // The field's: the frame loop takes the focus out of the field, and nothing behind
+        // it (going back, closing a panel) acts on the same press.
+        return true;
+    }
     if (key.key.is(input::NamedKey::ArrowLeft)) {
         const auto [first, last] = selection();
         move_caret(first != last && !extend ? first : previous_boundary(text_, caret_), extend);

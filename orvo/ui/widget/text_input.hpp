@@ -17,6 +17,7 @@ enum class TextInputKind : std::uint8_t { Plain, Search };
 // is written there, and a value published into the cell from elsewhere replaces what the
 // field shows. Editing moves by whole UTF-8 characters; typed text and input-method
 // compositions arrive as text events. Ctrl+A, C, X and V select all and use the clipboard.
+// Escape is the field's own (the frame loop then takes the focus out of the field).
 // The field draws no background; its container does.
 class TextInput : public Widget {
 public:

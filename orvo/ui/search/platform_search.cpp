@@ -1,0 +1,35 @@
+#include "orvo/ui/search/platform_search.hpp"
+
+#include "orvo/base/text.hpp"
+#include "orvo/ui/widget/widget.hpp"
+
+#include <algorithm>
+
+namespace orvo_ui::search {
+
+std::vector<ProviderResults> search_application(
+    const widget::Widget& root, std::string_view text, std::size_t limit)
+{
+    std::vector<ProviderResults> found;
+    std::size_t left = std::min(limit, SearchProvider::kMaxResults);
+    if (orvo::text::trim(text).empty() || left == 0) {
+        return found;
+    }
+    for (const auto& provider : root.search_providers()) {
+        if (provider == nullptr || left == 0) {
+            continue;
+        }
+        auto results = provider->query(text, left);
+        if (results.size() > left) {
+            results.resize(left);
+        }
+        if (results.empty()) {
+            continue;
+        }
+        left -= results.size();
+        found.push_back(ProviderResults {std::string(provider->name()), std::move(results)});
+    }
+    return found;
+}
+
+} // namespace orvo_ui::search
