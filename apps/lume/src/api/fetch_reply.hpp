@@ -40,6 +40,8 @@ struct FetchReply {
         std::vector<model::Video> videos;
         std::vector<model::Channel> channels;
         std::vector<model::Playlist> playlists;
+        // Why nothing could search (every source failed); the lists are then empty.
+        std::optional<std::string> error;
         friend bool operator==(const Search&, const Search&) = default;
     };
     struct Playlist {
@@ -49,6 +51,8 @@ struct FetchReply {
     };
     struct Trending {
         std::vector<model::Video> videos;
+        // Why no feed could be loaded (every source failed); the list is then empty.
+        std::optional<std::string> error;
         friend bool operator==(const Trending&, const Trending&) = default;
     };
     struct Video {

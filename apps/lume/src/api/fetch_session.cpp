@@ -152,21 +152,30 @@ void FetchSession::enrich(const std::string& video_id)
 void FetchSession::search(const std::string& query)
 {
     std::vector<model::Video> videos;
+    // Why the primary backend gave no answer; none when it answered, even with nothing.
+    std::optional<std::string> failure;
     if (auto answer = serve_backend_query(primary_.get(), backend::BackendQuery::Search {query}, replies_)) {
         if (auto* found = std::get_if<backend::BackendResult::Videos>(&answer->value)) {
             send_live_status(replies_, true);
             videos = std::move(found->videos);
         }
+    } else {
+        failure = std::move(answer.error());
     }
     LiveCatalogue* live = enrichment();
     if (live == nullptr) {
-        send(FetchReply::Search {query, std::move(videos), {}, {}});
+        send(FetchReply::Search {query, std::move(videos), {}, {}, std::move(failure)});
         return;
     }
     auto items = live->search_items(query);
     if (!items) {
         note(fmt::format("search enrich: {}", items.error()));
-        send(FetchReply::Search {query, std::move(videos), {}, {}});
+        // Only when neither source answered is the search a failure rather than "no results".
+        std::optional<std::string> error;
+        if (failure) {
+            error = fmt::format("{}", items.error());
+        }
+        send(FetchReply::Search {query, std::move(videos), {}, {}, std::move(error)});
         return;
     }
     fill_avatars(videos, *items);
@@ -180,6 +189,7 @@ void FetchSession::search(const std::string& query)
 void FetchSession::trending()
 {
     LiveCatalogue* live = enrichment();
+    std::string failure = "the trending feed was empty";
     if (auto answer = serve_backend_query(primary_.get(), backend::BackendQuery::Trending {}, replies_)) {
         if (auto* found = std::get_if<backend::BackendResult::Videos>(&answer->value);
             found && !found->videos.empty()) {
@@ -187,15 +197,19 @@ void FetchSession::trending()
             send(FetchReply::Connection {"live · trending", true});
             return;
         }
+    } else {
+        failure = std::move(answer.error());
     }
     const backend::Backend* source = live != nullptr ? live : primary_.get();
     if (source == nullptr) {
         send_live_status(replies_, false);
+        send(FetchReply::Trending {{}, std::move(failure)});
         return;
     }
-    std::vector<model::Video> feed = popular_feed(*source);
+    std::vector<model::Video> feed = popular_feed(*source, failure);
     if (feed.empty()) {
         send_live_status(replies_, false);
+        send(FetchReply::Trending {{}, std::move(failure)});
         return;
     }
     note(fmt::format(
@@ -206,13 +220,14 @@ void FetchSession::trending()
     send(FetchReply::Connection {"live · popular", true});
 }
 
-std::vector<model::Video> FetchSession::popular_feed(const backend::Backend& source)
+std::vector<model::Video> FetchSession::popular_feed(const backend::Backend& source, std::string& failure)
 {
     std::vector<std::vector<model::Video>> lists;
     for (const std::string_view topic : kPopularTopics) {
         auto answer = source.popular_search(topic);
         if (!answer) {
             note(fmt::format("popular seed {}: {}", orvo::debug::debug_string(topic), answer.error()));
+            failure = answer.error().message;
             continue;
         }
         if (auto* found = std::get_if<backend::BackendResult::Videos>(&answer->value);

@@ -41,7 +41,9 @@ private:
 
     // The enrichment backend, built on first use; none when it could not be built.
     LiveCatalogue* enrichment();
-    [[nodiscard]] std::vector<model::Video> popular_feed(const backend::Backend& source);
+    // The popular feed composed from topic searches; a topic's failure is noted and kept in
+    // `failure` (the last one wins).
+    [[nodiscard]] std::vector<model::Video> popular_feed(const backend::Backend& source, std::string& failure);
     void note(std::string text);
     void send(FetchReply reply);
 

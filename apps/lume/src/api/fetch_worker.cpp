@@ -51,17 +51,17 @@ void run_fetch_worker(orvo::channel::Sender<FetchReply> replies,
     }
 }
 
-std::optional<backend::BackendResult> serve_backend_query(
+std::expected<backend::BackendResult, std::string> serve_backend_query(
     const backend::Backend* primary, backend::BackendQuery query, orvo::channel::Sender<FetchReply>& replies)
 {
     if (primary == nullptr) {
-        return std::nullopt;
+        return std::unexpected(std::string(kNoBackendText));
     }
     std::string described = orvo::debug::debug_string(query);
     auto answer = primary->query(std::move(query));
     if (!answer) {
         send_reply(replies, FetchReply::Note {fmt::format("live {}: {}", described, answer.error())});
-        return std::nullopt;
+        return std::unexpected(answer.error().message);
     }
     return std::move(*answer);
 }

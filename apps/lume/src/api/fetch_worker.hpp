@@ -11,6 +11,7 @@
 #include "orvo/runtime/channel/sender.hpp"
 
 #include <cstddef>
+#include <expected>
 #include <memory>
 #include <optional>
 
@@ -34,9 +35,11 @@ inline constexpr std::size_t kReplyQueueCapacity = 128;
 void run_fetch_worker(orvo::channel::Sender<FetchReply> replies,
     orvo::channel::Receiver<FetchRequest> requests, FetchWorkerSetup setup);
 
-// Runs one query on the primary backend. With no primary backend it answers none silently;
-// a failure becomes the note "live {query:?}: {error}" and answers none.
-[[nodiscard]] std::optional<backend::BackendResult> serve_backend_query(
+// Runs one query on the primary backend. With no primary backend it answers the error
+// kNoBackendText without a note; a failure becomes the note "live {query:?}: {error}" and
+// answers the error.
+inline constexpr std::string_view kNoBackendText = "no content backend is available (yt-dlp and the live service both failed to start)";
+[[nodiscard]] std::expected<backend::BackendResult, std::string> serve_backend_query(
     const backend::Backend* primary, backend::BackendQuery query, orvo::channel::Sender<FetchReply>& replies);
 
 // Sends `Connection` "live (skimmer)" (live) or "offline — no live data" (not live).
