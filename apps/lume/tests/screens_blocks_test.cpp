@@ -158,27 +158,22 @@ TEST(VideoCard, CommunityTitleShownWhileBothSettingsAreOn)
     }
 }
 
-TEST(VideoCard, OnlyTheMostRecentlyWatchedVideoShowsProgress)
+TEST(VideoCard, NoProgressMarkWithoutAKnownPosition)
 {
+    // The history keeps when a video was watched, not how far: no card claims a position,
+    // also not the most recently watched one.
     model::Library library = card_library();
     const auto theme = theme_at(1.0);
     auto queue = widgets::new_intent_queue();
-    const auto progress_marks = [&](const model::Library& lib) {
-        Screen screen(card_page(lib, theme, queue), theme, 1280);
-        std::vector<std::string> marked;
-        for (Widget* card : find_prefixed(screen.root(), "video_card_")) {
-            for (Widget* thumbnail : of_kind(*card, "Thumbnail")) {
-                if (const auto& progress = static_cast<widgets::Thumbnail*>(thumbnail)->progress()) {
-                    EXPECT_FLOAT_EQ(*progress, 0.35f);
-                    marked.emplace_back(*card->id());
-                }
-            }
-        }
-        return marked;
-    };
-    EXPECT_TRUE(progress_marks(library).empty());
     library.history = {"v2", "v1"};
-    EXPECT_EQ(progress_marks(library), (std::vector<std::string> {"video_card_v2"}));
+    Screen screen(card_page(library, theme, queue), theme, 1280);
+    const auto cards = find_prefixed(screen.root(), "video_card_");
+    ASSERT_FALSE(cards.empty());
+    for (Widget* card : cards) {
+        for (Widget* thumbnail : of_kind(*card, "Thumbnail")) {
+            EXPECT_FALSE(static_cast<widgets::Thumbnail*>(thumbnail)->progress()) << *card->id();
+        }
+    }
 }
 
 TEST(VideoCard, HandheldFormHasOneMetaBlockAndOneCardPerLine)

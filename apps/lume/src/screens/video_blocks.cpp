@@ -23,15 +23,15 @@ using widgets::SizeSpec;
 
 namespace {
 
-constexpr float kProgressOfLastWatched = 0.35f;
 // Grid columns are at least this wide, with this gap; the hand-held form has one card
 // per line with a wider gap.
 constexpr float kGridMinColumn = 300.0f;
 constexpr float kGridGap = 18.0f;
 constexpr float kHandheldGap = 24.0f;
 
-// The thumbnail of a video at the height, with its picture and, for the most recently
-// watched video, the progress mark.
+// The thumbnail of a video at the height, with its picture. It carries no progress mark:
+// the watch history keeps when a video was watched, not how far, and a mark would claim a
+// position nobody reached.
 widgets::Thumbnail video_thumbnail(
     const model::Library& library, const model::Video& video, const ImageStoreRef& store, float height)
 {
@@ -39,9 +39,6 @@ widgets::Thumbnail video_thumbnail(
         = widgets::Thumbnail(video.seed, video.duration).with_height(height).with_live(video.live);
     if (store) {
         thumbnail = std::move(thumbnail).with_image(store, library.display_thumbnail(video));
-    }
-    if (!library.history.empty() && library.history.front() == video.id) {
-        thumbnail = std::move(thumbnail).with_progress(kProgressOfLastWatched);
     }
     return thumbnail;
 }
