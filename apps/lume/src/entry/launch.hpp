@@ -24,7 +24,7 @@ inline constexpr std::string_view kApplicationId = "so.orvo.lume";
 // backend probes search for when it names no query.
 inline constexpr std::string_view kDefaultProbeVideo = "jNQXAC9IVRw";
 inline constexpr std::string_view kDefaultProbeQuery = "open source";
-inline constexpr std::string_view kDefaultPaletteQuery = "focus";
+inline constexpr std::string_view kDefaultPaletteQuery = "beats";
 inline constexpr std::uint32_t kDefaultBenchFrames = 90;
 
 // The value of an option among the arguments after the program path: "FLAG VALUE" (the

@@ -55,8 +55,9 @@ Flex result_row(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& 
     std::size_t index, bool selected)
 {
     const bool channel = entry.kind == "lume.channel";
+    // A creator without a handle reads "Channel" alone, never its raw id.
     const std::string subtitle = channel
-        ? fmt::format("Channel · {}", entry.subtitle)
+        ? (entry.subtitle.empty() ? std::string("Channel") : fmt::format("Channel · {}", entry.subtitle))
         : fmt::format("{} · {}", entry.subtitle, orvo::format::timecode(entry.duration.value_or(0)));
     const widgets::SurfaceStyle highlight = fill_of(theme.control, theme.radius);
     Flex row = Flex::row()

@@ -54,7 +54,9 @@ void PaletteIndex::refresh(const model::Library& library)
     }
     channels_.reserve(library.channels.size());
     for (const model::Channel& channel : library.channels) {
-        channels_.push_back(ChannelText {orvo::text::to_lower(channel.name), orvo::text::to_lower(channel.handle)});
+        // A channel known only from its videos has its id as its handle: that is no handle.
+        channels_.push_back(ChannelText {orvo::text::to_lower(channel.name),
+            channel.handle == channel.id ? std::string() : orvo::text::to_lower(channel.handle)});
     }
     videos_data_ = library.videos.data();
     videos_size_ = library.videos.size();
@@ -119,8 +121,9 @@ std::vector<PaletteEntry> PaletteIndex::find(
         const ChannelText& text = channels_[i];
         if (text.name.find(needle) != std::string::npos || text.handle.find(needle) != std::string::npos) {
             const model::Channel& channel = library.channels[i];
-            entries.push_back(PaletteEntry {channel.name, channel.handle, fmt::format("lume://channel/{}", channel.id),
-                "lume.channel", std::nullopt});
+            const std::string& handle = channel.handle == channel.id ? std::string() : channel.handle;
+            entries.push_back(PaletteEntry {channel.name.empty() ? channel.id : channel.name, handle,
+                fmt::format("lume://channel/{}", channel.id), "lume.channel", std::nullopt});
         }
     }
     return entries;
