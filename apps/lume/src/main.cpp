@@ -2,6 +2,8 @@
 #include "entry/live_shots.hpp"
 #include "entry/probes.hpp"
 #include "entry/scroll_bench.hpp"
+#include "orvo/base/debug.hpp"
+#include "orvo/ui/launch/launch_error.hpp"
 #include "orvo/ui/launch/run.hpp"
 
 #include <cstdio>
@@ -59,8 +61,8 @@ int main(int argc, char** argv)
     }
     auto ran = orvo_ui::launch::run(entry::launch_record(), arguments);
     if (!ran) {
-        std::fprintf(stderr, "Error: LaunchError { kind: %d, message: \"%s\" }\n", static_cast<int>(ran.error().kind),
-            ran.error().message.c_str());
+        // The kind by name and the message quoted with escapes.
+        std::fprintf(stderr, "Error: %s\n", orvo::debug::debug_string(ran.error()).c_str());
         return 1;
     }
     return 0;
