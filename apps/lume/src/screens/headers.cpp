@@ -2,6 +2,7 @@
 
 #include "orvo/ui/widget/icon_widget.hpp"
 #include "screens/blocks.hpp"
+#include "screens/buttons.hpp"
 #include "widgets/switch.hpp"
 #include "widgets/text.hpp"
 
@@ -63,6 +64,45 @@ Flex page_header(
         .with_width(SizeSpec::full())
         .with_child(std::move(row))
         .with_child(fixed_box(1.0f, 38.0f));
+}
+
+Flex page_header_beside(
+    const orvo_ui::theme::Theme& theme, Icon icon, std::string_view title, std::string_view subtitle)
+{
+    if (handheld(theme)) {
+        return page_header(theme, icon, title, subtitle);
+    }
+    return Flex::row()
+        .with_width(SizeSpec::full())
+        .with_padding_each(6.0f, 0.0f, 6.0f, 0.0f)
+        .with_gap(10.0f)
+        .with_child(IconWidget(icon, 22.0f).with_color(theme.brand))
+        .with_child(shrinkable(
+            widgets::text(title, 21.0f).with_weight(orvo_ui::text::FontWeight::Semibold).with_max_lines(1)))
+        .with_child(shrinkable(
+            widgets::text_colored(subtitle, 13.0f, theme.text_secondary).with_max_lines(1), 1000.0f));
+}
+
+Flex error_state(
+    const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue, std::string_view title, std::string_view body)
+{
+    // The reason can be long: the body wraps within a readable width.
+    return Flex::column()
+        .with_id("error_state")
+        .with_width(SizeSpec::full())
+        .with_cross_align(CrossAlign::Center)
+        .with_main_align(MainAlign::Center)
+        .with_padding(48.0f)
+        .with_gap(8.0f)
+        .with_child(IconWidget(Icon::Info, 40.0f).with_color(theme.text_secondary))
+        .with_child(widgets::text(title, 18.0f).with_weight(orvo_ui::text::FontWeight::Semibold))
+        .with_child(Flex::column()
+                        .with_max_width(640.0f)
+                        .with_min_width(0.0f)
+                        .with_child(widgets::text_colored(body, 13.0f, theme.text_secondary).with_max_lines(6)))
+        .with_child(fixed_box(1.0f, 6.0f))
+        .with_child(action_button(theme, queue, "Try again", std::nullopt, widgets::UiIntent {widgets::UiIntent::Retry {}})
+                        .with_id("retry_btn"));
 }
 
 Flex empty_state(const orvo_ui::theme::Theme& theme, std::string_view title, std::string_view body)

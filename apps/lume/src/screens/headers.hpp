@@ -23,9 +23,20 @@ namespace screens {
 [[nodiscard]] widgets::Flex page_header(const orvo_ui::theme::Theme& theme, orvo_ui::icon::Icon icon,
     std::string_view title, std::string_view subtitle);
 
+// `page_header` with the subtitle right after the title instead of at the far end, for
+// pages narrower than the window, where a subtitle at the row's end would sit apart from
+// its title.
+[[nodiscard]] widgets::Flex page_header_beside(const orvo_ui::theme::Theme& theme, orvo_ui::icon::Icon icon,
+    std::string_view title, std::string_view subtitle);
+
 // A centred block of an icon, a title and a body, shown where a page has nothing to list.
 [[nodiscard]] widgets::Flex empty_state(
     const orvo_ui::theme::Theme& theme, std::string_view title, std::string_view body);
+
+// `empty_state` for a load that failed: the body says why, and a "Try again" button
+// ("retry_btn") pushes `UiIntent::Retry`.
+[[nodiscard]] widgets::Flex error_state(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue,
+    std::string_view title, std::string_view body);
 
 // A full-width card of a heading and rows with a divider between each two rows.
 [[nodiscard]] widgets::Flex settings_section(

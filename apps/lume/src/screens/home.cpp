@@ -18,13 +18,14 @@ bool reads_offline(std::string_view label)
 }
 
 // What Home shows without videos: the loading grid, the delayed, offline or empty state.
-widgets::Flex home_state(const model::Library& library, const orvo_ui::theme::Theme& theme)
+widgets::Flex home_state(
+    const model::Library& library, const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue)
 {
     if (library.trending_loading) {
         return video_card_grid(theme, kLoadingCards);
     }
     if (library.trending_error) {
-        return empty_state(theme, "Home refresh delayed", *library.trending_error);
+        return error_state(theme, queue, "Home refresh delayed", *library.trending_error);
     }
     if (reads_offline(library.connection)) {
         return empty_state(theme, "You're offline",
@@ -47,7 +48,7 @@ std::unique_ptr<orvo_ui::widget::Widget> home_body(const model::Library& library
         }
         return video_grid_in(room, library, theme, queue, videos, store);
     }
-    return std::make_unique<widgets::Flex>(home_state(library, theme));
+    return std::make_unique<widgets::Flex>(home_state(library, theme, queue));
 }
 
 } // namespace

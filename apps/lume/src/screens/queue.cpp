@@ -55,7 +55,7 @@ Flex queue_heading(const orvo_ui::theme::Theme& theme, std::size_t length, float
             .with_width(SizeSpec::full())
             .with_gap(8.0f)
             .with_cross_align(CrossAlign::Stretch)
-            .with_child(page_header(theme, screen_icon(model::Screen::Kind::Queue), "Shared queue",
+            .with_child(page_header_beside(theme, screen_icon(model::Screen::Kind::Queue), "Shared queue",
                 fmt::format("{} saved video{}", length, length == 1 ? "" : "s")))
             .with_child(widgets::text_colored("Shared membership; each person controls local playback order.",
                 13.0f, theme.text_secondary));
@@ -148,7 +148,7 @@ orvo_ui::widget::Scrollable history(const model::Library& library, const orvo_ui
                               .with_grow(1.0f)
                               .with_min_width(0.0f)
                               .with_cross_align(CrossAlign::Stretch)
-                              .with_child(page_header(theme, screen_icon(model::Screen::Kind::History),
+                              .with_child(page_header_beside(theme, screen_icon(model::Screen::Kind::History),
                                   "Watch history", "Private to this profile — syncs across your devices")))
               .with_child_if(!library.history.empty(),
                   action_button(theme, intents, "Clear history", Icon::Clear,

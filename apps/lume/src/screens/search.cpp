@@ -189,7 +189,7 @@ orvo_ui::widget::Scrollable search(const model::Library& library, const orvo_ui:
     }
     if (library.search_error) {
         return scroll_page(
-            std::move(page).with_child(empty_state(theme, "Search delayed", *library.search_error)));
+            std::move(page).with_child(error_state(theme, queue, "Search delayed", *library.search_error)));
     }
     if (blank) {
         return scroll_page(std::move(page).with_child(

@@ -6,6 +6,12 @@
 
 namespace screens {
 
+namespace {
+
+constexpr std::size_t kTrendingLoadingCards = 12;
+
+} // namespace
+
 orvo_ui::widget::Scrollable trending(const model::Library& library, const orvo_ui::theme::Theme& theme,
     const widgets::IntentQueue& queue, const ImageStoreRef& store, const widgets::LazyGridRoom& room)
 {
@@ -16,10 +22,18 @@ orvo_ui::widget::Scrollable trending(const model::Library& library, const orvo_u
     }
     std::ranges::stable_sort(
         videos, [](const model::Video* a, const model::Video* b) { return a->views > b->views; });
-    return scroll_page(page_column(theme.page_padding)
-                           .with_child(page_header(theme, screen_icon(model::Screen::Kind::Trending),
-                               "Trending", "Most-watched right now"))
-                           .with_child(video_grid_in(room, library, theme, queue, videos, store)));
+    auto page = page_column(theme.page_padding)
+                    .with_child(page_header(theme, screen_icon(model::Screen::Kind::Trending), "Trending",
+                        "Most-watched right now"));
+    // Without videos the page says why: the feed is on its way, or it failed.
+    if (videos.empty() && library.trending_loading) {
+        return scroll_page(std::move(page).with_child(video_card_grid(theme, kTrendingLoadingCards)));
+    }
+    if (videos.empty() && library.trending_error) {
+        return scroll_page(
+            std::move(page).with_child(error_state(theme, queue, "Trending delayed", *library.trending_error)));
+    }
+    return scroll_page(std::move(page).with_child(video_grid_in(room, library, theme, queue, videos, store)));
 }
 
 } // namespace screens

@@ -63,6 +63,7 @@ std::string_view intent_title(const widgets::UiIntent& intent)
             [](const I::SyncDevices&) { return std::string_view("Sync approved devices now"); },
             [](const I::ApproveDevice&) { return std::string_view("Approve device access"); },
             [](const I::RevokeDevice&) { return std::string_view("Revoke device access"); },
+            [](const I::Retry&) { return std::string_view("Try again"); },
         },
         intent.value);
 }

@@ -108,11 +108,16 @@ struct UiIntent {
         std::string peer_id;
         friend bool operator==(const RevokeDevice&, const RevokeDevice&) = default;
     };
+    // Loads again what the current page failed to load: the search of a Search page, the
+    // trending feed of Home.
+    struct Retry {
+        friend bool operator==(const Retry&, const Retry&) = default;
+    };
 
     using Value = std::variant<Navigate, OpenVideo, ClearHistory, OpenCreator, OpenPlaylist, ToggleResultType,
         GoBack, ToggleSubscription, Seek, PlayPause, ChangeSegmentHandling, SkipSegment, ChangeSetting,
         Search, ChangeQuality, ToggleLike, CopyShareLink, ToggleSidebar, OpenPalette, ClosePalette,
-        OpenSearchResult, PairDevice, SyncDevices, ApproveDevice, RevokeDevice>;
+        OpenSearchResult, PairDevice, SyncDevices, ApproveDevice, RevokeDevice, Retry>;
 
     Value value;
 
