@@ -1,3 +1,4 @@
+#include "screens/notices.hpp"
 #include "screens/watch.hpp"
 #include "screens_test_support.hpp"
 
@@ -278,15 +279,19 @@ TEST(WatchScreen, CommentsListOrHiddenHint)
         (std::vector<std::string> {"2 Comments", "Comments hidden (enable in settings)."}));
 }
 
-TEST(WatchScreen, ListsAreCutToSixRelatedAndFourNotices)
+TEST(WatchScreen, ListsAreCutToSixRelatedAndNoticesAreToastsOverEveryScreen)
 {
     model::Library library = watch_screen_library();
     for (int i = 0; i < 6; ++i) {
         library.push_notice("Notice " + std::to_string(i));
     }
     Page page(library);
-    const auto notices = texts(page->get("notices"));
-    EXPECT_EQ(notices, (std::vector<std::string> {"Notice 5", "Notice 4", "Notice 3", "Notice 2"}));
+    // Notices are not part of the page: they are laid over the window, four newest first.
+    EXPECT_FALSE(page->has("notices"));
+    auto toasts = screens::notice_toasts(library, theme_at(1.0));
+    ASSERT_TRUE(toasts);
+    EXPECT_TRUE(toasts->is_overlay());
+    EXPECT_EQ(texts(*toasts), (std::vector<std::string> {"Notice 5", "Notice 4", "Notice 3", "Notice 2"}));
     std::size_t rows = 0;
     for (Widget* flex : of_kind(page->get("up_next"), "Flex")) {
         if (const auto node = flex->accessibility(); node && node->name && node->name->starts_with("Open video: Related")) {
@@ -296,8 +301,7 @@ TEST(WatchScreen, ListsAreCutToSixRelatedAndFourNotices)
     EXPECT_EQ(rows, 6u);
 
     library.notices.clear();
-    Page quiet(library);
-    EXPECT_FALSE(quiet->has("notices"));
+    EXPECT_FALSE(screens::notice_toasts(library, theme_at(1.0)));
 }
 
 TEST(WatchScreen, ResolutionMenuChoosesThePreferredQuality)

@@ -96,7 +96,7 @@ orvo_ui::widget::Scrollable page_for(const PageRequest& request)
         return queue(library, theme, intents, images, request.content_width);
     case model::Screen::Kind::Watch:
         return watch(WatchRequest {library, theme, intents, images, text, request.player, request.content_width,
-            request.viewport_height});
+            request.viewport_height, request.playable});
     case model::Screen::Kind::Channel:
         return channel(library, theme, intents, images, text);
     case model::Screen::Kind::Playlist:

@@ -32,6 +32,8 @@ struct PageRequest {
     double viewport_height = 1.0;
     // Where a long grid of the page stands between builds; none builds every grid whole.
     widgets::LazyGridCell grid_window = nullptr;
+    // Whether the Watch page's video can play (see `WatchRequest::playable`).
+    bool playable = true;
 };
 
 // The page of the library's current screen, in its scroller.

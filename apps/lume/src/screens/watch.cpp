@@ -29,7 +29,6 @@ using widgets::MainAlign;
 using widgets::SizeSpec;
 using widgets::UiIntent;
 
-constexpr std::size_t kShownNotices = 4;
 constexpr std::size_t kUpNext = 6;
 constexpr double kSideBySideWidth = 900.0;
 constexpr float kSideColumnWidth = 360.0f;
@@ -69,6 +68,24 @@ Flex wrapping(orvo_ui::widget::Text text)
         .with_child(std::move(text));
 }
 
+// What the player's place shows where no video can play (the sample catalogue).
+Flex unplayable_note(const orvo_ui::theme::Theme& theme)
+{
+    const orvo_ui::color::Color white = orvo_ui::color::Color::white();
+    return Flex::column()
+        .with_id("player_unavailable")
+        .with_width(SizeSpec::full())
+        .with_height(SizeSpec::full())
+        .with_padding(24.0f)
+        .with_gap(10.0f)
+        .with_cross_align(CrossAlign::Center)
+        .with_main_align(MainAlign::Center)
+        .with_surface(fill_of(orvo_ui::color::Color::black(), theme.radius))
+        .with_child(IconWidget(Icon::Info, 36.0f).with_color(white.with_alpha(0.6f)))
+        .with_child(widgets::text_colored(kUnplayableTitle, 17.0f, white).with_weight(orvo_ui::text::FontWeight::Semibold))
+        .with_child(widgets::text_colored(kUnplayableBody, 13.0f, white.with_alpha(0.75f)).with_max_lines(2));
+}
+
 Flex player_block(const WatchRequest& request, const model::Video& video, const PlayerSize& size, bool has_marks)
 {
     const auto& library = request.library;
@@ -76,6 +93,13 @@ Flex player_block(const WatchRequest& request, const model::Video& video, const 
     const auto height = static_cast<float>(size.height);
     Flex column
         = Flex::column().with_width(SizeSpec::length(width)).with_height(SizeSpec::length(height)).with_shrink(0.0f);
+    if (!request.playable) {
+        // Nothing here has a stream: say so instead of showing an empty player at 0:00.
+        return Flex::row()
+            .with_width(SizeSpec::full())
+            .with_main_align(MainAlign::Center)
+            .with_child(std::move(column).with_child(unplayable_note(request.theme)));
+    }
     if (request.player) {
         column = std::move(column).with_child(widgets::PlayerHost(request.player, height));
     }
@@ -105,23 +129,6 @@ Flex player_block(const WatchRequest& request, const model::Video& video, const 
         row = std::move(row).with_id("sb_timeline");
     }
     return row;
-}
-
-Flex notices(const model::Library& library, const orvo_ui::theme::Theme& theme)
-{
-    Flex column = Flex::column().with_id("notices").with_width(SizeSpec::full()).with_gap(6.0f);
-    const std::size_t count = std::min(library.notices.size(), kShownNotices);
-    for (std::size_t i = 0; i < count; ++i) {
-        column = std::move(column).with_child(
-            Flex::row()
-                .with_width(SizeSpec::full())
-                .with_padding_each(12.0f, 8.0f, 12.0f, 8.0f)
-                .with_gap(8.0f)
-                .with_surface(field_surface(theme))
-                .with_child(IconWidget(Icon::Info, 14.0f).with_color(theme.brand))
-                .with_child(shrinkable(widgets::text(library.notices[i], 12.5f))));
-    }
-    return column;
 }
 
 Flex actions_row(const WatchRequest& request, const model::Video& video)
@@ -289,9 +296,6 @@ Flex main_column(const WatchRequest& request, const model::Video& video)
                                       .with_child(icon_button(theme, request.intents, Icon::Settings,
                                           UiIntent {UiIntent::Navigate {model::Screen::settings()}})
                                                       .with_id("watch_settings")));
-    if (!library.notices.empty()) {
-        column = std::move(column).with_child(notices(library, theme));
-    }
     return std::move(column)
         .with_child(wrapping(widgets::text(display_title(library, video), 22.0f)
                                  .with_weight(orvo_ui::text::FontWeight::Semibold)

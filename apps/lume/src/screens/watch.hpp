@@ -27,7 +27,14 @@ struct WatchRequest {
     const widgets::SharedPlayer& player; // may be null in tests that only read the page
     double content_width = 0.0;
     double viewport_height = 1.0;
+    // Whether a stream can play here; the sample catalogue has none, and its player's place
+    // says so ("player_unavailable").
+    bool playable = true;
 };
+
+inline constexpr std::string_view kUnplayableTitle = "Nothing can play in the sample catalogue";
+inline constexpr std::string_view kUnplayableBody
+    = "These videos are examples without streams. Lume's live catalogue plays real videos.";
 
 // The size of the player: 16:9, as wide as the content allows and never taller than 65 %
 // of the viewport; both at least 1.
