@@ -26,7 +26,8 @@ void LumeApp::open_video(std::string_view video_id)
     navigate(model::Screen::watch(id));
     library_.position = 0.0;
     library_.playing = true;
-    submit_request(api::FetchRequest::Enrich {id});
+    // The sample catalogue carries its own segments and titles and never reaches out.
+    submit_request_if_live(api::FetchRequest::Enrich {id});
     if (const auto* video = library_.video(id)) {
         request_channel_once(video->channel_id);
     }
