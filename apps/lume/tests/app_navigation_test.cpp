@@ -1,9 +1,11 @@
 // Navigation stacks, the application's links, and the input the application itself reads:
-// Ctrl+K, the back keys, the edge swipe and Escape.
+// Ctrl+K, the back keys, the edge swipe, Escape, and Space, Enter and Tab by focus.
 
 #include "app/links.hpp"
 #include "app/navigation.hpp"
 #include "app_test_support.hpp"
+#include "orvo/ui/widget/nav_split.hpp"
+#include "widgets/switch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -176,10 +178,13 @@ TEST(AppIntents, SearchAndQualityIntentsChangeOnlyWhatTheyMay)
     app_test::AppHarness harness;
     auto& app = harness.app();
 
-    // An empty field shows the Search screen and asks for nothing.
-    harness.intent(UiIntent {UiIntent::Search {}});
-    EXPECT_EQ(app.library().screen, Screen::search(""));
-    EXPECT_FALSE(app.has_fetch_worker());
+    // A blank field is no search: the page stays and nothing is asked.
+    for (const char* blank : {"", "   "}) {
+        static_cast<void>(orvo_ui::local_state::publish_text(app.search_cell(), blank));
+        harness.intent(UiIntent {UiIntent::Search {}});
+        EXPECT_EQ(app.library().screen, Screen::home());
+        EXPECT_FALSE(app.has_fetch_worker());
+    }
 
     static_cast<void>(orvo_ui::local_state::publish_text(app.search_cell(), "teapot"));
     harness.intent(UiIntent {UiIntent::Search {}});
@@ -214,6 +219,208 @@ TEST(AppIntents, SegmentHandlingCyclesFromTheStoredMode)
     harness.frame();
     EXPECT_TRUE(app.library().settings.sponsorblock);
     EXPECT_EQ(app.library().settings.segment_mode(model::SponsorCategory::Sponsor), model::SegmentMode::Disabled);
+}
+
+// One keyboard model, key by key through the frame driver and the real view tree: what
+// Space, Enter, Escape and Tab do depends on what has the focus.
+
+Key keyboard_key(NamedKey key)
+{
+    return Key::named(key);
+}
+
+model::Library keyboard_cat_library()
+{
+    model::Library library = app_test::empty_library();
+    for (int i = 0; i < 5; ++i) {
+        auto video = app_test::video("v" + std::to_string(i), "UCc");
+        video.title = "Cat video " + std::to_string(i);
+        library.videos.push_back(std::move(video));
+    }
+    return library;
+}
+
+bool keyboard_switch_on(app_test::AppHarness& harness, std::string_view id)
+{
+    return static_cast<widgets::Switch*>(harness.find(id))->on();
+}
+
+TEST(AppKeyboard, SpaceAndEnterFlipAFocusedSwitchAndNothingElse)
+{
+    app_test::AppHarness harness(1280, 900, [](app::LumeApp& app) { app.with_screen(Screen::settings()); });
+    harness.frame();
+    auto& app = harness.app();
+    ASSERT_TRUE(harness.tab_to("switch_comments"));
+    const bool before = app.library().settings.show_comments;
+
+    harness.press(keyboard_key(NamedKey::Space));
+    EXPECT_EQ(app.library().settings.show_comments, !before);
+    EXPECT_EQ(keyboard_switch_on(harness, "switch_comments"), !before);
+    EXPECT_EQ(harness.focused(), "switch_comments"); // the rebuild kept the focus
+
+    harness.press(keyboard_key(NamedKey::Enter));
+    EXPECT_EQ(app.library().settings.show_comments, before);
+    // Enter on a switch is the switch's: no search page, no request.
+    EXPECT_EQ(app.library().screen, Screen::settings());
+    EXPECT_FALSE(app.has_fetch_worker());
+
+    // A held key does not flip it again and again.
+    harness.key(keyboard_key(NamedKey::Space), {}, true);
+    harness.frame();
+    EXPECT_EQ(app.library().settings.show_comments, before);
+}
+
+TEST(AppKeyboard, EnterActsOnTheFocusedFieldOnly)
+{
+    // The search field searches its text.
+    {
+        app_test::AppHarness harness;
+        harness.frame();
+        harness.click("search_input");
+        harness.type("teapot");
+        harness.press(keyboard_key(NamedKey::Enter));
+        EXPECT_EQ(harness.app().library().screen, Screen::search("teapot"));
+        EXPECT_EQ(app_test::request_kinds(harness.worker().take_requests()),
+            std::vector<std::string> {"search:teapot"});
+    }
+    // A blank query does nothing.
+    {
+        app_test::AppHarness harness;
+        harness.frame();
+        harness.click("search_input");
+        harness.type("   ");
+        harness.press(keyboard_key(NamedKey::Enter));
+        EXPECT_EQ(harness.app().library().screen, Screen::home());
+        EXPECT_FALSE(harness.app().has_fetch_worker());
+    }
+    // On a page with nothing focused Enter does nothing, even with text in the search field.
+    {
+        app_test::AppHarness harness(1280, 800, [](app::LumeApp& app) {
+            app.with_screen(Screen::watch("vid_teapot"));
+            static_cast<void>(orvo_ui::local_state::publish_text(app.search_cell(), "teapot"));
+        });
+        harness.frame();
+        harness.press(keyboard_key(NamedKey::Enter));
+        EXPECT_EQ(harness.app().library().screen, Screen::watch("vid_teapot"));
+        EXPECT_FALSE(harness.app().has_fetch_worker());
+    }
+    // The pairing field pairs: the invite is taken for the pair operation.
+    {
+        app_test::AppHarness harness(1280, 900, [](app::LumeApp& app) {
+            app.with_device_sync(screens::DeviceSyncHandle::sample());
+            app.with_screen(Screen::settings());
+        });
+        harness.frame();
+        auto& app = harness.app();
+        ASSERT_TRUE(harness.tab_to("grayjay_pairing_invite"));
+        harness.type("grayjay://invite");
+        EXPECT_EQ(app.device_sync().invite()->get(), "grayjay://invite");
+        harness.press(keyboard_key(NamedKey::Enter));
+        EXPECT_EQ(app.library().screen, Screen::settings());
+        EXPECT_TRUE(app.device_sync().invite()->get().empty());
+        EXPECT_TRUE(app.library().notices.empty());
+        // An empty field asks for an invite instead.
+        EXPECT_EQ(harness.focused(), "grayjay_pairing_invite");
+        harness.press(keyboard_key(NamedKey::Enter));
+        ASSERT_FALSE(app.library().notices.empty());
+        EXPECT_EQ(app.library().notices.front(), "Paste a pairing invite first, or unlock the desktop secret broker");
+    }
+}
+
+TEST(AppKeyboard, EscapeLeavesATextFieldBeforeGoingBack)
+{
+    app_test::AppHarness harness;
+    harness.frame();
+    auto& app = harness.app();
+    app.navigate(Screen::trending());
+    harness.frame();
+    harness.click("search_input");
+    harness.type("tea");
+
+    harness.press(keyboard_key(NamedKey::Escape));
+    EXPECT_EQ(app.library().screen, Screen::trending());
+    EXPECT_EQ(harness.focused(), std::nullopt);
+    EXPECT_FALSE(harness.driver().ime_cursor_rect()); // no caret, no text input
+    harness.type("x"); // typing no longer reaches the field
+    EXPECT_EQ(orvo_ui::local_state::local_state_text(app.search_cell()), "tea");
+
+    harness.press(keyboard_key(NamedKey::Escape));
+    EXPECT_EQ(app.library().screen, Screen::home());
+}
+
+TEST(AppKeyboard, TabAndArrowsShareThePaletteSelection)
+{
+    app_test::AppHarness harness(1280, 900, [](app::LumeApp& app) { app.with_library(keyboard_cat_library()); });
+    harness.frame();
+    auto& app = harness.app();
+    harness.press(Key::character("k"), {.ctrl = true});
+    harness.type("cat");
+    ASSERT_EQ(harness.focused(), "palette_input");
+
+    // Tab puts the focus ring on the first row, then the second: Enter opens that one.
+    harness.press(keyboard_key(NamedKey::Tab));
+    EXPECT_EQ(harness.focused(), "palette_row_0");
+    harness.press(keyboard_key(NamedKey::Tab));
+    EXPECT_EQ(harness.focused(), "palette_row_1");
+    EXPECT_EQ(app.palette_selection(), 1u);
+    // The arrows go on from there, and the focus ring moves with them.
+    harness.press(keyboard_key(NamedKey::ArrowDown));
+    EXPECT_EQ(app.palette_selection(), 2u);
+    EXPECT_EQ(harness.focused(), "palette_row_2");
+    harness.press(keyboard_key(NamedKey::Enter));
+    EXPECT_FALSE(app.library().palette_open);
+    EXPECT_EQ(app.library().screen, Screen::watch("v2"));
+    EXPECT_TRUE(app.navigation().can_go_back()); // opened once: one step back
+
+    // Escape in the palette's input closes the palette in one press.
+    harness.press(Key::character("k"), {.ctrl = true});
+    ASSERT_TRUE(app.library().palette_open);
+    harness.press(keyboard_key(NamedKey::Escape));
+    EXPECT_FALSE(app.library().palette_open);
+    EXPECT_EQ(app.library().screen, Screen::watch("v2"));
+}
+
+// The navigation split of the tree the driver shows.
+const orvo_ui::widget::NavSplit* layout_nav_split(const orvo_ui::widget::Widget& widget)
+{
+    if (const auto* split = dynamic_cast<const orvo_ui::widget::NavSplit*>(&widget)) {
+        return split;
+    }
+    for (const auto& child : widget.children()) {
+        if (const auto* found = layout_nav_split(*child)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+TEST(AppLayout, CrossingTheBreakpointShowsTheRightRailWithinOneFrame)
+{
+    // Compact, the rail opened and closed again by its toggle: the user's choice is hidden.
+    app_test::AppHarness harness(700, 800);
+    harness.frame();
+    auto& app = harness.app();
+    harness.intent(UiIntent {UiIntent::ToggleSidebar {}});
+    harness.intent(UiIntent {UiIntent::ToggleSidebar {}});
+    harness.frame();
+    ASSERT_FALSE(layout_nav_split(harness.driver().root())->rail_shown());
+
+    // Widening forgets the choice; the one frame after the resize shows the rail, and the
+    // loop has nothing pending that would need more input.
+    harness.driver().set_viewport(1280, 800);
+    harness.frame();
+    EXPECT_TRUE(app.sidebar_visible());
+    EXPECT_TRUE(layout_nav_split(harness.driver().root())->rail_shown());
+    EXPECT_FALSE(harness.driver().wants_animation_frame());
+
+    // Compact again, after the rail was opened by hand while wide: it goes within the frame.
+    harness.intent(UiIntent {UiIntent::ToggleSidebar {}});
+    harness.intent(UiIntent {UiIntent::ToggleSidebar {}});
+    harness.frame();
+    ASSERT_TRUE(layout_nav_split(harness.driver().root())->rail_shown());
+    harness.driver().set_viewport(700, 800);
+    harness.frame();
+    EXPECT_FALSE(layout_nav_split(harness.driver().root())->rail_shown());
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 // The application's side of the fetch worker: submitting without blocking, what a full
-// queue or an ended worker shows, and what each reply changes.
+// queue or an ended worker shows, and what each reply changes; and the states the screens
+// show around loading.
 
 #include "app_test_support.hpp"
+#include "screens_test_support.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -205,6 +209,217 @@ TEST_F(RepliesTest, RepliesChangeTheLibraryAsTheyShould)
     static_cast<void>(app->take_structure_dirty());
     EXPECT_TRUE(app->library().searching);
     EXPECT_TRUE(app->library().live);
+}
+
+// What the screens say is true: failed loads show why and can be retried, loading shows as
+// loading, the sample catalogue says what it cannot do and stays offline, notices come and
+// go without moving the page, and the window and palette name things as the page does.
+
+using model::Screen;
+using orvo_ui::input::Key;
+using orvo_ui::input::NamedKey;
+
+// The live application on an empty library, one frame in.
+std::unique_ptr<app_test::AppHarness> states_live_harness()
+{
+    auto harness = std::make_unique<app_test::AppHarness>(1280, 900, [](app::LumeApp& app) {
+        app.start_services();
+        app.with_image_store(nullptr);
+    });
+    harness->frame();
+    return harness;
+}
+
+bool states_shows(app_test::AppHarness& harness, std::string_view text)
+{
+    return screens_test::has_text(harness.driver().root(), text);
+}
+
+TEST(AppStates, FailedSearchShowsWhyAndRetryAsksAgain)
+{
+    auto harness = states_live_harness();
+    auto& app = harness->app();
+    static_cast<void>(harness->worker().take_requests()); // the trending request
+    harness->click("search_input");
+    harness->type("teapot");
+    harness->press(Key::named(NamedKey::Enter));
+    EXPECT_EQ(app_test::request_kinds(harness->worker().take_requests()), std::vector<std::string> {"search:teapot"});
+    EXPECT_TRUE(app.library().searching);
+
+    // Both sources failed: the reason reaches the page, not "No results".
+    FetchReply::Search failed {"teapot", {}, {}, {}, "could not resolve host"};
+    harness->worker().send(failed);
+    harness->frame();
+    EXPECT_FALSE(app.library().searching);
+    ASSERT_NE(harness->find("error_state"), nullptr);
+    EXPECT_TRUE(states_shows(*harness, "Search delayed"));
+    EXPECT_FALSE(states_shows(*harness, "No results"));
+    ASSERT_TRUE(app.library().search_error);
+    EXPECT_NE(app.library().search_error->find("could not resolve host"), std::string::npos);
+    EXPECT_TRUE(states_shows(*harness, *app.library().search_error));
+
+    // A failure of an older search leaves the newer one alone.
+    harness->worker().send(FetchReply::Search {"older", {}, {}, {}, "timed out"});
+    harness->frame();
+    EXPECT_NE(app.library().search_error->find("could not resolve host"), std::string::npos);
+
+    // Try again asks once more and shows the search running; the answer fills the page.
+    harness->click("retry_btn");
+    EXPECT_EQ(app_test::request_kinds(harness->worker().take_requests()), std::vector<std::string> {"search:teapot"});
+    EXPECT_TRUE(app.library().searching);
+    EXPECT_EQ(harness->find("error_state"), nullptr);
+    harness->worker().send(FetchReply::Search {"teapot", {app_test::video("tea1", "UCt")}, {}, {}});
+    harness->frame();
+    EXPECT_FALSE(app.library().search_error);
+    EXPECT_NE(harness->find("video_card_tea1"), nullptr);
+}
+
+TEST(AppStates, HomeShowsLoadingThenTheFailureAndRetriesOnReturn)
+{
+    auto harness = states_live_harness();
+    auto& app = harness->app();
+    EXPECT_EQ(app_test::request_kinds(harness->worker().take_requests()), std::vector<std::string> {"trending"});
+    // While the feed loads Home shows its loading grid, not "Nothing to show yet".
+    EXPECT_TRUE(app.library().trending_loading);
+    EXPECT_FALSE(states_shows(*harness, "Nothing to show yet"));
+
+    harness->worker().send(FetchReply::Connection {"offline — no live data", false});
+    harness->worker().send(FetchReply::Trending {{}, "yt-dlp exited with status 1."});
+    harness->frame();
+    EXPECT_FALSE(app.library().trending_loading);
+    EXPECT_TRUE(states_shows(*harness, "Home refresh delayed"));
+    ASSERT_TRUE(app.library().trending_error);
+    EXPECT_NE(app.library().trending_error->find("yt-dlp exited with status 1"), std::string::npos);
+    ASSERT_NE(harness->find("retry_btn"), nullptr);
+
+    // Try again asks for the feed and shows Home loading.
+    harness->click("retry_btn");
+    EXPECT_EQ(app_test::request_kinds(harness->worker().take_requests()), std::vector<std::string> {"trending"});
+    EXPECT_TRUE(app.library().trending_loading);
+    EXPECT_EQ(harness->find("retry_btn"), nullptr);
+    harness->worker().send(FetchReply::Trending {{}, "timed out"});
+    harness->frame();
+
+    // Leaving Home and returning asks again; a loaded feed is not asked for again.
+    const auto go = [&](const Screen& screen) {
+        harness->intent(widgets::UiIntent {widgets::UiIntent::Navigate {screen}});
+        harness->frame();
+    };
+    go(Screen::trending());
+    EXPECT_TRUE(states_shows(*harness, "Trending delayed"));
+    EXPECT_TRUE(harness->worker().take_requests().empty());
+    go(Screen::home());
+    EXPECT_EQ(app_test::request_kinds(harness->worker().take_requests()), std::vector<std::string> {"trending"});
+    harness->worker().send(FetchReply::Trending {{app_test::video("hot", "UCh")}});
+    harness->frame();
+    EXPECT_NE(harness->find("video_card_hot"), nullptr);
+    go(Screen::trending());
+    go(Screen::home());
+    EXPECT_TRUE(harness->worker().take_requests().empty());
+    // Going back to a failed Home asks again too.
+    harness->worker().send(FetchReply::Trending {{}, "timed out"});
+    go(Screen::settings());
+    static_cast<void>(harness->worker().take_requests());
+    harness->key(Key::named(NamedKey::Escape));
+    harness->frame();
+    EXPECT_EQ(app.library().screen, Screen::home());
+    EXPECT_EQ(app_test::request_kinds(harness->worker().take_requests()), std::vector<std::string> {"trending"});
+}
+
+TEST(AppStates, TheSampleCatalogueStaysOfflineAndSaysNothingPlays)
+{
+    app_test::AppHarness harness;
+    harness.frame();
+    auto& app = harness.app();
+    EXPECT_TRUE(states_shows(harness, "Offline"));
+    const auto cards = screens_test::find_prefixed(harness.driver().root(), "video_card_");
+    ASSERT_FALSE(cards.empty());
+    const std::string card(*cards.front()->id());
+    harness.click(card);
+    EXPECT_EQ(app.library().screen, Screen::watch(card.substr(std::string_view("video_card_").size())));
+    // No worker started: nothing reaches the community services, the chip stays put.
+    EXPECT_EQ(harness.worker().started, 0);
+    EXPECT_TRUE(states_shows(harness, "Offline"));
+    EXPECT_FALSE(states_shows(harness, "Connecting…"));
+    ASSERT_NE(harness.find("player_unavailable"), nullptr);
+    EXPECT_TRUE(states_shows(harness, "Nothing can play in the sample catalogue"));
+    EXPECT_EQ(harness.find("watch_video_surface"), nullptr);
+}
+
+TEST(AppStates, NoticesShowOnEveryScreenAboveThePageAndExpire)
+{
+    app_test::AppHarness harness(1280, 900, [](app::LumeApp& app) {
+        app.with_notice_lifetime(std::chrono::milliseconds(300));
+    });
+    harness.frame();
+    auto& app = harness.app();
+    // Each screen with an element of its page that must stay where it is.
+    const std::vector<std::pair<Screen, std::string>> pages {
+        {Screen::home(), "video_grid"},
+        {Screen::settings(), "switch_autoplay"},
+        {Screen::watch("vid_teapot"), "watch_title"},
+    };
+    for (const auto& [screen, element] : pages) {
+        SCOPED_TRACE(element);
+        harness.intent(widgets::UiIntent {widgets::UiIntent::Navigate {screen}});
+        harness.frame();
+        ASSERT_NE(harness.find(element), nullptr);
+        const auto before = harness.find(element)->bounds();
+        app.library_mut().push_notice("Something happened");
+        harness.frame();
+        auto* notices = harness.find("notices");
+        ASSERT_NE(notices, nullptr);
+        EXPECT_TRUE(screens_test::has_text(*notices, "Something happened"));
+        // Laid over the page near the bottom of the window: nothing on the page moved.
+        EXPECT_EQ(harness.find(element)->bounds(), before);
+        EXPECT_GT(notices->bounds().y0, 900.0 / 2);
+        app.library_mut().notices.clear();
+        harness.frame();
+    }
+
+    // A notice goes by itself after its time, and the frame loop is told when.
+    app.library_mut().push_notice("Gone soon");
+    harness.frame();
+    const auto deadline = harness.driver().next_wake_deadline();
+    ASSERT_TRUE(deadline);
+    EXPECT_LE(*deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
+    harness.frame();
+    EXPECT_NE(harness.find("notices"), nullptr);
+    std::this_thread::sleep_until(*deadline + std::chrono::milliseconds(20));
+    harness.frame();
+    EXPECT_TRUE(app.library().notices.empty());
+    EXPECT_EQ(harness.find("notices"), nullptr);
+}
+
+TEST(AppStates, TitlesAndPaletteNamesFollowWhatThePageShows)
+{
+    model::Library library = app_test::empty_library();
+    auto video = app_test::video("vid", "UCraw");
+    video.title = "YOU WON'T BELIEVE THIS";
+    video.dearrow_title = "A calm explanation";
+    video.channel_name = "Raw Channel Name";
+    library.videos.push_back(video);
+    library.ensure_channel("UCraw", "Raw Channel Name");
+    app_test::AppHarness harness(1280, 900, [&](app::LumeApp& app) {
+        app.with_library(library);
+        app.with_screen(Screen::watch("vid"));
+    });
+    harness.frame();
+    auto& app = harness.app();
+    EXPECT_EQ(app.accessibility()->name, "Lume — A calm explanation");
+    app.library_mut().settings.dearrow_titles = false;
+    EXPECT_EQ(app.accessibility()->name, "Lume — YOU WON'T BELIEVE THIS");
+
+    // A creator known only from its videos shows its name, and no raw id as a handle.
+    harness.press(Key::character("k"), {.ctrl = true});
+    harness.type("raw");
+    auto* scrim = harness.find("palette_scrim");
+    ASSERT_NE(scrim, nullptr);
+    EXPECT_TRUE(screens_test::has_text(*scrim, "Raw Channel Name"));
+    EXPECT_TRUE(screens_test::has_text(*scrim, "Channel"));
+    for (const auto& text : screens_test::texts(*scrim)) {
+        EXPECT_EQ(text.find("UCraw"), std::string::npos) << text;
+    }
 }
 
 } // namespace

@@ -142,8 +142,64 @@ public:
     {
         app_->carry_out(intent);
     }
+    // A key pressed and the frame after it, as the window delivers it.
+    void press(orvo_ui::input::Key key, orvo_ui::input::Modifiers modifiers = {})
+    {
+        this->key(std::move(key), modifiers);
+        frame();
+    }
+    void type(std::string text)
+    {
+        dispatch(orvo_ui::input::TextCommit {std::move(text)});
+        frame();
+    }
+    // A primary click at the centre of the widget with the id, and the frame after it.
+    void click(std::string_view id)
+    {
+        auto* widget = find(id);
+        ASSERT_NE(widget, nullptr) << id;
+        const auto p = widget->bounds().center();
+        dispatch(orvo_ui::input::PointerMove {p});
+        dispatch(orvo_ui::input::PointerPress {orvo_ui::input::PointerButton::Primary, p});
+        dispatch(orvo_ui::input::PointerRelease {orvo_ui::input::PointerButton::Primary, p});
+        frame();
+    }
+    // The widget with the id in the tree the driver shows, or null.
+    orvo_ui::widget::Widget* find(std::string_view id) { return find_in(driver_->root(), id); }
+    std::optional<std::string> focused() const
+    {
+        const auto* widget = driver_->focused();
+        if (widget == nullptr || !widget->id()) {
+            return std::nullopt;
+        }
+        return std::string(*widget->id());
+    }
+    // Presses Tab until the widget with the id has the focus; false when it never does.
+    bool tab_to(std::string_view id)
+    {
+        for (int i = 0; i < 400; ++i) {
+            if (focused() == id) {
+                return true;
+            }
+            press(orvo_ui::input::Key::named(orvo_ui::input::NamedKey::Tab));
+        }
+        return false;
+    }
 
 private:
+    static orvo_ui::widget::Widget* find_in(orvo_ui::widget::Widget& widget, std::string_view id)
+    {
+        if (widget.id() == id) {
+            return &widget;
+        }
+        for (const auto& child : widget.children()) {
+            if (auto* found = find_in(*child, id)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
     std::shared_ptr<HeldWorker> worker_;
     app::LumeApp* app_ = nullptr;
     std::unique_ptr<orvo_ui::launch::FrameDriver> driver_;

@@ -198,8 +198,8 @@ inline std::string summary(const api::FetchReply& reply)
             for (const model::Playlist& playlist : r.playlists) {
                 playlists.push_back(playlist.id);
             }
-            return fmt::format("Search {} {} channels [{}] playlists [{}]", r.query, ids(r.videos),
-                fmt::join(channels, " "), fmt::join(playlists, " "));
+            return fmt::format("Search {} {} channels [{}] playlists [{}]{}", r.query, ids(r.videos),
+                fmt::join(channels, " "), fmt::join(playlists, " "), r.error ? " failed: " + *r.error : "");
         }
         std::string operator()(const R::Playlist& r) const
         {
@@ -207,7 +207,7 @@ inline std::string summary(const api::FetchReply& reply)
         }
         std::string operator()(const R::Trending& r) const
         {
-            return fmt::format("Trending {}", ids(r.videos));
+            return fmt::format("Trending {}{}", ids(r.videos), r.error ? " failed: " + *r.error : "");
         }
         std::string operator()(const R::Video& r) const
         {

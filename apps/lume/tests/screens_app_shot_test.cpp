@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -127,6 +128,99 @@ TEST(AppShots, EveryLaunchStateInEveryLook)
                 const Rgb fill = pixel(*image, box.x0 + 5, box.y0 + box.height() / 2);
                 EXPECT_TRUE(near(fill, look.theme.accent, 6)) << name << " entry " << describe(fill);
             }
+        }
+    }
+}
+
+// The loading, failure and notice states of the live application and the sample
+// catalogue's watch page, written as shots/states/{state}.png for a person to look at.
+
+namespace launch = orvo_ui::launch;
+
+struct StateShot {
+    const char* name;
+    bool live;
+    std::function<void(app::LumeApp&)> prepare;
+    // A text the state shows, and one it must not.
+    const char* shown;
+    const char* not_shown;
+};
+
+std::vector<StateShot> state_shots()
+{
+    const auto fail_trending = [](app::LumeApp& app) {
+        std::vector<std::string> unused;
+        app.apply_fetch_reply(api::FetchReply::Trending {{}, "yt-dlp: unable to download webpage"}, unused);
+    };
+    return {
+        {"home_loading", true, {}, nullptr, "Nothing to show yet"},
+        {"home_failed", true, fail_trending, "Home refresh delayed", "Nothing to show yet"},
+        {"trending_failed", true,
+            [fail_trending](app::LumeApp& app) {
+                fail_trending(app);
+                app.navigate(model::Screen::trending());
+            },
+            "Trending delayed", nullptr},
+        {"search_loading", true,
+            [](app::LumeApp& app) {
+                app.with_screen(model::Screen::search("teapot"));
+                app.library_mut().searching = true;
+            },
+            nullptr, "No results"},
+        {"search_failed", true,
+            [](app::LumeApp& app) {
+                app.with_screen(model::Screen::search("teapot"));
+                std::vector<std::string> unused;
+                app.apply_fetch_reply(
+                    api::FetchReply::Search {"teapot", {}, {}, {}, "Could not resolve host: www.example.invalid; the request was tried three times over two "
+                        "addresses, and the last attempt ended after 8 seconds without an answer from the server"},
+                    unused);
+            },
+            "Search delayed", "No results"},
+        {"sample_watch", false,
+            [](app::LumeApp& app) { app.with_screen(model::Screen::watch(sample::catalogue().videos.front().id)); },
+            "Nothing can play in the sample catalogue", nullptr},
+        {"notices", false,
+            [](app::LumeApp& app) {
+                app.library_mut().push_notice("Paste a pairing invite first, or unlock the desktop secret broker");
+                app.library_mut().push_notice("Skipped to 1:05");
+            },
+            "Skipped to 1:05", nullptr},
+    };
+}
+
+TEST(StateShots, LoadingFailureAndNoticeStates)
+{
+    const std::filesystem::path dir = std::filesystem::path(LUME_BINARY_DIR) / "shots" / "states";
+    std::filesystem::create_directories(dir);
+    auto worker = std::make_shared<shell_test::HeldWorker>();
+    for (const StateShot& state : state_shots()) {
+        SCOPED_TRACE(state.name);
+        auto app = std::make_unique<app::LumeApp>(shell_test::quiet_options(worker));
+        if (state.live) {
+            app->start_services();
+            app->with_image_store(nullptr);
+        }
+        launch::ShotFrame frame(1280, 800, orvo_ui::theme::Theme::dark());
+        frame.set_still(true);
+        frame.sync(*app); // the first frame: the live application asks for its feed
+        if (state.prepare) {
+            state.prepare(*app);
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            frame.sync(*app);
+            ASSERT_TRUE(frame.layout(*app).has_value());
+            static_cast<void>(app->take_structure_dirty());
+        }
+        frame.sync(*app);
+        auto image = frame.draw(*app);
+        ASSERT_TRUE(image.has_value());
+        ASSERT_TRUE(launch::ShotFrame::write_png(*image, dir / (std::string(state.name) + ".png")).has_value());
+        if (state.shown != nullptr) {
+            EXPECT_TRUE(screens_test::has_text(*app, state.shown));
+        }
+        if (state.not_shown != nullptr) {
+            EXPECT_FALSE(screens_test::has_text(*app, state.not_shown));
         }
     }
 }

@@ -367,11 +367,15 @@ TEST(ShellKeyboard, TabWalksTheBarTheRailAndThePage)
     EXPECT_EQ(shell.app().library().screen, model::Screen::watch(videos.back().id));
     EXPECT_EQ(shell.app().navigation().back_stack(), (std::vector {model::Screen::home()}));
 
-    // With nothing focused Enter still submits the search field.
+    // With nothing focused Enter does nothing, even with text in the search field; in the
+    // field it searches.
     shell.app().navigate(model::Screen::home());
     shell.settle();
     shell.driver().focus(nullptr);
     orvo_ui::local_state::publish_text(shell.app().search_cell(), "window");
+    shell.key(NamedKey::Enter);
+    EXPECT_EQ(shell.app().library().screen, model::Screen::home());
+    shell.driver().focus(find(shell.driver().root(), "search_input"));
     shell.key(NamedKey::Enter);
     EXPECT_EQ(shell.app().library().screen, model::Screen::search("window"));
 }
@@ -456,6 +460,7 @@ TEST(ShellResponsiveness, FramesAndInputFlowWhileTheFetchWorkerWaitsOnYtDlp)
     SlowYtDlp ytdlp;
     Shell shell(1280, 1.0f, [](app::LumeApp& app) { app.with_library(long_catalogue(40)); }, slow_worker_options());
     orvo_ui::local_state::publish_text(shell.app().search_cell(), "tiling window manager");
+    shell.driver().focus(find(shell.driver().root(), "search_input"));
     shell.key(NamedKey::Enter);
     ASSERT_EQ(shell.app().library().screen, model::Screen::search("tiling window manager"));
 

@@ -3,12 +3,15 @@
 #include "app/links.hpp"
 #include "app/lume_app.hpp"
 #include "model/sponsor_category.hpp"
+#include "orvo/base/text.hpp"
 #include "screens/palette.hpp"
+#include "screens/settings.hpp"
 #include "widgets/intent_queue.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace app {
@@ -22,6 +25,36 @@ bool is_palette_key(const orvo_ui::input::KeyPress& key)
     return key.modifiers.ctrl && !key.repeat && (text == "k" || text == "K");
 }
 
+// The widget of the tree that has the keyboard focus, if any.
+const orvo_ui::widget::Widget* focused_widget(const orvo_ui::widget::Widget& widget)
+{
+    if (widget.has_focus()) {
+        return &widget;
+    }
+    for (const auto& child : widget.children()) {
+        if (const auto* found = focused_widget(*child)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// The index of a palette row's id ("palette_row_3"), if it is one.
+std::optional<std::size_t> palette_row_index(std::optional<std::string_view> id)
+{
+    constexpr std::string_view prefix = "palette_row_";
+    if (!id || !id->starts_with(prefix)) {
+        return std::nullopt;
+    }
+    std::size_t index = 0;
+    const auto digits = id->substr(prefix.size());
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+    if (error != std::errc {} || end != digits.data() + digits.size()) {
+        return std::nullopt;
+    }
+    return index;
+}
+
 } // namespace
 
 void LumeApp::navigate(model::Screen screen)
@@ -32,6 +65,10 @@ void LumeApp::navigate(model::Screen screen)
         navigation_.push(screen);
     }
     library_.screen = std::move(screen);
+    if (library_.screen.kind == model::Screen::Kind::Home) {
+        // Returning Home loads the feed again when it could not be loaded.
+        retry_failed_trending();
+    }
     set_dirty();
 }
 
@@ -44,6 +81,19 @@ void LumeApp::handle_event(
         widgets::push_intent(intents_, library_.palette_open ? UiIntent {UiIntent::ClosePalette {}}
                                                             : UiIntent {UiIntent::OpenPalette {}});
         ctx.handled = true;
+    }
+    // The id of the focused widget as the key arrives: Enter and Escape mean what the
+    // focused field makes them mean.
+    std::optional<std::string> focused_id;
+    if (key != nullptr && view_) {
+        if (const auto* focused = focused_widget(*view_)) {
+            if (const auto id = focused->id()) {
+                focused_id = std::string(*id);
+            }
+        }
+    }
+    if (key != nullptr && library_.palette_open) {
+        follow_palette_focus();
     }
     if (key != nullptr && library_.palette_open && palette_key(*key)) {
         ctx.handled = true;
@@ -83,16 +133,27 @@ void LumeApp::handle_event(
     if (view_ && layout_root_) {
         view_->handle_event(event, ctx, *layout_root_);
     }
-    // Enter submits the search field, unless a focused control took it as its own
-    // activation: opening a card from the keyboard must not also run a search.
-    if (key != nullptr && !key->repeat && key->key.is(NamedKey::Enter) && !library_.palette_open && !ctx.handled) {
-        widgets::push_intent(intents_, UiIntent {UiIntent::Search {}});
+    // Enter submits the field that has focus: the search field searches, the pairing field
+    // pairs. Anywhere else it is the focused control's activation or nothing.
+    if (key != nullptr && !key->repeat && key->key.is(NamedKey::Enter) && !library_.palette_open && !ctx.handled
+        && focused_id) {
+        if (*focused_id == "search_input") {
+            widgets::push_intent(intents_, UiIntent {UiIntent::Search {}});
+            ctx.handled = true;
+        } else if (*focused_id == screens::kPairingInputId) {
+            widgets::push_intent(intents_, UiIntent {UiIntent::PairDevice {}});
+            ctx.handled = true;
+        }
     }
 
+    // Escape closes the palette; in a text field (which took the key) it only leaves the
+    // field; otherwise it closes the compact rail or goes back.
     if (key != nullptr && !key->repeat && key->key.is(NamedKey::Escape)) {
         if (library_.palette_open) {
             widgets::push_intent(intents_, UiIntent {UiIntent::ClosePalette {}});
             ctx.handled = true;
+        } else if (ctx.handled) {
+            // A text field took it.
         } else if (is_compact() && sidebar_visible()) {
             rail_choice_ = 0;
             set_dirty();
@@ -140,8 +201,32 @@ bool LumeApp::palette_key(const orvo_ui::input::KeyPress& key)
         --palette_selection_;
     }
     if (palette_selection_ != before) {
+        // When a row holds the focus, the focus moves with the selection: one selection for
+        // Tab and the arrows. From the input the arrows leave the focus where it is.
+        if (view_) {
+            const auto* focused = focused_widget(*view_);
+            if (focused != nullptr && palette_row_index(focused->id())) {
+                focus_request_ = fmt::format("palette_row_{}", palette_selection_);
+            }
+        }
         set_dirty();
     }
+    return true;
+}
+
+bool LumeApp::follow_palette_focus()
+{
+    // While the arrows move the focus to another row, the old row still has it.
+    if (!view_ || focus_request_) {
+        return false;
+    }
+    const auto* focused = focused_widget(*view_);
+    const auto row = focused != nullptr ? palette_row_index(focused->id()) : std::nullopt;
+    if (!row || *row == palette_selection_) {
+        return false;
+    }
+    palette_selection_ = *row;
+    set_dirty();
     return true;
 }
 
@@ -189,6 +274,9 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
             } else if constexpr (std::is_same_v<T, UiIntent::GoBack>) {
                 if (auto screen = navigation_.back()) {
                     library_.screen = std::move(*screen);
+                    if (library_.screen.kind == model::Screen::Kind::Home) {
+                        retry_failed_trending();
+                    }
                 }
                 hide_sidebar_when_compact();
             } else if constexpr (std::is_same_v<T, UiIntent::ToggleSubscription>) {
@@ -235,14 +323,29 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                 dispatch_library_action(actions::LumeAction::SetSetting {value.flag, enabled});
                 library_.settings.set_flag(value.flag, enabled);
             } else if constexpr (std::is_same_v<T, UiIntent::Search>) {
-                library_.search_query = orvo_ui::local_state::local_state_text(search_cell_);
+                // A blank query is no search: the page stays as it is.
+                auto query = orvo_ui::local_state::local_state_text(search_cell_);
+                if (orvo::text::trim(query).empty()) {
+                    return true;
+                }
+                library_.search_query = std::move(query);
                 library_.search_error.reset();
                 navigate(model::Screen::search(library_.search_query));
-                if (!library_.search_query.empty()) {
-                    if (live_) {
+                if (live_) {
+                    library_.searching = true;
+                }
+                submit_request(api::FetchRequest::Search {library_.search_query});
+            } else if constexpr (std::is_same_v<T, UiIntent::Retry>) {
+                if (library_.screen.kind == model::Screen::Kind::Search) {
+                    const std::string query = library_.screen.text;
+                    if (live_ && !orvo::text::trim(query).empty()) {
+                        library_.search_query = query;
+                        library_.search_error.reset();
                         library_.searching = true;
+                        submit_request(api::FetchRequest::Search {query});
                     }
-                    submit_request(api::FetchRequest::Search {library_.search_query});
+                } else if (live_) {
+                    request_trending();
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::ChangeQuality>) {
                 if (model::is_preferred_quality(value.quality)) {

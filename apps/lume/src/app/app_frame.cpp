@@ -80,7 +80,8 @@ std::string screen_title(const model::Library& library)
         return "Shared watch queue";
     case model::Screen::Kind::Watch:
         if (const auto* video = library.video(screen.text)) {
-            return video->title;
+            // The title the page shows: the community title when those are on.
+            return video->display_title(library.settings.dearrow && library.settings.dearrow_titles);
         }
         return "Video";
     case model::Screen::Kind::Channel:
@@ -163,7 +164,7 @@ void LumeApp::sync(orvo_ui::launch::FrameContext& ctx)
     }
     if (live_ && !trending_requested_) {
         trending_requested_ = true;
-        submit_request(api::FetchRequest::Trending {});
+        request_trending();
     }
     sync_player_with_screen();
     if (library_.palette_open) {
@@ -173,6 +174,7 @@ void LumeApp::sync(orvo_ui::launch::FrameContext& ctx)
             palette_selection_ = 0;
             set_dirty();
         }
+        follow_palette_focus();
     }
     if (view_) {
         view_->sync(ctx);
@@ -180,6 +182,57 @@ void LumeApp::sync(orvo_ui::launch::FrameContext& ctx)
     player_->pump_media_controls();
     apply_player_setting_changes();
     sync_playback_state();
+    if (expire_notices()) {
+        set_dirty();
+    }
+}
+
+bool LumeApp::expire_notices()
+{
+    const auto now = std::chrono::steady_clock::now();
+    const auto& notices = library_.notices;
+    // Notices arrive at the front and fall off the back: the known ones follow the new ones.
+    std::size_t fresh = notices.size();
+    for (std::size_t n = 0; n <= notices.size(); ++n) {
+        bool follows = true;
+        for (std::size_t i = n; i < notices.size() && follows; ++i) {
+            follows = i - n < notice_stamps_.size() && notices[i] == notice_stamps_[i - n].text;
+        }
+        if (follows) {
+            fresh = n;
+            break;
+        }
+    }
+    std::vector<NoticeStamp> stamps;
+    stamps.reserve(notices.size());
+    for (std::size_t i = 0; i < notices.size(); ++i) {
+        stamps.push_back(NoticeStamp {notices[i], i < fresh ? now : notice_stamps_[i - fresh].shown});
+    }
+    bool changed = fresh > 0 || stamps.size() != notice_stamps_.size();
+    while (!stamps.empty() && stamps.back().shown + notice_lifetime_ <= now) {
+        stamps.pop_back();
+        library_.notices.pop_back();
+        changed = true;
+    }
+    notice_stamps_ = std::move(stamps);
+    return changed;
+}
+
+std::optional<orvo_ui::widget::Deadline> LumeApp::next_wake_deadline() const
+{
+    std::optional<orvo_ui::widget::Deadline> soonest;
+    for (const auto& stamp : notice_stamps_) {
+        const auto at = stamp.shown + notice_lifetime_;
+        if (!soonest || at < *soonest) {
+            soonest = at;
+        }
+    }
+    if (view_) {
+        if (const auto inner = view_->next_wake_deadline(); inner && (!soonest || *inner < *soonest)) {
+            soonest = inner;
+        }
+    }
+    return soonest;
 }
 
 void LumeApp::run_legacy_migration()

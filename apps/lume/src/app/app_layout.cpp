@@ -4,6 +4,7 @@
 #include "app/scaled_extent.hpp"
 #include "orvo/base/try.hpp"
 #include "orvo/ui/widget/nav_split.hpp"
+#include "screens/notices.hpp"
 #include "screens/palette.hpp"
 #include "screens/shell.hpp"
 #include "widgets/flex.hpp"
@@ -56,6 +57,9 @@ std::unique_ptr<orvo_ui::widget::Widget> LumeApp::build_view(const orvo_ui::them
         content_width(),
         std::max(viewport_.height(), 1.0),
         grid_window(key),
+        // The live application streams every video; otherwise only a video whose stream was
+        // given (the demonstrations) plays.
+        live_ || (stream_video_ && *stream_video_ == library_.screen.text),
     });
     auto scroller = std::move(page).with_persisted_offset(offset_cell(key));
     scroller.set_scrollbar_width(14.0f);
@@ -82,6 +86,9 @@ std::unique_ptr<orvo_ui::widget::Widget> LumeApp::build_view(const orvo_ui::them
                     .with_child(screens::top_bar(
                         library_, theme, intents_, navigation_.can_go_back(), search_cell_, compact_search))
                     .with_child(std::move(split));
+    if (auto toasts = screens::notice_toasts(library_, theme)) {
+        root = std::move(root).with_child(std::move(*toasts));
+    }
     if (library_.palette_open) {
         palette_index_.refresh(library_);
         if (auto palette = screens::command_palette(

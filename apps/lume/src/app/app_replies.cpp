@@ -4,7 +4,9 @@
 #include "app/log.hpp"
 #include "app/lume_app.hpp"
 #include "model/channel_lookup.hpp"
+#include "orvo/base/text.hpp"
 
+#include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -52,7 +54,44 @@ void merge_search_channel(model::Library& library, model::Channel channel)
     known->verified = known->verified || channel.verified;
 }
 
+// What a failed load shows: "{lead}: {reason}. Check the connection, then try again.", the
+// reason as the source gave it, cut at a readable length on a character boundary.
+std::string failure_text(std::string_view lead, std::string_view reason)
+{
+    constexpr std::size_t kReasonBytes = 240;
+    std::string shown(orvo::text::trim(reason));
+    while (!shown.empty() && shown.back() == '.') {
+        shown.pop_back();
+    }
+    if (shown.size() > kReasonBytes) {
+        std::size_t cut = kReasonBytes;
+        while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0U) == 0x80U) {
+            --cut;
+        }
+        shown.resize(cut);
+        shown += "…";
+    }
+    if (shown.empty()) {
+        return fmt::format("{}. Check the connection, then try again.", lead);
+    }
+    return fmt::format("{}: {}. Check the connection, then try again.", lead, shown);
+}
+
 } // namespace
+
+void LumeApp::request_trending()
+{
+    library_.trending_loading = true;
+    library_.trending_error.reset();
+    submit_request(api::FetchRequest::Trending {});
+}
+
+void LumeApp::retry_failed_trending()
+{
+    if (live_ && !library_.trending_loading && library_.trending_error) {
+        request_trending();
+    }
+}
 
 void LumeApp::install_fetch_handle(api::FetchHandle handle)
 {
@@ -180,6 +219,15 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
                 lib.dislikes[value.video_id] = value.dislikes;
                 return true;
             } else if constexpr (std::is_same_v<T, Reply::Search>) {
+                if (value.error) {
+                    // A failure answers only the search still shown; a newer one is on its way.
+                    if (value.query != lib.search_query) {
+                        return false;
+                    }
+                    lib.searching = false;
+                    lib.search_error = failure_text(kSearchFailedText, *value.error);
+                    return true;
+                }
                 lib.searching = false;
                 lib.search_error.reset();
                 lib.result_videos.clear();
@@ -223,6 +271,11 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
                 lib.upsert_playlist(std::move(value.playlist));
                 return true;
             } else if constexpr (std::is_same_v<T, Reply::Trending>) {
+                if (value.error) {
+                    lib.trending_loading = false;
+                    lib.trending_error = failure_text(kTrendingFailedText, *value.error);
+                    return true;
+                }
                 lib.replace_videos(std::move(value.videos), "live (skimmer)");
                 lib.trending_loading = false;
                 lib.trending_error.reset();

@@ -363,6 +363,12 @@ LumeApp& LumeApp::with_action_host(std::shared_ptr<orvo::actions::ActionHost> ho
     return *this;
 }
 
+LumeApp& LumeApp::with_notice_lifetime(std::chrono::milliseconds lifetime)
+{
+    notice_lifetime_ = lifetime;
+    return *this;
+}
+
 void LumeApp::attach_action_host(std::shared_ptr<orvo::actions::ActionHost> host)
 {
     if (!host) {

@@ -48,6 +48,9 @@ inline constexpr std::size_t kRepliesPerFrame = 32;
 inline constexpr std::string_view kRequestsPendingText = "Too many requests are pending. Please try again.";
 inline constexpr std::string_view kFetchUnavailableText
     = "Content updates are unavailable right now. Please try again.";
+// What a failed search or feed shows, followed by the reason (see `failure_text`).
+inline constexpr std::string_view kSearchFailedText = "Lume couldn't reach the video service for this search";
+inline constexpr std::string_view kTrendingFailedText = "Lume couldn't load the trending feed";
 inline constexpr std::string_view kHistoryOpenErrorText
     = "Watch history couldn't be opened. The existing local file was preserved; new history will not "
       "save. Restore or replace it in Lume's local data folder, then restart.";
@@ -130,6 +133,8 @@ public:
     LumeApp& with_device_sync(DeviceSyncHandle handle);
     // Uses this host for the shared library document instead of the in-memory one.
     LumeApp& with_action_host(std::shared_ptr<orvo::actions::ActionHost> host);
+    // How long a notice stays on screen (tests shorten it).
+    LumeApp& with_notice_lifetime(std::chrono::milliseconds lifetime);
 
     // State, read by the screens and by tests.
     [[nodiscard]] const model::Library& library() const { return library_; }
@@ -180,6 +185,10 @@ public:
     void submit_request(api::FetchRequest request);
     void submit_request_if_live(api::FetchRequest request);
     void request_channel_once(std::string_view channel_id);
+    // Asks for the trending feed and shows Home loading until it answers.
+    void request_trending();
+    // In the live application, asks again when the last trending request failed.
+    void retry_failed_trending();
     // Applies at most 32 waiting replies; answers whether any changed the library.
     bool drain_fetch_replies();
     // Applies one reply; answers whether it changed the library. Collected channel ids for
@@ -251,6 +260,8 @@ public:
     std::optional<std::string> take_focus_request() override;
 
     bool needs_idle_sync() const override;
+    // When the oldest notice on screen expires.
+    std::optional<orvo_ui::widget::Deadline> next_wake_deadline() const override;
     bool needs_animation_frame() const override;
     bool take_structure_dirty() override;
     bool needs_redraw() const override;
@@ -277,6 +288,9 @@ private:
     bool sync_history_from_store();
     void sync_playback_state();
     void apply_player_setting_changes();
+    // Stamps notices that appeared since the last frame and removes those shown for the
+    // notice lifetime; answers whether the notices on screen changed.
+    bool expire_notices();
     bool open_stream(const api::FetchReply::Stream& stream);
     void execute(const actions::LumeOperation& operation);
     bool carry_out_library_intent(const UiIntent& intent);
@@ -286,6 +300,9 @@ private:
     // Arrow keys move the palette's selection and Enter opens the selected row; answers
     // whether the key was the palette's.
     bool palette_key(const orvo_ui::input::KeyPress& key);
+    // A palette row that took the focus (Tab) becomes the selection; answers whether it
+    // changed.
+    bool follow_palette_focus();
     orvo_ui::widget::Scrollable::OffsetCell offset_cell(const std::string& key);
     // Where the screen's long grid stood at its last build, kept like its scroll offset.
     widgets::LazyGridCell grid_window(const std::string& key);
@@ -315,6 +332,14 @@ private:
     screens::PaletteIndex palette_index_;
     std::size_t palette_selection_ = 0;
     std::optional<std::string> focus_request_;
+
+    // When each notice of the library (same order) was first seen.
+    struct NoticeStamp {
+        std::string text;
+        std::chrono::steady_clock::time_point shown;
+    };
+    std::vector<NoticeStamp> notice_stamps_;
+    std::chrono::milliseconds notice_lifetime_ {6000};
 
     struct EdgeSwipe {
         bool active = false;

@@ -16,6 +16,9 @@
 // panel that pairs, approves, syncs and revokes Grayjay devices.
 namespace screens {
 
+// The id of the pairing-invite field; Enter in it pairs.
+inline constexpr std::string_view kPairingInputId = "grayjay_pairing_invite";
+
 // What the settings page is built from; borrowed for the length of one build.
 struct SettingsRequest {
     const model::Library& library;
