@@ -4,6 +4,7 @@
 #include "app_test_support.hpp"
 #include "entry/launch.hpp"
 #include "orvo/ui/launch/frame_driver.hpp"
+#include "screens/palette.hpp"
 #include "screens_test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,10 @@ TEST(EntryLaunch, FactoryFromArgumentsBuildsTheStateOfTheFirstFlag)
             [](const app::LumeApp& app) {
                 EXPECT_TRUE(app.library().palette_open);
                 EXPECT_EQ(app.library().palette_query, entry::kDefaultPaletteQuery);
+                // The demonstration shows rows, not "No matches".
+                screens::PaletteIndex index;
+                index.refresh(app.library());
+                EXPECT_FALSE(screens::palette_rows(app.library(), index).empty());
             }},
         {{"--palette", "--palette-query", "teapot"}, model::Screen::home(),
             [](const app::LumeApp& app) {
