@@ -1,8 +1,8 @@
 #include "orvo/automerge/internal/chunk.hpp"
 
 #include "orvo/automerge/internal/byte_io.hpp"
+#include "orvo/crypto/sha256.hpp"
 
-#include <sodium.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -46,29 +46,40 @@ std::expected<RawChunk, Error> parse_chunk(std::span<const uint8_t> data, size_t
 
 ChangeHash chunk_hash(ChunkType type, std::span<const uint8_t> contents)
 {
-    std::vector<uint8_t> prefix;
-    prefix.push_back(static_cast<uint8_t>(type));
-    write_uleb(prefix, contents.size());
-    crypto_hash_sha256_state state;
-    crypto_hash_sha256_init(&state);
-    crypto_hash_sha256_update(&state, prefix.data(), prefix.size());
-    crypto_hash_sha256_update(&state, contents.data(), contents.size());
+    uint8_t prefix[11];
+    prefix[0] = static_cast<uint8_t>(type);
+    size_t length = 1;
+    uint64_t rest = contents.size();
+    do {
+        prefix[length] = (rest & 0x7f) | (rest >= 0x80 ? 0x80 : 0);
+        rest >>= 7;
+        ++length;
+    } while (rest != 0);
     ChangeHash hash;
-    crypto_hash_sha256_final(&state, hash.bytes.data());
+    hash.bytes = orvo::crypto::sha256(std::span(prefix, length), contents);
     return hash;
+}
+
+std::vector<uint8_t> write_chunk(ChunkType type, std::span<const uint8_t> contents, ChangeHash& hash)
+{
+    constexpr size_t checksum_end = 8;
+    std::vector<uint8_t> out;
+    out.reserve(contents.size() + 19);
+    write_bytes(out, magic_bytes);
+    out.resize(checksum_end);
+    out.push_back(static_cast<uint8_t>(type));
+    write_uleb(out, contents.size());
+    write_bytes(out, contents);
+    // The hash covers the type, the length and the contents: the chunk after its checksum.
+    hash.bytes = orvo::crypto::sha256(std::span(out).subspan(checksum_end));
+    std::copy_n(hash.bytes.begin(), 4, out.begin() + 4);
+    return out;
 }
 
 std::vector<uint8_t> write_chunk(ChunkType type, std::span<const uint8_t> contents)
 {
-    auto hash = chunk_hash(type, contents);
-    std::vector<uint8_t> out;
-    out.reserve(contents.size() + 18);
-    write_bytes(out, magic_bytes);
-    write_bytes(out, std::span(hash.bytes).first(4));
-    out.push_back(static_cast<uint8_t>(type));
-    write_uleb(out, contents.size());
-    write_bytes(out, contents);
-    return out;
+    ChangeHash hash;
+    return write_chunk(type, contents, hash);
 }
 
 namespace {
