@@ -377,6 +377,19 @@ TEST(AppStates, NoticesShowOnEveryScreenAboveThePageAndExpire)
         harness.frame();
     }
 
+    // The region under the toasts takes no clicks: a card beneath it still opens.
+    harness.intent(widgets::UiIntent {widgets::UiIntent::Navigate {Screen::home()}});
+    app.library_mut().push_notice("Something happened");
+    harness.frame();
+    ASSERT_NE(harness.find("notices"), nullptr);
+    const auto cards = screens_test::find_prefixed(harness.driver().root(), "video_card_");
+    ASSERT_FALSE(cards.empty());
+    const std::string card(*cards.front()->id());
+    harness.click(card);
+    EXPECT_EQ(app.library().screen.kind, Screen::Kind::Watch);
+    app.library_mut().notices.clear();
+    harness.frame();
+
     // A notice goes by itself after its time, and the frame loop is told when.
     app.library_mut().push_notice("Gone soon");
     harness.frame();
