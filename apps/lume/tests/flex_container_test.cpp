@@ -351,7 +351,7 @@ TEST(IntentTitles, NavigateTitlesFollowTheScreen)
     EXPECT_EQ(widgets::intent_title(UiIntent {UiIntent::Navigate {Screen::watch("x")}}), "Open view");
     EXPECT_EQ(widgets::intent_title(UiIntent {UiIntent::Navigate {Screen::history()}}), "Open watch history");
     EXPECT_EQ(widgets::intent_title(UiIntent {UiIntent::RevokeDevice {"p"}}), "Revoke device access");
-    EXPECT_EQ(std::variant_size_v<UiIntent::Value>, 25u);
+    EXPECT_EQ(std::variant_size_v<UiIntent::Value>, 27u);
 }
 
 TEST_F(FlexFixture, FocusedInputKeepsFocusAcrossRebuildsById)

@@ -205,12 +205,14 @@ TEST_F(GrayjayTransportTest, Pull_StreamsPingsAndGarbage)
     auto pulled = transport.pull(key_text(device_private_hex));
     ASSERT_TRUE(pulled) << pulled.error().to_string();
     // The second package (a stream) replaces the first; the unreadable one is ignored.
-    EXPECT_EQ(pulled->channels,
+    EXPECT_EQ(pulled->completeness(), PullCompleteness::Complete);
+    EXPECT_EQ(pulled->snapshot.channels,
         (std::vector<std::string> {
             "https://www.youtube.com/channel/UC1", "https://www.youtube.com/@second"}));
+    EXPECT_EQ(pulled->snapshot.channel_times.at("https://www.youtube.com/@second"), 1700000000);
     // Watch links become video ids; other entries are dropped.
-    EXPECT_EQ(pulled->history, (std::vector<std::string> {"dQw4w9WgXcQ", "9bZkp7q19f0", "kJQP7kiw5Fk"}));
-    EXPECT_FALSE(pulled->settings);
+    EXPECT_EQ(pulled->snapshot.history, (std::vector<std::string> {"dQw4w9WgXcQ", "9bZkp7q19f0", "kJQP7kiw5Fk"}));
+    EXPECT_FALSE(pulled->snapshot.settings);
 
     auto const seen = device.summary();
     EXPECT_EQ(string_at(seen, "ended"), "served") << seen.dump();
@@ -224,24 +226,33 @@ TEST_F(GrayjayTransportTest, Pull_StreamsPingsAndGarbage)
             transport.keys().public_key_base64()));
 }
 
-TEST_F(GrayjayTransportTest, Pull_BrokenDataIsAFailure)
+TEST_F(GrayjayTransportTest, Pull_BrokenDataKeepsWhatArrivedWhole)
 {
-    struct Case {
-        const char* scenario;
-        const char* error_start;
-    };
-    for (auto const& [scenario, error_start] : std::initializer_list<Case> {
-             {"pull-corrupt", "transport error: noise: "},
-             {"pull-stream", "transport error: stream offset mismatch"},
-         }) {
-        SCOPED_TRACE(scenario);
-        FakeGrayjay device(scenario);
+    // A frame that fails to decrypt after one whole package: the package is kept, the pull is
+    // partial and says why. A broken stream before anything whole arrived is a failure.
+    {
+        FakeGrayjay device("pull-corrupt");
         ASSERT_NE(device.port(), 0);
         auto transport = make_transport();
         restore(transport, device.port());
         auto pulled = transport.pull(key_text(device_private_hex));
-        ASSERT_FALSE(pulled) << "pulled " << pulled->channels.size() << " channels";
-        EXPECT_TRUE(pulled.error().to_string().starts_with(error_start)) << pulled.error().to_string();
+        ASSERT_TRUE(pulled) << pulled.error().to_string();
+        EXPECT_EQ(pulled->completeness(), PullCompleteness::Partial);
+        EXPECT_EQ(pulled->snapshot.channels, std::vector<std::string> {"https://www.youtube.com/@first"});
+        ASSERT_TRUE(pulled->cut_short);
+        EXPECT_TRUE(pulled->cut_short->to_string().starts_with("transport error: noise: "))
+            << pulled->cut_short->to_string();
+        EXPECT_EQ(string_at(device.summary(), "ended"), "served");
+    }
+    {
+        FakeGrayjay device("pull-stream");
+        ASSERT_NE(device.port(), 0);
+        auto transport = make_transport();
+        restore(transport, device.port());
+        auto pulled = transport.pull(key_text(device_private_hex));
+        ASSERT_FALSE(pulled) << "pulled " << pulled->snapshot.channels.size() << " channels";
+        EXPECT_TRUE(pulled.error().to_string().starts_with("transport error: stream offset mismatch"))
+            << pulled.error().to_string();
         EXPECT_EQ(string_at(device.summary(), "ended"), "served");
     }
 }
@@ -255,7 +266,9 @@ TEST_F(GrayjayTransportTest, Push_SendsThePackageWhole)
     std::vector<std::string> const keys {
         "https://www.youtube.com/channel/UCa\"b", "https://youtube.com/@c\u00e9"};
     auto const before = unix_now_secs();
-    auto pushed = transport.push_subscriptions(key_text(device_private_hex), keys);
+    SyncSnapshot local;
+    local.channels = keys;
+    auto pushed = transport.push_subscriptions(key_text(device_private_hex), local);
     auto const after = unix_now_secs();
     ASSERT_TRUE(pushed) << pushed.error().to_string();
 
@@ -295,7 +308,9 @@ TEST_F(GrayjayTransportTest, Push_LargePackageAsStreamAndEmptyList)
         ASSERT_NE(device.port(), 0);
         auto transport = make_transport();
         restore(transport, device.port());
-        ASSERT_TRUE(transport.push_subscriptions(key_text(device_private_hex), list));
+        SyncSnapshot local;
+        local.channels = list;
+        ASSERT_TRUE(transport.push_subscriptions(key_text(device_private_hex), local));
         auto const seen = device.summary();
         auto const& data = seen.find("data")->items();
         ASSERT_EQ(data.size(), 1U) << seen.dump().substr(0, 300);
@@ -321,7 +336,8 @@ TEST_F(GrayjayTransportTest, Trickle_DeadlineHolds)
         EXPECT_LT(took, 20s);
     }
     {
-        // A pull keeps what arrived whole before its window closed.
+        // A pull keeps what arrived whole before its window closed, and is partial: the device
+        // stalled in the middle of a frame.
         FakeGrayjay device("trickle-pull");
         ASSERT_NE(device.port(), 0);
         auto transport = make_transport(short_steps);
@@ -330,7 +346,8 @@ TEST_F(GrayjayTransportTest, Trickle_DeadlineHolds)
         auto pulled = transport.pull(key_text(device_private_hex));
         auto const took = std::chrono::steady_clock::now() - started;
         ASSERT_TRUE(pulled) << pulled.error().to_string();
-        EXPECT_EQ(pulled->channels, std::vector<std::string> {"https://www.youtube.com/@first"});
+        EXPECT_EQ(pulled->snapshot.channels, std::vector<std::string> {"https://www.youtube.com/@first"});
+        EXPECT_EQ(pulled->completeness(), PullCompleteness::Partial);
         EXPECT_LT(took, 20s);
     }
 }
