@@ -1,3 +1,4 @@
+#include "grayjay_fake_device.hpp"
 #include "orvo/base/json/parse.hpp"
 #include "orvo/crypto/base64.hpp"
 #include "orvo/crypto/hex.hpp"
@@ -25,60 +26,11 @@ using namespace device_sync;
 using namespace device_sync::transport;
 using namespace std::chrono_literals;
 
-constexpr const char* device_private_hex = "4a3acbfdb163dec651dfa3194dece676d437029c62a408b4c5ea9114246e4893";
-constexpr const char* other_private_hex = "58a1b3c2d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a4b5c6d7e8f";
-constexpr const char* own_private_hex = "c0ffee00112233445566778899aabbccddeeff00112233445566778899aabb01";
-
-std::string key_text(const char* private_hex)
-{
-    auto bytes = orvo::crypto::hex_decode(private_hex);
-    auto pair = orvo::crypto::noise::X25519Keypair::from_private(
-        std::span<const std::uint8_t, 32>(bytes->data(), 32));
-    return encode_base64(pair->public_key());
-}
-
-class FakeGrayjay {
-public:
-    explicit FakeGrayjay(std::string_view scenario)
-    {
-        std::string const command = fmt::format("/usr/bin/python3 {}/sync/grayjay_peer.py {} {}",
-            LUME_TEST_DATA_DIR, device_private_hex, scenario);
-        m_pipe.reset(::popen(command.c_str(), "r"));
-        if (m_pipe) {
-            std::string const line = read_line();
-            if (!line.empty())
-                m_port = std::stoi(line);
-        }
-    }
-
-    [[nodiscard]] int port() const { return m_port; }
-
-    // What the device saw, printed once its connection has ended.
-    [[nodiscard]] orvo::json::Value summary()
-    {
-        auto parsed = orvo::json::parse(read_line());
-        return parsed ? std::move(*parsed) : orvo::json::Value();
-    }
-
-private:
-    std::string read_line()
-    {
-        std::string line;
-        char buffer[8192];
-        while (std::fgets(buffer, sizeof buffer, m_pipe.get()) != nullptr) {
-            line += buffer;
-            if (line.ends_with('\n'))
-                break;
-        }
-        return line;
-    }
-
-    struct Closer {
-        void operator()(FILE* file) const { ::pclose(file); }
-    };
-    std::unique_ptr<FILE, Closer> m_pipe;
-    int m_port = 0;
-};
+using grayjay_fake::device_private_hex;
+using grayjay_fake::FakeGrayjay;
+using grayjay_fake::key_text;
+using grayjay_fake::other_private_hex;
+using grayjay_fake::own_private_hex;
 
 std::string invite_json(int port, std::string_view key, std::string_view code_member = "")
 {

@@ -159,7 +159,7 @@ std::vector<std::string> entry_identity_keys(
     for (auto const& channel : library.channels) {
         if (channel.id.empty())
             continue;
-        bool names_it = channel.id == entry;
+        bool names_it = channel.id == entry || std::ranges::find(own, "id:" + channel.id) != own.end();
         if (!names_it && !channel.handle.empty()) {
             auto handle = channel_identity(channel.handle, endpoints);
             names_it = handle && std::ranges::find(own, handle->key) != own.end();

@@ -58,13 +58,15 @@ void plan_channels(ImportPlan& plan, const SyncSnapshot& pulled, const model::Li
         auto [slot, inserted] = pulled_removed_at.try_emplace(identity->key, removed_at);
         if (!inserted)
             slot->second = std::max(slot->second, removed_at);
-        auto held = local.subscribed.find(identity->key);
-        if (held == local.subscribed.end())
-            continue;
-        const std::string& entry = *held->second;
-        if (time_or_zero(library.subscription_changes, entry) < removed_at
-            && std::ranges::find(plan.unsubscribe, entry) == plan.unsubscribe.end())
-            plan.unsubscribe.push_back(entry);
+        for (auto const& key : entry_identity_keys(library, identity->link, endpoints)) {
+            auto held = local.subscribed.find(key);
+            if (held == local.subscribed.end())
+                continue;
+            const std::string& entry = *held->second;
+            if (time_or_zero(library.subscription_changes, entry) < removed_at
+                && std::ranges::find(plan.unsubscribe, entry) == plan.unsubscribe.end())
+                plan.unsubscribe.push_back(entry);
+        }
     }
 
     std::set<std::string, std::less<>> seen;
@@ -76,16 +78,25 @@ void plan_channels(ImportPlan& plan, const SyncSnapshot& pulled, const model::Li
             ++plan.refused_channels;
             continue;
         }
-        if (!seen.insert(identity->key).second || local.subscribed.contains(identity->key))
+        // Every key of the channel: a handle also stands for the id of the library's channel
+        // with that handle, and the other way round.
+        auto keys = entry_identity_keys(library, identity->link, endpoints);
+        auto known = [&](const auto& map) {
+            return std::ranges::any_of(keys, [&](const std::string& key) { return map.contains(key); });
+        };
+        if (known(seen) || known(local.subscribed))
             continue;
+        seen.insert(keys.begin(), keys.end());
         // A device that does not say when it subscribed counts as having done so before
         // anything it could be compared with.
         const std::int64_t subscribed_at = time_or_zero(pulled.channel_times, address);
-        if (auto removed = local.removed_at.find(identity->key);
-            removed != local.removed_at.end() && subscribed_at <= removed->second)
-            continue;
-        if (auto removed = pulled_removed_at.find(identity->key);
-            removed != pulled_removed_at.end() && subscribed_at <= removed->second)
+        auto removed_later = [&](const auto& removals) {
+            return std::ranges::any_of(keys, [&](const std::string& key) {
+                auto removed = removals.find(key);
+                return removed != removals.end() && subscribed_at <= removed->second;
+            });
+        };
+        if (removed_later(local.removed_at) || removed_later(pulled_removed_at))
             continue;
         plan.subscribe.push_back(std::move(identity->link));
     }

@@ -19,6 +19,11 @@ JSON summary of what the client sent when the connection ends. Scenarios:
   device        a paired device: serve connection after connection until killed, printing one
                 summary per connection; a state exchange is answered with DEVICE_CHANNELS and
                 DEVICE_HISTORY, pushed subscriptions are recorded, a pairing just ends
+  device-state FILE COUNT
+                like device, for COUNT connections, then exit; each state exchange is answered
+                from the JSON file FILE as it is then: {"subscriptions": [[url, creationTime]],
+                "removals": {url: time}, "history": [url]}, so a test can change the device
+                between passes
 """
 import gzip
 import json
@@ -203,6 +208,9 @@ def serve(conn, keypair, scenario, summary):
     if scenario == "device":
         serve_device(session, summary)
         return
+    if scenario == "device-state":
+        serve_device(session, summary, STATE_FILE[0])
+        return
 
     opcode, sub, flag, body = session.read_other_than_pong()
     record_data(summary, opcode, sub, flag, body)
@@ -242,15 +250,31 @@ def serve(conn, keypair, scenario, summary):
         session.read_packet()
 
 
-def serve_device(session, summary):
+STATE_FILE = [None]
+
+
+def state_packages(path):
+    with open(path) as file:
+        state = json.load(file)
+    subs = [{"channel": channel(url), "creationTime": time} for url, time in state.get("subscriptions", [])]
+    subscriptions = json.dumps({"subscriptions": subs, "subscriptionRemovals": state.get("removals", {})})
+    history = json.dumps([{"video": {"url": url}} for url in state.get("history", [])])
+    return subscriptions.encode(), history.encode()
+
+
+def serve_device(session, summary, state_file=None):
     while True:
         opcode, sub, flag, body = session.read_other_than_pong()
         if opcode != 4:
             continue
         record_data(summary, opcode, sub, flag, body)
         if sub == 150:
-            session.send_packet(packet(4, 202, 1, gzip.compress(package(DEVICE_CHANNELS))))
-            session.send_packet(packet(4, 203, 1, gzip.compress(json.dumps(DEVICE_HISTORY).encode())))
+            if state_file:
+                subscriptions, history = state_packages(state_file)
+            else:
+                subscriptions, history = package(DEVICE_CHANNELS), json.dumps(DEVICE_HISTORY).encode()
+            session.send_packet(packet(4, 202, 1, gzip.compress(subscriptions)))
+            session.send_packet(packet(4, 203, 1, gzip.compress(history)))
             # Hang up once the ping is answered: the client has read everything before it.
             pongs = summary["pongs"]
             session.send_packet(packet(0, 0, 0))
@@ -286,6 +310,12 @@ def main():
     if scenario == "device":
         while True:
             serve_one(server, keypair, scenario)
+    if scenario == "device-state":
+        STATE_FILE[0] = sys.argv[3]
+        server.settimeout(60)
+        for _ in range(int(sys.argv[4])):
+            serve_one(server, keypair, scenario)
+        return
     server.settimeout(20)
     serve_one(server, keypair, scenario)
 
