@@ -4,6 +4,7 @@
 #include "orvo/crypto/hex.hpp"
 #include "orvo/crypto/noise/x25519_keypair.hpp"
 #include "sync/base64.hpp"
+#include "sync/device_exchange.hpp"
 #include "sync/static_keypair.hpp"
 #include "sync/transport/grayjay_transport.hpp"
 #include "sync/unix_time.hpp"
@@ -305,3 +306,75 @@ TEST_F(GrayjayTransportTest, Trickle_DeadlineHolds)
 }
 
 } // namespace
+
+namespace hostile_devices {
+
+using namespace device_sync;
+using namespace device_sync::transport;
+using namespace std::chrono_literals;
+using grayjay_fake::FakeGrayjay;
+
+enum class Outcome { Nothing, Partial };
+
+// Devices that stall, drip, flood, over-declare or send broken, replayed or hostile data. Each
+// exchange ends within its step deadlines (short ones here), never counts as synced, and keeps
+// only what arrived whole.
+TEST(HostileDevices, EveryExchangeEndsInTimeAndNeverCountsAsSynced)
+{
+    if (std::system("/usr/bin/python3 -c 'import dissononce' 2>/dev/null") != 0)
+        LUME_MISSING_TOOL("python3-dissononce is missing (scripts/setup installs it)");
+    struct Case {
+        const char* scenario;
+        Outcome outcome;
+        const char* problem_start; // of the device's last error
+        std::chrono::milliseconds bound;
+    };
+    TransportTimeouts const steps {1s, 1s, 1s, 1500ms};
+    for (auto const& [scenario, outcome, problem_start, bound] : std::initializer_list<Case> {
+             {"hostile-silent", Outcome::Nothing, "transport error: io: Connection timed out", 3s},
+             {"hostile-never-accept", Outcome::Nothing, "transport error: io: Connection timed out", 3s},
+             {"hostile-half-handshake", Outcome::Nothing, "transport error: io: Connection timed out", 3s},
+             {"hostile-stall-mid-frame", Outcome::Partial, "only part of its data arrived (1 channel, 0 watched videos): transport error: io: Connection timed out", 5s},
+             {"hostile-drip", Outcome::Nothing, "transport error: io: Connection timed out", 5s},
+             {"hostile-ping-flood", Outcome::Nothing, "", 5s},
+             {"hostile-four-streams", Outcome::Nothing, "transport error: io: Connection timed out", 5s},
+             {"hostile-huge-frame", Outcome::Nothing, "transport error: frame too large: 4294967295", 3s},
+             {"hostile-gzip-bomb", Outcome::Nothing, "transport error: decompressed sync payload exceeds resource bound", 4s},
+             {"hostile-replayed", Outcome::Partial, "only part of its data arrived (1 channel, 0 watched videos): transport error: noise: ", 4s},
+             {"hostile-reordered", Outcome::Nothing, "transport error: noise: ", 3s},
+             {"hostile-nested", Outcome::Nothing, "nothing arrived from the device", 4s},
+         }) {
+        SCOPED_TRACE(scenario);
+        FakeGrayjay device(scenario);
+        ASSERT_NE(device.port(), 0);
+        auto material = orvo::crypto::hex_decode(grayjay_fake::own_private_hex);
+        GrayjayTransport transport(std::move(*device_keypair(*material)), "Orvo Lume", steps);
+        auto const peer = grayjay_fake::key_text(grayjay_fake::device_private_hex);
+        ASSERT_TRUE(transport.restore_peer({peer, {"127.0.0.1"}, device.port()}));
+
+        SyncSnapshot local;
+        local.channels = {"https://youtube.com/@mine"};
+        auto const started = std::chrono::steady_clock::now();
+        auto const exchange = exchange_with_device(transport, peer, local);
+        auto const took = std::chrono::steady_clock::now() - started;
+
+        EXPECT_FALSE(exchange.synced());
+        EXPECT_LT(took, bound);
+        auto const nothing = !exchange.pulled || exchange.pulled->completeness() == PullCompleteness::Nothing;
+        EXPECT_EQ(nothing ? Outcome::Nothing : Outcome::Partial, outcome);
+        if (outcome == Outcome::Partial) {
+            EXPECT_EQ(exchange.pulled->snapshot.channels, std::vector<std::string> {"https://www.youtube.com/@first"});
+        }
+        auto const problem = exchange.problem();
+        ASSERT_TRUE(problem);
+        EXPECT_TRUE(problem->starts_with(problem_start)) << *problem;
+
+        PassMerge merge;
+        merge.add(exchange);
+        EXPECT_NE(merge.summary(1, std::nullopt), "Device sync is up to date.");
+        // Read what the device reports, so that it ends without writing into a closed pipe.
+        static_cast<void>(device.summary());
+    }
+}
+
+} // namespace hostile_devices

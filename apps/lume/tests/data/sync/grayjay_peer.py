@@ -19,6 +19,8 @@ JSON summary of what the client sent when the connection ends. Scenarios:
   device        a paired device: serve connection after connection until killed, printing one
                 summary per connection; a state exchange is answered with DEVICE_CHANNELS and
                 DEVICE_HISTORY, pushed subscriptions are recorded, a pairing just ends
+  hostile-*     a device that misbehaves (see HOSTILE below) on a pull, then waits until the
+                client hangs up
   device-state FILE COUNT
                 like device, for COUNT connections, then exit; each state exchange is answered
                 from the JSON file FILE as it is then: {"subscriptions": [[url, creationTime]],
@@ -150,6 +152,88 @@ def trickle(conn, data):
         time.sleep(1)
 
 
+def wait_for_hang_up(conn):
+    try:
+        while conn.recv(65536):
+            pass
+    except OSError:
+        pass
+
+
+def frame(session, raw):
+    ciphertext = session.to_client.encrypt_with_ad(b"", raw)
+    return struct.pack("<I", len(ciphertext)) + ciphertext
+
+
+def first_package():
+    return packet(4, 202, 1, gzip.compress(package(["https://www.youtube.com/@first"])))
+
+
+def stall_mid_frame(session, conn):
+    session.send_packet(first_package())
+    half = frame(session, packet(4, 203, 0, b"[]"))
+    conn.sendall(half[:len(half) // 2])
+
+
+def drip(session, conn):
+    for byte in frame(session, first_package()):
+        conn.sendall(bytes([byte]))
+        time.sleep(DRIP_SECONDS)
+
+
+def ping_flood(session, conn):
+    try:
+        while True:
+            session.send_packet(packet(0, 0, 0))
+    except OSError:
+        pass
+
+
+def four_streams(session, conn):
+    for stream_id in range(4):
+        session.send_packet(packet(3, 0, 0, struct.pack("<II", stream_id, 8 * 1024 * 1024) + bytes([4, 202, 0]) + b"{"))
+
+
+def huge_frame(session, conn):
+    conn.sendall(b"\xff\xff\xff\xff" + b"x" * 64)
+
+
+def gzip_bomb(session, conn):
+    session.send_packet(packet(4, 202, 1, gzip.compress(b"\0" * (32 * 1024 * 1024), 9)))
+
+
+def replayed(session, conn):
+    data = frame(session, first_package())
+    conn.sendall(data + data)
+
+
+def reordered(session, conn):
+    first = frame(session, first_package())
+    second = frame(session, packet(4, 203, 0, b"[]"))
+    conn.sendall(second + first)
+
+
+def nested(session, conn):
+    deep = b"[" * 100000 + b"]" * 100000
+    session.send_packet(packet(4, 202, 1, gzip.compress(b'{"subscriptions":' + deep + b"}")))
+    session.send_packet(packet(4, 203, 1, gzip.compress(deep)))
+    conn.shutdown(socket.SHUT_WR)
+
+
+DRIP_SECONDS = 0.2
+HOSTILE = {
+    "hostile-stall-mid-frame": stall_mid_frame,
+    "hostile-drip": drip,
+    "hostile-ping-flood": ping_flood,
+    "hostile-four-streams": four_streams,
+    "hostile-huge-frame": huge_frame,
+    "hostile-gzip-bomb": gzip_bomb,
+    "hostile-replayed": replayed,
+    "hostile-reordered": reordered,
+    "hostile-nested": nested,
+}
+
+
 def record_data(summary, opcode, sub, flag, body):
     payload = gzip.decompress(body) if flag == 1 else body
     summary["data"].append({"sub": sub, "flag": flag, "payload": payload.decode()})
@@ -178,6 +262,10 @@ def serve(conn, keypair, scenario, summary):
     answer = struct.pack("<I", len(reply)) + bytes(reply)
     if scenario == "trickle-handshake":
         trickle(conn, answer)
+        return
+    if scenario == "hostile-half-handshake":
+        conn.sendall(answer[:len(answer) // 2])
+        wait_for_hang_up(conn)
         return
     conn.sendall(answer)
     session = Session(conn, to_client, from_client, summary)
@@ -231,6 +319,11 @@ def serve(conn, keypair, scenario, summary):
         session.send_packet(packet(4, 202, 1, first_package))
         ciphertext = session.to_client.encrypt_with_ad(b"", packet(4, 203, 0, b"[]"))
         trickle(conn, struct.pack("<I", len(ciphertext)) + ciphertext)
+        return
+
+    if scenario.startswith("hostile-"):
+        HOSTILE[scenario](session, conn)
+        wait_for_hang_up(conn)
         return
 
     assert scenario == "pull"
@@ -287,6 +380,11 @@ def serve_one(server, keypair, scenario):
     summary = {"pairing_code": None, "device_name": None, "pongs": 0, "data": [], "ended": None}
     conn, _ = server.accept()
     conn.settimeout(60)
+    if scenario == "hostile-silent":
+        wait_for_hang_up(conn)
+        conn.close()
+        print(json.dumps(summary), flush=True)
+        return
     try:
         serve(conn, keypair, scenario, summary)
         summary["ended"] = "served"
@@ -315,6 +413,15 @@ def main():
         server.settimeout(60)
         for _ in range(int(sys.argv[4])):
             serve_one(server, keypair, scenario)
+        return
+    if scenario == "hostile-never-accept":
+        # Connections wait in the backlog; the script ends once its reader has gone.
+        try:
+            for _ in range(300):
+                time.sleep(0.1)
+                print(flush=True)
+        except BrokenPipeError:
+            pass
         return
     server.settimeout(20)
     serve_one(server, keypair, scenario)
