@@ -117,6 +117,11 @@ void LumeApp::sync(orvo_ui::launch::FrameContext& ctx)
         set_dirty();
     }
     run_legacy_migration();
+    const auto written = history_.poll(history_actions_);
+    if (written.failed) {
+        library_.history_error = std::string(kHistorySaveErrorText);
+        set_dirty();
+    }
     if (sync_history_from_store()) {
         set_dirty();
     }
@@ -255,30 +260,33 @@ void LumeApp::sync_playback_state()
 
 void LumeApp::apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot)
 {
-    bool changed = false;
+    // Decided first, then applied together: one hand-over to the library's writer and one
+    // history write for the whole snapshot.
+    std::vector<actions::LumeAction> library_actions;
+    std::vector<history_store::OwnerHistoryAction> history_actions;
     const auto& doc = history_.document();
-    const auto plan = device_sync::plan_import(
+    auto plan = device_sync::plan_import(
         snapshot, library_, history_store::read_history_maps(doc, history_store::owner_history_maps(doc)), now_ms());
-    for (const auto& link : plan.subscribe) {
-        changed |= apply_pulled_sync_action(actions::LumeAction::SetSubscription {link, true});
+    for (auto& link : plan.subscribe) {
+        library_actions.emplace_back(actions::LumeAction::SetSubscription {std::move(link), true});
     }
-    for (const auto& entry : plan.unsubscribe) {
-        changed |= apply_pulled_sync_action(actions::LumeAction::SetSubscription {entry, false});
+    for (auto& entry : plan.unsubscribe) {
+        library_actions.emplace_back(actions::LumeAction::SetSubscription {std::move(entry), false});
     }
-    for (const auto& entry : plan.history) {
-        changed |= apply_history_action(entry);
+    for (auto& entry : plan.history) {
+        history_actions.emplace_back(std::move(entry));
     }
 
     if (snapshot.settings) {
         const auto& pulled = *snapshot.settings;
         for (const auto flag : model::all_setting_flags) {
             if (pulled.flag(flag) != library_.settings.flag(flag)) {
-                changed |= apply_pulled_sync_action(actions::LumeAction::SetSetting {flag, pulled.flag(flag)});
+                library_actions.emplace_back(actions::LumeAction::SetSetting {flag, pulled.flag(flag)});
             }
         }
         if (model::is_preferred_quality(pulled.preferred_quality)
             && pulled.preferred_quality != library_.settings.preferred_quality) {
-            changed |= apply_pulled_sync_action(actions::LumeAction::SetPreferredQuality {pulled.preferred_quality});
+            library_actions.emplace_back(actions::LumeAction::SetPreferredQuality {pulled.preferred_quality});
         }
         for (const auto category : model::all_sponsor_categories) {
             const auto key = std::string(model::category_key(category));
@@ -288,11 +296,12 @@ void LumeApp::apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot)
             }
             const auto ours = library_.settings.sponsor_categories.find(key);
             if (ours == library_.settings.sponsor_categories.end() || ours->second != theirs->second) {
-                changed |= apply_pulled_sync_action(actions::LumeAction::SetSponsorCategory {category, theirs->second});
+                library_actions.emplace_back(actions::LumeAction::SetSponsorCategory {category, theirs->second});
             }
         }
     }
-    if (changed) {
+    const bool history_changed = apply_history_actions(history_actions);
+    if (apply_pulled_sync_actions(library_actions) > 0 || history_changed) {
         set_dirty();
     }
 }
