@@ -197,6 +197,9 @@ protected:
 
     std::string history_file_bytes()
     {
+        // The history file is written on a thread of its own: wait for what was handed to it.
+        // The application only lends its store out as const; the store itself is not.
+        EXPECT_TRUE(const_cast<history_store::OwnerHistoryStore&>(app().history()).flush());
         std::ifstream file(history_store::OwnerHistoryStore::history_path(m_folder, "user:test"), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(file), {});
     }
