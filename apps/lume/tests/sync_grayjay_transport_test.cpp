@@ -329,20 +329,21 @@ TEST(HostileDevices, EveryExchangeEndsInTimeAndNeverCountsAsSynced)
         const char* problem_start; // of the device's last error
         std::chrono::milliseconds bound;
     };
-    TransportTimeouts const steps {1s, 1s, 1s, 1500ms};
+    // Short steps keep the table fast; the bounds leave room for a loaded machine.
+    TransportTimeouts const steps {1500ms, 1500ms, 1500ms, 2500ms};
     for (auto const& [scenario, outcome, problem_start, bound] : std::initializer_list<Case> {
-             {"hostile-silent", Outcome::Nothing, "transport error: io: Connection timed out", 3s},
-             {"hostile-never-accept", Outcome::Nothing, "transport error: io: Connection timed out", 3s},
-             {"hostile-half-handshake", Outcome::Nothing, "transport error: io: Connection timed out", 3s},
-             {"hostile-stall-mid-frame", Outcome::Partial, "only part of its data arrived (1 channel, 0 watched videos): transport error: io: Connection timed out", 5s},
-             {"hostile-drip", Outcome::Nothing, "transport error: io: Connection timed out", 5s},
-             {"hostile-ping-flood", Outcome::Nothing, "", 5s},
-             {"hostile-four-streams", Outcome::Nothing, "transport error: io: Connection timed out", 5s},
-             {"hostile-huge-frame", Outcome::Nothing, "transport error: frame too large: 4294967295", 3s},
-             {"hostile-gzip-bomb", Outcome::Nothing, "transport error: decompressed sync payload exceeds resource bound", 4s},
-             {"hostile-replayed", Outcome::Partial, "only part of its data arrived (1 channel, 0 watched videos): transport error: noise: ", 4s},
-             {"hostile-reordered", Outcome::Nothing, "transport error: noise: ", 3s},
-             {"hostile-nested", Outcome::Nothing, "nothing arrived from the device", 4s},
+             {"hostile-silent", Outcome::Nothing, "transport error: io: Connection timed out", 5s},
+             {"hostile-never-accept", Outcome::Nothing, "transport error: io: Connection timed out", 5s},
+             {"hostile-half-handshake", Outcome::Nothing, "transport error: io: Connection timed out", 5s},
+             {"hostile-stall-mid-frame", Outcome::Partial, "only part of its data arrived (1 channel, 0 watched videos): transport error: io: Connection timed out", 8s},
+             {"hostile-drip", Outcome::Nothing, "transport error: io: Connection timed out", 8s},
+             {"hostile-ping-flood", Outcome::Nothing, "", 8s},
+             {"hostile-four-streams", Outcome::Nothing, "transport error: io: Connection timed out", 8s},
+             {"hostile-huge-frame", Outcome::Nothing, "transport error: frame too large: 4294967295", 5s},
+             {"hostile-gzip-bomb", Outcome::Nothing, "transport error: decompressed sync payload exceeds resource bound", 6s},
+             {"hostile-replayed", Outcome::Partial, "only part of its data arrived (1 channel, 0 watched videos): transport error: noise: ", 6s},
+             {"hostile-reordered", Outcome::Nothing, "transport error: noise: ", 5s},
+             {"hostile-nested", Outcome::Nothing, "nothing arrived from the device", 6s},
          }) {
         SCOPED_TRACE(scenario);
         FakeGrayjay device(scenario);

@@ -198,8 +198,11 @@ def huge_frame(session, conn):
     conn.sendall(b"\xff\xff\xff\xff" + b"x" * 64)
 
 
+BOMB = [b""]
+
+
 def gzip_bomb(session, conn):
-    session.send_packet(packet(4, 202, 1, gzip.compress(b"\0" * (32 * 1024 * 1024), 9)))
+    session.send_packet(packet(4, 202, 1, BOMB[0]))
 
 
 def replayed(session, conn):
@@ -401,6 +404,9 @@ def serve_one(server, keypair, scenario):
 def main():
     keypair = X25519DH().generate_keypair(PrivateKey(bytes.fromhex(sys.argv[1])))
     scenario = sys.argv[2]
+    if scenario == "hostile-gzip-bomb":
+        # Made before the port is printed, so that the client's clock does not run meanwhile.
+        BOMB[0] = gzip.compress(b"\0" * (32 * 1024 * 1024), 9)
     server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     server.bind(("127.0.0.1", 0))
     server.listen(4)
