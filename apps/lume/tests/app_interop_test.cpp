@@ -2,9 +2,19 @@
 // library document and the owner-local history file, as the reference Automerge
 // implementation under Node reads them.
 
+#include "actions/lume_operation.hpp"
 #include "app_test_support.hpp"
+#include "grayjay_fake_device.hpp"
+#include "history_store/history_reading.hpp"
+#include "history_store/owner_history_store.hpp"
+#include "sync/device_exchange.hpp"
+#include "sync/static_keypair.hpp"
+#include "sync/sync_snapshot.hpp"
+#include "sync/transport/grayjay_transport.hpp"
+#include "sync/unix_time.hpp"
 #include "history_store_test_support.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -74,3 +84,280 @@ TEST(AppInterop, LikedAndWatchedVideosAreInTheFilesAsTheReferenceReadsThem)
 }
 
 } // namespace
+
+// Several sync passes against the fake Grayjay device, over the real transport, with the
+// application's import and its history file on disk: what a user does here stays done, and
+// data the application already holds is never written again.
+namespace device_passes {
+
+using namespace std::chrono_literals;
+using device_sync::SyncSnapshot;
+
+std::string watch(std::string_view id)
+{
+    return fmt::format("https://www.youtube.com/watch?v={}", id);
+}
+
+// An 11-character video id for a number.
+std::string video_id(int number)
+{
+    return fmt::format("vid{:08}", number);
+}
+
+class DevicePasses : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::system("/usr/bin/python3 -c 'import dissononce' 2>/dev/null") != 0)
+            LUME_MISSING_TOOL("python3-dissononce is missing (scripts/setup installs it)");
+        char pattern[] = "/tmp/lume-device-passes-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_folder = pattern;
+        m_state = m_folder / "device.json";
+        auto folder = m_folder;
+        m_harness.emplace(1280, 800, std::function<void(app::LumeApp&)> {},
+            [folder](app::LumeAppOptions& options) {
+                options.open_history = [folder](std::string_view owner) {
+                    return history_store::OwnerHistoryStore::open(owner, folder);
+                };
+            });
+        app().with_library(app_test::empty_library());
+        m_harness->frame();
+    }
+    void TearDown() override
+    {
+        m_harness.reset();
+        std::filesystem::remove_all(m_folder);
+    }
+
+    app::LumeApp& app() { return m_harness->app(); }
+
+    // What the device holds for the next pass.
+    void device_holds(const std::vector<std::pair<std::string, std::int64_t>>& subscriptions,
+        const std::vector<std::string>& history, const std::map<std::string, std::int64_t>& removals = {})
+    {
+        orvo::json::Value state = orvo::json::Value::object();
+        orvo::json::Value subs = orvo::json::Value::array();
+        for (auto const& [url, time] : subscriptions) {
+            orvo::json::Value item = orvo::json::Value::array();
+            item.push_back(orvo::json::Value(url));
+            item.push_back(orvo::json::Value(time));
+            subs.push_back(std::move(item));
+        }
+        state.push_member("subscriptions", std::move(subs));
+        orvo::json::Value removed = orvo::json::Value::object();
+        for (auto const& [url, time] : removals)
+            removed.push_member(url, orvo::json::Value(time));
+        state.push_member("removals", std::move(removed));
+        orvo::json::Value watched = orvo::json::Value::array();
+        for (auto const& url : history)
+            watched.push_back(orvo::json::Value(url));
+        state.push_member("history", std::move(watched));
+        std::ofstream(m_state) << state.dump();
+    }
+
+    struct Pass {
+        device_sync::PassMerge merge;
+        bool synced = false;
+        orvo::json::Value pushed; // the package the device received
+    };
+
+    // One pass as the sync worker runs it for one device: capture the library, pull, push, and
+    // hand the pulled data to the application's import.
+    std::vector<Pass> run_passes(int count, const std::function<void(int)>& between = {})
+    {
+        grayjay_fake::FakeGrayjay device(fmt::format("device-state {} {}", m_state.string(), count * 2));
+        EXPECT_NE(device.port(), 0);
+        auto material = orvo::crypto::hex_decode(grayjay_fake::own_private_hex);
+        auto keys = device_sync::device_keypair(*material);
+        device_sync::transport::GrayjayTransport transport(std::move(*keys), "Orvo Lume", {5s, 5s, 5s, 5s});
+        EXPECT_TRUE(transport.restore_peer(
+            {grayjay_fake::key_text(grayjay_fake::device_private_hex), {"127.0.0.1"}, device.port()}));
+        std::vector<Pass> passes;
+        for (int index = 0; index < count; ++index) {
+            Pass pass;
+            auto exchange = device_sync::exchange_with_device(transport,
+                grayjay_fake::key_text(grayjay_fake::device_private_hex), SyncSnapshot::capture(app().library()));
+            pass.synced = exchange.synced();
+            EXPECT_TRUE(pass.synced) << exchange.problem().value_or("");
+            pass.merge.add(exchange);
+            static_cast<void>(device.summary()); // the pull
+            auto const pushed = device.summary();
+            if (auto const* data = pushed.find("data"); data != nullptr && data->items().size() == 1)
+                if (auto parsed = orvo::json::parse(data->items()[0].find("payload")->as_string()))
+                    pass.pushed = std::move(*parsed);
+            app().apply_pulled_snapshot(pass.merge.merged);
+            m_harness->frame();
+            passes.push_back(std::move(pass));
+            if (between)
+                between(index);
+        }
+        return passes;
+    }
+
+    std::string history_file_bytes()
+    {
+        // The history file is written on a thread of its own: wait for what was handed to it.
+        // The application only lends its store out as const; the store itself is not.
+        EXPECT_TRUE(const_cast<history_store::OwnerHistoryStore&>(app().history()).flush());
+        std::ifstream file(history_store::OwnerHistoryStore::history_path(m_folder, "user:test"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }
+
+    history_store::HistoryReading history_reading()
+    {
+        const auto& doc = app().history().document();
+        return history_store::read_history_maps(doc, history_store::owner_history_maps(doc));
+    }
+
+    std::vector<std::string> visible_history()
+    {
+        std::vector<std::string> ids;
+        auto const reading = history_reading();
+        for (auto const& [id, record] : reading.records)
+            if (reading.is_visible(record))
+                ids.push_back(id);
+        return ids;
+    }
+
+    static std::vector<std::string> removal_urls(const orvo::json::Value& package)
+    {
+        std::vector<std::string> urls;
+        if (auto const* removals = package.find("subscriptionRemovals"); removals != nullptr && removals->is_object())
+            for (auto const& member : removals->members())
+                urls.push_back(member.name);
+        return urls;
+    }
+
+    std::filesystem::path m_folder;
+    std::filesystem::path m_state;
+    std::optional<app_test::AppHarness> m_harness;
+};
+
+TEST_F(DevicePasses, History_AnIdenticalPullWritesNothingAndWhatTheUserDidStays)
+{
+    // Sixty entries: more than the fifty that the history view holds.
+    std::vector<std::string> watched;
+    for (int number = 0; number < 60; ++number)
+        watched.push_back(watch(video_id(number)));
+    device_holds({}, watched);
+
+    std::string after_first;
+    std::map<std::string, std::uint64_t> first_times;
+    run_passes(3, [&](int index) {
+        if (index == 0) {
+            after_first = history_file_bytes();
+            for (auto const& [id, record] : history_reading().records)
+                first_times.emplace(id, record.watched_at_ms);
+            EXPECT_EQ(first_times.size(), 60U);
+        } else {
+            // Nothing re-stamped, nothing written.
+            EXPECT_EQ(history_file_bytes(), after_first) << "pass " << index + 1;
+        }
+    });
+    for (auto const& [id, record] : history_reading().records)
+        EXPECT_EQ(record.watched_at_ms, first_times.at(id)) << id;
+
+    // The user's own latest watch stays on top.
+    app().carry_out(widgets::UiIntent {widgets::UiIntent::OpenVideo {"vid_teapot"}});
+    m_harness->frame();
+    // A removed entry, one beyond the history view among them, stays removed.
+    for (auto const& id : {video_id(3), video_id(55)})
+        ASSERT_TRUE(app().execute_operation(1, orvo_ui::widget::OperationRecord {"lume.operation", actions::LumeOperation(actions::LumeOperation::RemoveHistory {id}).serialize_value()}).stop);
+    m_harness->frame();
+    auto const after_removal = history_file_bytes();
+    run_passes(2);
+    EXPECT_EQ(history_file_bytes(), after_removal);
+    auto visible = visible_history();
+    EXPECT_EQ(std::ranges::count(visible, video_id(3)), 0);
+    EXPECT_EQ(std::ranges::count(visible, video_id(55)), 0);
+    ASSERT_FALSE(app().library().history.empty());
+    EXPECT_EQ(app().library().history.front(), "vid_teapot");
+
+    // A cleared history stays cleared.
+    app().carry_out(widgets::UiIntent {widgets::UiIntent::ClearHistory {}});
+    m_harness->frame();
+    ASSERT_TRUE(visible_history().empty());
+    auto const after_clear = history_file_bytes();
+    run_passes(2);
+    EXPECT_TRUE(visible_history().empty());
+    EXPECT_TRUE(app().library().history.empty());
+    EXPECT_EQ(history_file_bytes(), after_clear);
+}
+
+TEST_F(DevicePasses, Subscriptions_AnUnsubscribeSticksAndReachesTheDevice)
+{
+    const std::string kept = "https://www.youtube.com/@kept";
+    const std::string dropped = "https://www.youtube.com/@dropped";
+    device_holds({{kept, 1'700'000'000}, {dropped, 1'700'000'000}}, {});
+    run_passes(1);
+    const std::string dropped_entry = "https://youtube.com/@dropped";
+    ASSERT_EQ(app().library().subscriptions.size(), 2U);
+    ASSERT_EQ(std::ranges::count(app().library().subscriptions, dropped_entry), 1);
+
+    ASSERT_TRUE(app().dispatch_library_action(actions::LumeAction::SetSubscription {dropped_entry, false}));
+    m_harness->frame();
+    // The device still follows the channel, since before the unsubscribe: it does not come back,
+    // and the device is told of the removal on every pass.
+    auto passes = run_passes(2);
+    EXPECT_EQ(app().library().subscriptions, std::vector<std::string> {"https://youtube.com/@kept"});
+    for (auto const& pass : passes) {
+        EXPECT_EQ(removal_urls(pass.pushed), std::vector<std::string> {dropped_entry});
+        auto const& subs = pass.pushed.find("subscriptions")->items();
+        ASSERT_EQ(subs.size(), 1U);
+        EXPECT_EQ(subs[0].find("channel")->find("url")->as_string(), "https://youtube.com/@kept");
+    }
+
+    // Subscribed again on the device after the unsubscribe here: that is the newer wish.
+    device_holds({{kept, 1'700'000'000}, {dropped, device_sync::unix_now_secs() + 60}}, {});
+    run_passes(1);
+    EXPECT_EQ(std::ranges::count(app().library().subscriptions, dropped_entry), 1);
+}
+
+TEST_F(DevicePasses, Subscriptions_APulledRemovalTakesEffectOnlyWhenNewer)
+{
+    for (auto const* entry : {"https://youtube.com/@older", "https://youtube.com/@newer"})
+        ASSERT_TRUE(app().dispatch_library_action(actions::LumeAction::SetSubscription {entry, true}));
+    m_harness->frame();
+    auto const now = device_sync::unix_now_secs();
+    // Removed on the device before this library subscribed, and after it.
+    device_holds({}, {},
+        {{"https://www.youtube.com/@older", now - 3600}, {"https://m.youtube.com/@Newer/", now + 60}});
+    auto passes = run_passes(2);
+    EXPECT_EQ(app().library().subscriptions, std::vector<std::string> {"https://youtube.com/@older"});
+    // What the device removed after this library subscribed is not pushed back to it.
+    auto const& subs = passes[0].pushed.find("subscriptions")->items();
+    ASSERT_EQ(subs.size(), 1U);
+    EXPECT_EQ(subs[0].find("channel")->find("url")->as_string(), "https://youtube.com/@older");
+    // A peer that sends no removals takes nothing away.
+    device_holds({}, {});
+    run_passes(1);
+    EXPECT_EQ(app().library().subscriptions, std::vector<std::string> {"https://youtube.com/@older"});
+}
+
+TEST_F(DevicePasses, Subscriptions_FourSpellingsAreOneChannelAndAWatchLinkIsRefused)
+{
+    auto library = app_test::empty_library();
+    model::Channel four;
+    four.id = "UCfourfourfourfourfour12";
+    four.name = "Four";
+    four.handle = "@Four";
+    library.channels.push_back(four);
+    app().with_library(library);
+    m_harness->frame();
+    device_holds({{"https://www.youtube.com/@four", 1'700'000'000}, {"https://www.youtube.com/@Four/", 1'700'000'000},
+                     {"https://www.youtube.com/channel/" + four.id, 1'700'000'000}, {four.id, 1'700'000'000},
+                     {watch("dQw4w9WgXcQ"), 1'700'000'000}},
+        {});
+    auto passes = run_passes(3);
+    EXPECT_EQ(app().library().subscriptions, std::vector<std::string> {"https://youtube.com/@four"});
+    for (auto const& pass : passes) {
+        EXPECT_EQ(pass.merge.refused_channels, 1U);
+        EXPECT_EQ(pass.merge.summary(0, std::nullopt),
+            "Device sync is up to date. 1 address that names no channel was refused.");
+    }
+    // Pushed back once, not as four channels.
+    EXPECT_EQ(passes[2].pushed.find("subscriptions")->items().size(), 1U);
+}
+
+} // namespace device_passes

@@ -221,7 +221,7 @@ TEST(AppPulledData, ChannelsAreCanonicalNewAndAtMost100)
         link("@fresh", "m."),
         "https://example.invalid/@elsewhere",
         link(""),
-        link(std::string(232, 'a')), // the longest rest
+        link("@" + std::string(200, 'a')), // the longest handle
         link(std::string(233, 'b')),
         link("@with\x01" "control"),
     };
@@ -232,7 +232,7 @@ TEST(AppPulledData, ChannelsAreCanonicalNewAndAtMost100)
     harness.frame();
     const auto& subs = app.library().subscriptions;
     EXPECT_EQ(std::ranges::count(subs, link("@fresh")), 1);
-    EXPECT_EQ(std::ranges::count(subs, link(std::string(232, 'a'))), 1);
+    EXPECT_EQ(std::ranges::count(subs, link("@" + std::string(200, 'a'))), 1);
     EXPECT_EQ(std::ranges::count(subs, link("@known")), 0);
     EXPECT_EQ(std::ranges::count(subs, link("@already")), 1);
     // Of the first 100 entries, 94 are taken from the numbered ones.

@@ -45,7 +45,8 @@ TEST(LibraryDocumentApply, EveryAcceptedVariantWritesExactlyItsKey)
         {LumeAction::SetVideoLiked {"v1", false}, R"({"likes":{"v1":false}})"},
         {LumeAction::AddToQueue {"v2"}, R"({"queue":{"v2":true}})"},
         {LumeAction::SetQueueMembership {"v2", false}, R"({"queue":{"v2":false}})"},
-        {LumeAction::SetSubscription {"UC1", true}, R"({"subscriptions":{"UC1":true}})"},
+        // Beside the state, the time of the change (a number, shown as "?").
+        {LumeAction::SetSubscription {"UC1", true}, R"({"subscription_changes":{"UC1":"?"},"subscriptions":{"UC1":true}})"},
         {LumeAction::SetSetting {SettingFlag::DeArrowThumbnails, false},
             R"({"settings":{"dearrow_thumbnails":false}})"},
         {LumeAction::SetSetting {SettingFlag::ShowComments, true}, R"({"settings":{"show_comments":true}})"},

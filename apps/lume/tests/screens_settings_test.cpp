@@ -162,7 +162,9 @@ TEST(SettingsScreen, DevicePanelListsPendingAndApprovedPeers)
     EXPECT_TRUE(has_text(page->root(), "This device · short… · key held by desktop secret broker"));
     EXPECT_EQ(find_prefixed(page->root(), "grayjay_approve_").size(), 1u);
     EXPECT_TRUE(page->has("grayjay_approve_CCCCCCCCCCpending"));
-    EXPECT_TRUE(has_text(page->root(), "Fingerprint CCCCCCCCCC · verify it on Grayjay"));
+    // The whole key, in groups of four, to compare with what the other device shows.
+    EXPECT_TRUE(has_text(page->root(), "Fingerprint CCCC CCCC CCpe ndin g · verify it on Grayjay"));
+    EXPECT_TRUE(page->has("grayjay_decline_CCCCCCCCCCpending"));
     const auto revokes = find_prefixed(page->root(), "grayjay_revoke_");
     ASSERT_EQ(revokes.size(), 2u);
     EXPECT_EQ(revokes[0]->id(), "grayjay_revoke_AAAAAAAAAAsynced");
@@ -171,12 +173,13 @@ TEST(SettingsScreen, DevicePanelListsPendingAndApprovedPeers)
     EXPECT_TRUE(has_text(page->root(), "Ready"));
 
     for (const char* id : {"grayjay_pair", "grayjay_sync_now", "grayjay_approve_CCCCCCCCCCpending",
-             "grayjay_revoke_AAAAAAAAAAsynced"}) {
+             "grayjay_decline_CCCCCCCCCCpending", "grayjay_revoke_AAAAAAAAAAsynced"}) {
         page->click(id);
     }
     EXPECT_EQ(widgets::take_intents(page.intents),
         (std::vector<UiIntent> {UiIntent {UiIntent::PairDevice {}}, UiIntent {UiIntent::SyncDevices {}},
             UiIntent {UiIntent::ApproveDevice {"CCCCCCCCCCpending"}},
+            UiIntent {UiIntent::DeclineDevice {"CCCCCCCCCCpending"}},
             UiIntent {UiIntent::RevokeDevice {"AAAAAAAAAAsynced"}}}));
 }
 
@@ -198,6 +201,33 @@ TEST(SettingsScreen, DevicePanelStates)
     EXPECT_TRUE(has_text(empty->root(), "Pairing…"));
     EXPECT_FALSE(empty->has("grayjay_sync_now"));
     EXPECT_TRUE(empty->has("grayjay_pairing_invite"));
+}
+
+TEST(SettingsScreen, AnUnreadableDeviceListSaysWhereAndOffersToSetItAside)
+{
+    SyncStatus broken;
+    broken.message = "The list of paired devices could not be read: peer store error: unsupported peer store version";
+    broken.unreadable_store = "/home/u/.local/state/orvo-lume/grayjay-peers.json";
+    Page page(empty_library(), broken);
+    EXPECT_TRUE(has_text(page->root(), "Unavailable"));
+    EXPECT_TRUE(has_text(page->root(), broken.message));
+    EXPECT_TRUE(has_text(page->root(),
+        "The list of paired devices in /home/u/.local/state/orvo-lume/grayjay-peers.json could not be read, so "
+        "device sync is stopped. You can set the file aside and start with an empty list: it is kept beside the "
+        "old one under a new name, nothing is deleted, and devices are paired again."));
+    // Nothing that needs a working list is offered meanwhile.
+    EXPECT_FALSE(page->has("grayjay_pairing_invite"));
+    EXPECT_FALSE(has_text(page->root(), "No approved devices yet. Pairing requires confirmation on both devices."));
+    page->click("grayjay_set_aside_store");
+    EXPECT_EQ(widgets::take_intents(page.intents), std::vector<UiIntent> {UiIntent {UiIntent::SetAsideDeviceStore {}}});
+}
+
+TEST(SettingsScreen, FingerprintsAreWholeAndGrouped)
+{
+    EXPECT_EQ(screens::fingerprint_text("rT0bq4vVhwL7Bq2nG8uY5sYk3mQ9aZ1xC4eD6fH8jK0="),
+        "rT0b q4vV hwL7 Bq2n G8uY 5sYk 3mQ9 aZ1x C4eD 6fH8 jK0=");
+    EXPECT_EQ(screens::fingerprint_text("B5:73:0D:11:9A:CE"), "B5:73:0D:11:9A:CE");
+    EXPECT_EQ(screens::fingerprint_text("abc"), "abc");
 }
 
 TEST(SettingsScreen, SyncLineNeverUnderflowsAndCutsIdsAtCharacters)

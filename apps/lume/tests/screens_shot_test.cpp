@@ -177,6 +177,57 @@ TEST(ScreenShots, WatchPageWideAndNarrow)
     }
 }
 
+// The device section of the settings page in the states that must say what happened: a
+// pairing the device refused, a device list that could not be read, a device that waits for
+// approval or to be declined. Drawn scrolled to the section, as shots/screens/device_*.png.
+TEST(ScreenShots, SettingsDeviceSection)
+{
+    auto pending = [] {
+        device_sync::PeerRecord record;
+        record.id = "rT0bq4vVhwL7Bq2nG8uY5sYk3mQ9aZ1xC4eD6fH8jK0=";
+        record.name = "Grayjay rT0bq4vV";
+        record.pending_approval = true;
+        return record;
+    };
+    device_sync::SyncStatus failed;
+    failed.kind = device_sync::SyncStatusKind::NeedsAttention;
+    failed.message = "pairing failed: peer refused authorization";
+    failed.local_key = "Zt6Lk9Qv2Hs5Bp8Nw3Xr";
+    device_sync::SyncStatus dead;
+    dead.kind = device_sync::SyncStatusKind::Unavailable;
+    dead.message = "The list of paired devices could not be read: peer store error: unsupported peer store version";
+    dead.local_key = failed.local_key;
+    dead.unreadable_store = "/home/user/.local/state/orvo-lume/grayjay-peers.json";
+    device_sync::SyncStatus waiting;
+    waiting.kind = device_sync::SyncStatusKind::Ready;
+    waiting.message = "Device authenticated. Review its fingerprint and approve access.";
+    waiting.local_key = failed.local_key;
+    waiting.peers = {pending()};
+
+    const model::Library library = shot_library();
+    const auto invite = std::make_shared<orvo_ui::local_state::TextBuffer>();
+    for (const auto& [name, status] : std::initializer_list<std::pair<const char*, device_sync::SyncStatus>> {
+             {"device_failed_pairing", failed}, {"device_unreadable_store", dead}, {"device_pending", waiting}}) {
+        const theme::Theme look = theme::Theme::dark();
+        launch::ShotFrame frame(1000, 700, look);
+        frame.set_still(true);
+        // Far past the end: the page clamps it to its last screenful, the device section.
+        widget::Scrollable root = screens::settings(screens::SettingsRequest {library, look,
+                                                        widgets::new_intent_queue(), status, invite, 1'700'000'000})
+                                      .with_persisted_offset(std::make_shared<double>(1e6));
+        frame.sync(root);
+        ASSERT_TRUE(frame.layout(root).has_value());
+        frame.sync(root);
+        ASSERT_TRUE(frame.layout(root).has_value());
+        frame.sync(root);
+        auto image = frame.draw(root);
+        ASSERT_TRUE(image.has_value());
+        const std::filesystem::path dir = std::filesystem::path(LUME_BINARY_DIR) / "shots" / "screens";
+        std::filesystem::create_directories(dir);
+        EXPECT_TRUE(launch::ShotFrame::write_png(*image, dir / (std::string(name) + ".png")).has_value());
+    }
+}
+
 // At every width from 560 up, in both forms, no text of any screen reaches past the page
 // or out of the card or row it belongs to, even for titles without a place to break.
 TEST(ScreenLayout, NoTextSpillsAtAnyWidth)

@@ -1,8 +1,10 @@
+#include "grayjay_fake_device.hpp"
 #include "orvo/base/json/parse.hpp"
 #include "orvo/crypto/base64.hpp"
 #include "orvo/crypto/hex.hpp"
 #include "orvo/crypto/noise/x25519_keypair.hpp"
 #include "sync/base64.hpp"
+#include "sync/device_exchange.hpp"
 #include "sync/static_keypair.hpp"
 #include "sync/transport/grayjay_transport.hpp"
 #include "sync/unix_time.hpp"
@@ -25,60 +27,11 @@ using namespace device_sync;
 using namespace device_sync::transport;
 using namespace std::chrono_literals;
 
-constexpr const char* device_private_hex = "4a3acbfdb163dec651dfa3194dece676d437029c62a408b4c5ea9114246e4893";
-constexpr const char* other_private_hex = "58a1b3c2d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a4b5c6d7e8f";
-constexpr const char* own_private_hex = "c0ffee00112233445566778899aabbccddeeff00112233445566778899aabb01";
-
-std::string key_text(const char* private_hex)
-{
-    auto bytes = orvo::crypto::hex_decode(private_hex);
-    auto pair = orvo::crypto::noise::X25519Keypair::from_private(
-        std::span<const std::uint8_t, 32>(bytes->data(), 32));
-    return encode_base64(pair->public_key());
-}
-
-class FakeGrayjay {
-public:
-    explicit FakeGrayjay(std::string_view scenario)
-    {
-        std::string const command = fmt::format("/usr/bin/python3 {}/sync/grayjay_peer.py {} {}",
-            LUME_TEST_DATA_DIR, device_private_hex, scenario);
-        m_pipe.reset(::popen(command.c_str(), "r"));
-        if (m_pipe) {
-            std::string const line = read_line();
-            if (!line.empty())
-                m_port = std::stoi(line);
-        }
-    }
-
-    [[nodiscard]] int port() const { return m_port; }
-
-    // What the device saw, printed once its connection has ended.
-    [[nodiscard]] orvo::json::Value summary()
-    {
-        auto parsed = orvo::json::parse(read_line());
-        return parsed ? std::move(*parsed) : orvo::json::Value();
-    }
-
-private:
-    std::string read_line()
-    {
-        std::string line;
-        char buffer[8192];
-        while (std::fgets(buffer, sizeof buffer, m_pipe.get()) != nullptr) {
-            line += buffer;
-            if (line.ends_with('\n'))
-                break;
-        }
-        return line;
-    }
-
-    struct Closer {
-        void operator()(FILE* file) const { ::pclose(file); }
-    };
-    std::unique_ptr<FILE, Closer> m_pipe;
-    int m_port = 0;
-};
+using grayjay_fake::device_private_hex;
+using grayjay_fake::FakeGrayjay;
+using grayjay_fake::key_text;
+using grayjay_fake::other_private_hex;
+using grayjay_fake::own_private_hex;
 
 std::string invite_json(int port, std::string_view key, std::string_view code_member = "")
 {
@@ -205,12 +158,14 @@ TEST_F(GrayjayTransportTest, Pull_StreamsPingsAndGarbage)
     auto pulled = transport.pull(key_text(device_private_hex));
     ASSERT_TRUE(pulled) << pulled.error().to_string();
     // The second package (a stream) replaces the first; the unreadable one is ignored.
-    EXPECT_EQ(pulled->channels,
+    EXPECT_EQ(pulled->completeness(), PullCompleteness::Complete);
+    EXPECT_EQ(pulled->snapshot.channels,
         (std::vector<std::string> {
             "https://www.youtube.com/channel/UC1", "https://www.youtube.com/@second"}));
+    EXPECT_EQ(pulled->snapshot.channel_times.at("https://www.youtube.com/@second"), 1700000000);
     // Watch links become video ids; other entries are dropped.
-    EXPECT_EQ(pulled->history, (std::vector<std::string> {"dQw4w9WgXcQ", "9bZkp7q19f0", "kJQP7kiw5Fk"}));
-    EXPECT_FALSE(pulled->settings);
+    EXPECT_EQ(pulled->snapshot.history, (std::vector<std::string> {"dQw4w9WgXcQ", "9bZkp7q19f0", "kJQP7kiw5Fk"}));
+    EXPECT_FALSE(pulled->snapshot.settings);
 
     auto const seen = device.summary();
     EXPECT_EQ(string_at(seen, "ended"), "served") << seen.dump();
@@ -224,24 +179,33 @@ TEST_F(GrayjayTransportTest, Pull_StreamsPingsAndGarbage)
             transport.keys().public_key_base64()));
 }
 
-TEST_F(GrayjayTransportTest, Pull_BrokenDataIsAFailure)
+TEST_F(GrayjayTransportTest, Pull_BrokenDataKeepsWhatArrivedWhole)
 {
-    struct Case {
-        const char* scenario;
-        const char* error_start;
-    };
-    for (auto const& [scenario, error_start] : std::initializer_list<Case> {
-             {"pull-corrupt", "transport error: noise: "},
-             {"pull-stream", "transport error: stream offset mismatch"},
-         }) {
-        SCOPED_TRACE(scenario);
-        FakeGrayjay device(scenario);
+    // A frame that fails to decrypt after one whole package: the package is kept, the pull is
+    // partial and says why. A broken stream before anything whole arrived is a failure.
+    {
+        FakeGrayjay device("pull-corrupt");
         ASSERT_NE(device.port(), 0);
         auto transport = make_transport();
         restore(transport, device.port());
         auto pulled = transport.pull(key_text(device_private_hex));
-        ASSERT_FALSE(pulled) << "pulled " << pulled->channels.size() << " channels";
-        EXPECT_TRUE(pulled.error().to_string().starts_with(error_start)) << pulled.error().to_string();
+        ASSERT_TRUE(pulled) << pulled.error().to_string();
+        EXPECT_EQ(pulled->completeness(), PullCompleteness::Partial);
+        EXPECT_EQ(pulled->snapshot.channels, std::vector<std::string> {"https://www.youtube.com/@first"});
+        ASSERT_TRUE(pulled->cut_short);
+        EXPECT_TRUE(pulled->cut_short->to_string().starts_with("transport error: noise: "))
+            << pulled->cut_short->to_string();
+        EXPECT_EQ(string_at(device.summary(), "ended"), "served");
+    }
+    {
+        FakeGrayjay device("pull-stream");
+        ASSERT_NE(device.port(), 0);
+        auto transport = make_transport();
+        restore(transport, device.port());
+        auto pulled = transport.pull(key_text(device_private_hex));
+        ASSERT_FALSE(pulled) << "pulled " << pulled->snapshot.channels.size() << " channels";
+        EXPECT_TRUE(pulled.error().to_string().starts_with("transport error: stream offset mismatch"))
+            << pulled.error().to_string();
         EXPECT_EQ(string_at(device.summary(), "ended"), "served");
     }
 }
@@ -255,7 +219,9 @@ TEST_F(GrayjayTransportTest, Push_SendsThePackageWhole)
     std::vector<std::string> const keys {
         "https://www.youtube.com/channel/UCa\"b", "https://youtube.com/@c\u00e9"};
     auto const before = unix_now_secs();
-    auto pushed = transport.push_subscriptions(key_text(device_private_hex), keys);
+    SyncSnapshot local;
+    local.channels = keys;
+    auto pushed = transport.push_subscriptions(key_text(device_private_hex), local);
     auto const after = unix_now_secs();
     ASSERT_TRUE(pushed) << pushed.error().to_string();
 
@@ -295,7 +261,9 @@ TEST_F(GrayjayTransportTest, Push_LargePackageAsStreamAndEmptyList)
         ASSERT_NE(device.port(), 0);
         auto transport = make_transport();
         restore(transport, device.port());
-        ASSERT_TRUE(transport.push_subscriptions(key_text(device_private_hex), list));
+        SyncSnapshot local;
+        local.channels = list;
+        ASSERT_TRUE(transport.push_subscriptions(key_text(device_private_hex), local));
         auto const seen = device.summary();
         auto const& data = seen.find("data")->items();
         ASSERT_EQ(data.size(), 1U) << seen.dump().substr(0, 300);
@@ -321,7 +289,8 @@ TEST_F(GrayjayTransportTest, Trickle_DeadlineHolds)
         EXPECT_LT(took, 20s);
     }
     {
-        // A pull keeps what arrived whole before its window closed.
+        // A pull keeps what arrived whole before its window closed, and is partial: the device
+        // stalled in the middle of a frame.
         FakeGrayjay device("trickle-pull");
         ASSERT_NE(device.port(), 0);
         auto transport = make_transport(short_steps);
@@ -330,9 +299,83 @@ TEST_F(GrayjayTransportTest, Trickle_DeadlineHolds)
         auto pulled = transport.pull(key_text(device_private_hex));
         auto const took = std::chrono::steady_clock::now() - started;
         ASSERT_TRUE(pulled) << pulled.error().to_string();
-        EXPECT_EQ(pulled->channels, std::vector<std::string> {"https://www.youtube.com/@first"});
+        EXPECT_EQ(pulled->snapshot.channels, std::vector<std::string> {"https://www.youtube.com/@first"});
+        EXPECT_EQ(pulled->completeness(), PullCompleteness::Partial);
         EXPECT_LT(took, 20s);
     }
 }
 
 } // namespace
+
+namespace hostile_devices {
+
+using namespace device_sync;
+using namespace device_sync::transport;
+using namespace std::chrono_literals;
+using grayjay_fake::FakeGrayjay;
+
+enum class Outcome { Nothing, Partial };
+
+// Devices that stall, drip, flood, over-declare or send broken, replayed or hostile data. Each
+// exchange ends within its step deadlines (short ones here), never counts as synced, and keeps
+// only what arrived whole.
+TEST(HostileDevices, EveryExchangeEndsInTimeAndNeverCountsAsSynced)
+{
+    if (std::system("/usr/bin/python3 -c 'import dissononce' 2>/dev/null") != 0)
+        LUME_MISSING_TOOL("python3-dissononce is missing (scripts/setup installs it)");
+    struct Case {
+        const char* scenario;
+        Outcome outcome;
+        const char* problem_start; // of the device's last error
+        std::chrono::milliseconds bound;
+    };
+    // Short steps keep the table fast; the bounds leave room for a loaded machine.
+    TransportTimeouts const steps {1500ms, 1500ms, 1500ms, 2500ms};
+    for (auto const& [scenario, outcome, problem_start, bound] : std::initializer_list<Case> {
+             {"hostile-silent", Outcome::Nothing, "transport error: io: Connection timed out", 5s},
+             {"hostile-never-accept", Outcome::Nothing, "transport error: io: Connection timed out", 5s},
+             {"hostile-half-handshake", Outcome::Nothing, "transport error: io: Connection timed out", 5s},
+             {"hostile-stall-mid-frame", Outcome::Partial, "only part of its data arrived (1 channel, 0 watched videos): transport error: io: Connection timed out", 8s},
+             {"hostile-drip", Outcome::Nothing, "transport error: io: Connection timed out", 8s},
+             {"hostile-ping-flood", Outcome::Nothing, "", 8s},
+             {"hostile-four-streams", Outcome::Nothing, "transport error: io: Connection timed out", 8s},
+             {"hostile-huge-frame", Outcome::Nothing, "transport error: frame too large: 4294967295", 5s},
+             {"hostile-gzip-bomb", Outcome::Nothing, "transport error: decompressed sync payload exceeds resource bound", 6s},
+             {"hostile-replayed", Outcome::Partial, "only part of its data arrived (1 channel, 0 watched videos): transport error: noise: ", 6s},
+             {"hostile-reordered", Outcome::Nothing, "transport error: noise: ", 5s},
+             {"hostile-nested", Outcome::Nothing, "nothing arrived from the device", 6s},
+         }) {
+        SCOPED_TRACE(scenario);
+        FakeGrayjay device(scenario);
+        ASSERT_NE(device.port(), 0);
+        auto material = orvo::crypto::hex_decode(grayjay_fake::own_private_hex);
+        GrayjayTransport transport(std::move(*device_keypair(*material)), "Orvo Lume", steps);
+        auto const peer = grayjay_fake::key_text(grayjay_fake::device_private_hex);
+        ASSERT_TRUE(transport.restore_peer({peer, {"127.0.0.1"}, device.port()}));
+
+        SyncSnapshot local;
+        local.channels = {"https://youtube.com/@mine"};
+        auto const started = std::chrono::steady_clock::now();
+        auto const exchange = exchange_with_device(transport, peer, local);
+        auto const took = std::chrono::steady_clock::now() - started;
+
+        EXPECT_FALSE(exchange.synced());
+        EXPECT_LT(took, bound);
+        auto const nothing = !exchange.pulled || exchange.pulled->completeness() == PullCompleteness::Nothing;
+        EXPECT_EQ(nothing ? Outcome::Nothing : Outcome::Partial, outcome);
+        if (outcome == Outcome::Partial) {
+            EXPECT_EQ(exchange.pulled->snapshot.channels, std::vector<std::string> {"https://www.youtube.com/@first"});
+        }
+        auto const problem = exchange.problem();
+        ASSERT_TRUE(problem);
+        EXPECT_TRUE(problem->starts_with(problem_start)) << *problem;
+
+        PassMerge merge;
+        merge.add(exchange);
+        EXPECT_NE(merge.summary(1, std::nullopt), "Device sync is up to date.");
+        // Read what the device reports, so that it ends without writing into a closed pipe.
+        static_cast<void>(device.summary());
+    }
+}
+
+} // namespace hostile_devices

@@ -1,3 +1,4 @@
+#include "sync/channel_identity.hpp"
 #include "sync/hist.hpp"
 #include "sync/platform_id.hpp"
 #include "sync/serialized_channel.hpp"
@@ -168,6 +169,56 @@ TEST(SyncRecords, HistoryKeepsUrlsOfCompleteItems)
     ASSERT_FALSE(bad);
     EXPECT_NE(bad.error().message.find("struct Vid"), std::string::npos);
     EXPECT_FALSE(read_history(R"({"video":{}})"));
+}
+
+// Every spelling of one channel has one key; only links to a channel are channels.
+TEST(ChannelIdentity, SpellingsOfOneChannelAndLinksThatAreNone)
+{
+    struct Case {
+        const char* text;
+        const char* key; // nullptr: refused
+        const char* link;
+    };
+    const std::string id = "UCabcdefghijklmnopqrstuv";
+    for (auto const& [text, key, link] : std::initializer_list<Case> {
+             {"https://www.youtube.com/@Handle", "handle:handle", "https://youtube.com/@Handle"},
+             {"https://youtube.com/@handle/", "handle:handle", "https://youtube.com/@handle"},
+             {"http://m.youtube.com/@HANDLE/videos?view=0", "handle:handle", "https://youtube.com/@HANDLE"},
+             {"  @handle  ", "handle:handle", "https://youtube.com/@handle"},
+             {"HTTPS://WWW.YOUTUBE.COM/channel/UCabcdefghijklmnopqrstuv", "id:UCabcdefghijklmnopqrstuv",
+                 "https://youtube.com/channel/UCabcdefghijklmnopqrstuv"},
+             {"https://music.youtube.com/channel/UCabcdefghijklmnopqrstuv/", "id:UCabcdefghijklmnopqrstuv",
+                 "https://youtube.com/channel/UCabcdefghijklmnopqrstuv"},
+             {"UCabcdefghijklmnopqrstuv", "id:UCabcdefghijklmnopqrstuv",
+                 "https://youtube.com/channel/UCabcdefghijklmnopqrstuv"},
+             {"https://www.youtube.com/c/SomeName", "c:somename", "https://youtube.com/c/SomeName"},
+             {"https://www.youtube.com/user/Old/featured", "user:old", "https://youtube.com/user/Old"},
+             // A channel id keeps its case: two ids differing in case are two channels.
+             {"https://www.youtube.com/channel/ucabcdefghijklmnopqrstuv", "id:ucabcdefghijklmnopqrstuv",
+                 "https://youtube.com/channel/ucabcdefghijklmnopqrstuv"},
+             {"https://www.youtube.com/watch?v=dQw4w9WgXcQ", nullptr, nullptr},
+             {"https://youtu.be/dQw4w9WgXcQ", nullptr, nullptr},
+             {"https://www.youtube.com/shorts/dQw4w9WgXcQ", nullptr, nullptr},
+             {"https://www.youtube.com/playlist?list=PL1", nullptr, nullptr},
+             {"https://www.youtube.com/@handle/watch", nullptr, nullptr},
+             {"https://www.youtube.com/channel/", nullptr, nullptr},
+             {"https://www.youtube.com/", nullptr, nullptr},
+             {"https://www.youtube.com.evil.test/@handle", nullptr, nullptr},
+             {"https://example.com/@handle", nullptr, nullptr},
+             {"handle", nullptr, nullptr},
+             {"@", nullptr, nullptr},
+             {"@bad\x01handle", nullptr, nullptr},
+         }) {
+        SCOPED_TRACE(text);
+        auto identity = channel_identity(text);
+        if (key == nullptr) {
+            EXPECT_FALSE(identity) << identity->key;
+            continue;
+        }
+        ASSERT_TRUE(identity);
+        EXPECT_EQ(identity->key, key);
+        EXPECT_EQ(identity->link, link);
+    }
 }
 
 } // namespace

@@ -39,12 +39,14 @@ PeerRecord sync_peer(std::string id, bool pending = false, std::optional<std::in
 struct TransportScript {
     std::mutex mutex;
     std::map<std::string, std::expected<SyncSnapshot, SyncError>> pulls; // by peer id; default: empty
+    std::map<std::string, PullResult> partial_pulls; // by peer id
     std::map<std::string, SyncError> push_failures;
     std::set<std::string> refused_keys; // descriptors whose restore fails
     std::expected<std::string, SyncError> pair_result = std::string("paired-device-id");
     bool expose_route = true;
     std::vector<std::string> calls;
     std::vector<std::vector<std::string>> pushed;
+    std::atomic<bool> hold_pulls {false}; // pulls wait while set, like an unresponsive device
 
     std::vector<std::string> take_calls()
     {
@@ -69,23 +71,33 @@ public:
             m_routes[*m_script->pair_result] = {"key-" + *m_script->pair_result, {"192.0.2.9"}, 4000};
         return m_script->pair_result;
     }
-    std::expected<void, SyncError> push_subscriptions(
-        std::string_view peer_id, const std::vector<std::string>& channel_keys) override
+    std::expected<void, SyncError> push_subscriptions(std::string_view peer_id, const SyncSnapshot& local) override
     {
         std::lock_guard lock(m_script->mutex);
         m_script->calls.push_back(fmt::format("push {}", peer_id));
-        m_script->pushed.push_back(channel_keys);
+        m_script->pushed.push_back(local.channels);
         if (auto failure = m_script->push_failures.find(std::string(peer_id)); failure != m_script->push_failures.end())
             return std::unexpected(failure->second);
         return {};
     }
-    std::expected<SyncSnapshot, SyncError> pull(std::string_view peer_id) override
+    // A scripted snapshot is a complete pull; `partial_pulls` are cut short.
+    std::expected<PullResult, SyncError> pull(std::string_view peer_id) override
     {
+        while (m_script->hold_pulls)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         std::lock_guard lock(m_script->mutex);
         m_script->calls.push_back(fmt::format("pull {}", peer_id));
-        if (auto answer = m_script->pulls.find(std::string(peer_id)); answer != m_script->pulls.end())
+        if (auto answer = m_script->partial_pulls.find(std::string(peer_id)); answer != m_script->partial_pulls.end())
             return answer->second;
-        return SyncSnapshot {};
+        PullResult result;
+        result.subscriptions_received = true;
+        result.history_received = true;
+        if (auto answer = m_script->pulls.find(std::string(peer_id)); answer != m_script->pulls.end()) {
+            if (!answer->second)
+                return std::unexpected(answer->second.error());
+            result.snapshot = *answer->second;
+        }
+        return result;
     }
     std::expected<void, SyncError> restore_peer(const PeerDescriptor& descriptor) override
     {
@@ -265,16 +277,40 @@ TEST_F(SyncWorkerTest, StartUp_WithoutStoreAsksForAnInvite)
     EXPECT_TRUE(status.peers.empty());
 }
 
-TEST_F(SyncWorkerTest, StartUp_UnreadableStoreEndsTheWorker)
+TEST_F(SyncWorkerTest, StartUp_UnreadableStoreIsUnavailableUntilSetAside)
 {
     std::filesystem::create_directories(m_path.parent_path());
-    std::ofstream(m_path) << R"({"version": 2, "peers": []})";
+    std::string const content = R"({"version": 2, "peers": []})";
+    std::ofstream(m_path) << content;
     start({});
     auto status = next_status();
-    EXPECT_EQ(status.kind, SyncStatusKind::NeedsAttention);
-    EXPECT_EQ(status.message, "peer store error: unsupported peer store version");
+    EXPECT_EQ(status.kind, SyncStatusKind::Unavailable);
+    EXPECT_EQ(status.message, "The list of paired devices could not be read: peer store error: unsupported peer store version");
+    EXPECT_EQ(status.unreadable_store, m_path.string());
     EXPECT_TRUE(status.peers.empty());
-    EXPECT_TRUE(worker_ends_within(20s));
+
+    // Nothing but setting the file aside is done meanwhile; an invite is not silently eaten.
+    send(SyncCommand {SyncCommand::Pair {"invite"}});
+    status = next_status();
+    EXPECT_EQ(status.kind, SyncStatusKind::Unavailable);
+    EXPECT_TRUE(m_script->take_calls().empty());
+
+    send(SyncCommand {SyncCommand::SetAsideStore {}});
+    status = next_status();
+    EXPECT_EQ(status.kind, SyncStatusKind::Ready);
+    EXPECT_FALSE(status.unreadable_store);
+    auto const aside = m_path.parent_path() / fmt::format("{}.unreadable-{}", m_path.filename().string(), start_time);
+    EXPECT_TRUE(status.message.find(aside.filename().string()) != std::string::npos) << status.message;
+    EXPECT_FALSE(std::filesystem::exists(m_path));
+    std::ifstream kept(aside);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), content);
+
+    // Device sync now works as on a first start.
+    send(SyncCommand {SyncCommand::Pair {"invite"}});
+    status = settled_status();
+    EXPECT_EQ(status.message, "Device authenticated. Review its fingerprint and approve access.");
+    EXPECT_EQ(status.peers.size(), 1U);
+    EXPECT_FALSE(worker_ends_within(0s));
 }
 
 TEST_F(SyncWorkerTest, StartUp_ARefusedRecordNeedsAttentionAndTheOthersAreStillServed)
@@ -297,11 +333,15 @@ TEST_F(SyncWorkerTest, StartUp_ARefusedRecordNeedsAttentionAndTheOthersAreStillS
     EXPECT_FALSE(worker_ends_within(0s));
 }
 
-TEST_F(SyncWorkerTest, SyncPass_VisitsApprovedDevicesInOrderMergesAndCountsFailures)
+TEST_F(SyncWorkerTest, SyncPass_VisitsApprovedDevicesMergesAndCountsFailures)
 {
-    m_script->pulls["a"] = SyncSnapshot {{"c1", "c2"}, {"h1"}, {}};
+    const std::string c1 = "https://www.youtube.com/@one";
+    const std::string c2 = "https://www.youtube.com/channel/UC2";
+    const std::string c3 = "https://youtube.com/@three";
+    m_script->pulls["a"] = SyncSnapshot {{c1, c2, "https://www.youtube.com/watch?v=dQw4w9WgXcQ"}, {"h1"}, {}};
     m_script->pulls["b"] = std::unexpected(SyncError::transport("io: Connection refused"));
-    m_script->pulls["c"] = SyncSnapshot {{"c2", "c3"}, {"h1", "h2"}, {}};
+    // The same channels spelt differently count once, in the first spelling.
+    m_script->pulls["c"] = SyncSnapshot {{"https://m.youtube.com/@ONE/", c2 + "/videos", c3}, {"h1", "h2"}, {}};
     m_script->push_failures.emplace("c", SyncError::transport("io: Broken pipe"));
     start({sync_peer("a"), sync_peer("pending", true), sync_peer("b"), sync_peer("revoked", false, 1), sync_peer("c")});
     next_status();
@@ -316,12 +356,21 @@ TEST_F(SyncWorkerTest, SyncPass_VisitsApprovedDevicesInOrderMergesAndCountsFailu
     auto event = next_event();
     auto* pulled = std::get_if<SyncEvent::Pulled>(&event.value);
     ASSERT_NE(pulled, nullptr);
-    EXPECT_EQ(pulled->snapshot, (SyncSnapshot {{"c1", "c2", "c3"}, {"h1", "h2"}, {}}));
+    EXPECT_EQ(pulled->snapshot, (SyncSnapshot {{c1, c2, c3}, {"h1", "h2"}, {}}));
 
     status = next_status();
     EXPECT_EQ(status.kind, SyncStatusKind::NeedsAttention);
-    EXPECT_EQ(status.message, "2 device operation(s) failed.");
-    EXPECT_EQ(m_script->take_calls(), (std::vector<std::string> {"pull a", "push a", "pull b", "pull c", "push c"}));
+    EXPECT_EQ(status.message,
+        "2 device operation(s) failed: 1 device sent nothing; 1 device did not take this device's subscriptions. "
+        "1 address that names no channel was refused.");
+    // Devices are served side by side: each pulls before it pushes, in no order among them.
+    auto calls = m_script->take_calls();
+    auto before = [&](const std::string& first, const std::string& second) {
+        return std::ranges::find(calls, first) < std::ranges::find(calls, second);
+    };
+    EXPECT_TRUE(before("pull a", "push a") && before("pull c", "push c"));
+    std::ranges::sort(calls);
+    EXPECT_EQ(calls, (std::vector<std::string> {"pull a", "pull b", "pull c", "push a", "push c"}));
     EXPECT_EQ(m_script->pushed, (std::vector<std::vector<std::string>> {mine, mine}));
 
     ASSERT_EQ(status.peers.size(), 5U);
@@ -443,6 +492,104 @@ TEST_F(SyncWorkerTest, Pair_FailuresLeaveTheListAsItWas)
         EXPECT_EQ(status.message, item.message);
         EXPECT_EQ(status.peers, std::vector<PeerRecord> {sync_peer("a")});
     }
+}
+
+TEST_F(SyncWorkerTest, Pair_AFailedSaveOfANewDeviceForgetsItsRoute)
+{
+    start({sync_peer("a")});
+    next_status();
+    const auto state = m_path.parent_path().parent_path();
+    std::filesystem::rename(state, m_folder / "moved");
+    std::ofstream(state) << "not a folder";
+    m_script->take_calls();
+
+    send(SyncCommand {SyncCommand::Pair {"invite"}});
+    auto status = settled_status();
+    EXPECT_EQ(status.kind, SyncStatusKind::NeedsAttention);
+    EXPECT_TRUE(status.message.starts_with("peer store error: ")) << status.message;
+    EXPECT_EQ(status.peers, std::vector<PeerRecord> {sync_peer("a")});
+    EXPECT_EQ(m_script->take_calls(), (std::vector<std::string> {"pair invite", "forget paired-device-id"}));
+}
+
+TEST_F(SyncWorkerTest, Decline_DropsOnlyAPendingDevice)
+{
+    start({sync_peer("a"), sync_peer("waiting", true), sync_peer("gone", true, 5)});
+    next_status();
+    m_script->take_calls();
+    // Approved and revoked devices are not declined.
+    send(SyncCommand {SyncCommand::Decline {"a"}});
+    send(SyncCommand {SyncCommand::Decline {"gone"}});
+    send(SyncCommand {SyncCommand::Decline {"waiting"}});
+    auto status = settled_status();
+    EXPECT_EQ(status.message, "Device declined. It was not given access.");
+    EXPECT_EQ(status.peers, (std::vector<PeerRecord> {sync_peer("a"), sync_peer("gone", true, 5)}));
+    EXPECT_EQ(m_script->take_calls(), std::vector<std::string> {"forget waiting"});
+    auto stored = load_peer_store(m_path);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, status.peers);
+}
+
+TEST_F(SyncWorkerTest, SyncPass_OnlyACompletePullAndPushCountAsSynced)
+{
+    PullResult partial;
+    partial.history_received = true;
+    partial.snapshot.history = {"h1"};
+    PullResult cut;
+    cut.subscriptions_received = true;
+    cut.snapshot.channels = {"https://www.youtube.com/@cut"};
+    cut.cut_short = SyncError::transport("io: Connection timed out");
+    m_script->partial_pulls["partial"] = partial;
+    m_script->partial_pulls["cut"] = cut;
+    m_script->partial_pulls["silent"] = PullResult {};
+    start({sync_peer("whole"), sync_peer("partial"), sync_peer("cut"), sync_peer("silent")});
+    next_status();
+    m_script->take_calls();
+
+    send(SyncCommand {SyncCommand::Sync {}});
+    EXPECT_EQ(next_status().kind, SyncStatusKind::Syncing);
+    auto event = next_event();
+    auto* pulled = std::get_if<SyncEvent::Pulled>(&event.value);
+    ASSERT_NE(pulled, nullptr);
+    // What arrived from the partial devices is still handed over.
+    EXPECT_EQ(pulled->snapshot.channels, std::vector<std::string> {"https://www.youtube.com/@cut"});
+    EXPECT_EQ(pulled->snapshot.history, std::vector<std::string> {"h1"});
+    auto status = next_status();
+    EXPECT_EQ(status.kind, SyncStatusKind::NeedsAttention);
+    EXPECT_EQ(status.message, "3 device operation(s) failed: 2 devices sent only part of their data; 1 device sent nothing.");
+    EXPECT_EQ(status.peers[0].last_sync_at, start_time);
+    for (std::size_t index = 1; index < 4; ++index)
+        EXPECT_FALSE(status.peers[index].last_sync_at) << status.peers[index].id;
+    EXPECT_EQ(status.peers[1].last_error,
+        "only part of its data arrived (0 channels, 1 watched video): the device stopped before sending its subscriptions");
+    EXPECT_EQ(status.peers[2].last_error,
+        "only part of its data arrived (1 channel, 0 watched videos): transport error: io: Connection timed out");
+    EXPECT_EQ(status.peers[3].last_error, "nothing arrived from the device");
+    // Nothing came from the silent device, so nothing is pushed to it.
+    auto calls = m_script->take_calls();
+    EXPECT_EQ(std::ranges::count(calls, std::string("push silent")), 0);
+    EXPECT_EQ(std::ranges::count(calls, std::string("push cut")), 1);
+}
+
+TEST_F(SyncWorkerTest, SyncPass_CommandsAreServedWhileDevicesAreSlow)
+{
+    start({sync_peer("slow"), sync_peer("waiting", true)});
+    next_status();
+    m_script->hold_pulls = true;
+    send(SyncCommand {SyncCommand::Sync {}});
+    EXPECT_EQ(next_status().kind, SyncStatusKind::Syncing);
+    // The pass is stuck on the device; approval does not wait for it, a second sync does.
+    send(SyncCommand {SyncCommand::Approve {"waiting"}});
+    send(SyncCommand {SyncCommand::Sync {}});
+    auto status = next_status();
+    EXPECT_EQ(status.message, "Device approved. Sync is ready.");
+    EXPECT_FALSE(status.peers[1].pending_approval);
+    m_script->hold_pulls = false;
+    status = settled_status();
+    EXPECT_EQ(status.message, "Device sync is up to date.");
+    // The queued sync runs next, now with both devices.
+    EXPECT_EQ(next_status().kind, SyncStatusKind::Syncing);
+    status = settled_status();
+    EXPECT_EQ(status.peers[1].last_sync_at, start_time);
 }
 
 TEST_F(SyncWorkerTest, Pair_TheLimitCountsOnlyDevicesThatAreNotRevoked)

@@ -7,6 +7,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <chrono>
+
 namespace actions {
 namespace {
 
@@ -15,6 +18,12 @@ using orvo::automerge::Document;
 using orvo::automerge::ObjId;
 using orvo::automerge::ScalarValue;
 using orvo::automerge::Transaction;
+
+std::int64_t unix_seconds_now()
+{
+    auto const since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    return std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
+}
 
 constexpr std::string_view not_accepted = "this Lume action is not accepted by the shared document";
 
@@ -40,9 +49,13 @@ public:
     {
         return put_in({"queue"}, a.video_id, a.queued);
     }
+    // The time of the change goes beside the state, so that devices can tell an unsubscribe
+    // from a subscription they never had and which of two changes came last.
     std::expected<void, ActionError> operator()(const LumeAction::SetSubscription& a)
     {
-        return put_in({"subscriptions"}, a.channel_id, a.subscribed);
+        if (auto done = put_in({"subscriptions"}, a.channel_id, a.subscribed); !done)
+            return done;
+        return put_in({"subscription_changes"}, a.channel_id, unix_seconds_now());
     }
     std::expected<void, ActionError> operator()(const LumeAction::SetSetting& a)
     {
@@ -102,7 +115,7 @@ private:
     template<class V> std::expected<void, ActionError> put(ObjId map, std::string_view key, V value)
     {
         ScalarValue scalar;
-        if constexpr (std::is_same_v<V, bool>)
+        if constexpr (std::is_same_v<V, bool> || std::is_same_v<V, std::int64_t>)
             scalar = value;
         else
             scalar = std::string(std::move(value));

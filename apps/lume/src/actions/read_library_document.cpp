@@ -27,6 +27,20 @@ std::vector<std::string> true_keys(const Document& document, ObjId map)
     return keys;
 }
 
+// The keys of a map of times whose value is a whole number of seconds; others are skipped.
+std::map<std::string, std::int64_t> change_times(const Document& document, ObjId map)
+{
+    std::map<std::string, std::int64_t> times;
+    for (auto& key : document.keys(map)) {
+        auto const value = document.get(map, key);
+        if (!value || !value->is_scalar())
+            continue;
+        if (auto const* seconds = std::get_if<std::int64_t>(&value->scalar()))
+            times.emplace(std::move(key), *seconds);
+    }
+    return times;
+}
+
 bool read_settings(model::Settings& settings, const Document& document, ObjId map)
 {
     bool changed = false;
@@ -85,6 +99,8 @@ bool read_library_document(model::Library& library, const Document& document)
     }
     if (auto subscriptions = document::map_at(document, *lume, "subscriptions"))
         changed |= replace_if_different(library.subscriptions, true_keys(document, *subscriptions));
+    if (auto changes = document::map_at(document, *lume, "subscription_changes"))
+        changed |= replace_if_different(library.subscription_changes, change_times(document, *changes));
     if (auto queue = document::map_at(document, *lume, "queue"))
         changed |= replace_if_different(library.queue, true_keys(document, *queue));
     if (auto settings = document::map_at(document, *lume, "settings"))

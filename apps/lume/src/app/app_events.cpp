@@ -414,6 +414,14 @@ void LumeApp::carry_out_device_intent(const UiIntent& intent)
                 if (!queue_device_action("revoke", value.peer_id)) {
                     library_.push_notice("Device revocation is unavailable");
                 }
+            } else if constexpr (std::is_same_v<T, UiIntent::DeclineDevice>) {
+                if (!device_sync_.decline(value.peer_id)) {
+                    library_.push_notice("Could not queue declining the device");
+                }
+            } else if constexpr (std::is_same_v<T, UiIntent::SetAsideDeviceStore>) {
+                if (!device_sync_.set_aside_store()) {
+                    library_.push_notice("Could not queue setting the device list aside");
+                }
             }
         },
         intent.value);

@@ -9,6 +9,7 @@
 #include "model/service_link.hpp"
 #include "model/settings.hpp"
 #include "model/sponsor_category.hpp"
+#include "sync/import_plan.hpp"
 #include "orvo/ui/scene/scene.hpp"
 
 #include <fmt/format.h>
@@ -20,51 +21,9 @@
 namespace app {
 namespace {
 
-constexpr std::size_t kPulledChannelLimit = 100;
-constexpr std::size_t kPulledHistoryLimit = 100;
-constexpr std::size_t kPulledLinkMaxBytes = 256; // longer links are dropped
-constexpr std::size_t kPulledIdLimit = 256;
 constexpr std::int64_t kAutoplayLeadMs = 250;
 constexpr std::chrono::milliseconds kMigrationFirstBackoff {1000};
 constexpr std::chrono::milliseconds kMigrationMaxBackoff {300'000};
-
-bool has_control_character(std::string_view text)
-{
-    return std::ranges::any_of(text, [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7f;
-    });
-}
-
-std::string_view trim(std::string_view text)
-{
-    constexpr std::string_view space = " \t\r\n\f\v";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
-
-// Whether a subscribed library channel stands for the link: its handle is the link, or the
-// link is the service's channel prefix followed by the handle.
-bool subscribed_channel_matches(const model::Library& library, std::string_view link)
-{
-    const std::string prefix = model::ServiceEndpoints::public_default().channel_prefix();
-    for (const auto& channel : library.channels) {
-        if (channel.handle.empty() || !library.is_subscribed(channel.id)) {
-            continue;
-        }
-        std::string_view handle = channel.handle;
-        while (handle.starts_with('/')) {
-            handle.remove_prefix(1);
-        }
-        if (channel.handle == link || (link.starts_with(prefix) && link.substr(prefix.size()) == handle)) {
-            return true;
-        }
-    }
-    return false;
-}
 
 std::string screen_title(const model::Library& library)
 {
@@ -358,32 +317,16 @@ void LumeApp::apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot)
     // history write for the whole snapshot.
     std::vector<actions::LumeAction> library_actions;
     std::vector<history_store::OwnerHistoryAction> history_actions;
-    const std::size_t channel_count = std::min(snapshot.channels.size(), kPulledChannelLimit);
-    for (std::size_t index = 0; index < channel_count; ++index) {
-        auto link = model::canonical_service_link(snapshot.channels[index]);
-        if (!link || link->size() > kPulledLinkMaxBytes) {
-            continue;
-        }
-        if (std::ranges::find(library_.subscriptions, *link) != library_.subscriptions.end()
-            || subscribed_channel_matches(library_, *link)) {
-            continue;
-        }
-        library_actions.emplace_back(actions::LumeAction::SetSubscription {*link, true});
+    const auto& doc = history_.document();
+    auto plan = device_sync::plan_import(
+        snapshot, library_, history_store::read_history_maps(doc, history_store::owner_history_maps(doc)), now_ms());
+    for (auto& link : plan.subscribe) {
+        library_actions.emplace_back(actions::LumeAction::SetSubscription {std::move(link), true});
     }
-
-    const std::uint64_t now = now_ms();
-    std::set<std::string, std::less<>> seen;
-    const std::size_t history_count = std::min(snapshot.history.size(), kPulledHistoryLimit);
-    for (std::size_t index = 0; index < history_count; ++index) {
-        const std::string_view id = trim(snapshot.history[index]);
-        if (id.empty() || id.size() > kPulledIdLimit || has_control_character(id)
-            || std::ranges::find(library_.history, id) != library_.history.end() || seen.contains(id)) {
-            continue;
-        }
-        seen.emplace(id);
-        const std::uint64_t watched_at = now >= index ? now - index : 0;
-        history_store::OwnerHistoryAction::SetEntry entry {std::string(id), watched_at, true,
-            fmt::format("{}:device-sync:{}:{}", library_.profile, id, watched_at)};
+    for (auto& entry : plan.unsubscribe) {
+        library_actions.emplace_back(actions::LumeAction::SetSubscription {std::move(entry), false});
+    }
+    for (auto& entry : plan.history) {
         history_actions.emplace_back(std::move(entry));
     }
 

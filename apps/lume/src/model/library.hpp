@@ -28,6 +28,10 @@ struct Library {
     std::vector<Channel> channels;
     std::vector<Playlist> playlists;
     std::vector<std::string> subscriptions; // channel ids, handles or channel addresses
+    // When each entry was last subscribed or unsubscribed, in Unix seconds, for the entries whose
+    // time the library document records. An entry here that is not in `subscriptions` was
+    // unsubscribed at that time; entries changed before times were recorded have none.
+    std::map<std::string, std::int64_t> subscription_changes;
     std::vector<std::string> queue;
     std::string profile;
     std::vector<std::string> history; // newest first, no repeats, at most `history_limit`

@@ -241,6 +241,16 @@ bool DeviceSyncHandle::revoke(std::string peer_id)
     return send(device_sync::SyncCommand {device_sync::SyncCommand::Revoke {std::move(peer_id)}});
 }
 
+bool DeviceSyncHandle::decline(std::string peer_id)
+{
+    return send(device_sync::SyncCommand {device_sync::SyncCommand::Decline {std::move(peer_id)}});
+}
+
+bool DeviceSyncHandle::set_aside_store()
+{
+    return send(device_sync::SyncCommand {device_sync::SyncCommand::SetAsideStore {}});
+}
+
 std::string DeviceSyncHandle::take_invite()
 {
     // The invite carries a pairing code: the buffer's storage is overwritten, not just emptied.

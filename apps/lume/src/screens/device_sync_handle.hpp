@@ -101,6 +101,9 @@ public:
     bool pair(std::string invite);
     bool approve(std::string peer_id);
     bool revoke(std::string peer_id);
+    bool decline(std::string peer_id);
+    // Asks the worker to keep an unreadable peer store under another name and start afresh.
+    bool set_aside_store();
     // The invite text, trimmed; the buffer's storage is overwritten with zeros and left empty.
     [[nodiscard]] std::string take_invite();
 

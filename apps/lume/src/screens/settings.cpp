@@ -38,6 +38,7 @@ using widgets::UiIntent;
 
 constexpr std::size_t kKeyShown = 18;
 constexpr std::size_t kPeerIdShown = 10;
+constexpr std::size_t kFingerprintGroup = 4;
 
 std::string_view category_description(SponsorCategory category)
 {
@@ -294,7 +295,7 @@ Flex pairing_block(const SettingsRequest& request)
                             theme, request.intents, "grayjay_pair", "Pair device", UiIntent {UiIntent::PairDevice {}})));
 }
 
-Flex device_row(const SettingsRequest& request, std::string_view title, std::string line, Flex button)
+Flex device_row(const SettingsRequest& request, std::string_view title, std::string line, Flex buttons)
 {
     const auto& theme = request.theme;
     return Flex::row()
@@ -311,7 +312,7 @@ Flex device_row(const SettingsRequest& request, std::string_view title, std::str
                         .with_cross_align(CrossAlign::Stretch)
                         .with_child(widgets::text(title, 13.5f).with_max_lines(1))
                         .with_child(widgets::text_colored(std::move(line), 11.5f, theme.text_secondary)))
-        .with_child(std::move(button));
+        .with_child(std::move(buttons));
 }
 
 Flex device_sync_section(const SettingsRequest& request)
@@ -320,6 +321,19 @@ Flex device_sync_section(const SettingsRequest& request)
     const auto& status = request.sync_status;
     std::vector<Flex> rows;
     rows.push_back(status_header(request));
+    if (status.kind == SyncStatusKind::Unavailable && status.unreadable_store) {
+        rows.push_back(info_box(theme,
+            fmt::format("The list of paired devices in {} could not be read, so device sync is stopped. You can set "
+                        "the file aside and start with an empty list: it is kept beside the old one under a new "
+                        "name, nothing is deleted, and devices are paired again.",
+                *status.unreadable_store)));
+        rows.push_back(Flex::row()
+                .with_width(SizeSpec::full())
+                .with_child(spacer())
+                .with_child(pill_button(theme, request.intents, "grayjay_set_aside_store", "Set aside and start fresh",
+                    UiIntent {UiIntent::SetAsideDeviceStore {}})));
+        return settings_section(theme, "Device sync", std::move(rows));
+    }
     if (status.kind == SyncStatusKind::Unavailable) {
         rows.push_back(info_box(theme,
             "Encrypted device sync is unavailable on this desktop. Ensure the desktop secret broker is available "
@@ -343,9 +357,15 @@ Flex device_sync_section(const SettingsRequest& request)
             continue;
         }
         rows.push_back(device_row(request, "Confirm this device",
-            fmt::format("Fingerprint {} · verify it on Grayjay", orvo::utf8::truncate_chars(peer.id, kPeerIdShown)),
-            pill_button(theme, request.intents, fmt::format("grayjay_approve_{}", peer.id), "Approve",
-                UiIntent {UiIntent::ApproveDevice {peer.id}})));
+            fmt::format("Fingerprint {} · verify it on Grayjay", fingerprint_text(peer.id)),
+            Flex::row()
+                .with_gap(8.0f)
+                .with_shrink(0.0f)
+                .with_cross_align(CrossAlign::Center)
+                .with_child(pill_button(theme, request.intents, fmt::format("grayjay_decline_{}", peer.id), "Decline",
+                    UiIntent {UiIntent::DeclineDevice {peer.id}}))
+                .with_child(pill_button(theme, request.intents, fmt::format("grayjay_approve_{}", peer.id), "Approve",
+                    UiIntent {UiIntent::ApproveDevice {peer.id}}))));
     }
     const auto approved = device_sync::approved_peers(status.peers);
     if (approved.empty()) {
@@ -362,8 +382,9 @@ Flex device_sync_section(const SettingsRequest& request)
                 theme, request.intents, "grayjay_sync_now", "Sync now", UiIntent {UiIntent::SyncDevices {}})));
     for (const PeerRecord* peer : approved) {
         rows.push_back(device_row(request, peer->name, peer_sync_line(*peer, request.now_seconds),
-            pill_button(theme, request.intents, fmt::format("grayjay_revoke_{}", peer->id), "Revoke",
-                UiIntent {UiIntent::RevokeDevice {peer->id}}, PillTone::Danger)));
+            Flex::row().with_shrink(0.0f).with_child(pill_button(theme, request.intents,
+                fmt::format("grayjay_revoke_{}", peer->id), "Revoke", UiIntent {UiIntent::RevokeDevice {peer->id}},
+                PillTone::Danger))));
     }
     return settings_section(theme, "Device sync", std::move(rows));
 }
@@ -395,6 +416,22 @@ std::string peer_sync_line(const PeerRecord& peer, std::int64_t now_seconds)
             "{} · Last synced {}", id, orvo::format::relative(static_cast<std::uint64_t>(ago)));
     }
     return fmt::format("{} · Not synced yet", id);
+}
+
+std::string fingerprint_text(std::string_view peer_id)
+{
+    // Key texts that already carry separators (colon-separated bytes) are shown as they are.
+    if (peer_id.find_first_of(": ") != std::string_view::npos) {
+        return std::string(peer_id);
+    }
+    std::string grouped;
+    for (std::size_t start = 0; start < peer_id.size(); start += kFingerprintGroup) {
+        if (!grouped.empty()) {
+            grouped += ' ';
+        }
+        grouped += peer_id.substr(start, kFingerprintGroup);
+    }
+    return grouped;
 }
 
 std::int64_t unix_seconds_now()

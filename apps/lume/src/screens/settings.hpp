@@ -42,6 +42,9 @@ struct SettingsRequest {
 
 // Seconds since the Unix epoch now; 0 when the clock is before the epoch.
 [[nodiscard]] std::int64_t unix_seconds_now();
+// A device's whole key text for comparing with the other device: groups of four characters
+// separated by spaces (a text that has its own separators is kept as it is).
+[[nodiscard]] std::string fingerprint_text(std::string_view peer_id);
 
 // The settings page. UI thread only.
 [[nodiscard]] orvo_ui::widget::Scrollable settings(const SettingsRequest& request);

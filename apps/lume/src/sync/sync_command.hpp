@@ -21,6 +21,17 @@ struct SyncCommand {
         std::string peer_id;
         friend bool operator==(const Revoke&, const Revoke&) = default;
     };
+    // Turns away a device that waits for approval: its record is dropped and its route
+    // forgotten, so a device paired by mistake neither stays listed nor counts toward the limit.
+    struct Decline {
+        std::string peer_id;
+        friend bool operator==(const Decline&, const Decline&) = default;
+    };
+    // Renames a peer store that could not be read out of the way (nothing is deleted) and starts
+    // with an empty device list.
+    struct SetAsideStore {
+        friend bool operator==(const SetAsideStore&, const SetAsideStore&) = default;
+    };
     struct Sync {
         SyncSnapshot snapshot;
         friend bool operator==(const Sync&, const Sync&) = default;
@@ -29,7 +40,7 @@ struct SyncCommand {
         friend bool operator==(const Shutdown&, const Shutdown&) = default;
     };
 
-    std::variant<Pair, Approve, Revoke, Sync, Shutdown> value;
+    std::variant<Pair, Approve, Revoke, Decline, SetAsideStore, Sync, Shutdown> value;
 
     friend bool operator==(const SyncCommand&, const SyncCommand&) = default;
 };

@@ -3,6 +3,8 @@
 #include "model/channel_lookup.hpp"
 #include "model/library.hpp"
 
+#include <algorithm>
+
 namespace device_sync {
 
 SyncSnapshot SyncSnapshot::capture(const model::Library& library)
@@ -13,9 +15,24 @@ SyncSnapshot SyncSnapshot::capture(const model::Library& library)
 SyncSnapshot SyncSnapshot::capture(const model::Library& library, const model::ServiceEndpoints& endpoints)
 {
     SyncSnapshot snapshot;
-    for (auto const& entry : library.subscriptions)
-        if (auto url = model::channel_url(library, entry, endpoints))
-            snapshot.channels.push_back(std::move(*url));
+    for (auto const& entry : library.subscriptions) {
+        auto url = model::channel_url(library, entry, endpoints);
+        if (!url)
+            continue;
+        if (auto time = library.subscription_changes.find(entry); time != library.subscription_changes.end())
+            snapshot.channel_times.insert_or_assign(*url, time->second);
+        snapshot.channels.push_back(std::move(*url));
+    }
+    for (auto const& [entry, time] : library.subscription_changes) {
+        if (std::ranges::find(library.subscriptions, entry) != library.subscriptions.end())
+            continue;
+        auto url = model::channel_url(library, entry, endpoints);
+        if (!url || std::ranges::find(snapshot.channels, *url) != snapshot.channels.end())
+            continue;
+        auto [slot, inserted] = snapshot.removals.try_emplace(std::move(*url), time);
+        if (!inserted)
+            slot->second = std::max(slot->second, time);
+    }
     snapshot.history = library.history;
     snapshot.settings = library.settings;
     return snapshot;

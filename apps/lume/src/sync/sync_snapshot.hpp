@@ -2,6 +2,8 @@
 
 #include "model/settings.hpp"
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,16 +20,20 @@ struct SyncSnapshot {
     std::vector<std::string> channels; // channel addresses
     std::vector<std::string> history; // watched-video texts
     std::optional<model::Settings> settings;
+    // When a channel of `channels` was subscribed (Unix seconds), where that is known.
+    std::map<std::string, std::int64_t> channel_times;
+    // Channels that were unsubscribed, by address, with the time of the unsubscribe.
+    std::map<std::string, std::int64_t> removals;
 
-    // Channel addresses of the subscriptions (entries without an address are left out), a copy
-    // of the history and of the settings.
+    // Channel addresses of the subscriptions (entries without an address are left out) with the
+    // recorded subscription and unsubscription times, a copy of the history and of the settings.
     [[nodiscard]] static SyncSnapshot capture(const model::Library& library);
     [[nodiscard]] static SyncSnapshot capture(
         const model::Library& library, const model::ServiceEndpoints& endpoints);
 
     [[nodiscard]] bool is_empty() const
     {
-        return channels.empty() && history.empty() && !settings.has_value();
+        return channels.empty() && history.empty() && !settings.has_value() && removals.empty();
     }
 
     friend bool operator==(const SyncSnapshot&, const SyncSnapshot&) = default;

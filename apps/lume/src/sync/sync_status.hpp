@@ -26,6 +26,9 @@ struct SyncStatus {
     std::vector<PeerRecord> peers; // in the order the worker reports them
     std::optional<std::string> local_key; // this device's public key; absent until the worker reports
     SyncStatusKind kind = SyncStatusKind::Unavailable;
+    // The peer store file, when it could not be read: device sync is unavailable until the user
+    // sets it aside (SyncCommand::SetAsideStore) or repairs it and restarts.
+    std::optional<std::string> unreadable_store;
 
     friend bool operator==(const SyncStatus&, const SyncStatus&) = default;
 };

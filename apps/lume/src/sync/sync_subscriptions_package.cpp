@@ -17,6 +17,19 @@ SyncSubscriptionsPackage SyncSubscriptionsPackage::for_channel_keys(
     return package;
 }
 
+SyncSubscriptionsPackage SyncSubscriptionsPackage::for_snapshot(const SyncSnapshot& snapshot, std::int64_t now)
+{
+    SyncSubscriptionsPackage package;
+    package.subscriptions.reserve(snapshot.channels.size());
+    for (auto const& key : snapshot.channels) {
+        auto const time = snapshot.channel_times.find(key);
+        package.subscriptions.push_back(
+            subscription_from_key(key, time == snapshot.channel_times.end() ? now : time->second));
+    }
+    package.subscription_removals = snapshot.removals;
+    return package;
+}
+
 std::string SyncSubscriptionsPackage::serialize() const
 {
     orvo::json::Writer writer;

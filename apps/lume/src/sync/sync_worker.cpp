@@ -1,5 +1,6 @@
 #include "sync/sync_worker.hpp"
 
+#include "sync/device_exchange.hpp"
 #include "sync/peer_store.hpp"
 
 #include "orvo/base/try.hpp"
@@ -7,7 +8,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <future>
 #include <set>
+#include <system_error>
 #include <utility>
 
 namespace device_sync {
@@ -33,13 +36,6 @@ std::string default_peer_name(std::string_view id)
     return fmt::format("Grayjay {}", id.substr(0, end));
 }
 
-void append_unique(std::vector<std::string>& into, const std::vector<std::string>& items)
-{
-    for (auto const& item : items)
-        if (std::ranges::find(into, item) == into.end())
-            into.push_back(item);
-}
-
 void wipe(std::string& text)
 {
     std::fill(text.data(), text.data() + text.capacity(), '\0');
@@ -57,8 +53,9 @@ public:
         , m_clock(std::move(clock))
     { }
 
-    // Loads and restores the peer store; false when the worker cannot go on.
-    bool start();
+    // Loads and restores the peer store. A store that cannot be read keeps the worker waiting
+    // for the user to set it aside.
+    void start();
     void serve(orvo::channel::Receiver<SyncCommand>& commands);
 
 private:
@@ -69,8 +66,20 @@ private:
     void report_error(const SyncError& error) { report(SyncStatusKind::NeedsAttention, error.to_string()); }
     void send_event(SyncEvent event) { static_cast<void>(m_events.send(std::move(event))); }
 
-    void sync_pass(const SyncSnapshot& local);
+    // Carries out one command; false for `Shutdown`. `Sync` is handled by the caller.
+    bool handle(SyncCommand& command);
+    // Runs a pass with every approved device side by side while serving the commands that
+    // arrive meanwhile. Returns a `Sync` that arrived during the pass, to run next, and whether
+    // the worker is to end.
+    struct PassEnd {
+        std::optional<SyncSnapshot> next;
+        bool stop = false;
+    };
+    PassEnd sync_pass(const SyncSnapshot& local, orvo::channel::Receiver<SyncCommand>& commands);
+    void report_unreadable_store();
+    void set_aside_store();
     std::expected<void, SyncError> pair(std::string_view invite);
+    std::expected<bool, SyncError> decline(const std::string& peer_id);
     std::expected<bool, SyncError> approve(const std::string& peer_id);
     std::expected<bool, SyncError> revoke(const std::string& peer_id);
     std::expected<void, SyncError> save(const std::vector<PeerRecord>& peers)
@@ -90,14 +99,17 @@ private:
     std::vector<std::pair<std::string, SyncError>> m_unrestored;
     // Whether the application has asked for a sync; only then does silence lead to a re-sync.
     bool m_sync_requested = false;
+    // Why the peer store could not be read; while set, nothing but setting it aside is done.
+    std::optional<std::string> m_store_error;
 };
 
-bool SyncWorker::start()
+void SyncWorker::start()
 {
     auto loaded = load_peer_store(m_peer_store_path);
     if (!loaded) {
-        send_status(m_events, SyncStatusKind::NeedsAttention, loaded.error().to_string(), m_local_key, {});
-        return false;
+        m_store_error = loaded.error().to_string();
+        report_unreadable_store();
+        return;
     }
     m_peers = std::move(*loaded);
 
@@ -114,57 +126,123 @@ bool SyncWorker::start()
     }
     if (first_failure) {
         report(SyncStatusKind::NeedsAttention, std::move(*first_failure));
-        return true;
+        return;
     }
     const bool any_approved = std::ranges::any_of(m_peers, is_approved);
     report(SyncStatusKind::Ready,
         any_approved ? "Approved devices are ready to sync."
                      : "Paste a Grayjay pairing invite to add your first device.");
-    return true;
+}
+
+void SyncWorker::report_unreadable_store()
+{
+    SyncStatus status {fmt::format("The list of paired devices could not be read: {}", m_store_error.value_or("")),
+        {}, m_local_key, SyncStatusKind::Unavailable, m_peer_store_path.string()};
+    send_event(SyncEvent {SyncEvent::Status {std::move(status)}});
+}
+
+// The unreadable file keeps its content under a new name beside the old one; the worker then
+// starts with no devices, as on a first start.
+void SyncWorker::set_aside_store()
+{
+    if (!m_store_error)
+        return;
+    auto const stamp = m_clock->unix_now_secs();
+    auto aside = m_peer_store_path;
+    aside += fmt::format(".unreadable-{}", stamp);
+    for (int attempt = 1; std::filesystem::exists(aside) && attempt < 100; ++attempt) {
+        aside = m_peer_store_path;
+        aside += fmt::format(".unreadable-{}-{}", stamp, attempt);
+    }
+    std::error_code error;
+    std::filesystem::rename(m_peer_store_path, aside, error);
+    if (error && std::filesystem::exists(m_peer_store_path)) {
+        m_store_error = fmt::format("{} (setting it aside failed: {})", *m_store_error, error.message());
+        report_unreadable_store();
+        return;
+    }
+    m_store_error.reset();
+    m_peers.clear();
+    m_unrestored.clear();
+    report(SyncStatusKind::Ready,
+        fmt::format("The unreadable device list was kept as {}. Paste a Grayjay pairing invite to add your "
+                    "first device.",
+            aside.filename().string()));
 }
 
 void SyncWorker::serve(orvo::channel::Receiver<SyncCommand>& commands)
 {
+    std::optional<SyncSnapshot> queued;
     for (;;) {
+        if (queued) {
+            auto snapshot = std::move(*queued);
+            queued.reset();
+            auto end = sync_pass(snapshot, commands);
+            if (end.stop)
+                return;
+            queued = std::move(end.next);
+            continue;
+        }
         auto command = m_clock->wait_for_command(commands, resync_interval);
         if (!command) {
             if (command.error() == orvo::channel::RecvTimeoutError::Disconnected)
                 return;
             // The snapshot must be the library as it is now, which only the application can
             // read: ask for one, and the `Sync` it sends runs the pass.
-            if (m_sync_requested)
+            if (m_sync_requested && !m_store_error)
                 send_event(SyncEvent {SyncEvent::SnapshotWanted {}});
             continue;
         }
-        const bool keep_going = std::visit(
-            [&](auto& value) {
-                using T = std::decay_t<decltype(value)>;
-                if constexpr (std::is_same_v<T, SyncCommand::Shutdown>) {
-                    return false;
-                } else if constexpr (std::is_same_v<T, SyncCommand::Sync>) {
-                    m_sync_requested = true;
-                    sync_pass(value.snapshot);
-                } else if constexpr (std::is_same_v<T, SyncCommand::Pair>) {
-                    auto paired = pair(value.invite);
-                    wipe(value.invite);
-                    if (!paired)
-                        report_error(paired.error());
-                } else if constexpr (std::is_same_v<T, SyncCommand::Approve>) {
-                    if (auto approved = approve(value.peer_id); !approved)
-                        report_error(approved.error());
-                } else if constexpr (std::is_same_v<T, SyncCommand::Revoke>) {
-                    if (auto revoked = revoke(value.peer_id); !revoked)
-                        report_error(revoked.error());
-                }
-                return true;
-            },
-            command->value);
-        if (!keep_going)
+        if (auto* sync = std::get_if<SyncCommand::Sync>(&command->value)) {
+            m_sync_requested = true;
+            if (m_store_error)
+                report_unreadable_store();
+            else
+                queued = std::move(sync->snapshot);
+            continue;
+        }
+        if (!handle(*command))
             return;
     }
 }
 
-void SyncWorker::sync_pass(const SyncSnapshot& local)
+bool SyncWorker::handle(SyncCommand& command)
+{
+    if (std::holds_alternative<SyncCommand::Shutdown>(command.value))
+        return false;
+    if (m_store_error) {
+        if (std::holds_alternative<SyncCommand::SetAsideStore>(command.value))
+            set_aside_store();
+        else
+            report_unreadable_store();
+        if (auto* pair = std::get_if<SyncCommand::Pair>(&command.value))
+            wipe(pair->invite);
+        return true;
+    }
+    std::visit(
+        [&](auto& value) {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, SyncCommand::Pair>) {
+                auto paired = pair(value.invite);
+                wipe(value.invite);
+                if (!paired)
+                    report_error(paired.error());
+            } else if constexpr (std::is_same_v<T, SyncCommand::Approve>) {
+                if (auto approved = approve(value.peer_id); !approved)
+                    report_error(approved.error());
+            } else if constexpr (std::is_same_v<T, SyncCommand::Revoke>) {
+                if (auto revoked = revoke(value.peer_id); !revoked)
+                    report_error(revoked.error());
+            } else if constexpr (std::is_same_v<T, SyncCommand::Decline>) {
+                if (auto declined = decline(value.peer_id); !declined)
+                    report_error(declined.error());
+            }
+        },
+        command.value);
+    return true;
+}
+
+SyncWorker::PassEnd SyncWorker::sync_pass(const SyncSnapshot& local, orvo::channel::Receiver<SyncCommand>& commands)
 {
     report(SyncStatusKind::Syncing, "Syncing approved devices…");
 
@@ -173,62 +251,77 @@ void SyncWorker::sync_pass(const SyncSnapshot& local)
         if (is_approved(peer))
             ids.push_back(peer.id);
 
-    SyncSnapshot merged;
+    // Every device on a thread of its own: the pass takes as long as the slowest device, whose
+    // steps the transport bounds, not the sum of all of them. Routes are not changed while
+    // these run, except by a command served below, which only the transport's own lock guards.
+    std::vector<std::future<DeviceExchange>> running;
     std::size_t failures = 0;
-    auto record_of = [&](const std::string& id) -> PeerRecord* {
-        auto found = std::ranges::find_if(m_peers, [&](const PeerRecord& peer) { return peer.id == id; });
-        return found == m_peers.end() ? nullptr : &*found;
-    };
     for (auto const& id : ids) {
-        auto unrestored = std::ranges::find_if(m_unrestored, [&](const auto& entry) { return entry.first == id; });
-        if (unrestored != m_unrestored.end()) {
+        if (std::ranges::any_of(m_unrestored, [&](const auto& entry) { return entry.first == id; })) {
             // Its last error already says why it cannot be reached.
             ++failures;
             continue;
         }
-        auto pulled = m_transport->pull(id);
-        if (!pulled) {
-            if (auto* peer = record_of(id))
-                peer->last_error = pulled.error().to_string();
-            ++failures;
-            continue;
-        }
-        append_unique(merged.channels, pulled->channels);
-        append_unique(merged.history, pulled->history);
-        if (pulled->settings)
-            merged.settings = std::move(pulled->settings);
-
-        auto pushed = m_transport->push_subscriptions(id, local.channels);
-        auto* peer = record_of(id);
-        if (!pushed) {
-            ++failures;
-            if (peer)
-                peer->last_error = pushed.error().to_string();
-        } else if (peer) {
-            peer->last_sync_at = m_clock->unix_now_secs();
-            peer->last_error.reset();
+        auto work = [this, id, &local] { return exchange_with_device(*m_transport, id, local); };
+        try {
+            running.push_back(std::async(std::launch::async, work));
+        } catch (const std::system_error&) {
+            running.push_back(std::async(std::launch::deferred, work));
         }
     }
+
+    // Commands are served while the devices are busy; a `Sync` waits for the pass to end.
+    PassEnd end;
+    auto all_done = [&] {
+        return std::ranges::all_of(running, [](auto& future) {
+            return future.wait_for(std::chrono::seconds(0)) != std::future_status::timeout;
+        });
+    };
+    while (!end.stop && !all_done()) {
+        auto command = commands.recv_timeout(std::chrono::milliseconds(20));
+        if (!command) {
+            end.stop = command.error() == orvo::channel::RecvTimeoutError::Disconnected;
+            continue;
+        }
+        if (auto* sync = std::get_if<SyncCommand::Sync>(&command->value))
+            end.next = std::move(sync->snapshot);
+        else if (!handle(*command))
+            end.stop = true;
+    }
+
+    PassMerge merge;
+    for (auto& future : running) {
+        auto exchange = future.get();
+        PeerRecord* peer = nullptr;
+        for (auto& record : m_peers)
+            if (record.id == exchange.peer_id && is_approved(record))
+                peer = &record;
+        // A device revoked or set pending during the pass has no say in it.
+        if (peer == nullptr)
+            continue;
+        merge.add(exchange);
+        if (exchange.synced()) {
+            peer->last_sync_at = m_clock->unix_now_secs();
+            peer->last_error.reset();
+        } else {
+            peer->last_error = exchange.problem();
+            ++failures;
+        }
+    }
+    if (end.stop)
+        return end;
 
     auto saved = save(m_peers);
 
-    if (!merged.is_empty())
-        send_event(SyncEvent {SyncEvent::Pulled {std::move(merged)}});
+    if (!merge.merged.is_empty())
+        send_event(SyncEvent {SyncEvent::Pulled {std::move(merge.merged)}});
 
-    if (failures == 0 && saved) {
-        report(SyncStatusKind::Ready, "Device sync is up to date.");
-        return;
-    }
-    std::string message;
-    if (failures > 0)
-        message = fmt::format("{} device operation(s) failed.", failures);
-    if (!saved) {
-        // The store could not be written: that is this device's fault, not a peer's.
-        if (!message.empty())
-            message += ' ';
-        message += saved.error().to_string();
-    }
-    report(SyncStatusKind::NeedsAttention, std::move(message));
+    std::optional<SyncError> save_error;
+    if (!saved)
+        save_error = saved.error();
+    const bool clean = failures == 0 && saved;
+    report(clean ? SyncStatusKind::Ready : SyncStatusKind::NeedsAttention, merge.summary(failures, save_error));
+    return end;
 }
 
 std::expected<void, SyncError> SyncWorker::pair(std::string_view invite)
@@ -249,7 +342,9 @@ std::expected<void, SyncError> SyncWorker::pair(std::string_view invite)
 
     auto peers = clone_peer_records(m_peers);
     auto existing = std::ranges::find_if(peers, [&](const PeerRecord& peer) { return peer.id == id; });
-    if (existing != peers.end()) {
+    // Decided before the list changes: erasing and appending below invalidate `existing`.
+    const bool known_before = existing != peers.end();
+    if (known_before) {
         existing->descriptor = std::move(*route);
         existing->pending_approval = true;
         existing->last_error.reset();
@@ -281,7 +376,7 @@ std::expected<void, SyncError> SyncWorker::pair(std::string_view invite)
     }
     if (auto saved = save(peers); !saved) {
         // A device that is not in the list keeps no route either.
-        if (existing == peers.end())
+        if (!known_before)
             m_transport->forget_peer(id);
         return std::unexpected(saved.error());
     }
@@ -307,6 +402,22 @@ std::expected<bool, SyncError> SyncWorker::approve(const std::string& peer_id)
     m_peers = std::move(peers);
     std::erase_if(m_unrestored, [&](const auto& entry) { return entry.first == peer_id; });
     report(SyncStatusKind::Ready, "Device approved. Sync is ready.");
+    return true;
+}
+
+std::expected<bool, SyncError> SyncWorker::decline(const std::string& peer_id)
+{
+    auto peers = clone_peer_records(m_peers);
+    const auto removed = std::erase_if(peers,
+        [&](const PeerRecord& peer) { return peer.id == peer_id && peer.pending_approval && !peer.revoked_at; });
+    if (removed == 0)
+        return false;
+    if (auto saved = save(peers); !saved)
+        return std::unexpected(saved.error());
+    m_peers = std::move(peers);
+    std::erase_if(m_unrestored, [&](const auto& entry) { return entry.first == peer_id; });
+    m_transport->forget_peer(peer_id);
+    report(SyncStatusKind::Ready, "Device declined. It was not given access.");
     return true;
 }
 
@@ -347,8 +458,7 @@ void run_worker(orvo::channel::Receiver<SyncCommand> commands, orvo::channel::Se
 {
     SyncWorker worker(std::move(events), std::move(peer_store_path), std::move(local_key), std::move(transport),
         std::move(clock));
-    if (!worker.start())
-        return;
+    worker.start();
     worker.serve(commands);
 }
 

@@ -64,6 +64,8 @@ std::string_view intent_title(const widgets::UiIntent& intent)
             [](const I::ApproveDevice&) { return std::string_view("Approve device access"); },
             [](const I::RevokeDevice&) { return std::string_view("Revoke device access"); },
             [](const I::Retry&) { return std::string_view("Try again"); },
+            [](const I::DeclineDevice&) { return std::string_view("Decline device"); },
+            [](const I::SetAsideDeviceStore&) { return std::string_view("Set aside the device list and start fresh"); },
         },
         intent.value);
 }

@@ -114,10 +114,21 @@ struct UiIntent {
         friend bool operator==(const Retry&, const Retry&) = default;
     };
 
+    // Turns away a device that waits for approval.
+    struct DeclineDevice {
+        std::string peer_id;
+        friend bool operator==(const DeclineDevice&, const DeclineDevice&) = default;
+    };
+    // Keeps an unreadable device list under another name and starts device sync afresh.
+    struct SetAsideDeviceStore {
+        friend bool operator==(const SetAsideDeviceStore&, const SetAsideDeviceStore&) = default;
+    };
+
     using Value = std::variant<Navigate, OpenVideo, ClearHistory, OpenCreator, OpenPlaylist, ToggleResultType,
         GoBack, ToggleSubscription, Seek, PlayPause, ChangeSegmentHandling, SkipSegment, ChangeSetting,
         Search, ChangeQuality, ToggleLike, CopyShareLink, ToggleSidebar, OpenPalette, ClosePalette,
-        OpenSearchResult, PairDevice, SyncDevices, ApproveDevice, RevokeDevice, Retry>;
+        OpenSearchResult, PairDevice, SyncDevices, ApproveDevice, RevokeDevice, Retry, DeclineDevice,
+        SetAsideDeviceStore>;
 
     Value value;
 

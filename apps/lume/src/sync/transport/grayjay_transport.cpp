@@ -31,16 +31,21 @@ std::string_view text_of(const std::vector<std::uint8_t>& bytes)
 }
 
 // Takes in one received data packet of a pull.
-void collect(const ReceivedData& data, SyncSnapshot& snapshot, bool& subscriptions_received)
+void collect(const ReceivedData& data, PullResult& result)
 {
+    auto& snapshot = result.snapshot;
     if (data.sub_opcode == static_cast<std::uint8_t>(DataSubOpcode::Subscriptions)) {
         auto package = SyncSubscriptionsPackage::deserialize(text_of(data.payload));
         if (!package)
             return;
         snapshot.channels.clear();
-        for (auto& subscription : package->subscriptions)
+        snapshot.channel_times.clear();
+        for (auto& subscription : package->subscriptions) {
+            snapshot.channel_times.insert_or_assign(subscription.channel.url, subscription.creation_time);
             snapshot.channels.push_back(std::move(subscription.channel.url));
-        subscriptions_received = true;
+        }
+        snapshot.removals = std::move(package->subscription_removals);
+        result.subscriptions_received = true;
     } else if (data.sub_opcode == static_cast<std::uint8_t>(DataSubOpcode::History)) {
         // The application keeps history as video ids; entries that are not watch links of the
         // video service cannot become one and are left out.
@@ -51,6 +56,7 @@ void collect(const ReceivedData& data, SyncSnapshot& snapshot, bool& subscriptio
         for (auto const& url : history_urls(*items))
             if (auto id = video_id_from_watch_link(url))
                 snapshot.history.push_back(std::move(*id));
+        result.history_received = true;
     }
 }
 
@@ -86,17 +92,17 @@ std::expected<std::string, SyncError> GrayjayTransport::pair(std::string_view in
 }
 
 std::expected<void, SyncError> GrayjayTransport::push_subscriptions(
-    std::string_view peer_id, const std::vector<std::string>& channel_keys)
+    std::string_view peer_id, const SyncSnapshot& local)
 {
     auto found = route(peer_id);
     if (!found)
         return std::unexpected(std::move(found.error()));
-    auto connection = connect_peer(*this, **found, std::nullopt);
+    auto connection = connect_peer(*this, *found, std::nullopt);
     if (!connection)
         return std::unexpected(std::move(connection.error()));
 
     std::string const package
-        = SyncSubscriptionsPackage::for_channel_keys(channel_keys, unix_now_secs()).serialize();
+        = SyncSubscriptionsPackage::for_snapshot(local, unix_now_secs()).serialize();
     connection->set_deadline(Clock::now() + m_timeouts.io);
     if (auto sent = connection->send_data(DataSubOpcode::Subscriptions, bytes_of(package)); !sent)
         return std::unexpected(std::move(sent.error()));
@@ -106,12 +112,12 @@ std::expected<void, SyncError> GrayjayTransport::push_subscriptions(
     return {};
 }
 
-std::expected<SyncSnapshot, SyncError> GrayjayTransport::pull(std::string_view peer_id)
+std::expected<PullResult, SyncError> GrayjayTransport::pull(std::string_view peer_id)
 {
     auto found = route(peer_id);
     if (!found)
         return std::unexpected(std::move(found.error()));
-    auto connection = connect_peer(*this, **found, std::nullopt);
+    auto connection = connect_peer(*this, *found, std::nullopt);
     if (!connection)
         return std::unexpected(std::move(connection.error()));
 
@@ -121,23 +127,27 @@ std::expected<SyncSnapshot, SyncError> GrayjayTransport::pull(std::string_view p
     if (auto sent = connection->send_data(DataSubOpcode::StateExchange, bytes_of(state)); !sent)
         return std::unexpected(std::move(sent.error()));
 
-    SyncSnapshot snapshot;
-    bool subscriptions_received = false;
-    while (true) {
+    PullResult result;
+    while (!(result.subscriptions_received && result.history_received)) {
         auto message = connection->read_message();
         if (!message) {
-            // The device hanging up or the window closing ends the collection; a broken frame,
-            // a failed decryption or a protocol fault means the data cannot be trusted.
-            if (connection->peer_closed() || connection->timed_out())
+            // A device that hangs up, or stays quiet until the window closes, has said what it
+            // had to say. One that stops in the middle of a message, or sends a broken frame, a
+            // frame that fails to decrypt or breaks the protocol, has not: what arrived whole
+            // before is kept, and the pull is only partial.
+            if (connection->peer_closed() || (connection->timed_out() && !connection->stalled_mid_message()))
                 break;
-            return std::unexpected(std::move(message.error()));
+            result.cut_short = std::move(message.error());
+            break;
         }
         if (auto const* data = std::get_if<ReceivedData>(&*message))
-            collect(*data, snapshot, subscriptions_received);
-        if (subscriptions_received && window_end - Clock::now() < pull_tail)
+            collect(*data, result);
+        if (result.subscriptions_received && window_end - Clock::now() < pull_tail)
             break;
     }
-    return snapshot;
+    if (result.completeness() == PullCompleteness::Nothing && result.cut_short)
+        return std::unexpected(std::move(*result.cut_short));
+    return result;
 }
 
 std::expected<void, SyncError> GrayjayTransport::restore_peer(const PeerDescriptor& descriptor)
@@ -151,12 +161,14 @@ std::expected<void, SyncError> GrayjayTransport::restore_peer(const PeerDescript
 
 void GrayjayTransport::forget_peer(std::string_view peer_id)
 {
+    std::lock_guard lock(*m_routes_mutex);
     if (auto found = m_routes.find(peer_id); found != m_routes.end())
         m_routes.erase(found);
 }
 
 std::optional<PeerDescriptor> GrayjayTransport::peer_route(std::string_view peer_id) const
 {
+    std::lock_guard lock(*m_routes_mutex);
     auto found = m_routes.find(peer_id);
     if (found == m_routes.end())
         return std::nullopt;
@@ -171,15 +183,17 @@ void GrayjayTransport::remember_peer(SyncDeviceInfo info)
         info.pairing_code.reset();
     }
     std::string key = info.public_key;
+    std::lock_guard lock(*m_routes_mutex);
     m_routes.insert_or_assign(std::move(key), std::move(info));
 }
 
-std::expected<const SyncDeviceInfo*, SyncError> GrayjayTransport::route(std::string_view peer_id) const
+std::expected<SyncDeviceInfo, SyncError> GrayjayTransport::route(std::string_view peer_id) const
 {
+    std::lock_guard lock(*m_routes_mutex);
     auto found = m_routes.find(peer_id);
     if (found == m_routes.end())
         return std::unexpected(SyncError::pairing(fmt::format("unknown peer {}", peer_id)));
-    return &found->second;
+    return found->second;
 }
 
 } // namespace device_sync::transport

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace device_sync::transport {
@@ -21,7 +23,8 @@ struct TransportTimeouts {
 };
 
 // The Grayjay sync transport: Noise IK sessions over TCP, one connection per operation. Owns
-// this device's key pair and the route table; lives on the sync worker thread.
+// this device's key pair and the route table; lives on the sync worker thread, whose sync
+// passes run the pulls and pushes of several devices on threads of their own.
 class GrayjayTransport final : public SyncTransport {
 public:
     GrayjayTransport(StaticKeypair keys, std::string device_name, TransportTimeouts timeouts = {});
@@ -30,8 +33,8 @@ public:
     [[nodiscard]] bool is_available() const override { return true; }
     [[nodiscard]] std::expected<std::string, SyncError> pair(std::string_view invite) override;
     [[nodiscard]] std::expected<void, SyncError> push_subscriptions(
-        std::string_view peer_id, const std::vector<std::string>& channel_keys) override;
-    [[nodiscard]] std::expected<SyncSnapshot, SyncError> pull(std::string_view peer_id) override;
+        std::string_view peer_id, const SyncSnapshot& local) override;
+    [[nodiscard]] std::expected<PullResult, SyncError> pull(std::string_view peer_id) override;
     [[nodiscard]] std::expected<void, SyncError> restore_peer(const PeerDescriptor& descriptor) override;
     void forget_peer(std::string_view peer_id) override;
     [[nodiscard]] std::optional<PeerDescriptor> peer_route(std::string_view peer_id) const override;
@@ -45,12 +48,15 @@ public:
     [[nodiscard]] const TransportTimeouts& timeouts() const { return m_timeouts; }
 
 private:
-    [[nodiscard]] std::expected<const SyncDeviceInfo*, SyncError> route(std::string_view peer_id) const;
+    // A copy of the route, so that a pull on one thread is not disturbed by a command that
+    // changes the table on another.
+    [[nodiscard]] std::expected<SyncDeviceInfo, SyncError> route(std::string_view peer_id) const;
 
     StaticKeypair m_keys;
     std::string m_device_name;
     TransportTimeouts m_timeouts;
-    std::map<std::string, SyncDeviceInfo, std::less<>> m_routes; // by peer id
+    std::unique_ptr<std::mutex> m_routes_mutex = std::make_unique<std::mutex>();
+    std::map<std::string, SyncDeviceInfo, std::less<>> m_routes; // by peer id, under the mutex
 };
 
 } // namespace device_sync::transport

@@ -123,11 +123,23 @@ std::expected<void, SyncError> NoiseConnection::write_packet(std::span<const std
 
 std::expected<Packet, SyncError> NoiseConnection::read_packet()
 {
-    LUME_TRY(length_word, m_socket.read_exact(4));
+    std::uint64_t const before = m_socket.bytes_read();
+    auto stalled = [&] {
+        m_stalled_mid_message = timed_out() && (m_socket.bytes_read() != before || m_streams.open_streams() > 0);
+    };
+    auto length_word = m_socket.read_exact(4);
+    if (!length_word) {
+        stalled();
+        return std::unexpected(std::move(length_word.error()));
+    }
     std::uint32_t const length = read_u32(std::span<const std::uint8_t, 4>(length_word->data(), 4));
     if (length > max_frame_length)
         return std::unexpected(SyncError::transport(fmt::format("frame too large: {}", length)));
-    LUME_TRY(ciphertext, m_socket.read_exact(length));
+    auto ciphertext = m_socket.read_exact(length);
+    if (!ciphertext) {
+        stalled();
+        return std::unexpected(std::move(ciphertext.error()));
+    }
     auto plaintext = m_session.receive.decrypt_with_ad({}, *ciphertext);
     if (!plaintext)
         return std::unexpected(SyncError::noise(plaintext.error().message));

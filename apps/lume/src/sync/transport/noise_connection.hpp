@@ -38,6 +38,9 @@ public:
     [[nodiscard]] bool peer_closed() const { return m_socket.last_stop() == IoStop::PeerClosed; }
     // After a failed read or write: whether it stopped because the deadline passed.
     [[nodiscard]] bool timed_out() const { return m_socket.last_stop() == IoStop::DeadlinePassed; }
+    // After a read that timed out: whether the device was in the middle of sending something (a
+    // frame begun but not finished, or a stream left open), as opposed to being quiet.
+    [[nodiscard]] bool stalled_mid_message() const { return m_stalled_mid_message; }
     // Ends the sending side and waits, until the peer closes or the deadline passes, so that
     // everything sent reaches the peer before the socket is closed.
     void finish_sending() { m_socket.finish_sending(); }
@@ -64,6 +67,7 @@ private:
     std::string m_device_name;
     StreamAssembler m_streams;
     std::uint32_t m_next_stream_id = 0;
+    bool m_stalled_mid_message = false;
 };
 
 } // namespace device_sync::transport

@@ -25,7 +25,7 @@ std::expected<std::optional<Packet>, SyncError> StreamAssembler::accept(
         stream.opcode = header->rest[0];
         stream.sub_opcode = header->rest[1];
         stream.flag = header->rest[2];
-        stream.bytes.reserve(stream.total);
+        // Memory grows with what arrives, not with what a declaration promises.
         stream.bytes.assign(header->rest.begin() + 3, header->rest.end());
         m_streams.emplace(header->stream_id, std::move(stream));
         return std::nullopt;

@@ -3,6 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -56,7 +61,9 @@ bool is_hang_up(int error)
     return error == ECONNRESET || error == EPIPE;
 }
 
-std::expected<void, IoFault> read_into(int fd, std::span<std::uint8_t> out, Deadline deadline)
+// `received` counts every byte that arrived, also when the read then stops short.
+std::expected<void, IoFault> read_into(
+    int fd, std::span<std::uint8_t> out, Deadline deadline, std::uint64_t* received = nullptr)
 {
     std::size_t done = 0;
     int const flags = deadline == no_deadline ? 0 : MSG_DONTWAIT;
@@ -76,6 +83,8 @@ std::expected<void, IoFault> read_into(int fd, std::span<std::uint8_t> out, Dead
                 IoFault {is_hang_up(error) ? IoStop::PeerClosed : IoStop::Failed, errno_error(error)});
         }
         done += static_cast<std::size_t>(got);
+        if (received != nullptr)
+            *received += static_cast<std::uint64_t>(got);
     }
     return {};
 }
@@ -138,24 +147,73 @@ void tune(int fd, std::chrono::milliseconds io_timeout)
     (void)::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof value);
 }
 
+using AddressList = std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)>;
+
+// One resolution, shared between the thread that asks and the thread that runs the resolver,
+// so that either may finish first.
+struct Resolution {
+    std::mutex mutex;
+    std::condition_variable done_signal;
+    bool done = false;
+    int status = 0;
+    addrinfo* found = nullptr;
+
+    ~Resolution()
+    {
+        if (found != nullptr)
+            ::freeaddrinfo(found);
+    }
+};
+
+// The first address of `host`, within the deadline. The system resolver cannot be
+// interrupted: a name that takes longer is left to finish on a thread of its own, and the
+// caller goes on with an error. Numeric addresses never wait.
+std::expected<AddressList, std::string> resolve_address(const std::string& host, std::uint16_t port, Deadline deadline)
+{
+    addrinfo hints {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    std::string const service = std::to_string(port);
+    addrinfo numeric_hints = hints;
+    numeric_hints.ai_flags = AI_NUMERICHOST;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), service.c_str(), &numeric_hints, &found) == 0 && found != nullptr)
+        return AddressList(found, &::freeaddrinfo);
+
+    auto resolution = std::make_shared<Resolution>();
+    try {
+        std::thread([resolution, host, service, hints] {
+            addrinfo* list = nullptr;
+            int const status = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
+            std::lock_guard lock(resolution->mutex);
+            resolution->status = status;
+            resolution->found = list;
+            resolution->done = true;
+            resolution->done_signal.notify_all();
+        }).detach();
+    } catch (const std::system_error& error) {
+        return std::unexpected(std::string(error.what()));
+    }
+    std::unique_lock lock(resolution->mutex);
+    if (!resolution->done_signal.wait_until(lock, deadline, [&] { return resolution->done; }))
+        return std::unexpected(std::string("timed out"));
+    if (resolution->status != 0)
+        return std::unexpected(std::string(::gai_strerror(resolution->status)));
+    if (resolution->found == nullptr)
+        return std::unexpected(std::string(::gai_strerror(EAI_NONAME)));
+    return AddressList(std::exchange(resolution->found, nullptr), &::freeaddrinfo);
+}
+
 } // namespace
 
 std::expected<orvo::runtime::UniqueFd, SyncError> connect_tcp(const std::string& host, std::uint16_t port,
     std::chrono::milliseconds connect_timeout, std::chrono::milliseconds io_timeout)
 {
-    addrinfo hints {};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    std::string const service = std::to_string(port);
-    if (int const status = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found); status != 0)
+    auto resolved = resolve_address(host, port, Clock::now() + connect_timeout);
+    if (!resolved)
         return std::unexpected(
-            SyncError::transport(fmt::format("resolve {}:{}: {}", host, port, ::gai_strerror(status))));
-    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> const owned(found, &::freeaddrinfo);
-    if (found == nullptr)
-        return std::unexpected(
-            SyncError::transport(fmt::format("resolve {}:{}: {}", host, port, ::gai_strerror(EAI_NONAME))));
-    auto connected = connect_one(*found, connect_timeout);
+            SyncError::transport(fmt::format("resolve {}:{}: {}", host, port, resolved.error())));
+    auto connected = connect_one(*resolved->get(), connect_timeout);
     if (connected)
         tune(connected->get(), io_timeout);
     return connected;
@@ -186,7 +244,7 @@ TcpSocket::~TcpSocket()
 std::expected<std::vector<std::uint8_t>, SyncError> TcpSocket::read_exact(std::size_t count)
 {
     std::vector<std::uint8_t> out(count);
-    if (auto read = read_into(m_fd.get(), out, m_deadline); !read) {
+    if (auto read = read_into(m_fd.get(), out, m_deadline, &m_bytes_read); !read) {
         m_last_stop = read.error().stop;
         return std::unexpected(std::move(read.error().error));
     }

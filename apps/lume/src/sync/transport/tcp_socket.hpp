@@ -26,7 +26,7 @@ enum class IoStop : std::uint8_t {
     Failed, // any other failure of the socket
 };
 
-// Resolves `host` and connects to the first address it yields within `connect_timeout`. On
+// Resolves `host` and connects to the first address it yields, each within `connect_timeout`. On
 // the connected socket no-delay is switched on and `io_timeout` becomes the socket's read and
 // write time-out, a backstop for reads without a deadline; failing to set either is ignored.
 // Errors: "resolve {host}:{port}: {resolver text}" or "io: {system text}".
@@ -61,6 +61,8 @@ public:
     [[nodiscard]] std::expected<void, SyncError> write_all(std::span<const std::uint8_t> bytes);
     // Why the last read or write failed; meaningful only after a failure.
     [[nodiscard]] IoStop last_stop() const { return m_last_stop; }
+    // Every byte received so far, those of reads that stopped short included.
+    [[nodiscard]] std::uint64_t bytes_read() const { return m_bytes_read; }
 
     // Ends the sending side and then reads and discards until the peer closes or the deadline
     // passes, so that closing cannot reset the connection while the peer still reads what was
@@ -71,6 +73,7 @@ private:
     orvo::runtime::UniqueFd m_fd;
     Deadline m_deadline = no_deadline;
     IoStop m_last_stop = IoStop::Failed;
+    std::uint64_t m_bytes_read = 0;
 };
 
 } // namespace device_sync::transport

@@ -19,6 +19,13 @@ JSON summary of what the client sent when the connection ends. Scenarios:
   device        a paired device: serve connection after connection until killed, printing one
                 summary per connection; a state exchange is answered with DEVICE_CHANNELS and
                 DEVICE_HISTORY, pushed subscriptions are recorded, a pairing just ends
+  hostile-*     a device that misbehaves (see HOSTILE below) on a pull, then waits until the
+                client hangs up
+  device-state FILE COUNT
+                like device, for COUNT connections, then exit; each state exchange is answered
+                from the JSON file FILE as it is then: {"subscriptions": [[url, creationTime]],
+                "removals": {url: time}, "history": [url]}, so a test can change the device
+                between passes
 """
 import gzip
 import json
@@ -145,6 +152,91 @@ def trickle(conn, data):
         time.sleep(1)
 
 
+def wait_for_hang_up(conn):
+    try:
+        while conn.recv(65536):
+            pass
+    except OSError:
+        pass
+
+
+def frame(session, raw):
+    ciphertext = session.to_client.encrypt_with_ad(b"", raw)
+    return struct.pack("<I", len(ciphertext)) + ciphertext
+
+
+def first_package():
+    return packet(4, 202, 1, gzip.compress(package(["https://www.youtube.com/@first"])))
+
+
+def stall_mid_frame(session, conn):
+    session.send_packet(first_package())
+    half = frame(session, packet(4, 203, 0, b"[]"))
+    conn.sendall(half[:len(half) // 2])
+
+
+def drip(session, conn):
+    for byte in frame(session, first_package()):
+        conn.sendall(bytes([byte]))
+        time.sleep(DRIP_SECONDS)
+
+
+def ping_flood(session, conn):
+    try:
+        while True:
+            session.send_packet(packet(0, 0, 0))
+    except OSError:
+        pass
+
+
+def four_streams(session, conn):
+    for stream_id in range(4):
+        session.send_packet(packet(3, 0, 0, struct.pack("<II", stream_id, 8 * 1024 * 1024) + bytes([4, 202, 0]) + b"{"))
+
+
+def huge_frame(session, conn):
+    conn.sendall(b"\xff\xff\xff\xff" + b"x" * 64)
+
+
+BOMB = [b""]
+
+
+def gzip_bomb(session, conn):
+    session.send_packet(packet(4, 202, 1, BOMB[0]))
+
+
+def replayed(session, conn):
+    data = frame(session, first_package())
+    conn.sendall(data + data)
+
+
+def reordered(session, conn):
+    first = frame(session, first_package())
+    second = frame(session, packet(4, 203, 0, b"[]"))
+    conn.sendall(second + first)
+
+
+def nested(session, conn):
+    deep = b"[" * 100000 + b"]" * 100000
+    session.send_packet(packet(4, 202, 1, gzip.compress(b'{"subscriptions":' + deep + b"}")))
+    session.send_packet(packet(4, 203, 1, gzip.compress(deep)))
+    conn.shutdown(socket.SHUT_WR)
+
+
+DRIP_SECONDS = 0.2
+HOSTILE = {
+    "hostile-stall-mid-frame": stall_mid_frame,
+    "hostile-drip": drip,
+    "hostile-ping-flood": ping_flood,
+    "hostile-four-streams": four_streams,
+    "hostile-huge-frame": huge_frame,
+    "hostile-gzip-bomb": gzip_bomb,
+    "hostile-replayed": replayed,
+    "hostile-reordered": reordered,
+    "hostile-nested": nested,
+}
+
+
 def record_data(summary, opcode, sub, flag, body):
     payload = gzip.decompress(body) if flag == 1 else body
     summary["data"].append({"sub": sub, "flag": flag, "payload": payload.decode()})
@@ -173,6 +265,10 @@ def serve(conn, keypair, scenario, summary):
     answer = struct.pack("<I", len(reply)) + bytes(reply)
     if scenario == "trickle-handshake":
         trickle(conn, answer)
+        return
+    if scenario == "hostile-half-handshake":
+        conn.sendall(answer[:len(answer) // 2])
+        wait_for_hang_up(conn)
         return
     conn.sendall(answer)
     session = Session(conn, to_client, from_client, summary)
@@ -203,6 +299,9 @@ def serve(conn, keypair, scenario, summary):
     if scenario == "device":
         serve_device(session, summary)
         return
+    if scenario == "device-state":
+        serve_device(session, summary, STATE_FILE[0])
+        return
 
     opcode, sub, flag, body = session.read_other_than_pong()
     record_data(summary, opcode, sub, flag, body)
@@ -225,6 +324,11 @@ def serve(conn, keypair, scenario, summary):
         trickle(conn, struct.pack("<I", len(ciphertext)) + ciphertext)
         return
 
+    if scenario.startswith("hostile-"):
+        HOSTILE[scenario](session, conn)
+        wait_for_hang_up(conn)
+        return
+
     assert scenario == "pull"
     session.send_packet(packet(0, 0, 0))
     session.send_packet(packet(7, 0, 0, b"garbage"))
@@ -242,15 +346,31 @@ def serve(conn, keypair, scenario, summary):
         session.read_packet()
 
 
-def serve_device(session, summary):
+STATE_FILE = [None]
+
+
+def state_packages(path):
+    with open(path) as file:
+        state = json.load(file)
+    subs = [{"channel": channel(url), "creationTime": time} for url, time in state.get("subscriptions", [])]
+    subscriptions = json.dumps({"subscriptions": subs, "subscriptionRemovals": state.get("removals", {})})
+    history = json.dumps([{"video": {"url": url}} for url in state.get("history", [])])
+    return subscriptions.encode(), history.encode()
+
+
+def serve_device(session, summary, state_file=None):
     while True:
         opcode, sub, flag, body = session.read_other_than_pong()
         if opcode != 4:
             continue
         record_data(summary, opcode, sub, flag, body)
         if sub == 150:
-            session.send_packet(packet(4, 202, 1, gzip.compress(package(DEVICE_CHANNELS))))
-            session.send_packet(packet(4, 203, 1, gzip.compress(json.dumps(DEVICE_HISTORY).encode())))
+            if state_file:
+                subscriptions, history = state_packages(state_file)
+            else:
+                subscriptions, history = package(DEVICE_CHANNELS), json.dumps(DEVICE_HISTORY).encode()
+            session.send_packet(packet(4, 202, 1, gzip.compress(subscriptions)))
+            session.send_packet(packet(4, 203, 1, gzip.compress(history)))
             # Hang up once the ping is answered: the client has read everything before it.
             pongs = summary["pongs"]
             session.send_packet(packet(0, 0, 0))
@@ -263,6 +383,11 @@ def serve_one(server, keypair, scenario):
     summary = {"pairing_code": None, "device_name": None, "pongs": 0, "data": [], "ended": None}
     conn, _ = server.accept()
     conn.settimeout(60)
+    if scenario == "hostile-silent":
+        wait_for_hang_up(conn)
+        conn.close()
+        print(json.dumps(summary), flush=True)
+        return
     try:
         serve(conn, keypair, scenario, summary)
         summary["ended"] = "served"
@@ -279,6 +404,9 @@ def serve_one(server, keypair, scenario):
 def main():
     keypair = X25519DH().generate_keypair(PrivateKey(bytes.fromhex(sys.argv[1])))
     scenario = sys.argv[2]
+    if scenario == "hostile-gzip-bomb":
+        # Made before the port is printed, so that the client's clock does not run meanwhile.
+        BOMB[0] = gzip.compress(b"\0" * (32 * 1024 * 1024), 9)
     server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     server.bind(("127.0.0.1", 0))
     server.listen(4)
@@ -286,6 +414,21 @@ def main():
     if scenario == "device":
         while True:
             serve_one(server, keypair, scenario)
+    if scenario == "device-state":
+        STATE_FILE[0] = sys.argv[3]
+        server.settimeout(60)
+        for _ in range(int(sys.argv[4])):
+            serve_one(server, keypair, scenario)
+        return
+    if scenario == "hostile-never-accept":
+        # Connections wait in the backlog; the script ends once its reader has gone.
+        try:
+            for _ in range(300):
+                time.sleep(0.1)
+                print(flush=True)
+        except BrokenPipeError:
+            pass
+        return
     server.settimeout(20)
     serve_one(server, keypair, scenario)
 

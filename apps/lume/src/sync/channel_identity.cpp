@@ -1,0 +1,173 @@
+#include "sync/channel_identity.hpp"
+
+#include "model/library.hpp"
+#include "orvo/base/text.hpp"
+#include "orvo/base/utf8.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace device_sync {
+
+namespace {
+
+constexpr std::size_t channel_id_chars = 24;
+constexpr std::size_t channel_name_max_bytes = 200;
+
+bool is_id_character(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_';
+}
+
+// A channel id as the service writes it in links: letters, digits, '-' and '_'.
+bool is_channel_id(std::string_view id)
+{
+    return !id.empty() && id.size() <= channel_name_max_bytes && std::ranges::all_of(id, is_id_character);
+}
+
+// A handle or legacy name: valid UTF-8 without white space, control characters or the
+// characters that end a path segment.
+bool is_channel_name(std::string_view name)
+{
+    if (name.empty() || name.size() > channel_name_max_bytes || !orvo::utf8::is_valid(name)
+        || orvo::text::has_control_character(name))
+        return false;
+    return std::ranges::none_of(name, [](char c) {
+        return c == ' ' || c == '/' || c == '?' || c == '#' || c == '@' || c == '&' || c == '%' || c == '\\';
+    });
+}
+
+bool strip_prefix_ignoring_case(std::string_view& text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
+            return false;
+    text.remove_prefix(prefix.size());
+    return true;
+}
+
+// The tabs of a channel page; a link to one of them names the channel.
+bool is_channel_tab(std::string_view segment)
+{
+    static constexpr std::array<std::string_view, 10> tabs {"videos", "featured", "streams", "shorts",
+        "playlists", "community", "about", "live", "podcasts", "releases"};
+    return std::ranges::find(tabs, orvo::text::to_lower(segment)) != tabs.end();
+}
+
+std::optional<ChannelIdentity> handle_identity(std::string_view handle, const model::ServiceEndpoints& endpoints)
+{
+    if (!is_channel_name(handle))
+        return std::nullopt;
+    return ChannelIdentity {"handle:" + orvo::text::to_lower(handle), endpoints.channel_prefix() + "@" + std::string(handle)};
+}
+
+std::optional<ChannelIdentity> id_identity(std::string_view id, const model::ServiceEndpoints& endpoints)
+{
+    if (!is_channel_id(id))
+        return std::nullopt;
+    return ChannelIdentity {"id:" + std::string(id), endpoints.channel_prefix() + "channel/" + std::string(id)};
+}
+
+// The identity named by the path of a link (without its leading slash, query and fragment).
+std::optional<ChannelIdentity> path_identity(std::string_view path, const model::ServiceEndpoints& endpoints)
+{
+    while (path.ends_with('/'))
+        path.remove_suffix(1);
+    std::vector<std::string_view> segments;
+    for (std::size_t start = 0; start <= path.size();) {
+        auto const end = std::min(path.find('/', start), path.size());
+        segments.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    if (segments.empty() || segments[0].empty())
+        return std::nullopt;
+    std::size_t used = 1;
+    std::optional<ChannelIdentity> identity;
+    if (segments[0].starts_with('@')) {
+        identity = handle_identity(segments[0].substr(1), endpoints);
+    } else if (segments.size() >= 2) {
+        used = 2;
+        if (segments[0] == "channel") {
+            identity = id_identity(segments[1], endpoints);
+        } else if ((segments[0] == "c" || segments[0] == "user") && is_channel_name(segments[1])) {
+            identity = ChannelIdentity {std::string(segments[0]) + ":" + orvo::text::to_lower(segments[1]),
+                endpoints.channel_prefix() + std::string(segments[0]) + "/" + std::string(segments[1])};
+        }
+    }
+    if (!identity)
+        return std::nullopt;
+    if (segments.size() == used || (segments.size() == used + 1 && is_channel_tab(segments[used])))
+        return identity;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<ChannelIdentity> channel_identity(std::string_view text, const model::ServiceEndpoints& endpoints)
+{
+    text = orvo::text::trim(text);
+    if (text.empty() || text.size() > 2048)
+        return std::nullopt;
+    if (text.starts_with('@'))
+        return handle_identity(text.substr(1), endpoints);
+    std::string_view rest = text;
+    if (!strip_prefix_ignoring_case(rest, "https://") && !strip_prefix_ignoring_case(rest, "http://")) {
+        // A bare channel id; other bare words cannot be told from a name.
+        if (text.size() == channel_id_chars && text.starts_with("UC"))
+            return id_identity(text, endpoints);
+        return std::nullopt;
+    }
+    bool host_matched = false;
+    for (std::string_view const sub : {"", "www.", "m.", "music."}) {
+        std::string_view candidate = rest;
+        if (strip_prefix_ignoring_case(candidate, sub)
+            && strip_prefix_ignoring_case(candidate, orvo::text::to_lower(endpoints.main_host))
+            && (candidate.empty() || candidate.starts_with('/'))) {
+            rest = candidate;
+            host_matched = true;
+            break;
+        }
+    }
+    if (!host_matched || rest.empty())
+        return std::nullopt;
+    rest.remove_prefix(1);
+    rest = rest.substr(0, std::min(rest.find('?'), rest.find('#')));
+    return path_identity(rest, endpoints);
+}
+
+std::vector<std::string> entry_identity_keys(
+    const model::Library& library, std::string_view entry, const model::ServiceEndpoints& endpoints)
+{
+    std::vector<std::string> keys;
+    auto add = [&](std::string key) {
+        if (std::ranges::find(keys, key) == keys.end())
+            keys.push_back(std::move(key));
+    };
+    auto add_channel = [&](const model::Channel& channel) {
+        add("id:" + channel.id);
+        if (auto handle = channel_identity(channel.handle, endpoints))
+            add(std::move(handle->key));
+    };
+    if (auto identity = channel_identity(entry, endpoints))
+        add(std::move(identity->key));
+    else if (is_channel_id(orvo::text::trim(entry)))
+        add("id:" + std::string(orvo::text::trim(entry)));
+    auto const own = keys;
+    for (auto const& channel : library.channels) {
+        if (channel.id.empty())
+            continue;
+        bool names_it = channel.id == entry || std::ranges::find(own, "id:" + channel.id) != own.end();
+        if (!names_it && !channel.handle.empty()) {
+            auto handle = channel_identity(channel.handle, endpoints);
+            names_it = handle && std::ranges::find(own, handle->key) != own.end();
+        }
+        if (names_it)
+            add_channel(channel);
+    }
+    return keys;
+}
+
+} // namespace device_sync

@@ -1,0 +1,138 @@
+#include "sync/import_plan.hpp"
+
+#include "model/library.hpp"
+#include "orvo/base/text.hpp"
+#include "sync/channel_identity.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace device_sync {
+
+namespace {
+
+// What the library says about each channel, by identity key.
+struct LocalChannels {
+    std::map<std::string, const std::string*, std::less<>> subscribed; // the entry that holds it
+    std::map<std::string, std::int64_t, std::less<>> removed_at;
+};
+
+LocalChannels local_channels(const model::Library& library, const model::ServiceEndpoints& endpoints)
+{
+    LocalChannels local;
+    for (auto const& entry : library.subscriptions)
+        for (auto& key : entry_identity_keys(library, entry, endpoints))
+            local.subscribed.try_emplace(std::move(key), &entry);
+    for (auto const& [entry, time] : library.subscription_changes) {
+        if (std::ranges::find(library.subscriptions, entry) != library.subscriptions.end())
+            continue;
+        for (auto& key : entry_identity_keys(library, entry, endpoints)) {
+            auto [slot, inserted] = local.removed_at.try_emplace(std::move(key), time);
+            if (!inserted)
+                slot->second = std::max(slot->second, time);
+        }
+    }
+    return local;
+}
+
+std::int64_t time_or_zero(const std::map<std::string, std::int64_t>& times, const std::string& key)
+{
+    auto found = times.find(key);
+    return found == times.end() ? 0 : found->second;
+}
+
+void plan_channels(ImportPlan& plan, const SyncSnapshot& pulled, const model::Library& library,
+    const model::ServiceEndpoints& endpoints)
+{
+    auto const local = local_channels(library, endpoints);
+
+    // Removals first: the device unsubscribed after this library subscribed.
+    std::map<std::string, std::int64_t, std::less<>> pulled_removed_at;
+    for (auto const& [address, removed_at] : pulled.removals) {
+        auto identity = channel_identity(address, endpoints);
+        if (!identity)
+            continue;
+        auto [slot, inserted] = pulled_removed_at.try_emplace(identity->key, removed_at);
+        if (!inserted)
+            slot->second = std::max(slot->second, removed_at);
+        for (auto const& key : entry_identity_keys(library, identity->link, endpoints)) {
+            auto held = local.subscribed.find(key);
+            if (held == local.subscribed.end())
+                continue;
+            const std::string& entry = *held->second;
+            if (time_or_zero(library.subscription_changes, entry) < removed_at
+                && std::ranges::find(plan.unsubscribe, entry) == plan.unsubscribe.end())
+                plan.unsubscribe.push_back(entry);
+        }
+    }
+
+    std::set<std::string, std::less<>> seen;
+    const std::size_t count = std::min(pulled.channels.size(), pulled_channel_limit);
+    for (std::size_t index = 0; index < count; ++index) {
+        auto const& address = pulled.channels[index];
+        auto identity = channel_identity(address, endpoints);
+        if (!identity || identity->link.size() > pulled_link_max_bytes) {
+            ++plan.refused_channels;
+            continue;
+        }
+        // Every key of the channel: a handle also stands for the id of the library's channel
+        // with that handle, and the other way round.
+        auto keys = entry_identity_keys(library, identity->link, endpoints);
+        auto known = [&](const auto& map) {
+            return std::ranges::any_of(keys, [&](const std::string& key) { return map.contains(key); });
+        };
+        if (known(seen) || known(local.subscribed))
+            continue;
+        seen.insert(keys.begin(), keys.end());
+        // A device that does not say when it subscribed counts as having done so before
+        // anything it could be compared with.
+        const std::int64_t subscribed_at = time_or_zero(pulled.channel_times, address);
+        auto removed_later = [&](const auto& removals) {
+            return std::ranges::any_of(keys, [&](const std::string& key) {
+                auto removed = removals.find(key);
+                return removed != removals.end() && subscribed_at <= removed->second;
+            });
+        };
+        if (removed_later(local.removed_at) || removed_later(pulled_removed_at))
+            continue;
+        plan.subscribe.push_back(std::move(identity->link));
+    }
+}
+
+void plan_history(ImportPlan& plan, const SyncSnapshot& pulled, const model::Library& library,
+    const history_store::HistoryReading& history, std::uint64_t now_ms)
+{
+    std::set<std::string, std::less<>> seen;
+    const std::size_t count = std::min(pulled.history.size(), pulled_history_limit);
+    for (std::size_t index = 0; index < count; ++index) {
+        const std::string_view id = orvo::text::trim(pulled.history[index]);
+        if (id.empty() || id.size() > pulled_video_id_max_bytes || orvo::text::has_control_character(id))
+            continue;
+        if (!seen.emplace(id).second)
+            continue;
+        // Any record counts, removed ones and those older than a clear included: the video is
+        // known here, and what the user did with it stands.
+        if (history.records.contains(std::string(id))
+            || std::ranges::find(library.history, id) != library.history.end())
+            continue;
+        const std::uint64_t watched_at = now_ms >= index ? now_ms - index : 0;
+        plan.history.push_back(history_store::OwnerHistoryAction::SetEntry {std::string(id), watched_at, true,
+            fmt::format("{}:device-sync:{}:{}", library.profile, id, watched_at)});
+    }
+}
+
+} // namespace
+
+ImportPlan plan_import(const SyncSnapshot& pulled, const model::Library& library,
+    const history_store::HistoryReading& history, std::uint64_t now_ms, const model::ServiceEndpoints& endpoints)
+{
+    ImportPlan plan;
+    plan_channels(plan, pulled, library, endpoints);
+    plan_history(plan, pulled, library, history, now_ms);
+    return plan;
+}
+
+} // namespace device_sync

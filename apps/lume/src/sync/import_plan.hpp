@@ -1,0 +1,49 @@
+#pragma once
+
+#include "history_store/history_reading.hpp"
+#include "history_store/owner_history_action.hpp"
+#include "model/service_endpoints.hpp"
+#include "sync/sync_snapshot.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace model {
+struct Library;
+} // namespace model
+
+namespace device_sync {
+
+inline constexpr std::size_t pulled_channel_limit = 100;
+inline constexpr std::size_t pulled_history_limit = 100;
+inline constexpr std::size_t pulled_link_max_bytes = 256;
+inline constexpr std::size_t pulled_video_id_max_bytes = 256;
+
+// What importing one pulled snapshot changes: the subscriptions to add (channel links, one per
+// channel) and to remove (library entries), and the history entries to write.
+struct ImportPlan {
+    std::vector<std::string> subscribe;
+    std::vector<std::string> unsubscribe;
+    std::vector<history_store::OwnerHistoryAction::SetEntry> history;
+    // Channel addresses that name no channel (a watch link, another site) and were not taken.
+    std::size_t refused_channels = 0;
+
+    [[nodiscard]] bool is_empty() const { return subscribe.empty() && unsubscribe.empty() && history.empty(); }
+};
+
+// Decides what a pulled snapshot changes in the library and the owner-local history. Nothing the
+// user did here is undone by a device:
+// - a pulled channel is taken unless the library already subscribes to the same channel under any
+//   spelling, or it was unsubscribed here at or after the time the device subscribed to it;
+// - a pulled removal removes a subscription made here before it, and nothing newer;
+// - a pulled history entry is written only when the history file holds no record of the video at
+//   all, so an entry that is there is never stamped again and one the user removed, or cleared,
+//   stays away. New entries are stamped `now_ms` minus their position in the pulled list.
+// `history` is the reading of the whole history file, removed and cleared entries included.
+[[nodiscard]] ImportPlan plan_import(const SyncSnapshot& pulled, const model::Library& library,
+    const history_store::HistoryReading& history, std::uint64_t now_ms,
+    const model::ServiceEndpoints& endpoints = model::ServiceEndpoints::public_default());
+
+} // namespace device_sync
