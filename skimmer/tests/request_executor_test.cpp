@@ -89,7 +89,11 @@ TEST_F(RequestExecutor, SearchIsOnePostWithTheWebHeadersInOrder)
     EXPECT_EQ(body["params"], "8AEB");
     EXPECT_EQ(body["context"]["client"]["visitorData"], sent.values("x-goog-eom-visitor-id").at(0));
     EXPECT_EQ(body["context"]["client"]["clientVersion"], kServiceVersion);
-    EXPECT_EQ(log_.at(spdlog::level::debug).front(), "getting search(abc)");
+    // Every line of the query names it: its span holds the query text.
+    for (const auto& line : log_.at(spdlog::level::debug)) {
+        EXPECT_TRUE(line.starts_with("search{query=\"abc\"}: ")) << line;
+    }
+    EXPECT_EQ(log_.at(spdlog::level::debug).front(), "search{query=\"abc\"}: getting search(abc)");
 }
 
 TEST_F(RequestExecutor, InvalidUtf8InAQueryIsReplacedInTheBody)
@@ -111,7 +115,7 @@ TEST_F(RequestExecutor, TrendingBrowsesTheTrendingPage)
     const auto body = nlohmann::json::parse(sent.body);
     EXPECT_EQ(body["browseId"], "FEtrending");
     EXPECT_EQ(body["params"], "4gIOGgxtb3N0X3BvcHVsYXI%3D");
-    EXPECT_EQ(log_.at(spdlog::level::debug).front(), "getting trends()");
+    EXPECT_EQ(log_.at(spdlog::level::debug).front(), "trending: getting trends()");
 }
 
 TEST_F(RequestExecutor, ErrorStatusesBecomeTypedErrorsWithoutRepeats)
