@@ -213,9 +213,9 @@ asio::awaitable<std::expected<void, error::Error>> SkimmerQuery::execute(ClientT
                 outcome = std::unexpected(
                     error::http_status(static_cast<std::uint16_t>(status), message.value_or(std::string())));
             }
-        } else if (status >= 300 && status <= 399) {
-            outcome = std::unexpected(error::http_status(static_cast<std::uint16_t>(status), std::string()));
         } else {
+            // Every other status, a redirect not followed included, is read as the
+            // answer: a body that is none fails to read and is repeated like one.
             auto mapped = reader(text, map_context);
             if (mapped) {
                 outcome = std::move(*mapped);

@@ -377,10 +377,8 @@ asio::awaitable<std::expected<std::string, error::Error>> Skimmer::http_request(
     if (status >= 400 && status <= 599) {
         co_return std::unexpected(error::http_status(static_cast<std::uint16_t>(status), error_message(text)));
     }
-    if (status >= 300 && status <= 399) {
-        // A redirect that was not followed (too many, or no address) is no page.
-        co_return std::unexpected(error::http_status(static_cast<std::uint16_t>(status), std::string()));
-    }
+    // Any other answer is the page's text, a redirect that was not followed (too
+    // many, or no address) included: the callers look for what they need in it.
     co_return text;
 }
 
