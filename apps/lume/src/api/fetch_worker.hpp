@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 // The fetch worker: one thread, "lume-fetch", that does all network and subprocess work
 // so that the interface thread never waits.
@@ -35,9 +36,10 @@ void run_fetch_worker(orvo::channel::Sender<FetchReply> replies,
     orvo::channel::Receiver<FetchRequest> requests, FetchWorkerSetup setup);
 
 // Runs one query on the primary backend. With no primary backend it answers none silently;
-// a failure becomes the note "live {query:?}: {error}" and answers none.
-[[nodiscard]] std::optional<backend::BackendResult> serve_backend_query(
-    const backend::Backend* primary, backend::BackendQuery query, orvo::channel::Sender<FetchReply>& replies);
+// a failure becomes the note "live {query:?}: {error}" (none once `stop` is asked to stop)
+// and answers none.
+[[nodiscard]] std::optional<backend::BackendResult> serve_backend_query(const backend::Backend* primary,
+    backend::BackendQuery query, orvo::channel::Sender<FetchReply>& replies, const std::stop_token& stop = {});
 
 // Sends `Connection` "live (skimmer)" (live) or "offline — no live data" (not live).
 void send_live_status(orvo::channel::Sender<FetchReply>& replies, bool live);
