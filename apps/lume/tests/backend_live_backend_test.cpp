@@ -537,5 +537,33 @@ TEST_F(LiveNetwork, OpeningAVideoFetchesItsWatchPageOnceAndASearchIsOneRequest)
     EXPECT_EQ(count_api(stub_, "next", "video_id"), 2U);
 }
 
+TEST_F(LiveNetwork, TheApplicationStopsTheRequestTheWorkerServes)
+{
+    stub_.route([gate = gate_](std::string_view endpoint, const nlohmann::json& body) -> std::optional<Reply> {
+        if (endpoint == "search" && body.value("query", "") == "stalls") {
+            gate->wait();
+        }
+        return fixtures(endpoint, body);
+    });
+    api::FetchHandle handle = api::spawn_fetch_worker(live_worker(stub_));
+    lume_test::submit(handle, api::FetchRequest::Search {"stalls"});
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (count_api(stub_, "search", "query") == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_EQ(count_api(stub_, "search", "query"), 1U) << "the search never reached the service";
+    // The screen that asked is left; the next screen asks for its own search.
+    handle.stop_running();
+    lume_test::submit(handle, api::FetchRequest::Search {"tiny synth"});
+    const auto replies = lume_test::summaries(lume_test::replies_through(
+        handle, "Search tiny synth [tinySynth01] channels [UCsynthlab00000000000000] playlists [PLsynthBasics01]"));
+    // The stopped search ends as a failed one does, without a note about its failure.
+    EXPECT_EQ(std::ranges::count(replies, "Search stalls [] channels [] playlists []"), 1) << fmt::format(
+        "{}", fmt::join(replies, " | "));
+    for (const auto& reply : replies) {
+        EXPECT_FALSE(reply.starts_with("Note") && reply.find("stopped") != std::string::npos) << reply;
+    }
+}
+
 } // namespace
 } // namespace backend::live::network_test
