@@ -47,7 +47,7 @@ void BM_ConcurrentSearches(benchmark::State& state)
     const auto query = client.query();
     std::int64_t failures = 0;
     for (auto _ : state) {
-        std::vector<std::future<std::expected<skimmer::client::response::search::Search, skimmer::error::Error>>> runs;
+        std::vector<std::future<std::expected<skimmer::model::SearchResult, skimmer::error::Error>>> runs;
         runs.reserve(static_cast<std::size_t>(in_flight));
         for (int i = 0; i < in_flight; ++i) {
             runs.push_back(asio::co_spawn(runtime.executor(), query.search("abc"), asio::use_future));

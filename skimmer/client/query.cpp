@@ -1,14 +1,19 @@
 #include "skimmer/client/query.hpp"
 
 #include "skimmer/client/logger.hpp"
+#include "skimmer/client/mapper/list_mapper.hpp"
+#include "skimmer/client/mapper/page_mapper.hpp"
+#include "skimmer/client/query_span.hpp"
 #include "skimmer/client/response/error_response.hpp"
 #include "skimmer/client/sapisid_hash.hpp"
 #include "skimmer/util/retry.hpp"
+#include "orvo/base/debug.hpp"
 #include "orvo/base/utf8.hpp"
 
 #include <fmt/format.h>
 
 #include <cstdlib>
+#include <limits>
 
 namespace skimmer::client {
 
@@ -51,6 +56,16 @@ const std::string& SkimmerQuery::origin_of(ClientType type) const
 asio::awaitable<std::expected<Request, error::Error>> SkimmerQuery::request_builder(
     ClientType type, std::string_view endpoint, std::optional<std::string> visitor_data) const
 {
+    std::string version;
+    if (is_web(type)) {
+        version = co_await client_.get_client_version(type);
+    }
+    co_return co_await build_request(type, endpoint, std::move(visitor_data), std::move(version));
+}
+
+asio::awaitable<std::expected<Request, error::Error>> SkimmerQuery::build_request(ClientType type,
+    std::string_view endpoint, std::optional<std::string> visitor_data, std::string version) const
+{
     const Origins& origins = client_.settings().origins;
     Request request {Method::Post, fmt::format("{}/youtubei/v1/{}?prettyPrint=false", origin_of(type), endpoint)};
     request.timeout = client_.settings().request_timeout;
@@ -63,13 +78,13 @@ asio::awaitable<std::expected<Request, error::Error>> SkimmerQuery::request_buil
         const std::string& site = type == ClientType::Desktop ? origins.desktop : origins.music;
         request.header("origin", site).header("referer", site).header("cookie", std::string(kConsentCookie));
         request.header("X-YouTube-Client-Name", std::string(client_number(type)));
-        request.header("X-YouTube-Client-Version", co_await client_.get_client_version(type));
+        request.header("X-YouTube-Client-Version", version);
         break;
     }
     case ClientType::Tv:
         request.header("origin", origins.desktop).header("referer", origins.desktop + "/tv");
         request.header("X-YouTube-Client-Name", std::string(client_number(type)));
-        request.header("X-YouTube-Client-Version", co_await client_.get_client_version(type));
+        request.header("X-YouTube-Client-Version", std::move(version));
         break;
     case ClientType::Android:
     case ClientType::Ios:
@@ -155,11 +170,17 @@ asio::awaitable<std::expected<void, error::Error>> SkimmerQuery::execute(ClientT
             }
             visitor_data = std::move(*pooled);
         }
-        const RequestContext context = co_await get_context(type, !call.unlocalized, visitor_data);
+        // One version for the attempt's context and headers: the lookup is asked once.
+        std::string version(fixed_version(type).value_or(""));
+        if (is_web(type)) {
+            version = co_await client_.get_client_version(type);
+        }
+        const RequestContext context = make_context(
+            type, version, client_.settings().origins, options_, !call.unlocalized, visitor_data);
         const MapContext map_context {
             id, options_.utc_offset_minutes, visitor_data, type, options_.authenticated, call};
 
-        auto request = co_await request_builder(type, endpoint, visitor_data);
+        auto request = co_await build_request(type, endpoint, visitor_data, std::move(version));
         if (!request) {
             co_return std::unexpected(std::move(request.error()));
         }
@@ -192,9 +213,9 @@ asio::awaitable<std::expected<void, error::Error>> SkimmerQuery::execute(ClientT
                 outcome = std::unexpected(
                     error::http_status(static_cast<std::uint16_t>(status), message.value_or(std::string())));
             }
-        } else if (status >= 300 && status <= 399) {
-            outcome = std::unexpected(error::http_status(static_cast<std::uint16_t>(status), std::string()));
         } else {
+            // Every other status, a redirect not followed included, is read as the
+            // answer: a body that is none fails to read and is repeated like one.
             auto mapped = reader(text, map_context);
             if (mapped) {
                 outcome = std::move(*mapped);
@@ -224,64 +245,139 @@ asio::awaitable<std::expected<void, error::Error>> SkimmerQuery::execute(ClientT
     }
 }
 
-asio::awaitable<std::expected<response::search::Search, error::Error>> SkimmerQuery::search(std::string query) const
+namespace {
+
+std::string debug_quoted(std::string_view text)
 {
-    Json body = search_body(query, "8AEB");
-    co_return co_await execute_request_ctx<response::search::Search>(ClientType::Desktop, "search", std::move(query),
-        "search", std::move(body), {}, read_as<response::search::Search>());
+    std::string out;
+    orvo::debug::write_quoted(out, text);
+    return out;
 }
 
-asio::awaitable<std::expected<response::search::Search, error::Error>> SkimmerQuery::search_filter(
+template<class T> Mapped<T> mapped_of(mapper::MappedPage<T> page)
+{
+    return Mapped<T> {std::move(page.value), std::move(page.warnings)};
+}
+
+Mapper<model::SearchResult> search_mapper()
+{
+    return read_and_map<response::search::Search, model::SearchResult>(
+        [](response::search::Search answer,
+            const MapContext& context) -> std::expected<Mapped<model::SearchResult>, error::ExtractionError> {
+            auto mapped = mapper::map_search(answer, context.visitor_data);
+            return Mapped<model::SearchResult> {std::move(mapped.result), std::move(mapped.warnings)};
+        });
+}
+
+} // namespace
+
+asio::awaitable<std::expected<model::SearchResult, error::Error>> SkimmerQuery::search(std::string query) const
+{
+    std::string span = fmt::format("search{{query={}}}", debug_quoted(query));
+    Json body = search_body(query, "8AEB");
+    co_return co_await in_span(std::move(span),
+        execute_request_ctx<model::SearchResult>(
+            ClientType::Desktop, "search", std::move(query), "search", std::move(body), {}, search_mapper()));
+}
+
+asio::awaitable<std::expected<model::SearchResult, error::Error>> SkimmerQuery::search_filter(
     std::string query, param::search_filter::SearchFilter filter) const
 {
+    std::string span = fmt::format("search_filter{{query={} filter={}}}", debug_quoted(query), filter.debug());
     Json body = search_body(query, filter.encode());
-    co_return co_await execute_request_ctx<response::search::Search>(ClientType::Desktop, "search_filter",
-        std::move(query), "search", std::move(body), {}, read_as<response::search::Search>());
+    co_return co_await in_span(std::move(span),
+        execute_request_ctx<model::SearchResult>(
+            ClientType::Desktop, "search_filter", std::move(query), "search", std::move(body), {}, search_mapper()));
 }
 
-asio::awaitable<std::expected<response::video_details::VideoDetails, error::Error>> SkimmerQuery::video_details(
+asio::awaitable<std::expected<model::VideoDetails, error::Error>> SkimmerQuery::video_details(
     std::string video_id) const
 {
+    std::string span = fmt::format("video_details{{id={}}}", debug_quoted(video_id));
     Json body = video_body(video_id);
-    co_return co_await execute_request_ctx<response::video_details::VideoDetails>(ClientType::Desktop,
-        "video_details", std::move(video_id), "next", std::move(body), {},
-        read_as<response::video_details::VideoDetails>());
+    auto map = read_and_map<response::video_details::VideoDetails, model::VideoDetails>(
+        [](response::video_details::VideoDetails answer, const MapContext& context)
+            -> std::expected<Mapped<model::VideoDetails>, error::ExtractionError> {
+            auto mapped = mapper::map_video_details(answer, context.id);
+            if (!mapped) {
+                return std::unexpected(std::move(mapped.error()));
+            }
+            return mapped_of(std::move(*mapped));
+        });
+    co_return co_await in_span(std::move(span),
+        execute_request_ctx<model::VideoDetails>(
+            ClientType::Desktop, "video_details", std::move(video_id), "next", std::move(body), {}, std::move(map)));
 }
 
-asio::awaitable<std::expected<CommentsPage, error::Error>> SkimmerQuery::video_comments(
+asio::awaitable<std::expected<model::Paginator<model::Comment>, error::Error>> SkimmerQuery::video_comments(
     std::string token, std::optional<std::string> visitor_data) const
 {
+    std::string span = fmt::format("video_comments{{ctoken={} visitor_data={}}}", debug_quoted(token),
+        visitor_data ? fmt::format("Some({})", debug_quoted(*visitor_data)) : std::string("None"));
     Json body = continuation_body(token);
-    auto comments = co_await execute_request_ctx<response::video_details::VideoComments>(ClientType::Desktop,
-        "video_comments", std::move(token), "next", std::move(body), {},
-        read_as<response::video_details::VideoComments>());
+    auto map = read_and_map<response::video_details::VideoComments, model::Paginator<model::Comment>>(
+        [](response::video_details::VideoComments answer, const MapContext&)
+            -> std::expected<Mapped<model::Paginator<model::Comment>>, error::ExtractionError> {
+            return mapped_of(mapper::map_comments(answer, std::numeric_limits<std::size_t>::max()));
+        });
+    auto comments = co_await in_span(std::move(span),
+        execute_request_ctx<model::Paginator<model::Comment>>(
+            ClientType::Desktop, "video_comments", std::move(token), "next", std::move(body), {}, std::move(map)));
     if (!comments) {
         co_return std::unexpected(std::move(comments.error()));
     }
-    co_return CommentsPage {std::move(*comments), std::move(visitor_data)};
+    comments->visitor_data = std::move(visitor_data);
+    co_return std::move(*comments);
 }
 
-asio::awaitable<std::expected<response::playlist::Playlist, error::Error>> SkimmerQuery::playlist(
-    std::string playlist_id) const
+asio::awaitable<std::expected<model::Playlist, error::Error>> SkimmerQuery::playlist(std::string playlist_id) const
 {
+    std::string span = fmt::format("playlist{{id={}}}", debug_quoted(playlist_id));
     Json body = browse_body("VL" + playlist_id);
-    co_return co_await execute_request_ctx<response::playlist::Playlist>(ClientType::Desktop, "playlist",
-        std::move(playlist_id), "browse", std::move(body), {}, read_as<response::playlist::Playlist>());
+    auto map = read_and_map<response::playlist::Playlist, model::Playlist>(
+        [](response::playlist::Playlist answer,
+            const MapContext& context) -> std::expected<Mapped<model::Playlist>, error::ExtractionError> {
+            auto mapped = mapper::map_playlist_page(answer, context.id);
+            if (!mapped) {
+                return std::unexpected(std::move(mapped.error()));
+            }
+            return mapped_of(std::move(*mapped));
+        });
+    co_return co_await in_span(std::move(span),
+        execute_request_ctx<model::Playlist>(
+            ClientType::Desktop, "playlist", std::move(playlist_id), "browse", std::move(body), {}, std::move(map)));
 }
 
-asio::awaitable<std::expected<response::channel::Channel, error::Error>> SkimmerQuery::channel_videos(
+asio::awaitable<std::expected<model::Channel, error::Error>> SkimmerQuery::channel_videos(
     std::string channel_id) const
 {
+    std::string span = fmt::format("channel_videos{{id={}}}", debug_quoted(channel_id));
     Json body = channel_body(channel_id, param::ChannelTab::Videos, std::nullopt);
-    co_return co_await execute_request_ctx<response::channel::Channel>(ClientType::Desktop, "channel_videos",
-        std::move(channel_id), "browse", std::move(body), {}, read_as<response::channel::Channel>());
+    auto map = read_and_map<response::channel::Channel, model::Channel>(
+        [](response::channel::Channel answer,
+            const MapContext& context) -> std::expected<Mapped<model::Channel>, error::ExtractionError> {
+            auto mapped = mapper::map_channel_page(answer, context.id);
+            if (!mapped) {
+                return std::unexpected(std::move(mapped.error()));
+            }
+            return mapped_of(std::move(*mapped));
+        });
+    co_return co_await in_span(std::move(span),
+        execute_request_ctx<model::Channel>(ClientType::Desktop, "channel_videos", std::move(channel_id), "browse",
+            std::move(body), {}, std::move(map)));
 }
 
-asio::awaitable<std::expected<response::trends::Trending, error::Error>> SkimmerQuery::trending() const
+asio::awaitable<std::expected<std::vector<model::VideoItem>, error::Error>> SkimmerQuery::trending() const
 {
     Json body = browse_params_body("FEtrending", "4gIOGgxtb3N0X3BvcHVsYXI%3D");
-    co_return co_await execute_request_ctx<response::trends::Trending>(ClientType::Desktop, "trends", "", "browse",
-        std::move(body), {}, read_as<response::trends::Trending>());
+    auto map = read_and_map<response::trends::Trending, std::vector<model::VideoItem>>(
+        [](response::trends::Trending answer,
+            const MapContext&) -> std::expected<Mapped<std::vector<model::VideoItem>>, error::ExtractionError> {
+            return mapped_of(mapper::map_trending(answer));
+        });
+    co_return co_await in_span("trending",
+        execute_request_ctx<std::vector<model::VideoItem>>(
+            ClientType::Desktop, "trends", "", "browse", std::move(body), {}, std::move(map)));
 }
 
 } // namespace skimmer::client

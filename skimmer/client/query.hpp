@@ -10,6 +10,8 @@
 #include "skimmer/client/settings.hpp"
 #include "skimmer/client/skimmer.hpp"
 #include "skimmer/error.hpp"
+#include "skimmer/model/items.hpp"
+#include "skimmer/model/pages.hpp"
 #include "skimmer/param/search_filter.hpp"
 #include "orvo/net/async/request.hpp"
 
@@ -43,23 +45,21 @@ template<class T> struct Mapped {
 template<class T>
 using Mapper = std::function<std::expected<Mapped<T>, error::ExtractionError>(std::string_view, const MapContext&)>;
 
-// A mapper that returns the record a response reader makes of the body.
-template<class Record> Mapper<Record> read_as()
+// A mapper that reads the body as `Record` and maps the record with `map`
+// (record, context) -> expected<Mapped<T>, ExtractionError>. A body that does
+// not read fails with the reader's message as invalid data.
+template<class Record, class T, class Map> Mapper<T> read_and_map(Map map)
 {
-    return [](std::string_view body, const MapContext&) -> std::expected<Mapped<Record>, error::ExtractionError> {
+    return [map = std::move(map)](std::string_view body, const MapContext& context)
+               -> std::expected<Mapped<T>, error::ExtractionError> {
         auto record = Record::deserialize(body);
         if (!record) {
-            return std::unexpected(error::ExtractionError {error::ExtractionError::InvalidData {record.error().to_string()}});
+            return std::unexpected(
+                error::ExtractionError {error::ExtractionError::InvalidData {record.error().to_string()}});
         }
-        return Mapped<Record> {std::move(*record), {}};
+        return map(std::move(*record), context);
     };
 }
-
-// A comment page with the visitor data its caller gave.
-struct CommentsPage {
-    response::video_details::VideoComments comments;
-    std::optional<std::string> visitor_data;
-};
 
 // The service client with a query's options: builds, sends and repeats the
 // API requests of one query. A plain value; keep it alive while a task it
@@ -77,7 +77,10 @@ public:
         ClientType type, std::string_view endpoint, std::optional<std::string> visitor_data) const;
 
     // Runs one query: visitor data, context, request, answer, mapping, and
-    // repeated attempts with fresh visitor data while the error allows it.
+    // repeated attempts with fresh visitor data while the error allows it. The
+    // mapper runs inside each attempt: an answer that reads but does not map is
+    // repeated like one that does not read, and the warnings of the mapped
+    // answer fail a strict query.
     template<class T>
     [[nodiscard]] asio::awaitable<std::expected<T, error::Error>> execute_request_ctx(ClientType type,
         std::string operation, std::string id, std::string endpoint, Json body, CallOptions call,
@@ -103,19 +106,21 @@ public:
 
     void remove_visitor_data(std::string_view visitor_data) const;
 
-    [[nodiscard]] asio::awaitable<std::expected<response::search::Search, error::Error>> search(
-        std::string query) const;
-    [[nodiscard]] asio::awaitable<std::expected<response::search::Search, error::Error>> search_filter(
+    // The queries. Each runs inside a diagnostic span named after it, with its
+    // arguments (`search{query="abc"}`), and returns the mapped answer. The
+    // query object must outlive the task: copy it into the task that awaits it.
+    [[nodiscard]] asio::awaitable<std::expected<model::SearchResult, error::Error>> search(std::string query) const;
+    [[nodiscard]] asio::awaitable<std::expected<model::SearchResult, error::Error>> search_filter(
         std::string query, param::search_filter::SearchFilter filter) const;
-    [[nodiscard]] asio::awaitable<std::expected<response::video_details::VideoDetails, error::Error>> video_details(
+    [[nodiscard]] asio::awaitable<std::expected<model::VideoDetails, error::Error>> video_details(
         std::string video_id) const;
-    [[nodiscard]] asio::awaitable<std::expected<CommentsPage, error::Error>> video_comments(
+    // Every comment of the page; its visitor data is the one given here.
+    [[nodiscard]] asio::awaitable<std::expected<model::Paginator<model::Comment>, error::Error>> video_comments(
         std::string token, std::optional<std::string> visitor_data) const;
-    [[nodiscard]] asio::awaitable<std::expected<response::playlist::Playlist, error::Error>> playlist(
-        std::string playlist_id) const;
-    [[nodiscard]] asio::awaitable<std::expected<response::channel::Channel, error::Error>> channel_videos(
+    [[nodiscard]] asio::awaitable<std::expected<model::Playlist, error::Error>> playlist(std::string playlist_id) const;
+    [[nodiscard]] asio::awaitable<std::expected<model::Channel, error::Error>> channel_videos(
         std::string channel_id) const;
-    [[nodiscard]] asio::awaitable<std::expected<response::trends::Trending, error::Error>> trending() const;
+    [[nodiscard]] asio::awaitable<std::expected<std::vector<model::VideoItem>, error::Error>> trending() const;
 
     [[nodiscard]] const QueryOptions& options() const { return options_; }
 
@@ -126,6 +131,10 @@ private:
     [[nodiscard]] asio::awaitable<std::expected<void, error::Error>> execute(ClientType type, std::string operation,
         std::string id, std::string endpoint, Json body, CallOptions call, AttemptReader reader) const;
     [[nodiscard]] const std::string& origin_of(ClientType type) const;
+    // The request of `request_builder` with the version already chosen.
+    [[nodiscard]] asio::awaitable<std::expected<orvo::net::async::Request, error::Error>> build_request(
+        ClientType type, std::string_view endpoint, std::optional<std::string> visitor_data,
+        std::string version) const;
 
     Skimmer client_;
     QueryOptions options_;

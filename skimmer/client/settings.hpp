@@ -47,6 +47,13 @@ struct ClientSettings {
     // How often a failed attempt is repeated (so at most retry_count + 1 attempts).
     std::uint32_t retry_count = 2;
     std::chrono::milliseconds request_timeout {std::chrono::seconds(20)};
+    // How long a query waits for a client-version lookup, all its attempts
+    // included. Past it the query goes out with the built-in version while the
+    // lookup goes on in the background for the queries after it.
+    std::chrono::milliseconds version_lookup_budget {std::chrono::seconds(3)};
+    // How long a caller that blocks on one query waits for it, everything
+    // included (the live backend); past it the query is abandoned.
+    std::chrono::milliseconds query_deadline {std::chrono::seconds(30)};
     // Visitor data kept before the oldest is dropped, and uses between refreshes.
     std::size_t visitor_data_pool_size = 10;
     std::uint32_t visitor_data_use_limit = 20;

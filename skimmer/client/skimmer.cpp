@@ -9,6 +9,13 @@
 #include "orvo/base/utf8.hpp"
 #include "orvo/net/async/async_mutex.hpp"
 
+#include <asio/co_spawn.hpp>
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/experimental/concurrent_channel.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+
 #include <fmt/format.h>
 
 #include <array>
@@ -21,6 +28,20 @@ using orvo::net::async::AsyncMutex;
 using orvo::net::async::Method;
 using orvo::net::async::Request;
 
+namespace {
+
+// Tells a caller waiting for a version lookup that it has ended.
+using LookupSignal = asio::experimental::concurrent_channel<void(asio::error_code, int)>;
+
+struct VersionLookup {
+    bool running = false;
+    // The end of the budget that began with the lookup.
+    std::chrono::steady_clock::time_point deadline;
+    std::vector<std::shared_ptr<LookupSignal>> waiters;
+};
+
+} // namespace
+
 struct Skimmer::Inner {
     ClientSettings settings;
     asio::any_io_executor executor;
@@ -31,8 +52,10 @@ struct Skimmer::Inner {
     mutable std::mutex cache_mutex;
     std::map<ClientType, CacheEntry<ClientData>> versions; // guarded by cache_mutex
     CacheEntry<DeobfData> deobf; // guarded by cache_mutex
-    // One lookup per web profile at a time; held across the page fetches.
-    mutable std::array<AsyncMutex, kWebClientTypes.size()> lookup_locks;
+    // The running version lookup of each web profile, and who waits for it.
+    std::map<ClientType, VersionLookup> lookups; // guarded by cache_mutex
+    // When each profile's fallback was last logged as a warning.
+    std::map<ClientType, util::DateTime> fallback_warned; // guarded by cache_mutex
 
     mutable std::shared_mutex token_mutex;
     std::optional<OauthToken> oauth_token; // guarded by token_mutex
@@ -138,16 +161,9 @@ asio::awaitable<std::string> Skimmer::get_client_version(ClientType type) const
     if (const auto fixed = fixed_version(type)) {
         co_return std::string(*fixed);
     }
-    {
-        // A fresh entry needs no lookup lock: most requests end here.
-        std::lock_guard lock(inner_->cache_mutex);
-        if (const ClientData* fresh = inner_->versions[type].fresh(inner_->clock->now())) {
-            co_return fresh->version;
-        }
-    }
-    const auto index = static_cast<std::size_t>(type);
-    AsyncMutex::Guard lookup = co_await inner_->lookup_locks.at(index).lock();
-    std::optional<std::string> known;
+    std::shared_ptr<LookupSignal> signal;
+    std::chrono::steady_clock::time_point deadline;
+    bool start = false;
     {
         std::lock_guard lock(inner_->cache_mutex);
         const CacheEntry<ClientData>& entry = inner_->versions[type];
@@ -155,20 +171,71 @@ asio::awaitable<std::string> Skimmer::get_client_version(ClientType type) const
         if (const ClientData* fresh = entry.fresh(now)) {
             co_return fresh->version;
         }
-        if (entry.data) {
-            known = entry.data->version;
-        }
         if (!entry.retry_allowed(now)) {
-            if (known) {
-                logger().warn("using the last known {} client version while lookups are blocked", debug_name(type));
-                co_return *known;
-            }
-            logger().warn("falling back to hardcoded {} client version", debug_name(type));
-            co_return std::string(builtin_version(type));
+            co_return fallback_version(type, {});
         }
+        VersionLookup& lookup = inner_->lookups[type];
+        const auto steady_now = std::chrono::steady_clock::now();
+        if (!lookup.running) {
+            lookup.running = true;
+            lookup.deadline = steady_now + inner_->settings.version_lookup_budget;
+            start = true;
+        } else if (steady_now >= lookup.deadline) {
+            co_return fallback_version(type, "the client version lookup takes too long");
+        }
+        signal = std::make_shared<LookupSignal>(inner_->executor, 1);
+        lookup.waiters.push_back(signal);
+        deadline = lookup.deadline;
     }
+    if (start) {
+        // A task of its own, so that it outlives the budget of the query that
+        // started it; it runs on that query's executor, inside its span.
+        asio::co_spawn(
+            co_await asio::this_coro::executor,
+            [](Skimmer self, ClientType profile) -> asio::awaitable<void> {
+                co_await self.run_version_lookup(profile);
+            }(*this, type),
+            [](std::exception_ptr) { });
+    }
+    {
+        using namespace asio::experimental::awaitable_operators;
+        asio::steady_timer budget(co_await asio::this_coro::executor, deadline);
+        co_await (signal->async_receive(asio::experimental::as_tuple(asio::use_awaitable))
+            || budget.async_wait(asio::experimental::as_tuple(asio::use_awaitable)));
+    }
+    std::lock_guard lock(inner_->cache_mutex);
+    VersionLookup& lookup = inner_->lookups[type];
+    std::erase(lookup.waiters, signal);
+    if (const ClientData* fresh = inner_->versions[type].fresh(inner_->clock->now())) {
+        co_return fresh->version;
+    }
+    co_return fallback_version(type, lookup.running ? "the client version lookup takes too long" : "");
+}
+
+std::string Skimmer::fallback_version(ClientType type, std::string_view reason) const
+{
+    const CacheEntry<ClientData>& entry = inner_->versions[type];
+    const util::DateTime now = inner_->clock->now();
+    const auto warned = inner_->fallback_warned.find(type);
+    const bool warn = warned == inner_->fallback_warned.end() || now - warned->second >= std::chrono::hours(1);
+    if (warn) {
+        inner_->fallback_warned[type] = now;
+    }
+    const std::string prefix = reason.empty() ? std::string() : fmt::format("{}, ", reason);
+    const auto level = warn ? spdlog::level::warn : spdlog::level::debug;
+    if (entry.data) {
+        logger().log(level, "{}using the last known {} client version", prefix, debug_name(type));
+        return entry.data->version;
+    }
+    logger().log(level, "{}falling back to hardcoded {} client version", prefix, debug_name(type));
+    return std::string(builtin_version(type));
+}
+
+asio::awaitable<void> Skimmer::run_version_lookup(ClientType type) const
+{
     logger().debug("getting {} client version", debug_name(type));
     auto found = co_await look_up_version(type);
+    std::vector<std::shared_ptr<LookupSignal>> waiters;
     {
         std::lock_guard lock(inner_->cache_mutex);
         CacheEntry<ClientData>& entry = inner_->versions[type];
@@ -176,19 +243,18 @@ asio::awaitable<std::string> Skimmer::get_client_version(ClientType type) const
             entry = CacheEntry<ClientData>::made(ClientData {*found}, inner_->clock->now_sec());
         } else {
             entry.mark_failed(inner_->clock->now_sec(), 1);
+            // Logged before the waiters wake, so that the warning carries the error.
+            static_cast<void>(fallback_version(type, found.error().to_string()));
         }
+        VersionLookup& lookup = inner_->lookups[type];
+        lookup.running = false;
+        waiters = std::move(lookup.waiters);
+        lookup.waiters.clear();
     }
-    lookup.release();
+    for (const auto& waiter : waiters) {
+        waiter->try_send(asio::error_code {}, 0);
+    }
     store_cache();
-    if (found) {
-        co_return std::move(*found);
-    }
-    if (known) {
-        logger().warn("{}, using the last known {} client version", found.error().to_string(), debug_name(type));
-        co_return *known;
-    }
-    logger().warn("{}, falling back to hardcoded {} client version", found.error().to_string(), debug_name(type));
-    co_return std::string(builtin_version(type));
 }
 
 asio::awaitable<std::expected<std::string, error::Error>> Skimmer::look_up_version(ClientType type) const
@@ -311,10 +377,8 @@ asio::awaitable<std::expected<std::string, error::Error>> Skimmer::http_request(
     if (status >= 400 && status <= 599) {
         co_return std::unexpected(error::http_status(static_cast<std::uint16_t>(status), error_message(text)));
     }
-    if (status >= 300 && status <= 399) {
-        // A redirect that was not followed (too many, or no address) is no page.
-        co_return std::unexpected(error::http_status(static_cast<std::uint16_t>(status), std::string()));
-    }
+    // Any other answer is the page's text, a redirect that was not followed (too
+    // many, or no address) included: the callers look for what they need in it.
     co_return text;
 }
 

@@ -34,7 +34,12 @@ public:
     // The version a web profile announces: the cached one while it is less than
     // a day old, else one looked up on the service's pages. A failed lookup
     // blocks lookups for an hour; meanwhile the last version learned is used, or
-    // the built-in one when none was. Never fails.
+    // the built-in one when none was. Never fails, and never waits longer than
+    // the lookup budget: one lookup per profile runs at a time, as a task of its
+    // own, and every caller waits for it until the budget that began with it is
+    // spent; past that, callers take the fallback at once while the lookup may
+    // still finish for later queries. Falling back is logged as a warning once
+    // an hour per profile.
     [[nodiscard]] asio::awaitable<std::string> get_client_version(ClientType type) const;
 
     // Hands the cache document to the cache storage, when there is one.
@@ -73,6 +78,10 @@ private:
     explicit Skimmer(std::shared_ptr<Inner> inner);
 
     [[nodiscard]] asio::awaitable<std::expected<std::string, error::Error>> look_up_version(ClientType type) const;
+    [[nodiscard]] asio::awaitable<void> run_version_lookup(ClientType type) const;
+    // The version to use without a fresh one; logs why, once an hour as a
+    // warning. Called with the cache lock held.
+    [[nodiscard]] std::string fallback_version(ClientType type, std::string_view reason) const;
     [[nodiscard]] asio::awaitable<std::expected<OauthToken, error::Error>> refresh(OauthToken sent) const;
 
     std::shared_ptr<Inner> inner_;

@@ -1,6 +1,7 @@
 #include "skimmer/client/visitor_data.hpp"
 
 #include "skimmer/client/logger.hpp"
+#include "skimmer/client/query_span.hpp"
 #include "skimmer/util/page_pattern.hpp"
 #include "skimmer/util/retry.hpp"
 #include "orvo/base/utf8.hpp"
@@ -84,6 +85,9 @@ asio::awaitable<std::expected<std::string, error::Error>> VisitorDataCache::get(
     const std::uint32_t previous = state_->uses.fetch_add(1);
     if (previous >= state_->use_limit) {
         state_->uses.store(0);
+        // The refresh runs outside the span of the query that starts it, also in
+        // the first steps it may take on this thread.
+        const QuerySpan::Scope outside(nullptr);
         asio::co_spawn(state_->executor, refresh(state_), asio::detached);
     }
     std::optional<std::string> picked;

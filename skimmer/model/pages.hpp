@@ -1,6 +1,7 @@
 #pragma once
 
 #include "skimmer/model/items.hpp"
+#include "skimmer/model/rich_text.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -12,7 +13,7 @@ namespace skimmer::model {
 
 struct Comment {
     std::optional<ChannelTag> author;
-    std::string text;
+    richtext::RichText text;
     std::string publish_date;
     std::optional<std::uint32_t> like_count;
     std::optional<std::uint32_t> reply_count;
@@ -24,7 +25,8 @@ struct Comment {
 struct VideoDetails {
     std::string id;
     std::string name;
-    std::string description;
+    richtext::RichText description;
+    // A channel whose owner could not be read has an empty id.
     ChannelTag channel;
     std::optional<std::uint64_t> view_count;
     std::optional<std::uint32_t> like_count;

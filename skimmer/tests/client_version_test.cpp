@@ -1,5 +1,9 @@
 #include "client_fixture.hpp"
 
+#include <condition_variable>
+#include <memory>
+#include <thread>
+
 namespace skimmer::tests {
 namespace {
 
@@ -77,16 +81,87 @@ TEST_F(ClientVersions, FailedLookupBlocksLookupsForAnHour)
     EXPECT_EQ(entry["failed_version"], "0.11.4");
     EXPECT_TRUE(entry["data"].is_null());
 
+    EXPECT_EQ(log_.at(spdlog::level::warn),
+        (std::vector<std::string> {"http status 500, falling back to hardcoded Desktop client version"}));
+
+    // Blocked for the hour: no request, the built-in version, and no further
+    // warning however many queries ask.
     const std::size_t sent = stub_.server().request_count();
     clock_->advance(30min);
-    EXPECT_EQ(run(client.get_client_version(ClientType::Desktop)), "2.20241216.05.00");
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(run(client.get_client_version(ClientType::Desktop)), "2.20241216.05.00");
+    }
     EXPECT_EQ(stub_.server().request_count(), sent);
-    EXPECT_EQ(log_.at(spdlog::level::warn).back(), "falling back to hardcoded Desktop client version");
+    EXPECT_EQ(log_.at(spdlog::level::warn).size(), 1U);
+    EXPECT_EQ(log_.at(spdlog::level::debug).back(), "falling back to hardcoded Desktop client version");
 
-    // Once the hour is over, the next lookup goes out again.
+    // Once the hour is over, the next lookup goes out again, and its failure is
+    // worth a warning again.
     clock_->advance(31min);
     static_cast<void>(run(client.get_client_version(ClientType::Desktop)));
     EXPECT_GT(stub_.server().request_count(), sent);
+    EXPECT_EQ(log_.at(spdlog::level::warn).size(), 2U);
+}
+
+// Holds the requests that wait on it until it opens.
+class Gate {
+public:
+    void wait()
+    {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [this] { return open_; });
+    }
+
+    void open()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false; // guarded by mutex_
+};
+
+TEST_F(ClientVersions, AStalledLookupGivesWayToItsBudgetAndServesLaterQueries)
+{
+    auto gate = std::make_shared<Gate>();
+    // Opened when the test ends at the latest, so that no server thread is left waiting.
+    const std::unique_ptr<Gate, void (*)(Gate*)> open_at_end(gate.get(), [](Gate* g) { g->open(); });
+    stub_.route([gate](const RecordedRequest& request) -> std::optional<Reply> {
+        if (request.target == "/www/sw.js") {
+            gate->wait();
+        }
+        return std::nullopt;
+    });
+    auto settings = this->settings();
+    settings.version_lookup_budget = 300ms;
+    const auto client = make_client(settings);
+
+    // While the script stalls, the first caller waits out the budget and the
+    // callers after it do not wait at all: none of them may queue behind the lookup.
+    for (int i = 0; i < 4; ++i) {
+        auto version
+            = asio::co_spawn(runtime_.executor(), client.get_client_version(ClientType::Desktop), asio::use_future);
+        ASSERT_EQ(version.wait_for(10s), std::future_status::ready) << "call " << i << " waited for the stalled lookup";
+        EXPECT_EQ(version.get(), "2.20241216.05.00");
+    }
+    EXPECT_EQ(log_.at(spdlog::level::warn),
+        (std::vector<std::string> {
+            "the client version lookup takes too long, falling back to hardcoded Desktop client version"}));
+
+    // The lookup finishes in the background and serves the next query.
+    gate->open();
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!client.client_versions().at(ClientType::Desktop).data && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(run(client.get_client_version(ClientType::Desktop)), kServiceVersion);
+    EXPECT_EQ(stub_.server().requests_to("/www/sw.js").size(), 1U);
 }
 
 TEST_F(ClientVersions, BlockedLookupsUseTheLastVersionLearned)
@@ -134,10 +209,13 @@ TEST_F(ClientVersions, WithoutStorageNothingIsWrittenOrLogged)
     auto settings = this->settings();
     settings.cache_storage = nullptr;
     const auto client = make_client(settings);
+    // A cookie that cannot be written as JSON: a client that serialised its
+    // cache without a storage to write it to would log the failure.
+    client.set_auth_cookie(client::AuthCookie {"SID=\xff"});
     EXPECT_EQ(run(client.get_client_version(ClientType::Desktop)), kServiceVersion);
     client.store_cache();
-    EXPECT_FALSE(storage_->text());
     EXPECT_TRUE(log_.at(spdlog::level::err).empty());
+    EXPECT_TRUE(log_.at(spdlog::level::warn).empty());
 }
 
 } // namespace

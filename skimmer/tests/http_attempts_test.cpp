@@ -50,7 +50,7 @@ TEST_F(HttpAttempts, OutcomesOfOnePage)
         {"404 with a message", {{404, {}, R"({"error":{"message":"gone"}})"}}, 1, 0, "http status 404: gone"},
         {"404 without one", {{404, {}, "<html>"}}, 1, 0, "http status 404"},
         {"bad UTF-8 is replaced", {{200, {}, "a\xff" "b"}}, 1, 0, "a\xEF\xBF\xBD" "b"},
-        {"a redirect not followed", {{302, {}, "moved"}}, 1, 0, "http status 302"},
+        {"a redirect not followed is its text", {{302, {}, "moved"}}, 1, 0, "moved"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

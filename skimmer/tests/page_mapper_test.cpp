@@ -1,8 +1,10 @@
 #include "skimmer/client/mapper/page_mapper.hpp"
+#include "skimmer/model/to_plaintext.hpp"
 #include "skimmer/tests/fixture.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace skimmer::client::mapper {
@@ -32,6 +34,20 @@ TEST(PageMapper, WatchPage)
     EXPECT_EQ(details.recommended.items[0].id, "relA0000001");
     EXPECT_EQ(details.recommended.items[0].length, 842U);
     EXPECT_EQ(details.recommended.ctoken, "CBQSExILcmVsYXRlZE5leHQ");
+    EXPECT_EQ(model::ToPlaintext::to_plaintext(details.description), "Parts list: https://example.org/parts");
+    const std::string ownerless_warning = "watch page without a channel";
+    EXPECT_EQ(std::ranges::count(mapped->warnings, ownerless_warning), 0);
+
+    // An owner without a channel link: the page stays, with the channel unknown and a warning.
+    auto ownerless = video_details::VideoDetails::deserialize(std::string_view(tests::fixture("watch.json", "watch",
+        R"([{"op":"remove","path":"/contents/twoColumnWatchNextResults/results/results/contents/1/videoSecondaryInfoRenderer/owner/videoOwnerRenderer/title/runs/0/navigationEndpoint"}])")));
+    ASSERT_TRUE(ownerless) << ownerless.error().to_string();
+    auto kept = map_video_details(*ownerless, "tinySynth01");
+    ASSERT_TRUE(kept) << kept.error().to_string();
+    EXPECT_EQ(kept->value.channel.id, "");
+    EXPECT_EQ(kept->value.name, "Building a tiny synth");
+    EXPECT_EQ(kept->value.top_comments.ctoken, "Eg0SC2ZpcnN0Q29tbWVudHM");
+    EXPECT_EQ(std::ranges::count(kept->warnings, ownerless_warning), 1);
 
     // The service answered about another video than the one asked for.
     EXPECT_FALSE(map_video_details(*answer, "otherVideo0"));
@@ -50,13 +66,13 @@ TEST(PageMapper, CommentsStopAtLimitAndKeepOrder)
     ASSERT_TRUE(first.author);
     EXPECT_EQ(first.author->name, "@oldtimer");
     EXPECT_EQ(first.author->id, "UColdtimer0000000000000");
-    EXPECT_EQ(first.text, "Great build! See 1:05");
+    EXPECT_EQ(model::ToPlaintext::to_plaintext(first.text), "Great build! See 1:05");
     EXPECT_EQ(first.like_count, 41U);
     EXPECT_EQ(first.reply_count, 2U);
     EXPECT_TRUE(first.hearted);
     EXPECT_EQ(all.count, 312U);
     for (const auto& comment : all.items) {
-        EXPECT_FALSE(comment.text.empty());
+        EXPECT_FALSE(comment.text.components.empty());
     }
     auto one = map_comments(*answer, 1).value;
     ASSERT_EQ(one.items.size(), 1U);

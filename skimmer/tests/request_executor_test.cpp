@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <set>
 
 namespace skimmer::tests {
@@ -89,7 +90,11 @@ TEST_F(RequestExecutor, SearchIsOnePostWithTheWebHeadersInOrder)
     EXPECT_EQ(body["params"], "8AEB");
     EXPECT_EQ(body["context"]["client"]["visitorData"], sent.values("x-goog-eom-visitor-id").at(0));
     EXPECT_EQ(body["context"]["client"]["clientVersion"], kServiceVersion);
-    EXPECT_EQ(log_.at(spdlog::level::debug).front(), "getting search(abc)");
+    // Every line of the query names it: its span holds the query text.
+    for (const auto& line : log_.at(spdlog::level::debug)) {
+        EXPECT_TRUE(line.starts_with("search{query=\"abc\"}: ")) << line;
+    }
+    EXPECT_EQ(log_.at(spdlog::level::debug).front(), "search{query=\"abc\"}: getting search(abc)");
 }
 
 TEST_F(RequestExecutor, InvalidUtf8InAQueryIsReplacedInTheBody)
@@ -111,7 +116,7 @@ TEST_F(RequestExecutor, TrendingBrowsesTheTrendingPage)
     const auto body = nlohmann::json::parse(sent.body);
     EXPECT_EQ(body["browseId"], "FEtrending");
     EXPECT_EQ(body["params"], "4gIOGgxtb3N0X3BvcHVsYXI%3D");
-    EXPECT_EQ(log_.at(spdlog::level::debug).front(), "getting trends()");
+    EXPECT_EQ(log_.at(spdlog::level::debug).front(), "trending: getting trends()");
 }
 
 TEST_F(RequestExecutor, ErrorStatusesBecomeTypedErrorsWithoutRepeats)
@@ -129,7 +134,6 @@ TEST_F(RequestExecutor, ErrorStatusesBecomeTypedErrorsWithoutRepeats)
         {401, R"({"error":{"message":"who"}})", "NoLogin"},
         {401, "\xff\xfe", "NoLogin"},
         {403, R"({"error":{"message":"no"}})", "http status 403: no"},
-        {302, "", "http status 302"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
@@ -181,14 +185,21 @@ TEST_F(RequestExecutor, ServerErrorsAreRepeatedWithFreshVisitorData)
 
 TEST_F(RequestExecutor, UnreadableAnswerIsRepeatedAndTheNextOneServes)
 {
-    stub_.route(api_answers({json_reply(200, "\xff\xfe{\"value\":"), json_reply(200, R"({"value":"ok"})")}));
-    const auto query = make_client().query();
-    const auto result = run(query.execute_request_ctx<std::string>(
-        ClientType::Desktop, "search", "abc", "search", client::search_body("abc", "8AEB"), {}, value_mapper()));
-    ASSERT_TRUE(result) << result.error().to_string();
-    EXPECT_EQ(*result, "ok");
-    EXPECT_EQ(stub_.api_requests().size(), 2U);
-    EXPECT_EQ(clock_->sleeps(), (std::vector<std::chrono::milliseconds> {1000ms}));
+    // A redirect that was not followed is read as an answer like any other.
+    for (const Reply& first : {json_reply(200, "\xff\xfe{\"value\":"), Reply {302, {}, "moved"}}) {
+        SCOPED_TRACE(first.status);
+        ServiceStub stub;
+        stub.route(api_answers({first, json_reply(200, R"({"value":"ok"})")}));
+        auto settings = this->settings();
+        settings.origins = stub.origins();
+        settings.clock = std::make_shared<FakeClock>(test_start());
+        const auto query = make_client(settings).query();
+        const auto result = run(query.execute_request_ctx<std::string>(
+            ClientType::Desktop, "search", "abc", "search", client::search_body("abc", "8AEB"), {}, value_mapper()));
+        ASSERT_TRUE(result) << result.error().to_string();
+        EXPECT_EQ(*result, "ok");
+        EXPECT_EQ(stub.api_requests().size(), 2U);
+    }
 }
 
 TEST_F(RequestExecutor, NoRepeatWhenTheRetryCountIsZero)
@@ -253,22 +264,74 @@ TEST_F(RequestExecutor, UtcOffsetIsCheckedBeforeAnythingIsSent)
     }
 }
 
-TEST_F(RequestExecutor, WarningsFailOnlyAStrictQuery)
+// The watch page of the fixtures with a JSON patch applied.
+std::string watch_page(std::string_view patch = "[]")
 {
-    stub_.route(api_answers({json_reply(200, R"({"value":"ok"})")}));
+    return fixture("watch.json", "watch", patch);
+}
+
+constexpr std::string_view kWithoutVideoInfo
+    = R"([{"op":"remove","path":"/contents/twoColumnWatchNextResults/results/results/contents/0"}])";
+// The owner's name without the link that names its channel.
+constexpr std::string_view kWithoutChannel = R"([{"op":"remove","path":"/contents/twoColumnWatchNextResults/results/results/contents/1/videoSecondaryInfoRenderer/owner/videoOwnerRenderer/title/runs/0/navigationEndpoint"}])";
+
+TEST_F(RequestExecutor, AWatchPageThatDoesNotMapIsRepeatedWithFreshVisitorData)
+{
+    stub_.route(api_answers({json_reply(200, watch_page(kWithoutVideoInfo)), json_reply(200, watch_page())}));
     const auto client = make_client();
-    for (const bool strict : {false, true}) {
+    const auto query = client.query();
+    const auto details = run(query.video_details("tinySynth01"));
+    ASSERT_TRUE(details) << details.error().to_string();
+    EXPECT_EQ(details->name, "Building a tiny synth");
+
+    const auto sent = stub_.api_requests();
+    ASSERT_EQ(sent.size(), 2U);
+    const std::string first = sent[0].values("x-goog-eom-visitor-id").at(0);
+    EXPECT_NE(sent[1].values("x-goog-eom-visitor-id").at(0), first) << "the repeat draws new visitor data";
+    EXPECT_EQ(std::ranges::count(client.visitor_data().pool(), first), 0) << "the failed attempt's is dropped";
+    EXPECT_EQ(clock_->sleeps(), (std::vector<std::chrono::milliseconds> {1000ms}));
+    const auto warnings = log_.at(spdlog::level::warn);
+    ASSERT_EQ(warnings.size(), 1U);
+    EXPECT_EQ(warnings[0],
+        "video_details{id=\"tinySynth01\"}: Retry attempt #1. Error: extraction error: "
+        "invalid data: watch page without video info. Waiting 1000 ms");
+}
+
+TEST_F(RequestExecutor, AMapperWarningFailsOnlyAStrictQuery)
+{
+    // Without its one unreadable related video the page reads without a warning;
+    // the owner without a channel link is then the mapper's warning alone.
+    const std::string clean = R"({"op":"remove","path":"/contents/twoColumnWatchNextResults/secondaryResults/secondaryResults/results/1"})";
+    const std::string ownerless = std::string(kWithoutChannel).substr(1, kWithoutChannel.size() - 2);
+    struct Case {
+        std::string patch;
+        bool strict;
+        bool works;
+    };
+    for (const Case& c : {Case {"[" + clean + "]", true, true}, Case {"[" + clean + "," + ownerless + "]", false, true},
+             Case {"[" + clean + "," + ownerless + "]", true, false}}) {
+        SCOPED_TRACE(c.patch + (c.strict ? " strict" : ""));
+        ServiceStub stub;
+        stub.route(api_answers({json_reply(200, watch_page(c.patch))}));
+        auto settings = this->settings();
+        settings.origins = stub.origins();
         client::QueryOptions options;
-        options.strict = strict;
-        const auto query = client.query(options);
-        const auto result = run(query.execute_request_ctx<std::string>(ClientType::Desktop, "search", "abc", "search",
-            client::search_body("abc", "8AEB"), {}, value_mapper({"an item did not read"})));
-        if (strict) {
-            ASSERT_FALSE(result);
-            EXPECT_EQ(result.error().extraction()->debug(), "DeserializationWarnings");
-        } else {
-            ASSERT_TRUE(result);
-            EXPECT_EQ(*result, "ok");
+        options.strict = c.strict;
+        const auto query = make_client(settings).query(options);
+        const auto details = run(query.video_details("tinySynth01"));
+        if (!c.works) {
+            ASSERT_FALSE(details);
+            ASSERT_NE(details.error().extraction(), nullptr);
+            EXPECT_EQ(details.error().extraction()->debug(), "DeserializationWarnings");
+            EXPECT_EQ(stub.api_requests().size(), 1U) << "a strict failure is not repeated";
+            continue;
+        }
+        ASSERT_TRUE(details) << details.error().to_string();
+        if (c.patch.find("navigationEndpoint") != std::string::npos) {
+            // The page is kept with its channel unknown, and its comments with it.
+            EXPECT_EQ(details->channel.id, "");
+            EXPECT_EQ(details->channel.name, "Synth Lab");
+            EXPECT_TRUE(details->top_comments.ctoken);
         }
     }
 }

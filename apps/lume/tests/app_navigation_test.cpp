@@ -424,3 +424,39 @@ TEST(AppLayout, CrossingTheBreakpointShowsTheRightRailWithinOneFrame)
 }
 
 } // namespace
+
+namespace {
+
+TEST(AppNavigation, LeavingAScreenStopsTheRequestTheWorkerServes)
+{
+    // The test stands in for the worker: it takes the requests and serves them in a scope.
+    auto scope = std::make_shared<backend::RequestScope>();
+    app_test::AppHarness harness(1280, 800, {}, [scope](app::LumeAppOptions& options) {
+        options.start_fetch_worker = [scope, start = std::move(options.start_fetch_worker)] {
+            api::FetchHandle handle = start();
+            handle.scope = scope;
+            return handle;
+        };
+    });
+    auto& app = harness.app();
+    app.navigate(Screen::search("synth"));
+    app.submit_request(api::FetchRequest::Search {"synth"});
+    const std::stop_token search = scope->begin(1);
+
+    // Staying on the same screen stops nothing; leaving it stops its request.
+    app.navigate(Screen::search("synth"));
+    EXPECT_FALSE(search.stop_requested());
+    app.navigate(Screen::watch("w"));
+    EXPECT_TRUE(search.stop_requested());
+
+    // A request made after the stop is not hit by it, even when the worker takes it later.
+    app.submit_request(api::FetchRequest::Video {"w"});
+    const std::stop_token video = scope->begin(2);
+    EXPECT_FALSE(video.stop_requested());
+    // Going back leaves the watch screen too.
+    harness.intent(UiIntent {UiIntent::GoBack {}});
+    EXPECT_EQ(app.library().screen, Screen::search("synth"));
+    EXPECT_TRUE(video.stop_requested());
+}
+
+} // namespace

@@ -1,10 +1,17 @@
+#include "api/backend_factory.hpp"
 #include "backend/live/live_backend.hpp"
 #include "backend/live/live_records.hpp"
+#include "fetch_worker_harness.hpp"
 #include "live_service_stub.hpp"
+#include "screens/watch.hpp"
+#include "screens_test_support.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 
 namespace backend::live {
 namespace {
@@ -287,6 +294,12 @@ TEST(LiveRecords, BestThumbnailAndInitials)
         {"   ", "?"},
         {"", "?"},
         {"  @viewer   9 ", "@9"},
+        // Any Unicode white space parts words: an ideographic space, a no-break space.
+        {"\xE5\xB1\xB1\xE7\x94\xB0\xE3\x80\x80\xE5\xA4\xAA\xE9\x83\x8E", "\xE5\xB1\xB1\xE5\xA4\xAA"},
+        {"quiet\xC2\xA0river", "QR"},
+        {"\xE3\x80\x80", "?"},
+        // A broken byte is a character of a word, kept as it is.
+        {"\xFF ab", "\xFF" "A"},
     };
     for (const auto& [author, expected] : cases) {
         EXPECT_EQ(initials(author), expected) << author;
@@ -295,3 +308,262 @@ TEST(LiveRecords, BestThumbnailAndInitials)
 
 } // namespace
 } // namespace backend::live
+
+// The live backend against a stand-in of the service that misbehaves the way
+// real networks do: pages that stall, queries that are dropped, and a fetch
+// worker that must not ask for a page twice.
+namespace backend::live::network_test {
+namespace {
+
+using namespace std::chrono_literals;
+using lume_test::Gate;
+using lume_test::LiveServiceStub;
+using Reply = LiveServiceStub::Reply;
+using Request = LiveServiceStub::Request;
+
+constexpr std::string_view kBuiltinDesktopVersion = "2.20241216.05.00";
+
+Reply json_reply(std::string body) { return {200, {{"Content-Type", "application/json"}}, std::move(body)}; }
+
+// The watch page of the fixtures for `id`, with a description that carries links.
+std::string watch_page(const std::string& id)
+{
+    auto watch = nlohmann::json::parse(LiveServiceStub::fixture("watch.json"));
+    watch["currentVideoEndpoint"]["watchEndpoint"]["videoId"] = id;
+    auto& secondary = watch["contents"]["twoColumnWatchNextResults"]["results"]["results"]["contents"][1];
+    secondary["videoSecondaryInfoRenderer"]["attributedDescription"] = nlohmann::json::parse(R"({
+        "content": "Parts: example.org/parts... Solder at 1:05. Shop: /@synthlab/store",
+        "commandRuns": [
+            {"startIndex": 7, "length": 20, "onTap": {"innertubeCommand": {"urlEndpoint": {
+                "url": "/redirect?event=video_description&q=https%3A%2F%2Fexample.org%2Fparts&v=tinySynth01"}}}},
+            {"startIndex": 38, "length": 4, "onTap": {"innertubeCommand": {"watchEndpoint": {
+                "videoId": "tinySynth01", "startTimeSeconds": 65}}}},
+            {"startIndex": 50, "length": 16, "onTap": {"innertubeCommand": {"urlEndpoint": {
+                "url": "/@synthlab/store"}}}}
+        ]})");
+    return watch.dump();
+}
+
+// Answers searches, watch pages and comment pages from the fixtures.
+std::optional<Reply> fixtures(std::string_view endpoint, const nlohmann::json& body)
+{
+    if (endpoint == "search") {
+        return json_reply(LiveServiceStub::fixture("search.json"));
+    }
+    if (endpoint == "next" && body.contains("continuation")) {
+        return json_reply(LiveServiceStub::comment_page(3));
+    }
+    if (endpoint == "next") {
+        return json_reply(watch_page(body.value("video_id", "")));
+    }
+    return std::nullopt;
+}
+
+bool is_version_page(const Request& request)
+{
+    return request.target.ends_with("/sw.js") || request.target.find("/results?search_query=") != std::string::npos;
+}
+
+std::size_t count_api(const LiveServiceStub& stub, std::string_view endpoint, std::string_view key)
+{
+    std::size_t count = 0;
+    for (const auto& request : stub.api_requests()) {
+        const auto body = nlohmann::json::parse(request.body, nullptr, false);
+        if (request.target.find(std::string("/youtubei/v1/") + std::string(endpoint) + "?") != std::string::npos
+            && body.contains(key)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+class LiveNetwork : public ::testing::Test {
+protected:
+    LiveNetwork() { stub_.route(fixtures); }
+    ~LiveNetwork() override { gate_->open(); }
+
+    std::unique_ptr<LiveBackend> backend(skimmer::client::ClientSettings settings, LiveShare share = {})
+    {
+        auto made = LiveBackend::create(std::move(settings), std::move(share));
+        EXPECT_TRUE(made) << made.error();
+        return made ? std::move(*made) : nullptr;
+    }
+
+    // Opened when the test ends, before the stub's threads are joined.
+    std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
+    LiveServiceStub stub_;
+};
+
+TEST_F(LiveNetwork, StalledVersionPagesCostTheFirstQueryItsBudgetAndNoQueryQueues)
+{
+    stub_.route_pages([gate = gate_](const Request& request) -> std::optional<Reply> {
+        if (is_version_page(request)) {
+            gate->wait();
+        }
+        return std::nullopt;
+    });
+    auto settings = stub_.settings();
+    settings.version_lookup_budget = 400ms;
+    const auto live = backend(settings);
+
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const auto started = std::chrono::steady_clock::now();
+        auto found = std::async(std::launch::async, [&] { return live->search("tiny synth"); });
+        // Well within the query deadline, while the version pages still stall.
+        ASSERT_EQ(found.wait_for(5s), std::future_status::ready) << "the search waited for the stalled lookup";
+        const auto answer = found.get();
+        ASSERT_TRUE(answer) << answer.error().message;
+        const auto took = std::chrono::steady_clock::now() - started;
+        if (i > 0) {
+            // Later queries neither queue behind the lookup nor wait out a budget of their own.
+            EXPECT_LT(took, 400ms);
+        }
+    }
+    const auto sent = stub_.api_requests();
+    ASSERT_EQ(sent.size(), 3U);
+    for (const auto& request : sent) {
+        EXPECT_EQ(request.values("x-youtube-client-version").at(0), kBuiltinDesktopVersion);
+    }
+    EXPECT_EQ(stub_.requests_to("/www/sw.js").size(), 1U) << "one lookup in flight, not one per query";
+}
+
+TEST_F(LiveNetwork, AStoppedQueryReturnsAtOnce)
+{
+    stub_.route([gate = gate_](std::string_view endpoint, const nlohmann::json& body) -> std::optional<Reply> {
+        if (endpoint == "search") {
+            gate->wait();
+        }
+        return fixtures(endpoint, body);
+    });
+    auto scope = std::make_shared<RequestScope>();
+    static_cast<void>(scope->begin(1));
+    const auto live = backend(stub_.settings(), LiveShare {scope, nullptr});
+
+    auto found = std::async(std::launch::async, [&] { return live->search("tiny synth"); });
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (stub_.api_requests().empty() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_EQ(stub_.api_requests().size(), 1U) << "the search never reached the service";
+    scope->stop_up_to(1);
+    // The service still has not answered: only the stop can end the wait.
+    ASSERT_EQ(found.wait_for(2s), std::future_status::ready) << "the stopped search did not return";
+    const auto answer = found.get();
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().message, "search: stopped");
+
+    // A stop meant for an earlier request leaves the next one alone.
+    static_cast<void>(scope->begin(2));
+    scope->stop_up_to(1);
+    gate_->open();
+    EXPECT_TRUE(live->search("tiny synth"));
+}
+
+TEST_F(LiveNetwork, AQueryPastItsDeadlineGivesUp)
+{
+    stub_.route([gate = gate_](std::string_view endpoint, const nlohmann::json& body) -> std::optional<Reply> {
+        if (endpoint == "next") {
+            gate->wait();
+        }
+        return fixtures(endpoint, body);
+    });
+    auto settings = stub_.settings();
+    settings.query_deadline = 300ms;
+    const auto live = backend(settings);
+    auto details = std::async(std::launch::async, [&] { return live->video("tinySynth01"); });
+    ASSERT_EQ(details.wait_for(5s), std::future_status::ready) << "the query outlived its deadline";
+    const auto answer = details.get();
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().message, "video: no answer within 300 ms");
+}
+
+TEST_F(LiveNetwork, ADescriptionIsReadAndShownWithItsLinks)
+{
+    const auto live = backend(stub_.settings());
+    auto answer = live->video("tinySynth01");
+    ASSERT_TRUE(answer) << answer.error().message;
+    const auto* found = answer->get_if<BackendResult::Video>();
+    ASSERT_NE(found, nullptr);
+    const std::string origin = stub_.settings().origins.desktop;
+    const std::string expected
+        = "Parts: https://example.org/parts Solder at 1:05. Shop: " + origin + "/@synthlab/store";
+    EXPECT_EQ(found->video.description, expected);
+
+    // The watch screen shows the description as it came, links and all.
+    model::Library library = screens_test::empty_library();
+    library.videos.push_back(found->video);
+    library.screen = model::Screen::watch("tinySynth01");
+    const auto theme = screens_test::theme_at(1.0);
+    widgets::IntentQueue intents = widgets::new_intent_queue();
+    auto player = std::make_shared<orvo_ui::widget::VideoPlayer>(
+        orvo_ui::widget::VideoPlayer::with_engine({}, std::nullopt));
+    const screens::ImageStoreRef none;
+    screens_test::Screen screen(
+        screens::watch(screens::WatchRequest {library, theme, intents, none, "tinySynth01", player, 1194, 900}),
+        theme, 1194, 900);
+    EXPECT_TRUE(screens_test::has_text(screen.root(), expected));
+}
+
+// A fetch worker whose primary and enrichment backends are both live: yt-dlp does not run.
+api::FetchWorkerSetup live_worker(const LiveServiceStub& stub)
+{
+    api::FetchWorkerSetup setup = lume_test::scripted_setup(std::nullopt, std::nullopt);
+    setup.scope = std::make_shared<RequestScope>();
+    auto live = api::standard_backend_factory(setup.endpoints, stub.settings(), setup.scope);
+    setup.backends.new_live = std::move(live.new_live);
+    return setup;
+}
+
+TEST_F(LiveNetwork, OpeningAVideoFetchesItsWatchPageOnceAndASearchIsOneRequest)
+{
+    api::FetchHandle handle = api::spawn_fetch_worker(live_worker(stub_));
+    lume_test::submit(handle, api::FetchRequest::Video {"tinySynth01"});
+    const auto opened = lume_test::replies_through(handle, "Comments tinySynth01 [quiet river studio @viewer2 @viewer3]");
+    EXPECT_EQ(count_api(stub_, "next", "video_id"), 1U) << "details, related videos and comments share one page";
+    EXPECT_EQ(count_api(stub_, "next", "continuation"), 1U);
+
+    lume_test::submit(handle, api::FetchRequest::Search {"tiny synth"});
+    const auto searched = lume_test::replies_through(
+        handle, "Search tiny synth [tinySynth01] channels [UCsynthlab00000000000000] playlists [PLsynthBasics01]");
+    EXPECT_EQ(count_api(stub_, "search", "query"), 1U) << "the videos and the items of one search share one answer";
+
+    // The enrichment client starts from the version the primary one learned.
+    EXPECT_EQ(stub_.requests_to("/www/sw.js").size(), 1U);
+    // Opening the video again is a new need: its page is fetched again.
+    lume_test::submit(handle, api::FetchRequest::Video {"tinySynth01"});
+    static_cast<void>(
+        lume_test::replies_through(handle, "Comments tinySynth01 [quiet river studio @viewer2 @viewer3]"));
+    EXPECT_EQ(count_api(stub_, "next", "video_id"), 2U);
+}
+
+TEST_F(LiveNetwork, TheApplicationStopsTheRequestTheWorkerServes)
+{
+    stub_.route([gate = gate_](std::string_view endpoint, const nlohmann::json& body) -> std::optional<Reply> {
+        if (endpoint == "search" && body.value("query", "") == "stalls") {
+            gate->wait();
+        }
+        return fixtures(endpoint, body);
+    });
+    api::FetchHandle handle = api::spawn_fetch_worker(live_worker(stub_));
+    lume_test::submit(handle, api::FetchRequest::Search {"stalls"});
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (count_api(stub_, "search", "query") == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_EQ(count_api(stub_, "search", "query"), 1U) << "the search never reached the service";
+    // The screen that asked is left; the next screen asks for its own search.
+    handle.stop_running();
+    lume_test::submit(handle, api::FetchRequest::Search {"tiny synth"});
+    const auto replies = lume_test::summaries(lume_test::replies_through(
+        handle, "Search tiny synth [tinySynth01] channels [UCsynthlab00000000000000] playlists [PLsynthBasics01]"));
+    // The stopped search ends as a failed one does, without a note about its failure.
+    EXPECT_EQ(std::ranges::count(replies, "Search stalls [] channels [] playlists []"), 1) << fmt::format(
+        "{}", fmt::join(replies, " | "));
+    for (const auto& reply : replies) {
+        EXPECT_FALSE(reply.starts_with("Note") && reply.find("stopped") != std::string::npos) << reply;
+    }
+}
+
+} // namespace
+} // namespace backend::live::network_test

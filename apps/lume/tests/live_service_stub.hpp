@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +16,31 @@
 #include <vector>
 
 namespace lume_test {
+
+// Holds the requests that wait on it until it opens: a stand-in that stalls.
+// Open it before the server goes, so that no connection thread is left waiting.
+class Gate {
+public:
+    void wait()
+    {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [this] { return open_; });
+    }
+
+    void open()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false; // guarded by mutex_
+};
 
 // A stand-in for the video service on loopback, answering API requests from
 // the hand-written answers in tests/data/live. The origins are paths of one
@@ -37,6 +63,15 @@ public:
         route_ = std::move(route);
     }
 
+    // Answers any request before the stub does (the start page and the version
+    // pages included); none leaves it to the stub.
+    using PageRoute = std::function<std::optional<Reply>(const Request&)>;
+    void route_pages(PageRoute route)
+    {
+        const std::lock_guard lock(mutex_);
+        page_route_ = std::move(route);
+    }
+
     [[nodiscard]] skimmer::client::ClientSettings settings() const
     {
         skimmer::client::ClientSettings settings;
@@ -45,6 +80,12 @@ public:
         settings.retry_count = 0;
         settings.request_timeout = std::chrono::seconds(20);
         return settings;
+    }
+
+    // Every request whose target starts with `prefix`, API requests included.
+    [[nodiscard]] std::vector<Request> requests_to(std::string_view prefix) const
+    {
+        return server_.requests_to(prefix);
     }
 
     // The server's own origin, "http://127.0.0.1:PORT".
@@ -95,6 +136,16 @@ public:
 private:
     Reply answer(const Request& request)
     {
+        PageRoute page_route;
+        {
+            const std::lock_guard lock(mutex_);
+            page_route = page_route_;
+        }
+        if (page_route) {
+            if (auto reply = page_route(request)) {
+                return *reply;
+            }
+        }
         // The music start page: "/music" in the stub's own layout, "/" when one origin
         // stands for every address of the service.
         if (request.method == "GET" && (request.target == "/music" || request.target == "/")) {
@@ -126,6 +177,7 @@ private:
 
     std::mutex mutex_;
     Route route_; // guarded by mutex_
+    PageRoute page_route_; // guarded by mutex_
     std::atomic<int> visitors_ {0};
     orvo::net::testing::LoopbackServer server_;
 };

@@ -15,15 +15,6 @@ namespace {
 using namespace response;
 using namespace response::video_details;
 
-std::string plain(const serializer::text::TextComponents& components)
-{
-    std::string text;
-    for (const auto& component : components) {
-        text += component.text;
-    }
-    return text;
-}
-
 std::optional<std::uint32_t> narrow(std::optional<std::uint64_t> count)
 {
     if (!count || *count > std::numeric_limits<std::uint32_t>::max()) {
@@ -92,7 +83,7 @@ model::Comment comment_from_renderer(const CommentRenderer& renderer)
         author.avatar = map_thumbnails(renderer.author_thumbnail);
         comment.author = std::move(author);
     }
-    comment.text = plain(renderer.content_text);
+    comment.text = model::richtext::RichText {renderer.content_text};
     comment.publish_date = renderer.published_time_text;
     // An empty vote count is how the service writes no likes at all.
     if (renderer.vote_count) {
@@ -139,7 +130,7 @@ std::optional<model::Comment> comment_from_view_model(const VideoComments& answe
                                                         : model::Verification::None;
         comment.author = std::move(author);
     }
-    comment.text = plain(entity->properties.content);
+    comment.text = model::richtext::RichText {entity->properties.content};
     comment.publish_date = entity->properties.published_time;
     comment.like_count = entity->toolbar.like_count_notliked.empty()
         ? std::optional<std::uint32_t> {0}
@@ -256,9 +247,9 @@ std::expected<MappedPage<model::VideoDetails>, error::ExtractionError> map_video
                 details.channel.avatar = map_thumbnails(owner.thumbnail);
                 details.channel.verification = verification_of(owner.badges);
                 if (secondary->attributed_description) {
-                    details.description = plain(*secondary->attributed_description);
+                    details.description = model::richtext::RichText {*secondary->attributed_description};
                 } else if (secondary->description) {
-                    details.description = plain(*secondary->description);
+                    details.description = model::richtext::RichText {*secondary->description};
                 }
             } else if (const auto* section = std::get_if<ItemSection>(&item.value)) {
                 if (const auto* entry = std::get_if<ItemSection::CommentsEntryPoint>(&section->value)) {
@@ -276,9 +267,13 @@ std::expected<MappedPage<model::VideoDetails>, error::ExtractionError> map_video
             }
         }
     }
-    if (!has_primary || !has_owner) {
-        return std::unexpected(error::ExtractionError {error::ExtractionError::InvalidData {
-            has_primary ? "watch page without a channel" : "watch page without video info"}});
+    if (!has_primary) {
+        return std::unexpected(error::ExtractionError {error::ExtractionError::InvalidData {"watch page without video info"}});
+    }
+    // The page is worth having without its owner: the channel stays unknown.
+    if (!has_owner) {
+        details.channel.id.clear();
+        mapped.warnings.emplace_back("watch page without a channel");
     }
     for (const auto& panel : answer.engagement_panels.items) {
         const auto* comments = std::get_if<EngagementPanelRenderer::EngagementPanelCommentsSection>(

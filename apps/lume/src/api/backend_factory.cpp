@@ -47,9 +47,14 @@ skimmer::client::ClientSettings live_client_settings()
     return settings;
 }
 
-BackendFactory standard_backend_factory(
-    const model::ServiceEndpoints& endpoints, skimmer::client::ClientSettings live)
+BackendFactory standard_backend_factory(const model::ServiceEndpoints& endpoints,
+    skimmer::client::ClientSettings live, std::shared_ptr<const backend::RequestScope> scope)
 {
+    if (!live.cache_storage) {
+        // Kept in memory only: the document can hold a login.
+        live.cache_storage = std::make_shared<skimmer::client::MemoryCacheStorage>();
+    }
+    const backend::live::LiveShare share {std::move(scope), std::make_shared<backend::live::SharedAnswers>()};
     return BackendFactory {
         .probe_yt_dlp = [endpoints]() -> backend::Answer<std::unique_ptr<backend::Backend>> {
             auto probed = backend::YtDlpBackend::probe(endpoints);
@@ -58,8 +63,14 @@ BackendFactory standard_backend_factory(
             }
             return std::make_unique<backend::YtDlpBackend>(std::move(*probed));
         },
-        .new_live = [live = std::move(live)]() -> std::expected<std::unique_ptr<LiveCatalogue>, std::string> {
-            return LiveServiceCatalogue::create(live);
+        .new_live = [live = std::move(live), share]() -> std::expected<std::unique_ptr<LiveCatalogue>, std::string> {
+            skimmer::client::ClientSettings settings = live;
+            if (auto* memory = dynamic_cast<skimmer::client::MemoryCacheStorage*>(settings.cache_storage.get())) {
+                if (auto document = memory->text()) {
+                    settings.cache_document = std::move(document);
+                }
+            }
+            return LiveServiceCatalogue::create(std::move(settings), share);
         },
     };
 }

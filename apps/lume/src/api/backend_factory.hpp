@@ -2,6 +2,7 @@
 
 #include "api/live_catalogue.hpp"
 #include "backend/backend.hpp"
+#include "backend/request_scope.hpp"
 #include "model/service_endpoints.hpp"
 #include "skimmer/client/settings.hpp"
 
@@ -38,8 +39,11 @@ inline constexpr const char* kLiveOriginVariable = "ORVO_LUME_LIVE_ORIGIN";
 [[nodiscard]] skimmer::client::ClientSettings live_client_settings();
 
 // The program's backends: yt-dlp found on the search path, with addresses on `endpoints`,
-// and live backends (metadata only) built with `live`.
-[[nodiscard]] BackendFactory standard_backend_factory(
-    const model::ServiceEndpoints& endpoints, skimmer::client::ClientSettings live);
+// and live backends (metadata only) built with `live`. The live backends watch `scope`
+// (when given) and share what separate clients may share: the answers fetched for the
+// request being served, and the client cache (a client built later starts from the
+// versions an earlier one learned).
+[[nodiscard]] BackendFactory standard_backend_factory(const model::ServiceEndpoints& endpoints,
+    skimmer::client::ClientSettings live, std::shared_ptr<const backend::RequestScope> scope = nullptr);
 
 } // namespace api

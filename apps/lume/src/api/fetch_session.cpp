@@ -115,8 +115,9 @@ std::optional<FetchSession> FetchSession::start(
     return session;
 }
 
-void FetchSession::serve(FetchRequest request)
+void FetchSession::serve(FetchRequest request, std::stop_token stop)
 {
+    stop_ = std::move(stop);
     struct Dispatch {
         FetchSession& session;
         void operator()(const FetchRequest::Enrich& r) const { session.enrich(r.video_id); }
@@ -154,7 +155,7 @@ void FetchSession::search(const std::string& query)
     std::vector<model::Video> videos;
     // Why the primary backend gave no answer; none when it answered, even with nothing.
     std::optional<std::string> failure;
-    if (auto answer = serve_backend_query(primary_.get(), backend::BackendQuery::Search {query}, replies_)) {
+    if (auto answer = serve_backend_query(primary_.get(), backend::BackendQuery::Search {query}, replies_, stop_)) {
         if (auto* found = std::get_if<backend::BackendResult::Videos>(&answer->value)) {
             send_live_status(replies_, true);
             videos = std::move(found->videos);
@@ -190,7 +191,7 @@ void FetchSession::trending()
 {
     LiveCatalogue* live = enrichment();
     std::string failure = "the trending feed was empty";
-    if (auto answer = serve_backend_query(primary_.get(), backend::BackendQuery::Trending {}, replies_)) {
+    if (auto answer = serve_backend_query(primary_.get(), backend::BackendQuery::Trending {}, replies_, stop_)) {
         if (auto* found = std::get_if<backend::BackendResult::Videos>(&answer->value);
             found && !found->videos.empty()) {
             send(FetchReply::Trending {std::move(found->videos)});
@@ -246,13 +247,13 @@ void FetchSession::video(const std::string& video_id)
 {
     std::vector<model::Video> related;
     if (auto answer
-        = serve_backend_query(primary_.get(), backend::BackendQuery::Related {video_id}, replies_)) {
+        = serve_backend_query(primary_.get(), backend::BackendQuery::Related {video_id}, replies_, stop_)) {
         if (auto* found = std::get_if<backend::BackendResult::Videos>(&answer->value)) {
             related = std::move(found->videos);
         }
     }
     if (auto answer
-        = serve_backend_query(primary_.get(), backend::BackendQuery::Video {video_id}, replies_)) {
+        = serve_backend_query(primary_.get(), backend::BackendQuery::Video {video_id}, replies_, stop_)) {
         if (auto* found = std::get_if<backend::BackendResult::Video>(&answer->value)) {
             send_live_status(replies_, true);
             send(FetchReply::Video {std::move(found->video), std::move(related)});
@@ -272,7 +273,7 @@ void FetchSession::video(const std::string& video_id)
 void FetchSession::channel(const std::string& reference)
 {
     if (auto answer
-        = serve_backend_query(primary_.get(), backend::BackendQuery::Channel {reference}, replies_)) {
+        = serve_backend_query(primary_.get(), backend::BackendQuery::Channel {reference}, replies_, stop_)) {
         if (auto* found = std::get_if<backend::BackendResult::Channel>(&answer->value)) {
             send_live_status(replies_, true);
             send(FetchReply::Channel {std::move(found->channel), std::move(found->uploads)});
@@ -338,6 +339,9 @@ LiveCatalogue* FetchSession::enrichment()
 
 void FetchSession::note(std::string text)
 {
+    if (stop_.stop_requested()) {
+        return;
+    }
     send(FetchReply::Note {std::move(text)});
 }
 

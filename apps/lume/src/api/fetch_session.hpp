@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,9 @@ public:
     [[nodiscard]] static std::optional<FetchSession> start(
         orvo::channel::Sender<FetchReply> replies, FetchWorkerSetup setup);
 
-    // Serves one request to the end; every outcome is sent as replies.
-    void serve(FetchRequest request);
+    // Serves one request to the end; every outcome is sent as replies. Once `stop`
+    // is asked to stop, its live queries return at once and its failures are not noted.
+    void serve(FetchRequest request, std::stop_token stop = {});
 
 private:
     FetchSession(
@@ -53,6 +55,7 @@ private:
     std::unique_ptr<backend::Backend> primary_;
     bool enrichment_tried_ = false;
     std::unique_ptr<LiveCatalogue> enrichment_;
+    std::stop_token stop_; // of the request being served
 };
 
 } // namespace api

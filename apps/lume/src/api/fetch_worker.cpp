@@ -12,6 +12,10 @@ namespace api {
 
 FetchHandle spawn_fetch_worker(FetchWorkerSetup setup)
 {
+    if (!setup.scope) {
+        setup.scope = std::make_shared<backend::RequestScope>();
+    }
+    std::shared_ptr<backend::RequestScope> scope = setup.scope;
     auto [request_sender, request_receiver] = orvo::channel::bounded<FetchRequest>(kRequestQueueCapacity);
     auto [reply_sender, reply_receiver] = orvo::channel::bounded<FetchReply>(kReplyQueueCapacity);
     // When the thread cannot start, the body is destroyed with the worker's channel ends in
@@ -26,7 +30,7 @@ FetchHandle spawn_fetch_worker(FetchWorkerSetup setup)
     } else {
         logger()->error("failed to spawn the lume-fetch worker thread: {}", thread.error().message);
     }
-    return FetchHandle {std::move(request_sender), std::move(reply_receiver)};
+    return FetchHandle {std::move(request_sender), std::move(reply_receiver), std::move(scope)};
 }
 
 FetchHandle spawn_fetch_worker()
@@ -42,17 +46,20 @@ void run_fetch_worker(orvo::channel::Sender<FetchReply> replies,
     // disconnected can no longer queue a request that nobody will serve.
     orvo::channel::Sender<FetchReply> reply_end = std::move(replies);
     orvo::channel::Receiver<FetchRequest> request_end = std::move(requests);
+    std::shared_ptr<backend::RequestScope> scope
+        = setup.scope ? setup.scope : std::make_shared<backend::RequestScope>();
     auto session = FetchSession::start(reply_end, std::move(setup));
     if (!session) {
         return;
     }
+    std::uint64_t received = 0;
     while (auto request = request_end.recv()) {
-        session->serve(std::move(*request));
+        session->serve(std::move(*request), scope->begin(++received));
     }
 }
 
-std::expected<backend::BackendResult, std::string> serve_backend_query(
-    const backend::Backend* primary, backend::BackendQuery query, orvo::channel::Sender<FetchReply>& replies)
+std::expected<backend::BackendResult, std::string> serve_backend_query(const backend::Backend* primary,
+    backend::BackendQuery query, orvo::channel::Sender<FetchReply>& replies, const std::stop_token& stop)
 {
     if (primary == nullptr) {
         return std::unexpected(std::string(kNoBackendText));
@@ -60,7 +67,10 @@ std::expected<backend::BackendResult, std::string> serve_backend_query(
     std::string described = orvo::debug::debug_string(query);
     auto answer = primary->query(std::move(query));
     if (!answer) {
-        send_reply(replies, FetchReply::Note {fmt::format("live {}: {}", described, answer.error())});
+        // A stopped request is of no interest to anyone any more.
+        if (!stop.stop_requested()) {
+            send_reply(replies, FetchReply::Note {fmt::format("live {}: {}", described, answer.error())});
+        }
         return std::unexpected(answer.error().message);
     }
     return std::move(*answer);

@@ -5,8 +5,9 @@ namespace api {
 FetchWorkerSetup FetchWorkerSetup::standard()
 {
     model::ServiceEndpoints endpoints = model::ServiceEndpoints::public_default();
-    BackendFactory backends = standard_backend_factory(endpoints, live_client_settings());
-    return FetchWorkerSetup {std::move(endpoints), std::move(backends)};
+    auto scope = std::make_shared<backend::RequestScope>();
+    BackendFactory backends = standard_backend_factory(endpoints, live_client_settings(), scope);
+    return FetchWorkerSetup {std::move(endpoints), std::move(backends), std::move(scope)};
 }
 
 } // namespace api

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "api/backend_factory.hpp"
+#include "backend/request_scope.hpp"
 #include "model/service_endpoints.hpp"
+
+#include <memory>
 
 namespace api {
 
@@ -9,6 +12,10 @@ namespace api {
 struct FetchWorkerSetup {
     model::ServiceEndpoints endpoints; // community services and stream proxies
     BackendFactory backends;
+    // The request being served, shared with the live backends the factory
+    // builds and with the application's handle, which stops it. None: a new
+    // scope that no backend watches.
+    std::shared_ptr<backend::RequestScope> scope;
 
     // The public services and the program's backends; the live service's address can be
     // replaced through ORVO_LUME_LIVE_ORIGIN.

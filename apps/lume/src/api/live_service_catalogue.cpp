@@ -3,9 +3,9 @@
 namespace api {
 
 std::expected<std::unique_ptr<LiveCatalogue>, std::string> LiveServiceCatalogue::create(
-    skimmer::client::ClientSettings settings)
+    skimmer::client::ClientSettings settings, backend::live::LiveShare share)
 {
-    auto backend = backend::live::LiveBackend::create(std::move(settings));
+    auto backend = backend::live::LiveBackend::create(std::move(settings), std::move(share));
     if (!backend) {
         return std::unexpected(std::move(backend.error()));
     }

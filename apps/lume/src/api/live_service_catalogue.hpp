@@ -19,7 +19,7 @@ public:
 
     // A metadata-only live backend with the given client settings.
     [[nodiscard]] static std::expected<std::unique_ptr<LiveCatalogue>, std::string> create(
-        skimmer::client::ClientSettings settings = {});
+        skimmer::client::ClientSettings settings = {}, backend::live::LiveShare share = {});
 
     [[nodiscard]] std::string_view name() const override { return backend_->name(); }
     [[nodiscard]] backend::Answer<backend::BackendResult> search(std::string_view query) const override

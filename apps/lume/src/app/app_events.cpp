@@ -59,6 +59,10 @@ std::optional<std::size_t> palette_row_index(std::optional<std::string_view> id)
 
 void LumeApp::navigate(model::Screen screen)
 {
+    // What the screen being left still waits for is of no use any more.
+    if (fetch_ && !(screen == navigation_.current())) {
+        fetch_->stop_running();
+    }
     if (navigation_.current().kind == model::Screen::Kind::Search && screen.kind == model::Screen::Kind::Search) {
         navigation_.replace(screen);
     } else {
@@ -273,6 +277,9 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                 library_.result_types.toggle(value.kind);
             } else if constexpr (std::is_same_v<T, UiIntent::GoBack>) {
                 if (auto screen = navigation_.back()) {
+                    if (fetch_) {
+                        fetch_->stop_running();
+                    }
                     library_.screen = std::move(*screen);
                     if (library_.screen.kind == model::Screen::Kind::Home) {
                         retry_failed_trending();

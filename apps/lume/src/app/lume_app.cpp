@@ -122,8 +122,11 @@ LumeApp::~LumeApp()
     // The view holds widgets that share the player and the cells; drop it first so that
     // nothing outlives what it points into.
     view_.reset();
-    // Dropping the request sender ends the fetch worker once it finishes what it is doing;
-    // the device-sync handle sends its worker `Shutdown`.
+    // Dropping the request sender ends the fetch worker once it finishes what it is doing,
+    // and what it is doing is stopped first; the device-sync handle sends its worker `Shutdown`.
+    if (fetch_) {
+        fetch_->stop_running();
+    }
     fetch_.reset();
 }
 

@@ -3,13 +3,12 @@
 #include "backend/live/live_records.hpp"
 #include "orvo/base/debug.hpp"
 #include "orvo/net/async/runtime.hpp"
-#include "skimmer/client/mapper/list_mapper.hpp"
-#include "skimmer/client/mapper/page_mapper.hpp"
 #include "skimmer/client/query.hpp"
 #include "skimmer/param/search_filter.hpp"
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <exception>
 #include <utility>
 #include <variant>
@@ -23,25 +22,43 @@ using skimmer::error::Error;
 constexpr std::string_view kBotguardNote = "botguard enabled (streams available)";
 constexpr std::string_view kMetadataNote = "no_botguard (metadata only)";
 
-// Runs a query's task on the runtime and waits for it; an exception escaping
-// the task becomes an error text instead of ending the program.
-template<class T>
-std::expected<T, std::string> run(orvo::net::async::Runtime& runtime, asio::awaitable<std::expected<T, Error>> task)
+// The query tasks. Each takes its query object by value, so that the task owns
+// everything it uses: a stopped or late query is left to finish on its own.
+asio::awaitable<std::expected<skimmer::model::SearchResult, Error>> search_task(SkimmerQuery query, std::string text)
 {
-    try {
-        auto result = runtime.block_on(std::move(task));
-        if (!result) {
-            return std::unexpected(result.error().to_string());
-        }
-        return std::move(*result);
-    } catch (const std::exception& error) {
-        return std::unexpected(std::string(error.what()));
-    }
+    co_return co_await query.search(std::move(text));
 }
 
-std::string extraction_text(const skimmer::error::ExtractionError& error)
+asio::awaitable<std::expected<skimmer::model::SearchResult, Error>> filtered_search_task(
+    SkimmerQuery query, std::string text, skimmer::param::search_filter::SearchFilter filter)
 {
-    return Error {error}.to_string();
+    co_return co_await query.search_filter(std::move(text), std::move(filter));
+}
+
+asio::awaitable<std::expected<skimmer::model::VideoDetails, Error>> details_task(SkimmerQuery query, std::string id)
+{
+    co_return co_await query.video_details(std::move(id));
+}
+
+asio::awaitable<std::expected<skimmer::model::Paginator<skimmer::model::Comment>, Error>> comments_task(
+    SkimmerQuery query, std::string token, std::optional<std::string> visitor_data)
+{
+    co_return co_await query.video_comments(std::move(token), std::move(visitor_data));
+}
+
+asio::awaitable<std::expected<skimmer::model::Channel, Error>> channel_task(SkimmerQuery query, std::string id)
+{
+    co_return co_await query.channel_videos(std::move(id));
+}
+
+asio::awaitable<std::expected<skimmer::model::Playlist, Error>> playlist_task(SkimmerQuery query, std::string id)
+{
+    co_return co_await query.playlist(std::move(id));
+}
+
+asio::awaitable<std::expected<std::vector<skimmer::model::VideoItem>, Error>> trending_task(SkimmerQuery query)
+{
+    co_return co_await query.trending();
 }
 
 std::vector<model::Video> videos_of(std::vector<skimmer::model::YouTubeItem> items)
@@ -77,24 +94,26 @@ skimmer::param::search_filter::SearchFilter popular_filter()
 
 } // namespace
 
-LiveBackend::LiveBackend(
-    std::unique_ptr<orvo::net::async::Runtime> runtime, skimmer::client::Skimmer client, std::string_view note)
+LiveBackend::LiveBackend(std::unique_ptr<orvo::net::async::Runtime> runtime, skimmer::client::Skimmer client,
+    std::string_view note, LiveShare share)
     : runtime_(std::move(runtime))
     , client_(std::move(client))
     , note_(note)
+    , share_(std::move(share))
 { }
 
 // The client's handle is dropped before the runtime whose executor it holds
 // (members go in reverse order), and the runtime joins its workers.
 LiveBackend::~LiveBackend() = default;
 
-std::expected<std::unique_ptr<LiveBackend>, std::string> LiveBackend::create(skimmer::client::ClientSettings settings)
+std::expected<std::unique_ptr<LiveBackend>, std::string> LiveBackend::create(
+    skimmer::client::ClientSettings settings, LiveShare share)
 {
-    return with_provider(MetadataOnlySink {}, std::move(settings));
+    return with_provider(MetadataOnlySink {}, std::move(settings), std::move(share));
 }
 
 std::expected<std::unique_ptr<LiveBackend>, std::string> LiveBackend::with_provider(
-    const BotguardProvider& provider, skimmer::client::ClientSettings settings)
+    const BotguardProvider& provider, skimmer::client::ClientSettings settings, LiveShare share)
 {
     std::unique_ptr<orvo::net::async::Runtime> runtime;
     try {
@@ -107,125 +126,157 @@ std::expected<std::unique_ptr<LiveBackend>, std::string> LiveBackend::with_provi
     if (!client) {
         return std::unexpected(fmt::format("skimmer build: {}", client.error().to_string()));
     }
-    return std::unique_ptr<LiveBackend>(new LiveBackend(std::move(runtime), std::move(*client), note));
+    return std::unique_ptr<LiveBackend>(new LiveBackend(std::move(runtime), std::move(*client), note, std::move(share)));
+}
+
+template<class T>
+std::expected<T, std::string> LiveBackend::wait_for(asio::awaitable<std::expected<T, Error>> task) const
+{
+    const auto current = share_.scope ? share_.scope->current() : RequestScope::Current {};
+    const auto deadline = client_.settings().query_deadline;
+    try {
+        auto result = runtime_->block_on_until(std::move(task), std::chrono::steady_clock::now() + deadline, current.stop);
+        if (!result) {
+            if (result.error() == orvo::net::async::Interruption::Stopped) {
+                return std::unexpected(std::string(kStoppedText));
+            }
+            return std::unexpected(fmt::format("no answer within {} ms", deadline.count()));
+        }
+        if (!*result) {
+            return std::unexpected(result->error().to_string());
+        }
+        return std::move(**result);
+    } catch (const std::exception& error) {
+        // An exception escaping the task becomes an error text instead of ending the program.
+        return std::unexpected(std::string(error.what()));
+    }
+}
+
+std::uint64_t LiveBackend::request_index() const
+{
+    return share_.scope ? share_.scope->current().index : 0;
+}
+
+std::expected<skimmer::model::VideoDetails, std::string> LiveBackend::watch_page(std::string_view video_id) const
+{
+    const std::uint64_t request = request_index();
+    if (share_.answers) {
+        if (auto kept = share_.answers->watch_page(request, video_id)) {
+            return std::move(*kept);
+        }
+    }
+    auto details = wait_for(details_task(client_.query(), std::string(video_id)));
+    if (details && share_.answers) {
+        share_.answers->keep_watch_page(request, *details);
+    }
+    return details;
+}
+
+std::expected<skimmer::model::SearchResult, std::string> LiveBackend::search_answer(std::string_view query) const
+{
+    const std::uint64_t request = request_index();
+    if (share_.answers) {
+        if (auto kept = share_.answers->search(request, query)) {
+            return std::move(*kept);
+        }
+    }
+    auto result = wait_for(search_task(client_.query(), std::string(query)));
+    if (result && share_.answers) {
+        share_.answers->keep_search(request, query, *result);
+    }
+    return result;
 }
 
 Answer<BackendResult> LiveBackend::search(std::string_view query) const
 {
-    const SkimmerQuery service = client_.query();
-    auto answer = run(*runtime_, service.search(std::string(query)));
+    auto answer = search_answer(query);
     if (!answer) {
         return std::unexpected(BackendError {fmt::format("search: {}", answer.error())});
     }
-    auto mapped = skimmer::client::mapper::map_search(*answer, std::nullopt);
-    return BackendResult::Videos {videos_of(std::move(mapped.result.items))};
+    return BackendResult::Videos {videos_of(std::move(answer->items))};
 }
 
 Answer<BackendResult> LiveBackend::video(std::string_view video_id) const
 {
-    const SkimmerQuery service = client_.query();
-    auto answer = run(*runtime_, service.video_details(std::string(video_id)));
-    if (!answer) {
-        return std::unexpected(BackendError {fmt::format("video: {}", answer.error())});
+    auto details = watch_page(video_id);
+    if (!details) {
+        return std::unexpected(BackendError {fmt::format("video: {}", details.error())});
     }
-    auto mapped = skimmer::client::mapper::map_video_details(*answer, video_id);
-    if (!mapped) {
-        return std::unexpected(BackendError {fmt::format("video: {}", extraction_text(mapped.error()))});
-    }
-    return BackendResult::Video {video_from_details(mapped->value)};
+    return BackendResult::Video {video_from_details(*details, client_.settings().origins.desktop)};
 }
 
 Answer<BackendResult> LiveBackend::channel(std::string_view channel_id) const
 {
-    const SkimmerQuery service = client_.query();
-    auto answer = run(*runtime_, service.channel_videos(std::string(channel_id)));
-    if (!answer) {
-        return std::unexpected(BackendError {fmt::format("channel: {}", answer.error())});
+    auto page = wait_for(channel_task(client_.query(), std::string(channel_id)));
+    if (!page) {
+        return std::unexpected(BackendError {fmt::format("channel: {}", page.error())});
     }
-    auto mapped = skimmer::client::mapper::map_channel_page(*answer, channel_id);
-    if (!mapped) {
-        return std::unexpected(BackendError {fmt::format("channel: {}", extraction_text(mapped.error()))});
-    }
-    auto record = channel_from_page(mapped->value);
-    return BackendResult::Channel {std::move(record), videos_of(std::move(mapped->value.content.items))};
+    auto record = channel_from_page(*page);
+    return BackendResult::Channel {std::move(record), videos_of(std::move(page->content.items))};
 }
 
 Answer<BackendResult> LiveBackend::related(std::string_view video_id) const
 {
-    const SkimmerQuery service = client_.query();
-    auto answer = run(*runtime_, service.video_details(std::string(video_id)));
-    if (!answer) {
-        return std::unexpected(BackendError {fmt::format("related: {}", answer.error())});
+    auto details = watch_page(video_id);
+    if (!details) {
+        return std::unexpected(BackendError {fmt::format("related: {}", details.error())});
     }
-    auto mapped = skimmer::client::mapper::map_video_details(*answer, video_id);
-    if (!mapped) {
-        return std::unexpected(BackendError {fmt::format("related: {}", extraction_text(mapped.error()))});
-    }
-    return BackendResult::Videos {videos_of(std::move(mapped->value.recommended.items))};
+    return BackendResult::Videos {videos_of(std::move(details->recommended.items))};
 }
 
 Answer<BackendResult> LiveBackend::trending() const
 {
-    const SkimmerQuery service = client_.query();
-    auto answer = run(*runtime_, service.trending());
-    if (!answer) {
-        return std::unexpected(BackendError {fmt::format("trending: {}", answer.error())});
+    auto items = wait_for(trending_task(client_.query()));
+    if (!items) {
+        return std::unexpected(BackendError {fmt::format("trending: {}", items.error())});
     }
-    return BackendResult::Videos {videos_of(skimmer::client::mapper::map_trending(*answer).value)};
+    return BackendResult::Videos {videos_of(std::move(*items))};
 }
 
 Answer<std::vector<model::Comment>> LiveBackend::comments(std::string_view video_id) const
 {
-    const SkimmerQuery service = client_.query();
-    auto answer = run(*runtime_, service.video_details(std::string(video_id)));
-    if (!answer) {
-        return std::unexpected(BackendError {fmt::format("comments details {}: {}", video_id, answer.error())});
-    }
-    auto details = skimmer::client::mapper::map_video_details(*answer, video_id);
+    auto details = watch_page(video_id);
     if (!details) {
-        return std::unexpected(
-            BackendError {fmt::format("comments details {}: {}", video_id, extraction_text(details.error()))});
+        return std::unexpected(BackendError {fmt::format("comments details {}: {}", video_id, details.error())});
     }
-    const auto& list = details->value.top_comments;
+    const auto& list = details->top_comments;
     if (!list.ctoken) {
         return std::vector<model::Comment> {};
     }
-    auto page = run(*runtime_, service.video_comments(*list.ctoken, list.visitor_data));
+    auto page = wait_for(comments_task(client_.query(), *list.ctoken, list.visitor_data));
     if (!page) {
         return std::unexpected(BackendError {fmt::format("comments page {}: {}", video_id, page.error())});
     }
-    auto mapped = skimmer::client::mapper::map_comments(page->comments, kMaxComments);
+    const std::string& origin = client_.settings().origins.desktop;
     std::vector<model::Comment> comments;
-    comments.reserve(mapped.value.items.size());
-    for (const auto& comment : mapped.value.items) {
-        comments.push_back(comment_from(comment));
+    for (const auto& comment : page->items) {
+        if (comments.size() == kMaxComments) {
+            break;
+        }
+        comments.push_back(comment_from(comment, origin));
     }
     return comments;
 }
 
 Answer<BackendResult> LiveBackend::popular_search(std::string_view topic) const
 {
-    const SkimmerQuery service = client_.query();
-    auto answer = run(*runtime_, service.search_filter(std::string(topic), popular_filter()));
+    auto answer = wait_for(filtered_search_task(client_.query(), std::string(topic), popular_filter()));
     if (!answer) {
         std::string quoted;
         orvo::debug::write_quoted(quoted, topic);
         return std::unexpected(BackendError {fmt::format("popular_search {}: {}", quoted, answer.error())});
     }
-    auto mapped = skimmer::client::mapper::map_search(*answer, std::nullopt);
-    return BackendResult::Videos {videos_of(std::move(mapped.result.items))};
+    return BackendResult::Videos {videos_of(std::move(answer->items))};
 }
 
 std::expected<LiveSearchItems, std::string> LiveBackend::search_items(std::string_view query) const
 {
-    const SkimmerQuery service = client_.query();
-    auto answer = run(*runtime_, service.search(std::string(query)));
+    auto answer = search_answer(query);
     if (!answer) {
         return std::unexpected(fmt::format("search_items: {}", answer.error()));
     }
-    auto mapped = skimmer::client::mapper::map_search(*answer, std::nullopt);
     LiveSearchItems items;
-    for (auto& item : mapped.result.items) {
+    for (auto& item : answer->items) {
         std::visit(
             [&](auto& value) {
                 using T = std::decay_t<decltype(value)>;
@@ -244,16 +295,11 @@ std::expected<LiveSearchItems, std::string> LiveBackend::search_items(std::strin
 
 std::expected<PlaylistContents, std::string> LiveBackend::fetch_playlist(std::string_view playlist_id) const
 {
-    const SkimmerQuery service = client_.query();
-    auto answer = run(*runtime_, service.playlist(std::string(playlist_id)));
-    if (!answer) {
-        return std::unexpected(fmt::format("playlist {}: {}", playlist_id, answer.error()));
+    auto playlist = wait_for(playlist_task(client_.query(), std::string(playlist_id)));
+    if (!playlist) {
+        return std::unexpected(fmt::format("playlist {}: {}", playlist_id, playlist.error()));
     }
-    auto mapped = skimmer::client::mapper::map_playlist_page(*answer, playlist_id);
-    if (!mapped) {
-        return std::unexpected(fmt::format("playlist {}: {}", playlist_id, extraction_text(mapped.error())));
-    }
-    return playlist_contents(std::move(mapped->value));
+    return playlist_contents(std::move(*playlist));
 }
 
 } // namespace backend::live

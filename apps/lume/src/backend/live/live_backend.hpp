@@ -1,12 +1,16 @@
 #pragma once
 
 #include "backend/backend.hpp"
+#include "backend/live/shared_answers.hpp"
 #include "backend/playlist_contents.hpp"
+#include "backend/request_scope.hpp"
 #include "model/channel.hpp"
 #include "model/playlist.hpp"
 #include "model/video.hpp"
 #include "skimmer/client/settings.hpp"
 #include "skimmer/client/skimmer.hpp"
+
+#include <asio/awaitable.hpp>
 
 #include <cstdint>
 #include <expected>
@@ -39,6 +43,15 @@ public:
     [[nodiscard]] bool is_available() const override { return false; }
 };
 
+// What the live backends of one fetch worker share. Both parts may be absent:
+// then every query runs on its own and is never stopped from outside.
+struct LiveShare {
+    // The request being served: its token stops a query at once, and its number
+    // keeps answers for the rest of that request.
+    std::shared_ptr<const RequestScope> scope;
+    std::shared_ptr<SharedAnswers> answers;
+};
+
 // Every item of one search, sorted by kind; each list keeps the answer's order.
 struct LiveSearchItems {
     std::vector<model::Video> videos;
@@ -48,16 +61,20 @@ struct LiveSearchItems {
 
 // The live service through the service client. Each operation blocks the
 // calling thread while one query runs on the backend's own runtime (two
-// workers); it never resolves streams. Used by one thread at a time.
+// workers), for at most the client's query deadline, and returns at once when
+// the request it serves is stopped; it never resolves streams. Used by one
+// thread at a time.
 class LiveBackend final : public Backend {
 public:
     inline static constexpr std::size_t kMaxComments = 60;
+    // The error text of a query stopped from outside (the request was dropped).
+    inline static constexpr std::string_view kStoppedText = "stopped";
 
     // A metadata-only backend with the client's default settings.
     [[nodiscard]] static std::expected<std::unique_ptr<LiveBackend>, std::string> create(
-        skimmer::client::ClientSettings settings = {});
+        skimmer::client::ClientSettings settings = {}, LiveShare share = {});
     [[nodiscard]] static std::expected<std::unique_ptr<LiveBackend>, std::string> with_provider(
-        const BotguardProvider& provider, skimmer::client::ClientSettings settings = {});
+        const BotguardProvider& provider, skimmer::client::ClientSettings settings = {}, LiveShare share = {});
 
     ~LiveBackend() override;
     LiveBackend(const LiveBackend&) = delete;
@@ -80,11 +97,21 @@ public:
 
 private:
     LiveBackend(std::unique_ptr<orvo::net::async::Runtime> runtime, skimmer::client::Skimmer client,
-        std::string_view note);
+        std::string_view note, LiveShare share);
+
+    // Waits for one query task; a failure, a stop or the deadline gives its text.
+    template<class T>
+    [[nodiscard]] std::expected<T, std::string> wait_for(
+        asio::awaitable<std::expected<T, skimmer::error::Error>> task) const;
+    // A watch page or a search, fetched once per request.
+    [[nodiscard]] std::expected<skimmer::model::VideoDetails, std::string> watch_page(std::string_view video_id) const;
+    [[nodiscard]] std::expected<skimmer::model::SearchResult, std::string> search_answer(std::string_view query) const;
+    [[nodiscard]] std::uint64_t request_index() const;
 
     std::unique_ptr<orvo::net::async::Runtime> runtime_;
     skimmer::client::Skimmer client_;
     std::string_view note_;
+    LiveShare share_;
 };
 
 } // namespace backend::live

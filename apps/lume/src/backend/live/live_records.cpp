@@ -1,5 +1,9 @@
 #include "backend/live/live_records.hpp"
 
+#include "orvo/base/text.hpp"
+#include "orvo/base/utf8.hpp"
+#include "skimmer/model/to_plaintext.hpp"
+
 #include <algorithm>
 
 #include <cstdint>
@@ -30,53 +34,27 @@ std::string best_thumbnail_url(std::span<const skimmer::model::Thumbnail> images
 } // namespace backend
 
 namespace backend::live {
-namespace {
-
-bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// The length of the UTF-8 sequence that starts with `lead`.
-std::size_t sequence_length(unsigned char lead)
-{
-    if (lead < 0x80) {
-        return 1;
-    }
-    if ((lead & 0xE0) == 0xC0) {
-        return 2;
-    }
-    if ((lead & 0xF0) == 0xE0) {
-        return 3;
-    }
-    if ((lead & 0xF8) == 0xF0) {
-        return 4;
-    }
-    return 1;
-}
-
-} // namespace
 
 std::string initials(std::string_view author)
 {
     std::string result;
     int words = 0;
+    bool in_word = false;
     std::size_t i = 0;
     while (i < author.size() && words < 2) {
-        while (i < author.size() && is_space(static_cast<unsigned char>(author[i]))) {
-            ++i;
+        const orvo::utf8::Decoded step = orvo::utf8::decode(author, i);
+        const bool space = step.valid && orvo::text::is_whitespace(step.code_point);
+        if (!space && !in_word) {
+            const char lead = author[i];
+            if (lead >= 'a' && lead <= 'z') {
+                result += static_cast<char>(lead - 'a' + 'A');
+            } else {
+                result += author.substr(i, step.length);
+            }
+            ++words;
         }
-        if (i == author.size()) {
-            break;
-        }
-        const auto lead = static_cast<unsigned char>(author[i]);
-        const std::size_t length = std::min(sequence_length(lead), author.size() - i);
-        if (lead >= 'a' && lead <= 'z') {
-            result += static_cast<char>(lead - 'a' + 'A');
-        } else {
-            result += author.substr(i, length);
-        }
-        ++words;
-        while (i < author.size() && !is_space(static_cast<unsigned char>(author[i]))) {
-            ++i;
-        }
+        in_word = !space;
+        i += step.length;
     }
     return result.empty() ? std::string("?") : result;
 }
@@ -105,7 +83,7 @@ model::Video video_from_search_item(skimmer::model::VideoItem item)
     return video;
 }
 
-model::Video video_from_details(const skimmer::model::VideoDetails& details)
+model::Video video_from_details(const skimmer::model::VideoDetails& details, std::string_view origin)
 {
     model::Video video;
     video.id = details.id;
@@ -113,11 +91,12 @@ model::Video video_from_details(const skimmer::model::VideoDetails& details)
     video.title = details.name;
     video.channel_id = details.channel.id;
     video.channel_seed = details.channel.id;
-    video.channel_name = details.channel.name;
+    // A page whose owner could not be read keeps the video with its channel unknown.
+    video.channel_name = details.channel.name.empty() ? std::string("Unknown") : details.channel.name;
     video.channel_avatar_url = best_thumbnail_url(details.channel.avatar);
     video.views = details.view_count.value_or(0);
     video.published = details.publish_date_txt.value_or("");
-    video.description = details.description;
+    video.description = skimmer::model::ToPlaintext::to_plaintext(details.description, origin);
     video.likes = details.like_count.value_or(0);
     video.thumbnail_url = model::thumbnail_url(details.id);
     video.category = "Video";
@@ -166,12 +145,12 @@ model::Playlist playlist_from_item(const skimmer::model::PlaylistItem& item)
     return record;
 }
 
-model::Comment comment_from(const skimmer::model::Comment& comment)
+model::Comment comment_from(const skimmer::model::Comment& comment, std::string_view origin)
 {
     model::Comment record;
     record.author = comment.author ? comment.author->name : std::string("Unknown");
     record.initials = initials(record.author);
-    record.text = comment.text;
+    record.text = skimmer::model::ToPlaintext::to_plaintext(comment.text, origin);
     record.likes = comment.like_count;
     record.time_ago = comment.publish_date;
     record.pinned = comment.pinned;

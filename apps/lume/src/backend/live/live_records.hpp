@@ -7,6 +7,7 @@
 #include "model/video.hpp"
 #include "skimmer/model/items.hpp"
 #include "skimmer/model/pages.hpp"
+#include "skimmer/model/to_plaintext.hpp"
 
 #include <span>
 #include <string>
@@ -25,14 +26,19 @@ namespace backend {
 namespace backend::live {
 
 [[nodiscard]] model::Video video_from_search_item(skimmer::model::VideoItem item);
-[[nodiscard]] model::Video video_from_details(const skimmer::model::VideoDetails& details);
+// Descriptions and comment texts keep where their links lead; relative links
+// resolve against `origin`, the service's desktop web origin.
+[[nodiscard]] model::Video video_from_details(
+    const skimmer::model::VideoDetails& details, std::string_view origin = skimmer::model::kDesktopWebOrigin);
 [[nodiscard]] model::Channel channel_from_page(const skimmer::model::Channel& channel);
 [[nodiscard]] model::Channel channel_from_item(const skimmer::model::ChannelItem& item);
 [[nodiscard]] model::Playlist playlist_from_item(const skimmer::model::PlaylistItem& item);
-[[nodiscard]] model::Comment comment_from(const skimmer::model::Comment& comment);
+[[nodiscard]] model::Comment comment_from(
+    const skimmer::model::Comment& comment, std::string_view origin = skimmer::model::kDesktopWebOrigin);
 [[nodiscard]] PlaylistContents playlist_contents(skimmer::model::Playlist playlist);
 
-// The first characters of the first two words, a-z raised; "?" without a word.
+// The first characters of the first two words (split at any Unicode white
+// space), a-z raised; "?" without a word.
 [[nodiscard]] std::string initials(std::string_view author);
 
 } // namespace backend::live

@@ -1,0 +1,27 @@
+#include "backend/request_scope.hpp"
+
+namespace backend {
+
+std::stop_token RequestScope::begin(std::uint64_t index)
+{
+    std::lock_guard lock(mutex_);
+    serving_ = index;
+    source_ = std::stop_source();
+    return source_.get_token();
+}
+
+RequestScope::Current RequestScope::current() const
+{
+    std::lock_guard lock(mutex_);
+    return Current {serving_, source_.get_token()};
+}
+
+void RequestScope::stop_up_to(std::uint64_t index)
+{
+    std::lock_guard lock(mutex_);
+    if (serving_ != 0 && serving_ <= index) {
+        source_.request_stop();
+    }
+}
+
+} // namespace backend

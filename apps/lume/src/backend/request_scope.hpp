@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <stop_token>
+
+namespace backend {
+
+// The request the fetch worker is serving, as the backends see it: a number
+// that tells the answers fetched for it from those of other requests, and a
+// token that another thread can use to stop it. The worker starts each request
+// with `begin`; the interface thread stops requests with `stop_up_to`.
+// Thread-safe.
+class RequestScope {
+public:
+    struct Current {
+        // 0 before the first request.
+        std::uint64_t index = 0;
+        std::stop_token stop;
+    };
+
+    // Starts serving request number `index` (counted from 1, in arrival order).
+    std::stop_token begin(std::uint64_t index);
+    [[nodiscard]] Current current() const;
+    // Stops the request being served if it is number `index` or an earlier one:
+    // a request sent after the caller decided to stop is never hit.
+    void stop_up_to(std::uint64_t index);
+
+private:
+    mutable std::mutex mutex_;
+    std::uint64_t serving_ = 0; // guarded by mutex_
+    std::stop_source source_; // guarded by mutex_
+};
+
+} // namespace backend
