@@ -71,10 +71,16 @@ struct LoopWake {
     }
 };
 
+// Whether the root comes from the factory for launch arguments (a demonstration or
+// screenshot state) rather than from the default factory.
+bool builds_from_args(const LaunchRecord& record, const LaunchArgs& args)
+{
+    return record.factory_from_args && (!args.empty() || !record.default_factory);
+}
+
 std::unique_ptr<widget::Widget> build_root(const LaunchRecord& record, const LaunchArgs& args)
 {
-    const bool use_args = record.factory_from_args && (!args.empty() || !record.default_factory);
-    if (use_args) {
+    if (builds_from_args(record, args)) {
         return record.factory_from_args(args);
     }
     if (record.default_factory) {
@@ -170,8 +176,11 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
         return std::unexpected(LaunchError {LaunchError::Kind::Window, "no event type for waking the loop"});
     }
     LUME_TRY(window, SdlWindow::open(record.application_id, size));
+    // A state built from launch arguments is a demonstration: its document lives in memory and
+    // vanishes with the process, so nothing done in it reaches the user's files.
+    const bool persistent = record.persistence_opener && !builds_from_args(record, *args);
     app::App app(std::make_shared<orvo::actions::ActionHost>(
-        record.persistence_opener ? record.persistence_opener() : orvo::actions::ActionHost::in_memory()));
+        persistent ? record.persistence_opener() : orvo::actions::ActionHost::in_memory()));
     if (record.register_actions) {
         record.register_actions(app);
     }
