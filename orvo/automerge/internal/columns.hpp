@@ -295,6 +295,8 @@ private:
 class ValueEncoder {
 public:
     void append(const ScalarValue& value);
+    // The same as append(Bytes {...}), without building the value.
+    void append_bytes(std::span<const uint8_t> bytes);
     std::vector<uint8_t> finish_meta() { return meta_.finish(); }
     std::vector<uint8_t> finish_raw() { return std::move(raw_); }
     std::vector<uint8_t>& flush_meta() { return meta_.flush(); }
