@@ -103,6 +103,12 @@ constexpr const char* kNoLibrary = "libcurl could not be loaded";
 
 } // namespace
 
+// libcurl declares its option functions with an enum before the "...", as we must to match
+// them. Clang warns that va_start on an enum parameter is undefined; these enums are int-sized
+// and int-aligned, so the argument that follows is where va_arg looks for it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wvarargs"
+
 extern "C" {
 
 CURLcode curl_global_init(long flags)
@@ -267,3 +273,5 @@ const char* curl_url_strerror(CURLUcode code)
 }
 
 } // extern "C"
+
+#pragma GCC diagnostic pop
