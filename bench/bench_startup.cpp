@@ -9,7 +9,10 @@
 // before fork and stops when the log line "first frame drawn" (written by the frame loop once
 // the first frame has been copied to the window) arrives on the program's standard error.
 // Runs of every form and program alternate, so that load from other work on the machine falls
-// on all of them alike. Prints min / median / max in milliseconds per form and program.
+// on all of them alike. Prints min / median / max in milliseconds per form and program, and
+// the median time the program's main thread spent on a processor by then (from
+// /proc/PID/schedstat, read as the line arrives): on a loaded machine the wall time mostly
+// measures the wait for a processor, while the main thread's own time stays comparable.
 //
 // --program adds a program to compare (by default build/lume alone, named "lume"); giving it
 // twice, e.g. a copy of an older build as "before", prints the two side by side.
@@ -118,9 +121,29 @@ void stop(pid_t pid)
     waitpid(pid, nullptr, 0);
 }
 
+struct Launch {
+    double wall_ms = 0;
+    double main_thread_ms = 0;
+};
+
+// Milliseconds the main thread of `pid` has run so far.
+double main_thread_ms(pid_t pid)
+{
+    std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/schedstat").c_str(), "r");
+    if (file == nullptr) {
+        return 0;
+    }
+    unsigned long long ns = 0;
+    if (std::fscanf(file, "%llu", &ns) != 1) {
+        ns = 0;
+    }
+    std::fclose(file);
+    return static_cast<double>(ns) / 1e6;
+}
+
 // One launch: milliseconds from fork to the first-frame line, or nullopt (with the output
 // on standard error) when it never came.
-std::optional<double> run_once(const Program& program, const std::vector<std::string>& args)
+std::optional<Launch> run_once(const Program& program, const std::vector<std::string>& args)
 {
     char pattern[] = "/tmp/lume-bench-startup-XXXXXX";
     const char* made = mkdtemp(pattern);
@@ -158,7 +181,7 @@ std::optional<double> run_once(const Program& program, const std::vector<std::st
     }
     close(fds[1]);
     std::string output;
-    std::optional<double> elapsed;
+    std::optional<Launch> elapsed;
     while (!elapsed && Clock::now() - start < kRunTimeout) {
         pollfd p {fds[0], POLLIN, 0};
         if (poll(&p, 1, 100) <= 0) {
@@ -171,7 +194,8 @@ std::optional<double> run_once(const Program& program, const std::vector<std::st
         }
         output.append(buffer, static_cast<size_t>(n));
         if (output.find(kFirstFrame) != std::string::npos) {
-            elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            const double wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            elapsed = Launch {wall, main_thread_ms(pid)};
         }
     }
     stop(pid);
@@ -256,16 +280,18 @@ int main(int argc, char** argv)
         (void)run_once(c.program, split_words(c.form));
     }
     std::map<size_t, std::vector<double>> times;
+    std::map<size_t, std::vector<double>> main_times;
     for (int run = 0; run < runs; ++run) {
         for (size_t i = 0; i < cases.size(); ++i) {
-            if (auto ms = run_once(cases[i].program, split_words(cases[i].form))) {
-                times[i].push_back(*ms);
+            if (auto launch = run_once(cases[i].program, split_words(cases[i].form))) {
+                times[i].push_back(launch->wall_ms);
+                main_times[i].push_back(launch->main_thread_ms);
             }
         }
     }
 
     std::printf("exec to first painted frame, ms (min / median / max of %d runs)\n", runs);
-    std::printf("%-28s %-8s %8s %8s %8s\n", "launch form", "program", "min", "median", "max");
+    std::printf("%-28s %-8s %8s %8s %8s %12s\n", "launch form", "program", "min", "median", "max", "main thread");
     for (size_t i = 0; i < cases.size(); ++i) {
         const auto& t = times[i];
         const std::string form = cases[i].form.empty() ? "(no arguments)" : cases[i].form;
@@ -273,8 +299,9 @@ int main(int argc, char** argv)
             std::printf("%-28s %-8s %8s\n", form.c_str(), cases[i].program.name.c_str(), "failed");
             continue;
         }
-        std::printf("%-28s %-8s %8.1f %8.1f %8.1f\n", form.c_str(), cases[i].program.name.c_str(),
-            *std::min_element(t.begin(), t.end()), median(t), *std::max_element(t.begin(), t.end()));
+        std::printf("%-28s %-8s %8.1f %8.1f %8.1f %12.1f\n", form.c_str(), cases[i].program.name.c_str(),
+            *std::min_element(t.begin(), t.end()), median(t), *std::max_element(t.begin(), t.end()),
+            median(main_times[i]));
     }
     return 0;
 }

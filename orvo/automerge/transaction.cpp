@@ -308,7 +308,7 @@ std::optional<ChangeHash> Transaction::commit(std::optional<std::string> message
     state.pending.clear();
     internal::encode_change(change, state.ops.actors);
     auto hash = change.hash;
-    state.record(std::move(change));
+    static_cast<void>(state.record(std::move(change)));
     return hash;
 }
 

@@ -71,6 +71,12 @@ void ValueEncoder::append(const ScalarValue& value)
         value);
 }
 
+void ValueEncoder::append_bytes(std::span<const uint8_t> bytes)
+{
+    meta_.append((uint64_t {bytes.size()} << 4) | type_bytes);
+    write_bytes(raw_, bytes);
+}
+
 std::expected<ScalarValue, Error> decode_scalar(uint64_t meta, std::span<const uint8_t> raw)
 {
     auto type = static_cast<uint8_t>(meta & 0x0f);

@@ -65,7 +65,26 @@ template<> struct ColumnValue<std::string> {
 
 template<typename T> class RleEncoder {
 public:
+    // Long runs are the common case and take the inline path; the rest is out of line.
     void append(const T& value)
+    {
+        if (state_ == State::Run && last_ == value) {
+            ++count_;
+            return;
+        }
+        append_other(value);
+    }
+
+    void append_null()
+    {
+        if (state_ == State::NullRun || state_ == State::InitialNullRun) {
+            ++count_;
+            return;
+        }
+        append_null_other();
+    }
+
+    [[gnu::noinline]] void append_other(const T& value)
     {
         switch (state_) {
         case State::Empty:
@@ -111,7 +130,7 @@ public:
         }
     }
 
-    void append_null()
+    [[gnu::noinline]] void append_null_other()
     {
         switch (state_) {
         case State::Empty:
@@ -295,6 +314,8 @@ private:
 class ValueEncoder {
 public:
     void append(const ScalarValue& value);
+    // The same as append(Bytes {...}), without building the value.
+    void append_bytes(std::span<const uint8_t> bytes);
     std::vector<uint8_t> finish_meta() { return meta_.finish(); }
     std::vector<uint8_t> finish_raw() { return std::move(raw_); }
     std::vector<uint8_t>& flush_meta() { return meta_.flush(); }

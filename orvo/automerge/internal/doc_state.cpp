@@ -28,8 +28,11 @@ bool checksum_matches(const std::array<uint8_t, 4>& checksum, const ChangeHash& 
 
 } // namespace
 
-void DocState::record(Change change)
+bool DocState::record(Change change)
 {
+    if (!change_index.try_emplace(change.hash, changes.size()).second) {
+        return false;
+    }
     for (const auto& dep : change.deps) {
         auto it = std::lower_bound(heads.begin(), heads.end(), dep);
         if (it != heads.end() && *it == dep) {
@@ -44,8 +47,8 @@ void DocState::record(Change change)
     if (!change.ops.empty()) {
         max_op = std::max(max_op, change.max_op());
     }
-    change_index.emplace(change.hash, changes.size());
     changes.push_back(std::move(change));
+    return true;
 }
 
 std::expected<void, Error> DocState::apply_change(Change change)
@@ -68,7 +71,7 @@ std::expected<void, Error> DocState::apply_change(Change change)
             return std::unexpected(applied.error());
         }
     }
-    record(std::move(change));
+    static_cast<void>(record(std::move(change)));
     return {};
 }
 

@@ -37,8 +37,9 @@ struct DocState {
     uint64_t pending_start = 0;
     uint32_t pending_actor = 0;
 
-    // Adds a change whose ops are already in `ops`.
-    void record(Change change);
+    // Adds a change whose ops are already in `ops`; false (and nothing added) when the
+    // history holds a change with its hash already.
+    bool record(Change change);
     // Applies changes in causal order; fails when a dependency is missing or an op does not fit.
     [[nodiscard]] std::expected<void, Error> apply_changes(std::vector<Change> incoming);
     [[nodiscard]] std::expected<void, Error> apply_change(Change change);

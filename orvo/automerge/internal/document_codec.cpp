@@ -8,6 +8,7 @@
 #include "orvo/base/try.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace orvo::automerge::internal {
@@ -46,6 +47,16 @@ struct ChangeMeta {
     std::vector<uint8_t> extra;
 };
 
+// Compares two change hashes a word at a time.
+bool same_hash(const ChangeHash& a, const ChangeHash& b)
+{
+    uint64_t x[4];
+    uint64_t y[4];
+    std::memcpy(x, a.bytes.data(), sizeof x);
+    std::memcpy(y, b.bytes.data(), sizeof y);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) == 0;
+}
+
 template<typename T>
 std::expected<T, Error> required(std::expected<std::optional<T>, Error> v, const char* what)
 {
@@ -83,6 +94,11 @@ std::vector<uint8_t> save_document(const DocState& state)
     uint64_t previous_max = 0;
     for (size_t i = 0; i < state.changes.size(); ++i) {
         const Change& change = state.changes[i];
+        // Every change keeps its dependencies in an allocation of its own; asking for those
+        // of a later change now hides the wait for memory behind the encoding.
+        if (constexpr size_t ahead = 8; i + ahead < state.changes.size()) {
+            __builtin_prefetch(state.changes[i + ahead].deps.data());
+        }
         actor_col.append(uint64_t {local[change.actor]});
         seq_col.append(static_cast<int64_t>(change.seq));
         uint64_t max_op = change.ops.empty() ? change.start_op - 1 : change.max_op();
@@ -93,10 +109,10 @@ std::vector<uint8_t> save_document(const DocState& state)
         deps_count.append(uint64_t {change.deps.size()});
         for (const auto& dep : change.deps) {
             // Most changes depend on the one before them; the index is looked up otherwise.
-            bool previous = i > 0 && state.changes[i - 1].hash == dep;
+            bool previous = i > 0 && same_hash(state.changes[i - 1].hash, dep);
             deps_index.append(static_cast<int64_t>(previous ? i - 1 : state.change_index.at(dep)));
         }
-        extra_col.append(Bytes {change.extra});
+        extra_col.append_bytes(change.extra);
     }
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> change_columns;
     change_columns.emplace_back(spec::actor, actor_col.finish());
@@ -275,6 +291,7 @@ std::expected<DocState, Error> load_document_chunk(std::span<const uint8_t> cont
 
     OpColumnsReader reader_ops(*ops_cols, OpLayout::Document, actor_map);
     LUME_TRY(rows, reader_ops.count_rows(max_rows));
+    state.ops.reserve(*rows);
     uint64_t succ_total = 0;
     for (uint64_t i = 0; i < *rows; ++i) {
         LUME_TRY(row, reader_ops.next());
@@ -322,10 +339,12 @@ std::expected<DocState, Error> load_document_chunk(std::span<const uint8_t> cont
             }
         }
     }
-    std::vector<std::vector<bool>> filled(changes.size());
+    // Which op slots are filled, all changes' slots side by side from filled_start[i].
+    std::vector<size_t> filled_start(changes.size() + 1, 0);
     for (size_t i = 0; i < changes.size(); ++i) {
-        filled[i].assign(changes[i].ops.size(), false);
+        filled_start[i + 1] = filled_start[i] + changes[i].ops.size();
     }
+    std::vector<bool> filled(filled_start.back(), false);
     auto place = [&](const OpId& id, ChangeOp op) -> std::expected<void, Error> {
         if (id.actor >= by_actor.size()) {
             return std::unexpected(format_error("operation belongs to no change"));
@@ -341,11 +360,11 @@ std::expected<DocState, Error> load_document_chunk(std::span<const uint8_t> cont
         if (offset >= change.ops.size()) {
             return std::unexpected(format_error("operation belongs to no change"));
         }
-        auto& slot = filled[*(it - 1)];
-        if (slot[offset]) {
+        auto slot = filled[filled_start[*(it - 1)] + offset];
+        if (slot) {
             return std::unexpected(format_error("two operations share an id"));
         }
-        slot[offset] = true;
+        slot = true;
         change.ops[offset] = std::move(op);
         return {};
     };
@@ -411,10 +430,8 @@ std::expected<DocState, Error> load_document_chunk(std::span<const uint8_t> cont
         }
     }
     LUME_TRY(flushed, flush_deletes());
-    for (size_t i = 0; i < changes.size(); ++i) {
-        if (std::find(filled[i].begin(), filled[i].end(), false) != filled[i].end()) {
-            return std::unexpected(format_error("a change of the document is missing operations"));
-        }
+    if (std::find(filled.begin(), filled.end(), false) != filled.end()) {
+        return std::unexpected(format_error("a change of the document is missing operations"));
     }
 
     state.changes.reserve(changes.size());
@@ -430,10 +447,9 @@ std::expected<DocState, Error> load_document_chunk(std::span<const uint8_t> cont
             return std::unexpected(format_error("change sequence numbers of an actor are not consecutive"));
         }
         encode_change(change, state.ops.actors);
-        if (state.change_index.contains(change.hash)) {
+        if (!state.record(std::move(change))) {
             return std::unexpected(format_error("document holds the same change twice"));
         }
-        state.record(std::move(change));
     }
     std::sort(stored_heads.begin(), stored_heads.end());
     if (stored_heads != state.heads) {

@@ -323,16 +323,20 @@ std::vector<std::pair<uint32_t, std::vector<uint8_t>>> OpColumnsWriter::finish()
 
 void OpColumnsWriter::finish_into(std::vector<uint8_t>& meta_out, std::vector<uint8_t>& data_out)
 {
-    size_t count = 0;
-    each_column([&](uint32_t, const std::vector<uint8_t>& bytes) { count += bytes.empty() ? 0 : 1; });
-    write_uleb(meta_out, count);
+    // The count comes first; a change has at most 16 columns, so it is one byte and the
+    // pairs can follow it before it is known.
+    const size_t count_at = meta_out.size();
+    meta_out.push_back(0);
+    uint8_t count = 0;
     each_column([&](uint32_t spec, const std::vector<uint8_t>& bytes) {
         if (!bytes.empty()) {
             write_uleb(meta_out, spec);
             write_uleb(meta_out, bytes.size());
             write_bytes(data_out, bytes);
+            ++count;
         }
     });
+    meta_out[count_at] = count;
     clear();
 }
 

@@ -71,6 +71,13 @@ public:
     // All objects, root first, then by creation id in Lamport order.
     [[nodiscard]] std::vector<OpId> sorted_objects() const;
 
+    // Room for `count` more ops, before loading that many.
+    void reserve(size_t count)
+    {
+        ops_.reserve(ops_.size() + count);
+        op_index_.reserve(op_index_.size() + count);
+    }
+
     // Loading a document appends ops in document order, then settles successor counts.
     [[nodiscard]] std::expected<void, Error> load_op(const OpId& id, ChangeOp op, std::vector<OpId> succ);
     [[nodiscard]] std::expected<void, Error> finish_load();

@@ -6,6 +6,8 @@
 // error, to be added below. Without the library every call fails as curl would without
 // memory (CURLE_FAILED_INIT and friends), so the program runs on without a network.
 
+#include "orvo/runtime/first_frame_gate.hpp"
+
 #include <curl/curl.h>
 #include <dlfcn.h>
 
@@ -62,6 +64,8 @@ const CurlFunctions& curl_library()
 {
     static const CurlFunctions functions = [] {
         CurlFunctions f;
+        // A worker that needs the network at start-up lets the window show first.
+        orvo::wait_for_first_frame(std::chrono::seconds(2));
         void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr) {
             return f;

@@ -5,6 +5,7 @@
 #include "orvo/ui/launch/frame_driver.hpp"
 #include "orvo/ui/launch/sdl_input.hpp"
 #include "orvo/ui/launch/sdl_window.hpp"
+#include "orvo/runtime/first_frame_gate.hpp"
 #include "orvo/runtime/named_thread.hpp"
 #include "orvo/ui/log.hpp"
 
@@ -148,6 +149,11 @@ void start_font_setup()
 std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const std::string> arguments)
 {
     start_font_setup();
+    // Released at the first frame, or when this run ends without one.
+    orvo::hold_until_first_frame();
+    struct ReleaseGate {
+        ~ReleaseGate() { orvo::release_first_frame(); }
+    } release_gate;
     LUME_TRY(args,
         LaunchArgs::parse(
             arguments.empty() ? arguments : arguments.subspan(1), record.flags, record.options));
@@ -217,6 +223,7 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
             } else if (!first_frame_drawn) {
                 first_frame_drawn = true;
                 logger()->info("first frame drawn");
+                orvo::release_first_frame();
             }
             window->set_title(window_title(driver.root(), record.application_id));
         }

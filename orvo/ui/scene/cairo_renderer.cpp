@@ -135,6 +135,24 @@ void fill_with_gradient(cairo_t* cr, const Path& path, const LinearGradient& g)
     cairo_fill(cr);
 }
 
+// A picture that comes out within a device pixel of its own size (as pictures rasterised
+// for their box do, their box being a fraction of a pixel off the grid) is drawn at its own
+// size on whole device pixels: the copy is then exact, and cairo takes the plain copy
+// rather than filtering every pixel. The padded edge fills what the rounding uncovers.
+void align_to_device_pixels(cairo_t* cr, double width, double height)
+{
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0.0 || m.yx != 0.0 || std::abs(m.xx - 1.0) * width > 1.0 || std::abs(m.yy - 1.0) * height > 1.0) {
+        return;
+    }
+    m.xx = 1.0;
+    m.yy = 1.0;
+    m.x0 = std::round(m.x0);
+    m.y0 = std::round(m.y0);
+    cairo_set_matrix(cr, &m);
+}
+
 void paint_image(cairo_t* cr, const DrawImage& d)
 {
     const Rect& r = d.rect;
@@ -152,6 +170,7 @@ void paint_image(cairo_t* cr, const DrawImage& d)
     const double dy = r.y0 + (r.height() - ih * factor) / 2.0;
     cairo_translate(cr, dx, dy);
     cairo_scale(cr, factor, factor);
+    align_to_device_pixels(cr, iw, ih);
     cairo_set_source_surface(cr, d.image.surface(), 0.0, 0.0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);

@@ -9,6 +9,7 @@
 #include "orvo/base/format/format.hpp"
 #include "orvo/media/media_engine.hpp"
 #include "orvo/portal/secret.hpp"
+#include "orvo/runtime/first_frame_gate.hpp"
 #include "orvo/ui/presence/presence_ctx.hpp"
 #include "registry/registry.hpp"
 #include "sample/catalogue.hpp"
@@ -32,6 +33,8 @@ DeviceSyncHandle start_device_sync(std::string_view device_name)
 {
     screens::DeviceSyncSetup setup;
     setup.secret = [](std::string_view app_name) -> std::expected<orvo::crypto::SecretBytes, std::string> {
+        // The broker is reached over D-Bus, whose set-up loads modules: after the first frame.
+        orvo::wait_for_first_frame(std::chrono::seconds(2));
         auto secret = orvo::portal::Secret::retrieve(app_name);
         if (!secret) {
             return std::unexpected(secret.error().display());

@@ -1,0 +1,43 @@
+#include "orvo/runtime/first_frame_gate.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(FirstFrameGate, HoldsOtherThreadsUntilReleasedButNeverItsHolder)
+{
+    // Open by default: nothing waits.
+    const auto start = std::chrono::steady_clock::now();
+    orvo::wait_for_first_frame(5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+
+    orvo::hold_until_first_frame();
+    // The holder itself passes, or a frame loop that loads a library would wait on itself.
+    orvo::wait_for_first_frame(5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+
+    std::atomic<bool> passed = false;
+    std::thread worker([&] {
+        orvo::wait_for_first_frame(30s);
+        passed = true;
+    });
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(passed);
+    orvo::release_first_frame();
+    worker.join();
+    EXPECT_TRUE(passed);
+
+    // A gate nobody releases lets a waiter go after its limit.
+    orvo::hold_until_first_frame();
+    std::thread late([] { orvo::wait_for_first_frame(50ms); });
+    late.join();
+    orvo::release_first_frame();
+}
+
+} // namespace
