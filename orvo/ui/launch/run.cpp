@@ -5,9 +5,11 @@
 #include "orvo/ui/launch/frame_driver.hpp"
 #include "orvo/ui/launch/sdl_input.hpp"
 #include "orvo/ui/launch/sdl_window.hpp"
+#include "orvo/runtime/named_thread.hpp"
 #include "orvo/ui/log.hpp"
 
 #include <SDL.h>
+#include <fontconfig/fontconfig.h>
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
@@ -130,10 +132,22 @@ std::string window_title(const widget::Widget& root, const std::string& applicat
     return application_id;
 }
 
+// Reads the font configuration and the font caches on a thread of their own while the
+// window system connects and the root is built: the text renderer needs them for the first
+// frame, and the library keeps one configuration for the whole process, so the renderer
+// then finds it ready (or waits for it inside the library if it is not yet).
+void start_font_setup()
+{
+    if (auto thread = orvo::spawn_named("orvo-fonts", [] { static_cast<void>(FcInit()); })) {
+        thread->detach();
+    }
+}
+
 } // namespace
 
 std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const std::string> arguments)
 {
+    start_font_setup();
     LUME_TRY(args,
         LaunchArgs::parse(
             arguments.empty() ? arguments : arguments.subspan(1), record.flags, record.options));
