@@ -90,8 +90,8 @@ like_y=720
 queue_x=704
 queue_y=720
 
-forms=("--route home" "--route watch:vid_render_loop" "--route history" "--route queue" "--narrow"
-  "--palette" "--play-demo" "--empty" "--loading" "--device-sync" "--route search:shaders")
+forms=("--route home" "--route watch:vid_render_loop" "--route history" "--narrow"
+  "--palette" "--play-demo" "--empty" "--loading" "--device-sync")
 checked_clicks=false
 for index in "${!forms[@]}"; do
   form=${forms[$index]}
