@@ -100,9 +100,8 @@ struct Running {
         app::LumeAppOptions options;
         options.owner = "user:bench";
         options.engine = app::PlayerEngine::None;
-        options.open_history = [data](std::string_view owner) {
-            return history_store::OwnerHistoryStore::open(owner, data);
-        };
+        options.open_history
+            = [data](std::string_view owner) { return history_store::OwnerHistoryStore::open(owner, data); };
         options.start_device_sync = [](std::string_view) { return screens::DeviceSyncHandle::unavailable(); };
         auto made = std::make_unique<app::LumeApp>(std::move(options));
         made->with_viewport(1280, 800);
@@ -113,7 +112,8 @@ struct Running {
         host = std::make_shared<orvo::actions::ActionHost>(orvo::actions::ActionHost::open_in(data));
         made->with_action_host(host);
         app = made.get();
-        driver = std::make_unique<orvo_ui::launch::FrameDriver>(std::move(made), orvo_ui::theme::Theme::dark(), 1.0);
+        driver = std::make_unique<orvo_ui::launch::FrameDriver>(
+            std::move(made), orvo_ui::theme::Theme::dark(), 1.0);
         driver->set_viewport(1280, 800);
         frame();
     }
@@ -146,8 +146,14 @@ void like(benchmark::State& state, bool saved_in_place)
     state.counters["writes"] = static_cast<double>(running.host->writes());
 }
 
-void BM_Like_HandedToWriter(benchmark::State& state) { like(state, false); }
-void BM_Like_SavedInPlace(benchmark::State& state) { like(state, true); }
+void BM_Like_HandedToWriter(benchmark::State& state)
+{
+    like(state, false);
+}
+void BM_Like_SavedInPlace(benchmark::State& state)
+{
+    like(state, true);
+}
 
 device_sync::SyncSnapshot pulled_snapshot(std::size_t round)
 {
@@ -212,14 +218,18 @@ void BM_ImportSavedPerChange(benchmark::State& state)
         const auto snapshot = pulled_snapshot(round++);
         state.ResumeTiming();
         for (std::size_t i = 0; i < 100; ++i) {
-            const actions::LumeAction action = actions::LumeAction::SetSubscription {snapshot.channels[i], true};
-            static_cast<void>(host.dispatch_operation(actions::lume_action_type, actions::LumeActionOperation(action),
-                actions::encode_action_for_dispatch(actions::application_id, actions::device_sync_source, action)));
+            const actions::LumeAction action
+                = actions::LumeAction::SetSubscription {snapshot.channels[i], true};
+            static_cast<void>(
+                host.dispatch_operation(actions::lume_action_type, actions::LumeActionOperation(action),
+                    actions::encode_action_for_dispatch(
+                        actions::application_id, actions::device_sync_source, action)));
             benchmark::DoNotOptimize(host.save());
         }
         for (std::size_t i = 0; i < 100; ++i) {
             benchmark::DoNotOptimize(history.apply(history_host,
-                history_store::OwnerHistoryAction::SetEntry {snapshot.history[i], 1000 + i, true, fmt::format("bench:{}", i)}));
+                history_store::OwnerHistoryAction::SetEntry {
+                    snapshot.history[i], 1000 + i, true, fmt::format("bench:{}", i)}));
         }
         state.PauseTiming();
         host_at.reset();
