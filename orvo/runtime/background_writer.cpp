@@ -38,7 +38,8 @@ BackgroundWriter::BackgroundWriter(std::string thread_name, std::function<bool()
     if (spawned) {
         thread_ = std::move(*spawned);
     } else {
-        runtime::logger()->warn("no writer thread, writing on the caller's thread: {}", spawned.error().message);
+        runtime::logger()->warn(
+            "no writer thread, writing on the caller's thread: {}", spawned.error().message);
     }
 }
 
@@ -65,7 +66,8 @@ void BackgroundWriter::run(const std::shared_ptr<Shared>& shared)
             shared->changed.wait(lock);
             continue;
         }
-        const bool now_due = shared->stopping || shared->flush_wanted || std::chrono::steady_clock::now() >= shared->due;
+        const bool now_due
+            = shared->stopping || shared->flush_wanted || std::chrono::steady_clock::now() >= shared->due;
         if (!now_due) {
             shared->changed.wait_until(lock, shared->due);
             continue;

@@ -1,5 +1,6 @@
 #include "app/lume_app.hpp"
 #include "entry/scroll_bench.hpp"
+#include "entry/settle_player.hpp"
 #include "history_store/owner_history_store.hpp"
 #include "sample/catalogue.hpp"
 
@@ -94,6 +95,10 @@ TEST(ScrollBench, LoadedPlayerHasSettledBeforeTheFirstFrame)
     model::Library library = entry::bench_watch_library();
     const std::string target = library.screen.text;
     app.with_library(std::move(library)).with_paused_player(target);
+    // The state returns at once; the frames that follow bring the player there.
+    EXPECT_TRUE(app.player_settling());
+    entry::settle_player(app);
+    EXPECT_FALSE(app.player_settling());
     ASSERT_NE(app.player(), nullptr);
     const auto& state = app.player()->state();
     ASSERT_FALSE(state.playback.error.has_value()) << *state.playback.error;

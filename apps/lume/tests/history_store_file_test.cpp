@@ -292,9 +292,7 @@ protected:
 TEST_F(HistoryBackgroundTest, ChangeShowsAtOnceAndReachesTheFileWithoutBeingAsked)
 {
     auto store = open_writing();
-    const auto revision = store.revision();
     ASSERT_TRUE(store.apply(host, watch("a", 10)));
-    EXPECT_GT(store.revision(), revision);
     EXPECT_TRUE(read(store.document()).records.contains("a"));
     for (int i = 0; i < 1000 && !on_disk().records.contains("a"); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

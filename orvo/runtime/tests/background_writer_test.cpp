@@ -104,8 +104,7 @@ TEST(BackgroundWriter, PostDoesNotWaitForASlowWrite)
 {
     std::atomic<bool> release {false};
     std::atomic<int> writes {0};
-    orvo::BackgroundWriter writer(
-        "test-writer",
+    orvo::BackgroundWriter writer("test-writer",
         [&] {
             while (!release) {
                 std::this_thread::sleep_for(1ms);
@@ -114,9 +113,9 @@ TEST(BackgroundWriter, PostDoesNotWaitForASlowWrite)
             return true;
         },
         {0ms, 10ms});
-    writer.post([] { });
+    writer.post([] {});
     for (int i = 0; i < 100; ++i) {
-        writer.post([] { });
+        writer.post([] {});
     }
     EXPECT_EQ(writes.load(), 0);
     release = true;

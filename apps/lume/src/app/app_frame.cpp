@@ -130,6 +130,7 @@ void LumeApp::sync(orvo_ui::launch::FrameContext& ctx)
         trending_requested_ = true;
         request_trending();
     }
+    advance_player_goal(ctx);
     sync_player_with_screen();
     if (library_.palette_open) {
         auto text = orvo_ui::local_state::local_state_text(palette_cell_);
@@ -384,6 +385,9 @@ bool LumeApp::needs_idle_sync() const
 
 bool LumeApp::needs_animation_frame() const
 {
+    if (player_goal_) {
+        return true;
+    }
     const auto& screen = library_.screen;
     if (live_ && screen.kind == model::Screen::Kind::Watch && player_video_ == screen.text
         && stream_video_ == screen.text && player_is_active(*player_)) {

@@ -10,7 +10,6 @@
 #include "orvo/media/media_engine.hpp"
 #include "orvo/portal/secret.hpp"
 #include "orvo/runtime/first_frame_gate.hpp"
-#include "orvo/ui/presence/presence_ctx.hpp"
 #include "registry/registry.hpp"
 #include "sample/catalogue.hpp"
 
@@ -19,7 +18,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 namespace app {
 namespace {
@@ -262,9 +260,8 @@ LumeApp& LumeApp::with_paused_player(std::string_view video_id)
         // Loaded means prerolled, moved to 30 s and showing that picture: what the first
         // frames after opening a stream pay (the seek, the first pictures) is not left to
         // whoever draws next.
-        const auto& state = player_->state();
-        pump_player_until(
-            [&] { return player_->settled() || state.playback.error.has_value(); }, std::chrono::seconds(10));
+        player_goal_ = PlayerGoal {[player = player_] { return player->settled() || player->state().playback.error.has_value(); },
+            std::chrono::steady_clock::now() + std::chrono::seconds(10), {}};
     }
     player_video_ = id;
     stream_video_ = id;
@@ -279,37 +276,41 @@ LumeApp& LumeApp::with_playing_stream(std::string_view video_id, std::string_vie
     if (player_->open(orvo::media::MediaSource::from_url(std::string(url)))) {
         player_->play();
         player_->reveal_controls();
-        const auto& state = player_->state();
         // A stream that failed brings no picture: no need to wait out the time.
-        pump_player_until(
-            [&] { return state.frame_width > 0 || state.playback.error.has_value(); }, std::chrono::seconds(25));
-        if (state.playback.duration_ms.value_or(0) > 40'000) {
-            player_->seek_to_ms(32'000);
-            pump_player_until([&] { return state.playback.position_ms >= 30'000 || state.playback.error.has_value(); },
-                std::chrono::seconds(15));
-        }
+        auto player = player_;
+        player_goal_ = PlayerGoal {[player] { return player->state().frame_width > 0 || player->state().playback.error.has_value(); },
+            std::chrono::steady_clock::now() + std::chrono::seconds(25), [this, player] {
+                if (player->state().playback.duration_ms.value_or(0) <= 40'000) {
+                    return;
+                }
+                player->seek_to_ms(32'000);
+                player_goal_ = PlayerGoal {[player] {
+                                               const auto& playback = player->state().playback;
+                                               return playback.position_ms >= 30'000 || playback.error.has_value();
+                                           },
+                    std::chrono::steady_clock::now() + std::chrono::seconds(15), {}};
+            }};
     }
     player_video_ = id;
     stream_video_ = id;
     return *this;
 }
 
-void LumeApp::pump_player_until(const std::function<bool()>& done, std::chrono::seconds limit)
+void LumeApp::advance_player_goal(orvo_ui::launch::FrameContext& ctx)
 {
-    const auto theme = orvo_ui::theme::Theme::dark();
-    const auto presence = orvo_ui::presence::PresenceCtx::empty();
-    const auto permissions = orvo_ui::permission::PermissionContext::permissive();
-    orvo_ui::text::TextRenderer text(1.0f);
-    orvo_ui::state::State state;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        orvo_ui::launch::FrameContext ctx {theme, text, presence, permissions, state, false, nullptr, {}};
-        player_->sync(ctx);
-        if (done()) {
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    if (!player_goal_) {
+        return;
     }
+    player_->sync(ctx);
+    if (!player_goal_->reached() && std::chrono::steady_clock::now() < player_goal_->deadline) {
+        return;
+    }
+    auto then = std::move(player_goal_->then);
+    player_goal_.reset();
+    if (then) {
+        then();
+    }
+    set_dirty();
 }
 
 LumeApp& LumeApp::with_narrow()

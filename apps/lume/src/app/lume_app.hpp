@@ -111,14 +111,19 @@ public:
     LumeApp& with_palette(std::string query);
     LumeApp& with_play_demo();
     // The watch page of the video with the demonstration stream open on a synthesized
-    // engine, paused 30 s in; for the scroll benchmark. Waits (blocking, at most 10 s)
-    // until the player has settled there and holds that picture.
+    // engine, paused 30 s in; for the scroll benchmark. Returns at once: the frames that
+    // follow bring the player there (`player_settling` until it has settled and holds that
+    // picture, at most 10 s).
     LumeApp& with_paused_player(std::string_view video_id);
     // The watch page of the video playing the real stream at `url`, for still shots: opens
-    // and plays it, then waits (blocking) up to 25 s for the first decoded picture; a
-    // stream longer than 40 s is moved to 32 s and waited on until it is past 30 s (at
-    // most 15 s more). Whether a picture arrived is the player's `frame_width`.
+    // and plays it and returns at once. The frames that follow wait for the first decoded
+    // picture (at most 25 s); a stream longer than 40 s is then moved to 32 s and waited on
+    // until it is past 30 s (at most 15 s more). Whether a picture arrived is the player's
+    // `frame_width`.
     LumeApp& with_playing_stream(std::string_view video_id, std::string_view url);
+    // A demonstration state is still bringing the player where it wants it; the frame pump
+    // checks it once a frame and gives up at the state's deadline.
+    [[nodiscard]] bool player_settling() const { return player_goal_.has_value(); }
     LumeApp& with_narrow();
     // Replaces the shared player (tests give one whose state they set); with a video id,
     // the screen becomes that video's Watch screen with the player holding its stream.
@@ -281,8 +286,14 @@ private:
     void set_dirty() { dirty_ = true; }
     // Gives the player its real engine when it has none yet; before the first stream.
     void ensure_media_engine();
-    // Syncs the player every 15 ms until `done` answers true or `limit` has passed.
-    void pump_player_until(const std::function<bool()>& done, std::chrono::seconds limit);
+    // Where a demonstration state brings the player, checked once a frame: `reached`, or the
+    // deadline passed, ends it and runs `then` (which may set the next goal).
+    struct PlayerGoal {
+        std::function<bool()> reached;
+        std::chrono::steady_clock::time_point deadline;
+        std::function<void()> then;
+    };
+    void advance_player_goal(orvo_ui::launch::FrameContext& ctx);
     void install_fetch_handle(api::FetchHandle handle);
     void install_wake(const std::function<void()>& wake);
     void publish_search(std::string query);
@@ -354,6 +365,7 @@ private:
     double edge_width_ = 24.0;
     double swipe_distance_ = 80.0;
 
+    std::optional<PlayerGoal> player_goal_;
     std::optional<double> active_segment_;
     std::unique_ptr<orvo_ui::widget::Widget> view_;
     std::optional<orvo_ui::layout::NodeId> layout_root_;

@@ -2,6 +2,7 @@
 
 #include "app/image_loading.hpp"
 #include "entry/launch.hpp"
+#include "entry/settle_player.hpp"
 #include "history_store/owner_history_store.hpp"
 #include "orvo/base/debug.hpp"
 #include "orvo/base/try.hpp"
@@ -98,6 +99,7 @@ std::expected<void, std::string> watch_still(const std::filesystem::path& direct
 
     auto app = shot_app(setup, std::move(library), std::move(store));
     app->with_playing_stream(id, stream->url);
+    settle_player(*app);
     if (app->player()->state().frame_width <= 0) {
         output.err("live-shots[watch]: the media engine decoded no picture in time — the watch still shows the "
                    "player without one (not faked).");

@@ -1,6 +1,7 @@
 #include "entry/scroll_bench.hpp"
 
 #include "app/lume_app.hpp"
+#include "entry/settle_player.hpp"
 #include "history_store/owner_history_store.hpp"
 #include "orvo/ui/layout/layout_tree.hpp"
 #include "orvo/ui/presence/presence_ctx.hpp"
@@ -122,6 +123,7 @@ std::expected<BenchPass, std::string> bench_scroll(const BenchSettings& settings
     app.with_viewport(width, height).with_library(std::move(library));
     if (settings.watch && settings.loaded && !target.empty()) {
         app.with_paused_player(target);
+        settle_player(app);
     }
 
     auto first = context();

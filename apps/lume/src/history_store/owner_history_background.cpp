@@ -17,7 +17,6 @@ OwnerHistoryStore& OwnerHistoryStore::operator=(OwnerHistoryStore&& other) noexc
         path_ = std::move(other.path_);
         disabled_ = other.disabled_;
         last_seen_ = std::move(other.last_seen_);
-        revision_ = other.revision_ + 1;
         background_ = std::move(other.background_);
     }
     return *this;
@@ -90,7 +89,6 @@ OwnerHistoryStore::PollResult OwnerHistoryStore::poll(orvo::actions::DispatchHos
             continue;
         }
         doc_ = std::move(*report.replacement);
-        ++revision_;
         result.changed = true;
         for (const auto& [number, action] : unwritten) {
             static_cast<void>(apply_in_place(host, action));

@@ -52,7 +52,8 @@ struct OwnerHistoryStore::Background {
                 initial = {};
                 if (!loaded) {
                     // The bytes came from a document just saved; this does not happen.
-                    logger()->error("the history writer could not load the history: error={}", loaded.error().message);
+                    logger()->error(
+                        "the history writer could not load the history: error={}", loaded.error().message);
                 } else {
                     store.doc_ = std::move(*loaded);
                 }
@@ -69,7 +70,8 @@ struct OwnerHistoryStore::Background {
             auto written = store.apply_and_write(host, actions, &reshaped);
             Report report;
             if (!written) {
-                logger()->warn("could not persist owner-local Lume history: error={}", written.error().message);
+                logger()->warn(
+                    "could not persist owner-local Lume history: error={}", written.error().message);
                 if (failure_reported) {
                     return false;
                 }

@@ -143,7 +143,6 @@ bool OwnerHistoryStore::apply_in_place(orvo::actions::DispatchHostState& host, c
         logger()->warn("refused owner-local Lume history action: error={}", dispatched.error().log_text());
         return false;
     }
-    ++revision_;
     return true;
 }
 
@@ -176,7 +175,6 @@ std::expected<std::size_t, OwnerHistoryStore::WriteError> OwnerHistoryStore::app
         return std::unexpected(std::move(written).error());
     }
     doc_ = std::move(*candidate);
-    ++revision_;
     host = std::move(candidate_host);
     if (*written) {
         last_seen_ = *written;
@@ -205,7 +203,6 @@ std::expected<void, HistoryStoreError> OwnerHistoryStore::persist()
         return std::unexpected(HistoryStoreError {std::move(written).error().message});
     }
     doc_ = std::move(*candidate);
-    ++revision_;
     last_seen_ = *written;
     return {};
 }
@@ -307,7 +304,6 @@ void OwnerHistoryStore::restore(std::span<const std::uint8_t> saved)
         return;
     }
     doc_ = std::move(*loaded);
-    ++revision_;
 }
 
 } // namespace history_store

@@ -97,8 +97,6 @@ public:
     [[nodiscard]] const orvo::automerge::Document& document() const { return doc_; }
     [[nodiscard]] const std::optional<std::filesystem::path>& path() const { return path_; }
     [[nodiscard]] bool persistence_disabled() const { return disabled_; }
-    // Grows by one with every change to the document, so a reader can tell when to look again.
-    [[nodiscard]] std::uint64_t revision() const { return revision_; }
 
 private:
     struct Background;
@@ -136,7 +134,6 @@ private:
     // The file as this store last read or wrote it; a different file means another instance
     // saved in between.
     std::optional<HistoryFileIdentity> last_seen_;
-    std::uint64_t revision_ = 0;
     // The writer thread and what it shares with this store; none while writing in place.
     std::unique_ptr<Background> background_;
 };

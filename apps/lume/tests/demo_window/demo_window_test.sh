@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# Every launch form that builds a demonstration state leaves the user's folders as they were.
+# Each form opens on a private Xvfb display with HOME, XDG_DATA_HOME, XDG_STATE_HOME and
+# XDG_CONFIG_HOME in a fresh folder holding one file of the user's own. The test closes a
+# palette, goes Home, opens the first card (which records a watched video), likes the video
+# and adds it to the queue, waits past the time a change takes to reach the disk, ends the
+# program with SIGTERM (which writes whatever is pending) and compares the folders with what
+# they held before. For the first form it also checks that the clicks did what they should:
+# the card opened its video and the like button changed.
+#
+#     demo_window_test.sh LUME OUTDIR
+set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/private_xvfb.sh"
+
+lume=$1
+out=$2
+rm -rf "$out"
+mkdir -p "$out"
+
+xvfb_pid=
+app_pid=
+stop() {
+  local pid=$1 i
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null
+  for ((i = 0; i < 100; i++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
+cleanup() {
+  stop "$app_pid"
+  stop "$xvfb_pid"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  for f in "$out"/*.log; do
+    [ -f "$f" ] || continue
+    echo "--- $f" >&2
+    tail -n 20 "$f" >&2
+  done
+  exit 1
+}
+
+command -v Xvfb >/dev/null || fail "Xvfb is not installed"
+command -v xdotool >/dev/null || fail "xdotool is not installed"
+command -v xwd >/dev/null || fail "xwd is not installed"
+command -v convert >/dev/null || fail "convert (ImageMagick) is not installed"
+
+start_private_xvfb 1280x900 "$out/xvfb.log" || fail "Xvfb did not start"
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$out/no-session-bus"
+# Opening a video asks for its details: a yt-dlp that fails at once, and every HTTP request
+# (the community services) sent to a closed port on loopback, so nothing leaves the machine.
+mkdir -p "$out/bin"
+printf '#!/bin/sh\nexit 1\n' >"$out/bin/yt-dlp"
+chmod +x "$out/bin/yt-dlp"
+export PATH=$out/bin:$PATH
+export ORVO_LUME_LIVE_ORIGIN=http://127.0.0.1:9 http_proxy=http://127.0.0.1:9 https_proxy=http://127.0.0.1:9 HTTPS_PROXY=http://127.0.0.1:9 ALL_PROXY=http://127.0.0.1:9 no_proxy= NO_PROXY=
+# Caches (fonts, the media framework's plugin registry) are allowed to change; they live apart.
+export XDG_CACHE_HOME=$out/cache
+
+window=
+title() { xdotool getwindowname "$window" 2>/dev/null; }
+click() {
+  xdotool mousemove --window "$window" "$1" "$2"
+  sleep 0.15
+  xdotool click 1
+  sleep 0.4
+}
+# A checksum of the window's pixels in a rectangle: x y width height.
+region() {
+  xwd -silent -id "$window" 2>/dev/null | convert xwd:- -crop "$3x$4+$1+$2" +repage rgb:- 2>/dev/null | md5sum
+}
+# Every file and folder under the user's folders with its content and mode.
+listing() {
+  (cd "$1" && find . -printf '%y %m %p\n' | sort && find . -type f -exec md5sum {} + | sort)
+}
+
+# The first card of the home grid and, on its watch page, the like and queue buttons, in a
+# 1280 x 800 window at the display's top-left.
+card_x=240
+card_y=200
+home_x=43
+home_y=170
+like_x=490
+like_y=720
+queue_x=704
+queue_y=720
+
+forms=("--route home" "--route watch:vid_render_loop" "--route history" "--narrow"
+  "--palette" "--play-demo" "--empty" "--loading" "--device-sync")
+checked_clicks=false
+for index in "${!forms[@]}"; do
+  form=${forms[$index]}
+  user=$out/user-$index
+  export HOME=$user/home XDG_DATA_HOME=$user/data XDG_STATE_HOME=$user/state XDG_CONFIG_HOME=$user/config
+  mkdir -p "$HOME" "$XDG_DATA_HOME/orvo/lume" "$XDG_STATE_HOME" "$XDG_CONFIG_HOME"
+  echo "the user's own" >"$XDG_DATA_HOME/orvo/lume/notes.txt"
+  before=$(listing "$user")
+
+  # shellcheck disable=SC2086 # the form is split into its arguments on purpose
+  "$lume" $form >"$out/form-$index.log" 2>&1 &
+  app_pid=$!
+  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1)
+  [ -n "$window" ] || fail "no visible window for lume $form"
+  xdotool windowmove "$window" 0 0
+  sleep 1
+
+  xdotool key --window "$window" Escape
+  sleep 0.3
+  click "$home_x" "$home_y"
+  click "$card_x" "$card_y"
+  sleep 0.5
+  opened=$(title)
+  like_before=$(region $((like_x - 40)) $((like_y - 18)) 80 36)
+  click "$like_x" "$like_y"
+  click "$queue_x" "$queue_y"
+  sleep 0.5
+  if ! $checked_clicks; then
+    # The clicks must have done what they would do in the live application.
+    case "$opened" in
+      "Lume — Home" | "") fail "lume $form: the card did not open a video (title '$opened')" ;;
+    esac
+    [ "$(region $((like_x - 40)) $((like_y - 18)) 80 36)" != "$like_before" ] || fail "lume $form: the like button did not change"
+    checked_clicks=true
+  fi
+  # Longer than a change takes to reach the disk.
+  sleep 1.5
+
+  kill -TERM "$app_pid"
+  for ((i = 0; i < 100; i++)); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$app_pid" 2>/dev/null && fail "lume $form did not end within 5 s of SIGTERM"
+  wait "$app_pid"
+  status=$?
+  app_pid=
+  [ "$status" -eq 0 ] || fail "lume $form exited with status $status"
+
+  after=$(listing "$user")
+  if [ "$before" != "$after" ]; then
+    diff <(echo "$before") <(echo "$after") >&2
+    fail "lume $form changed the user's folders"
+  fi
+  echo "lume $form: the user's folders are unchanged (opened '$opened')"
+done
+echo "demo window test passed"
