@@ -14,9 +14,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
-#include <poll.h>
 #include <sys/eventfd.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace orvo::media {
@@ -61,9 +59,7 @@ MprisShared& shared_of(void* userdata)
 
 void wake(const MprisShared& shared)
 {
-    const std::uint64_t one = 1;
-    // A full counter already means "wake up"; nothing to do on failure.
-    [[maybe_unused]] const auto written = ::write(shared.wake.get(), &one, sizeof one);
+    wake_bus_thread(shared.wake.get());
 }
 
 const char* status_text(PlaybackStatus status)
@@ -331,30 +327,7 @@ struct BusThread {
                 continue;
             }
             announce_changes();
-            wait();
-        }
-    }
-
-    void wait()
-    {
-        pollfd fds[2] = {
-            {sd_bus_get_fd(bus.get()), static_cast<short>(sd_bus_get_events(bus.get())), 0},
-            {shared->wake.get(), POLLIN, 0},
-        };
-        int timeout_ms = -1;
-        std::uint64_t until_us = 0;
-        if (sd_bus_get_timeout(bus.get(), &until_us) >= 0 && until_us != UINT64_MAX) {
-            timespec now {};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            const auto now_us = static_cast<std::uint64_t>(now.tv_sec) * 1000000
-                + static_cast<std::uint64_t>(now.tv_nsec) / 1000;
-            timeout_ms = until_us <= now_us
-                ? 0
-                : static_cast<int>(std::min<std::uint64_t>((until_us - now_us + 999) / 1000, 60000));
-        }
-        if (::poll(fds, 2, timeout_ms) > 0 && (fds[1].revents & POLLIN) != 0) {
-            std::uint64_t count = 0;
-            [[maybe_unused]] const auto read = ::read(shared->wake.get(), &count, sizeof count);
+            wait_for_bus(bus.get(), shared->wake.get());
         }
     }
 };

@@ -182,11 +182,7 @@ std::expected<bool, layout::LayoutError> FrameDriver::frame(scene::Scene& scene,
         root_->refresh_control_action_availability(availability_);
     }
     while (auto invocation = root_->take_control_invocation()) {
-        if (control_handler_) {
-            control_handler_(*root_, std::move(*invocation));
-        } else {
-            logger()->debug("dropped control invocation {}.{}", invocation->resource, invocation->action);
-        }
+        invoke(std::move(*invocation));
     }
     const bool structure = root_->take_structure_dirty();
     bool rebuilt = false;
@@ -378,6 +374,15 @@ widget::CursorShape FrameDriver::cursor() const
     }
     const Point at {pointer_->x / scale_, pointer_->y / scale_};
     return cursor_at(*root_, at).value_or(widget::CursorShape::Default);
+}
+
+void FrameDriver::invoke(control::ControlInvocation invocation)
+{
+    if (control_handler_) {
+        control_handler_(*root_, std::move(invocation));
+    } else {
+        logger()->debug("dropped control invocation {}.{}", invocation.resource, invocation.action);
+    }
 }
 
 std::vector<search::ProviderResults> FrameDriver::search(std::string_view text, std::size_t limit) const

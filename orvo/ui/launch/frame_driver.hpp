@@ -60,6 +60,9 @@ public:
     // Runs one frame; answers whether it drew. The scene is cleared and filled only then.
     [[nodiscard]] std::expected<bool, layout::LayoutError> frame(
         scene::Scene& scene, bool force_draw = false);
+    // Hands one invocation to the control handler, as if a widget had queued it (a result
+    // chosen in the desktop's search).
+    void invoke(control::ControlInvocation invocation);
     // Delivers one input event to the root and moves focus after clicks.
     void dispatch(const input::Event& event);
     // Moves keyboard focus to the widget (none clears it).

@@ -6,6 +6,8 @@
 #include "orvo/ui/launch/sdl_input.hpp"
 #include "orvo/ui/launch/sdl_window.hpp"
 #include "orvo/runtime/first_frame_gate.hpp"
+#include "orvo/ui/search/platform_search.hpp"
+#include "orvo/ui/search/shell_search_server.hpp"
 #include "orvo/runtime/named_thread.hpp"
 #include "orvo/ui/log.hpp"
 
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstring>
+#include <iterator>
 #include <langinfo.h>
 #include <mutex>
 
@@ -29,6 +32,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kAnimationInterval = std::chrono::milliseconds(16);
 constexpr auto kIdleSyncInterval = std::chrono::milliseconds(100);
+// The desktop's search lists a few results per application; more would only be fetched
+// and never shown.
+constexpr std::size_t kShellSearchResults = 24;
 
 // SDL's video subsystem for the length of one run.
 class SdlVideo {
@@ -144,6 +150,31 @@ void start_font_setup()
     }
 }
 
+// The desktop's search over the running application: the root's providers answer it, a
+// chosen result is opened through the root's action tree like a control's action, and
+// either brings the window to the front. UI thread only.
+search::ShellSearchHandlers shell_search_handlers(FrameDriver& driver, SdlWindow& window)
+{
+    search::ShellSearchHandlers handlers;
+    handlers.search = [&driver](std::string_view terms) {
+        std::vector<search::SearchResult> results;
+        for (auto& found : driver.search(terms, kShellSearchResults)) {
+            std::ranges::move(found.results, std::back_inserter(results));
+        }
+        return results;
+    };
+    handlers.activate = [&driver, &window](std::string_view action_address) {
+        if (auto invocation = search::invocation_for(action_address, "desktop-search")) {
+            driver.invoke(std::move(*invocation));
+        } else {
+            logger()->warn("the desktop's search chose a result that names no action");
+        }
+        window.raise();
+    };
+    handlers.launch = [&window](std::string_view) { window.raise(); };
+    return handlers;
+}
+
 } // namespace
 
 std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const std::string> arguments)
@@ -207,6 +238,10 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
         });
     }
     driver.set_availability_check(record.availability_check);
+    // Started after the root exists, so the first search finds the application ready.
+    const auto shell_search
+        = search::ShellSearchServer::start(record.application_id, [loop_wake] { loop_wake->wake(); });
+    const auto shell_handlers = shell_search_handlers(driver, *window);
 
     scene::Scene scene;
     bool first_frame_drawn = false;
@@ -214,6 +249,9 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
     bool expose = true;
     auto last_frame = Clock::now();
     while (running) {
+        if (shell_search) {
+            shell_search->serve(shell_handlers);
+        }
         last_frame = Clock::now();
         if (auto drew = driver.frame(scene, expose); !drew) {
             logger()->error("frame skipped: {}", drew.error().message);

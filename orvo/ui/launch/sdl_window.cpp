@@ -60,6 +60,11 @@ std::expected<SdlWindow, LaunchError> SdlWindow::open(const std::string& title, 
     return window;
 }
 
+void SdlWindow::raise()
+{
+    SDL_RaiseWindow(window_.get());
+}
+
 void SdlWindow::set_title(const std::string& title)
 {
     if (title == title_) {

@@ -42,6 +42,8 @@ public:
     void set_cursor(widget::CursorShape shape);
     // The title the window manager shows; unchanged titles are not sent again.
     void set_title(const std::string& title);
+    // Brings the window to the front and asks for input focus.
+    void raise();
     // Starts text input with the candidate window at the rectangle (layout pixels), or
     // stops it.
     void set_text_input(const std::optional<Rect>& caret);

@@ -32,4 +32,15 @@ std::vector<ProviderResults> search_application(
     return found;
 }
 
+std::optional<control::ControlInvocation> invocation_for(
+    std::string_view action_address, std::string_view control_id)
+{
+    const auto slash = action_address.rfind('/');
+    if (slash == std::string_view::npos || slash == 0 || slash + 1 == action_address.size()) {
+        return std::nullopt;
+    }
+    return control::ControlInvocation {std::string(control_id), std::string(action_address.substr(0, slash)),
+        std::string(action_address.substr(slash + 1)), "{}"};
+}
+
 } // namespace orvo_ui::search

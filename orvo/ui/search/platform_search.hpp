@@ -1,8 +1,10 @@
 #pragma once
 
+#include "orvo/ui/control/control_invocation.hpp"
 #include "orvo/ui/search/search_provider.hpp"
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -25,5 +27,11 @@ struct ProviderResults {
 // provider that finds nothing is left out. An empty query asks nobody.
 [[nodiscard]] std::vector<ProviderResults> search_application(
     const widget::Widget& root, std::string_view text, std::size_t limit);
+
+// The invocation that carries out a result's action, from its action address
+// ("{resource}/{action}", split at the last "/": action ids hold none), as if a control
+// named `control_id` had been activated. None for a text that names no action.
+[[nodiscard]] std::optional<control::ControlInvocation> invocation_for(
+    std::string_view action_address, std::string_view control_id);
 
 } // namespace orvo_ui::search
