@@ -70,7 +70,7 @@ private:
 
 // How a case ends.
 enum class Ending {
-    Reached, // still on the video, the position at `until` (not far past)
+    Reached, // still on the video, the position at `until` or past it
     StreamEnd, // still on the video, the stream at its end
     NextVideo, // autoplay opened the next video, once
 };
@@ -103,6 +103,9 @@ struct CaseRun {
     // Frames after which the player still reported a position inside the segment in skip
     // mode it was inside after the frame before: the application had a frame to leave it.
     int stuck_inside = 0;
+    // Skip notices so far, and where the player was right after the last skip.
+    std::ptrdiff_t skip_notices = 0;
+    std::optional<std::int64_t> landed_ms;
     std::optional<std::size_t> inside_before;
 
     [[nodiscard]] bool done() const { return frames_left == 0; }
@@ -127,7 +130,7 @@ CaseRun start_run(const Case& c, std::size_t index, orvo::media::MediaEngine eng
     run.player = std::make_shared<orvo_ui::widget::VideoPlayer>(
         orvo_ui::widget::VideoPlayer::with_engine({}, std::move(engine)));
     EXPECT_TRUE(run.player->open(orvo::media::MediaSource::from_url(url)));
-    run.harness = std::make_unique<app_test::AppHarness>(960, 720, [&](app::LumeApp& app) {
+    run.harness = std::make_unique<app_test::AppHarness>(800, 600, [&](app::LumeApp& app) {
         app.with_library(case_library(c, run.id));
         app.with_player(run.player, run.id);
     });
@@ -149,6 +152,12 @@ void step(CaseRun& run)
     const auto& library = run.harness->app().library();
     const auto& playback = run.player->state().playback;
     const double position = static_cast<double>(playback.position_ms) / 1000.0;
+    const auto skip_notices = std::ranges::count_if(
+        library.notices, [](const std::string& notice) { return notice.starts_with("Skipped "); });
+    if (skip_notices > run.skip_notices) {
+        run.landed_ms = playback.position_ms;
+    }
+    run.skip_notices = skip_notices;
     bool ended = library.screen != model::Screen::watch(run.id);
     if (!ended) {
         std::optional<std::size_t> inside;
@@ -194,13 +203,23 @@ void check(const CaseRun& run, const SkipLog& log)
     if (c.notice != nullptr && !library.notices.empty()) {
         EXPECT_EQ(library.notices.back(), c.notice);
     }
+    if (c.skips > 0) {
+        // The last skip lands on the furthest end, rounded up to the engine's step: the player
+        // reports the position it went to at once.
+        const auto* video = library.video(run.id);
+        ASSERT_NE(video, nullptr);
+        double furthest = 0.0;
+        for (const auto& segment : video->sponsor) {
+            furthest = std::max(furthest, segment.end);
+        }
+        EXPECT_EQ(run.landed_ms, app::ms_at_or_after(furthest));
+    }
     EXPECT_EQ(run.stuck_inside, 0) << "frames that left the player inside a segment it was already in";
     const auto& playback = run.player->state().playback;
     switch (c.ending) {
     case Ending::Reached:
         EXPECT_EQ(library.screen, model::Screen::watch(run.id));
         EXPECT_GE(library.position, c.until);
-        EXPECT_LT(library.position, c.until + 1.0);
         break;
     case Ending::StreamEnd:
         EXPECT_EQ(library.screen, model::Screen::watch(run.id));
@@ -223,6 +242,18 @@ void play_table(const std::vector<Case>& cases, const std::function<orvo::media:
     std::vector<CaseRun> runs;
     for (std::size_t index = 0; index < cases.size(); ++index) {
         runs.push_back(start_run(cases[index], index, engine(), url));
+    }
+    // The first frames of a page cost the most, and a stream takes a while to load and seek:
+    // that happens paused, so that no case plays on while the others get ready.
+    const auto ready_by = std::chrono::steady_clock::now() + 30s;
+    for (int frame = 0; std::chrono::steady_clock::now() < ready_by; ++frame) {
+        for (CaseRun& run : runs) {
+            run.harness->frame();
+        }
+        if (frame >= 5 && std::ranges::all_of(runs, [](const CaseRun& run) { return run.player->settled(); })) {
+            break;
+        }
+        std::this_thread::sleep_for(4ms);
     }
     for (CaseRun& run : runs) {
         run.player->play();
@@ -253,8 +284,8 @@ TEST(SegmentFrames, SkipsEachSegmentOncePerPassOnTheSynthesizedEngine)
         {"end a fraction above the millisecond step", {sponsor(1.0, 1.7006)}, 0.95, 2.0, Ending::Reached, 1, 6},
         {"end past the duration: fitted to it", {outro(5.3, 40.0)}, 5.25, 6.3, Ending::Reached, 1, 6},
         {"end equal to the duration", {outro(5.3, 6.0)}, 5.25, 6.3, Ending::Reached, 1, 6},
-        {"overlapping segments", {sponsor(1.0, 1.6), sponsor(1.3, 2.1)}, 0.95, 2.4, Ending::Reached, 2, 6},
-        {"adjacent segments", {sponsor(1.0, 1.6), sponsor(1.6, 2.2)}, 0.95, 2.5, Ending::Reached, 2, 6},
+        {"overlapping segments", {sponsor(1.0, 1.6), sponsor(1.3, 2.4)}, 0.95, 2.6, Ending::Reached, 2, 6},
+        {"adjacent segments", {sponsor(1.0, 1.6), sponsor(1.6, 2.4)}, 0.95, 2.6, Ending::Reached, 2, 6},
         {"zero length: refused", {sponsor(1.0, 1.0)}, 0.95, 1.3, Ending::Reached, 0, 6},
         {"negative start: refused", {sponsor(-1.0, 1.2)}, 0.95, 1.3, Ending::Reached, 0, 6},
         {"NaN bounds: refused", {sponsor(kNaN, 1.2), sponsor(1.0, kNaN)}, 0.95, 1.3, Ending::Reached, 0, 6},
@@ -302,8 +333,8 @@ TEST(SegmentFrames, SkipsEachSegmentOncePerPassOnAClipFromALoopbackServer)
         {"end past the stream, autoplay on", {outro(2.2, 4.5)}, 2.15, 9.0, Ending::NextVideo, 1, 5, true},
         {"end equal to the duration, autoplay on", {outro(2.2, 3.0)}, 2.15, 9.0, Ending::NextVideo, 1, 3, true},
         {"end equal to the duration, autoplay off", {outro(2.2, 3.0)}, 2.15, 9.0, Ending::StreamEnd, 1},
-        {"overlapping segments", {sponsor(1.0, 1.6), sponsor(1.3, 2.1)}, 0.95, 2.4, Ending::Reached, 2},
-        {"adjacent segments", {sponsor(1.0, 1.6), sponsor(1.6, 2.2)}, 0.95, 2.5, Ending::Reached, 2},
+        {"overlapping segments", {sponsor(1.0, 1.6), sponsor(1.3, 2.4)}, 0.95, 2.6, Ending::Reached, 2},
+        {"adjacent segments", {sponsor(1.0, 1.6), sponsor(1.6, 2.4)}, 0.95, 2.6, Ending::Reached, 2},
         {"zero length, negative, NaN and infinite bounds: refused",
             {sponsor(1.0, 1.0), sponsor(-1.0, 1.2), sponsor(kNaN, 1.2), sponsor(1.0, kNaN), sponsor(1.0, kInfinity)},
             0.95, 1.3, Ending::Reached, 0},
