@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <exception>
+#include <limits>
 
 namespace orvo::media {
 namespace {
@@ -210,8 +211,11 @@ struct MediaEngine::Impl {
     bool issue_seek(std::int64_t position_ms)
     {
         const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-        return gst_element_seek_simple(pipeline.get(), GST_FORMAT_TIME, flags,
-                   static_cast<gint64>(position_ms) * static_cast<gint64>(GST_MSECOND))
+        // A stream without a duration takes any target; one past what nanoseconds can hold
+        // goes to the furthest they can.
+        constexpr auto kNsPerMs = static_cast<std::int64_t>(GST_MSECOND);
+        const std::int64_t target_ms = std::min(position_ms, std::numeric_limits<std::int64_t>::max() / kNsPerMs);
+        return gst_element_seek_simple(pipeline.get(), GST_FORMAT_TIME, flags, static_cast<gint64>(target_ms * kNsPerMs))
             != FALSE;
     }
 

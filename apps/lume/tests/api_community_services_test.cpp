@@ -5,6 +5,7 @@
 #include "orvo/base/json/parse.hpp"
 #include "orvo/net/http/client_builder.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -34,14 +35,44 @@ TEST(ParseSegments, ReadsSkipsAndOrders)
         {"category": "sponsor", "segment": [12.5]},
         {"category": "filler", "segment": [], "votes": 18446744073709551615}
     ])"));
+    // The one-element and the empty bound arrays give empty segments, which are dropped.
     const std::vector<Segment> expected {
-        {SponsorCategory::Filler, 0.0, 0.0, 0},
         {SponsorCategory::Sponsor, 10.0, 20.0, -2},
         {SponsorCategory::MusicOfftopic, 10.0, 15.0, 0},
-        {SponsorCategory::Sponsor, 12.5, 12.5, 0},
         {SponsorCategory::Outro, 30.0, 40.0, 3},
     };
     EXPECT_EQ(segments, expected);
+}
+
+TEST(ParseSegments, DropsBoundsThatCannotBePlayedThrough)
+{
+    struct Case {
+        const char* bounds;
+        bool kept;
+    };
+    const std::vector<Case> cases {
+        {"[0, 0.5]", true},
+        {"[10, 31.0004]", true},
+        // Longer than any video: kept here, fitted to the video's duration once it is known.
+        {"[1, 1e20]", true},
+        {"[5, 5]", false},
+        {"[7, 3]", false},
+        {"[-1, 3]", false},
+        {"[-5, -1]", false},
+        {"[1, 1e999]", false},
+        {"[-1e999, 2]", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bounds);
+        const auto text = fmt::format(R"([{{"category": "sponsor", "segment": {}}}])", c.bounds);
+        const auto parsed = orvo::json::parse(text);
+        if (!parsed) {
+            // The JSON reader refuses some of these itself, which is as good.
+            EXPECT_FALSE(c.kept);
+            continue;
+        }
+        EXPECT_EQ(api::parse_segments(*parsed).size(), c.kept ? 1U : 0U);
+    }
 }
 
 TEST(ParseSegments, AnythingButAnArrayIsEmpty)

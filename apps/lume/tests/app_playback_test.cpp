@@ -101,6 +101,19 @@ TEST(AppSegments, SkipSegmentsFromTheirStartUpToTheirEnd)
     }
 }
 
+// A stream that cannot seek (the engine drops the seek) stays inside the segment: it is
+// skipped once, not on every frame with a notice each time.
+TEST(AppSegments, SegmentIsSkippedOncePerPassWhenThePlayerStaysInside)
+{
+    auto library = watch_library({segment(SponsorCategory::Sponsor, 10, 20)});
+    library.settings.autoplay = false;
+    auto frame = run_frame(std::move(library), player_at(12'000, 60'000));
+    for (int i = 0; i < 30; ++i) {
+        frame.harness->frame();
+    }
+    EXPECT_EQ(frame.app().library().notices.size(), 1U);
+}
+
 TEST(AppSegments, SkipNoticeNamesTheCategoryAndTheBounds)
 {
     auto frame = run_frame(watch_library({segment(SponsorCategory::Sponsor, 65, 125.5)}), player_at(70'000, 300'000));

@@ -1,4 +1,5 @@
 #include "backend/yt_dlp_backend.hpp"
+#include "test_endpoints.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,15 +49,6 @@ bool eventually_gone(pid_t pid)
     return !process_is_running(pid);
 }
 
-model::ServiceEndpoints test_endpoints()
-{
-    model::ServiceEndpoints endpoints;
-    endpoints.main_host = "site.test";
-    endpoints.site = "https://www.site.test";
-    endpoints.thumbnail_host = "img.test";
-    return endpoints;
-}
-
 // Changes PATH for the test's lifetime and restores it afterwards.
 class PathOverride {
 public:
@@ -103,7 +95,7 @@ protected:
         fs::permissions(program, fs::perms(0755));
         m_path.emplace(m_folder.string() + ":" + PathOverride::current());
 
-        auto probed = YtDlpBackend::probe(test_endpoints());
+        auto probed = YtDlpBackend::probe(lume_test::test_endpoints());
         ASSERT_TRUE(probed) << probed.error().message;
         stand_in.emplace(std::move(*probed));
         std::error_code ignored;
@@ -151,7 +143,7 @@ const std::string stream_selector = "best[protocol^=https][vcodec!=none][acodec!
 
 TEST_F(YtDlpStandIn, ProbeReadsTheVersion)
 {
-    auto const backend = YtDlpBackend::probe(test_endpoints());
+    auto const backend = YtDlpBackend::probe(lume_test::test_endpoints());
     ASSERT_TRUE(backend) << backend.error().message;
     EXPECT_EQ(backend->version(), "2024.12.23");
     EXPECT_EQ(backend->name(), "yt-dlp 2024.12.23");

@@ -3,6 +3,7 @@
 #include "backend/ytdlp/published_text.hpp"
 #include "backend/ytdlp/records.hpp"
 #include "backend/ytdlp/video_from_json.hpp"
+#include "test_endpoints.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,6 @@
 namespace {
 
 using backend::ytdlp::Json;
-
-model::ServiceEndpoints test_endpoints()
-{
-    model::ServiceEndpoints endpoints;
-    endpoints.main_host = "site.test";
-    endpoints.site = "https://www.site.test";
-    endpoints.thumbnail_host = "img.test";
-    return endpoints;
-}
 
 TEST(YtDlpJsonReaders, LenientFieldsFallBackInsteadOfFailing)
 {
@@ -115,7 +107,7 @@ TEST(YtDlpVideoFromJson, MapsFieldsAndFallsBack)
         "like_count": -5, "upload_date": "2019-01-05", "is_live": true,
         "thumbnails": [{"url": "https://img.test/small.jpg", "height": 94, "width": 168},
                        {"url": "https://img.test/big.jpg", "height": 404, "width": 720}]})");
-    model::Video const video = backend::ytdlp::video_from_json(entry, "Search", 0, test_endpoints());
+    model::Video const video = backend::ytdlp::video_from_json(entry, "Search", 0, lume_test::test_endpoints());
     EXPECT_EQ(video.id, "aB3dE5fG7h_");
     EXPECT_EQ(video.title, "A title");
     EXPECT_EQ(video.dearrow_title, std::nullopt);
@@ -137,7 +129,7 @@ TEST(YtDlpVideoFromJson, MapsFieldsAndFallsBack)
     // Nothing but an id: every fallback at once.
     model::Video const bare = backend::ytdlp::video_from_json(
         Json::parse(R"({"id": "x-_1", "fulltitle": "Full", "is_live": "yes", "duration": "9"})"), "Video", 0,
-        test_endpoints());
+        lume_test::test_endpoints());
     EXPECT_EQ(bare.title, "Full");
     EXPECT_EQ(bare.channel_name, "Unknown");
     EXPECT_EQ(bare.channel_id, "");
@@ -148,7 +140,7 @@ TEST(YtDlpVideoFromJson, MapsFieldsAndFallsBack)
 
     // The uploader id stands in for a missing channel id and name.
     model::Video const uploader = backend::ytdlp::video_from_json(
-        Json::parse(R"({"id": "v", "uploader_id": "@who"})"), "Video", 0, test_endpoints());
+        Json::parse(R"({"id": "v", "uploader_id": "@who"})"), "Video", 0, lume_test::test_endpoints());
     EXPECT_EQ(uploader.channel_id, "@who");
     EXPECT_EQ(uploader.channel_name, "@who");
 }
@@ -191,7 +183,7 @@ TEST(YtDlpVideoFromJson, EntriesSkipElementsWithoutId)
 {
     Json const listing = Json::parse(R"({"entries": [{"id": "one"}, {"id": ""}, {"title": "no id"},
         {"id": 7}, "text", null, {"id": "two"}]})");
-    auto const videos = backend::ytdlp::entries(listing, "Trending", test_endpoints());
+    auto const videos = backend::ytdlp::entries(listing, "Trending", lume_test::test_endpoints());
     ASSERT_EQ(videos.size(), 2u);
     EXPECT_EQ(videos[0].id, "one");
     EXPECT_EQ(videos[1].id, "two");
@@ -202,7 +194,7 @@ TEST(YtDlpVideoFromJson, EntriesSkipElementsWithoutId)
 
 TEST(YtDlpAddresses, ChannelReferences)
 {
-    auto const endpoints = test_endpoints();
+    auto const endpoints = lume_test::test_endpoints();
     struct Case {
         std::string reference;
         std::string url;
@@ -245,7 +237,7 @@ TEST(YtDlpAddresses, ChannelReferences)
 
 TEST(YtDlpAddresses, VideoAndPlaylistIds)
 {
-    auto const endpoints = test_endpoints();
+    auto const endpoints = lume_test::test_endpoints();
     EXPECT_EQ(
         backend::ytdlp::watch_url("aB3-_5fG7h0", endpoints), "https://www.site.test/watch?v=aB3-_5fG7h0");
     EXPECT_EQ(
@@ -308,7 +300,7 @@ TEST(YtDlpRecords, ChannelTiesUploadsAndNeedsAnId)
     Json const listing = Json::parse(R"({"id": "UCabcdefghijklmnopqrstuv", "title": "Tab title",
         "uploader_id": "@who", "channel_follower_count": 12, "channel_is_verified": "yes",
         "entries": [{"id": "v1", "channel": null}, {"id": "v2", "channel": "Other", "channel_id": "UCzz"}]})");
-    auto const channel = backend::ytdlp::channel_from_json(listing, "@who", test_endpoints());
+    auto const channel = backend::ytdlp::channel_from_json(listing, "@who", lume_test::test_endpoints());
     ASSERT_TRUE(channel) << channel.error().message;
     EXPECT_EQ(channel->channel.id, "UCabcdefghijklmnopqrstuv");
     EXPECT_EQ(channel->channel.name, "Tab title");
@@ -339,7 +331,7 @@ TEST(YtDlpRecords, ChannelTiesUploadsAndNeedsAnId)
 
 TEST(YtDlpRecords, PlaylistCountsAndFallbacks)
 {
-    auto const endpoints = test_endpoints();
+    auto const endpoints = lume_test::test_endpoints();
     Json const without_count = Json::parse(R"({"playlist_title": "Mix", "uploader_id": "@u", "uploader": "U",
         "entries": [{"id": "v1", "thumbnails": [{"url": "first.jpg"}]}, {"id": ""}, {"id": "v2"}]})");
     auto const contents = backend::ytdlp::playlist_from_json(without_count, "PLref", endpoints);
@@ -432,7 +424,7 @@ TEST(YtDlpRecords, PrintedFieldsSplitTheFirstLine)
 
     // Missing parts read as empty texts and zeros.
     model::Video const video = backend::ytdlp::video_from_json(
-        backend::ytdlp::printed_fields("\"id1\"", fields), "Video", 0, test_endpoints());
+        backend::ytdlp::printed_fields("\"id1\"", fields), "Video", 0, lume_test::test_endpoints());
     EXPECT_EQ(video.id, "id1");
     EXPECT_EQ(video.title, "");
     EXPECT_EQ(video.views, 0u);

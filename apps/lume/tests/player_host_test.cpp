@@ -1,5 +1,5 @@
 #include "loopback_server.hpp"
-#include "orvo/runtime/bounded_command.hpp"
+#include "test_clip.hpp"
 #include "orvo/ui/launch/frame_driver.hpp"
 #include "widgets/flex.hpp"
 #include "widgets/player_host.hpp"
@@ -9,9 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <thread>
 
 namespace {
@@ -128,26 +126,11 @@ TEST(PlayerHost, ToggleStateGoesToThePlayerAndAnEqualValueChangesNothing)
     EXPECT_FALSE(player->needs_redraw());
 }
 
-// Makes a three-second WebM clip of a moving picture with gst-launch-1.0.
-std::string make_clip(const std::filesystem::path& folder)
-{
-    const auto path = folder / "clip.webm";
-    const std::vector<std::string> arguments = {"-q", "-e", "videotestsrc", "num-buffers=90", "pattern=ball",
-        "!", "video/x-raw,width=320,height=240,framerate=30/1", "!", "vp8enc", "deadline=1",
-        "keyframe-max-dist=10", "!", "webmmux", "!", "filesink", "location=" + path.string()};
-    const auto outcome = orvo::bounded_command::run("gst-launch-1.0", arguments, 30s, 1 << 20);
-    EXPECT_TRUE(outcome && outcome->succeeded());
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream contents;
-    contents << file.rdbuf();
-    return contents.str();
-}
-
 TEST(PlayerHost, APressOnTheSeekBarSeeksToThatFractionOfTheClip)
 {
     char pattern[] = "/tmp/lume-player-host-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string clip = make_clip(pattern);
+    const std::string clip = lume_test::make_clip(pattern);
     std::filesystem::remove_all(pattern);
     ASSERT_GT(clip.size(), 1000u);
     lume_test::LoopbackServer server;

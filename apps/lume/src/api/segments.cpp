@@ -1,5 +1,6 @@
 #include "api/segments.hpp"
 
+#include "api/logger.hpp"
 #include "api/service_request.hpp"
 #include "model/sponsor_category.hpp"
 #include "orvo/base/json/writer.hpp"
@@ -58,7 +59,14 @@ std::vector<model::Segment> parse_segments(const orvo::json::Value& body)
         const auto& items = bounds->items();
         const double start = number_or(items.empty() ? nullptr : &items[0], 0.0);
         const double end = number_or(items.size() < 2 ? nullptr : &items[1], start);
-        segments.push_back(model::Segment {*category, start, end, integer_member(element, "votes")});
+        model::Segment segment {*category, start, end, integer_member(element, "votes")};
+        // The bounds come from anyone who submits to the service: a segment that cannot be
+        // played through is never shown or skipped.
+        if (!model::has_playable_bounds(segment)) {
+            logger()->warn("dropped a {} segment with the bounds [{}, {})", model::category_key(*category), start, end);
+            continue;
+        }
+        segments.push_back(segment);
     }
     std::stable_sort(segments.begin(), segments.end(),
         [](const model::Segment& a, const model::Segment& b) { return a.start < b.start; });

@@ -18,8 +18,10 @@ namespace api {
     const orvo::net::http::Client& client, std::string_view video_id,
     const model::ServiceEndpoints& endpoints);
 
-// Reads the service's array of segments, skipping malformed elements, and sorts them by
-// start (equal starts keep the service's order). Anything but an array gives no segments.
+// Reads the service's array of segments, skipping malformed elements and dropping (with a
+// log line) those whose bounds cannot be played (see `model::has_playable_bounds`), and
+// sorts them by start (equal starts keep the service's order). Anything but an array gives
+// no segments.
 [[nodiscard]] std::vector<model::Segment> parse_segments(const orvo::json::Value& body);
 
 } // namespace api

@@ -319,10 +319,15 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                 dispatch_library_action(actions::LumeAction::SetSponsorCategory {value.category, next});
                 library_.settings.sponsor_categories[key] = next;
             } else if constexpr (std::is_same_v<T, UiIntent::SkipSegment>) {
-                if (const auto duration = current_video_duration()) {
-                    const double seconds = std::isfinite(value.seconds) ? value.seconds : 0.0;
-                    library_.position = std::clamp(seconds, 0.0, *duration);
-                    player_->seek_to_ms(static_cast<std::int64_t>(std::llround(library_.position * 1000.0)));
+                const auto duration = current_video_duration();
+                const double seconds = std::isfinite(value.seconds) ? value.seconds : 0.0;
+                const double target = duration ? std::clamp(seconds, 0.0, *duration) : 0.0;
+                // A second press before the button goes away (a double click, two presses
+                // in one event batch) finds the position already there and does nothing.
+                if (duration && library_.position < target) {
+                    library_.position = target;
+                    // Rounded up, so that the player reports a position past the segment.
+                    player_->seek_to_ms(ms_at_or_after(target));
                     library_.push_notice(fmt::format("Skipped to {}", timecode(library_.position)));
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::ChangeSetting>) {

@@ -286,6 +286,7 @@ void LumeApp::sync_playback_state()
     // The position changes every frame while playing; the player draws it itself, so it
     // does not rebuild the page.
     library_.position = static_cast<double>(position_ms) / 1000.0;
+    fit_segments_to_stream(duration_ms);
     if (skip_segments()) {
         set_dirty();
     }

@@ -88,6 +88,7 @@ bool LumeApp::open_stream(const api::FetchReply::Stream& stream)
         player_->enable_mpris("orvo-lume", "Orvo Lume");
     }
     stream_video_ = stream.video_id;
+    skip_pass_.reset();
     library_.playing = true;
     logger()->info("stream loaded into player: video={} quality={} audio={}", stream.video_id, stream.quality,
         stream.has_audio);
@@ -104,19 +105,73 @@ bool LumeApp::skip_segments()
     if (video == nullptr) {
         return false;
     }
+    skip_pass_.follow(video->id, library_.position);
     for (const auto& segment : video->sponsor) {
-        if (library_.settings.segment_mode(segment.category) != model::SegmentMode::Skip) {
+        if (library_.settings.segment_mode(segment.category) != model::SegmentMode::Skip
+            || skip_pass_.skipped(segment)) {
             continue;
         }
         if (segment.start <= library_.position && library_.position < segment.end) {
+            // Once per pass: a seek cut short by the duration, or a position the engine
+            // reports a step short of the end, must not skip it again on the next frame.
+            skip_pass_.mark_skipped(segment);
             library_.position = segment.end;
-            player_->seek_to_ms(static_cast<std::int64_t>(std::llround(segment.end * 1000.0)));
+            player_->seek_to_ms(ms_at_or_after(segment.end));
             library_.push_notice(fmt::format("Skipped {} ({}–{})", model::category_label(segment.category),
                 timecode(segment.start), timecode(segment.end)));
+            logger()->info("skipped the {} segment [{}, {}) of {}", model::category_key(segment.category),
+                segment.start, segment.end, video->id);
             return true;
         }
     }
     return false;
+}
+
+namespace {
+
+// Fits segments to a duration, saying in the log which ones it drops.
+void fit_segments_logged(std::string_view video_id, std::vector<model::Segment>& segments, double duration)
+{
+    for (const auto& removed : model::fit_segments_to_duration(segments, duration)) {
+        logger()->warn("dropped a {} segment of {} that starts at {} s, after its end at {} s",
+            model::category_key(removed.category), video_id, removed.start, duration);
+    }
+}
+
+} // namespace
+
+void LumeApp::install_segments(model::Video& video, std::vector<model::Segment> segments)
+{
+    std::erase_if(segments, [&](const model::Segment& segment) {
+        if (model::has_playable_bounds(segment)) {
+            return false;
+        }
+        logger()->warn("dropped a {} segment of {} with the bounds [{}, {})", model::category_key(segment.category),
+            video.id, segment.start, segment.end);
+        return true;
+    });
+    if (video.duration > 0) {
+        fit_segments_logged(video.id, segments, static_cast<double>(video.duration));
+    }
+    video.sponsor = std::move(segments);
+}
+
+void LumeApp::fit_segments_to_stream(std::int64_t duration_ms)
+{
+    const auto& screen = library_.screen;
+    if (duration_ms <= 0 || screen.kind != model::Screen::Kind::Watch) {
+        return;
+    }
+    const auto found = std::ranges::find(library_.videos, screen.text, &model::Video::id);
+    if (found == library_.videos.end()) {
+        return;
+    }
+    const double duration = static_cast<double>(duration_ms) / 1000.0;
+    if (std::ranges::none_of(found->sponsor, [duration](const model::Segment& segment) { return segment.end > duration; })) {
+        return;
+    }
+    fit_segments_logged(found->id, found->sponsor, duration);
+    set_dirty();
 }
 
 std::optional<double> LumeApp::current_video_duration() const
@@ -151,6 +206,19 @@ bool LumeApp::autoplay_next(bool stream_at_end)
     const std::string next = related.front()->id;
     open_video(next);
     return true;
+}
+
+std::int64_t ms_at_or_after(double seconds)
+{
+    constexpr double kLongestMs = 365.0 * 24 * 3600 * 1000;
+    if (!(seconds > 0.0)) {
+        return 0;
+    }
+    double ms = std::ceil(seconds * 1000.0);
+    if (ms / 1000.0 < seconds) {
+        ms += 1.0;
+    }
+    return static_cast<std::int64_t>(std::min(ms, kLongestMs));
 }
 
 } // namespace app

@@ -196,7 +196,7 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
                 if (found == lib.videos.end()) {
                     return false;
                 }
-                found->sponsor = std::move(value.segments);
+                install_segments(*found, std::move(value.segments));
                 return true;
             } else if constexpr (std::is_same_v<T, Reply::Branding>) {
                 bool any = false;

@@ -233,6 +233,7 @@ LumeApp& LumeApp::with_player(widgets::SharedPlayer player, std::optional<std::s
         with_screen(model::Screen::watch(*stream_of));
         player_video_ = stream_of;
         stream_video_ = std::move(stream_of);
+        skip_pass_.reset();
     }
     return *this;
 }

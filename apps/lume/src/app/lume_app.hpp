@@ -7,6 +7,7 @@
 #include "api/fetch_request.hpp"
 #include "api/fetch_worker_setup.hpp"
 #include "app/navigation.hpp"
+#include "app/skip_pass.hpp"
 #include "history_store/owner_history_action.hpp"
 #include "history_store/owner_history_store.hpp"
 #include "model/library.hpp"
@@ -203,7 +204,16 @@ public:
     // Playback.
     void open_video(std::string_view video_id);
     void sync_player_with_screen();
+    // Skips the first due Skip-mode segment the position is in; each segment once per pass
+    // through it (see `SkipPass`). Answers whether it skipped.
     bool skip_segments();
+    // Gives a video the segments that arrived for it: refused bounds (see
+    // `model::has_playable_bounds`) and segments that start after the video's known
+    // duration are dropped with a log line; ends past the duration are moved to it.
+    void install_segments(model::Video& video, std::vector<model::Segment> segments);
+    // Fits the segments of the video on the Watch screen to the duration its stream reports
+    // (which may differ from the whole seconds of the metadata).
+    void fit_segments_to_stream(std::int64_t duration_ms);
     [[nodiscard]] std::optional<double> current_video_duration() const;
     // Opens the first related video once the position reaches the video's duration, or
     // when the player says its stream is at its end (within 250 ms of the stream's own
@@ -367,6 +377,7 @@ private:
 
     std::optional<PlayerGoal> player_goal_;
     std::optional<double> active_segment_;
+    SkipPass skip_pass_;
     std::unique_ptr<orvo_ui::widget::Widget> view_;
     std::optional<orvo_ui::layout::NodeId> layout_root_;
     orvo_ui::Rect viewport_;
@@ -401,6 +412,11 @@ private:
 [[nodiscard]] std::uint64_t now_ms();
 // `orvo::format::timecode` of the seconds, clamped at 0.
 [[nodiscard]] std::string timecode(double seconds);
+// The first whole millisecond at or after `seconds` (at most a year), the position to seek to
+// so that the player reports a position at or past it: the engine reports whole
+// milliseconds, and a position a fraction of one short would still lie inside what was
+// skipped.
+[[nodiscard]] std::int64_t ms_at_or_after(double seconds);
 // The playing state the player's record reports.
 [[nodiscard]] bool player_is_active(const orvo_ui::widget::VideoPlayer& player);
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace model {
 
@@ -18,5 +19,13 @@ struct Segment {
 };
 
 void debug_fmt(std::string& out, const Segment& segment);
+
+// Whether a segment's bounds can be played: both finite and 0 <= start < end.
+[[nodiscard]] bool has_playable_bounds(const Segment& segment);
+
+// Fits segments to a video `duration` seconds long: a segment that starts at or after the
+// end of the video is taken out, an end past it is moved to it. Answers the segments taken
+// out, in their order.
+std::vector<Segment> fit_segments_to_duration(std::vector<Segment>& segments, double duration);
 
 } // namespace model
