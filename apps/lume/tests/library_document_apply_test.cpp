@@ -210,6 +210,7 @@ TEST(LibraryDocumentApply, WrittenLayoutReadsTheSameInTheReference)
         host.dispatch_with_context(actions::lume_action_type, actions::LumeActionOperation(action),
             actions::encode_action_for_dispatch(actions::application_id, actions::ui_source, action));
     }
+    ASSERT_TRUE(host.flush());
     auto const file = orvo::actions::ActionHost::document_path(data.path());
     auto const output = lume_testing::run_node("dump.js", file);
     ASSERT_TRUE(output.has_value());

@@ -14,6 +14,7 @@ OwnerHistoryStore& OwnerHistoryStore::operator=(OwnerHistoryStore&& other) noexc
         // A store being replaced first writes what it still holds.
         background_.reset();
         doc_ = std::move(other.doc_);
+        opened_bytes_ = std::move(other.opened_bytes_);
         path_ = std::move(other.path_);
         disabled_ = other.disabled_;
         last_seen_ = std::move(other.last_seen_);
@@ -32,7 +33,10 @@ void OwnerHistoryStore::write_in_background()
     auto background = std::make_unique<Background>();
     background->shared = std::make_shared<Background::Shared>();
     auto& writer_store = background->shared->store;
-    background->shared->initial = doc_.save();
+    // The bytes the store was opened from are the document as it is, unless it changed since:
+    // the writer loads them on its own thread, and the UI thread saves nothing.
+    background->shared->initial = opened_bytes_.empty() ? doc_.save() : std::move(opened_bytes_);
+    opened_bytes_ = {};
     // The file goes on with the writer's document; this one only shows what it holds, and
     // takes a fresh actor so that its changes can never be mistaken for the writer's.
     doc_.set_actor(am::Document::create().actor());
@@ -89,6 +93,7 @@ OwnerHistoryStore::PollResult OwnerHistoryStore::poll(orvo::actions::DispatchHos
             continue;
         }
         doc_ = std::move(*report.replacement);
+        opened_bytes_ = {};
         result.changed = true;
         for (const auto& [number, action] : unwritten) {
             static_cast<void>(apply_in_place(host, action));

@@ -91,6 +91,7 @@ OwnerHistoryStore OwnerHistoryStore::open(
     }
     store.doc_ = std::move(*loaded);
     store.last_seen_ = (*contents)->identity;
+    store.opened_bytes_ = std::move((*contents)->bytes);
     return store;
 }
 
@@ -143,6 +144,7 @@ bool OwnerHistoryStore::apply_in_place(orvo::actions::DispatchHostState& host, c
         logger()->warn("refused owner-local Lume history action: error={}", dispatched.error().log_text());
         return false;
     }
+    opened_bytes_ = {};
     return true;
 }
 
@@ -175,6 +177,7 @@ std::expected<std::size_t, OwnerHistoryStore::WriteError> OwnerHistoryStore::app
         return std::unexpected(std::move(written).error());
     }
     doc_ = std::move(*candidate);
+    opened_bytes_ = {};
     host = std::move(candidate_host);
     if (*written) {
         last_seen_ = *written;
@@ -203,6 +206,7 @@ std::expected<void, HistoryStoreError> OwnerHistoryStore::persist()
         return std::unexpected(HistoryStoreError {std::move(written).error().message});
     }
     doc_ = std::move(*candidate);
+    opened_bytes_ = {};
     last_seen_ = *written;
     return {};
 }
@@ -304,6 +308,7 @@ void OwnerHistoryStore::restore(std::span<const std::uint8_t> saved)
         return;
     }
     doc_ = std::move(*loaded);
+    opened_bytes_ = {};
 }
 
 } // namespace history_store

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace history_store {
 
@@ -134,6 +135,9 @@ private:
     // The file as this store last read or wrote it; a different file means another instance
     // saved in between.
     std::optional<HistoryFileIdentity> last_seen_;
+    // The file's bytes as opened, while the document is still what they hold (handed to the
+    // writer thread so that starting it saves nothing here).
+    std::vector<std::uint8_t> opened_bytes_;
     // The writer thread and what it shares with this store; none while writing in place.
     std::unique_ptr<Background> background_;
 };
