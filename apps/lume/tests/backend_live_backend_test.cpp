@@ -558,7 +558,7 @@ TEST_F(LiveNetwork, TheApplicationStopsTheRequestTheWorkerServes)
     const auto replies = lume_test::summaries(lume_test::replies_through(
         handle, "Search tiny synth [tinySynth01] channels [UCsynthlab00000000000000] playlists [PLsynthBasics01]"));
     // The stopped search ends as a failed one does, without a note about its failure.
-    EXPECT_EQ(std::ranges::count(replies, "Search stalls [] channels [] playlists []"), 1) << fmt::format(
+    EXPECT_EQ(std::ranges::count(replies, "Search stalls [] channels [] playlists [] failed: search_items: stopped"), 1) << fmt::format(
         "{}", fmt::join(replies, " | "));
     for (const auto& reply : replies) {
         EXPECT_FALSE(reply.starts_with("Note") && reply.find("stopped") != std::string::npos) << reply;

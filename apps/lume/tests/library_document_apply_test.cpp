@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace {
 
 using actions::LumeAction;
@@ -216,13 +218,18 @@ TEST(LibraryDocumentApply, WrittenLayoutReadsTheSameInTheReference)
     ASSERT_TRUE(output.has_value());
     auto const parsed = orvo::json::parse(*output);
     ASSERT_TRUE(parsed.has_value());
-    EXPECT_EQ(parsed->find("root")->dump(),
+    // A subscription change records when it was made; the time is the clock's, so it is
+    // compared as a placeholder.
+    auto const root = std::regex_replace(parsed->find("root")->dump(),
+        std::regex(R"re(("subscription_changes":\[\{"map":\{"UC1":\[)[0-9]+)re"), "$1T");
+    EXPECT_EQ(root,
         R"({"lume":[{"map":{"comment_likes":[{"map":{"v1#2":[true]}}],)"
         R"("comment_replies":[{"map":{"v1#0":[{"map":{"r1":[{"map":{"active":[true],"text":["edited"]}}],)"
         R"("reply-7f670faa5f156694":["hello"]}}]}}],)"
         R"("likes":[{"map":{"v1":[true]}}],"queue":[{"map":{"v2":[false]}}],)"
         R"("settings":[{"map":{"autoplay":[false],"preferred_quality":["720p"],)"
         R"("sponsor_categories":[{"map":{"filler":["skip"]}}]}}],)"
+        R"("subscription_changes":[{"map":{"UC1":[T]}}],)"
         R"("subscriptions":[{"map":{"UC1":[true]}}]}}]})");
 
     auto const messages = lume_testing::run_node("changes.js", file);
