@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -391,9 +392,14 @@ TEST_F(HistoryBackgroundTest, CompactedDocumentReplacesTheView)
     ASSERT_TRUE(store.apply(host, watch("after", 5000)));
     EXPECT_TRUE(store.poll(host).changed);
     const auto view = read(store.document());
-    EXPECT_EQ(view.records.size(), 51U);
-    EXPECT_TRUE(view.records.contains("after"));
-    EXPECT_TRUE(view.records.contains("video-1999"));
+    const auto visible = std::ranges::count_if(
+        view.records, [&](const auto& entry) { return view.is_visible(entry.second); });
+    EXPECT_EQ(visible, 51);
+    EXPECT_TRUE(view.is_visible(view.records.at("after")));
+    EXPECT_TRUE(view.is_visible(view.records.at("video-1999")));
+    // The videos that left the view are still known, as far as the file's budget for them goes.
+    EXPECT_TRUE(view.records.contains("video-1900"));
+    EXPECT_FALSE(view.records.at("video-1900").present);
     ASSERT_TRUE(store.flush());
     EXPECT_LE(testing::read_bytes(OwnerHistoryStore::history_path(folder.path(), kOwner)).size(), 512U * 1024U);
 }

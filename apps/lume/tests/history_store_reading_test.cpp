@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace history_store {
@@ -152,6 +153,12 @@ am::Document large_history(bool migrated)
     return doc;
 }
 
+std::size_t visible_count(const HistoryReading& reading)
+{
+    return static_cast<std::size_t>(std::ranges::count_if(
+        reading.records, [&](const auto& entry) { return reading.is_visible(entry.second); }));
+}
+
 TEST(Compaction, LargeDocument_KeepsTheFiftyNewestVisibleEntriesAndTheLatestClear)
 {
     for (bool migrated : {true, false}) {
@@ -166,7 +173,7 @@ TEST(Compaction, LargeDocument_KeepsTheFiftyNewestVisibleEntriesAndTheLatestClea
         EXPECT_NE(small.actor(), doc.actor());
 
         const auto reading = read(small);
-        ASSERT_EQ(reading.records.size(), 50U);
+        ASSERT_EQ(visible_count(reading), 50U);
         for (int i = 30; i < 80; ++i) {
             const auto& record = reading.records.at("v" + std::to_string(i));
             EXPECT_TRUE(record.present);
@@ -179,7 +186,42 @@ TEST(Compaction, LargeDocument_KeepsTheFiftyNewestVisibleEntriesAndTheLatestClea
         ASSERT_EQ(clears.size(), 1U);
         EXPECT_EQ(small.keys(clears.front()), std::vector<std::string> {"compacted-clear:5000"});
         EXPECT_EQ(legacy_migration_done(small), migrated);
+
+        // Whatever left the view is still known, as not present, so that a device sending it
+        // again cannot bring it back: the removed entry, the one before the clear, the older
+        // visible ones.
+        ASSERT_EQ(reading.records.size(), 50U + 30U + 2U);
+        for (const std::string id : {"gone", "before-clear", "v0", "v29"}) {
+            ASSERT_TRUE(reading.records.contains(id)) << id;
+            const auto& record = reading.records.at(id);
+            EXPECT_FALSE(record.present) << id;
+            EXPECT_EQ(record.mutation_id, read(doc).records.at(id).mutation_id) << id;
+        }
+        EXPECT_EQ(reading.records.at("gone").watched_at_ms, 99999U);
     }
+}
+
+TEST(Compaction, RemembersAtMostAThousandDroppedVideosNewestFirst)
+{
+    auto doc = am::Document::create();
+    {
+        auto tx = doc.transaction();
+        for (int i = 0; i < 1100; ++i) {
+            const OwnerHistoryAction action
+                = OwnerHistoryAction::SetEntry {"r" + std::to_string(i), 100 + static_cast<std::uint64_t>(i), false, "m"};
+            ASSERT_TRUE(action.apply(doc, tx));
+        }
+        tx.commit();
+    }
+    apply_all(doc, {watch("seen", 5000)});
+    auto compacted = compact(doc);
+    ASSERT_TRUE(compacted.has_value() && compacted->has_value());
+    const auto reading = read(**compacted);
+    EXPECT_EQ(visible_count(reading), 1U);
+    EXPECT_EQ(reading.records.size(), 1U + 1000U);
+    EXPECT_TRUE(reading.records.contains("r1099"));
+    EXPECT_TRUE(reading.records.contains("r100"));
+    EXPECT_FALSE(reading.records.contains("r99"));
 }
 
 TEST(Compaction, WithoutAHistoryMap_IsSkipped)
@@ -204,9 +246,9 @@ TEST(Compaction, ApplyToAStorePastTheThreshold_CompactsBeforeSaving)
     const auto on_disk = testing::read_bytes(path);
     EXPECT_LT(on_disk.size(), 512U * 1024);
     const auto reading = read(am::Document::load(on_disk).value());
-    EXPECT_EQ(reading.records.size(), 50U);
-    EXPECT_TRUE(reading.records.contains("newest"));
-    EXPECT_FALSE(reading.records.contains("v30"));
+    EXPECT_EQ(visible_count(reading), 50U);
+    EXPECT_TRUE(reading.is_visible(reading.records.at("newest")));
+    EXPECT_FALSE(reading.is_visible(reading.records.at("v30")));
     EXPECT_EQ(read(store.document()).records, reading.records);
 }
 

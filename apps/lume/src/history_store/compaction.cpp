@@ -21,27 +21,45 @@ std::expected<std::optional<am::Document>, orvo::actions::ActionError> compact(c
     }
     const HistoryReading reading = read_history_maps(doc, maps);
 
-    std::vector<std::pair<std::string, const HistoryEntryRecord*>> kept;
+    using Entry = std::pair<std::string, const HistoryEntryRecord*>;
+    std::vector<Entry> kept;
+    std::vector<Entry> remembered;
     for (const auto& [video_id, record] : reading.records) {
-        if (reading.is_visible(record)) {
-            kept.emplace_back(video_id, &record);
-        }
+        (reading.is_visible(record) ? kept : remembered).emplace_back(video_id, &record);
     }
-    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
+    const auto newest_first = [](const Entry& a, const Entry& b) {
         if (a.second->watched_at_ms != b.second->watched_at_ms) {
             return a.second->watched_at_ms > b.second->watched_at_ms;
         }
         return a.first < b.first;
-    });
+    };
+    std::sort(kept.begin(), kept.end(), newest_first);
     if (kept.size() > keys::compaction_keep) {
+        remembered.insert(remembered.end(), kept.begin() + keys::compaction_keep, kept.end());
         kept.resize(keys::compaction_keep);
     }
+    std::sort(remembered.begin(), remembered.end(), newest_first);
+    std::size_t remembered_count = 0;
+    std::size_t remembered_bytes = 0;
+    for (const auto& [video_id, record] : remembered) {
+        remembered_bytes += video_id.size() + record->mutation_id.size();
+        if (remembered_count == keys::compaction_remember || remembered_bytes > keys::compaction_remember_bytes) {
+            break;
+        }
+        ++remembered_count;
+    }
+    remembered.resize(remembered_count);
 
     std::vector<OwnerHistoryAction> actions;
-    actions.reserve(kept.size() + 2);
+    actions.reserve(kept.size() + remembered.size() + 2);
     for (const auto& [video_id, record] : kept) {
         actions.emplace_back(
             OwnerHistoryAction::SetEntry {video_id, record->watched_at_ms, true, record->mutation_id});
+    }
+    // What leaves the view stays known, as not present, with its time and mutation id.
+    for (const auto& [video_id, record] : remembered) {
+        actions.emplace_back(
+            OwnerHistoryAction::SetEntry {video_id, record->watched_at_ms, false, record->mutation_id});
     }
     if (reading.latest_clear != 0) {
         actions.emplace_back(OwnerHistoryAction::Clear {

@@ -22,5 +22,12 @@ inline constexpr std::size_t max_file_bytes = 4 * 1024 * 1024;
 inline constexpr std::size_t compaction_threshold_bytes = 512 * 1024;
 // How many entries compaction keeps.
 inline constexpr std::size_t compaction_keep = 50;
+// How many of the videos compaction drops from view it still remembers, newest first, as
+// entries that are not present: a video the user removed, cleared or watched long ago must not
+// come back as new when a paired device sends it again.
+inline constexpr std::size_t compaction_remember = 1000;
+// ... and at most this many bytes of their ids and mutation ids, so that the compacted file
+// stays well below the compaction threshold.
+inline constexpr std::size_t compaction_remember_bytes = 128 * 1024;
 
 } // namespace history_store::keys
