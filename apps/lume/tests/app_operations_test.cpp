@@ -79,6 +79,84 @@ TEST(AppControls, BindingsFollowTheWatchScreenOfAKnownVideo)
     EXPECT_EQ(drain_invocations(app), 1U);
 }
 
+// The label the queue button of a video shows now, or "" when the page has none.
+std::string queue_button_label(app_test::AppHarness& harness, std::string_view video_id)
+{
+    auto* button = harness.find(std::string("queue_btn_") + std::string(video_id));
+    if (button == nullptr) {
+        return "";
+    }
+    auto node = button->accessibility();
+    return node && node->name ? *node->name : "";
+}
+
+// The queue buttons invoke the library's queue action through the platform's control routing;
+// the change shows on the frame of the click and holds on the frames after it.
+TEST(AppControls, QueueButtonAddsAndRemovesThroughTheSharedDocument)
+{
+    const std::vector<std::string> queued {"vid_teapot"};
+    const std::vector<std::string> none;
+    app_test::AppHarness harness;
+    harness.route_controls();
+    harness.app().with_screen(Screen::watch("vid_teapot"));
+    harness.frame();
+    EXPECT_EQ(queue_button_label(harness, "vid_teapot"), "Add to queue: shared watch queue");
+
+    harness.click("queue_btn_vid_teapot");
+    EXPECT_EQ(harness.app().library().queue, queued);
+    EXPECT_EQ(queue_button_label(harness, "vid_teapot"), "In queue: shared watch queue");
+    for (int i = 0; i < 5; ++i) {
+        harness.frame();
+    }
+    EXPECT_EQ(harness.app().library().queue, queued);
+
+    // The second click takes it out again.
+    harness.click("queue_btn_vid_teapot");
+    EXPECT_EQ(harness.app().library().queue, none);
+    EXPECT_EQ(queue_button_label(harness, "vid_teapot"), "Add to queue: shared watch queue");
+
+    // Two clicks that reach the same frame: the second sees what the first did.
+    harness.click("queue_btn_vid_teapot");
+    auto* button = harness.find("queue_btn_vid_teapot");
+    ASSERT_NE(button, nullptr);
+    const auto p = button->bounds().center();
+    for (int i = 0; i < 2; ++i) {
+        harness.dispatch(orvo_ui::input::PointerPress {orvo_ui::input::PointerButton::Primary, p});
+        harness.dispatch(orvo_ui::input::PointerRelease {orvo_ui::input::PointerButton::Primary, p});
+    }
+    harness.frame();
+    EXPECT_EQ(harness.app().library().queue, queued);
+    EXPECT_EQ(queue_button_label(harness, "vid_teapot"), "In queue: shared watch queue");
+
+    // The queue page lists it; its button there removes it, and the row goes.
+    harness.click("nav_queue");
+    ASSERT_EQ(harness.app().library().screen, Screen::queue());
+    EXPECT_EQ(queue_button_label(harness, "vid_teapot"), "In queue: shared watch queue");
+    harness.click("queue_btn_vid_teapot");
+    EXPECT_EQ(harness.app().library().queue, none);
+    EXPECT_EQ(harness.find("queue_btn_vid_teapot"), nullptr);
+}
+
+// From the keyboard the button is reached with Tab and works with Enter and Space, and keeps
+// the focus across the rebuild its change causes.
+TEST(AppControls, QueueButtonWorksFromTheKeyboard)
+{
+    using orvo_ui::input::Key;
+    using orvo_ui::input::NamedKey;
+    app_test::AppHarness harness;
+    harness.route_controls();
+    harness.app().with_screen(Screen::watch("vid_teapot"));
+    harness.frame();
+    ASSERT_TRUE(harness.tab_to("queue_btn_vid_teapot"));
+
+    harness.press(Key::named(NamedKey::Enter));
+    EXPECT_TRUE(harness.app().library().is_queued("vid_teapot"));
+    EXPECT_EQ(harness.focused(), "queue_btn_vid_teapot");
+    harness.press(Key::named(NamedKey::Space));
+    EXPECT_FALSE(harness.app().library().is_queued("vid_teapot"));
+    EXPECT_EQ(queue_button_label(harness, "vid_teapot"), "Add to queue: shared watch queue");
+}
+
 TEST(AppOperations, DeclaredKindDecides)
 {
     app_test::AppHarness harness;
@@ -388,3 +466,4 @@ TEST(AppHistory, LegacyMigrationThatCannotCompleteIsReportedOnce)
 }
 
 } // namespace
+

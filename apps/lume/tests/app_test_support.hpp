@@ -2,8 +2,11 @@
 
 #include "api/fetch_handle.hpp"
 #include "app/lume_app.hpp"
+#include "entry/launch.hpp"
 #include "history_store/owner_history_store.hpp"
 #include "orvo/runtime/channel/channel.hpp"
+#include "orvo/ui/app/app.hpp"
+#include "orvo/ui/launch/control_routing.hpp"
 #include "orvo/ui/launch/frame_driver.hpp"
 #include "orvo/ui/scene/scene.hpp"
 #include "orvo/ui/theme/theme.hpp"
@@ -126,6 +129,21 @@ public:
 
     app::LumeApp& app() { return *app_; }
     HeldWorker& worker() { return *worker_; }
+    // Carries out control invocations as the window does: the platform's application with
+    // an in-memory document that the LumeApp shares, and the platform's routing. Without
+    // this the driver drops them.
+    void route_controls()
+    {
+        platform_ = std::make_unique<orvo_ui::app::App>(
+            std::make_shared<orvo::actions::ActionHost>(orvo::actions::ActionHost::in_memory()));
+        entry::register_actions(*platform_);
+        app_->attach_action_host(platform_->shared_action_host());
+        driver_->set_control_handler(
+            [this](orvo_ui::widget::Widget& root, orvo_ui::control::ControlInvocation invocation) {
+                auto routed = orvo_ui::launch::route_control_invocation(*platform_, root, invocation);
+                EXPECT_TRUE(routed.has_value()) << invocation.control_id << ": " << routed.error();
+            });
+    }
     orvo_ui::launch::FrameDriver& driver() { return *driver_; }
 
     void frame()
@@ -201,6 +219,7 @@ private:
     }
 
     std::shared_ptr<HeldWorker> worker_;
+    std::unique_ptr<orvo_ui::app::App> platform_;
     app::LumeApp* app_ = nullptr;
     std::unique_ptr<orvo_ui::launch::FrameDriver> driver_;
     orvo_ui::scene::Scene scene_;

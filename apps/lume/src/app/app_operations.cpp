@@ -101,6 +101,14 @@ bool LumeApp::queue_device_action(std::string_view action_name, std::optional<st
 
 std::optional<orvo_ui::control::ControlInvocation> LumeApp::take_control_invocation()
 {
+    // The platform carries out each invocation handed out here before it asks for the next
+    // one, and asks until there is none, all after this frame's sync. A control bound to a
+    // library action (the queue buttons) changes the shared document there: mirror it now,
+    // so that the next invocation is checked against the library as it has become and the
+    // frame rebuilds the view at once instead of showing the old state until the next input.
+    if (read_library_document()) {
+        set_dirty();
+    }
     if (!control_invocations_.empty()) {
         auto invocation = std::move(control_invocations_.front());
         control_invocations_.pop_front();
