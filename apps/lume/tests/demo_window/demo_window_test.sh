@@ -6,7 +6,7 @@
 # and adds it to the queue, waits past the time a change takes to reach the disk, ends the
 # program with SIGTERM (which writes whatever is pending) and compares the folders with what
 # they held before. For the first form it also checks that the clicks did what they should:
-# the card opened its video and the like button changed.
+# the card opened its video and the like and queue buttons changed.
 #
 #     demo_window_test.sh LUME OUTDIR
 set -uo pipefail
@@ -117,6 +117,7 @@ for index in "${!forms[@]}"; do
   opened=$(title)
   like_before=$(region $((like_x - 40)) $((like_y - 18)) 80 36)
   click "$like_x" "$like_y"
+  queue_before=$(region $((queue_x - 60)) $((queue_y - 18)) 120 36)
   click "$queue_x" "$queue_y"
   sleep 0.5
   if ! $checked_clicks; then
@@ -125,6 +126,8 @@ for index in "${!forms[@]}"; do
       "Lume — Home" | "") fail "lume $form: the card did not open a video (title '$opened')" ;;
     esac
     [ "$(region $((like_x - 40)) $((like_y - 18)) 80 36)" != "$like_before" ] || fail "lume $form: the like button did not change"
+    # The queue button shows its change without any further input.
+    [ "$(region $((queue_x - 60)) $((queue_y - 18)) 120 36)" != "$queue_before" ] || fail "lume $form: the queue button did not change"
     checked_clicks=true
   fi
   # Longer than a change takes to reach the disk.
