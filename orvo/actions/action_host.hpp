@@ -7,24 +7,36 @@
 #include "orvo/actions/document_operation.hpp"
 #include "orvo/actions/encoded_action.hpp"
 #include "orvo/automerge/document.hpp"
+#include "orvo/runtime/background_writer.hpp"
 
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace orvo::actions {
 
 // Holds a shared document, the decoders of its action types and the state of the dispatches
 // into it. A host opened on a data folder keeps the document in a file there: loaded when
-// the host is opened and saved (owner-only) after every successful dispatch, so that the
-// user's library survives a restart.
+// the host is opened and written (owner-only, replaced whole) by a writer thread of its own,
+// so that the user's library survives a restart while the UI thread never waits on the disk.
+//
+// The writer keeps a copy of the document that it brings up to date with the changes each
+// dispatch hands over; changes that come close together are written once, within a fraction
+// of a second. Dropping the host (at exit) writes whatever is still pending.
 //
 // Lives on the UI thread; dispatches run one at a time.
 class ActionHost {
 public:
+    ActionHost(ActionHost&&) noexcept;
+    ActionHost& operator=(ActionHost&&) noexcept;
+    ~ActionHost();
+
     // The document file under a data folder: "orvo/lume/library.automerge".
     [[nodiscard]] static std::filesystem::path document_path(const std::filesystem::path& data_dir);
 
@@ -61,7 +73,7 @@ public:
     // Where an unreadable file was moved when this host was opened.
     [[nodiscard]] const std::optional<std::filesystem::path>& set_aside() const { return set_aside_; }
 
-    // Dispatches the operation's action under `action_type`, then saves the document. A
+    // Dispatches the operation's action under `action_type`, then has the document saved. A
     // failure is logged (labels only, never the action's arguments) and otherwise dropped:
     // the document and the host state stay as they were.
     void dispatch_with_context(
@@ -77,19 +89,39 @@ public:
     [[nodiscard]] std::expected<void, ActionError> dispatch_encoded(
         const EncodedAction& encoded, const ActionContext& context);
 
-    // Writes the whole document to the host's file (mode 0600, folder 0700). Nothing to do
-    // for a host without a file.
+    // Dispatches each operation under `action_type` with its context, one after another, and
+    // hands all of them to the writer at once: one write however many there are. A refused
+    // operation is logged and answered in its place; the others still apply.
+    using BatchItem = std::pair<const DocumentOperation*, ActionContext>;
+    [[nodiscard]] std::vector<std::expected<void, ActionError>> dispatch_batch(
+        std::string_view action_type, const std::vector<BatchItem>& items);
+
+    // Writes the whole document to the host's file now, on the caller's thread (mode 0600,
+    // folder 0700). Nothing to do for a host without a file.
     [[nodiscard]] std::expected<void, std::string> save() const;
+    // Waits until every change dispatched so far is in the file; answers whether the last
+    // write succeeded. Nothing to wait for without a file.
+    bool flush();
+    // Writes finished by the writer thread so far.
+    [[nodiscard]] std::uint64_t writes() const;
 
 private:
-    ActionHost(orvo::automerge::Document document, std::optional<std::filesystem::path> path);
-    void save_after_dispatch() const;
+    struct Replica;
+    ActionHost(orvo::automerge::Document document, std::optional<std::filesystem::path> path,
+        std::vector<std::uint8_t> loaded_bytes);
+    // Hands the changes made since the last hand-over to the writer.
+    void hand_over();
 
     orvo::automerge::Document document_;
     DispatchHostState state_;
     ActionRegistry registry_;
     std::optional<std::filesystem::path> path_;
     std::optional<std::filesystem::path> set_aside_;
+    // The writer's copy of the document and the writer itself, made on the first change.
+    std::shared_ptr<Replica> replica_;
+    std::unique_ptr<orvo::BackgroundWriter> writer_;
+    // How many of the document's changes the writer has been given (or loads itself).
+    std::size_t handed_over_ = 0;
 };
 
 } // namespace orvo::actions

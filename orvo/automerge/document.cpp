@@ -86,6 +86,21 @@ std::vector<std::vector<uint8_t>> Document::changes() const
     return out;
 }
 
+size_t Document::change_count() const
+{
+    return state_->changes.size();
+}
+
+std::vector<uint8_t> Document::changes_since(size_t first) const
+{
+    std::vector<uint8_t> out;
+    for (size_t index = first; index < state_->changes.size(); ++index) {
+        const auto& bytes = state_->changes[index].bytes;
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    }
+    return out;
+}
+
 std::expected<void, Error> Document::merge(const Document& other)
 {
     if (!state_->pending.empty()) {

@@ -48,6 +48,12 @@ public:
     [[nodiscard]] std::vector<ChangeHash> heads() const;
     // Every change of the history as a change chunk, in causal order.
     [[nodiscard]] std::vector<std::vector<uint8_t>> changes() const;
+    // How many changes the history holds. Changes are only ever added, in causal order, so a
+    // count taken earlier marks where the changes made since begin.
+    [[nodiscard]] size_t change_count() const;
+    // The change chunks from the `first`-th change on, concatenated in causal order: what
+    // `apply_changes` of a copy that holds the first `first` changes needs to catch up.
+    [[nodiscard]] std::vector<uint8_t> changes_since(size_t first) const;
 
     // Applies the changes of `other` that this document lacks.
     [[nodiscard]] std::expected<void, Error> merge(const Document& other);

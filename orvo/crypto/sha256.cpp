@@ -1,19 +1,27 @@
 #include "orvo/crypto/sha256.hpp"
 
-#include "orvo/crypto/sodium.hpp"
-
-#include <sodium.h>
+// The plain SHA256_* functions are marked deprecated in favour of the EVP interface, whose
+// first use loads the library's configuration and providers (milliseconds) and whose every
+// call goes through a provider (several times the cost of the hash on short input).
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/sha.h>
 
 namespace orvo::crypto {
 
+Sha256Digest sha256(std::span<const std::uint8_t> head, std::span<const std::uint8_t> rest)
+{
+    SHA256_CTX context;
+    SHA256_Init(&context);
+    SHA256_Update(&context, head.data(), head.size());
+    SHA256_Update(&context, rest.data(), rest.size());
+    Sha256Digest digest {};
+    SHA256_Final(digest.data(), &context);
+    return digest;
+}
+
 Sha256Digest sha256(std::span<const std::uint8_t> bytes)
 {
-    // Initialisation only selects faster implementations here; the digest is
-    // correct either way, so a failure to initialise is not an error of hashing.
-    static_cast<void>(ensure_sodium());
-    Sha256Digest digest {};
-    crypto_hash_sha256(digest.data(), bytes.data(), bytes.size());
-    return digest;
+    return sha256(bytes, {});
 }
 
 Sha256Digest sha256(std::string_view text)

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <unistd.h>
 
 namespace history_store {
@@ -267,6 +270,134 @@ TEST_F(HistoryFileTest, TwoInstances_KeepEachOthersChanges)
     ASSERT_TRUE(a.apply(host, watch("again-a", 40)));
     EXPECT_TRUE(read(a.document()).records.contains("later-b"));
     EXPECT_EQ(read(open().document()).records.size(), 4U);
+}
+
+// Writing in the background, on the store's own thread.
+
+class HistoryBackgroundTest : public ::testing::Test {
+protected:
+    [[nodiscard]] OwnerHistoryStore open_writing() const
+    {
+        auto store = OwnerHistoryStore::open(kOwner, folder.path());
+        store.write_in_background();
+        EXPECT_TRUE(store.writes_in_background());
+        return store;
+    }
+    [[nodiscard]] HistoryReading on_disk() const { return read(OwnerHistoryStore::open(kOwner, folder.path()).document()); }
+
+    testing::TempFolder folder;
+    orvo::actions::DispatchHostState host;
+};
+
+TEST_F(HistoryBackgroundTest, ChangeShowsAtOnceAndReachesTheFileWithoutBeingAsked)
+{
+    auto store = open_writing();
+    const auto revision = store.revision();
+    ASSERT_TRUE(store.apply(host, watch("a", 10)));
+    EXPECT_GT(store.revision(), revision);
+    EXPECT_TRUE(read(store.document()).records.contains("a"));
+    for (int i = 0; i < 1000 && !on_disk().records.contains("a"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(on_disk().records.contains("a"));
+    EXPECT_EQ(testing::mode_of(OwnerHistoryStore::history_path(folder.path(), kOwner)), 0600U);
+}
+
+TEST_F(HistoryBackgroundTest, DroppingTheStoreWritesWhatIsPending)
+{
+    {
+        auto store = open_writing();
+        std::vector<OwnerHistoryAction> actions;
+        for (int i = 0; i < 100; ++i) {
+            actions.push_back(watch("v" + std::to_string(i), 100 + static_cast<std::uint64_t>(i)));
+        }
+        EXPECT_EQ(store.apply_all(host, actions), 100U);
+        ASSERT_TRUE(store.apply(host, OwnerHistoryAction::Clear {150, "p:clear:all:150"}));
+    }
+    const auto reading = on_disk();
+    EXPECT_EQ(reading.records.size(), 100U);
+    EXPECT_EQ(reading.latest_clear, 150U);
+}
+
+// Two instances writing in the background still keep each other's changes, and each one's
+// view takes in what the other wrote once it has merged it.
+TEST_F(HistoryBackgroundTest, TwoInstancesMergeAndSeeEachOthersNews)
+{
+    auto a = open_writing();
+    auto b = open_writing();
+    ASSERT_TRUE(a.apply(host, watch("from-a", 10)));
+    ASSERT_TRUE(a.flush());
+    orvo::actions::DispatchHostState host_b;
+    ASSERT_TRUE(b.apply(host_b, watch("from-b", 20)));
+    ASSERT_TRUE(b.flush());
+    const auto polled = b.poll(host_b);
+    EXPECT_TRUE(polled.changed);
+    EXPECT_FALSE(polled.failed);
+    EXPECT_TRUE(read(b.document()).records.contains("from-a"));
+
+    ASSERT_TRUE(a.apply(host, watch("again-a", 30)));
+    ASSERT_TRUE(a.flush());
+    // A change made after the write and before the poll stays in the view.
+    ASSERT_TRUE(a.apply(host, watch("unwritten-a", 40)));
+    EXPECT_TRUE(a.poll(host).changed);
+    const auto view = read(a.document());
+    for (const auto* id : {"from-a", "from-b", "again-a", "unwritten-a"}) {
+        EXPECT_TRUE(view.records.contains(id)) << id;
+    }
+    ASSERT_TRUE(a.flush());
+    EXPECT_EQ(on_disk().records.size(), 4U);
+}
+
+// A write that fails is reported once through poll and retried; nothing is lost once the disk
+// takes it again.
+TEST_F(HistoryBackgroundTest, FailedWriteIsReportedAndRetried)
+{
+    auto store = open_writing();
+    const auto history_folder = OwnerHistoryStore::history_path(folder.path(), kOwner).parent_path();
+    fs::create_directories(history_folder.parent_path());
+    testing::write_bytes(history_folder, {1, 2, 3}); // a file where the folder should be
+    ASSERT_TRUE(store.apply(host, watch("a", 10)));
+    EXPECT_FALSE(store.flush());
+    EXPECT_TRUE(store.poll(host).failed);
+    EXPECT_TRUE(read(store.document()).records.contains("a"));
+    ASSERT_TRUE(store.apply(host, watch("b", 20)));
+    EXPECT_FALSE(store.flush());
+    EXPECT_FALSE(store.poll(host).failed); // said once
+
+    fs::remove(history_folder);
+    EXPECT_TRUE(store.flush());
+    const auto reading = on_disk();
+    EXPECT_TRUE(reading.records.contains("a"));
+    EXPECT_TRUE(reading.records.contains("b"));
+}
+
+// Compaction happens on the writer's thread; the view takes the compacted document, with the
+// change made meanwhile applied on top.
+TEST_F(HistoryBackgroundTest, CompactedDocumentReplacesTheView)
+{
+    auto store = open_writing();
+    // Random letters in the mutation ids keep the saved document from compressing below the
+    // compaction threshold.
+    std::vector<std::uint8_t> noise(2000 * 500);
+    ASSERT_TRUE(orvo::crypto::fill_random(noise));
+    std::vector<OwnerHistoryAction> actions;
+    for (std::size_t i = 0; i < 2000; ++i) {
+        std::string mutation(500, 'a');
+        for (std::size_t k = 0; k < mutation.size(); ++k) {
+            mutation[k] = static_cast<char>('a' + noise[i * 500 + k] % 26);
+        }
+        actions.push_back(watch("video-" + std::to_string(i), 1000 + i, mutation));
+    }
+    ASSERT_EQ(store.apply_all(host, actions), actions.size());
+    ASSERT_TRUE(store.flush());
+    ASSERT_TRUE(store.apply(host, watch("after", 5000)));
+    EXPECT_TRUE(store.poll(host).changed);
+    const auto view = read(store.document());
+    EXPECT_EQ(view.records.size(), 51U);
+    EXPECT_TRUE(view.records.contains("after"));
+    EXPECT_TRUE(view.records.contains("video-1999"));
+    ASSERT_TRUE(store.flush());
+    EXPECT_LE(testing::read_bytes(OwnerHistoryStore::history_path(folder.path(), kOwner)).size(), 512U * 1024U);
 }
 
 } // namespace

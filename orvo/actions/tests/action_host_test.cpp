@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <expected>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -105,6 +107,7 @@ TEST(ActionHost, ExistingFolderIsMadeOwnerOnly)
     fs::permissions(data.path() / "orvo" / "lume", static_cast<fs::perms>(0755));
     auto host = ActionHost::open_in(data.path());
     host.dispatch_with_context("test.note", NoteOperation("a", "1"), context("Note"));
+    EXPECT_TRUE(host.flush());
     EXPECT_EQ(mode_of(data.path() / "orvo" / "lume"), 0700U);
 }
 
@@ -129,6 +132,7 @@ TEST(ActionHost, UnreadableFileIsKeptAsideAndNeverOverwritten)
         EXPECT_TRUE(host.document().keys(orvo::automerge::ObjId::root()).empty());
 
         host.dispatch_with_context("test.note", NoteOperation("a", "1"), context("Note"));
+        EXPECT_TRUE(host.flush());
         EXPECT_EQ(read_file(*host.set_aside()), c.content) << c.name;
         EXPECT_EQ(note(ActionHost::open_in(data.path()).document(), "a"), "1") << c.name;
     }
@@ -158,6 +162,7 @@ TEST(ActionHost, PathThatFailsToReadIsMovedAsideWithoutThrowing)
             EXPECT_EQ(fs::read_symlink(*host->set_aside()), "/proc/self/mem");
         }
         host->dispatch_with_context("test.note", NoteOperation("a", "1"), context("Note"));
+        EXPECT_TRUE(host->flush());
         EXPECT_EQ(note(ActionHost::open_in(data.path()).document(), "a"), "1");
     }
 }
@@ -253,6 +258,78 @@ TEST(ActionHost, SavedFileLoadsInTheReferenceWithLabelsAsMessages)
     const auto* notes = tree->find("root")->find("notes");
     ASSERT_NE(notes, nullptr);
     EXPECT_EQ(notes->dump(), R"([{"map":{"a":["secret-argument"],"b":["2"]}}])");
+}
+
+} // namespace
+
+namespace {
+
+// Dispatches close together are written together by the host's writer, in the background:
+// the file holds them without a flush or a drop, and a burst makes far fewer writes.
+TEST(ActionHost, WriterCoalescesDispatchesAndWritesThemUnasked)
+{
+    TempFolder const data;
+    auto host = ActionHost::open_in(data.path());
+    for (int i = 0; i < 50; ++i) {
+        host.dispatch_with_context("test.note", NoteOperation("k" + std::to_string(i), "v"), context("Note"));
+    }
+    auto const file = ActionHost::document_path(data.path());
+    std::optional<ActionHost> reopened;
+    for (int i = 0; i < 1000; ++i) {
+        if (fs::exists(file)) {
+            reopened.emplace(ActionHost::open_in(data.path()));
+            if (note(reopened->document(), "k49") == "v")
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(reopened.has_value());
+    EXPECT_EQ(note(reopened->document(), "k0"), "v");
+    EXPECT_EQ(note(reopened->document(), "k49"), "v");
+    EXPECT_LT(host.writes(), 10U);
+}
+
+TEST(ActionHost, BatchIsWrittenOnceAndRefusalsAreAnsweredInPlace)
+{
+    TempFolder const data;
+    {
+        auto host = ActionHost::open_in(data.path());
+        NoteOperation const first("a", "1");
+        NoteOperation const refused("b", "2", true);
+        NoteOperation const last("c", "3");
+        auto const results = host.dispatch_batch("test.note",
+            {{&first, context("Note")}, {&refused, context("Note")}, {&last, context("Note")}});
+        ASSERT_EQ(results.size(), 3U);
+        EXPECT_TRUE(results[0].has_value());
+        ASSERT_FALSE(results[1].has_value());
+        EXPECT_EQ(results[1].error().kind, ActionError::Kind::Refused);
+        EXPECT_TRUE(results[2].has_value());
+        EXPECT_TRUE(host.flush());
+        EXPECT_EQ(host.writes(), 1U);
+    }
+    auto const host = ActionHost::open_in(data.path());
+    EXPECT_EQ(note(host.document(), "a"), "1");
+    EXPECT_EQ(note(host.document(), "b"), "");
+    EXPECT_EQ(note(host.document(), "c"), "3");
+}
+
+// A file that is loaded and changed goes on from where it was: the writer's copy starts from
+// the loaded bytes and takes the new changes on top.
+TEST(ActionHost, ChangesToALoadedDocumentKeepWhatItHeld)
+{
+    TempFolder const data;
+    {
+        auto host = ActionHost::open_in(data.path());
+        host.dispatch_with_context("test.note", NoteOperation("old", "1"), context("Note"));
+    }
+    for (int run = 0; run < 2; ++run) {
+        auto host = ActionHost::open_in(data.path());
+        host.dispatch_with_context("test.note", NoteOperation("new" + std::to_string(run), "2"), context("Note"));
+    }
+    auto const host = ActionHost::open_in(data.path());
+    EXPECT_EQ(note(host.document(), "old"), "1");
+    EXPECT_EQ(note(host.document(), "new0"), "2");
+    EXPECT_EQ(note(host.document(), "new1"), "2");
 }
 
 } // namespace

@@ -15,10 +15,25 @@ uint64_t row_limit(size_t input_size)
     return std::min(hard_limit, scaled);
 }
 
+namespace {
+
+// Buffers that encoding a change reuses: a history of thousands of one-op changes is
+// encoded change by change on every load, and would otherwise allocate them all anew.
+struct ChangeScratch {
+    OpColumnsWriter writer {OpLayout::Change, {}};
+    std::vector<uint32_t> others;
+    std::vector<uint8_t> contents;
+    std::vector<uint8_t> column_data;
+};
+
+} // namespace
+
 void encode_change(Change& change, const ActorTable& actors)
 {
+    thread_local ChangeScratch scratch;
     // The author comes first, then every other actor the ops mention, in byte order.
-    std::vector<uint32_t> others;
+    std::vector<uint32_t>& others = scratch.others;
+    others.clear();
     auto note = [&](const OpId& id) {
         if (id.counter != 0 && id.actor != change.actor) {
             others.push_back(id.actor);
@@ -35,20 +50,20 @@ void encode_change(Change& change, const ActorTable& actors)
     }
     std::sort(others.begin(), others.end(), [&](uint32_t a, uint32_t b) { return actors[a] < actors[b]; });
     others.erase(std::unique(others.begin(), others.end()), others.end());
-    std::vector<uint32_t> local(actors.size(), 0);
+    std::vector<uint32_t>& local = scratch.writer.actor_index();
+    local.assign(actors.size(), 0);
     local[change.actor] = 0;
     for (size_t i = 0; i < others.size(); ++i) {
         local[others[i]] = static_cast<uint32_t>(i + 1);
     }
 
-    OpColumnsWriter writer(OpLayout::Change, std::move(local));
     static const std::vector<OpId> no_succ;
     for (const auto& op : change.ops) {
-        writer.append({}, op, no_succ);
+        scratch.writer.append({}, op, no_succ);
     }
-    auto columns = writer.finish();
 
-    std::vector<uint8_t> out;
+    std::vector<uint8_t>& out = scratch.contents;
+    out.clear();
     write_uleb(out, change.deps.size());
     for (const auto& dep : change.deps) {
         write_bytes(out, dep.bytes);
@@ -62,13 +77,13 @@ void encode_change(Change& change, const ActorTable& actors)
     for (uint32_t a : others) {
         write_length_prefixed(out, actors[a]);
     }
-    std::vector<uint8_t> data;
-    write_columns(out, data, columns);
+    std::vector<uint8_t>& data = scratch.column_data;
+    data.clear();
+    scratch.writer.finish_into(out, data);
     write_bytes(out, data);
     write_bytes(out, change.extra);
 
-    change.hash = chunk_hash(ChunkType::Change, out);
-    change.bytes = write_chunk(ChunkType::Change, out);
+    change.bytes = write_chunk(ChunkType::Change, out, change.hash);
 }
 
 std::expected<Change, Error> decode_change(

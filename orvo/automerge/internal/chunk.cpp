@@ -1,12 +1,15 @@
 #include "orvo/automerge/internal/chunk.hpp"
 
 #include "orvo/automerge/internal/byte_io.hpp"
+#include "orvo/crypto/sha256.hpp"
 
-#include <sodium.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 
 namespace orvo::automerge::internal {
 
@@ -46,48 +49,56 @@ std::expected<RawChunk, Error> parse_chunk(std::span<const uint8_t> data, size_t
 
 ChangeHash chunk_hash(ChunkType type, std::span<const uint8_t> contents)
 {
-    std::vector<uint8_t> prefix;
-    prefix.push_back(static_cast<uint8_t>(type));
-    write_uleb(prefix, contents.size());
-    crypto_hash_sha256_state state;
-    crypto_hash_sha256_init(&state);
-    crypto_hash_sha256_update(&state, prefix.data(), prefix.size());
-    crypto_hash_sha256_update(&state, contents.data(), contents.size());
+    uint8_t prefix[11];
+    prefix[0] = static_cast<uint8_t>(type);
+    size_t length = 1;
+    uint64_t rest = contents.size();
+    do {
+        prefix[length] = (rest & 0x7f) | (rest >= 0x80 ? 0x80 : 0);
+        rest >>= 7;
+        ++length;
+    } while (rest != 0);
     ChangeHash hash;
-    crypto_hash_sha256_final(&state, hash.bytes.data());
+    hash.bytes = orvo::crypto::sha256(std::span(prefix, length), contents);
     return hash;
+}
+
+std::vector<uint8_t> write_chunk(ChunkType type, std::span<const uint8_t> contents, ChangeHash& hash)
+{
+    constexpr size_t checksum_end = 8;
+    std::vector<uint8_t> out;
+    out.reserve(contents.size() + 19);
+    write_bytes(out, magic_bytes);
+    out.resize(checksum_end);
+    out.push_back(static_cast<uint8_t>(type));
+    write_uleb(out, contents.size());
+    write_bytes(out, contents);
+    // The hash covers the type, the length and the contents: the chunk after its checksum.
+    hash.bytes = orvo::crypto::sha256(std::span(out).subspan(checksum_end));
+    std::copy_n(hash.bytes.begin(), 4, out.begin() + 4);
+    return out;
 }
 
 std::vector<uint8_t> write_chunk(ChunkType type, std::span<const uint8_t> contents)
 {
-    auto hash = chunk_hash(type, contents);
-    std::vector<uint8_t> out;
-    out.reserve(contents.size() + 18);
-    write_bytes(out, magic_bytes);
-    write_bytes(out, std::span(hash.bytes).first(4));
-    out.push_back(static_cast<uint8_t>(type));
-    write_uleb(out, contents.size());
-    write_bytes(out, contents);
-    return out;
+    ChangeHash hash;
+    return write_chunk(type, contents, hash);
 }
 
 namespace {
 
-// Owns a zlib stream so that every exit path releases it.
+// Owns a zlib inflate stream so that every exit path releases it.
 class ZStream {
 public:
-    explicit ZStream(bool deflating)
-        : deflating_(deflating)
+    ZStream()
     {
         std::memset(&stream_, 0, sizeof stream_);
-        ok_ = deflating
-            ? deflateInit2(&stream_, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK
-            : inflateInit2(&stream_, -15) == Z_OK;
+        ok_ = inflateInit2(&stream_, -15) == Z_OK;
     }
     ~ZStream()
     {
         if (ok_) {
-            deflating_ ? deflateEnd(&stream_) : inflateEnd(&stream_);
+            inflateEnd(&stream_);
         }
     }
     ZStream(const ZStream&) = delete;
@@ -98,7 +109,6 @@ public:
 
 private:
     z_stream stream_;
-    bool deflating_;
     bool ok_ = false;
 };
 
@@ -106,20 +116,26 @@ private:
 
 std::vector<uint8_t> deflate_raw(std::span<const uint8_t> data)
 {
-    ZStream z(true);
-    std::vector<uint8_t> out(deflateBound(z.get(), data.size()) + 16);
-    z.get()->next_in = const_cast<Bytef*>(data.data());
-    z.get()->avail_in = static_cast<uInt>(data.size());
-    z.get()->next_out = out.data();
-    z.get()->avail_out = static_cast<uInt>(out.size());
-    deflate(z.get(), Z_FINISH);
-    out.resize(z.get()->total_out);
+    // libdeflate compresses whole buffers two to three times as fast as zlib at the same
+    // level, and a compressor is set up once per thread rather than once per column.
+    using Compressor = std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)>;
+    thread_local const Compressor compressor(libdeflate_alloc_compressor(1), &libdeflate_free_compressor);
+    if (compressor == nullptr) {
+        throw std::bad_alloc();
+    }
+    std::vector<uint8_t> out(libdeflate_deflate_compress_bound(compressor.get(), data.size()));
+    size_t written = libdeflate_deflate_compress(compressor.get(), data.data(), data.size(), out.data(), out.size());
+    // The bound always suffices; an empty result would only mean it did not.
+    if (written == 0 && !data.empty()) {
+        throw std::length_error("deflate output exceeds its bound");
+    }
+    out.resize(written);
     return out;
 }
 
 std::expected<std::vector<uint8_t>, Error> inflate_raw(std::span<const uint8_t> data, size_t max_output)
 {
-    ZStream z(false);
+    ZStream z;
     if (!z.ok()) {
         return std::unexpected(format_error("could not start decompression"));
     }

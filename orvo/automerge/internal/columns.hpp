@@ -155,6 +155,14 @@ public:
     // A column that only ever held nulls encodes as no bytes at all.
     std::vector<uint8_t> finish()
     {
+        flush();
+        return std::move(out_);
+    }
+
+    // Ends the open run and gives the bytes so far, which stay the encoder's own; clear()
+    // then starts a new column in the same buffers.
+    std::vector<uint8_t>& flush()
+    {
         switch (state_) {
         case State::Empty:
         case State::InitialNullRun:
@@ -176,7 +184,15 @@ public:
             break;
         }
         state_ = State::Empty;
-        return std::move(out_);
+        return out_;
+    }
+
+    void clear()
+    {
+        state_ = State::Empty;
+        count_ = 0;
+        literal_.clear();
+        out_.clear();
     }
 
 private:
@@ -225,6 +241,12 @@ public:
         }
     }
     std::vector<uint8_t> finish() { return rle_.finish(); }
+    std::vector<uint8_t>& flush() { return rle_.flush(); }
+    void clear()
+    {
+        rle_.clear();
+        absolute_ = 0;
+    }
 
 private:
     RleEncoder<int64_t> rle_;
@@ -245,11 +267,22 @@ public:
     }
     std::vector<uint8_t> finish()
     {
+        flush();
+        return std::move(out_);
+    }
+    std::vector<uint8_t>& flush()
+    {
         if (count_ > 0) {
             write_uleb(out_, count_);
         }
         count_ = 0;
-        return std::move(out_);
+        return out_;
+    }
+    void clear()
+    {
+        last_ = false;
+        count_ = 0;
+        out_.clear();
     }
 
 private:
@@ -264,6 +297,13 @@ public:
     void append(const ScalarValue& value);
     std::vector<uint8_t> finish_meta() { return meta_.finish(); }
     std::vector<uint8_t> finish_raw() { return std::move(raw_); }
+    std::vector<uint8_t>& flush_meta() { return meta_.flush(); }
+    std::vector<uint8_t>& raw() { return raw_; }
+    void clear()
+    {
+        meta_.clear();
+        raw_.clear();
+    }
 
 private:
     RleEncoder<uint64_t> meta_;

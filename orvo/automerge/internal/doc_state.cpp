@@ -162,13 +162,14 @@ std::expected<void, Error> read_chunks(
         pos += consumed;
         if (chunk->type == ChunkType::CompressedChange) {
             LUME_TRY(inflated, inflate_raw(chunk->contents, max_inflated));
-            auto hash = chunk_hash(ChunkType::Change, *inflated);
+            ChangeHash hash;
+            auto bytes = write_chunk(ChunkType::Change, *inflated, hash);
             if (!checksum_matches(chunk->checksum, hash)) {
                 return std::unexpected(format_error("bad checksum in compressed change chunk"));
             }
             LUME_TRY(change, decode_change(*inflated, state.ops.actors, max_rows));
             change->hash = hash;
-            change->bytes = write_chunk(ChunkType::Change, *inflated);
+            change->bytes = std::move(bytes);
             incoming.push_back(std::move(*change));
             first = false;
             continue;

@@ -81,7 +81,8 @@ std::vector<uint8_t> save_document(const DocState& state)
     RleEncoder<std::string> message_col;
     ValueEncoder extra_col;
     uint64_t previous_max = 0;
-    for (const auto& change : state.changes) {
+    for (size_t i = 0; i < state.changes.size(); ++i) {
+        const Change& change = state.changes[i];
         actor_col.append(uint64_t {local[change.actor]});
         seq_col.append(static_cast<int64_t>(change.seq));
         uint64_t max_op = change.ops.empty() ? change.start_op - 1 : change.max_op();
@@ -91,7 +92,9 @@ std::vector<uint8_t> save_document(const DocState& state)
         message_col.append(change.message);
         deps_count.append(uint64_t {change.deps.size()});
         for (const auto& dep : change.deps) {
-            deps_index.append(static_cast<int64_t>(state.change_index.at(dep)));
+            // Most changes depend on the one before them; the index is looked up otherwise.
+            bool previous = i > 0 && state.changes[i - 1].hash == dep;
+            deps_index.append(static_cast<int64_t>(previous ? i - 1 : state.change_index.at(dep)));
         }
         extra_col.append(Bytes {change.extra});
     }

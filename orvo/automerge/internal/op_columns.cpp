@@ -286,32 +286,70 @@ void OpColumnsWriter::append(const OpId& id, const ChangeOp& op, const std::vect
     mark_name_.append(op.mark_name);
 }
 
-std::vector<std::pair<uint32_t, std::vector<uint8_t>>> OpColumnsWriter::finish()
+template<typename F> void OpColumnsWriter::each_column(F&& f)
 {
     uint32_t g = group_id(layout_);
-    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> columns;
-    columns.emplace_back(spec::obj_actor, obj_actor_.finish());
-    columns.emplace_back(spec::obj_ctr, obj_ctr_.finish());
-    columns.emplace_back(spec::key_actor, key_actor_.finish());
-    columns.emplace_back(spec::key_ctr, key_ctr_.finish());
-    columns.emplace_back(spec::key_str, key_str_.finish());
+    f(spec::obj_actor, obj_actor_.flush());
+    f(spec::obj_ctr, obj_ctr_.flush());
+    f(spec::key_actor, key_actor_.flush());
+    f(spec::key_ctr, key_ctr_.flush());
+    f(spec::key_str, key_str_.flush());
     if (layout_ == OpLayout::Document) {
-        columns.emplace_back(spec::id_actor, id_actor_.finish());
-        columns.emplace_back(spec::id_ctr, id_ctr_.finish());
+        f(spec::id_actor, id_actor_.flush());
+        f(spec::id_ctr, id_ctr_.flush());
     }
-    columns.emplace_back(spec::insert, insert_.finish());
-    columns.emplace_back(spec::action, action_.finish());
-    columns.emplace_back(spec::value_meta, value_.finish_meta());
-    columns.emplace_back(spec::value_raw, value_.finish_raw());
-    columns.emplace_back(column_spec(g, column_type::group), group_.finish());
-    columns.emplace_back(column_spec(g, column_type::actor), group_actor_.finish());
-    columns.emplace_back(column_spec(g, column_type::delta), group_ctr_.finish());
-    auto expand = expand_.finish();
+    f(spec::insert, insert_.flush());
+    f(spec::action, action_.flush());
+    f(spec::value_meta, value_.flush_meta());
+    f(spec::value_raw, value_.raw());
+    f(column_spec(g, column_type::group), group_.flush());
+    f(column_spec(g, column_type::actor), group_actor_.flush());
+    f(column_spec(g, column_type::delta), group_ctr_.flush());
+    auto& expand = expand_.flush();
     if (any_expand_) {
-        columns.emplace_back(spec::expand, std::move(expand));
+        f(spec::expand, expand);
     }
-    columns.emplace_back(spec::mark_name, mark_name_.finish());
+    f(spec::mark_name, mark_name_.flush());
+}
+
+std::vector<std::pair<uint32_t, std::vector<uint8_t>>> OpColumnsWriter::finish()
+{
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> columns;
+    columns.reserve(16);
+    each_column([&](uint32_t spec, std::vector<uint8_t>& bytes) { columns.emplace_back(spec, std::move(bytes)); });
+    clear();
     return columns;
+}
+
+void OpColumnsWriter::finish_into(std::vector<uint8_t>& meta_out, std::vector<uint8_t>& data_out)
+{
+    size_t count = 0;
+    each_column([&](uint32_t, const std::vector<uint8_t>& bytes) { count += bytes.empty() ? 0 : 1; });
+    write_uleb(meta_out, count);
+    each_column([&](uint32_t spec, const std::vector<uint8_t>& bytes) {
+        if (!bytes.empty()) {
+            write_uleb(meta_out, spec);
+            write_uleb(meta_out, bytes.size());
+            write_bytes(data_out, bytes);
+        }
+    });
+    clear();
+}
+
+void OpColumnsWriter::clear()
+{
+    for (auto* e : {&obj_actor_, &obj_ctr_, &key_actor_, &id_actor_, &action_, &group_, &group_actor_}) {
+        e->clear();
+    }
+    for (auto* e : {&key_ctr_, &id_ctr_, &group_ctr_}) {
+        e->clear();
+    }
+    key_str_.clear();
+    mark_name_.clear();
+    insert_.clear();
+    expand_.clear();
+    any_expand_ = false;
+    value_.clear();
 }
 
 } // namespace orvo::automerge::internal

@@ -65,8 +65,18 @@ public:
     OpColumnsWriter(OpLayout layout, std::vector<uint32_t> actor_index);
     void append(const OpId& id, const ChangeOp& op, const std::vector<OpId>& succ);
     [[nodiscard]] std::vector<std::pair<uint32_t, std::vector<uint8_t>>> finish();
+    // Writes what write_columns() would write for finish()'s columns, without taking the
+    // buffers, then clears the writer for the next rows (with the same layout).
+    void finish_into(std::vector<uint8_t>& meta_out, std::vector<uint8_t>& data_out);
+
+    // The actor mapping, to set again before writing rows that use another one.
+    [[nodiscard]] std::vector<uint32_t>& actor_index() { return actor_index_; }
 
 private:
+    // Calls f(spec, bytes) for every column, in ascending spec order, after ending its runs.
+    template<typename F> void each_column(F&& f);
+    void clear();
+
     OpLayout layout_;
     std::vector<uint32_t> actor_index_;
     RleEncoder<uint64_t> obj_actor_, obj_ctr_, key_actor_, id_actor_, action_, group_, group_actor_;

@@ -19,6 +19,14 @@ TEST(Sha256, KnownDigests)
         "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(hex_encode(sha256(std::string_view {"abc"})),
         "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    // Two blocks, the second of them padding only.
+    const std::string_view two_blocks = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+    EXPECT_EQ(hex_encode(sha256(two_blocks)), "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    // Fed in two parts, split anywhere, the digest is that of the whole.
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(two_blocks.data()), two_blocks.size());
+    for (size_t split : {size_t {0}, size_t {1}, size_t {55}, bytes.size()}) {
+        EXPECT_EQ(sha256(bytes.first(split), bytes.subspan(split)), sha256(bytes)) << split;
+    }
 }
 
 TEST(Hex, RoundTripsAndAcceptsEitherCase)

@@ -32,7 +32,9 @@ struct LaunchRecord {
     std::function<void(app::App&)> register_actions;
     // Opens the action host that keeps the application's shared document (such as
     // persist::open); without one the document lives in memory for the run. The root widget
-    // is attached to the host (Widget::attach_action_host) before the first frame.
+    // is attached to the host (Widget::attach_action_host) before the first frame. Used only
+    // with the default factory: a root built from launch arguments is a demonstration state,
+    // whose document always lives in memory.
     std::function<orvo::actions::ActionHost()> persistence_opener;
     // The window's size in layout pixels; an explicit "--window-size" wins. 1280 x 800
     // without a hook.

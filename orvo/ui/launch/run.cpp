@@ -5,9 +5,11 @@
 #include "orvo/ui/launch/frame_driver.hpp"
 #include "orvo/ui/launch/sdl_input.hpp"
 #include "orvo/ui/launch/sdl_window.hpp"
+#include "orvo/runtime/named_thread.hpp"
 #include "orvo/ui/log.hpp"
 
 #include <SDL.h>
+#include <fontconfig/fontconfig.h>
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
@@ -68,10 +70,16 @@ struct LoopWake {
     }
 };
 
+// Whether the root comes from the factory for launch arguments (a demonstration or
+// screenshot state) rather than from the default factory.
+bool builds_from_args(const LaunchRecord& record, const LaunchArgs& args)
+{
+    return record.factory_from_args && (!args.empty() || !record.default_factory);
+}
+
 std::unique_ptr<widget::Widget> build_root(const LaunchRecord& record, const LaunchArgs& args)
 {
-    const bool use_args = record.factory_from_args && (!args.empty() || !record.default_factory);
-    if (use_args) {
+    if (builds_from_args(record, args)) {
         return record.factory_from_args(args);
     }
     if (record.default_factory) {
@@ -124,10 +132,22 @@ std::string window_title(const widget::Widget& root, const std::string& applicat
     return application_id;
 }
 
+// Reads the font configuration and the font caches on a thread of their own while the
+// window system connects and the root is built: the text renderer needs them for the first
+// frame, and the library keeps one configuration for the whole process, so the renderer
+// then finds it ready (or waits for it inside the library if it is not yet).
+void start_font_setup()
+{
+    if (auto thread = orvo::spawn_named("orvo-fonts", [] { static_cast<void>(FcInit()); })) {
+        thread->detach();
+    }
+}
+
 } // namespace
 
 std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const std::string> arguments)
 {
+    start_font_setup();
     LUME_TRY(args,
         LaunchArgs::parse(
             arguments.empty() ? arguments : arguments.subspan(1), record.flags, record.options));
@@ -150,8 +170,11 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
         return std::unexpected(LaunchError {LaunchError::Kind::Window, "no event type for waking the loop"});
     }
     LUME_TRY(window, SdlWindow::open(record.application_id, size));
+    // A state built from launch arguments is a demonstration: its document lives in memory and
+    // vanishes with the process, so nothing done in it reaches the user's files.
+    const bool persistent = record.persistence_opener && !builds_from_args(record, *args);
     app::App app(std::make_shared<orvo::actions::ActionHost>(
-        record.persistence_opener ? record.persistence_opener() : orvo::actions::ActionHost::in_memory()));
+        persistent ? record.persistence_opener() : orvo::actions::ActionHost::in_memory()));
     if (record.register_actions) {
         record.register_actions(app);
     }

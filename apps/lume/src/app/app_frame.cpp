@@ -158,6 +158,11 @@ void LumeApp::sync(orvo_ui::launch::FrameContext& ctx)
         set_dirty();
     }
     run_legacy_migration();
+    const auto written = history_.poll(history_actions_);
+    if (written.failed) {
+        library_.history_error = std::string(kHistorySaveErrorText);
+        set_dirty();
+    }
     if (sync_history_from_store()) {
         set_dirty();
     }
@@ -296,7 +301,10 @@ void LumeApp::sync_playback_state()
 
 void LumeApp::apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot)
 {
-    bool changed = false;
+    // Decided first, then applied together: one hand-over to the library's writer and one
+    // history write for the whole snapshot.
+    std::vector<actions::LumeAction> library_actions;
+    std::vector<history_store::OwnerHistoryAction> history_actions;
     const std::size_t channel_count = std::min(snapshot.channels.size(), kPulledChannelLimit);
     for (std::size_t index = 0; index < channel_count; ++index) {
         auto link = model::canonical_service_link(snapshot.channels[index]);
@@ -307,7 +315,7 @@ void LumeApp::apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot)
             || subscribed_channel_matches(library_, *link)) {
             continue;
         }
-        changed |= apply_pulled_sync_action(actions::LumeAction::SetSubscription {*link, true});
+        library_actions.emplace_back(actions::LumeAction::SetSubscription {*link, true});
     }
 
     const std::uint64_t now = now_ms();
@@ -323,19 +331,19 @@ void LumeApp::apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot)
         const std::uint64_t watched_at = now >= index ? now - index : 0;
         history_store::OwnerHistoryAction::SetEntry entry {std::string(id), watched_at, true,
             fmt::format("{}:device-sync:{}:{}", library_.profile, id, watched_at)};
-        changed |= apply_history_action(entry);
+        history_actions.emplace_back(std::move(entry));
     }
 
     if (snapshot.settings) {
         const auto& pulled = *snapshot.settings;
         for (const auto flag : model::all_setting_flags) {
             if (pulled.flag(flag) != library_.settings.flag(flag)) {
-                changed |= apply_pulled_sync_action(actions::LumeAction::SetSetting {flag, pulled.flag(flag)});
+                library_actions.emplace_back(actions::LumeAction::SetSetting {flag, pulled.flag(flag)});
             }
         }
         if (model::is_preferred_quality(pulled.preferred_quality)
             && pulled.preferred_quality != library_.settings.preferred_quality) {
-            changed |= apply_pulled_sync_action(actions::LumeAction::SetPreferredQuality {pulled.preferred_quality});
+            library_actions.emplace_back(actions::LumeAction::SetPreferredQuality {pulled.preferred_quality});
         }
         for (const auto category : model::all_sponsor_categories) {
             const auto key = std::string(model::category_key(category));
@@ -345,11 +353,12 @@ void LumeApp::apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot)
             }
             const auto ours = library_.settings.sponsor_categories.find(key);
             if (ours == library_.settings.sponsor_categories.end() || ours->second != theirs->second) {
-                changed |= apply_pulled_sync_action(actions::LumeAction::SetSponsorCategory {category, theirs->second});
+                library_actions.emplace_back(actions::LumeAction::SetSponsorCategory {category, theirs->second});
             }
         }
     }
-    if (changed) {
+    const bool history_changed = apply_history_actions(history_actions);
+    if (apply_pulled_sync_actions(library_actions) > 0 || history_changed) {
         set_dirty();
     }
 }

@@ -4,18 +4,40 @@
 
 #include <spdlog/spdlog.h>
 
+#include <mutex>
 #include <string>
 
 namespace app {
 
+namespace {
+
+// The HTTP client is built by the first fetch, on a loader thread: building it loads and
+// starts libcurl and its TLS library, which the window's first frame does not need.
+struct LazyFetcher {
+    std::once_flag once;
+    orvo::media::ImageFetcher fetch;
+
+    const orvo::media::ImageFetcher& get()
+    {
+        std::call_once(once, [this] {
+            auto built = orvo::media::standard_image_fetcher(std::string(kImageUserAgent));
+            if (!built) {
+                logger()->warn("pictures will not load: the HTTP client could not be built: {}", built.error().message);
+                fetch = [](const std::string&) -> std::optional<std::vector<std::uint8_t>> { return std::nullopt; };
+                return;
+            }
+            fetch = std::move(*built);
+        });
+        return fetch;
+    }
+};
+
+} // namespace
+
 orvo::media::ImageFetcher image_fetcher()
 {
-    auto fetcher = orvo::media::standard_image_fetcher(std::string(kImageUserAgent));
-    if (!fetcher) {
-        logger()->warn("pictures will not load: the HTTP client could not be built: {}", fetcher.error().message);
-        return [](const std::string&) -> std::optional<std::vector<std::uint8_t>> { return std::nullopt; };
-    }
-    return [fetch = std::move(*fetcher)](const std::string& url) -> std::optional<std::vector<std::uint8_t>> {
+    return [lazy = std::make_shared<LazyFetcher>()](const std::string& url) -> std::optional<std::vector<std::uint8_t>> {
+        const auto& fetch = lazy->get();
         if (url.starts_with("//")) {
             return fetch("https:" + url);
         }

@@ -13,8 +13,8 @@ inline constexpr std::string_view kImageUserAgent
 
 // The fetcher of pictures: a blocking GET with a desktop browser's user agent and a
 // time-out of 10 s; a scheme-relative URL ("//host/...") is fetched over https. An error
-// status, a transport error or a client that could not be built gives nothing. Safe to
-// call from the image store's loader threads.
+// status, a transport error or a client that could not be built gives nothing. The client
+// is built by the first fetch. Safe to call from the image store's loader threads.
 [[nodiscard]] orvo::media::ImageFetcher image_fetcher();
 
 // The application's image store over `image_fetcher`. Starts its loader threads.

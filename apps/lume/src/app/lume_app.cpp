@@ -109,6 +109,8 @@ LumeApp::LumeApp(LumeAppOptions options)
     , engine_wanted_(options_.engine == PlayerEngine::Real)
 {
     library_.profile = options_.owner;
+    // From here on the history file is written by a thread of its own.
+    history_.write_in_background();
     history_opened_ = !history_.persistence_disabled();
     if (!history_opened_) {
         library_.history_error = std::string(kHistoryOpenErrorText);
@@ -472,6 +474,39 @@ bool LumeApp::dispatch_library_action(const actions::LumeAction& action)
         return false;
     }
     return true;
+}
+
+std::size_t LumeApp::apply_pulled_sync_actions(const std::vector<actions::LumeAction>& pulled)
+{
+    std::vector<actions::LumeActionOperation> operations(pulled.begin(), pulled.end());
+    std::vector<orvo::actions::ActionHost::BatchItem> items;
+    items.reserve(pulled.size());
+    for (std::size_t index = 0; index < pulled.size(); ++index) {
+        items.emplace_back(&operations[index],
+            actions::encode_action_for_dispatch(actions::application_id, actions::device_sync_source, pulled[index]));
+    }
+    std::size_t applied = 0;
+    for (const auto& dispatched : actions_->dispatch_batch(actions::lume_action_type, items)) {
+        if (!dispatched) {
+            logger()->warn("refused a pulled Lume device-sync action: {}", dispatched.error().log_text());
+            continue;
+        }
+        ++applied;
+    }
+    return applied;
+}
+
+bool LumeApp::apply_history_actions(const std::vector<history_store::OwnerHistoryAction>& actions)
+{
+    if (actions.empty()) {
+        return false;
+    }
+    if (history_.apply_all(history_actions_, actions) > 0) {
+        return true;
+    }
+    library_.history_error = std::string(history_opened_ ? kHistorySaveErrorText : kHistoryOpenErrorText);
+    set_dirty();
+    return false;
 }
 
 bool LumeApp::apply_pulled_sync_action(const actions::LumeAction& action)

@@ -205,6 +205,8 @@ public:
 
     // History.
     bool apply_history_action(const history_store::OwnerHistoryAction& action);
+    // Several at once, written together; answers whether any took effect.
+    bool apply_history_actions(const std::vector<history_store::OwnerHistoryAction>& actions);
 
     // Changes to the shared library document: dispatches the action, and shows a notice
     // when the document refuses it. Answers whether it was applied.
@@ -212,6 +214,8 @@ public:
     // The same for actions built from data pulled from a paired device: a refusal is
     // logged only.
     bool apply_pulled_sync_action(const actions::LumeAction& action);
+    // Several, written together; answers how many were applied.
+    std::size_t apply_pulled_sync_actions(const std::vector<actions::LumeAction>& actions);
     void apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot);
 
     // Operations and controls.

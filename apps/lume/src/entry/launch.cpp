@@ -1,6 +1,7 @@
 #include "entry/launch.hpp"
 
 #include "actions/dispatch.hpp"
+#include "history_store/owner_identity.hpp"
 #include "orvo/base/debug.hpp"
 #include "orvo/ui/persist/persist.hpp"
 
@@ -189,9 +190,21 @@ std::unique_ptr<app::LumeApp> app_from_args(const orvo_ui::launch::LaunchArgs& a
     return app;
 }
 
+app::LumeAppOptions demonstration_options()
+{
+    app::LumeAppOptions options;
+    // The owner as this user's identity gives it, but never a new owner-id file; and a history
+    // of its own that vanishes with the process.
+    auto sources = history_store::OwnerIdentitySources::system();
+    sources.local_data_dir.reset();
+    options.owner = history_store::owner_identity(sources);
+    options.open_history = [](std::string_view) { return history_store::OwnerHistoryStore::in_memory(); };
+    return options;
+}
+
 std::unique_ptr<orvo_ui::widget::Widget> app_factory_from_args(const orvo_ui::launch::LaunchArgs& args)
 {
-    return app_from_args(args, {});
+    return app_from_args(args, demonstration_options());
 }
 
 void register_actions(orvo_ui::app::App& app)

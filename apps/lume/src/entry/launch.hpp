@@ -62,6 +62,10 @@ struct DiagnosticMode {
 
 // The live application: the default value with its services started.
 [[nodiscard]] std::unique_ptr<orvo_ui::widget::Widget> default_app_factory();
+// What every demonstration state is built with: the owner identity without writing an
+// owner-id file, and an in-memory history. With the platform's in-memory document for roots
+// built from launch arguments, nothing a demonstration does reaches the user's files.
+[[nodiscard]] app::LumeAppOptions demonstration_options();
 // A demonstration or screenshot state chosen by the first launch flag that applies;
 // services are never started.
 [[nodiscard]] std::unique_ptr<orvo_ui::widget::Widget> app_factory_from_args(const orvo_ui::launch::LaunchArgs& args);

@@ -5,6 +5,7 @@
 #include "history_store/history_keys.hpp"
 #include "history_store/history_file.hpp"
 #include "history_store/logger.hpp"
+#include "history_store/owner_history_background.hpp"
 #include "history_store/owner_history_operation.hpp"
 #include "orvo/base/try.hpp"
 #include "orvo/crypto/blake3.hpp"
@@ -113,39 +114,84 @@ void OwnerHistoryStore::retire_actor()
 
 bool OwnerHistoryStore::apply(orvo::actions::DispatchHostState& host, const OwnerHistoryAction& action)
 {
-    auto candidate = copy_document();
-    if (!candidate) {
-        logger()->warn("refused owner-local Lume history action: error={}", candidate.error().message);
-        return false;
+    return apply_all(host, std::span(&action, 1)) == 1;
+}
+
+std::size_t OwnerHistoryStore::apply_all(
+    orvo::actions::DispatchHostState& host, std::span<const OwnerHistoryAction> actions)
+{
+    if (background_) {
+        return apply_in_background(host, actions);
     }
-    // The host state is kept with the document it describes: both change only once saved.
-    auto candidate_host = host;
+    auto applied = apply_and_write(host, actions, nullptr);
+    if (!applied) {
+        if (applied.error().failure == WriteFailure::Compaction) {
+            logger()->warn("could not compact owner-local Lume history: error={}", applied.error().message);
+        } else {
+            logger()->warn("could not persist owner-local Lume history: error={}", applied.error().message);
+        }
+        return 0;
+    }
+    return *applied;
+}
+
+bool OwnerHistoryStore::apply_in_place(orvo::actions::DispatchHostState& host, const OwnerHistoryAction& action)
+{
     if (auto dispatched = history_store::dispatch_owner_history_action(
-            candidate_host, *candidate, keys::action_type, action, owner_history_context(action));
+            host, doc_, keys::action_type, action, owner_history_context(action));
         !dispatched) {
         logger()->warn("refused owner-local Lume history action: error={}", dispatched.error().log_text());
         return false;
     }
-    auto written = write_candidate(*candidate, Compaction::WhenLarge);
-    if (!written) {
-        if (written.error().failure == WriteFailure::Compaction) {
-            logger()->warn("could not compact owner-local Lume history: error={}", written.error().message);
-        } else {
-            logger()->warn("could not persist owner-local Lume history: error={}", written.error().message);
+    ++revision_;
+    return true;
+}
+
+std::expected<std::size_t, OwnerHistoryStore::WriteError> OwnerHistoryStore::apply_and_write(
+    orvo::actions::DispatchHostState& host, std::span<const OwnerHistoryAction> actions, bool* reshaped)
+{
+    auto candidate = copy_document();
+    if (!candidate) {
+        logger()->warn("refused owner-local Lume history action: error={}", candidate.error().message);
+        return 0;
+    }
+    // The host state is kept with the document it describes: both change only once saved.
+    auto candidate_host = host;
+    std::size_t taken = 0;
+    for (const auto& action : actions) {
+        if (auto dispatched = history_store::dispatch_owner_history_action(
+                candidate_host, *candidate, keys::action_type, action, owner_history_context(action));
+            !dispatched) {
+            logger()->warn("refused owner-local Lume history action: error={}", dispatched.error().log_text());
+            continue;
         }
+        ++taken;
+    }
+    if (taken == 0) {
+        return 0;
+    }
+    auto written = write_candidate(*candidate, Compaction::WhenLarge, reshaped);
+    if (!written) {
         retire_actor();
-        return false;
+        return std::unexpected(std::move(written).error());
     }
     doc_ = std::move(*candidate);
+    ++revision_;
     host = std::move(candidate_host);
     if (*written) {
         last_seen_ = *written;
     }
-    return true;
+    return taken;
 }
 
 std::expected<void, HistoryStoreError> OwnerHistoryStore::persist()
 {
+    if (background_) {
+        if (!flush()) {
+            return std::unexpected(HistoryStoreError {"the owner history could not be written"});
+        }
+        return {};
+    }
     if (!path_) {
         if (disabled_) {
             return std::unexpected(
@@ -159,12 +205,13 @@ std::expected<void, HistoryStoreError> OwnerHistoryStore::persist()
         return std::unexpected(HistoryStoreError {std::move(written).error().message});
     }
     doc_ = std::move(*candidate);
+    ++revision_;
     last_seen_ = *written;
     return {};
 }
 
 std::expected<std::optional<HistoryFileIdentity>, OwnerHistoryStore::WriteError>
-OwnerHistoryStore::write_candidate(am::Document& candidate, Compaction compaction) const
+OwnerHistoryStore::write_candidate(am::Document& candidate, Compaction compaction, bool* reshaped) const
 {
     const auto persistence_error = [](std::string message) {
         return std::unexpected(WriteError {WriteFailure::Persistence, std::move(message)});
@@ -179,6 +226,9 @@ OwnerHistoryStore::write_candidate(am::Document& candidate, Compaction compactio
         }
         if (*compacted) {
             candidate = std::move(**compacted);
+            if (reshaped != nullptr) {
+                *reshaped = true;
+            }
         }
         return {};
     };
@@ -231,6 +281,9 @@ OwnerHistoryStore::write_candidate(am::Document& candidate, Compaction compactio
                 return persistence_error(fmt::format(
                     "history file changed on disk and cannot be merged: {}", merged.error().message));
             }
+            if (reshaped != nullptr) {
+                *reshaped = true;
+            }
         }
     }
 
@@ -254,6 +307,7 @@ void OwnerHistoryStore::restore(std::span<const std::uint8_t> saved)
         return;
     }
     doc_ = std::move(*loaded);
+    ++revision_;
 }
 
 } // namespace history_store

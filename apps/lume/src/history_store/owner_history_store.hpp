@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,8 +28,17 @@ struct HistoryStoreError {
 // existing file could not be read safely and must not be overwritten). It never changes state
 // during a run. Owned by the user-interface thread; another process writing the same file is
 // kept apart by a lock on the history folder and its changes are merged in before each write.
+//
+// A persistent store writes on the caller's thread until `write_in_background` hands its file
+// to a writer thread: from then on a change is made to the document at once and written, with
+// the changes that came close to it, within a second; what the writer merged in from another
+// instance, or compacted, comes back through `poll`. Dropping the store writes what is pending.
 class OwnerHistoryStore {
 public:
+    OwnerHistoryStore(OwnerHistoryStore&&) noexcept;
+    OwnerHistoryStore& operator=(OwnerHistoryStore&&) noexcept;
+    ~OwnerHistoryStore();
+
     // The store of `owner_id` under the user's local data directory; in memory when there is no
     // such directory. Never fails: a file that cannot be read safely gives a disabled store and
     // is left untouched.
@@ -46,7 +57,34 @@ public:
     // store), compacts the document when it has grown past 512 KiB and saves it. The change is
     // made on a copy that replaces the document only once it has been saved, so on any failure
     // the document is as before. Answers whether the action took effect; failures are logged.
+    //
+    // Writing in the background, the answer is whether the change was made; a write that fails
+    // is retried and reported by `poll`.
     [[nodiscard]] bool apply(orvo::actions::DispatchHostState& host, const OwnerHistoryAction& action);
+
+    // Applies the actions in order and writes them together, once. An action the document
+    // refuses is logged and skipped. Answers how many took effect (none when the write failed,
+    // which leaves the document as before).
+    [[nodiscard]] std::size_t apply_all(
+        orvo::actions::DispatchHostState& host, std::span<const OwnerHistoryAction> actions);
+
+    // Moves the writing of a persistent store to a thread of its own; nothing changes for an
+    // in-memory or disabled store.
+    void write_in_background();
+    [[nodiscard]] bool writes_in_background() const { return background_ != nullptr; }
+
+    struct PollResult {
+        // The document was replaced by the writer's (news from another instance, compaction).
+        bool changed = false;
+        // A write failed (it is retried); the message was logged.
+        bool failed = false;
+    };
+    // Takes in what the writer reports; for the user-interface thread, once a frame. `host` is
+    // the dispatch host state kept beside the store.
+    PollResult poll(orvo::actions::DispatchHostState& host);
+    // Waits until every change made so far is written; answers whether the last write worked.
+    // Without a writer thread, there is nothing to wait for.
+    bool flush();
 
     // Writes the document to the history file, after merging in what another instance saved
     // there. Succeeds without writing for an in-memory store; fails for a disabled one.
@@ -59,8 +97,11 @@ public:
     [[nodiscard]] const orvo::automerge::Document& document() const { return doc_; }
     [[nodiscard]] const std::optional<std::filesystem::path>& path() const { return path_; }
     [[nodiscard]] bool persistence_disabled() const { return disabled_; }
+    // Grows by one with every change to the document, so a reader can tell when to look again.
+    [[nodiscard]] std::uint64_t revision() const { return revision_; }
 
 private:
+    struct Background;
     enum class WriteFailure { Compaction, Persistence };
     struct WriteError {
         WriteFailure failure = WriteFailure::Persistence;
@@ -72,8 +113,17 @@ private:
 
     // Merges the file's news into `candidate`, compacts it when asked and writes it. On success
     // `candidate` is what the file now holds.
+    // `reshaped` tells whether the file's news were merged in or the document was compacted.
     [[nodiscard]] std::expected<std::optional<HistoryFileIdentity>, WriteError> write_candidate(
-        orvo::automerge::Document& candidate, Compaction compaction) const;
+        orvo::automerge::Document& candidate, Compaction compaction, bool* reshaped = nullptr) const;
+    // `apply_all` on the caller's thread; `reshaped` as above.
+    [[nodiscard]] std::expected<std::size_t, WriteError> apply_and_write(orvo::actions::DispatchHostState& host,
+        std::span<const OwnerHistoryAction> actions, bool* reshaped);
+    // `apply_all` while the writer thread writes: into the document at once, then queued.
+    std::size_t apply_in_background(
+        orvo::actions::DispatchHostState& host, std::span<const OwnerHistoryAction> actions);
+    // Dispatches into the document itself (no copy, no write); answers whether it took effect.
+    bool apply_in_place(orvo::actions::DispatchHostState& host, const OwnerHistoryAction& action);
     // A copy of the document that continues its history with the same actor.
     [[nodiscard]] std::expected<orvo::automerge::Document, HistoryStoreError> copy_document() const;
     // Gives the document a new actor once a change made under the current one was discarded, so
@@ -86,6 +136,9 @@ private:
     // The file as this store last read or wrote it; a different file means another instance
     // saved in between.
     std::optional<HistoryFileIdentity> last_seen_;
+    std::uint64_t revision_ = 0;
+    // The writer thread and what it shares with this store; none while writing in place.
+    std::unique_ptr<Background> background_;
 };
 
 } // namespace history_store

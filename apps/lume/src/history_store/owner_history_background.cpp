@@ -1,0 +1,107 @@
+// Writing the owner history on a thread of its own (see owner_history_background.hpp).
+
+#include "history_store/owner_history_background.hpp"
+
+namespace history_store {
+
+namespace am = orvo::automerge;
+
+OwnerHistoryStore::OwnerHistoryStore(OwnerHistoryStore&&) noexcept = default;
+
+OwnerHistoryStore& OwnerHistoryStore::operator=(OwnerHistoryStore&& other) noexcept
+{
+    if (this != &other) {
+        // A store being replaced first writes what it still holds.
+        background_.reset();
+        doc_ = std::move(other.doc_);
+        path_ = std::move(other.path_);
+        disabled_ = other.disabled_;
+        last_seen_ = std::move(other.last_seen_);
+        revision_ = other.revision_ + 1;
+        background_ = std::move(other.background_);
+    }
+    return *this;
+}
+
+OwnerHistoryStore::~OwnerHistoryStore() = default;
+
+void OwnerHistoryStore::write_in_background()
+{
+    if (background_ || !path_) {
+        return;
+    }
+    auto background = std::make_unique<Background>();
+    background->shared = std::make_shared<Background::Shared>();
+    auto& writer_store = background->shared->store;
+    background->shared->initial = doc_.save();
+    // The file goes on with the writer's document; this one only shows what it holds, and
+    // takes a fresh actor so that its changes can never be mistaken for the writer's.
+    doc_.set_actor(am::Document::create().actor());
+    writer_store.path_ = path_;
+    writer_store.last_seen_ = last_seen_;
+    background->writer = std::make_unique<orvo::BackgroundWriter>(
+        "lume-history-wr", [shared = background->shared] { return shared->write(); });
+    background_ = std::move(background);
+}
+
+std::size_t OwnerHistoryStore::apply_in_background(
+    orvo::actions::DispatchHostState& host, std::span<const OwnerHistoryAction> actions)
+{
+    std::vector<Background::Numbered> taken;
+    for (const auto& action : actions) {
+        if (!apply_in_place(host, action)) {
+            continue;
+        }
+        taken.emplace_back(background_->next_number++, action);
+        background_->unwritten.push_back(taken.back());
+    }
+    const std::size_t count = taken.size();
+    if (count > 0) {
+        background_->writer->post([shared = background_->shared, taken = std::move(taken)]() mutable {
+            for (auto& numbered : taken) {
+                shared->pending.push_back(std::move(numbered));
+            }
+        });
+    }
+    return count;
+}
+
+OwnerHistoryStore::PollResult OwnerHistoryStore::poll(orvo::actions::DispatchHostState& host)
+{
+    PollResult result;
+    if (!background_) {
+        return result;
+    }
+    std::vector<Background::Report> reports;
+    {
+        const std::lock_guard lock(background_->shared->mutex);
+        reports.swap(background_->shared->reports);
+    }
+    for (auto& report : reports) {
+        if (report.failed) {
+            result.failed = true;
+            continue;
+        }
+        auto& unwritten = background_->unwritten;
+        while (!unwritten.empty() && unwritten.front().first <= report.written_through) {
+            unwritten.pop_front();
+        }
+        if (!report.replacement) {
+            continue;
+        }
+        doc_ = std::move(*report.replacement);
+        ++revision_;
+        result.changed = true;
+        for (const auto& [number, action] : unwritten) {
+            static_cast<void>(apply_in_place(host, action));
+        }
+    }
+    return result;
+}
+
+bool OwnerHistoryStore::flush()
+{
+    return background_ ? background_->writer->flush() : true;
+}
+
+} // namespace history_store

@@ -1,0 +1,105 @@
+#pragma once
+
+// The owner history's writer thread: the store's file moves to a second store owned by that
+// thread, which takes the actions the user-interface thread has already applied to its own
+// document and writes them together (merging another instance's news and compacting as a
+// store writing in place does). The two documents hold the same entries; when the writer's
+// changed otherwise (news merged in, compaction), a copy of it goes back and replaces the
+// user-interface thread's, with the actions not yet written applied on top again.
+//
+// Private to the store's sources.
+
+#include "history_store/logger.hpp"
+#include "history_store/owner_history_store.hpp"
+#include "orvo/runtime/background_writer.hpp"
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace history_store {
+
+struct OwnerHistoryStore::Background {
+    using Numbered = std::pair<std::uint64_t, OwnerHistoryAction>;
+
+    struct Report {
+        // Every action up to this number is written.
+        std::uint64_t written_through = 0;
+        // The writer's document, when it differs from applying the same actions.
+        std::optional<orvo::automerge::Document> replacement;
+        bool failed = false;
+    };
+
+    // What the writer's thread owns, and the reports it leaves for the user-interface thread.
+    struct Shared {
+        OwnerHistoryStore store;
+        // The document as it was when the writer started, loaded on the writer's thread.
+        std::vector<std::uint8_t> initial;
+        orvo::actions::DispatchHostState host;
+        // Taken in, not yet written (writer's thread only).
+        std::vector<Numbered> pending;
+        bool failure_reported = false;
+
+        std::mutex mutex;
+        std::vector<Report> reports; // guarded by `mutex`
+
+        bool write()
+        {
+            if (!initial.empty()) {
+                auto loaded = orvo::automerge::Document::load(initial);
+                initial = {};
+                if (!loaded) {
+                    // The bytes came from a document just saved; this does not happen.
+                    logger()->error("the history writer could not load the history: error={}", loaded.error().message);
+                } else {
+                    store.doc_ = std::move(*loaded);
+                }
+            }
+            if (pending.empty()) {
+                return true;
+            }
+            std::vector<OwnerHistoryAction> actions;
+            actions.reserve(pending.size());
+            for (const auto& [number, action] : pending) {
+                actions.push_back(action);
+            }
+            bool reshaped = false;
+            auto written = store.apply_and_write(host, actions, &reshaped);
+            Report report;
+            if (!written) {
+                logger()->warn("could not persist owner-local Lume history: error={}", written.error().message);
+                if (failure_reported) {
+                    return false;
+                }
+                failure_reported = true;
+                report.failed = true;
+            } else {
+                failure_reported = false;
+                report.written_through = pending.back().first;
+                pending.clear();
+                if (reshaped) {
+                    if (auto copy = store.copy_document()) {
+                        report.replacement = std::move(*copy);
+                        report.replacement->set_actor(orvo::automerge::Document::create().actor());
+                    }
+                }
+            }
+            {
+                const std::lock_guard lock(mutex);
+                reports.push_back(std::move(report));
+            }
+            return written.has_value();
+        }
+    };
+
+    std::shared_ptr<Shared> shared;
+    // Applied here, not yet reported written.
+    std::deque<Numbered> unwritten;
+    std::uint64_t next_number = 1;
+    // Last member: dropping it writes what is pending before `shared` may go.
+    std::unique_ptr<orvo::BackgroundWriter> writer;
+};
+
+} // namespace history_store
