@@ -87,7 +87,8 @@ TEST(PageMapper, CommentsStopAtLimitAndKeepOrder)
     EXPECT_EQ(joined.author->verification, model::Verification::Verified);
     ASSERT_EQ(joined.author->avatar.size(), 1U);
     EXPECT_EQ(joined.author->avatar[0].url, "https://yt3.ggpht.com/synthlab=s88");
-    EXPECT_EQ(model::ToPlaintext::to_plaintext(joined.text), "Edited: final text");
+    // The link on "Edited" shows as the address it leads to.
+    EXPECT_EQ(model::ToPlaintext::to_plaintext(joined.text), "https://example.org: final text");
     EXPECT_EQ(joined.publish_date, "3 days ago (edited)");
     EXPECT_EQ(joined.like_count, 1100U);
     EXPECT_EQ(joined.reply_count, 14U);

@@ -258,9 +258,9 @@ TEST(ScreenShots, WatchPageWideAndNarrow)
             const auto shown = [&](std::string_view words) {
                 return std::ranges::any_of(texts, [&](const auto& text) { return text.first == words; });
             };
-            // The title, the notice, the known dislike count and the skip button of the
-            // segment the position lies in.
-            EXPECT_TRUE(shown("Skipped to 1:05")) << name;
+            // The title, the known dislike count and the skip button of the segment the
+            // position lies in (notices are the window's toasts, not the page's).
+            EXPECT_FALSE(shown("Skipped to 1:05")) << name;
             EXPECT_TRUE(shown("1.2K")) << name;
             for (const char* id : {"watch_title", "sb_skip_btn", "dislike_pill"}) {
                 const widget::Widget* part = shot->find(id);
