@@ -160,12 +160,13 @@ function(lume_tests)
     ENVIRONMENT "LUME_SOURCE_DIR=${CMAKE_SOURCE_DIR};LUME_BINARY_DIR=${CMAKE_BINARY_DIR};ORVO_LUME_LIVE_ORIGIN=http://127.0.0.1:9")
 endfunction()
 
-# lume_fuzzer(NAME <target> SOURCE <file> DEPS <targets...> SEEDS <dirs or files...>)
+# lume_fuzzer(NAME <target> SOURCE <file> DEPS <targets...> SEEDS <dirs or files...> [DICT <file>])
 # A libFuzzer program, built only in a LUME_FUZZ build (target `fuzzers` builds them all).
 # SEEDS lists the test fixtures its corpus starts from; scripts/test.d/fuzz.sh reads them
-# from fuzzers/<target>.seeds in the build folder.
+# from fuzzers/<target>.seeds in the build folder, and the dictionary, if any, from
+# fuzzers/<target>.dict.
 function(lume_fuzzer)
-  cmake_parse_arguments(F "" "NAME;SOURCE" "DEPS;SEEDS" ${ARGN})
+  cmake_parse_arguments(F "" "NAME;SOURCE;DICT" "DEPS;SEEDS" ${ARGN})
   if(NOT LUME_FUZZ)
     return()
   endif()
@@ -176,4 +177,9 @@ function(lume_fuzzer)
   add_dependencies(fuzzers ${F_NAME})
   list(JOIN F_SEEDS "\n" seeds)
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/fuzzers/${F_NAME}.seeds CONTENT "${seeds}\n")
+  if(F_DICT)
+    configure_file(${F_DICT} ${CMAKE_BINARY_DIR}/fuzzers/${F_NAME}.dict COPYONLY)
+  else()
+    file(REMOVE ${CMAKE_BINARY_DIR}/fuzzers/${F_NAME}.dict)
+  endif()
 endfunction()

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer program of the sanitizer tree build-asan/ (clang 19, AddressSanitizer
 # and UndefinedBehaviorSanitizer; see scripts/lib/sanitizer_tree.sh) for a bounded time,
-# starting from the test fixtures that its CMake rule names. Inputs that found new paths stay
-# in build-asan/corpus/<target> for the next run; a crash leaves its input in
-# build-asan/crashes/ and fails the script.
+# starting from the test fixtures that its CMake rule names, with its dictionary if the rule
+# names one. Inputs that found new paths stay in build-asan/corpus/<target> for the next
+# run; a crash leaves its input in build-asan/crashes/ and fails the script.
 #   LUME_FUZZ_SECONDS   seconds per target (default 8)
 #   LUME_FUZZ_ONLY      run only the targets whose names contain this text
 set -euo pipefail
@@ -66,7 +66,9 @@ for listing in "$out"/fuzzers/*.seeds; do
   rm -rf "${out:?}/seeds/$name" && mkdir -p "$out/seeds/$name"
   write_seeds "$out/seeds/$name" "$listing"
   log="$out/logs/$name.log"
-  if "$out/bin/$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
+  dict=()
+  if [ -f "$out/fuzzers/$name.dict" ]; then dict=(-dict="$out/fuzzers/$name.dict"); fi
+  if "$out/bin/$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 "${dict[@]}" \
       -artifact_prefix="$out/crashes/$name-" "$out/corpus/$name" "$out/seeds/$name" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 || true)

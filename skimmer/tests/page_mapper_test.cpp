@@ -61,23 +61,60 @@ TEST(PageMapper, CommentsStopAtLimitAndKeepOrder)
     auto answer = video_details::VideoComments::deserialize(std::string_view(tests::fixture("comments.json", "page")));
     ASSERT_TRUE(answer) << answer.error().to_string();
     auto all = map_comments(*answer, 60).value;
-    ASSERT_GE(all.items.size(), 2U);
-    const auto& first = all.items[0];
-    ASSERT_TRUE(first.author);
-    EXPECT_EQ(first.author->name, "@oldtimer");
-    EXPECT_EQ(first.author->id, "UColdtimer0000000000000");
-    EXPECT_EQ(model::ToPlaintext::to_plaintext(first.text), "Great build! See 1:05");
-    EXPECT_EQ(first.like_count, 41U);
-    EXPECT_EQ(first.reply_count, 2U);
-    EXPECT_TRUE(first.hearted);
+    // The old-style thread, the pinned new-style thread, the bare view model; the view model
+    // without keys has nothing to join and is left out.
+    ASSERT_EQ(all.items.size(), 3U);
     EXPECT_EQ(all.count, 312U);
-    for (const auto& comment : all.items) {
-        EXPECT_FALSE(comment.text.components.empty());
+    EXPECT_EQ(all.ctoken, "bmV4dENvbW1lbnRQYWdl");
+
+    const auto& old_style = all.items[0];
+    ASSERT_TRUE(old_style.author);
+    EXPECT_EQ(old_style.author->name, "@oldtimer");
+    EXPECT_EQ(old_style.author->id, "UColdtimer0000000000000");
+    EXPECT_EQ(model::ToPlaintext::to_plaintext(old_style.text), "Great build! See 1:05");
+    EXPECT_EQ(old_style.publish_date, "2 months ago (edited)");
+    EXPECT_EQ(old_style.like_count, 41U);
+    EXPECT_EQ(old_style.reply_count, 2U);
+    EXPECT_TRUE(old_style.hearted);
+    EXPECT_FALSE(old_style.pinned);
+
+    // The view model joined with its payloads: the later mutation of its comment key wins,
+    // the toolbar state's key carries the heart, the thread's priority the pin.
+    const auto& joined = all.items[1];
+    ASSERT_TRUE(joined.author);
+    EXPECT_EQ(joined.author->name, "@synthlab");
+    EXPECT_EQ(joined.author->id, "UCsynthlab000000000000000");
+    EXPECT_EQ(joined.author->verification, model::Verification::Verified);
+    ASSERT_EQ(joined.author->avatar.size(), 1U);
+    EXPECT_EQ(joined.author->avatar[0].url, "https://yt3.ggpht.com/synthlab=s88");
+    // The link on "Edited" shows as the address it leads to.
+    EXPECT_EQ(model::ToPlaintext::to_plaintext(joined.text), "https://example.org: final text");
+    EXPECT_EQ(joined.publish_date, "3 days ago (edited)");
+    EXPECT_EQ(joined.like_count, 1100U);
+    EXPECT_EQ(joined.reply_count, 14U);
+    EXPECT_TRUE(joined.hearted);
+    EXPECT_TRUE(joined.pinned);
+
+    // A view model outside a thread: never pinned; its toolbar state's heart is not the
+    // service's spelling, so not hearted; an author object without a channel id leaves the
+    // comment without an author.
+    const auto& bare = all.items[2];
+    EXPECT_FALSE(bare.author);
+    EXPECT_EQ(model::ToPlaintext::to_plaintext(bare.text), "Old text");
+    EXPECT_EQ(bare.publish_date, "1 day ago");
+    EXPECT_EQ(bare.like_count, 0U);
+    EXPECT_EQ(bare.reply_count, 0U);
+    EXPECT_FALSE(bare.hearted);
+    EXPECT_FALSE(bare.pinned);
+
+    // A limit keeps the first comments in their order and still reads the page's count and
+    // continuation.
+    for (const std::size_t limit : {0U, 1U, 2U}) {
+        auto some = map_comments(*answer, limit).value;
+        EXPECT_EQ(some.items, std::vector(all.items.begin(), all.items.begin() + static_cast<std::ptrdiff_t>(limit)));
+        EXPECT_EQ(some.count, all.count);
+        EXPECT_EQ(some.ctoken, all.ctoken);
     }
-    auto one = map_comments(*answer, 1).value;
-    ASSERT_EQ(one.items.size(), 1U);
-    EXPECT_EQ(one.items[0], all.items[0]);
-    EXPECT_EQ(one.ctoken, all.ctoken);
 }
 
 TEST(PageMapper, ChannelPages)

@@ -196,10 +196,17 @@ TEST(FrameworkUpdateMutations, LaterKeyWinsAndBadMutationsWarn)
     auto not_array = read_response<FrameworkUpdateMutations<Sample>>("{}");
     ASSERT_FALSE(not_array);
     EXPECT_EQ(not_array.error().message(), "invalid type: map, expected sequence of entity mutations");
-    auto short_form = read_response<MutationOrErrorGood<Sample>>(R"(["k"])");
-    ASSERT_FALSE(short_form);
-    EXPECT_EQ(short_form.error().message(),
-        "invalid length 1, expected struct variant MutationOrError::Good with 2 elements");
+    // A mutation is an object: the array form, short or whole, is not a good mutation and
+    // stays a warning in the list.
+    for (const std::string_view array_form : {R"(["k"])", R"(["k",{"name":"n"}])"}) {
+        auto good = read_response<MutationOrErrorGood<Sample>>(array_form);
+        ASSERT_FALSE(good) << array_form;
+        EXPECT_EQ(good.error().message(), "invalid type: sequence, expected struct variant MutationOrError::Good");
+    }
+    auto listed = read_response<FrameworkUpdateMutations<Sample>>(R"([["k",{"name":"n"}]])");
+    ASSERT_TRUE(listed) << listed.error().to_string();
+    EXPECT_TRUE(listed->items.empty());
+    EXPECT_EQ(listed->warnings, std::vector<std::string> {R"(error deserializing item: ["k",{"name":"n"}])"});
 }
 
 // Enumerations of each kind, with and without a catch-all.

@@ -48,7 +48,9 @@ TEST(ScrollBenchLibrary, HomeGrowsByNumberedCopiesOfTheCatalogue)
     EXPECT_EQ(target->comments.size(), 60u);
 }
 
-// A pure scroll of Home lays out nothing: every frame of the fast pass only repositions.
+// A pure scroll of Home lays out nothing: every frame of the fast pass only repositions,
+// and the page still moves down on every frame, exactly as far as when each frame is laid
+// out afresh.
 TEST(ScrollBench, HomeScrollStaysOnTheRepositionPath)
 {
     entry::BenchSettings settings;
@@ -58,10 +60,16 @@ TEST(ScrollBench, HomeScrollStaysOnTheRepositionPath)
     EXPECT_EQ(fast->reposition_frames, 6u);
     EXPECT_EQ(fast->compute, (entry::BenchSamples(6, 0)));
     EXPECT_EQ(fast->draw.size(), 6u);
+    // The first notch starts the glide; from the next frame on the page moves every frame.
+    ASSERT_EQ(fast->offsets.size(), 6u);
+    for (std::size_t frame = 1; frame < fast->offsets.size(); ++frame) {
+        EXPECT_GT(fast->offsets[frame], fast->offsets[frame - 1]) << "the page stood still at frame " << frame;
+    }
 
     const auto baseline = entry::bench_scroll(settings, true);
     ASSERT_TRUE(baseline.has_value()) << baseline.error();
     EXPECT_EQ(baseline->compute.size(), 6u); // a layout pass with nothing to redo may take under 1 us
+    EXPECT_EQ(baseline->offsets, fast->offsets);
 
     const std::string report = entry::bench_report(settings, *baseline, *fast);
     EXPECT_NE(report.find("lume scroll bench: 80 Home cards, 1280x900, 6 scroll frames\n\n"), std::string::npos);

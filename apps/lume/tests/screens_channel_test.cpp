@@ -48,7 +48,10 @@ TEST(ChannelScreen, HeaderSubscribeButtonAndVideos)
     for (const bool subscribed : {false, true}) {
         library.subscriptions = subscribed ? std::vector<std::string> {"UC1"} : std::vector<std::string> {};
         Screen screen(screens::channel(library, theme, queue, nullptr, "UC1"), theme, 1280);
+        EXPECT_TRUE(has_text(screen.root(), "Maker"));
+        EXPECT_FALSE(has_text(screen.root(), "Other"));
         EXPECT_TRUE(has_text(screen.root(), subscribed ? "Subscribed" : "Subscribe"));
+        EXPECT_FALSE(has_text(screen.root(), subscribed ? "Subscribe" : "Subscribed"));
         EXPECT_TRUE(has_text(screen.root(), "Things we make."));
         std::vector<std::string> cards;
         for (Widget* card : find_prefixed(screen.root(), "video_card_")) {
@@ -64,10 +67,16 @@ TEST(ChannelScreen, HeaderSubscribeButtonAndVideos)
         EXPECT_EQ(
             widgets::take_intents(queue), (std::vector {UiIntent {UiIntent::ToggleSubscription {"UC1"}}}));
     }
-    // A channel with no videos gets an empty grid, no empty state.
-    Screen bare(screens::channel(library, theme, queue, nullptr, "UC9"), theme, 1280);
+    // A channel the library does not know has no header, no button and no grid.
+    Screen unknown(screens::channel(library, theme, queue, nullptr, "UC9"), theme, 1280);
+    EXPECT_EQ(texts(unknown.root()), (std::vector<std::string> {"Channel not found"}));
+    EXPECT_FALSE(unknown.has("video_grid"));
+    // A known channel with no videos gets its header and an empty grid, no empty state.
     library.channels.push_back(channel("UC9", "Quiet"));
     Screen quiet(screens::channel(library, theme, queue, nullptr, "UC9"), theme, 1280);
+    EXPECT_TRUE(has_text(quiet.root(), "Quiet"));
+    EXPECT_TRUE(has_text(quiet.root(), "Subscribe"));
+    EXPECT_FALSE(has_text(quiet.root(), "Channel not found"));
     EXPECT_TRUE(quiet.get("video_grid").children().empty());
 }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -38,22 +39,101 @@ Rgb pixel(const scene::Image& image, double x, double y)
         static_cast<int>((rgba >> 8) & 0xff)};
 }
 
+// A screen drawn off screen: its picture and its laid-out widgets.
+struct Shot {
+    std::unique_ptr<widget::Scrollable> root;
+    scene::Image image;
+    double scale = 1.0; // picture pixels per layout unit
+
+    // The picture's pixels over a laid-out rectangle, clipped to the picture.
+    template<class Visit> void each_pixel(const Rect& rect, Visit visit) const
+    {
+        const int x0 = std::max(0, static_cast<int>(rect.x0 * scale));
+        const int y0 = std::max(0, static_cast<int>(rect.y0 * scale));
+        const int x1 = std::min(image.width(), static_cast<int>(rect.x1 * scale));
+        const int y1 = std::min(image.height(), static_cast<int>(rect.y1 * scale));
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                visit(pixel(image, x, y));
+            }
+        }
+    }
+    // Whether something visible is drawn over the rectangle: its darkest and lightest
+    // pixels stand well apart, as a text's ink does from the ground under it.
+    bool inked(const Rect& rect) const
+    {
+        int darkest = 3 * 255;
+        int lightest = 0;
+        each_pixel(rect, [&](Rgb p) {
+            darkest = std::min(darkest, p.sum());
+            lightest = std::max(lightest, p.sum());
+        });
+        return lightest - darkest >= 150;
+    }
+    // The share of the picture's pixels that are not the colour.
+    double share_unlike(const orvo_ui::color::Color& colour) const
+    {
+        std::size_t unlike = 0;
+        each_pixel(Rect {0, 0, image.width() / scale, image.height() / scale}, [&](Rgb p) {
+            unlike += std::abs(p.r - colour.r * 255) + std::abs(p.g - colour.g * 255) + std::abs(p.b - colour.b * 255)
+                > 12;
+        });
+        return static_cast<double>(unlike) / (static_cast<double>(image.width()) * image.height());
+    }
+    // The Texts laid out wholly inside the picture, with their words.
+    std::vector<std::pair<std::string, Rect>> visible_texts() const
+    {
+        const Rect frame {0, 0, image.width() / scale, image.height() / scale};
+        std::vector<std::pair<std::string, Rect>> out;
+        for (widget::Widget* text : screens_test::of_kind(*root, "Text")) {
+            const auto& words = static_cast<widget::Text*>(text)->text();
+            const Rect bounds = text->bounds();
+            if (!words.empty() && bounds.width() > 4 && bounds.height() > 4 && screens_test::within(bounds, frame)) {
+                out.emplace_back(words, bounds);
+            }
+        }
+        return out;
+    }
+    const widget::Widget* find(std::string_view id) const { return screens_test::find(*root, id); }
+};
+
 // Draws a screen off screen and writes it beside the build as shots/screens/{name}.png.
-scene::Image shoot(const Build& build, const model::Library& library, const theme::Theme& theme, int width,
+Shot shoot(const Build& build, const model::Library& library, const theme::Theme& theme, int width,
     int height, const std::string& name)
 {
     launch::ShotFrame frame(width, height, theme);
     frame.set_still(true);
-    widget::Scrollable root = build(library, theme, widgets::new_intent_queue());
-    frame.sync(root);
-    EXPECT_TRUE(frame.layout(root).has_value());
-    frame.sync(root);
-    auto image = frame.draw(root);
+    auto root = std::make_unique<widget::Scrollable>(build(library, theme, widgets::new_intent_queue()));
+    frame.sync(*root);
+    EXPECT_TRUE(frame.layout(*root).has_value());
+    frame.sync(*root);
+    auto image = frame.draw(*root);
     EXPECT_TRUE(image.has_value());
     const std::filesystem::path dir = std::filesystem::path(LUME_BINARY_DIR) / "shots" / "screens";
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(launch::ShotFrame::write_png(*image, dir / (name + ".png")).has_value());
-    return *image;
+    const double scale = static_cast<double>(image->width()) / width;
+    return Shot {std::move(root), std::move(*image), scale};
+}
+
+// What every shot shows: the page over the theme's background (its top-left corner, unless
+// a picture reaches it), more than the background alone, and ink wherever a text was laid
+// out.
+void expect_drawn(const Shot& shot, const theme::Theme& theme, const std::string& what, bool corner_is_page = true)
+{
+    const auto& bg = theme.background;
+    if (corner_is_page) {
+        const Rgb corner = pixel(shot.image, 2, 2);
+        EXPECT_NEAR(corner.r, bg.r * 255, 2) << what;
+        EXPECT_NEAR(corner.g, bg.g * 255, 2) << what;
+        EXPECT_NEAR(corner.b, bg.b * 255, 2) << what;
+    }
+    EXPECT_GT(shot.share_unlike(bg), 0.02) << what << ": hardly anything but the background";
+    const auto texts = shot.visible_texts();
+    EXPECT_FALSE(texts.empty()) << what;
+    for (const auto& [words, bounds] : texts) {
+        EXPECT_TRUE(shot.inked(bounds)) << what << ": nothing drawn where \"" << words << "\" stands";
+    }
 }
 
 struct Look {
@@ -150,15 +230,10 @@ TEST(ScreenShots, SampleCatalogueInEveryLook)
     const model::Library library = shot_library();
     for (const Look& look : looks()) {
         for (const Route& route : routes()) {
-            const scene::Image wide = shoot(
-                route.build, library, look.theme, 1194, 834, std::string(route.name) + "_" + look.name);
-            // The page is drawn over the theme's background: its top-left corner shows it.
-            const Rgb corner = pixel(wide, 2, 2);
-            const auto& bg = look.theme.background;
-            EXPECT_NEAR(corner.r, bg.r * 255, 2) << route.name << " " << look.name;
-            EXPECT_NEAR(corner.b, bg.b * 255, 2) << route.name << " " << look.name;
-            shoot(route.build, library, look.theme, 560, 900,
-                std::string(route.name) + "_" + look.name + "_narrow");
+            const std::string name = std::string(route.name) + "_" + look.name;
+            expect_drawn(shoot(route.build, library, look.theme, 1194, 834, name), look.theme, name);
+            expect_drawn(shoot(route.build, library, look.theme, 560, 900, name + "_narrow"), look.theme,
+                name + "_narrow");
         }
     }
 }
@@ -172,8 +247,36 @@ TEST(ScreenShots, WatchPageWideAndNarrow)
         if (std::string_view(look.name) != "dark" && std::string_view(look.name) != "light") {
             continue;
         }
-        shoot(watch_page(1194, 834), library, look.theme, 1194, 834, std::string("watch_") + look.name);
-        shoot(watch_page(560, 900), library, look.theme, 560, 900, std::string("watch_") + look.name + "_narrow");
+        const std::string name = std::string("watch_") + look.name;
+        const Shot wide = shoot(watch_page(1194, 834), library, look.theme, 1194, 834, name);
+        const Shot narrow = shoot(watch_page(560, 900), library, look.theme, 560, 900, name + "_narrow");
+        expect_drawn(wide, look.theme, name);
+        // Narrow, the player spans the page from its top-left corner.
+        expect_drawn(narrow, look.theme, name + "_narrow", false);
+        for (const Shot* shot : {&wide, &narrow}) {
+            const auto texts = shot->visible_texts();
+            const auto shown = [&](std::string_view words) {
+                return std::ranges::any_of(texts, [&](const auto& text) { return text.first == words; });
+            };
+            // The title, the known dislike count and the skip button of the segment the
+            // position lies in (notices are the window's toasts, not the page's).
+            EXPECT_FALSE(shown("Skipped to 1:05")) << name;
+            EXPECT_TRUE(shown("1.2K")) << name;
+            for (const char* id : {"watch_title", "sb_skip_btn", "dislike_pill"}) {
+                const widget::Widget* part = shot->find(id);
+                ASSERT_NE(part, nullptr) << name << " " << id;
+                EXPECT_TRUE(shot->inked(part->bounds())) << name << " " << id;
+            }
+        }
+        // Wide, the next videos stand beside the video; narrow, below it.
+        const widget::Widget* main_wide = wide.find("watch_main");
+        const widget::Widget* next_wide = wide.find("up_next");
+        ASSERT_TRUE(main_wide != nullptr && next_wide != nullptr) << name;
+        EXPECT_GE(next_wide->bounds().x0, main_wide->bounds().x1) << name;
+        const widget::Widget* main_narrow = narrow.find("watch_main");
+        const widget::Widget* next_narrow = narrow.find("up_next");
+        ASSERT_TRUE(main_narrow != nullptr && next_narrow != nullptr) << name;
+        EXPECT_GE(next_narrow->bounds().y0, main_narrow->bounds().y1) << name;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "orvo/net/async/http_client.hpp"
 
+#include "orvo/net/http/curl_error_kind.hpp"
 #include "orvo/net/http/curl_global.hpp"
 #include "orvo/net/http/curl_handles.hpp"
 #include "orvo/net/http/header_check.hpp"
@@ -36,47 +37,6 @@ std::string_view trim(std::string_view text)
     }
     const auto last = text.find_last_not_of(" \t\r\n");
     return text.substr(first, last - first + 1);
-}
-
-ErrorKind kind_of(CURLcode code, bool redirected)
-{
-    switch (code) {
-    case CURLE_OPERATION_TIMEDOUT:
-        return ErrorKind::Timeout;
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE:
-        return ErrorKind::Connection;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_USE_SSL_FAILED:
-        return ErrorKind::Tls;
-    case CURLE_FILESIZE_EXCEEDED:
-        return ErrorKind::TooLarge;
-    case CURLE_URL_MALFORMAT:
-        return ErrorKind::InvalidUrl;
-    case CURLE_UNSUPPORTED_PROTOCOL:
-        // Only a redirect can reach a refused scheme: the first address was checked.
-        return redirected ? ErrorKind::Protocol : ErrorKind::InvalidUrl;
-    case CURLE_TOO_MANY_REDIRECTS:
-    case CURLE_WEIRD_SERVER_REPLY:
-    case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM:
-    case CURLE_BAD_CONTENT_ENCODING:
-        return ErrorKind::Protocol;
-    default:
-        return ErrorKind::Other;
-    }
 }
 
 bool scheme_allowed(std::string_view url)
@@ -308,7 +268,7 @@ private:
             const std::string_view detail(transfer.error_text.data());
             std::string message = detail.empty() ? curl_easy_strerror(code)
                                                  : fmt::format("{}: {}", curl_easy_strerror(code), detail);
-            return fail(kind_of(code, redirects > 0), std::move(message));
+            return fail(http::curl_error_kind(code, redirects > 0), std::move(message));
         }
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &transfer.response.status);
         char* effective_url = nullptr;

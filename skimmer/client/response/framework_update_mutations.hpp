@@ -13,14 +13,14 @@
 
 namespace skimmer::client::response {
 
-// The good form of one entity mutation.
+// The good form of one entity mutation: an object, never the array form.
 template<class T> struct MutationOrErrorGood {
     std::string entity_key;
     T payload {};
 
     [[nodiscard]] static std::expected<MutationOrErrorGood, ReadError> deserialize(JsonValue value)
     {
-        static constexpr auto layout = variant_layout<MutationOrErrorGood>("MutationOrError::Good",
+        static constexpr auto layout = variant_form_layout<MutationOrErrorGood>("MutationOrError::Good",
             required_field<&MutationOrErrorGood::entity_key>("entityKey"),
             required_field<&MutationOrErrorGood::payload>("payload"));
         return layout.read(value);

@@ -294,6 +294,15 @@ template<class R, class... Fields>
     return {"struct variant", name, ArrayForm::accepted, {fields...}};
 }
 
+// The record-shaped variant of an untagged enumeration, named "Enum::Variant" in errors and
+// read from an object only.
+template<class R, class... Fields>
+[[nodiscard]] constexpr RecordLayout<R, sizeof...(Fields)> variant_form_layout(
+    std::string_view name, Fields... fields)
+{
+    return {"struct variant", name, ArrayForm::rejected, {fields...}};
+}
+
 // A form of an untagged enumeration: read from an object only.
 template<class R, class... Fields>
 [[nodiscard]] constexpr RecordLayout<R, sizeof...(Fields)> form_layout(

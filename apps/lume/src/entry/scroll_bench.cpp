@@ -6,6 +6,7 @@
 #include "orvo/ui/layout/layout_tree.hpp"
 #include "orvo/ui/presence/presence_ctx.hpp"
 #include "orvo/ui/scene/scene.hpp"
+#include "orvo/ui/widget/scrollable.hpp"
 #include "sample/catalogue.hpp"
 
 #include <fmt/format.h>
@@ -31,6 +32,23 @@ std::uint64_t micros_since(Clock::time_point start)
 double millis(std::uint64_t micros)
 {
     return static_cast<double>(micros) / 1000.0;
+}
+
+// How far the page has moved up: of the widget and the widgets below it, the largest
+// distance by which a scroller's content, as last placed, stands above the scroller's top.
+double page_shift(const orvo_ui::widget::Widget& widget)
+{
+    double shift = 0.0;
+    const auto children = widget.children();
+    if (dynamic_cast<const orvo_ui::widget::Scrollable*>(&widget) != nullptr && !children.empty() && children[0]) {
+        shift = widget.bounds().y0 - children[0]->bounds().y0;
+    }
+    for (const auto& child : children) {
+        if (child) {
+            shift = std::max(shift, page_shift(*child));
+        }
+    }
+    return shift;
 }
 
 // The benchmark's application: none of the user's files, no media engine (except the
@@ -162,6 +180,7 @@ std::expected<BenchPass, std::string> bench_scroll(const BenchSettings& settings
     for (BenchSamples* samples : {&pass.sync, &pass.compute, &pass.apply, &pass.draw}) {
         samples->reserve(settings.frames);
     }
+    pass.offsets.reserve(settings.frames);
     // One wheel notch over the middle of the page, the same on every frame.
     const orvo_ui::input::Event scroll
         = orvo_ui::input::Wheel {0.0, 1.0, false, orvo_ui::Point {width / 2.0 + 43.0, height / 2.0 + 33.0}};
@@ -202,6 +221,7 @@ std::expected<BenchPass, std::string> bench_scroll(const BenchSettings& settings
         start = Clock::now();
         draw();
         pass.draw.push_back(micros_since(start));
+        pass.offsets.push_back(page_shift(app));
         ++state.frame;
     }
     return pass;

@@ -33,6 +33,9 @@ struct BenchPass {
     // Scroll frames whose tree needed no layout pass (compute was skipped in the fast
     // pass).
     std::uint32_t reposition_frames = 0;
+    // How far the page's content stood above its scroller's top after each scroll frame,
+    // in pixels, as placed by that frame.
+    std::vector<double> offsets;
 };
 
 // The Home cards of the benchmark: the sample catalogue's videos followed by copies of them

@@ -6,10 +6,14 @@ std::optional<skimmer::model::VideoDetails> SharedAnswers::watch_page(
     std::uint64_t request, std::string_view video_id) const
 {
     std::lock_guard lock(mutex_);
-    if (request == 0 || !watch_page_ || watch_page_->request != request || watch_page_->key != video_id) {
+    if (request == 0 || !watch_page_.has_value()) {
         return std::nullopt;
     }
-    return watch_page_->value;
+    const auto& kept = *watch_page_;
+    if (kept.request != request || kept.key != video_id) {
+        return std::nullopt;
+    }
+    return kept.value;
 }
 
 void SharedAnswers::keep_watch_page(std::uint64_t request, const skimmer::model::VideoDetails& details)
@@ -24,10 +28,14 @@ void SharedAnswers::keep_watch_page(std::uint64_t request, const skimmer::model:
 std::optional<skimmer::model::SearchResult> SharedAnswers::search(std::uint64_t request, std::string_view query) const
 {
     std::lock_guard lock(mutex_);
-    if (request == 0 || !search_ || search_->request != request || search_->key != query) {
+    if (request == 0 || !search_.has_value()) {
         return std::nullopt;
     }
-    return search_->value;
+    const auto& kept = *search_;
+    if (kept.request != request || kept.key != query) {
+        return std::nullopt;
+    }
+    return kept.value;
 }
 
 void SharedAnswers::keep_search(

@@ -27,8 +27,10 @@ public:
     void keep_search(std::uint64_t request, std::string_view query, const skimmer::model::SearchResult& result);
 
 private:
+    // No default member initialisers: the class uses this template before it is complete,
+    // and clang cannot generate code for an initialiser it has not parsed yet.
     template<class T> struct Kept {
-        std::uint64_t request = 0;
+        std::uint64_t request;
         std::string key;
         T value;
     };
