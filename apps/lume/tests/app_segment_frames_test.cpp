@@ -103,8 +103,11 @@ struct CaseRun {
     // Frames after which the player still reported a position inside the segment in skip
     // mode it was inside after the frame before: the application had a frame to leave it.
     int stuck_inside = 0;
-    // Skip notices so far, and where the player was right after the last skip.
+    // Skip notices on the screen after the last frame, all that were ever shown (they expire
+    // after a few seconds, which a slow run can outlast), and where the player was right after
+    // the last skip.
     std::ptrdiff_t skip_notices = 0;
+    std::ptrdiff_t skip_notices_shown = 0;
     std::optional<std::int64_t> landed_ms;
     std::optional<std::size_t> inside_before;
 
@@ -156,6 +159,7 @@ void step(CaseRun& run)
         library.notices, [](const std::string& notice) { return notice.starts_with("Skipped "); });
     if (skip_notices > run.skip_notices) {
         run.landed_ms = playback.position_ms;
+        run.skip_notices_shown += skip_notices - run.skip_notices;
     }
     run.skip_notices = skip_notices;
     bool ended = library.screen != model::Screen::watch(run.id);
@@ -197,9 +201,7 @@ void check(const CaseRun& run, const SkipLog& log)
     ASSERT_TRUE(run.done()) << "did not end in time; frames: " << run.frames;
     const auto& library = run.harness->app().library();
     EXPECT_EQ(log.skips_of(run.id), c.skips);
-    const auto notices = std::ranges::count_if(
-        library.notices, [](const std::string& notice) { return notice.starts_with("Skipped "); });
-    EXPECT_EQ(notices, c.skips);
+    EXPECT_EQ(run.skip_notices_shown, c.skips);
     if (c.notice != nullptr && !library.notices.empty()) {
         EXPECT_EQ(library.notices.back(), c.notice);
     }
@@ -234,13 +236,16 @@ void check(const CaseRun& run, const SkipLog& log)
     }
 }
 
-// Plays every case side by side, a frame of each in turn, until all have ended.
-void play_table(const std::vector<Case>& cases, const std::function<orvo::media::MediaEngine()>& engine,
-    const std::string& url)
+// How many cases play side by side: a frame of each comes in turn, so more of them would
+// leave each case too long between its frames on a slow (sanitizer) build.
+constexpr std::size_t kCasesAtOnce = 4;
+
+// Plays the cases side by side, a frame of each in turn, until all have ended.
+void play_batch(const std::vector<Case>& cases, std::size_t first, std::size_t end,
+    const std::function<orvo::media::MediaEngine()>& engine, const std::string& url, const SkipLog& log)
 {
-    const SkipLog log;
     std::vector<CaseRun> runs;
-    for (std::size_t index = 0; index < cases.size(); ++index) {
+    for (std::size_t index = first; index < end; ++index) {
         runs.push_back(start_run(cases[index], index, engine(), url));
     }
     // The first frames of a page cost the most, and a stream takes a while to load and seek:
@@ -270,6 +275,15 @@ void play_table(const std::vector<Case>& cases, const std::function<orvo::media:
     }
     for (const CaseRun& run : runs) {
         check(run, log);
+    }
+}
+
+void play_table(const std::vector<Case>& cases, const std::function<orvo::media::MediaEngine()>& engine,
+    const std::string& url)
+{
+    const SkipLog log;
+    for (std::size_t first = 0; first < cases.size(); first += kCasesAtOnce) {
+        play_batch(cases, first, std::min(cases.size(), first + kCasesAtOnce), engine, url, log);
     }
 }
 

@@ -426,6 +426,22 @@ TEST_F(LiveNetwork, StalledVersionPagesCostTheFirstQueryItsBudgetAndNoQueryQueue
         EXPECT_EQ(request.values("x-youtube-client-version").at(0), kBuiltinDesktopVersion);
     }
     EXPECT_EQ(stub_.requests_to("/www/sw.js").size(), 1U) << "one lookup in flight, not one per query";
+
+    // Let the lookup end before the backend goes: one stopped with it would hold its transfer
+    // for good. It has ended once no version page has been asked for a while.
+    gate_->open();
+    std::size_t pages = 0;
+    auto quiet_since = std::chrono::steady_clock::now();
+    for (const auto until = quiet_since + 10s; std::chrono::steady_clock::now() < until;) {
+        const auto asked = static_cast<std::size_t>(std::ranges::count_if(stub_.requests_to("/"), is_version_page));
+        if (asked != pages) {
+            pages = asked;
+            quiet_since = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - quiet_since > 1s) {
+            break;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
 }
 
 TEST_F(LiveNetwork, AStoppedQueryReturnsAtOnce)

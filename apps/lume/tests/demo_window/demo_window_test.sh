@@ -107,19 +107,33 @@ for index in "${!forms[@]}"; do
   window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1)
   [ -n "$window" ] || fail "no visible window for lume $form"
   xdotool windowmove "$window" 0 0
+  # Clicks land where the first frame laid things out (a sanitizer build takes its time).
+  for ((i = 0; i < 200; i++)); do
+    grep -q "first frame drawn" "$out/form-$index.log" && break
+    sleep 0.1
+  done
   sleep 1
 
   xdotool key --window "$window" Escape
   sleep 0.3
   click "$home_x" "$home_y"
   click "$card_x" "$card_y"
-  sleep 0.5
-  opened=$(title)
+  # The first form's clicks are checked below: give them time to take effect.
+  tries=5
+  $checked_clicks || tries=50
+  for ((i = 0; i < tries; i++)); do
+    opened=$(title)
+    case "$opened" in "Lume — Home" | "") sleep 0.1 ;; *) break ;; esac
+  done
   like_before=$(region $((like_x - 40)) $((like_y - 18)) 80 36)
   click "$like_x" "$like_y"
   queue_before=$(region $((queue_x - 60)) $((queue_y - 18)) 120 36)
   click "$queue_x" "$queue_y"
-  sleep 0.5
+  # A change shows within a few frames; a slow build gets a little longer.
+  for ((i = 0; i < tries; i++)); do
+    [ "$(region $((queue_x - 60)) $((queue_y - 18)) 120 36)" != "$queue_before" ] && break
+    sleep 0.1
+  done
   if ! $checked_clicks; then
     # The clicks must have done what they would do in the live application.
     case "$opened" in
