@@ -251,10 +251,11 @@ asio::awaitable<void> Skimmer::run_version_lookup(ClientType type) const
         waiters = std::move(lookup.waiters);
         lookup.waiters.clear();
     }
+    // Stored before the waiters wake, so that what they answer is already in the cache.
+    store_cache();
     for (const auto& waiter : waiters) {
         waiter->try_send(asio::error_code {}, 0);
     }
-    store_cache();
 }
 
 asio::awaitable<std::expected<std::string, error::Error>> Skimmer::look_up_version(ClientType type) const
