@@ -238,7 +238,7 @@ void check(const CaseRun& run, const SkipLog& log)
 
 // How many cases play side by side: a frame of each comes in turn, so more of them would
 // leave each case too long between its frames on a slow (sanitizer) build.
-constexpr std::size_t kCasesAtOnce = 4;
+constexpr std::size_t kCasesAtOnce = 3;
 
 // Plays the cases side by side, a frame of each in turn, until all have ended.
 void play_batch(const std::vector<Case>& cases, std::size_t first, std::size_t end,
@@ -298,8 +298,8 @@ TEST(SegmentFrames, SkipsEachSegmentOncePerPassOnTheSynthesizedEngine)
         {"end a fraction above the millisecond step", {sponsor(1.0, 1.7006)}, 0.95, 2.0, Ending::Reached, 1, 6},
         {"end past the duration: fitted to it", {outro(5.3, 40.0)}, 5.25, 6.3, Ending::Reached, 1, 6},
         {"end equal to the duration", {outro(5.3, 6.0)}, 5.25, 6.3, Ending::Reached, 1, 6},
-        {"overlapping segments", {sponsor(1.0, 1.6), sponsor(1.3, 2.4)}, 0.95, 2.6, Ending::Reached, 2, 6},
-        {"adjacent segments", {sponsor(1.0, 1.6), sponsor(1.6, 2.4)}, 0.95, 2.6, Ending::Reached, 2, 6},
+        {"overlapping segments", {sponsor(1.0, 1.6), sponsor(1.3, 3.6)}, 0.95, 3.8, Ending::Reached, 2, 6},
+        {"adjacent segments", {sponsor(1.0, 1.6), sponsor(1.6, 3.6)}, 0.95, 3.8, Ending::Reached, 2, 6},
         {"zero length: refused", {sponsor(1.0, 1.0)}, 0.95, 1.3, Ending::Reached, 0, 6},
         {"negative start: refused", {sponsor(-1.0, 1.2)}, 0.95, 1.3, Ending::Reached, 0, 6},
         {"NaN bounds: refused", {sponsor(kNaN, 1.2), sponsor(1.0, kNaN)}, 0.95, 1.3, Ending::Reached, 0, 6},

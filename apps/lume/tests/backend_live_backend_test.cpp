@@ -492,6 +492,11 @@ TEST_F(LiveNetwork, AQueryPastItsDeadlineGivesUp)
     const auto answer = details.get();
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error().message, "video: no answer within 300 ms");
+
+    // The abandoned transfer ends once the service answers, before the backend goes; a query
+    // after it sees the answers in order.
+    gate_->open();
+    EXPECT_TRUE(live->video("tinySynth01"));
 }
 
 TEST_F(LiveNetwork, ADescriptionIsReadAndShownWithItsLinks)
