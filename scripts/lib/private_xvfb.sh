@@ -6,6 +6,10 @@
 # scripts that run side by side never race for the same display; returns once the server
 # accepts connections. Sets xvfb_pid (for the caller's cleanup) and exports DISPLAY.
 # Returns 1 with the reason on standard error when the server does not come up.
+#
+#     stop_process PID
+#
+# Asks PID to end, gives it five seconds, then kills it; reaps it. An empty PID is ignored.
 start_private_xvfb() {
   local size=$1 log=$2 number_file i
   number_file=$(mktemp) || return 1
@@ -28,4 +32,16 @@ start_private_xvfb() {
   rm -f "$number_file"
   echo "Xvfb did not answer within 20 s" >&2
   return 1
+}
+
+stop_process() {
+  local pid=$1 i
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null
+  for ((i = 0; i < 100; i++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
 }

@@ -19,20 +19,9 @@ mkdir -p "$out"
 
 xvfb_pid=
 app_pid=
-stop() {
-  local pid=$1 i
-  [ -n "$pid" ] || return 0
-  kill "$pid" 2>/dev/null
-  for ((i = 0; i < 100; i++)); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -KILL "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-}
 cleanup() {
-  stop "$app_pid"
-  stop "$xvfb_pid"
+  stop_process "$app_pid"
+  stop_process "$xvfb_pid"
 }
 trap cleanup EXIT
 fail() {

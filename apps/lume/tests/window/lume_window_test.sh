@@ -22,21 +22,10 @@ xvfb_pid=
 app_pid=
 service_pid=
 stand_in_pids=
-stop() {
-  local pid=$1 i
-  [ -n "$pid" ] || return 0
-  kill "$pid" 2>/dev/null
-  for ((i = 0; i < 100; i++)); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -KILL "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-}
 cleanup() {
-  stop "$app_pid"
-  stop "$service_pid"
-  stop "$xvfb_pid"
+  stop_process "$app_pid"
+  stop_process "$service_pid"
+  stop_process "$xvfb_pid"
   # The stand-in yt-dlp left sleeping by the blocked-worker check.
   [ -f "$out/live/bin/pids" ] && kill $(cat "$out/live/bin/pids") 2>/dev/null
 }

@@ -16,20 +16,9 @@ log=$out/events.log
 xvfb_pid=
 probe_pid=
 # Stops the probe before its display, each within a few seconds.
-stop() {
-  local pid=$1 i
-  [ -n "$pid" ] || return 0
-  kill "$pid" 2>/dev/null
-  for ((i = 0; i < 100; i++)); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -KILL "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-}
 cleanup() {
-  stop "$probe_pid"
-  stop "$xvfb_pid"
+  stop_process "$probe_pid"
+  stop_process "$xvfb_pid"
 }
 trap cleanup EXIT
 fail() {
