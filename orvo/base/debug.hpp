@@ -55,60 +55,60 @@ template<class T> [[nodiscard]] std::string debug_string(const T& value)
 class Struct {
 public:
     Struct(std::string& out, std::string_view name)
-        : m_out(out)
+        : out_(out)
     {
-        m_out.append(name);
+        out_.append(name);
     }
 
     template<class T> Struct& field(std::string_view name, const T& value)
     {
-        m_out.append(m_has_fields ? ", " : " { ");
-        m_has_fields = true;
-        m_out.append(name);
-        m_out.append(": ");
-        write(m_out, value);
+        out_.append(has_fields_ ? ", " : " { ");
+        has_fields_ = true;
+        out_.append(name);
+        out_.append(": ");
+        write(out_, value);
         return *this;
     }
 
     void finish()
     {
-        if (m_has_fields)
-            m_out.append(" }");
-        m_has_fields = false;
+        if (has_fields_)
+            out_.append(" }");
+        has_fields_ = false;
     }
 
 private:
-    std::string& m_out;
-    bool m_has_fields = false;
+    std::string& out_;
+    bool has_fields_ = false;
 };
 
 // Writes `Name(a, b)`, or `Name` alone when no value is added.
 class Tuple {
 public:
     Tuple(std::string& out, std::string_view name)
-        : m_out(out)
+        : out_(out)
     {
-        m_out.append(name);
+        out_.append(name);
     }
 
     template<class T> Tuple& field(const T& value)
     {
-        m_out.append(m_has_fields ? ", " : "(");
-        m_has_fields = true;
-        write(m_out, value);
+        out_.append(has_fields_ ? ", " : "(");
+        has_fields_ = true;
+        write(out_, value);
         return *this;
     }
 
     void finish()
     {
-        if (m_has_fields)
-            m_out.push_back(')');
-        m_has_fields = false;
+        if (has_fields_)
+            out_.push_back(')');
+        has_fields_ = false;
     }
 
 private:
-    std::string& m_out;
-    bool m_has_fields = false;
+    std::string& out_;
+    bool has_fields_ = false;
 };
 
 // Appends the text in double quotes with escapes; ill-formed bytes show as U+FFFD.

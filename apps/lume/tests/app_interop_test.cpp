@@ -276,25 +276,25 @@ protected:
             LUME_MISSING_TOOL("python3-dissononce is missing (scripts/setup installs it)");
         char pattern[] = "/tmp/lume-device-passes-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_folder = pattern;
-        m_state = m_folder / "device.json";
-        auto folder = m_folder;
-        m_harness.emplace(1280, 800, std::function<void(app::LumeApp&)> {},
+        folder_ = pattern;
+        state_ = folder_ / "device.json";
+        auto folder = folder_;
+        harness_.emplace(1280, 800, std::function<void(app::LumeApp&)> {},
             [folder](app::LumeAppOptions& options) {
                 options.open_history = [folder](std::string_view owner) {
                     return history_store::OwnerHistoryStore::open(owner, folder);
                 };
             });
         app().with_library(app_test::empty_library());
-        m_harness->frame();
+        harness_->frame();
     }
     void TearDown() override
     {
-        m_harness.reset();
-        std::filesystem::remove_all(m_folder);
+        harness_.reset();
+        std::filesystem::remove_all(folder_);
     }
 
-    app::LumeApp& app() { return m_harness->app(); }
+    app::LumeApp& app() { return harness_->app(); }
 
     // What the device holds for the next pass.
     void device_holds(const std::vector<std::pair<std::string, std::int64_t>>& subscriptions,
@@ -317,7 +317,7 @@ protected:
         for (auto const& url : history)
             watched.push_back(orvo::json::Value(url));
         state.push_member("history", std::move(watched));
-        std::ofstream(m_state) << state.dump();
+        std::ofstream(state_) << state.dump();
     }
 
     struct Pass {
@@ -330,7 +330,7 @@ protected:
     // hand the pulled data to the application's import.
     std::vector<Pass> run_passes(int count, const std::function<void(int)>& between = {})
     {
-        grayjay_fake::FakeGrayjay device(fmt::format("device-state {} {}", m_state.string(), count * 2));
+        grayjay_fake::FakeGrayjay device(fmt::format("device-state {} {}", state_.string(), count * 2));
         EXPECT_NE(device.port(), 0);
         auto material = orvo::crypto::hex_decode(grayjay_fake::own_private_hex);
         auto keys = device_sync::device_keypair(*material);
@@ -351,7 +351,7 @@ protected:
                 if (auto parsed = orvo::json::parse(data->items()[0].find("payload")->as_string()))
                     pass.pushed = std::move(*parsed);
             app().apply_pulled_snapshot(pass.merge.merged);
-            m_harness->frame();
+            harness_->frame();
             passes.push_back(std::move(pass));
             if (between)
                 between(index);
@@ -364,7 +364,7 @@ protected:
         // The history file is written on a thread of its own: wait for what was handed to it.
         // The application only lends its store out as const; the store itself is not.
         EXPECT_TRUE(const_cast<history_store::OwnerHistoryStore&>(app().history()).flush());
-        std::ifstream file(history_store::OwnerHistoryStore::history_path(m_folder, "user:test"), std::ios::binary);
+        std::ifstream file(history_store::OwnerHistoryStore::history_path(folder_, "user:test"), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(file), {});
     }
 
@@ -393,9 +393,9 @@ protected:
         return urls;
     }
 
-    std::filesystem::path m_folder;
-    std::filesystem::path m_state;
-    std::optional<app_test::AppHarness> m_harness;
+    std::filesystem::path folder_;
+    std::filesystem::path state_;
+    std::optional<app_test::AppHarness> harness_;
 };
 
 TEST_F(DevicePasses, History_AnIdenticalPullWritesNothingAndWhatTheUserDidStays)
@@ -424,11 +424,11 @@ TEST_F(DevicePasses, History_AnIdenticalPullWritesNothingAndWhatTheUserDidStays)
 
     // The user's own latest watch stays on top.
     app().carry_out(widgets::UiIntent {widgets::UiIntent::OpenVideo {"vid_teapot"}});
-    m_harness->frame();
+    harness_->frame();
     // A removed entry, one beyond the history view among them, stays removed.
     for (auto const& id : {video_id(3), video_id(55)})
         ASSERT_TRUE(app().execute_operation(1, orvo_ui::widget::OperationRecord {"lume.operation", actions::LumeOperation(actions::LumeOperation::RemoveHistory {id}).serialize_value()}).stop);
-    m_harness->frame();
+    harness_->frame();
     auto const after_removal = history_file_bytes();
     run_passes(2);
     EXPECT_EQ(history_file_bytes(), after_removal);
@@ -440,7 +440,7 @@ TEST_F(DevicePasses, History_AnIdenticalPullWritesNothingAndWhatTheUserDidStays)
 
     // A cleared history stays cleared.
     app().carry_out(widgets::UiIntent {widgets::UiIntent::ClearHistory {}});
-    m_harness->frame();
+    harness_->frame();
     ASSERT_TRUE(visible_history().empty());
     auto const after_clear = history_file_bytes();
     run_passes(2);
@@ -460,7 +460,7 @@ TEST_F(DevicePasses, Subscriptions_AnUnsubscribeSticksAndReachesTheDevice)
     ASSERT_EQ(std::ranges::count(app().library().subscriptions, dropped_entry), 1);
 
     ASSERT_TRUE(app().dispatch_library_action(actions::LumeAction::SetSubscription {dropped_entry, false}));
-    m_harness->frame();
+    harness_->frame();
     // The device still follows the channel, since before the unsubscribe: it does not come back,
     // and the device is told of the removal on every pass.
     auto passes = run_passes(2);
@@ -482,7 +482,7 @@ TEST_F(DevicePasses, Subscriptions_APulledRemovalTakesEffectOnlyWhenNewer)
 {
     for (auto const* entry : {"https://youtube.com/@older", "https://youtube.com/@newer"})
         ASSERT_TRUE(app().dispatch_library_action(actions::LumeAction::SetSubscription {entry, true}));
-    m_harness->frame();
+    harness_->frame();
     auto const now = device_sync::unix_now_secs();
     // Removed on the device before this library subscribed, and after it.
     device_holds({}, {},
@@ -508,7 +508,7 @@ TEST_F(DevicePasses, Subscriptions_FourSpellingsAreOneChannelAndAWatchLinkIsRefu
     four.handle = "@Four";
     library.channels.push_back(four);
     app().with_library(library);
-    m_harness->frame();
+    harness_->frame();
     device_holds({{"https://www.youtube.com/@four", 1'700'000'000}, {"https://www.youtube.com/@Four/", 1'700'000'000},
                      {"https://www.youtube.com/channel/" + four.id, 1'700'000'000}, {four.id, 1'700'000'000},
                      {watch("dQw4w9WgXcQ"), 1'700'000'000}},

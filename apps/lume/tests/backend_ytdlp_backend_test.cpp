@@ -55,15 +55,15 @@ public:
     explicit PathOverride(const std::string& path)
     {
         const char* const old = std::getenv("PATH");
-        m_saved = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+        saved_ = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
         ::setenv("PATH", path.c_str(), 1);
     }
     PathOverride(const PathOverride&) = delete;
     PathOverride& operator=(const PathOverride&) = delete;
     ~PathOverride()
     {
-        if (m_saved)
-            ::setenv("PATH", m_saved->c_str(), 1);
+        if (saved_)
+            ::setenv("PATH", saved_->c_str(), 1);
         else
             ::unsetenv("PATH");
     }
@@ -75,7 +75,7 @@ public:
     }
 
 private:
-    std::optional<std::string> m_saved;
+    std::optional<std::string> saved_;
 };
 
 // A stand-in yt-dlp, first on PATH, that answers from the recorded fixtures and writes down
@@ -86,51 +86,51 @@ protected:
     {
         std::string pattern = ::testing::TempDir() + "lume-ytdlp-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
+        folder_ = pattern;
         fs::path const data = fs::path(LUME_TEST_DATA_DIR) / "ytdlp";
         std::string const body = read_text(data / "stand_in.py");
         ASSERT_FALSE(body.empty());
-        fs::path const program = m_folder / "yt-dlp";
+        fs::path const program = folder_ / "yt-dlp";
         write_text(program, "#!/usr/bin/python3\nFIXTURES = \"" + data.string() + "\"\n" + body);
         fs::permissions(program, fs::perms(0755));
-        m_path.emplace(m_folder.string() + ":" + PathOverride::current());
+        path_.emplace(folder_.string() + ":" + PathOverride::current());
 
         auto probed = YtDlpBackend::probe(lume_test::test_endpoints());
         ASSERT_TRUE(probed) << probed.error().message;
         stand_in.emplace(std::move(*probed));
         std::error_code ignored;
-        fs::remove(m_folder / "calls.jsonl", ignored);
+        fs::remove(folder_ / "calls.jsonl", ignored);
     }
 
     void TearDown() override
     {
-        m_path.reset();
+        path_.reset();
         std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
+        fs::remove_all(folder_, ignored);
     }
 
-    void behave(const std::string& behaviour) { write_text(m_folder / "behaviour", behaviour); }
+    void behave(const std::string& behaviour) { write_text(folder_ / "behaviour", behaviour); }
 
     // Every command line since the last call, oldest first.
     std::vector<std::vector<std::string>> take_calls()
     {
         std::vector<std::vector<std::string>> calls;
-        std::istringstream lines(read_text(m_folder / "calls.jsonl"));
+        std::istringstream lines(read_text(folder_ / "calls.jsonl"));
         for (std::string line; std::getline(lines, line);)
             calls.push_back(backend::ytdlp::Json::parse(line).get<std::vector<std::string>>());
         std::error_code ignored;
-        fs::remove(m_folder / "calls.jsonl", ignored);
+        fs::remove(folder_ / "calls.jsonl", ignored);
         return calls;
     }
 
-    const fs::path& folder() const { return m_folder; }
+    const fs::path& folder() const { return folder_; }
 
     // Probed from the stand-in, with its addresses on a test site.
     std::optional<YtDlpBackend> stand_in;
 
 private:
-    fs::path m_folder;
-    std::optional<PathOverride> m_path;
+    fs::path folder_;
+    std::optional<PathOverride> path_;
 };
 
 const std::string print_video_template = "%(id)j\t%(title)j\t%(channel)j\t%(channel_id)j\t%(uploader_id)j\t"

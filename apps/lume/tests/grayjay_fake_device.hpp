@@ -35,15 +35,15 @@ public:
     {
         std::string const command = fmt::format(
             "/usr/bin/python3 {}/sync/grayjay_peer.py {} {}", LUME_TEST_DATA_DIR, device_private_hex, scenario);
-        m_pipe.reset(::popen(command.c_str(), "r"));
-        if (m_pipe) {
+        pipe_.reset(::popen(command.c_str(), "r"));
+        if (pipe_) {
             std::string const line = read_line();
             if (!line.empty())
-                m_port = std::stoi(line);
+                port_ = std::stoi(line);
         }
     }
 
-    [[nodiscard]] int port() const { return m_port; }
+    [[nodiscard]] int port() const { return port_; }
 
     // What the device saw, printed once its connection has ended.
     [[nodiscard]] orvo::json::Value summary()
@@ -57,7 +57,7 @@ private:
     {
         std::string line;
         char buffer[8192];
-        while (std::fgets(buffer, sizeof buffer, m_pipe.get()) != nullptr) {
+        while (std::fgets(buffer, sizeof buffer, pipe_.get()) != nullptr) {
             line += buffer;
             if (line.ends_with('\n'))
                 break;
@@ -68,8 +68,8 @@ private:
     struct Closer {
         void operator()(FILE* file) const { ::pclose(file); }
     };
-    std::unique_ptr<FILE, Closer> m_pipe;
-    int m_port = 0;
+    std::unique_ptr<FILE, Closer> pipe_;
+    int port_ = 0;
 };
 
 } // namespace grayjay_fake

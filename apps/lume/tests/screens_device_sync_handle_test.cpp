@@ -73,11 +73,11 @@ protected:
     {
         std::string pattern = ::testing::TempDir() + "lume-sync-start-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_state = pattern;
+        state_ = pattern;
     }
-    void TearDown() override { std::filesystem::remove_all(m_state); }
+    void TearDown() override { std::filesystem::remove_all(state_); }
 
-    std::filesystem::path m_state;
+    std::filesystem::path state_;
 };
 
 TEST_F(DeviceSyncStartTest, KeyMaterialIsTheLabelAZeroByteAndTheSecret)
@@ -89,7 +89,7 @@ TEST_F(DeviceSyncStartTest, KeyMaterialIsTheLabelAZeroByteAndTheSecret)
         hex += fmt::format("{:02x}", byte);
     EXPECT_EQ(hex, "b68eda856f4679c7a7ea22c14b0b3b80cc2fc5bbd426da4dd81b1bd529c21344");
 
-    auto handle = DeviceSyncHandle::start("Orvo Lume", setup_with(counting_bytes(16), m_state));
+    auto handle = DeviceSyncHandle::start("Orvo Lume", setup_with(counting_bytes(16), state_));
     EXPECT_EQ(handle.status().message, "Loading approved devices…");
     EXPECT_EQ(handle.status().kind, SyncStatusKind::Ready);
     auto status = first_worker_status(handle);
@@ -109,7 +109,7 @@ TEST_F(DeviceSyncStartTest, BrokerFailuresEndTheWorkerWithAStatusThatSaysWhy)
         {counting_bytes(15), "device key unavailable: host secret broker returned insufficient key material"},
     };
     for (const auto& item : cases) {
-        auto handle = DeviceSyncHandle::start("Orvo Lume", setup_with(item.secret, m_state));
+        auto handle = DeviceSyncHandle::start("Orvo Lume", setup_with(item.secret, state_));
         auto status = first_worker_status(handle);
         EXPECT_EQ(status.kind, SyncStatusKind::Unavailable);
         EXPECT_EQ(status.message, item.message);
@@ -120,13 +120,13 @@ TEST_F(DeviceSyncStartTest, BrokerFailuresEndTheWorkerWithAStatusThatSaysWhy)
 
 TEST_F(DeviceSyncStartTest, WorkerRunsUnderItsCutNameAndKeepsItsStoreInTheStateFolder)
 {
-    auto handle = DeviceSyncHandle::start("Orvo Lume", setup_with(counting_bytes(32), m_state));
+    auto handle = DeviceSyncHandle::start("Orvo Lume", setup_with(counting_bytes(32), state_));
     first_worker_status(handle);
     auto names = thread_names();
     EXPECT_NE(std::ranges::find(names, "lume-grayjay-sy"), names.end());
 
     ASSERT_TRUE(handle.send(SyncCommand {SyncCommand::Sync {}}));
-    const auto store = m_state / "orvo-lume" / "grayjay-peers.json";
+    const auto store = state_ / "orvo-lume" / "grayjay-peers.json";
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (!std::filesystem::exists(store) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(5ms);

@@ -28,22 +28,22 @@ public:
     {
         std::string const command = fmt::format(
             "/usr/bin/python3 {}/sync/noise_peer.py {} {}", LUME_TEST_DATA_DIR, peer_private_hex, version);
-        m_pipe.reset(::popen(command.c_str(), "r"));
-        if (m_pipe) {
+        pipe_.reset(::popen(command.c_str(), "r"));
+        if (pipe_) {
             std::string line = read_line();
             if (!line.empty())
-                m_port = static_cast<std::uint16_t>(std::stoi(line));
+                port_ = static_cast<std::uint16_t>(std::stoi(line));
         }
     }
 
-    [[nodiscard]] std::uint16_t port() const { return m_port; }
+    [[nodiscard]] std::uint16_t port() const { return port_; }
 
     // The summary the peer prints once the client hangs up.
     [[nodiscard]] std::string read_line()
     {
         std::string line;
         char buffer[4096];
-        while (std::fgets(buffer, sizeof buffer, m_pipe.get()) != nullptr) {
+        while (std::fgets(buffer, sizeof buffer, pipe_.get()) != nullptr) {
             line += buffer;
             if (line.ends_with('\n'))
                 break;
@@ -55,8 +55,8 @@ private:
     struct Closer {
         void operator()(FILE* file) const { ::pclose(file); }
     };
-    std::unique_ptr<FILE, Closer> m_pipe;
-    std::uint16_t m_port = 0;
+    std::unique_ptr<FILE, Closer> pipe_;
+    std::uint16_t port_ = 0;
 };
 
 std::string peer_key_text()

@@ -29,43 +29,43 @@ protected:
     {
         std::string pattern = ::testing::TempDir() + "lume-peers-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-        m_path = m_folder / "orvo-lume" / "grayjay-peers.json";
+        folder_ = pattern;
+        path_ = folder_ / "orvo-lume" / "grayjay-peers.json";
     }
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
 
     void write_file(const std::string& text)
     {
-        std::filesystem::create_directories(m_path.parent_path());
-        std::ofstream(m_path, std::ios::binary) << text;
+        std::filesystem::create_directories(path_.parent_path());
+        std::ofstream(path_, std::ios::binary) << text;
     }
 
     std::string read_file()
     {
-        std::ifstream in(m_path, std::ios::binary);
+        std::ifstream in(path_, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
 
-    std::filesystem::path m_folder;
-    std::filesystem::path m_path;
+    std::filesystem::path folder_;
+    std::filesystem::path path_;
 };
 
 TEST_F(PeerStoreTest, MissingFileIsEmptyAndSavesRoundTripByteForByte)
 {
-    auto empty = load_peer_store(m_path);
+    auto empty = load_peer_store(path_);
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->empty());
 
-    ASSERT_TRUE(save_peer_store(m_path, {}));
+    ASSERT_TRUE(save_peer_store(path_, {}));
     EXPECT_EQ(read_file(), "{\n  \"version\": 1,\n  \"peers\": []\n}");
     struct stat info { };
-    ASSERT_EQ(::stat(m_path.c_str(), &info), 0);
+    ASSERT_EQ(::stat(path_.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600U);
 
     auto revoked = sample_peer("QUJD");
     revoked.revoked_at = -5;
     revoked.last_error = "transport error: io: \"x\"";
-    ASSERT_TRUE(save_peer_store(m_path, {sample_peer("AAAA"), revoked}));
+    ASSERT_TRUE(save_peer_store(path_, {sample_peer("AAAA"), revoked}));
     auto const written = read_file();
     EXPECT_TRUE(written.starts_with(
         "{\n  \"version\": 1,\n  \"peers\": [\n    {\n      \"id\": \"AAAA\",\n      \"name\": \"Grayjay "
@@ -74,10 +74,10 @@ TEST_F(PeerStoreTest, MissingFileIsEmptyAndSavesRoundTripByteForByte)
     EXPECT_NE(
         written.find("\"revoked_at\": null,\n      \"last_sync_at\": null,\n      \"last_error\": null\n"),
         std::string::npos);
-    auto loaded = load_peer_store(m_path);
+    auto loaded = load_peer_store(path_);
     ASSERT_TRUE(loaded) << loaded.error().to_string();
     EXPECT_EQ(*loaded, (std::vector<PeerRecord> {sample_peer("AAAA"), revoked}));
-    ASSERT_TRUE(save_peer_store(m_path, *loaded));
+    ASSERT_TRUE(save_peer_store(path_, *loaded));
     EXPECT_EQ(read_file(), written);
 }
 
@@ -85,14 +85,14 @@ TEST_F(PeerStoreTest, ReadsOptionalFieldsAndSkipsUnknownKeys)
 {
     write_file(
         R"({"version":1,"extra":[1],"peers":[{"id":"k","name":"n","descriptor":["k",["a"],1],"approved_at":-3,"x":{}}]})");
-    auto loaded = load_peer_store(m_path);
+    auto loaded = load_peer_store(path_);
     ASSERT_TRUE(loaded) << loaded.error().to_string();
     ASSERT_EQ(loaded->size(), 1U);
     EXPECT_FALSE((*loaded)[0].pending_approval);
     EXPECT_FALSE((*loaded)[0].revoked_at);
     EXPECT_FALSE((*loaded)[0].last_sync_at);
     EXPECT_EQ((*loaded)[0].approved_at, -3);
-    ASSERT_TRUE(save_peer_store(m_path, *loaded));
+    ASSERT_TRUE(save_peer_store(path_, *loaded));
     EXPECT_EQ(read_file().find("extra"), std::string::npos);
 }
 
@@ -143,7 +143,7 @@ TEST_F(PeerStoreTest, RefusesFilesOutsideItsBounds)
     };
     for (auto const& c : cases) {
         write_file(c.content);
-        auto loaded = load_peer_store(m_path);
+        auto loaded = load_peer_store(path_);
         if (c.error.empty()) {
             EXPECT_TRUE(loaded) << c.name << ": " << loaded.error().to_string();
         } else {
@@ -158,20 +158,20 @@ TEST_F(PeerStoreTest, RefusesOversizedAndIrregularFiles)
 {
     std::string const base = PeerFile {1, {}}.serialize();
     write_file(base + std::string(1024 * 1024 - base.size(), ' '));
-    EXPECT_TRUE(load_peer_store(m_path));
+    EXPECT_TRUE(load_peer_store(path_));
     write_file(base + std::string(1024 * 1024 + 1 - base.size(), ' '));
-    auto large = load_peer_store(m_path);
+    auto large = load_peer_store(path_);
     ASSERT_FALSE(large);
     EXPECT_EQ(large.error().to_string(), "peer store error: invalid peer store");
 
-    std::filesystem::remove(m_path);
-    std::filesystem::create_directory(m_path);
-    auto folder = load_peer_store(m_path);
+    std::filesystem::remove(path_);
+    std::filesystem::create_directory(path_);
+    auto folder = load_peer_store(path_);
     ASSERT_FALSE(folder);
     EXPECT_EQ(folder.error().to_string(), "peer store error: invalid peer store");
-    std::filesystem::remove(m_path);
-    ASSERT_EQ(::mkfifo(m_path.c_str(), 0600), 0);
-    auto fifo = load_peer_store(m_path);
+    std::filesystem::remove(path_);
+    ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    auto fifo = load_peer_store(path_);
     ASSERT_FALSE(fifo);
     EXPECT_EQ(fifo.error().to_string(), "peer store error: invalid peer store");
 }

@@ -41,18 +41,18 @@ public:
             ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
             ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
         }
-        m_far = orvo::runtime::UniqueFd(fds[1]);
-        m_to_connection = CipherState(to_connection_key);
-        m_from_connection = CipherState(from_connection_key);
+        far_ = orvo::runtime::UniqueFd(fds[1]);
+        to_connection_ = CipherState(to_connection_key);
+        from_connection_ = CipherState(from_connection_key);
         orvo::crypto::noise::TransportState session {
             CipherState(from_connection_key), CipherState(to_connection_key)};
-        m_connection.emplace(
+        connection_.emplace(
             TcpSocket(orvo::runtime::UniqueFd(fds[0])), std::move(session), "peer", "Orvo Lume");
     }
 
     void feed_frame(std::span<const std::uint8_t> plaintext)
     {
-        auto ciphertext = m_to_connection.encrypt_with_ad({}, plaintext);
+        auto ciphertext = to_connection_.encrypt_with_ad({}, plaintext);
         ASSERT_TRUE(ciphertext);
         feed_raw_frame(*ciphertext);
     }
@@ -62,7 +62,7 @@ public:
         std::vector<std::uint8_t> frame;
         append_u32(frame, static_cast<std::uint32_t>(ciphertext.size()));
         frame.insert(frame.end(), ciphertext.begin(), ciphertext.end());
-        ASSERT_TRUE(write_all(m_far.get(), frame));
+        ASSERT_TRUE(write_all(far_.get(), frame));
     }
 
     void feed(std::uint8_t opcode, std::uint8_t sub, std::uint8_t flag, std::span<const std::uint8_t> payload)
@@ -82,23 +82,23 @@ public:
     // The next packet the connection wrote.
     Packet take()
     {
-        auto length = read_exact(m_far.get(), 4);
+        auto length = read_exact(far_.get(), 4);
         EXPECT_TRUE(length);
         if (!length)
             return {};
         auto ciphertext
-            = read_exact(m_far.get(), read_u32(std::span<const std::uint8_t, 4>(length->data(), 4)));
-        auto plaintext = m_from_connection.decrypt_with_ad({}, *ciphertext);
+            = read_exact(far_.get(), read_u32(std::span<const std::uint8_t, 4>(length->data(), 4)));
+        auto plaintext = from_connection_.decrypt_with_ad({}, *ciphertext);
         EXPECT_TRUE(plaintext);
         auto packet = parse_packet(*plaintext);
         EXPECT_TRUE(packet);
         return packet ? *packet : Packet {};
     }
 
-    orvo::runtime::UniqueFd m_far;
-    std::optional<NoiseConnection> m_connection;
-    CipherState m_to_connection {to_connection_key};
-    CipherState m_from_connection {from_connection_key};
+    orvo::runtime::UniqueFd far_;
+    std::optional<NoiseConnection> connection_;
+    CipherState to_connection_ {to_connection_key};
+    CipherState from_connection_ {from_connection_key};
 };
 
 TEST(SyncPacket, ParsesHeaderAndRefusesBadLengths)
@@ -177,7 +177,7 @@ TEST_F(ConnectionFixture, SendSplitsLongPayloadsIntoStreams)
                 packets.push_back(take());
             return packets;
         });
-        ASSERT_TRUE(m_connection->send(4, 202, payload, Compression::Off));
+        ASSERT_TRUE(connection_->send(4, 202, payload, Compression::Off));
         auto packets = reader.get();
         if (c.segments.empty()) {
             ASSERT_EQ(packets.size(), 1U);
@@ -208,7 +208,7 @@ TEST_F(ConnectionFixture, SendSplitsLongPayloadsIntoStreams)
         ++expected_id;
     }
 
-    auto too_large = m_connection->send(4, 202, filled(payload_bound + 1), Compression::On);
+    auto too_large = connection_->send(4, 202, filled(payload_bound + 1), Compression::On);
     ASSERT_FALSE(too_large);
     EXPECT_EQ(too_large.error().text(), "outgoing sync payload exceeds resource bound");
 }
@@ -221,26 +221,26 @@ TEST_F(ConnectionFixture, ReadAnswersPingsAndSkipsUnknownPackets)
     feed(3, 5, 0, filled(12));
     feed(1, 0, 0, {});
     feed(2, 0, 0, {});
-    auto message = m_connection->read_message();
+    auto message = connection_->read_message();
     ASSERT_TRUE(message) << message.error().to_string();
     EXPECT_EQ(*message, ReceivedMessage(ReceivedAuthorized {""}));
     EXPECT_EQ(take(), (Packet {1, 0, 0, {}}));
 
     std::vector<std::uint8_t> cut_name {3, 'a', 'b', 'c', 10, 'P', 'h', 0xff};
     feed(2, 0, 0, cut_name);
-    EXPECT_EQ(*m_connection->read_message(), ReceivedMessage(ReceivedAuthorized {"Ph\uFFFD"}));
+    EXPECT_EQ(*connection_->read_message(), ReceivedMessage(ReceivedAuthorized {"Ph\uFFFD"}));
     feed(2, 1, 0, {});
-    EXPECT_EQ(*m_connection->read_message(), ReceivedMessage(ReceivedRefused {}));
+    EXPECT_EQ(*connection_->read_message(), ReceivedMessage(ReceivedRefused {}));
 }
 
 TEST_F(ConnectionFixture, ReadsDataPlainCompressedAndStreamed)
 {
     feed(4, 203, 0, filled(5));
-    EXPECT_EQ(*m_connection->read_message(), ReceivedMessage(ReceivedData {203, filled(5)}));
+    EXPECT_EQ(*connection_->read_message(), ReceivedMessage(ReceivedData {203, filled(5)}));
 
     auto gzipped = orvo::runtime::gzip_compress(filled(100000), 6);
     feed(4, 202, 1, *gzipped);
-    EXPECT_EQ(*m_connection->read_message(), ReceivedMessage(ReceivedData {202, filled(100000)}));
+    EXPECT_EQ(*connection_->read_message(), ReceivedMessage(ReceivedData {202, filled(100000)}));
 
     // A completed stream that carries anything but data is dropped.
     feed_segment(0, 1, 4, {2, 0, 0, 1, 2});
@@ -251,20 +251,20 @@ TEST_F(ConnectionFixture, ReadsDataPlainCompressedAndStreamed)
     feed_segment(0, 2, 70000, first);
     feed_segment(1, 2, 60000, std::vector<std::uint8_t>(body.begin() + 60000, body.begin() + 65000));
     feed_segment(2, 2, 65000, std::vector<std::uint8_t>(body.begin() + 65000, body.end()));
-    EXPECT_EQ(*m_connection->read_message(), ReceivedMessage(ReceivedData {203, body}));
+    EXPECT_EQ(*connection_->read_message(), ReceivedMessage(ReceivedData {203, body}));
 }
 
 TEST_F(ConnectionFixture, ReadRefusesFramesAndPayloadsOverTheirBounds)
 {
     // The largest frame is read: a 65519-byte packet plus its tag.
     feed(4, 203, 0, filled(max_packet_payload));
-    auto largest = m_connection->read_message();
+    auto largest = connection_->read_message();
     ASSERT_TRUE(largest) << largest.error().to_string();
 
     std::vector<std::uint8_t> word;
     append_u32(word, 65536);
-    ASSERT_TRUE(write_all(m_far.get(), word));
-    auto too_large = m_connection->read_message();
+    ASSERT_TRUE(write_all(far_.get(), word));
+    auto too_large = connection_->read_message();
     ASSERT_FALSE(too_large);
     EXPECT_EQ(too_large.error().to_string(), "transport error: frame too large: 65536");
 }
@@ -368,7 +368,7 @@ TEST_F(ConnectionFixture, StreamFaultsEndTheRead)
         TearDown();
         SetUp();
         c.feed(*this);
-        auto message = m_connection->read_message();
+        auto message = connection_->read_message();
         ASSERT_FALSE(message) << c.name;
         EXPECT_EQ(message.error().to_string(), std::string("transport error: ") + c.error) << c.name;
     }

@@ -58,41 +58,41 @@ struct TransportScript {
 class ScriptedTransport final : public transport::SyncTransport {
 public:
     explicit ScriptedTransport(std::shared_ptr<TransportScript> script)
-        : m_script(std::move(script))
+        : script_(std::move(script))
     { }
 
     std::string_view name() const override { return "scripted"; }
     bool is_available() const override { return true; }
     std::expected<std::string, SyncError> pair(std::string_view invite) override
     {
-        std::lock_guard lock(m_script->mutex);
-        m_script->calls.push_back(fmt::format("pair {}", invite));
-        if (m_script->pair_result && m_script->expose_route)
-            m_routes[*m_script->pair_result] = {"key-" + *m_script->pair_result, {"192.0.2.9"}, 4000};
-        return m_script->pair_result;
+        std::lock_guard lock(script_->mutex);
+        script_->calls.push_back(fmt::format("pair {}", invite));
+        if (script_->pair_result && script_->expose_route)
+            routes_[*script_->pair_result] = {"key-" + *script_->pair_result, {"192.0.2.9"}, 4000};
+        return script_->pair_result;
     }
     std::expected<void, SyncError> push_subscriptions(std::string_view peer_id, const SyncSnapshot& local) override
     {
-        std::lock_guard lock(m_script->mutex);
-        m_script->calls.push_back(fmt::format("push {}", peer_id));
-        m_script->pushed.push_back(local.channels);
-        if (auto failure = m_script->push_failures.find(std::string(peer_id)); failure != m_script->push_failures.end())
+        std::lock_guard lock(script_->mutex);
+        script_->calls.push_back(fmt::format("push {}", peer_id));
+        script_->pushed.push_back(local.channels);
+        if (auto failure = script_->push_failures.find(std::string(peer_id)); failure != script_->push_failures.end())
             return std::unexpected(failure->second);
         return {};
     }
     // A scripted snapshot is a complete pull; `partial_pulls` are cut short.
     std::expected<PullResult, SyncError> pull(std::string_view peer_id) override
     {
-        while (m_script->hold_pulls)
+        while (script_->hold_pulls)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        std::lock_guard lock(m_script->mutex);
-        m_script->calls.push_back(fmt::format("pull {}", peer_id));
-        if (auto answer = m_script->partial_pulls.find(std::string(peer_id)); answer != m_script->partial_pulls.end())
+        std::lock_guard lock(script_->mutex);
+        script_->calls.push_back(fmt::format("pull {}", peer_id));
+        if (auto answer = script_->partial_pulls.find(std::string(peer_id)); answer != script_->partial_pulls.end())
             return answer->second;
         PullResult result;
         result.subscriptions_received = true;
         result.history_received = true;
-        if (auto answer = m_script->pulls.find(std::string(peer_id)); answer != m_script->pulls.end()) {
+        if (auto answer = script_->pulls.find(std::string(peer_id)); answer != script_->pulls.end()) {
             if (!answer->second)
                 return std::unexpected(answer->second.error());
             result.snapshot = *answer->second;
@@ -101,27 +101,27 @@ public:
     }
     std::expected<void, SyncError> restore_peer(const PeerDescriptor& descriptor) override
     {
-        std::lock_guard lock(m_script->mutex);
-        m_script->calls.push_back(fmt::format("restore {}", descriptor.public_key));
-        if (m_script->refused_keys.contains(descriptor.public_key))
+        std::lock_guard lock(script_->mutex);
+        script_->calls.push_back(fmt::format("restore {}", descriptor.public_key));
+        if (script_->refused_keys.contains(descriptor.public_key))
             return std::unexpected(SyncError::peer_store("stored peer connection metadata is invalid"));
         return {};
     }
     void forget_peer(std::string_view peer_id) override
     {
-        std::lock_guard lock(m_script->mutex);
-        m_script->calls.push_back(fmt::format("forget {}", peer_id));
-        m_routes.erase(std::string(peer_id));
+        std::lock_guard lock(script_->mutex);
+        script_->calls.push_back(fmt::format("forget {}", peer_id));
+        routes_.erase(std::string(peer_id));
     }
     std::optional<PeerDescriptor> peer_route(std::string_view peer_id) const override
     {
-        auto found = m_routes.find(std::string(peer_id));
-        return found == m_routes.end() ? std::nullopt : std::optional(found->second);
+        auto found = routes_.find(std::string(peer_id));
+        return found == routes_.end() ? std::nullopt : std::optional(found->second);
     }
 
 private:
-    std::shared_ptr<TransportScript> m_script;
-    std::map<std::string, PeerDescriptor> m_routes;
+    std::shared_ptr<TransportScript> script_;
+    std::map<std::string, PeerDescriptor> routes_;
 };
 
 // A clock the test moves by hand: a wait times out once the clock has been moved past its
@@ -135,28 +135,28 @@ struct ManualTime {
 class ManualClock final : public WorkerClock {
 public:
     explicit ManualClock(std::shared_ptr<ManualTime> time)
-        : m_time(std::move(time))
+        : time_(std::move(time))
     { }
 
-    std::int64_t unix_now_secs() override { return m_time->now; }
+    std::int64_t unix_now_secs() override { return time_->now; }
     std::expected<SyncCommand, RecvTimeoutError> wait_for_command(
         orvo::channel::Receiver<SyncCommand>& commands, std::chrono::seconds timeout) override
     {
-        const std::int64_t deadline = m_time->now + timeout.count();
-        ++m_time->waits;
+        const std::int64_t deadline = time_->now + timeout.count();
+        ++time_->waits;
         for (;;) {
             auto command = commands.recv_timeout(2ms);
             if (command || command.error() == RecvTimeoutError::Disconnected)
                 return command;
-            if (m_time->now >= deadline) {
-                ++m_time->timeouts;
+            if (time_->now >= deadline) {
+                ++time_->timeouts;
                 return std::unexpected(RecvTimeoutError::Timeout);
             }
         }
     }
 
 private:
-    std::shared_ptr<ManualTime> m_time;
+    std::shared_ptr<ManualTime> time_;
 };
 
 class SyncWorkerTest : public ::testing::Test {
@@ -165,43 +165,43 @@ protected:
     {
         std::string pattern = ::testing::TempDir() + "lume-sync-worker-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-        m_path = m_folder / "state" / "orvo-lume" / "grayjay-peers.json";
+        folder_ = pattern;
+        path_ = folder_ / "state" / "orvo-lume" / "grayjay-peers.json";
     }
     void TearDown() override
     {
         stop();
-        std::filesystem::remove_all(m_folder);
+        std::filesystem::remove_all(folder_);
     }
 
     void start(const std::vector<PeerRecord>& stored)
     {
         if (!stored.empty()) {
-            ASSERT_TRUE(save_peer_store(m_path, stored));
+            ASSERT_TRUE(save_peer_store(path_, stored));
         }
         auto [commands_tx, commands_rx] = orvo::channel::bounded<SyncCommand>(8);
         auto [events_tx, events_rx] = orvo::channel::unbounded<SyncEvent>();
-        m_commands.emplace(std::move(commands_tx));
-        m_events.emplace(std::move(events_rx));
-        m_worker = std::thread([this, commands = std::move(commands_rx), events = std::move(events_tx)]() mutable {
-            run_worker(std::move(commands), std::move(events), m_path, "local-key",
-                std::make_unique<ScriptedTransport>(m_script), std::make_unique<ManualClock>(m_time));
-            m_ended = true;
+        commands_.emplace(std::move(commands_tx));
+        events_.emplace(std::move(events_rx));
+        worker_ = std::thread([this, commands = std::move(commands_rx), events = std::move(events_tx)]() mutable {
+            run_worker(std::move(commands), std::move(events), path_, "local-key",
+                std::make_unique<ScriptedTransport>(script_), std::make_unique<ManualClock>(time_));
+            ended_ = true;
         });
     }
 
     void stop()
     {
-        m_commands.reset();
-        if (m_worker.joinable())
-            m_worker.join();
+        commands_.reset();
+        if (worker_.joinable())
+            worker_.join();
     }
 
-    void send(SyncCommand command) { ASSERT_TRUE(m_commands->try_send(std::move(command))); }
+    void send(SyncCommand command) { ASSERT_TRUE(commands_->try_send(std::move(command))); }
 
     SyncEvent next_event()
     {
-        auto event = m_events->recv_timeout(20s);
+        auto event = events_->recv_timeout(20s);
         if (!event) {
             ADD_FAILURE() << "no event from the worker";
             return SyncEvent {SyncEvent::SnapshotWanted {}};
@@ -233,9 +233,9 @@ protected:
     bool worker_ends_within(std::chrono::seconds limit)
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!m_ended && std::chrono::steady_clock::now() < deadline)
+        while (!ended_ && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(5ms);
-        return m_ended;
+        return ended_;
     }
 
     void expect_no_event_after_idle()
@@ -247,14 +247,14 @@ protected:
         settled_status();
     }
 
-    std::filesystem::path m_folder;
-    std::filesystem::path m_path;
-    std::shared_ptr<TransportScript> m_script = std::make_shared<TransportScript>();
-    std::shared_ptr<ManualTime> m_time = std::make_shared<ManualTime>();
-    std::optional<orvo::channel::Sender<SyncCommand>> m_commands;
-    std::optional<orvo::channel::Receiver<SyncEvent>> m_events;
-    std::thread m_worker;
-    std::atomic<bool> m_ended {false};
+    std::filesystem::path folder_;
+    std::filesystem::path path_;
+    std::shared_ptr<TransportScript> script_ = std::make_shared<TransportScript>();
+    std::shared_ptr<ManualTime> time_ = std::make_shared<ManualTime>();
+    std::optional<orvo::channel::Sender<SyncCommand>> commands_;
+    std::optional<orvo::channel::Receiver<SyncEvent>> events_;
+    std::thread worker_;
+    std::atomic<bool> ended_ {false};
 };
 
 TEST_F(SyncWorkerTest, StartUp_ReportsTheStoreAndRestoresOnlyApprovedDevices)
@@ -265,7 +265,7 @@ TEST_F(SyncWorkerTest, StartUp_ReportsTheStoreAndRestoresOnlyApprovedDevices)
     EXPECT_EQ(status.message, "Approved devices are ready to sync.");
     EXPECT_EQ(status.local_key, "local-key");
     EXPECT_EQ(status.peers.size(), 3U);
-    EXPECT_EQ(m_script->take_calls(), std::vector<std::string> {"restore key-approved"});
+    EXPECT_EQ(script_->take_calls(), std::vector<std::string> {"restore key-approved"});
 }
 
 TEST_F(SyncWorkerTest, StartUp_WithoutStoreAsksForAnInvite)
@@ -279,29 +279,29 @@ TEST_F(SyncWorkerTest, StartUp_WithoutStoreAsksForAnInvite)
 
 TEST_F(SyncWorkerTest, StartUp_UnreadableStoreIsUnavailableUntilSetAside)
 {
-    std::filesystem::create_directories(m_path.parent_path());
+    std::filesystem::create_directories(path_.parent_path());
     std::string const content = R"({"version": 2, "peers": []})";
-    std::ofstream(m_path) << content;
+    std::ofstream(path_) << content;
     start({});
     auto status = next_status();
     EXPECT_EQ(status.kind, SyncStatusKind::Unavailable);
     EXPECT_EQ(status.message, "The list of paired devices could not be read: peer store error: unsupported peer store version");
-    EXPECT_EQ(status.unreadable_store, m_path.string());
+    EXPECT_EQ(status.unreadable_store, path_.string());
     EXPECT_TRUE(status.peers.empty());
 
     // Nothing but setting the file aside is done meanwhile; an invite is not silently eaten.
     send(SyncCommand {SyncCommand::Pair {"invite"}});
     status = next_status();
     EXPECT_EQ(status.kind, SyncStatusKind::Unavailable);
-    EXPECT_TRUE(m_script->take_calls().empty());
+    EXPECT_TRUE(script_->take_calls().empty());
 
     send(SyncCommand {SyncCommand::SetAsideStore {}});
     status = next_status();
     EXPECT_EQ(status.kind, SyncStatusKind::Ready);
     EXPECT_FALSE(status.unreadable_store);
-    auto const aside = m_path.parent_path() / fmt::format("{}.unreadable-{}", m_path.filename().string(), start_time);
+    auto const aside = path_.parent_path() / fmt::format("{}.unreadable-{}", path_.filename().string(), start_time);
     EXPECT_TRUE(status.message.find(aside.filename().string()) != std::string::npos) << status.message;
-    EXPECT_FALSE(std::filesystem::exists(m_path));
+    EXPECT_FALSE(std::filesystem::exists(path_));
     std::ifstream kept(aside);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), content);
 
@@ -315,19 +315,19 @@ TEST_F(SyncWorkerTest, StartUp_UnreadableStoreIsUnavailableUntilSetAside)
 
 TEST_F(SyncWorkerTest, StartUp_ARefusedRecordNeedsAttentionAndTheOthersAreStillServed)
 {
-    m_script->refused_keys.insert("key-broken");
+    script_->refused_keys.insert("key-broken");
     start({sync_peer("broken"), sync_peer("healthy")});
     auto status = next_status();
     EXPECT_EQ(status.kind, SyncStatusKind::NeedsAttention);
     EXPECT_EQ(status.message, "Could not restore Grayjay broken: peer store error: stored peer connection metadata is invalid");
     EXPECT_EQ(status.peers[0].last_error, "peer store error: stored peer connection metadata is invalid");
     EXPECT_FALSE(status.peers[1].last_error);
-    m_script->take_calls();
+    script_->take_calls();
 
     send(SyncCommand {SyncCommand::Sync {SyncSnapshot {{"https://www.youtube.com/@mine"}, {}, {}}}});
     status = settled_status();
     EXPECT_EQ(status.message, "1 device operation(s) failed.");
-    EXPECT_EQ(m_script->take_calls(), (std::vector<std::string> {"pull healthy", "push healthy"}));
+    EXPECT_EQ(script_->take_calls(), (std::vector<std::string> {"pull healthy", "push healthy"}));
     EXPECT_EQ(status.peers[0].last_error, "peer store error: stored peer connection metadata is invalid");
     EXPECT_EQ(status.peers[1].last_sync_at, start_time);
     EXPECT_FALSE(worker_ends_within(0s));
@@ -338,14 +338,14 @@ TEST_F(SyncWorkerTest, SyncPass_VisitsApprovedDevicesMergesAndCountsFailures)
     const std::string c1 = "https://www.youtube.com/@one";
     const std::string c2 = "https://www.youtube.com/channel/UC2";
     const std::string c3 = "https://youtube.com/@three";
-    m_script->pulls["a"] = SyncSnapshot {{c1, c2, "https://www.youtube.com/watch?v=dQw4w9WgXcQ"}, {"h1"}, {}};
-    m_script->pulls["b"] = std::unexpected(SyncError::transport("io: Connection refused"));
+    script_->pulls["a"] = SyncSnapshot {{c1, c2, "https://www.youtube.com/watch?v=dQw4w9WgXcQ"}, {"h1"}, {}};
+    script_->pulls["b"] = std::unexpected(SyncError::transport("io: Connection refused"));
     // The same channels spelt differently count once, in the first spelling.
-    m_script->pulls["c"] = SyncSnapshot {{"https://m.youtube.com/@ONE/", c2 + "/videos", c3}, {"h1", "h2"}, {}};
-    m_script->push_failures.emplace("c", SyncError::transport("io: Broken pipe"));
+    script_->pulls["c"] = SyncSnapshot {{"https://m.youtube.com/@ONE/", c2 + "/videos", c3}, {"h1", "h2"}, {}};
+    script_->push_failures.emplace("c", SyncError::transport("io: Broken pipe"));
     start({sync_peer("a"), sync_peer("pending", true), sync_peer("b"), sync_peer("revoked", false, 1), sync_peer("c")});
     next_status();
-    m_script->take_calls();
+    script_->take_calls();
 
     const std::vector<std::string> mine {"https://www.youtube.com/@mine"};
     send(SyncCommand {SyncCommand::Sync {SyncSnapshot {mine, {"v1"}, model::Settings {}}}});
@@ -364,14 +364,14 @@ TEST_F(SyncWorkerTest, SyncPass_VisitsApprovedDevicesMergesAndCountsFailures)
         "2 device operation(s) failed: 1 device sent nothing; 1 device did not take this device's subscriptions. "
         "1 address that names no channel was refused.");
     // Devices are served side by side: each pulls before it pushes, in no order among them.
-    auto calls = m_script->take_calls();
+    auto calls = script_->take_calls();
     auto before = [&](const std::string& first, const std::string& second) {
         return std::ranges::find(calls, first) < std::ranges::find(calls, second);
     };
     EXPECT_TRUE(before("pull a", "push a") && before("pull c", "push c"));
     std::ranges::sort(calls);
     EXPECT_EQ(calls, (std::vector<std::string> {"pull a", "pull b", "pull c", "push a", "push c"}));
-    EXPECT_EQ(m_script->pushed, (std::vector<std::vector<std::string>> {mine, mine}));
+    EXPECT_EQ(script_->pushed, (std::vector<std::vector<std::string>> {mine, mine}));
 
     ASSERT_EQ(status.peers.size(), 5U);
     EXPECT_EQ(status.peers[0].last_sync_at, start_time);
@@ -382,7 +382,7 @@ TEST_F(SyncWorkerTest, SyncPass_VisitsApprovedDevicesMergesAndCountsFailures)
     EXPECT_FALSE(status.peers[4].last_sync_at);
     EXPECT_FALSE(status.peers[1].last_sync_at);
 
-    auto stored = load_peer_store(m_path);
+    auto stored = load_peer_store(path_);
     ASSERT_TRUE(stored);
     EXPECT_EQ(*stored, status.peers);
 }
@@ -396,7 +396,7 @@ TEST_F(SyncWorkerTest, SyncPass_WithoutDevicesSavesAndIsUpToDate)
     auto status = next_status(); // no Pulled event comes between
     EXPECT_EQ(status.kind, SyncStatusKind::Ready);
     EXPECT_EQ(status.message, "Device sync is up to date.");
-    EXPECT_TRUE(std::filesystem::is_regular_file(m_path));
+    EXPECT_TRUE(std::filesystem::is_regular_file(path_));
 }
 
 TEST_F(SyncWorkerTest, SyncPass_AFailedSaveIsReportedAsSuchNotAsADevicesError)
@@ -404,8 +404,8 @@ TEST_F(SyncWorkerTest, SyncPass_AFailedSaveIsReportedAsSuchNotAsADevicesError)
     start({sync_peer("a"), sync_peer("b")});
     next_status();
     // The state folder turns into a file: the store can no longer be written.
-    const auto state = m_path.parent_path().parent_path();
-    std::filesystem::rename(state, m_folder / "moved");
+    const auto state = path_.parent_path().parent_path();
+    std::filesystem::rename(state, folder_ / "moved");
     std::ofstream(state) << "not a folder";
 
     send(SyncCommand {SyncCommand::Sync {}});
@@ -420,7 +420,7 @@ TEST_F(SyncWorkerTest, SyncPass_AFailedSaveIsReportedAsSuchNotAsADevicesError)
 
 TEST_F(SyncWorkerTest, Pair_ApproveRepairAndRevokeWalkTheRecordStates)
 {
-    m_script->pair_result = std::string("abcdefghijk");
+    script_->pair_result = std::string("abcdefghijk");
     start({});
     next_status();
 
@@ -439,9 +439,9 @@ TEST_F(SyncWorkerTest, Pair_ApproveRepairAndRevokeWalkTheRecordStates)
     expected.approved_at = start_time;
     expected.pending_approval = true;
     EXPECT_EQ(status.peers[0], expected);
-    EXPECT_EQ(*load_peer_store(m_path), status.peers);
+    EXPECT_EQ(*load_peer_store(path_), status.peers);
 
-    m_time->now += 60;
+    time_->now += 60;
     send(SyncCommand {SyncCommand::Approve {"abcdefghijk"}});
     status = next_status();
     EXPECT_EQ(status.message, "Device approved. Sync is ready.");
@@ -464,7 +464,7 @@ TEST_F(SyncWorkerTest, Pair_ApproveRepairAndRevokeWalkTheRecordStates)
     status = settled_status();
     EXPECT_EQ(status.kind, SyncStatusKind::NeedsAttention);
     EXPECT_EQ(status.message, "peer was revoked on this device");
-    EXPECT_EQ(m_script->take_calls(),
+    EXPECT_EQ(script_->take_calls(),
         (std::vector<std::string> {"pair invite-1", "restore key-abcdefghijk", "pair invite-2",
             "forget abcdefghijk", "pair invite-3", "forget abcdefghijk"}));
 }
@@ -484,8 +484,8 @@ TEST_F(SyncWorkerTest, Pair_FailuresLeaveTheListAsItWas)
     start({sync_peer("a")});
     next_status();
     for (const auto& item : cases) {
-        m_script->pair_result = item.result;
-        m_script->expose_route = item.route;
+        script_->pair_result = item.result;
+        script_->expose_route = item.route;
         send(SyncCommand {SyncCommand::Pair {"invite"}});
         auto status = settled_status();
         EXPECT_EQ(status.kind, SyncStatusKind::NeedsAttention);
@@ -498,24 +498,24 @@ TEST_F(SyncWorkerTest, Pair_AFailedSaveOfANewDeviceForgetsItsRoute)
 {
     start({sync_peer("a")});
     next_status();
-    const auto state = m_path.parent_path().parent_path();
-    std::filesystem::rename(state, m_folder / "moved");
+    const auto state = path_.parent_path().parent_path();
+    std::filesystem::rename(state, folder_ / "moved");
     std::ofstream(state) << "not a folder";
-    m_script->take_calls();
+    script_->take_calls();
 
     send(SyncCommand {SyncCommand::Pair {"invite"}});
     auto status = settled_status();
     EXPECT_EQ(status.kind, SyncStatusKind::NeedsAttention);
     EXPECT_TRUE(status.message.starts_with("peer store error: ")) << status.message;
     EXPECT_EQ(status.peers, std::vector<PeerRecord> {sync_peer("a")});
-    EXPECT_EQ(m_script->take_calls(), (std::vector<std::string> {"pair invite", "forget paired-device-id"}));
+    EXPECT_EQ(script_->take_calls(), (std::vector<std::string> {"pair invite", "forget paired-device-id"}));
 }
 
 TEST_F(SyncWorkerTest, Decline_DropsOnlyAPendingDevice)
 {
     start({sync_peer("a"), sync_peer("waiting", true), sync_peer("gone", true, 5)});
     next_status();
-    m_script->take_calls();
+    script_->take_calls();
     // Approved and revoked devices are not declined.
     send(SyncCommand {SyncCommand::Decline {"a"}});
     send(SyncCommand {SyncCommand::Decline {"gone"}});
@@ -523,8 +523,8 @@ TEST_F(SyncWorkerTest, Decline_DropsOnlyAPendingDevice)
     auto status = settled_status();
     EXPECT_EQ(status.message, "Device declined. It was not given access.");
     EXPECT_EQ(status.peers, (std::vector<PeerRecord> {sync_peer("a"), sync_peer("gone", true, 5)}));
-    EXPECT_EQ(m_script->take_calls(), std::vector<std::string> {"forget waiting"});
-    auto stored = load_peer_store(m_path);
+    EXPECT_EQ(script_->take_calls(), std::vector<std::string> {"forget waiting"});
+    auto stored = load_peer_store(path_);
     ASSERT_TRUE(stored);
     EXPECT_EQ(*stored, status.peers);
 }
@@ -538,12 +538,12 @@ TEST_F(SyncWorkerTest, SyncPass_OnlyACompletePullAndPushCountAsSynced)
     cut.subscriptions_received = true;
     cut.snapshot.channels = {"https://www.youtube.com/@cut"};
     cut.cut_short = SyncError::transport("io: Connection timed out");
-    m_script->partial_pulls["partial"] = partial;
-    m_script->partial_pulls["cut"] = cut;
-    m_script->partial_pulls["silent"] = PullResult {};
+    script_->partial_pulls["partial"] = partial;
+    script_->partial_pulls["cut"] = cut;
+    script_->partial_pulls["silent"] = PullResult {};
     start({sync_peer("whole"), sync_peer("partial"), sync_peer("cut"), sync_peer("silent")});
     next_status();
-    m_script->take_calls();
+    script_->take_calls();
 
     send(SyncCommand {SyncCommand::Sync {}});
     EXPECT_EQ(next_status().kind, SyncStatusKind::Syncing);
@@ -565,7 +565,7 @@ TEST_F(SyncWorkerTest, SyncPass_OnlyACompletePullAndPushCountAsSynced)
         "only part of its data arrived (1 channel, 0 watched videos): transport error: io: Connection timed out");
     EXPECT_EQ(status.peers[3].last_error, "nothing arrived from the device");
     // Nothing came from the silent device, so nothing is pushed to it.
-    auto calls = m_script->take_calls();
+    auto calls = script_->take_calls();
     EXPECT_EQ(std::ranges::count(calls, std::string("push silent")), 0);
     EXPECT_EQ(std::ranges::count(calls, std::string("push cut")), 1);
 }
@@ -574,7 +574,7 @@ TEST_F(SyncWorkerTest, SyncPass_CommandsAreServedWhileDevicesAreSlow)
 {
     start({sync_peer("slow"), sync_peer("waiting", true)});
     next_status();
-    m_script->hold_pulls = true;
+    script_->hold_pulls = true;
     send(SyncCommand {SyncCommand::Sync {}});
     EXPECT_EQ(next_status().kind, SyncStatusKind::Syncing);
     // The pass is stuck on the device; approval does not wait for it, a second sync does.
@@ -583,7 +583,7 @@ TEST_F(SyncWorkerTest, SyncPass_CommandsAreServedWhileDevicesAreSlow)
     auto status = next_status();
     EXPECT_EQ(status.message, "Device approved. Sync is ready.");
     EXPECT_FALSE(status.peers[1].pending_approval);
-    m_script->hold_pulls = false;
+    script_->hold_pulls = false;
     status = settled_status();
     EXPECT_EQ(status.message, "Device sync is up to date.");
     // The queued sync runs next, now with both devices.
@@ -607,11 +607,11 @@ TEST_F(SyncWorkerTest, Pair_TheLimitCountsOnlyDevicesThatAreNotRevoked)
     auto status = settled_status();
     EXPECT_EQ(status.message, "peer store error: the approved-device limit has been reached");
     EXPECT_EQ(status.peers.size(), 64U);
-    EXPECT_EQ(m_script->take_calls().back(), "forget paired-device-id");
+    EXPECT_EQ(script_->take_calls().back(), "forget paired-device-id");
     stop();
 
-    std::filesystem::remove(m_path);
-    m_ended = false;
+    std::filesystem::remove(path_);
+    ended_ = false;
     start(with_revoked);
     next_status();
     send(SyncCommand {SyncCommand::Pair {"invite"}});
@@ -621,7 +621,7 @@ TEST_F(SyncWorkerTest, Pair_TheLimitCountsOnlyDevicesThatAreNotRevoked)
     EXPECT_EQ(status.peers.back().id, "paired-device-id");
     EXPECT_EQ(std::ranges::count_if(status.peers, [](const PeerRecord& record) { return record.id == "device-20"; }), 0);
     EXPECT_EQ(status.peers[10].id, "device-10");
-    auto stored = load_peer_store(m_path);
+    auto stored = load_peer_store(path_);
     ASSERT_TRUE(stored) << stored.error().to_string();
     EXPECT_EQ(stored->size(), 64U);
 }
@@ -637,12 +637,12 @@ TEST_F(SyncWorkerTest, Revoke_CoversEveryRecordWithTheId)
     EXPECT_EQ(status.peers[0].id, "twice");
     EXPECT_EQ(status.peers[0].revoked_at, start_time);
     EXPECT_EQ(status.peers[1], sync_peer("other"));
-    EXPECT_EQ(*load_peer_store(m_path), status.peers);
-    m_script->take_calls();
+    EXPECT_EQ(*load_peer_store(path_), status.peers);
+    script_->take_calls();
 
     send(SyncCommand {SyncCommand::Sync {}});
     settled_status();
-    EXPECT_EQ(m_script->take_calls(), (std::vector<std::string> {"pull other", "push other"}));
+    EXPECT_EQ(script_->take_calls(), (std::vector<std::string> {"pull other", "push other"}));
 }
 
 TEST_F(SyncWorkerTest, Commands_ForUnknownOrRevokedDevicesSendNothing)
@@ -653,7 +653,7 @@ TEST_F(SyncWorkerTest, Commands_ForUnknownOrRevokedDevicesSendNothing)
     send(SyncCommand {SyncCommand::Approve {"nobody"}});
     send(SyncCommand {SyncCommand::Revoke {"nobody"}});
     expect_no_event_after_idle();
-    EXPECT_EQ(load_peer_store(m_path)->front(), sync_peer("gone", false, 7));
+    EXPECT_EQ(load_peer_store(path_)->front(), sync_peer("gone", false, 7));
 }
 
 TEST_F(SyncWorkerTest, Resync_AsksForAFreshSnapshotAfterThreeHundredSilentSeconds)
@@ -668,32 +668,32 @@ TEST_F(SyncWorkerTest, Resync_AsksForAFreshSnapshotAfterThreeHundredSilentSecond
     next_status();
 
     // Before the application has asked for a sync, silence changes nothing.
-    ASSERT_TRUE(reaches(m_time->waits, 1));
-    m_time->now += 300;
-    ASSERT_TRUE(reaches(m_time->timeouts, 1));
-    ASSERT_TRUE(reaches(m_time->waits, 2));
-    EXPECT_FALSE(m_events->try_recv());
+    ASSERT_TRUE(reaches(time_->waits, 1));
+    time_->now += 300;
+    ASSERT_TRUE(reaches(time_->timeouts, 1));
+    ASSERT_TRUE(reaches(time_->waits, 2));
+    EXPECT_FALSE(events_->try_recv());
 
     send(SyncCommand {SyncCommand::Sync {}});
     settled_status();
-    ASSERT_TRUE(reaches(m_time->waits, 3));
-    m_time->now += 299;
+    ASSERT_TRUE(reaches(time_->waits, 3));
+    time_->now += 299;
     std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(m_time->timeouts, 1);
-    m_time->now += 1;
-    ASSERT_TRUE(reaches(m_time->timeouts, 2));
+    EXPECT_EQ(time_->timeouts, 1);
+    time_->now += 1;
+    ASSERT_TRUE(reaches(time_->timeouts, 2));
     auto event = next_event();
     EXPECT_TRUE(std::holds_alternative<SyncEvent::SnapshotWanted>(event.value));
-    EXPECT_EQ(m_script->take_calls(), (std::vector<std::string> {"restore key-a", "pull a", "push a"}));
+    EXPECT_EQ(script_->take_calls(), (std::vector<std::string> {"restore key-a", "pull a", "push a"}));
 
     // The wait starts afresh after each command.
-    ASSERT_TRUE(reaches(m_time->waits, 4));
-    m_time->now += 200;
+    ASSERT_TRUE(reaches(time_->waits, 4));
+    time_->now += 200;
     send(SyncCommand {SyncCommand::Approve {"nobody"}});
-    ASSERT_TRUE(reaches(m_time->waits, 5));
-    m_time->now += 200;
+    ASSERT_TRUE(reaches(time_->waits, 5));
+    time_->now += 200;
     std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(m_time->timeouts, 2);
+    EXPECT_EQ(time_->timeouts, 2);
 }
 
 TEST_F(SyncWorkerTest, Shutdown_EndsTheWorkerWithoutAnotherEvent)
@@ -702,7 +702,7 @@ TEST_F(SyncWorkerTest, Shutdown_EndsTheWorkerWithoutAnotherEvent)
     next_status();
     send(SyncCommand {SyncCommand::Shutdown {}});
     EXPECT_TRUE(worker_ends_within(20s));
-    EXPECT_FALSE(m_events->try_recv());
+    EXPECT_FALSE(events_->try_recv());
 }
 
 } // namespace

@@ -15,7 +15,7 @@ namespace {
 class Parser {
 public:
     explicit Parser(std::string_view text)
-        : m_text(text)
+        : text_(text)
     { }
 
     Result<Value> parse_document()
@@ -24,44 +24,44 @@ public:
         if (!value)
             return value;
         skip_whitespace();
-        if (m_pos < m_text.size())
+        if (pos_ < text_.size())
             return std::unexpected(error_here(ErrorKind::TrailingCharacters));
         return value;
     }
 
 private:
-    bool at_end() const { return m_pos >= m_text.size(); }
-    char peek() const { return m_text[m_pos]; }
+    bool at_end() const { return pos_ >= text_.size(); }
+    char peek() const { return text_[pos_]; }
 
     void skip_whitespace()
     {
-        while (m_pos < m_text.size()) {
-            char const c = m_text[m_pos];
+        while (pos_ < text_.size()) {
+            char const c = text_[pos_];
             if (c == '\n') {
-                ++m_line;
-                m_line_start = m_pos + 1;
+                ++line_;
+                line_start_ = pos_ + 1;
             } else if (c != ' ' && c != '\t' && c != '\r') {
                 return;
             }
-            ++m_pos;
+            ++pos_;
         }
     }
 
     // An error at the current byte (which is consumed in the count), or at the end.
     Error error_here(ErrorKind kind) const
     {
-        std::size_t const column = m_pos - m_line_start + (m_pos < m_text.size() ? 1 : 0);
-        return Error {kind, std::string(syntax_message(kind)), m_line, column};
+        std::size_t const column = pos_ - line_start_ + (pos_ < text_.size() ? 1 : 0);
+        return Error {kind, std::string(syntax_message(kind)), line_, column};
     }
 
     Error error_before(ErrorKind kind) const
     {
-        return Error {kind, std::string(syntax_message(kind)), m_line, m_pos - m_line_start};
+        return Error {kind, std::string(syntax_message(kind)), line_, pos_ - line_start_};
     }
 
     Value finished(Value value) const
     {
-        value.set_position(m_line, m_pos - m_line_start);
+        value.set_position(line_, pos_ - line_start_);
         return value;
     }
 
@@ -94,8 +94,8 @@ private:
 
     Result<Value> parse_literal(std::string_view word, Value value)
     {
-        ++m_pos;
-        for (std::size_t i = 1; i < word.size(); ++i, ++m_pos) {
+        ++pos_;
+        for (std::size_t i = 1; i < word.size(); ++i, ++pos_) {
             if (at_end())
                 return std::unexpected(error_here(ErrorKind::EofWhileParsingValue));
             if (peek() != word[i])
@@ -106,44 +106,44 @@ private:
 
     Result<Value> parse_number()
     {
-        std::size_t const start = m_pos;
+        std::size_t const start = pos_;
         bool const negative = peek() == '-';
         if (negative)
-            ++m_pos;
+            ++pos_;
         auto const digit_here = [&] { return !at_end() && peek() >= '0' && peek() <= '9'; };
         if (!digit_here())
             return std::unexpected(at_end() ? error_here(ErrorKind::EofWhileParsingValue)
                                             : error_here(ErrorKind::InvalidNumber));
         if (peek() == '0') {
-            ++m_pos;
+            ++pos_;
             if (digit_here())
                 return std::unexpected(error_here(ErrorKind::InvalidNumber));
         } else {
             while (digit_here())
-                ++m_pos;
+                ++pos_;
         }
         bool integral = true;
         if (!at_end() && peek() == '.') {
             integral = false;
-            ++m_pos;
+            ++pos_;
             if (!digit_here())
                 return std::unexpected(at_end() ? error_here(ErrorKind::EofWhileParsingValue)
                                                 : error_here(ErrorKind::InvalidNumber));
             while (digit_here())
-                ++m_pos;
+                ++pos_;
         }
         if (!at_end() && (peek() == 'e' || peek() == 'E')) {
             integral = false;
-            ++m_pos;
+            ++pos_;
             if (!at_end() && (peek() == '+' || peek() == '-'))
-                ++m_pos;
+                ++pos_;
             if (!digit_here())
                 return std::unexpected(at_end() ? error_here(ErrorKind::EofWhileParsingValue)
                                                 : error_here(ErrorKind::InvalidNumber));
             while (digit_here())
-                ++m_pos;
+                ++pos_;
         }
-        std::string_view const literal = m_text.substr(start, m_pos - start);
+        std::string_view const literal = text_.substr(start, pos_ - start);
         if (integral) {
             if (negative) {
                 std::int64_t number = 0;
@@ -185,49 +185,49 @@ private:
             else
                 return std::unexpected(error_here(ErrorKind::InvalidEscape));
             result = result * 16 + digit;
-            ++m_pos;
+            ++pos_;
         }
         return result;
     }
 
     Result<std::string> parse_string()
     {
-        ++m_pos; // opening quote
+        ++pos_; // opening quote
         std::string out;
         while (true) {
             // Copy a run of ordinary bytes at once.
-            std::size_t run = m_pos;
-            while (run < m_text.size()) {
-                auto const c = static_cast<unsigned char>(m_text[run]);
+            std::size_t run = pos_;
+            while (run < text_.size()) {
+                auto const c = static_cast<unsigned char>(text_[run]);
                 if (c == '"' || c == '\\' || c < 0x20U || c >= 0x80U)
                     break;
                 ++run;
             }
-            out.append(m_text.substr(m_pos, run - m_pos));
-            m_pos = run;
+            out.append(text_.substr(pos_, run - pos_));
+            pos_ = run;
             if (at_end())
                 return std::unexpected(error_here(ErrorKind::EofWhileParsingString));
             auto const c = static_cast<unsigned char>(peek());
             if (c == '"') {
-                ++m_pos;
+                ++pos_;
                 return out;
             }
             if (c < 0x20U)
                 return std::unexpected(error_here(ErrorKind::ControlCharacterWhileParsingString));
             if (c >= 0x80U) {
-                utf8::Decoded const step = utf8::decode(m_text, m_pos);
+                utf8::Decoded const step = utf8::decode(text_, pos_);
                 if (!step.valid)
                     return std::unexpected(error_here(ErrorKind::InvalidUnicodeCodePoint));
-                out.append(m_text.substr(m_pos, step.length));
-                m_pos += step.length;
+                out.append(text_.substr(pos_, step.length));
+                pos_ += step.length;
                 continue;
             }
             // A backslash escape.
-            ++m_pos;
+            ++pos_;
             if (at_end())
                 return std::unexpected(error_here(ErrorKind::EofWhileParsingString));
             char const escape = peek();
-            ++m_pos;
+            ++pos_;
             switch (escape) {
             case '"':
                 out.push_back('"');
@@ -259,12 +259,12 @@ private:
                 if (utf8::is_low_surrogate(*unit))
                     return std::unexpected(error_before(ErrorKind::InvalidUnicodeCodePoint));
                 if (utf8::is_high_surrogate(*unit)) {
-                    if (m_pos + 1 >= m_text.size() || m_text[m_pos] != '\\' || m_text[m_pos + 1] != 'u') {
+                    if (pos_ + 1 >= text_.size() || text_[pos_] != '\\' || text_[pos_ + 1] != 'u') {
                         if (at_end())
                             return std::unexpected(error_here(ErrorKind::EofWhileParsingString));
                         return std::unexpected(error_here(ErrorKind::LoneLeadingSurrogateInHexEscape));
                     }
-                    m_pos += 2;
+                    pos_ += 2;
                     LUME_TRY(low, parse_hex4());
                     if (!utf8::is_low_surrogate(*low))
                         return std::unexpected(error_before(ErrorKind::InvalidUnicodeCodePoint));
@@ -274,7 +274,7 @@ private:
                 break;
             }
             default:
-                --m_pos;
+                --pos_;
                 return std::unexpected(error_here(ErrorKind::InvalidEscape));
             }
         }
@@ -282,14 +282,14 @@ private:
 
     Result<Value> parse_array()
     {
-        if (--m_remaining_depth == 0)
+        if (--remaining_depth_ == 0)
             return std::unexpected(error_here(ErrorKind::RecursionLimitExceeded));
-        ++m_pos;
+        ++pos_;
         Value array = Value::array();
         skip_whitespace();
         if (!at_end() && peek() == ']') {
-            ++m_pos;
-            ++m_remaining_depth;
+            ++pos_;
+            ++remaining_depth_;
             return finished(std::move(array));
         }
         while (true) {
@@ -304,13 +304,13 @@ private:
             if (at_end())
                 return std::unexpected(error_here(ErrorKind::EofWhileParsingList));
             if (peek() == ']') {
-                ++m_pos;
-                ++m_remaining_depth;
+                ++pos_;
+                ++remaining_depth_;
                 return finished(std::move(array));
             }
             if (peek() != ',')
                 return std::unexpected(error_here(ErrorKind::ExpectedListCommaOrEnd));
-            ++m_pos;
+            ++pos_;
             skip_whitespace();
             if (at_end())
                 return std::unexpected(error_here(ErrorKind::EofWhileParsingValue));
@@ -321,14 +321,14 @@ private:
 
     Result<Value> parse_object()
     {
-        if (--m_remaining_depth == 0)
+        if (--remaining_depth_ == 0)
             return std::unexpected(error_here(ErrorKind::RecursionLimitExceeded));
-        ++m_pos;
+        ++pos_;
         Value object = Value::object();
         skip_whitespace();
         if (!at_end() && peek() == '}') {
-            ++m_pos;
-            ++m_remaining_depth;
+            ++pos_;
+            ++remaining_depth_;
             return finished(std::move(object));
         }
         while (true) {
@@ -343,7 +343,7 @@ private:
                 return std::unexpected(error_here(ErrorKind::EofWhileParsingObject));
             if (peek() != ':')
                 return std::unexpected(error_here(ErrorKind::ExpectedColon));
-            ++m_pos;
+            ++pos_;
             auto value = parse_value();
             if (!value)
                 return value;
@@ -352,13 +352,13 @@ private:
             if (at_end())
                 return std::unexpected(error_here(ErrorKind::EofWhileParsingObject));
             if (peek() == '}') {
-                ++m_pos;
-                ++m_remaining_depth;
+                ++pos_;
+                ++remaining_depth_;
                 return finished(std::move(object));
             }
             if (peek() != ',')
                 return std::unexpected(error_here(ErrorKind::ExpectedObjectCommaOrEnd));
-            ++m_pos;
+            ++pos_;
             skip_whitespace();
             if (at_end())
                 return std::unexpected(error_here(ErrorKind::EofWhileParsingValue));
@@ -367,11 +367,11 @@ private:
         }
     }
 
-    std::string_view m_text;
-    std::size_t m_pos = 0;
-    std::size_t m_line = 1;
-    std::size_t m_line_start = 0;
-    std::size_t m_remaining_depth = recursion_limit;
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    std::size_t line_ = 1;
+    std::size_t line_start_ = 0;
+    std::size_t remaining_depth_ = recursion_limit;
 };
 
 } // namespace

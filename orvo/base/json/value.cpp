@@ -11,13 +11,13 @@ namespace orvo::json {
 
 double Value::as_float() const
 {
-    switch (m_type) {
+    switch (type_) {
     case Type::Float:
-        return m_float;
+        return float_;
     case Type::Int:
-        return static_cast<double>(m_int);
+        return static_cast<double>(int_);
     case Type::UInt:
-        return static_cast<double>(m_uint);
+        return static_cast<double>(uint_);
     default:
         return 0.0;
     }
@@ -25,7 +25,7 @@ double Value::as_float() const
 
 const Value* Value::find(std::string_view name) const
 {
-    for (auto const& member : m_members)
+    for (auto const& member : members_)
         if (member.name == name)
             return &member.value;
     return nullptr;
@@ -33,14 +33,14 @@ const Value* Value::find(std::string_view name) const
 
 Value& Value::push_back(Value value)
 {
-    m_items.push_back(std::move(value));
-    return m_items.back();
+    items_.push_back(std::move(value));
+    return items_.back();
 }
 
 Value& Value::push_member(std::string name, Value value)
 {
-    m_members.push_back(Member {std::move(name), std::move(value)});
-    return m_members.back().value;
+    members_.push_back(Member {std::move(name), std::move(value)});
+    return members_.back().value;
 }
 
 std::string Value::dump() const
@@ -52,32 +52,32 @@ std::string Value::dump() const
 
 void Value::dump_to(std::string& out) const
 {
-    switch (m_type) {
+    switch (type_) {
     case Type::Null:
         out.append("null");
         return;
     case Type::Bool:
-        out.append(m_bool ? "true" : "false");
+        out.append(bool_ ? "true" : "false");
         return;
     case Type::Int:
-        fmt::format_to(std::back_inserter(out), "{}", m_int);
+        fmt::format_to(std::back_inserter(out), "{}", int_);
         return;
     case Type::UInt:
-        fmt::format_to(std::back_inserter(out), "{}", m_uint);
+        fmt::format_to(std::back_inserter(out), "{}", uint_);
         return;
     case Type::Float:
-        if (std::isfinite(m_float))
-            write_float(out, m_float, FloatStyle::Json);
+        if (std::isfinite(float_))
+            write_float(out, float_, FloatStyle::Json);
         else
             out.append("null");
         return;
     case Type::String:
-        write_string(out, m_string);
+        write_string(out, string_);
         return;
     case Type::Array: {
         out.push_back('[');
         bool first = true;
-        for (auto const& item : m_items) {
+        for (auto const& item : items_) {
             if (!first)
                 out.push_back(',');
             first = false;
@@ -89,7 +89,7 @@ void Value::dump_to(std::string& out) const
     case Type::Object: {
         out.push_back('{');
         bool first = true;
-        for (auto const& member : m_members) {
+        for (auto const& member : members_) {
             if (!first)
                 out.push_back(',');
             first = false;
@@ -105,28 +105,28 @@ void Value::dump_to(std::string& out) const
 
 bool operator==(const Value& a, const Value& b)
 {
-    if (a.m_type != b.m_type)
+    if (a.type_ != b.type_)
         return false;
-    switch (a.m_type) {
+    switch (a.type_) {
     case Value::Type::Null:
         return true;
     case Value::Type::Bool:
-        return a.m_bool == b.m_bool;
+        return a.bool_ == b.bool_;
     case Value::Type::Int:
-        return a.m_int == b.m_int;
+        return a.int_ == b.int_;
     case Value::Type::UInt:
-        return a.m_uint == b.m_uint;
+        return a.uint_ == b.uint_;
     case Value::Type::Float:
-        return a.m_float == b.m_float;
+        return a.float_ == b.float_;
     case Value::Type::String:
-        return a.m_string == b.m_string;
+        return a.string_ == b.string_;
     case Value::Type::Array:
-        return a.m_items == b.m_items;
+        return a.items_ == b.items_;
     case Value::Type::Object:
-        if (a.m_members.size() != b.m_members.size())
+        if (a.members_.size() != b.members_.size())
             return false;
-        for (std::size_t i = 0; i < a.m_members.size(); ++i)
-            if (a.m_members[i].name != b.m_members[i].name || !(a.m_members[i].value == b.m_members[i].value))
+        for (std::size_t i = 0; i < a.members_.size(); ++i)
+            if (a.members_[i].name != b.members_[i].name || !(a.members_[i].value == b.members_[i].value))
                 return false;
         return true;
     }

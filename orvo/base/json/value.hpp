@@ -31,28 +31,28 @@ public:
     [[nodiscard]] static Value array();
     [[nodiscard]] static Value object();
 
-    [[nodiscard]] Type type() const { return m_type; }
-    [[nodiscard]] bool is_null() const { return m_type == Type::Null; }
-    [[nodiscard]] bool is_bool() const { return m_type == Type::Bool; }
+    [[nodiscard]] Type type() const { return type_; }
+    [[nodiscard]] bool is_null() const { return type_ == Type::Null; }
+    [[nodiscard]] bool is_bool() const { return type_ == Type::Bool; }
     [[nodiscard]] bool is_number() const
     {
-        return m_type == Type::Int || m_type == Type::UInt || m_type == Type::Float;
+        return type_ == Type::Int || type_ == Type::UInt || type_ == Type::Float;
     }
-    [[nodiscard]] bool is_string() const { return m_type == Type::String; }
-    [[nodiscard]] bool is_array() const { return m_type == Type::Array; }
-    [[nodiscard]] bool is_object() const { return m_type == Type::Object; }
+    [[nodiscard]] bool is_string() const { return type_ == Type::String; }
+    [[nodiscard]] bool is_array() const { return type_ == Type::Array; }
+    [[nodiscard]] bool is_object() const { return type_ == Type::Object; }
 
     // Accessors for the matching type; other types give false, 0 or empty.
-    [[nodiscard]] bool as_bool() const { return m_bool; }
-    [[nodiscard]] std::int64_t as_int() const { return m_int; }
-    [[nodiscard]] std::uint64_t as_uint() const { return m_uint; }
+    [[nodiscard]] bool as_bool() const { return bool_; }
+    [[nodiscard]] std::int64_t as_int() const { return int_; }
+    [[nodiscard]] std::uint64_t as_uint() const { return uint_; }
     [[nodiscard]] double as_float() const;
-    [[nodiscard]] const std::string& as_string() const { return m_string; }
-    [[nodiscard]] const std::vector<Value>& items() const { return m_items; }
-    [[nodiscard]] const std::vector<Member>& members() const { return m_members; }
-    [[nodiscard]] std::string& as_string() { return m_string; }
-    [[nodiscard]] std::vector<Value>& items() { return m_items; }
-    [[nodiscard]] std::vector<Member>& members() { return m_members; }
+    [[nodiscard]] const std::string& as_string() const { return string_; }
+    [[nodiscard]] const std::vector<Value>& items() const { return items_; }
+    [[nodiscard]] const std::vector<Member>& members() const { return members_; }
+    [[nodiscard]] std::string& as_string() { return string_; }
+    [[nodiscard]] std::vector<Value>& items() { return items_; }
+    [[nodiscard]] std::vector<Member>& members() { return members_; }
 
     // The first member with this name, or nullptr.
     [[nodiscard]] const Value* find(std::string_view name) const;
@@ -66,12 +66,12 @@ public:
     void dump_to(std::string& out) const;
 
     // Where the value ended in the text it was read from (1-based; 0 for built values).
-    [[nodiscard]] std::size_t line() const { return m_line; }
-    [[nodiscard]] std::size_t column() const { return m_column; }
+    [[nodiscard]] std::size_t line() const { return line_; }
+    [[nodiscard]] std::size_t column() const { return column_; }
     void set_position(std::size_t line, std::size_t column)
     {
-        m_line = line;
-        m_column = column;
+        line_ = line;
+        column_ = column;
     }
 
     friend bool operator==(const Value& a, const Value& b);
@@ -79,16 +79,16 @@ public:
 private:
     explicit Value(Type type);
 
-    Type m_type = Type::Null;
-    bool m_bool = false;
-    std::int64_t m_int = 0;
-    std::uint64_t m_uint = 0;
-    double m_float = 0.0;
-    std::string m_string;
-    std::vector<Value> m_items;
-    std::vector<Member> m_members;
-    std::size_t m_line = 0;
-    std::size_t m_column = 0;
+    Type type_ = Type::Null;
+    bool bool_ = false;
+    std::int64_t int_ = 0;
+    std::uint64_t uint_ = 0;
+    double float_ = 0.0;
+    std::string string_;
+    std::vector<Value> items_;
+    std::vector<Member> members_;
+    std::size_t line_ = 0;
+    std::size_t column_ = 0;
 };
 
 struct Member {
@@ -99,34 +99,34 @@ struct Member {
 inline Value::Value() = default;
 
 inline Value::Value(Type type)
-    : m_type(type)
+    : type_(type)
 { }
 
 inline Value::Value(bool value)
-    : m_type(Type::Bool)
-    , m_bool(value)
+    : type_(Type::Bool)
+    , bool_(value)
 { }
 
 inline Value::Value(std::int64_t value)
-    : m_type(value < 0 ? Type::Int : Type::UInt)
-    , m_int(value)
-    , m_uint(static_cast<std::uint64_t>(value))
+    : type_(value < 0 ? Type::Int : Type::UInt)
+    , int_(value)
+    , uint_(static_cast<std::uint64_t>(value))
 { }
 
 inline Value::Value(std::uint64_t value)
-    : m_type(Type::UInt)
-    , m_int(static_cast<std::int64_t>(value))
-    , m_uint(value)
+    : type_(Type::UInt)
+    , int_(static_cast<std::int64_t>(value))
+    , uint_(value)
 { }
 
 inline Value::Value(double value)
-    : m_type(Type::Float)
-    , m_float(value)
+    : type_(Type::Float)
+    , float_(value)
 { }
 
 inline Value::Value(std::string value)
-    : m_type(Type::String)
-    , m_string(std::move(value))
+    : type_(Type::String)
+    , string_(std::move(value))
 { }
 
 inline Value::Value(std::string_view value)

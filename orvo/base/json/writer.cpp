@@ -64,90 +64,90 @@ void write_string(std::string& out, std::string_view text)
 
 void Writer::before_value()
 {
-    if (m_after_key) {
-        m_after_key = false;
+    if (after_key_) {
+        after_key_ = false;
         return;
     }
-    if (!m_has_element.empty()) {
-        if (m_has_element.back())
-            m_out.push_back(',');
-        m_has_element.back() = true;
+    if (!has_element_.empty()) {
+        if (has_element_.back())
+            out_.push_back(',');
+        has_element_.back() = true;
     }
 }
 
 Writer& Writer::begin_object()
 {
     before_value();
-    m_out.push_back('{');
-    m_has_element.push_back(false);
+    out_.push_back('{');
+    has_element_.push_back(false);
     return *this;
 }
 
 Writer& Writer::end_object()
 {
-    assert(!m_has_element.empty());
-    m_has_element.pop_back();
-    m_out.push_back('}');
+    assert(!has_element_.empty());
+    has_element_.pop_back();
+    out_.push_back('}');
     return *this;
 }
 
 Writer& Writer::begin_array()
 {
     before_value();
-    m_out.push_back('[');
-    m_has_element.push_back(false);
+    out_.push_back('[');
+    has_element_.push_back(false);
     return *this;
 }
 
 Writer& Writer::end_array()
 {
-    assert(!m_has_element.empty());
-    m_has_element.pop_back();
-    m_out.push_back(']');
+    assert(!has_element_.empty());
+    has_element_.pop_back();
+    out_.push_back(']');
     return *this;
 }
 
 Writer& Writer::key(std::string_view name)
 {
     before_value();
-    write_string(m_out, name);
-    m_out.push_back(':');
-    m_after_key = true;
+    write_string(out_, name);
+    out_.push_back(':');
+    after_key_ = true;
     return *this;
 }
 
 Writer& Writer::null()
 {
     before_value();
-    m_out.append("null");
+    out_.append("null");
     return *this;
 }
 
 Writer& Writer::value(std::string_view text)
 {
     before_value();
-    write_string(m_out, text);
+    write_string(out_, text);
     return *this;
 }
 
 Writer& Writer::value(bool flag)
 {
     before_value();
-    m_out.append(flag ? "true" : "false");
+    out_.append(flag ? "true" : "false");
     return *this;
 }
 
 Writer& Writer::value(std::int64_t number)
 {
     before_value();
-    fmt::format_to(std::back_inserter(m_out), "{}", number);
+    fmt::format_to(std::back_inserter(out_), "{}", number);
     return *this;
 }
 
 Writer& Writer::value(std::uint64_t number)
 {
     before_value();
-    fmt::format_to(std::back_inserter(m_out), "{}", number);
+    fmt::format_to(std::back_inserter(out_), "{}", number);
     return *this;
 }
 
@@ -156,16 +156,16 @@ Writer& Writer::value(double number)
     before_value();
     // JSON has no spelling for NaN or the infinities; they are written as null.
     if (std::isfinite(number))
-        write_float(m_out, number, FloatStyle::Json);
+        write_float(out_, number, FloatStyle::Json);
     else
-        m_out.append("null");
+        out_.append("null");
     return *this;
 }
 
 Writer& Writer::value(const Value& tree)
 {
     before_value();
-    tree.dump_to(m_out);
+    tree.dump_to(out_);
     return *this;
 }
 

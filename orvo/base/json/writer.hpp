@@ -41,16 +41,16 @@ public:
         return value(v);
     }
 
-    [[nodiscard]] const std::string& text() const { return m_out; }
-    [[nodiscard]] std::string take() { return std::move(m_out); }
+    [[nodiscard]] const std::string& text() const { return out_; }
+    [[nodiscard]] std::string take() { return std::move(out_); }
 
 private:
     void before_value();
 
-    std::string m_out;
+    std::string out_;
     // One entry per open container: whether it already holds an element.
-    std::vector<bool> m_has_element;
-    bool m_after_key = false;
+    std::vector<bool> has_element_;
+    bool after_key_ = false;
 };
 
 } // namespace orvo::json

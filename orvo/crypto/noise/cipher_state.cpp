@@ -29,9 +29,9 @@ CipherState::CipherState(std::span<const std::uint8_t, key_length> key)
 }
 
 CipherState::CipherState(CipherState&& other) noexcept
-    : m_key(other.m_key)
-    , m_has_key(other.m_has_key)
-    , m_nonce(other.m_nonce)
+    : key_(other.key_)
+    , has_key_(other.has_key_)
+    , nonce_(other.nonce_)
 {
     other.wipe();
 }
@@ -39,9 +39,9 @@ CipherState::CipherState(CipherState&& other) noexcept
 CipherState& CipherState::operator=(CipherState&& other) noexcept
 {
     if (this != &other) {
-        m_key = other.m_key;
-        m_has_key = other.m_has_key;
-        m_nonce = other.m_nonce;
+        key_ = other.key_;
+        has_key_ = other.has_key_;
+        nonce_ = other.nonce_;
         other.wipe();
     }
     return *this;
@@ -54,53 +54,53 @@ CipherState::~CipherState()
 
 void CipherState::wipe()
 {
-    sodium_memzero(m_key.data(), m_key.size());
-    m_has_key = false;
-    m_nonce = 0;
+    sodium_memzero(key_.data(), key_.size());
+    has_key_ = false;
+    nonce_ = 0;
 }
 
 void CipherState::initialize_key(std::span<const std::uint8_t, key_length> key)
 {
-    std::copy(key.begin(), key.end(), m_key.begin());
-    m_has_key = true;
-    m_nonce = 0;
+    std::copy(key.begin(), key.end(), key_.begin());
+    has_key_ = true;
+    nonce_ = 0;
 }
 
 std::expected<std::vector<std::uint8_t>, CryptoError> CipherState::encrypt_with_ad(
     std::span<const std::uint8_t> ad, std::span<const std::uint8_t> plaintext)
 {
-    if (!m_has_key)
+    if (!has_key_)
         return std::vector<std::uint8_t>(plaintext.begin(), plaintext.end());
-    if (m_nonce == exhausted_nonce)
+    if (nonce_ == exhausted_nonce)
         return std::unexpected(CryptoError {"nonce exhausted"});
     std::vector<std::uint8_t> out(plaintext.size() + tag_length);
     unsigned long long length = 0;
-    auto const nonce = nonce_bytes(m_nonce);
+    auto const nonce = nonce_bytes(nonce_);
     crypto_aead_chacha20poly1305_ietf_encrypt(out.data(), &length, plaintext.data(), plaintext.size(),
-        ad.data(), ad.size(), nullptr, nonce.data(), m_key.data());
+        ad.data(), ad.size(), nullptr, nonce.data(), key_.data());
     out.resize(length);
-    ++m_nonce;
+    ++nonce_;
     return out;
 }
 
 std::expected<std::vector<std::uint8_t>, CryptoError> CipherState::decrypt_with_ad(
     std::span<const std::uint8_t> ad, std::span<const std::uint8_t> ciphertext)
 {
-    if (!m_has_key)
+    if (!has_key_)
         return std::vector<std::uint8_t>(ciphertext.begin(), ciphertext.end());
-    if (m_nonce == exhausted_nonce)
+    if (nonce_ == exhausted_nonce)
         return std::unexpected(CryptoError {"nonce exhausted"});
     if (ciphertext.size() < tag_length)
         return std::unexpected(CryptoError {"ciphertext shorter than its tag"});
     std::vector<std::uint8_t> out(ciphertext.size() - tag_length);
     unsigned long long length = 0;
-    auto const nonce = nonce_bytes(m_nonce);
+    auto const nonce = nonce_bytes(nonce_);
     if (crypto_aead_chacha20poly1305_ietf_decrypt(out.data(), &length, nullptr, ciphertext.data(),
-            ciphertext.size(), ad.data(), ad.size(), nonce.data(), m_key.data())
+            ciphertext.size(), ad.data(), ad.size(), nonce.data(), key_.data())
         != 0)
         return std::unexpected(CryptoError {"decryption failed"});
     out.resize(length);
-    ++m_nonce;
+    ++nonce_;
     return out;
 }
 

@@ -28,8 +28,8 @@ public:
     ~CipherState();
 
     void initialize_key(std::span<const std::uint8_t, key_length> key);
-    [[nodiscard]] bool has_key() const { return m_has_key; }
-    [[nodiscard]] std::uint64_t nonce() const { return m_nonce; }
+    [[nodiscard]] bool has_key() const { return has_key_; }
+    [[nodiscard]] std::uint64_t nonce() const { return nonce_; }
 
     // Without a key both return the input unchanged. Fails when the nonce is exhausted, and
     // `decrypt_with_ad` when the message does not authenticate (the nonce then stays).
@@ -41,9 +41,9 @@ public:
 private:
     void wipe();
 
-    std::array<std::uint8_t, key_length> m_key {};
-    bool m_has_key = false;
-    std::uint64_t m_nonce = 0;
+    std::array<std::uint8_t, key_length> key_ {};
+    bool has_key_ = false;
+    std::uint64_t nonce_ = 0;
 };
 
 } // namespace orvo::crypto::noise

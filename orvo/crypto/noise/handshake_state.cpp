@@ -43,32 +43,32 @@ std::expected<HandshakeState, CryptoError> HandshakeState::create(HandshakeConfi
 }
 
 HandshakeState::HandshakeState(HandshakeConfig config)
-    : m_pattern(config.pattern)
-    , m_role(config.role)
-    , m_symmetric(std::make_unique<SymmetricState>(spec_of(config.pattern).name))
-    , m_static(std::move(config.local_static))
-    , m_ephemeral(std::move(config.local_ephemeral))
-    , m_remote_static(config.remote_static)
+    : pattern_(config.pattern)
+    , role_(config.role)
+    , symmetric_(std::make_unique<SymmetricState>(spec_of(config.pattern).name))
+    , static_(std::move(config.local_static))
+    , ephemeral_(std::move(config.local_ephemeral))
+    , remote_static_(config.remote_static)
 {
-    m_symmetric->mix_hash(config.prologue);
+    symmetric_->mix_hash(config.prologue);
     // Both patterns pre-share the responder's static key.
-    if (m_role == Role::Initiator)
-        m_symmetric->mix_hash(*m_remote_static);
+    if (role_ == Role::Initiator)
+        symmetric_->mix_hash(*remote_static_);
     else
-        m_symmetric->mix_hash(m_static->public_key());
-    if (m_role == Role::Responder)
-        m_remote_static.reset();
+        symmetric_->mix_hash(static_->public_key());
+    if (role_ == Role::Responder)
+        remote_static_.reset();
 }
 
 bool HandshakeState::is_finished() const
 {
-    return m_message_index >= spec_of(m_pattern).messages.size();
+    return message_index_ >= spec_of(pattern_).messages.size();
 }
 
 bool HandshakeState::is_our_turn() const
 {
-    bool const initiator_turn = m_message_index % 2 == 0;
-    return initiator_turn == (m_role == Role::Initiator);
+    bool const initiator_turn = message_index_ % 2 == 0;
+    return initiator_turn == (role_ == Role::Initiator);
 }
 
 std::expected<void, CryptoError> HandshakeState::mix_dh(
@@ -77,7 +77,7 @@ std::expected<void, CryptoError> HandshakeState::mix_dh(
     if (!local || !remote)
         return std::unexpected(CryptoError {"key agreement with a missing key"});
     LUME_TRY(shared, local->dh(*remote));
-    m_symmetric->mix_key(*shared);
+    symmetric_->mix_key(*shared);
     sodium_memzero(shared->data(), shared->size());
     return {};
 }
@@ -85,64 +85,64 @@ std::expected<void, CryptoError> HandshakeState::mix_dh(
 std::expected<std::vector<std::uint8_t>, CryptoError> HandshakeState::write_message(
     std::span<const std::uint8_t> payload, std::size_t max_length)
 {
-    if (m_failed || is_finished() || !is_our_turn())
+    if (failed_ || is_finished() || !is_our_turn())
         return std::unexpected(CryptoError {"handshake message written out of turn"});
-    m_failed = true; // cleared on success
-    bool const initiator = m_role == Role::Initiator;
+    failed_ = true; // cleared on success
+    bool const initiator = role_ == Role::Initiator;
     std::vector<std::uint8_t> out;
-    for (Token token : spec_of(m_pattern).messages[m_message_index]) {
+    for (Token token : spec_of(pattern_).messages[message_index_]) {
         std::expected<void, CryptoError> step;
         switch (token) {
         case Token::E: {
-            if (!m_ephemeral) {
+            if (!ephemeral_) {
                 LUME_TRY(generated, X25519Keypair::generate());
-                m_ephemeral = std::move(*generated);
+                ephemeral_ = std::move(*generated);
             }
-            auto const& key = m_ephemeral->public_key();
+            auto const& key = ephemeral_->public_key();
             out.insert(out.end(), key.begin(), key.end());
-            m_symmetric->mix_hash(key);
+            symmetric_->mix_hash(key);
             break;
         }
         case Token::S: {
-            LUME_TRY(encrypted, m_symmetric->encrypt_and_hash(m_static->public_key()));
+            LUME_TRY(encrypted, symmetric_->encrypt_and_hash(static_->public_key()));
             out.insert(out.end(), encrypted->begin(), encrypted->end());
             break;
         }
         case Token::EE:
-            step = mix_dh(m_ephemeral, m_remote_ephemeral);
+            step = mix_dh(ephemeral_, remote_ephemeral_);
             break;
         case Token::ES:
-            step = initiator ? mix_dh(m_ephemeral, m_remote_static) : mix_dh(m_static, m_remote_ephemeral);
+            step = initiator ? mix_dh(ephemeral_, remote_static_) : mix_dh(static_, remote_ephemeral_);
             break;
         case Token::SE:
-            step = initiator ? mix_dh(m_static, m_remote_ephemeral) : mix_dh(m_ephemeral, m_remote_static);
+            step = initiator ? mix_dh(static_, remote_ephemeral_) : mix_dh(ephemeral_, remote_static_);
             break;
         case Token::SS:
-            step = mix_dh(m_static, m_remote_static);
+            step = mix_dh(static_, remote_static_);
             break;
         }
         LUME_TRY_VOID(step);
     }
-    LUME_TRY(encrypted, m_symmetric->encrypt_and_hash(payload));
+    LUME_TRY(encrypted, symmetric_->encrypt_and_hash(payload));
     out.insert(out.end(), encrypted->begin(), encrypted->end());
     if (out.size() > max_length)
         return std::unexpected(CryptoError {"handshake message exceeds its buffer"});
-    ++m_message_index;
-    m_failed = false;
+    ++message_index_;
+    failed_ = false;
     return out;
 }
 
 std::expected<std::vector<std::uint8_t>, CryptoError> HandshakeState::read_message(
     std::span<const std::uint8_t> message)
 {
-    if (m_failed || is_finished() || is_our_turn())
+    if (failed_ || is_finished() || is_our_turn())
         return std::unexpected(CryptoError {"handshake message read out of turn"});
     if (message.size() > max_message_length)
         return std::unexpected(CryptoError {"handshake message too long"});
-    m_failed = true;
-    bool const initiator = m_role == Role::Initiator;
+    failed_ = true;
+    bool const initiator = role_ == Role::Initiator;
     std::span<const std::uint8_t> rest = message;
-    for (Token token : spec_of(m_pattern).messages[m_message_index]) {
+    for (Token token : spec_of(pattern_).messages[message_index_]) {
         std::expected<void, CryptoError> step;
         switch (token) {
         case Token::E: {
@@ -151,48 +151,48 @@ std::expected<std::vector<std::uint8_t>, CryptoError> HandshakeState::read_messa
             PublicKey key {};
             std::copy_n(rest.begin(), dh_length, key.begin());
             rest = rest.subspan(dh_length);
-            m_symmetric->mix_hash(key);
-            m_remote_ephemeral = key;
+            symmetric_->mix_hash(key);
+            remote_ephemeral_ = key;
             break;
         }
         case Token::S: {
-            std::size_t const length = dh_length + (m_symmetric->has_key() ? tag_length : 0);
+            std::size_t const length = dh_length + (symmetric_->has_key() ? tag_length : 0);
             if (rest.size() < length)
                 return std::unexpected(CryptoError {"handshake message too short"});
-            LUME_TRY(decrypted, m_symmetric->decrypt_and_hash(rest.first(length)));
+            LUME_TRY(decrypted, symmetric_->decrypt_and_hash(rest.first(length)));
             rest = rest.subspan(length);
             PublicKey key {};
             std::copy_n(decrypted->begin(), dh_length, key.begin());
-            m_remote_static = key;
+            remote_static_ = key;
             break;
         }
         case Token::EE:
-            step = mix_dh(m_ephemeral, m_remote_ephemeral);
+            step = mix_dh(ephemeral_, remote_ephemeral_);
             break;
         case Token::ES:
-            step = initiator ? mix_dh(m_ephemeral, m_remote_static) : mix_dh(m_static, m_remote_ephemeral);
+            step = initiator ? mix_dh(ephemeral_, remote_static_) : mix_dh(static_, remote_ephemeral_);
             break;
         case Token::SE:
-            step = initiator ? mix_dh(m_static, m_remote_ephemeral) : mix_dh(m_ephemeral, m_remote_static);
+            step = initiator ? mix_dh(static_, remote_ephemeral_) : mix_dh(ephemeral_, remote_static_);
             break;
         case Token::SS:
-            step = mix_dh(m_static, m_remote_static);
+            step = mix_dh(static_, remote_static_);
             break;
         }
         LUME_TRY_VOID(step);
     }
-    LUME_TRY(payload, m_symmetric->decrypt_and_hash(rest));
-    ++m_message_index;
-    m_failed = false;
+    LUME_TRY(payload, symmetric_->decrypt_and_hash(rest));
+    ++message_index_;
+    failed_ = false;
     return payload;
 }
 
 std::expected<TransportState, CryptoError> HandshakeState::into_transport()
 {
-    if (m_failed || !is_finished())
+    if (failed_ || !is_finished())
         return std::unexpected(CryptoError {"handshake is not finished"});
-    auto [initiator_to_responder, responder_to_initiator] = m_symmetric->split();
-    if (m_role == Role::Initiator)
+    auto [initiator_to_responder, responder_to_initiator] = symmetric_->split();
+    if (role_ == Role::Initiator)
         return TransportState {std::move(initiator_to_responder), std::move(responder_to_initiator)};
     return TransportState {std::move(responder_to_initiator), std::move(initiator_to_responder)};
 }

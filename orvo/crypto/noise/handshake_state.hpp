@@ -60,8 +60,8 @@ public:
 
     [[nodiscard]] bool is_finished() const;
     // The peer's static key, once the handshake has learnt or been given it.
-    [[nodiscard]] const std::optional<PublicKey>& remote_static() const { return m_remote_static; }
-    [[nodiscard]] const Digest& handshake_hash() const { return m_symmetric->handshake_hash(); }
+    [[nodiscard]] const std::optional<PublicKey>& remote_static() const { return remote_static_; }
+    [[nodiscard]] const Digest& handshake_hash() const { return symmetric_->handshake_hash(); }
     // The session's ciphers; only once the handshake is finished.
     [[nodiscard]] std::expected<TransportState, CryptoError> into_transport();
 
@@ -72,15 +72,15 @@ private:
         const std::optional<X25519Keypair>& local, const std::optional<PublicKey>& remote);
     [[nodiscard]] bool is_our_turn() const;
 
-    Pattern m_pattern;
-    Role m_role;
-    std::unique_ptr<SymmetricState> m_symmetric;
-    std::optional<X25519Keypair> m_static;
-    std::optional<X25519Keypair> m_ephemeral;
-    std::optional<PublicKey> m_remote_static;
-    std::optional<PublicKey> m_remote_ephemeral;
-    std::size_t m_message_index = 0;
-    bool m_failed = false;
+    Pattern pattern_;
+    Role role_;
+    std::unique_ptr<SymmetricState> symmetric_;
+    std::optional<X25519Keypair> static_;
+    std::optional<X25519Keypair> ephemeral_;
+    std::optional<PublicKey> remote_static_;
+    std::optional<PublicKey> remote_ephemeral_;
+    std::size_t message_index_ = 0;
+    bool failed_ = false;
 };
 
 } // namespace orvo::crypto::noise

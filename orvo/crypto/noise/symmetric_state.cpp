@@ -67,38 +67,38 @@ std::pair<Digest, Digest> hkdf2(
 SymmetricState::SymmetricState(std::string_view protocol_name)
 {
     if (protocol_name.size() <= hash_length) {
-        std::copy(protocol_name.begin(), protocol_name.end(), m_hash.begin());
+        std::copy(protocol_name.begin(), protocol_name.end(), hash_.begin());
     } else {
         auto const* bytes = reinterpret_cast<const std::uint8_t*>(protocol_name.data());
-        m_hash = blake2b(std::span(bytes, protocol_name.size()), {});
+        hash_ = blake2b(std::span(bytes, protocol_name.size()), {});
     }
-    m_chaining_key = m_hash;
+    chaining_key_ = hash_;
 }
 
 SymmetricState::~SymmetricState()
 {
-    sodium_memzero(m_chaining_key.data(), m_chaining_key.size());
-    sodium_memzero(m_hash.data(), m_hash.size());
+    sodium_memzero(chaining_key_.data(), chaining_key_.size());
+    sodium_memzero(hash_.data(), hash_.size());
 }
 
 void SymmetricState::mix_key(std::span<const std::uint8_t> input)
 {
-    auto [chaining_key, temp_key] = hkdf2(m_chaining_key, input);
-    m_chaining_key = chaining_key;
-    m_cipher.initialize_key(cipher_key(temp_key));
+    auto [chaining_key, temp_key] = hkdf2(chaining_key_, input);
+    chaining_key_ = chaining_key;
+    cipher_.initialize_key(cipher_key(temp_key));
     sodium_memzero(chaining_key.data(), chaining_key.size());
     sodium_memzero(temp_key.data(), temp_key.size());
 }
 
 void SymmetricState::mix_hash(std::span<const std::uint8_t> data)
 {
-    m_hash = blake2b(m_hash, data);
+    hash_ = blake2b(hash_, data);
 }
 
 std::expected<std::vector<std::uint8_t>, CryptoError> SymmetricState::encrypt_and_hash(
     std::span<const std::uint8_t> plaintext)
 {
-    auto ciphertext = m_cipher.encrypt_with_ad(m_hash, plaintext);
+    auto ciphertext = cipher_.encrypt_with_ad(hash_, plaintext);
     if (ciphertext)
         mix_hash(*ciphertext);
     return ciphertext;
@@ -107,7 +107,7 @@ std::expected<std::vector<std::uint8_t>, CryptoError> SymmetricState::encrypt_an
 std::expected<std::vector<std::uint8_t>, CryptoError> SymmetricState::decrypt_and_hash(
     std::span<const std::uint8_t> ciphertext)
 {
-    auto plaintext = m_cipher.decrypt_with_ad(m_hash, ciphertext);
+    auto plaintext = cipher_.decrypt_with_ad(hash_, ciphertext);
     if (plaintext)
         mix_hash(ciphertext);
     return plaintext;
@@ -115,7 +115,7 @@ std::expected<std::vector<std::uint8_t>, CryptoError> SymmetricState::decrypt_an
 
 std::pair<CipherState, CipherState> SymmetricState::split() const
 {
-    auto [first, second] = hkdf2(m_chaining_key, {});
+    auto [first, second] = hkdf2(chaining_key_, {});
     std::pair<CipherState, CipherState> ciphers {
         CipherState(cipher_key(first)), CipherState(cipher_key(second))};
     sodium_memzero(first.data(), first.size());

@@ -40,13 +40,13 @@ public:
     // The two transport ciphers: initiator to responder first.
     [[nodiscard]] std::pair<CipherState, CipherState> split() const;
 
-    [[nodiscard]] bool has_key() const { return m_cipher.has_key(); }
-    [[nodiscard]] const Digest& handshake_hash() const { return m_hash; }
+    [[nodiscard]] bool has_key() const { return cipher_.has_key(); }
+    [[nodiscard]] const Digest& handshake_hash() const { return hash_; }
 
 private:
-    Digest m_chaining_key {};
-    Digest m_hash {};
-    CipherState m_cipher;
+    Digest chaining_key_ {};
+    Digest hash_ {};
+    CipherState cipher_;
 };
 
 } // namespace orvo::crypto::noise

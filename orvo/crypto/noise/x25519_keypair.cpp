@@ -15,8 +15,8 @@ std::expected<X25519Keypair, CryptoError> X25519Keypair::from_private(
 {
     LUME_TRY_VOID(ensure_sodium());
     X25519Keypair pair;
-    std::copy(private_key.begin(), private_key.end(), pair.m_private.begin());
-    if (crypto_scalarmult_base(pair.m_public.data(), pair.m_private.data()) != 0)
+    std::copy(private_key.begin(), private_key.end(), pair.private_.begin());
+    if (crypto_scalarmult_base(pair.public_.data(), pair.private_.data()) != 0)
         return std::unexpected(CryptoError {"X25519 public key derivation failed"});
     return pair;
 }
@@ -32,14 +32,14 @@ std::expected<X25519Keypair, CryptoError> X25519Keypair::generate()
 
 X25519Keypair::~X25519Keypair()
 {
-    sodium_memzero(m_private.data(), m_private.size());
+    sodium_memzero(private_.data(), private_.size());
 }
 
 std::expected<std::array<std::uint8_t, dh_length>, CryptoError> X25519Keypair::dh(
     std::span<const std::uint8_t, dh_length> peer_public) const
 {
     std::array<std::uint8_t, dh_length> shared {};
-    if (crypto_scalarmult(shared.data(), m_private.data(), peer_public.data()) != 0)
+    if (crypto_scalarmult(shared.data(), private_.data(), peer_public.data()) != 0)
         return std::unexpected(CryptoError {"X25519 key agreement produced a weak shared secret"});
     return shared;
 }

@@ -24,8 +24,8 @@ public:
     X25519Keypair& operator=(const X25519Keypair& other) = default;
     ~X25519Keypair();
 
-    [[nodiscard]] const PublicKey& public_key() const { return m_public; }
-    [[nodiscard]] std::span<const std::uint8_t, dh_length> private_key() const { return m_private; }
+    [[nodiscard]] const PublicKey& public_key() const { return public_; }
+    [[nodiscard]] std::span<const std::uint8_t, dh_length> private_key() const { return private_; }
 
     // The shared secret with a peer's public key; fails for a low-order peer key.
     [[nodiscard]] std::expected<std::array<std::uint8_t, dh_length>, CryptoError> dh(
@@ -34,8 +34,8 @@ public:
 private:
     X25519Keypair() = default;
 
-    std::array<std::uint8_t, dh_length> m_private {};
-    PublicKey m_public {};
+    std::array<std::uint8_t, dh_length> private_ {};
+    PublicKey public_ {};
 };
 
 } // namespace orvo::crypto::noise

@@ -63,9 +63,9 @@ std::string last_error_line(std::string_view standard_error)
 } // namespace
 
 YtDlpBackend::YtDlpBackend(std::string version, model::ServiceEndpoints endpoints)
-    : m_version(std::move(version))
-    , m_name(fmt::format("yt-dlp {}", m_version))
-    , m_endpoints(std::move(endpoints))
+    : version_(std::move(version))
+    , name_(fmt::format("yt-dlp {}", version_))
+    , endpoints_(std::move(endpoints))
 { }
 
 std::expected<YtDlpBackend, BackendError> YtDlpBackend::probe(const model::ServiceEndpoints& endpoints)
@@ -85,7 +85,7 @@ std::expected<YtDlpBackend, BackendError> YtDlpBackend::probe(const model::Servi
 Answer<std::string> YtDlpBackend::run(
     std::span<const std::string> arguments, std::chrono::seconds timeout) const
 {
-    auto const outcome = orvo::bounded_command::run(m_program, arguments, timeout, run_output_limit);
+    auto const outcome = orvo::bounded_command::run(program_, arguments, timeout, run_output_limit);
     if (!outcome)
         return failure(fmt::format("yt-dlp failed safely: {}", outcome.error().message));
     if (stopped_by_runner(*outcome))
@@ -139,7 +139,7 @@ Answer<ytdlp::Json> YtDlpBackend::listing(
 
 std::string_view YtDlpBackend::name() const
 {
-    return m_name;
+    return name_;
 }
 
 Answer<BackendResult> YtDlpBackend::search(std::string_view query) const
@@ -147,28 +147,28 @@ Answer<BackendResult> YtDlpBackend::search(std::string_view query) const
     auto value = listing({fmt::format("ytsearch{}:{}", listing_size, query)}, search_timeout);
     if (!value)
         return std::unexpected(std::move(value.error()));
-    return BackendResult::Videos {ytdlp::entries(*value, "Search", m_endpoints)};
+    return BackendResult::Videos {ytdlp::entries(*value, "Search", endpoints_)};
 }
 
 Answer<BackendResult> YtDlpBackend::trending() const
 {
     auto value = listing(
-        {"--playlist-end", std::string(listing_size), fmt::format("{}/feed/trending", m_endpoints.site)},
+        {"--playlist-end", std::string(listing_size), fmt::format("{}/feed/trending", endpoints_.site)},
         trending_timeout);
     if (!value)
         return std::unexpected(std::move(value.error()));
-    return BackendResult::Videos {ytdlp::entries(*value, "Trending", m_endpoints)};
+    return BackendResult::Videos {ytdlp::entries(*value, "Trending", endpoints_)};
 }
 
 Answer<BackendResult> YtDlpBackend::channel(std::string_view reference) const
 {
-    auto url = ytdlp::channel_url(reference, m_endpoints);
+    auto url = ytdlp::channel_url(reference, endpoints_);
     if (!url)
         return std::unexpected(std::move(url.error()));
     auto value = listing({"--playlist-end", std::string(listing_size), std::move(*url)}, channel_timeout);
     if (!value)
         return std::unexpected(std::move(value.error()));
-    auto channel = ytdlp::channel_from_json(*value, reference, m_endpoints);
+    auto channel = ytdlp::channel_from_json(*value, reference, endpoints_);
     if (!channel)
         return std::unexpected(std::move(channel.error()));
     return BackendResult {std::move(*channel)};
@@ -176,24 +176,24 @@ Answer<BackendResult> YtDlpBackend::channel(std::string_view reference) const
 
 Answer<PlaylistContents> YtDlpBackend::playlist(std::string_view reference) const
 {
-    auto url = ytdlp::playlist_url(reference, m_endpoints);
+    auto url = ytdlp::playlist_url(reference, endpoints_);
     if (!url)
         return std::unexpected(std::move(url.error()));
     auto value = listing({"--playlist-end", std::string(listing_size), std::move(*url)}, playlist_timeout);
     if (!value)
         return std::unexpected(std::move(value.error()));
-    return ytdlp::playlist_from_json(*value, reference, m_endpoints);
+    return ytdlp::playlist_from_json(*value, reference, endpoints_);
 }
 
 Answer<BackendResult> YtDlpBackend::video(std::string_view video_id) const
 {
-    auto url = ytdlp::watch_url(video_id, m_endpoints);
+    auto url = ytdlp::watch_url(video_id, endpoints_);
     if (!url)
         return std::unexpected(std::move(url.error()));
     auto value = print_fields(std::nullopt, video_fields, *url, print_timeout);
     if (!value)
         return std::unexpected(std::move(value.error()));
-    model::Video video = ytdlp::video_from_json(*value, "Video", m_endpoints);
+    model::Video video = ytdlp::video_from_json(*value, "Video", endpoints_);
     if (video.id.empty())
         return failure(fmt::format("yt-dlp gave no video id for {}", video_id));
     return BackendResult::Video {std::move(video)};
@@ -206,7 +206,7 @@ Answer<BackendResult> YtDlpBackend::related(std::string_view) const
 
 Answer<PlaybackSource> YtDlpBackend::resolve_source(std::string_view video_id) const
 {
-    auto url = ytdlp::watch_url(video_id, m_endpoints);
+    auto url = ytdlp::watch_url(video_id, endpoints_);
     if (!url)
         return std::unexpected(std::move(url.error()));
     auto value = print_fields(stream_selector, stream_fields, *url, print_timeout);

@@ -32,7 +32,7 @@ public:
     YtDlpBackend& operator=(YtDlpBackend&&) = default;
     ~YtDlpBackend() override = default;
 
-    [[nodiscard]] const std::string& version() const { return m_version; }
+    [[nodiscard]] const std::string& version() const { return version_; }
 
     // Runs the program with `arguments` and answers its standard output, decoded as UTF-8
     // with invalid bytes replaced. A non-zero exit fails with "yt-dlp failed: {}" holding the
@@ -68,10 +68,10 @@ private:
     [[nodiscard]] Answer<ytdlp::Json> listing(
         std::vector<std::string> arguments, std::chrono::seconds timeout) const;
 
-    std::string m_program = "yt-dlp";
-    std::string m_version;
-    std::string m_name;
-    model::ServiceEndpoints m_endpoints;
+    std::string program_ = "yt-dlp";
+    std::string version_;
+    std::string name_;
+    model::ServiceEndpoints endpoints_;
 };
 
 } // namespace backend

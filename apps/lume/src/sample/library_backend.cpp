@@ -26,12 +26,12 @@ std::string_view LibraryBackend::name() const
 
 backend::Answer<backend::BackendResult> LibraryBackend::search(std::string_view query) const
 {
-    return backend::BackendResult::Videos {copies(m_library.search_videos(query))};
+    return backend::BackendResult::Videos {copies(library_.search_videos(query))};
 }
 
 backend::Answer<backend::BackendResult> LibraryBackend::video(std::string_view video_id) const
 {
-    const model::Video* const found = m_library.video(video_id);
+    const model::Video* const found = library_.video(video_id);
     if (found == nullptr)
         return std::unexpected(backend::BackendError {fmt::format("no sample video {}", video_id)});
     return backend::BackendResult::Video {*found};
@@ -39,20 +39,20 @@ backend::Answer<backend::BackendResult> LibraryBackend::video(std::string_view v
 
 backend::Answer<backend::BackendResult> LibraryBackend::channel(std::string_view reference) const
 {
-    const model::Channel* const found = m_library.channel(reference);
+    const model::Channel* const found = library_.channel(reference);
     if (found == nullptr)
         return std::unexpected(backend::BackendError {fmt::format("no sample channel {}", reference)});
-    return backend::BackendResult::Channel {*found, copies(m_library.channel_videos(reference))};
+    return backend::BackendResult::Channel {*found, copies(library_.channel_videos(reference))};
 }
 
 backend::Answer<backend::BackendResult> LibraryBackend::related(std::string_view video_id) const
 {
-    return backend::BackendResult::Videos {copies(m_library.compute_related(video_id))};
+    return backend::BackendResult::Videos {copies(library_.compute_related(video_id))};
 }
 
 backend::Answer<backend::BackendResult> LibraryBackend::trending() const
 {
-    std::vector<model::Video> videos = m_library.videos;
+    std::vector<model::Video> videos = library_.videos;
     std::ranges::stable_sort(videos, std::ranges::greater {}, &model::Video::views);
     return backend::BackendResult::Videos {std::move(videos)};
 }

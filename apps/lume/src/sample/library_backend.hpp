@@ -12,7 +12,7 @@ namespace sample {
 class LibraryBackend final : public backend::Backend {
 public:
     explicit LibraryBackend(const model::Library& library)
-        : m_library(library)
+        : library_(library)
     { }
 
     // "offline sample".
@@ -29,7 +29,7 @@ public:
     [[nodiscard]] backend::Answer<backend::BackendResult> trending() const override;
 
 private:
-    const model::Library& m_library;
+    const model::Library& library_;
 };
 
 } // namespace sample

@@ -6,7 +6,7 @@ namespace device_sync {
 
 std::string StaticKeypair::public_key_base64() const
 {
-    return encode_base64(m_keys.public_key());
+    return encode_base64(keys_.public_key());
 }
 
 std::expected<StaticKeypair, SyncError> device_keypair(std::span<const std::uint8_t> material)

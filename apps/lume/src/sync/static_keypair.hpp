@@ -14,16 +14,16 @@ namespace device_sync {
 class StaticKeypair {
 public:
     explicit StaticKeypair(orvo::crypto::noise::X25519Keypair keys)
-        : m_keys(std::move(keys))
+        : keys_(std::move(keys))
     { }
 
-    [[nodiscard]] const orvo::crypto::noise::X25519Keypair& keys() const { return m_keys; }
-    [[nodiscard]] const orvo::crypto::noise::PublicKey& public_key() const { return m_keys.public_key(); }
+    [[nodiscard]] const orvo::crypto::noise::X25519Keypair& keys() const { return keys_; }
+    [[nodiscard]] const orvo::crypto::noise::PublicKey& public_key() const { return keys_.public_key(); }
     // The device's key text everywhere: standard padded base64 of the public key.
     [[nodiscard]] std::string public_key_base64() const;
 
 private:
-    orvo::crypto::noise::X25519Keypair m_keys;
+    orvo::crypto::noise::X25519Keypair keys_;
 };
 
 // The key pair whose private key is exactly the 32 bytes of `material`.

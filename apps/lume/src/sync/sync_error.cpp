@@ -16,17 +16,17 @@ SyncError SyncError::noise(std::string_view noise_text)
 
 std::string SyncError::to_string() const
 {
-    switch (m_kind) {
+    switch (kind_) {
     case Kind::Unavailable:
-        return fmt::format("Grayjay sync unavailable: {}", m_text);
+        return fmt::format("Grayjay sync unavailable: {}", text_);
     case Kind::Pairing:
-        return fmt::format("pairing failed: {}", m_text);
+        return fmt::format("pairing failed: {}", text_);
     case Kind::Transport:
-        return fmt::format("transport error: {}", m_text);
+        return fmt::format("transport error: {}", text_);
     case Kind::DeviceKey:
-        return fmt::format("device key unavailable: {}", m_text);
+        return fmt::format("device key unavailable: {}", text_);
     case Kind::PeerStore:
-        return fmt::format("peer store error: {}", m_text);
+        return fmt::format("peer store error: {}", text_);
     case Kind::Revoked:
         return "peer was revoked on this device";
     }

@@ -34,9 +34,9 @@ public:
     // A failure of the Noise implementation: a transport error "noise: {}".
     [[nodiscard]] static SyncError noise(std::string_view noise_text);
 
-    [[nodiscard]] Kind kind() const { return m_kind; }
+    [[nodiscard]] Kind kind() const { return kind_; }
     // The carried text; empty for `Revoked`.
-    [[nodiscard]] const std::string& text() const { return m_text; }
+    [[nodiscard]] const std::string& text() const { return text_; }
     // The display text ("transport error: io: Connection refused").
     [[nodiscard]] std::string to_string() const;
 
@@ -44,12 +44,12 @@ public:
 
 private:
     SyncError(Kind kind, std::string text)
-        : m_kind(kind)
-        , m_text(std::move(text))
+        : kind_(kind)
+        , text_(std::move(text))
     { }
 
-    Kind m_kind;
-    std::string m_text;
+    Kind kind_;
+    std::string text_;
 };
 
 } // namespace device_sync

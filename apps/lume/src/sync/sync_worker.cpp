@@ -46,11 +46,11 @@ class SyncWorker {
 public:
     SyncWorker(orvo::channel::Sender<SyncEvent> events, std::filesystem::path peer_store_path, std::string local_key,
         std::unique_ptr<transport::SyncTransport> transport, std::unique_ptr<WorkerClock> clock)
-        : m_events(std::move(events))
-        , m_peer_store_path(std::move(peer_store_path))
-        , m_local_key(std::move(local_key))
-        , m_transport(std::move(transport))
-        , m_clock(std::move(clock))
+        : events_(std::move(events))
+        , peer_store_path_(std::move(peer_store_path))
+        , local_key_(std::move(local_key))
+        , transport_(std::move(transport))
+        , clock_(std::move(clock))
     { }
 
     // Loads and restores the peer store. A store that cannot be read keeps the worker waiting
@@ -61,10 +61,10 @@ public:
 private:
     void report(SyncStatusKind kind, std::string message)
     {
-        send_status(m_events, kind, std::move(message), m_local_key, m_peers);
+        send_status(events_, kind, std::move(message), local_key_, peers_);
     }
     void report_error(const SyncError& error) { report(SyncStatusKind::NeedsAttention, error.to_string()); }
-    void send_event(SyncEvent event) { static_cast<void>(m_events.send(std::move(event))); }
+    void send_event(SyncEvent event) { static_cast<void>(events_.send(std::move(event))); }
 
     // Carries out one command; false for `Shutdown`. `Sync` is handled by the caller.
     bool handle(SyncCommand& command);
@@ -84,51 +84,51 @@ private:
     std::expected<bool, SyncError> revoke(const std::string& peer_id);
     std::expected<void, SyncError> save(const std::vector<PeerRecord>& peers)
     {
-        return save_peer_store(m_peer_store_path, peers);
+        return save_peer_store(peer_store_path_, peers);
     }
 
-    orvo::channel::Sender<SyncEvent> m_events;
-    std::filesystem::path m_peer_store_path;
-    std::string m_local_key;
-    std::unique_ptr<transport::SyncTransport> m_transport;
-    std::unique_ptr<WorkerClock> m_clock;
-    std::vector<PeerRecord> m_peers;
+    orvo::channel::Sender<SyncEvent> events_;
+    std::filesystem::path peer_store_path_;
+    std::string local_key_;
+    std::unique_ptr<transport::SyncTransport> transport_;
+    std::unique_ptr<WorkerClock> clock_;
+    std::vector<PeerRecord> peers_;
     // Approved devices whose stored route the transport refused at start-up, with why. They
     // stay in the list and need the user's attention (pair again, or revoke); the others are
     // served as usual.
-    std::vector<std::pair<std::string, SyncError>> m_unrestored;
+    std::vector<std::pair<std::string, SyncError>> unrestored_;
     // Whether the application has asked for a sync; only then does silence lead to a re-sync.
-    bool m_sync_requested = false;
+    bool sync_requested_ = false;
     // Why the peer store could not be read; while set, nothing but setting it aside is done.
-    std::optional<std::string> m_store_error;
+    std::optional<std::string> store_error_;
 };
 
 void SyncWorker::start()
 {
-    auto loaded = load_peer_store(m_peer_store_path);
+    auto loaded = load_peer_store(peer_store_path_);
     if (!loaded) {
-        m_store_error = loaded.error().to_string();
+        store_error_ = loaded.error().to_string();
         report_unreadable_store();
         return;
     }
-    m_peers = std::move(*loaded);
+    peers_ = std::move(*loaded);
 
     std::optional<std::string> first_failure;
-    for (auto& peer : m_peers) {
+    for (auto& peer : peers_) {
         if (!is_approved(peer))
             continue;
-        if (auto restored = m_transport->restore_peer(peer.descriptor); !restored) {
+        if (auto restored = transport_->restore_peer(peer.descriptor); !restored) {
             peer.last_error = restored.error().to_string();
             if (!first_failure)
                 first_failure = fmt::format("Could not restore {}: {}", peer.name, *peer.last_error);
-            m_unrestored.emplace_back(peer.id, restored.error());
+            unrestored_.emplace_back(peer.id, restored.error());
         }
     }
     if (first_failure) {
         report(SyncStatusKind::NeedsAttention, std::move(*first_failure));
         return;
     }
-    const bool any_approved = std::ranges::any_of(m_peers, is_approved);
+    const bool any_approved = std::ranges::any_of(peers_, is_approved);
     report(SyncStatusKind::Ready,
         any_approved ? "Approved devices are ready to sync."
                      : "Paste a Grayjay pairing invite to add your first device.");
@@ -136,8 +136,8 @@ void SyncWorker::start()
 
 void SyncWorker::report_unreadable_store()
 {
-    SyncStatus status {fmt::format("The list of paired devices could not be read: {}", m_store_error.value_or("")),
-        {}, m_local_key, SyncStatusKind::Unavailable, m_peer_store_path.string()};
+    SyncStatus status {fmt::format("The list of paired devices could not be read: {}", store_error_.value_or("")),
+        {}, local_key_, SyncStatusKind::Unavailable, peer_store_path_.string()};
     send_event(SyncEvent {SyncEvent::Status {std::move(status)}});
 }
 
@@ -145,25 +145,25 @@ void SyncWorker::report_unreadable_store()
 // starts with no devices, as on a first start.
 void SyncWorker::set_aside_store()
 {
-    if (!m_store_error)
+    if (!store_error_)
         return;
-    auto const stamp = m_clock->unix_now_secs();
-    auto aside = m_peer_store_path;
+    auto const stamp = clock_->unix_now_secs();
+    auto aside = peer_store_path_;
     aside += fmt::format(".unreadable-{}", stamp);
     for (int attempt = 1; std::filesystem::exists(aside) && attempt < 100; ++attempt) {
-        aside = m_peer_store_path;
+        aside = peer_store_path_;
         aside += fmt::format(".unreadable-{}-{}", stamp, attempt);
     }
     std::error_code error;
-    std::filesystem::rename(m_peer_store_path, aside, error);
-    if (error && std::filesystem::exists(m_peer_store_path)) {
-        m_store_error = fmt::format("{} (setting it aside failed: {})", *m_store_error, error.message());
+    std::filesystem::rename(peer_store_path_, aside, error);
+    if (error && std::filesystem::exists(peer_store_path_)) {
+        store_error_ = fmt::format("{} (setting it aside failed: {})", *store_error_, error.message());
         report_unreadable_store();
         return;
     }
-    m_store_error.reset();
-    m_peers.clear();
-    m_unrestored.clear();
+    store_error_.reset();
+    peers_.clear();
+    unrestored_.clear();
     report(SyncStatusKind::Ready,
         fmt::format("The unreadable device list was kept as {}. Paste a Grayjay pairing invite to add your "
                     "first device.",
@@ -183,19 +183,19 @@ void SyncWorker::serve(orvo::channel::Receiver<SyncCommand>& commands)
             queued = std::move(end.next);
             continue;
         }
-        auto command = m_clock->wait_for_command(commands, resync_interval);
+        auto command = clock_->wait_for_command(commands, resync_interval);
         if (!command) {
             if (command.error() == orvo::channel::RecvTimeoutError::Disconnected)
                 return;
             // The snapshot must be the library as it is now, which only the application can
             // read: ask for one, and the `Sync` it sends runs the pass.
-            if (m_sync_requested && !m_store_error)
+            if (sync_requested_ && !store_error_)
                 send_event(SyncEvent {SyncEvent::SnapshotWanted {}});
             continue;
         }
         if (auto* sync = std::get_if<SyncCommand::Sync>(&command->value)) {
-            m_sync_requested = true;
-            if (m_store_error)
+            sync_requested_ = true;
+            if (store_error_)
                 report_unreadable_store();
             else
                 queued = std::move(sync->snapshot);
@@ -210,7 +210,7 @@ bool SyncWorker::handle(SyncCommand& command)
 {
     if (std::holds_alternative<SyncCommand::Shutdown>(command.value))
         return false;
-    if (m_store_error) {
+    if (store_error_) {
         if (std::holds_alternative<SyncCommand::SetAsideStore>(command.value))
             set_aside_store();
         else
@@ -247,7 +247,7 @@ SyncWorker::PassEnd SyncWorker::sync_pass(const SyncSnapshot& local, orvo::chann
     report(SyncStatusKind::Syncing, "Syncing approved devices…");
 
     std::vector<std::string> ids;
-    for (auto const& peer : m_peers)
+    for (auto const& peer : peers_)
         if (is_approved(peer))
             ids.push_back(peer.id);
 
@@ -257,12 +257,12 @@ SyncWorker::PassEnd SyncWorker::sync_pass(const SyncSnapshot& local, orvo::chann
     std::vector<std::future<DeviceExchange>> running;
     std::size_t failures = 0;
     for (auto const& id : ids) {
-        if (std::ranges::any_of(m_unrestored, [&](const auto& entry) { return entry.first == id; })) {
+        if (std::ranges::any_of(unrestored_, [&](const auto& entry) { return entry.first == id; })) {
             // Its last error already says why it cannot be reached.
             ++failures;
             continue;
         }
-        auto work = [this, id, &local] { return exchange_with_device(*m_transport, id, local); };
+        auto work = [this, id, &local] { return exchange_with_device(*transport_, id, local); };
         try {
             running.push_back(std::async(std::launch::async, work));
         } catch (const std::system_error&) {
@@ -293,7 +293,7 @@ SyncWorker::PassEnd SyncWorker::sync_pass(const SyncSnapshot& local, orvo::chann
     for (auto& future : running) {
         auto exchange = future.get();
         PeerRecord* peer = nullptr;
-        for (auto& record : m_peers)
+        for (auto& record : peers_)
             if (record.id == exchange.peer_id && is_approved(record))
                 peer = &record;
         // A device revoked or set pending during the pass has no say in it.
@@ -301,7 +301,7 @@ SyncWorker::PassEnd SyncWorker::sync_pass(const SyncSnapshot& local, orvo::chann
             continue;
         merge.add(exchange);
         if (exchange.synced()) {
-            peer->last_sync_at = m_clock->unix_now_secs();
+            peer->last_sync_at = clock_->unix_now_secs();
             peer->last_error.reset();
         } else {
             peer->last_error = exchange.problem();
@@ -311,7 +311,7 @@ SyncWorker::PassEnd SyncWorker::sync_pass(const SyncSnapshot& local, orvo::chann
     if (end.stop)
         return end;
 
-    auto saved = save(m_peers);
+    auto saved = save(peers_);
 
     if (!merge.merged.is_empty())
         send_event(SyncEvent {SyncEvent::Pulled {std::move(merge.merged)}});
@@ -327,20 +327,20 @@ SyncWorker::PassEnd SyncWorker::sync_pass(const SyncSnapshot& local, orvo::chann
 std::expected<void, SyncError> SyncWorker::pair(std::string_view invite)
 {
     report(SyncStatusKind::Pairing, "Waiting for approval on the other device…");
-    LUME_TRY(peer_id, m_transport->pair(invite));
+    LUME_TRY(peer_id, transport_->pair(invite));
     const std::string& id = *peer_id;
 
-    const bool refused = std::ranges::any_of(m_peers,
+    const bool refused = std::ranges::any_of(peers_,
         [&](const PeerRecord& peer) { return peer.id == id && (peer.revoked_at || peer.pending_approval); });
     if (refused) {
-        m_transport->forget_peer(id);
+        transport_->forget_peer(id);
         return std::unexpected(SyncError::revoked());
     }
-    auto route = m_transport->peer_route(id);
+    auto route = transport_->peer_route(id);
     if (!route)
         return std::unexpected(SyncError::peer_store("transport did not expose a public peer route"));
 
-    auto peers = clone_peer_records(m_peers);
+    auto peers = clone_peer_records(peers_);
     auto existing = std::ranges::find_if(peers, [&](const PeerRecord& peer) { return peer.id == id; });
     // Decided before the list changes: erasing and appending below invalidate `existing`.
     const bool known_before = existing != peers.end();
@@ -354,7 +354,7 @@ std::expected<void, SyncError> SyncWorker::pair(std::string_view invite)
         // revocation gives way when the store is full.
         const auto live = std::ranges::count_if(peers, [](const PeerRecord& peer) { return !peer.revoked_at; });
         if (static_cast<std::size_t>(live) >= max_live_peers) {
-            m_transport->forget_peer(id);
+            transport_->forget_peer(id);
             return std::unexpected(SyncError::peer_store("the approved-device limit has been reached"));
         }
         if (peers.size() >= max_live_peers) {
@@ -370,64 +370,64 @@ std::expected<void, SyncError> SyncWorker::pair(std::string_view invite)
         record.id = id;
         record.name = default_peer_name(id);
         record.descriptor = std::move(*route);
-        record.approved_at = m_clock->unix_now_secs();
+        record.approved_at = clock_->unix_now_secs();
         record.pending_approval = true;
         peers.push_back(std::move(record));
     }
     if (auto saved = save(peers); !saved) {
         // A device that is not in the list keeps no route either.
         if (!known_before)
-            m_transport->forget_peer(id);
+            transport_->forget_peer(id);
         return std::unexpected(saved.error());
     }
-    m_peers = std::move(peers);
-    std::erase_if(m_unrestored, [&](const auto& entry) { return entry.first == id; });
+    peers_ = std::move(peers);
+    std::erase_if(unrestored_, [&](const auto& entry) { return entry.first == id; });
     report(SyncStatusKind::Ready, "Device authenticated. Review its fingerprint and approve access.");
     return {};
 }
 
 std::expected<bool, SyncError> SyncWorker::approve(const std::string& peer_id)
 {
-    auto peers = clone_peer_records(m_peers);
+    auto peers = clone_peer_records(peers_);
     auto record = std::ranges::find_if(
         peers, [&](const PeerRecord& peer) { return peer.id == peer_id && !peer.revoked_at; });
     if (record == peers.end())
         return false;
     record->pending_approval = false;
-    record->approved_at = m_clock->unix_now_secs();
+    record->approved_at = clock_->unix_now_secs();
     if (auto saved = save(peers); !saved)
         return std::unexpected(saved.error());
-    if (auto restored = m_transport->restore_peer(record->descriptor); !restored)
+    if (auto restored = transport_->restore_peer(record->descriptor); !restored)
         return std::unexpected(restored.error());
-    m_peers = std::move(peers);
-    std::erase_if(m_unrestored, [&](const auto& entry) { return entry.first == peer_id; });
+    peers_ = std::move(peers);
+    std::erase_if(unrestored_, [&](const auto& entry) { return entry.first == peer_id; });
     report(SyncStatusKind::Ready, "Device approved. Sync is ready.");
     return true;
 }
 
 std::expected<bool, SyncError> SyncWorker::decline(const std::string& peer_id)
 {
-    auto peers = clone_peer_records(m_peers);
+    auto peers = clone_peer_records(peers_);
     const auto removed = std::erase_if(peers,
         [&](const PeerRecord& peer) { return peer.id == peer_id && peer.pending_approval && !peer.revoked_at; });
     if (removed == 0)
         return false;
     if (auto saved = save(peers); !saved)
         return std::unexpected(saved.error());
-    m_peers = std::move(peers);
-    std::erase_if(m_unrestored, [&](const auto& entry) { return entry.first == peer_id; });
-    m_transport->forget_peer(peer_id);
+    peers_ = std::move(peers);
+    std::erase_if(unrestored_, [&](const auto& entry) { return entry.first == peer_id; });
+    transport_->forget_peer(peer_id);
     report(SyncStatusKind::Ready, "Device declined. It was not given access.");
     return true;
 }
 
 std::expected<bool, SyncError> SyncWorker::revoke(const std::string& peer_id)
 {
-    auto peers = clone_peer_records(m_peers);
+    auto peers = clone_peer_records(peers_);
     auto record = std::ranges::find_if(peers, [&](const PeerRecord& peer) { return peer.id == peer_id; });
     if (record == peers.end())
         return false;
-    record->revoked_at = m_clock->unix_now_secs();
+    record->revoked_at = clock_->unix_now_secs();
     record->last_error.reset();
     // A store written by hand may list a key twice; no copy of a revoked key may keep syncing.
     const auto kept = record - peers.begin();
@@ -436,9 +436,9 @@ std::expected<bool, SyncError> SyncWorker::revoke(const std::string& peer_id)
             peers.erase(peers.begin() + static_cast<std::ptrdiff_t>(index));
     if (auto saved = save(peers); !saved)
         return std::unexpected(saved.error());
-    m_peers = std::move(peers);
-    std::erase_if(m_unrestored, [&](const auto& entry) { return entry.first == peer_id; });
-    m_transport->forget_peer(peer_id);
+    peers_ = std::move(peers);
+    std::erase_if(unrestored_, [&](const auto& entry) { return entry.first == peer_id; });
+    transport_->forget_peer(peer_id);
     report(SyncStatusKind::Ready, "Device revoked. Its key can no longer sync.");
     return true;
 }

@@ -63,9 +63,9 @@ void collect(const ReceivedData& data, PullResult& result)
 } // namespace
 
 GrayjayTransport::GrayjayTransport(StaticKeypair keys, std::string device_name, TransportTimeouts timeouts)
-    : m_keys(std::move(keys))
-    , m_device_name(std::move(device_name))
-    , m_timeouts(timeouts)
+    : keys_(std::move(keys))
+    , device_name_(std::move(device_name))
+    , timeouts_(timeouts)
 { }
 
 std::expected<std::string, SyncError> GrayjayTransport::pair(std::string_view invite)
@@ -103,7 +103,7 @@ std::expected<void, SyncError> GrayjayTransport::push_subscriptions(
 
     std::string const package
         = SyncSubscriptionsPackage::for_snapshot(local, unix_now_secs()).serialize();
-    connection->set_deadline(Clock::now() + m_timeouts.io);
+    connection->set_deadline(Clock::now() + timeouts_.io);
     if (auto sent = connection->send_data(DataSubOpcode::Subscriptions, bytes_of(package)); !sent)
         return std::unexpected(std::move(sent.error()));
     // Closing with unread bytes from the device would reset the connection and could destroy
@@ -121,8 +121,8 @@ std::expected<PullResult, SyncError> GrayjayTransport::pull(std::string_view pee
     if (!connection)
         return std::unexpected(std::move(connection.error()));
 
-    std::string const state = StateExchange {m_keys.public_key_base64()}.serialize();
-    Deadline const window_end = Clock::now() + m_timeouts.pull_window;
+    std::string const state = StateExchange {keys_.public_key_base64()}.serialize();
+    Deadline const window_end = Clock::now() + timeouts_.pull_window;
     connection->set_deadline(window_end);
     if (auto sent = connection->send_data(DataSubOpcode::StateExchange, bytes_of(state)); !sent)
         return std::unexpected(std::move(sent.error()));
@@ -161,16 +161,16 @@ std::expected<void, SyncError> GrayjayTransport::restore_peer(const PeerDescript
 
 void GrayjayTransport::forget_peer(std::string_view peer_id)
 {
-    std::lock_guard lock(*m_routes_mutex);
-    if (auto found = m_routes.find(peer_id); found != m_routes.end())
-        m_routes.erase(found);
+    std::lock_guard lock(*routes_mutex_);
+    if (auto found = routes_.find(peer_id); found != routes_.end())
+        routes_.erase(found);
 }
 
 std::optional<PeerDescriptor> GrayjayTransport::peer_route(std::string_view peer_id) const
 {
-    std::lock_guard lock(*m_routes_mutex);
-    auto found = m_routes.find(peer_id);
-    if (found == m_routes.end())
+    std::lock_guard lock(*routes_mutex_);
+    auto found = routes_.find(peer_id);
+    if (found == routes_.end())
         return std::nullopt;
     auto const& info = found->second;
     return PeerDescriptor {info.public_key, info.addresses, info.port};
@@ -183,15 +183,15 @@ void GrayjayTransport::remember_peer(SyncDeviceInfo info)
         info.pairing_code.reset();
     }
     std::string key = info.public_key;
-    std::lock_guard lock(*m_routes_mutex);
-    m_routes.insert_or_assign(std::move(key), std::move(info));
+    std::lock_guard lock(*routes_mutex_);
+    routes_.insert_or_assign(std::move(key), std::move(info));
 }
 
 std::expected<SyncDeviceInfo, SyncError> GrayjayTransport::route(std::string_view peer_id) const
 {
-    std::lock_guard lock(*m_routes_mutex);
-    auto found = m_routes.find(peer_id);
-    if (found == m_routes.end())
+    std::lock_guard lock(*routes_mutex_);
+    auto found = routes_.find(peer_id);
+    if (found == routes_.end())
         return std::unexpected(SyncError::pairing(fmt::format("unknown peer {}", peer_id)));
     return found->second;
 }

@@ -43,20 +43,20 @@ public:
     // never keep a pairing code.
     void remember_peer(SyncDeviceInfo info);
 
-    [[nodiscard]] const StaticKeypair& keys() const { return m_keys; }
-    [[nodiscard]] const std::string& device_name() const { return m_device_name; }
-    [[nodiscard]] const TransportTimeouts& timeouts() const { return m_timeouts; }
+    [[nodiscard]] const StaticKeypair& keys() const { return keys_; }
+    [[nodiscard]] const std::string& device_name() const { return device_name_; }
+    [[nodiscard]] const TransportTimeouts& timeouts() const { return timeouts_; }
 
 private:
     // A copy of the route, so that a pull on one thread is not disturbed by a command that
     // changes the table on another.
     [[nodiscard]] std::expected<SyncDeviceInfo, SyncError> route(std::string_view peer_id) const;
 
-    StaticKeypair m_keys;
-    std::string m_device_name;
-    TransportTimeouts m_timeouts;
-    std::unique_ptr<std::mutex> m_routes_mutex = std::make_unique<std::mutex>();
-    std::map<std::string, SyncDeviceInfo, std::less<>> m_routes; // by peer id, under the mutex
+    StaticKeypair keys_;
+    std::string device_name_;
+    TransportTimeouts timeouts_;
+    std::unique_ptr<std::mutex> routes_mutex_ = std::make_unique<std::mutex>();
+    std::map<std::string, SyncDeviceInfo, std::less<>> routes_; // by peer id, under the mutex
 };
 
 } // namespace device_sync::transport

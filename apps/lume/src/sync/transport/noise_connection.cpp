@@ -23,10 +23,10 @@ constexpr int gzip_level = 6;
 
 NoiseConnection::NoiseConnection(TcpSocket socket, orvo::crypto::noise::TransportState session,
     std::string peer_key, std::string device_name)
-    : m_socket(std::move(socket))
-    , m_session(std::move(session))
-    , m_peer_key(std::move(peer_key))
-    , m_device_name(std::move(device_name))
+    : socket_(std::move(socket))
+    , session_(std::move(session))
+    , peer_key_(std::move(peer_key))
+    , device_name_(std::move(device_name))
 { }
 
 std::expected<void, SyncError> NoiseConnection::send_authorized()
@@ -34,7 +34,7 @@ std::expected<void, SyncError> NoiseConnection::send_authorized()
     auto session_id = orvo::crypto::uuid_v4();
     if (!session_id)
         return std::unexpected(SyncError::transport(session_id.error().message));
-    std::string_view const name = std::string_view(m_device_name).substr(0, 255);
+    std::string_view const name = std::string_view(device_name_).substr(0, 255);
     std::vector<std::uint8_t> payload;
     payload.push_back(static_cast<std::uint8_t>(session_id->size()));
     payload.insert(payload.end(), session_id->begin(), session_id->end());
@@ -70,7 +70,7 @@ std::expected<void, SyncError> NoiseConnection::send(std::uint8_t opcode, std::u
     if (payload.size() <= max_packet_payload)
         return write_packet(encode_packet(opcode, sub_opcode, flag, payload));
 
-    std::uint32_t const stream_id = m_next_stream_id++;
+    std::uint32_t const stream_id = next_stream_id_++;
     auto const total = static_cast<std::uint32_t>(payload.size());
     auto const segment_opcode = static_cast<std::uint8_t>(PacketOpcode::StreamSegment);
     std::vector<std::uint8_t> segment;
@@ -108,7 +108,7 @@ std::expected<void, SyncError> NoiseConnection::send(std::uint8_t opcode, std::u
 
 std::expected<void, SyncError> NoiseConnection::write_packet(std::span<const std::uint8_t> packet)
 {
-    auto ciphertext = m_session.send.encrypt_with_ad({}, packet);
+    auto ciphertext = session_.send.encrypt_with_ad({}, packet);
     if (!ciphertext)
         return std::unexpected(SyncError::noise(ciphertext.error().message));
     if (ciphertext->size() > packet.size() + orvo::crypto::noise::tag_length
@@ -118,16 +118,16 @@ std::expected<void, SyncError> NoiseConnection::write_packet(std::span<const std
     frame.reserve(4 + ciphertext->size());
     append_u32(frame, static_cast<std::uint32_t>(ciphertext->size()));
     frame.insert(frame.end(), ciphertext->begin(), ciphertext->end());
-    return m_socket.write_all(frame);
+    return socket_.write_all(frame);
 }
 
 std::expected<Packet, SyncError> NoiseConnection::read_packet()
 {
-    std::uint64_t const before = m_socket.bytes_read();
+    std::uint64_t const before = socket_.bytes_read();
     auto stalled = [&] {
-        m_stalled_mid_message = timed_out() && (m_socket.bytes_read() != before || m_streams.open_streams() > 0);
+        stalled_mid_message_ = timed_out() && (socket_.bytes_read() != before || streams_.open_streams() > 0);
     };
-    auto length_word = m_socket.read_exact(4);
+    auto length_word = socket_.read_exact(4);
     if (!length_word) {
         stalled();
         return std::unexpected(std::move(length_word.error()));
@@ -135,12 +135,12 @@ std::expected<Packet, SyncError> NoiseConnection::read_packet()
     std::uint32_t const length = read_u32(std::span<const std::uint8_t, 4>(length_word->data(), 4));
     if (length > max_frame_length)
         return std::unexpected(SyncError::transport(fmt::format("frame too large: {}", length)));
-    auto ciphertext = m_socket.read_exact(length);
+    auto ciphertext = socket_.read_exact(length);
     if (!ciphertext) {
         stalled();
         return std::unexpected(std::move(ciphertext.error()));
     }
-    auto plaintext = m_session.receive.decrypt_with_ad({}, *ciphertext);
+    auto plaintext = session_.receive.decrypt_with_ad({}, *ciphertext);
     if (!plaintext)
         return std::unexpected(SyncError::noise(plaintext.error().message));
     auto packet = parse_packet(*plaintext);
@@ -184,7 +184,7 @@ std::expected<ReceivedMessage, SyncError> NoiseConnection::read_message()
                 return ReceivedRefused {};
             break;
         case static_cast<std::uint8_t>(PacketOpcode::StreamSegment): {
-            LUME_TRY(completed, m_streams.accept(packet->sub_opcode, packet->payload));
+            LUME_TRY(completed, streams_.accept(packet->sub_opcode, packet->payload));
             if (!*completed)
                 break;
             // A completed stream is handled like a data packet; anything else it carried is dropped.

@@ -29,21 +29,21 @@ public:
     ~NoiseConnection() = default;
 
     // The standard base64 text of the key the handshake authenticated; the peer's id.
-    [[nodiscard]] const std::string& peer_key() const { return m_peer_key; }
+    [[nodiscard]] const std::string& peer_key() const { return peer_key_; }
 
     // The moment by which the current step must be done; every later read and write honours it.
-    void set_deadline(Deadline deadline) { m_socket.set_deadline(deadline); }
+    void set_deadline(Deadline deadline) { socket_.set_deadline(deadline); }
     // After a failed read: whether the peer simply hung up, as opposed to a broken frame, a
     // failed decryption, a protocol fault or the deadline.
-    [[nodiscard]] bool peer_closed() const { return m_socket.last_stop() == IoStop::PeerClosed; }
+    [[nodiscard]] bool peer_closed() const { return socket_.last_stop() == IoStop::PeerClosed; }
     // After a failed read or write: whether it stopped because the deadline passed.
-    [[nodiscard]] bool timed_out() const { return m_socket.last_stop() == IoStop::DeadlinePassed; }
+    [[nodiscard]] bool timed_out() const { return socket_.last_stop() == IoStop::DeadlinePassed; }
     // After a read that timed out: whether the device was in the middle of sending something (a
     // frame begun but not finished, or a stream left open), as opposed to being quiet.
-    [[nodiscard]] bool stalled_mid_message() const { return m_stalled_mid_message; }
+    [[nodiscard]] bool stalled_mid_message() const { return stalled_mid_message_; }
     // Ends the sending side and waits, until the peer closes or the deadline passes, so that
     // everything sent reaches the peer before the socket is closed.
-    void finish_sending() { m_socket.finish_sending(); }
+    void finish_sending() { socket_.finish_sending(); }
 
     // Announces this device (a fresh session id and the device name).
     [[nodiscard]] std::expected<void, SyncError> send_authorized();
@@ -61,13 +61,13 @@ public:
 private:
     [[nodiscard]] std::expected<Packet, SyncError> read_packet();
 
-    TcpSocket m_socket;
-    orvo::crypto::noise::TransportState m_session;
-    std::string m_peer_key;
-    std::string m_device_name;
-    StreamAssembler m_streams;
-    std::uint32_t m_next_stream_id = 0;
-    bool m_stalled_mid_message = false;
+    TcpSocket socket_;
+    orvo::crypto::noise::TransportState session_;
+    std::string peer_key_;
+    std::string device_name_;
+    StreamAssembler streams_;
+    std::uint32_t next_stream_id_ = 0;
+    bool stalled_mid_message_ = false;
 };
 
 } // namespace device_sync::transport

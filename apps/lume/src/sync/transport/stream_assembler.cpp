@@ -17,8 +17,8 @@ std::expected<std::optional<Packet>, SyncError> StreamAssembler::accept(
         if (header->rest.size() < 3)
             return fail("stream segment too short");
         std::size_t const first_part = header->rest.size() - 3;
-        if (header->word > payload_bound || first_part > header->word || m_streams.size() >= max_open_streams
-            || m_streams.contains(header->stream_id))
+        if (header->word > payload_bound || first_part > header->word || streams_.size() >= max_open_streams
+            || streams_.contains(header->stream_id))
             return fail("stream declaration exceeds resource bounds");
         Assembly stream;
         stream.total = header->word;
@@ -27,12 +27,12 @@ std::expected<std::optional<Packet>, SyncError> StreamAssembler::accept(
         stream.flag = header->rest[2];
         // Memory grows with what arrives, not with what a declaration promises.
         stream.bytes.assign(header->rest.begin() + 3, header->rest.end());
-        m_streams.emplace(header->stream_id, std::move(stream));
+        streams_.emplace(header->stream_id, std::move(stream));
         return std::nullopt;
     }
     case Segment::Data: {
-        auto found = m_streams.find(header->stream_id);
-        if (found == m_streams.end())
+        auto found = streams_.find(header->stream_id);
+        if (found == streams_.end())
             return fail("stream data for unknown id");
         auto& stream = found->second;
         if (header->word != stream.bytes.size())
@@ -43,11 +43,11 @@ std::expected<std::optional<Packet>, SyncError> StreamAssembler::accept(
         return std::nullopt;
     }
     case Segment::End: {
-        auto found = m_streams.find(header->stream_id);
-        if (found == m_streams.end())
+        auto found = streams_.find(header->stream_id);
+        if (found == streams_.end())
             return fail("stream end for unknown id");
         Assembly stream = std::move(found->second);
-        m_streams.erase(found);
+        streams_.erase(found);
         if (header->word != stream.bytes.size())
             return fail("stream offset mismatch at end");
         if (header->rest.size() > stream.total - stream.bytes.size())

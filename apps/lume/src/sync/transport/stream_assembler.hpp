@@ -31,7 +31,7 @@ public:
     [[nodiscard]] std::expected<std::optional<Packet>, SyncError> accept(
         std::uint8_t sub_opcode, std::span<const std::uint8_t> payload);
 
-    [[nodiscard]] std::size_t open_streams() const { return m_streams.size(); }
+    [[nodiscard]] std::size_t open_streams() const { return streams_.size(); }
 
 private:
     struct Assembly {
@@ -42,7 +42,7 @@ private:
         std::uint8_t flag = 0;
     };
 
-    std::map<std::uint32_t, Assembly> m_streams;
+    std::map<std::uint32_t, Assembly> streams_;
 };
 
 } // namespace device_sync::transport

@@ -237,15 +237,15 @@ std::expected<void, SyncError> write_all(int socket, std::span<const std::uint8_
 
 TcpSocket::~TcpSocket()
 {
-    if (m_fd)
-        ::shutdown(m_fd.get(), SHUT_RDWR);
+    if (fd_)
+        ::shutdown(fd_.get(), SHUT_RDWR);
 }
 
 std::expected<std::vector<std::uint8_t>, SyncError> TcpSocket::read_exact(std::size_t count)
 {
     std::vector<std::uint8_t> out(count);
-    if (auto read = read_into(m_fd.get(), out, m_deadline, &m_bytes_read); !read) {
-        m_last_stop = read.error().stop;
+    if (auto read = read_into(fd_.get(), out, deadline_, &bytes_read_); !read) {
+        last_stop_ = read.error().stop;
         return std::unexpected(std::move(read.error().error));
     }
     return out;
@@ -253,8 +253,8 @@ std::expected<std::vector<std::uint8_t>, SyncError> TcpSocket::read_exact(std::s
 
 std::expected<void, SyncError> TcpSocket::write_all(std::span<const std::uint8_t> bytes)
 {
-    if (auto written = write_from(m_fd.get(), bytes, m_deadline); !written) {
-        m_last_stop = written.error().stop;
+    if (auto written = write_from(fd_.get(), bytes, deadline_); !written) {
+        last_stop_ = written.error().stop;
         return std::unexpected(std::move(written.error().error));
     }
     return {};
@@ -262,14 +262,14 @@ std::expected<void, SyncError> TcpSocket::write_all(std::span<const std::uint8_t
 
 void TcpSocket::finish_sending()
 {
-    if (::shutdown(m_fd.get(), SHUT_WR) != 0)
+    if (::shutdown(fd_.get(), SHUT_WR) != 0)
         return;
     std::array<std::uint8_t, 4096> sink {};
-    int const flags = m_deadline == no_deadline ? 0 : MSG_DONTWAIT;
+    int const flags = deadline_ == no_deadline ? 0 : MSG_DONTWAIT;
     while (true) {
-        if (m_deadline != no_deadline && !wait_ready(m_fd.get(), POLLIN, m_deadline))
+        if (deadline_ != no_deadline && !wait_ready(fd_.get(), POLLIN, deadline_))
             return;
-        ssize_t const got = ::recv(m_fd.get(), sink.data(), sink.size(), flags);
+        ssize_t const got = ::recv(fd_.get(), sink.data(), sink.size(), flags);
         if (got > 0)
             continue;
         if (got < 0 && (errno == EINTR || (flags != 0 && (errno == EAGAIN || errno == EWOULDBLOCK))))

@@ -46,23 +46,23 @@ enum class IoStop : std::uint8_t {
 class TcpSocket {
 public:
     explicit TcpSocket(orvo::runtime::UniqueFd fd)
-        : m_fd(std::move(fd))
+        : fd_(std::move(fd))
     { }
     TcpSocket(TcpSocket&&) noexcept = default;
     TcpSocket& operator=(TcpSocket&&) noexcept = default;
     ~TcpSocket();
 
-    [[nodiscard]] int fd() const { return m_fd.get(); }
-    void set_deadline(Deadline deadline) { m_deadline = deadline; }
-    [[nodiscard]] Deadline deadline() const { return m_deadline; }
-    [[nodiscard]] bool deadline_passed() const { return Clock::now() >= m_deadline; }
+    [[nodiscard]] int fd() const { return fd_.get(); }
+    void set_deadline(Deadline deadline) { deadline_ = deadline; }
+    [[nodiscard]] Deadline deadline() const { return deadline_; }
+    [[nodiscard]] bool deadline_passed() const { return Clock::now() >= deadline_; }
 
     [[nodiscard]] std::expected<std::vector<std::uint8_t>, SyncError> read_exact(std::size_t count);
     [[nodiscard]] std::expected<void, SyncError> write_all(std::span<const std::uint8_t> bytes);
     // Why the last read or write failed; meaningful only after a failure.
-    [[nodiscard]] IoStop last_stop() const { return m_last_stop; }
+    [[nodiscard]] IoStop last_stop() const { return last_stop_; }
     // Every byte received so far, those of reads that stopped short included.
-    [[nodiscard]] std::uint64_t bytes_read() const { return m_bytes_read; }
+    [[nodiscard]] std::uint64_t bytes_read() const { return bytes_read_; }
 
     // Ends the sending side and then reads and discards until the peer closes or the deadline
     // passes, so that closing cannot reset the connection while the peer still reads what was
@@ -70,10 +70,10 @@ public:
     void finish_sending();
 
 private:
-    orvo::runtime::UniqueFd m_fd;
-    Deadline m_deadline = no_deadline;
-    IoStop m_last_stop = IoStop::Failed;
-    std::uint64_t m_bytes_read = 0;
+    orvo::runtime::UniqueFd fd_;
+    Deadline deadline_ = no_deadline;
+    IoStop last_stop_ = IoStop::Failed;
+    std::uint64_t bytes_read_ = 0;
 };
 
 } // namespace device_sync::transport
