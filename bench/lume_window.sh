@@ -17,26 +17,20 @@
 # the sample catalogue and for the live application once its fetch worker exists (a
 # stand-in yt-dlp answers with recorded JSON).
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/private_xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/window_test.sh"
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
 runs=${2:-10}
 lume=$build/lume
 [ -x "$lume" ] || { echo "no program at $lume" >&2; exit 1; }
-for tool in Xvfb xdotool python3; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
-done
+require_tools Xvfb xdotool python3
 
 work=$(mktemp -d)
 xvfb_pid=
 app_pid=
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+stop_at_exit app_pid xvfb_pid
+at_exit() { rm -rf "$work"; }
 
 start_private_xvfb 1280x900 "$work/xvfb.log" || exit 1
 

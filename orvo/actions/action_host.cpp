@@ -4,12 +4,12 @@
 #include "orvo/actions/typed_dispatch.hpp"
 #include "orvo/runtime/atomic_file.hpp"
 #include "orvo/runtime/read_file.hpp"
+#include "orvo/runtime/wall_clock.hpp"
 #include "orvo/runtime/xdg_paths.hpp"
 
 #include <fmt/format.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -163,9 +163,7 @@ ActionHost::~ActionHost() = default;
 
 std::expected<fs::path, std::string> ActionHost::rename_aside(const fs::path& path)
 {
-    auto const seconds = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::system_clock::now().time_since_epoch())
-                             .count();
+    auto const seconds = orvo::runtime::unix_seconds_now();
     for (int attempt = 0; attempt < 100; ++attempt) {
         auto aside = path;
         aside += attempt == 0 ? fmt::format(".unreadable-{}", seconds)

@@ -1,16 +1,11 @@
 #include "orvo/actions/executor.hpp"
 
-#include <chrono>
+#include "orvo/runtime/wall_clock.hpp"
+
 #include <optional>
 
 namespace orvo::actions::executor {
 namespace {
-
-std::int64_t now_ms()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 std::expected<void, ActionError> run(orvo::automerge::Document& document, const DocumentOperation& operation,
     const EncodedAction& encoded, Transport& transport, std::span<const std::uint8_t> actor,
@@ -28,7 +23,7 @@ std::expected<void, ActionError> run(orvo::automerge::Document& document, const 
         transaction.rollback();
         return std::unexpected(std::move(applied.error()));
     }
-    transaction.commit(std::move(message), now_ms());
+    transaction.commit(std::move(message), orvo::runtime::unix_milliseconds_now());
     auto const heads = document.heads();
     transport.replicate(encoded, heads);
     return {};

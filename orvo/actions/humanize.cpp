@@ -1,5 +1,7 @@
 #include "orvo/actions/humanize.hpp"
 
+#include "orvo/base/text.hpp"
+
 #include <vector>
 
 namespace orvo::actions {
@@ -20,10 +22,6 @@ bool is_digit(char c)
 bool is_separator(char c)
 {
     return c == '_' || c == '-' || c == '.' || c == ' ';
-}
-char to_lower(char c)
-{
-    return is_upper(c) ? static_cast<char>(c - 'A' + 'a') : c;
 }
 char to_upper(char c)
 {
@@ -72,7 +70,7 @@ std::string humanize_identifier(std::string_view identifier)
             if (label.empty() && i == 0)
                 label += to_upper(c);
             else
-                label += acronym ? c : to_lower(c);
+                label += acronym ? c : orvo::text::ascii_lower(c);
         }
     }
     return label;

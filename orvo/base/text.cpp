@@ -4,6 +4,8 @@
 
 #include <glib.h>
 
+#include <algorithm>
+
 namespace orvo::text {
 
 bool is_whitespace(char32_t c)
@@ -60,6 +62,42 @@ std::string_view trim(std::string_view text)
     return trim_end(trim_start(text));
 }
 
+std::string_view trim(std::string_view text, std::string_view characters)
+{
+    auto const first = text.find_first_not_of(characters);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(characters) - first + 1);
+}
+
+std::string ascii_lower(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = ascii_lower(c);
+    return out;
+}
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        return ascii_lower(x) == ascii_lower(y);
+    });
+}
+
+bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && equals_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
+}
+
+bool remove_prefix_ignoring_ascii_case(std::string_view& text, std::string_view prefix)
+{
+    if (!starts_with_ignoring_ascii_case(text, prefix))
+        return false;
+    text.remove_prefix(prefix.size());
+    return true;
+}
+
 std::string to_lower(std::string_view text)
 {
     std::string out;
@@ -94,8 +132,7 @@ bool has_control_character(std::string_view text)
     while (pos < text.size()) {
         utf8::Decoded const step = utf8::decode(text, pos);
         pos += step.length;
-        char32_t const c = step.code_point;
-        if (step.valid && (c < 0x20U || (c >= 0x7FU && c <= 0x9FU)))
+        if (step.valid && is_control_character(step.code_point))
             return true;
     }
     return false;

@@ -1,5 +1,6 @@
 #include "orvo/runtime/runtime_identity.hpp"
 
+#include "orvo/base/text.hpp"
 #include "orvo/crypto/sha256.hpp"
 
 #include <fmt/format.h>
@@ -36,17 +37,6 @@ std::optional<std::string> read_bounded(const std::filesystem::path& path)
     return text;
 }
 
-std::string trimmed(std::string text)
-{
-    const auto is_space = [](unsigned char c) { return std::isspace(c) != 0; };
-    while (!text.empty() && is_space(static_cast<unsigned char>(text.back()))) {
-        text.pop_back();
-    }
-    const auto first = std::find_if_not(text.begin(), text.end(), is_space);
-    text.erase(text.begin(), first);
-    return text;
-}
-
 bool is_machine_id(std::string_view text)
 {
     return text.size() == 32
@@ -72,15 +62,14 @@ std::expected<HostIdentity, IdentityError> load(const IdentitySources& sources)
         if (!text) {
             continue;
         }
-        std::string machine_id = trimmed(std::move(*text));
+        std::string_view const machine_id = orvo::text::trim(*text, orvo::text::ascii_whitespace);
         if (!is_machine_id(machine_id)) {
             // An empty file is how an image leaves the id to be generated at boot;
             // a later source may still hold the real one.
             continue;
         }
-        std::transform(machine_id.begin(), machine_id.end(), machine_id.begin(),
-            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        const std::string material = fmt::format("{}\n{}\n{}", kDomain, machine_id, sources.uid);
+        const std::string material
+            = fmt::format("{}\n{}\n{}", kDomain, orvo::text::ascii_lower(machine_id), sources.uid);
         return HostIdentity {crypto::sha256(material), sources.uid};
     }
     return std::unexpected(IdentityError {"no readable machine id"});

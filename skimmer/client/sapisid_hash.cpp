@@ -1,5 +1,7 @@
 #include "skimmer/client/sapisid_hash.hpp"
 
+#include "orvo/base/text.hpp"
+
 #include <fmt/format.h>
 #include <openssl/sha.h>
 
@@ -8,22 +10,12 @@
 namespace skimmer::client {
 namespace {
 
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && text.front() == ' ') {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && text.back() == ' ') {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 std::optional<std::string_view> cookie_value(std::string_view cookie, std::string_view name)
 {
     while (!cookie.empty()) {
         const auto end = cookie.find(';');
-        const std::string_view pair = trim(cookie.substr(0, end));
+        // Pairs are separated by "; ": only spaces surround them.
+        const std::string_view pair = orvo::text::trim(cookie.substr(0, end), " ");
         if (const auto equals = pair.find('='); equals != std::string_view::npos && pair.substr(0, equals) == name) {
             const std::string_view value = pair.substr(equals + 1);
             if (!value.empty()) {

@@ -1,5 +1,7 @@
 #include "skimmer/model/count_text.hpp"
 
+#include "orvo/base/text.hpp"
+
 #include <array>
 #include <charconv>
 #include <limits>
@@ -11,31 +13,6 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-bool equals_ascii_nocase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-        if (x != b[i]) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // A unit word after a count: letters only, at most one word.
 bool is_unit_word(std::string_view word)
@@ -64,10 +41,10 @@ std::optional<std::uint64_t> checked_mul_add(std::uint64_t value, std::uint64_t 
 
 std::optional<std::uint64_t> parse_count(std::string_view text)
 {
-    text = trim(text);
-    if (text.size() >= 3 && equals_ascii_nocase(text.substr(0, 3), "no ")) {
-        return is_unit_word(trim(text.substr(3))) && !trim(text.substr(3)).empty() ? std::optional<std::uint64_t> {0}
-                                                                                     : std::nullopt;
+    text = orvo::text::trim(text, orvo::text::ascii_whitespace);
+    if (orvo::text::starts_with_ignoring_ascii_case(text, "no ")) {
+        const std::string_view unit = orvo::text::trim(text.substr(3), orvo::text::ascii_whitespace);
+        return is_unit_word(unit) && !unit.empty() ? std::optional<std::uint64_t> {0} : std::nullopt;
     }
     std::size_t pos = 0;
     std::uint64_t whole = 0;
@@ -139,7 +116,7 @@ std::optional<std::uint64_t> parse_count(std::string_view text)
         if (rest.front() != ' ') {
             return std::nullopt;
         }
-        rest = trim(rest);
+        rest = orvo::text::trim(rest, orvo::text::ascii_whitespace);
         if (rest.empty() || !is_unit_word(rest)) {
             return std::nullopt;
         }
@@ -150,7 +127,7 @@ std::optional<std::uint64_t> parse_count(std::string_view text)
 
 std::optional<std::uint32_t> parse_duration(std::string_view text)
 {
-    text = trim(text);
+    text = orvo::text::trim(text, orvo::text::ascii_whitespace);
     std::array<std::uint32_t, 3> parts {};
     std::size_t count = 0;
     while (true) {
@@ -192,7 +169,7 @@ std::optional<std::uint32_t> parse_duration(std::string_view text)
 
 std::optional<TimeAgo> parse_time_ago(std::string_view text)
 {
-    text = trim(text);
+    text = orvo::text::trim(text, orvo::text::ascii_whitespace);
     for (std::string_view prefix : {std::string_view("Streamed "), std::string_view("Premiered ")}) {
         if (text.starts_with(prefix)) {
             text.remove_prefix(prefix.size());

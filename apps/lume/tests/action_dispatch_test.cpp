@@ -1,8 +1,9 @@
 #include "actions/dispatch.hpp"
 #include "actions/lume_action_operation.hpp"
 #include "actions/read_library_document.hpp"
-#include "document_test_support.hpp"
 #include "orvo/actions/action_host.hpp"
+#include "orvo/actions/tests/document_support.hpp"
+#include "orvo/runtime/tests/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ TEST(LumeActionDispatch, DecodeErrorsNameTheType)
 
 TEST(LumeActionDispatch, HostRestartSeesTheSameLibrary)
 {
-    lume_testing::TempFolder const data;
+    orvo::testing::TempFolder const data;
     auto dispatch = [](ActionHost& host, const LumeAction& action) {
         host.dispatch_with_context(actions::lume_action_type, actions::LumeActionOperation(action),
             actions::encode_action_for_dispatch(actions::application_id, actions::ui_source, action));

@@ -7,11 +7,11 @@
 #include "grayjay_fake_device.hpp"
 #include "history_store/history_reading.hpp"
 #include "history_store/owner_history_store.hpp"
+#include "orvo/runtime/wall_clock.hpp"
 #include "sync/device_exchange.hpp"
 #include "sync/static_keypair.hpp"
 #include "sync/sync_snapshot.hpp"
 #include "sync/transport/grayjay_transport.hpp"
-#include "sync/unix_time.hpp"
 #include "history_store_test_support.hpp"
 
 #include <fmt/format.h>
@@ -473,7 +473,7 @@ TEST_F(DevicePasses, Subscriptions_AnUnsubscribeSticksAndReachesTheDevice)
     }
 
     // Subscribed again on the device after the unsubscribe here: that is the newer wish.
-    device_holds({{kept, 1'700'000'000}, {dropped, device_sync::unix_now_secs() + 60}}, {});
+    device_holds({{kept, 1'700'000'000}, {dropped, orvo::runtime::unix_seconds_now() + 60}}, {});
     run_passes(1);
     EXPECT_EQ(std::ranges::count(app().library().subscriptions, dropped_entry), 1);
 }
@@ -483,7 +483,7 @@ TEST_F(DevicePasses, Subscriptions_APulledRemovalTakesEffectOnlyWhenNewer)
     for (auto const* entry : {"https://youtube.com/@older", "https://youtube.com/@newer"})
         ASSERT_TRUE(app().dispatch_library_action(actions::LumeAction::SetSubscription {entry, true}));
     harness_->frame();
-    auto const now = device_sync::unix_now_secs();
+    auto const now = orvo::runtime::unix_seconds_now();
     // Removed on the device before this library subscribed, and after it.
     device_holds({}, {},
         {{"https://www.youtube.com/@older", now - 3600}, {"https://m.youtube.com/@Newer/", now + 60}});

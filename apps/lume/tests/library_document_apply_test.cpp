@@ -2,9 +2,10 @@
 #include "actions/document.hpp"
 #include "actions/lume_action.hpp"
 #include "actions/lume_action_operation.hpp"
-#include "document_test_support.hpp"
 #include "orvo/actions/action_host.hpp"
+#include "orvo/actions/tests/document_support.hpp"
 #include "orvo/base/json/parse.hpp"
+#include "orvo/runtime/tests/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 namespace {
 
 using actions::LumeAction;
-using lume_testing::dump;
+using orvo::actions::testing::dump;
 using model::SegmentMode;
 using model::SettingFlag;
 using model::SponsorCategory;
@@ -194,9 +195,9 @@ TEST(LibraryDocumentApply, KindFlagMarksQueueAndReplyActions)
 
 TEST(LibraryDocumentApply, WrittenLayoutReadsTheSameInTheReference)
 {
-    if (!lume_testing::node_available())
+    if (!orvo::actions::testing::node_available())
         LUME_MISSING_TOOL("tools/automerge-node/node_modules is missing (scripts/setup installs it)");
-    lume_testing::TempFolder const data;
+    orvo::testing::TempFolder const data;
     auto host = orvo::actions::ActionHost::open_in(data.path());
     for (LumeAction const& action : std::vector<LumeAction> {
              LumeAction::SetVideoLiked {"v1", true},
@@ -214,7 +215,7 @@ TEST(LibraryDocumentApply, WrittenLayoutReadsTheSameInTheReference)
     }
     ASSERT_TRUE(host.flush());
     auto const file = orvo::actions::ActionHost::document_path(data.path());
-    auto const output = lume_testing::run_node("dump.js", file);
+    auto const output = orvo::actions::testing::run_node("dump.js", file);
     ASSERT_TRUE(output.has_value());
     auto const parsed = orvo::json::parse(*output);
     ASSERT_TRUE(parsed.has_value());
@@ -232,7 +233,7 @@ TEST(LibraryDocumentApply, WrittenLayoutReadsTheSameInTheReference)
         R"("subscription_changes":[{"map":{"UC1":[T]}}],)"
         R"("subscriptions":[{"map":{"UC1":[true]}}]}}]})");
 
-    auto const messages = lume_testing::run_node("changes.js", file);
+    auto const messages = orvo::actions::testing::run_node("changes.js", file);
     ASSERT_TRUE(messages.has_value());
     EXPECT_EQ(*messages,
         R"(["Set video liked","Set queue membership","Set subscription","Set setting","Set preferred quality",)"

@@ -1,6 +1,7 @@
 #include "actions/read_library_document.hpp"
-#include "document_test_support.hpp"
 #include "model/library.hpp"
+#include "orvo/actions/tests/document_support.hpp"
+#include "orvo/runtime/tests/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,9 +32,9 @@ class ReferenceDocuments : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!lume_testing::node_available())
+        if (!orvo::actions::testing::node_available())
             LUME_MISSING_TOOL("tools/automerge-node/node_modules is missing (scripts/setup installs it)");
-        ASSERT_TRUE(lume_testing::run_node("make_library_document.js", folder_.path()).has_value());
+        ASSERT_TRUE(orvo::actions::testing::run_node("make_library_document.js", folder_.path()).has_value());
     }
 
     Document load(std::string_view name) const
@@ -47,7 +48,7 @@ protected:
     }
 
 private:
-    lume_testing::TempFolder folder_;
+    orvo::testing::TempFolder folder_;
 };
 
 TEST_F(ReferenceDocuments, LibraryDocumentIsMirroredKeyByKey)

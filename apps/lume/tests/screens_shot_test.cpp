@@ -1,3 +1,4 @@
+#include "orvo/runtime/wall_clock.hpp"
 #include "orvo/ui/launch/shot_frame.hpp"
 #include "sample/catalogue.hpp"
 #include "screens/browse.hpp"
@@ -173,7 +174,8 @@ std::vector<Route> routes()
             [](auto& l, auto& t, auto& q) {
                 static const screens::DeviceSyncHandle sync = screens::DeviceSyncHandle::sample();
                 return screens::settings(
-                    screens::SettingsRequest {l, t, q, sync.status(), sync.invite(), screens::unix_seconds_now()});
+                    screens::SettingsRequest {
+                        l, t, q, sync.status(), sync.invite(), orvo::runtime::unix_seconds_now()});
             }},
     };
 }

@@ -3,11 +3,11 @@
 #include "orvo/crypto/base64.hpp"
 #include "orvo/crypto/hex.hpp"
 #include "orvo/crypto/noise/x25519_keypair.hpp"
+#include "orvo/runtime/wall_clock.hpp"
 #include "sync/base64.hpp"
 #include "sync/device_exchange.hpp"
 #include "sync/static_keypair.hpp"
 #include "sync/transport/grayjay_transport.hpp"
-#include "sync/unix_time.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -218,11 +218,11 @@ TEST_F(GrayjayTransportTest, Push_SendsThePackageWhole)
     restore(transport, device.port());
     std::vector<std::string> const keys {
         "https://www.youtube.com/channel/UCa\"b", "https://youtube.com/@c\u00e9"};
-    auto const before = unix_now_secs();
+    auto const before = orvo::runtime::unix_seconds_now();
     SyncSnapshot local;
     local.channels = keys;
     auto pushed = transport.push_subscriptions(key_text(device_private_hex), local);
-    auto const after = unix_now_secs();
+    auto const after = orvo::runtime::unix_seconds_now();
     ASSERT_TRUE(pushed) << pushed.error().to_string();
 
     auto const seen = device.summary();

@@ -1,4 +1,4 @@
-#include "node_support.hpp"
+#include "document_support.hpp"
 #include "orvo/actions/action_host.hpp"
 #include "orvo/base/json/parse.hpp"
 #include "test_operation.hpp"

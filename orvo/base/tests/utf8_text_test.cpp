@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 using namespace std::string_literals;
 
@@ -120,6 +121,62 @@ TEST(Text, Trim_RemovesUnicodeWhiteSpaceOnly)
         EXPECT_EQ(orvo::text::trim(c.input), c.expected) << c.input;
 }
 
+TEST(Text, TrimCharacters_RemovesOnlyTheGivenBytes)
+{
+    struct Case {
+        std::string_view input;
+        std::string_view characters;
+        std::string_view expected;
+    } const cases[] = {
+        {"\t\n\v\f\r x y \r\n", orvo::text::ascii_whitespace, "x y"},
+        {" \t\r\n", orvo::text::ascii_whitespace, ""},
+        {"", orvo::text::ascii_whitespace, ""},
+        // Unicode white space is text to an ASCII format.
+        {"\xC2\xA0x\xC2\xA0", orvo::text::ascii_whitespace, "\xC2\xA0x\xC2\xA0"},
+        // An HTTP header line: optional white space and the line end go, a form feed is content.
+        {" text/html \r\n", " \t\r\n", "text/html"},
+        {"\fvalue\v", " \t\r\n", "\fvalue\v"},
+        // Cookie pairs are separated by "; ": only spaces go.
+        {"  SID=a\t ", " ", "SID=a\t"},
+        {"xx", "", "xx"},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(orvo::text::trim(c.input, c.characters), c.expected) << c.input;
+}
+
+TEST(Text, AsciiCase_FoldsOnlyAsciiLetters)
+{
+    struct Case {
+        std::string_view input;
+        std::string_view lower;
+    } const cases[] = {
+        {"Content-Length", "content-length"},
+        {"HTTPS://Example.COM/Path", "https://example.com/path"},
+        {"@[]`{}09_", "@[]`{}09_"}, // the neighbours of the letter ranges stay
+        {"\xC3\x89T\xC3\x89", "\xC3\x89t\xC3\x89"}, // bytes above ASCII stay, in any locale
+        {"", ""},
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(orvo::text::ascii_lower(c.input), c.lower) << c.input;
+        EXPECT_TRUE(orvo::text::equals_ignoring_ascii_case(c.input, c.lower)) << c.input;
+        EXPECT_TRUE(
+            orvo::text::starts_with_ignoring_ascii_case(c.input, c.lower.substr(0, c.lower.size() / 2)))
+            << c.input;
+    }
+    EXPECT_FALSE(orvo::text::equals_ignoring_ascii_case("abc", "abcd"));
+    EXPECT_FALSE(orvo::text::equals_ignoring_ascii_case("\xC3\x89", "\xC3\xA9")); // É and é differ
+    EXPECT_FALSE(orvo::text::equals_ignoring_ascii_case("a[", "a{"));
+    EXPECT_FALSE(orvo::text::starts_with_ignoring_ascii_case("http", "https://"));
+    EXPECT_FALSE(orvo::text::starts_with_ignoring_ascii_case("ftp://x", "http"));
+
+    std::string_view link = "HTTPS://Host/x";
+    EXPECT_FALSE(orvo::text::remove_prefix_ignoring_ascii_case(link, "http://"));
+    EXPECT_EQ(link, "HTTPS://Host/x");
+    EXPECT_TRUE(orvo::text::remove_prefix_ignoring_ascii_case(link, "https://"));
+    EXPECT_TRUE(orvo::text::remove_prefix_ignoring_ascii_case(link, "hOST"));
+    EXPECT_EQ(link, "/x");
+}
+
 TEST(Text, ToLower_IsUnicodeAwareAndLocaleFree)
 {
     EXPECT_EQ(orvo::text::to_lower("MiXeD Case"), "mixed case");
@@ -130,12 +187,26 @@ TEST(Text, ToLower_IsUnicodeAwareAndLocaleFree)
     EXPECT_EQ(orvo::text::to_lower("A\xFF"), "a\xEF\xBF\xBD");
 }
 
-TEST(Text, HasControlCharacter)
+TEST(Text, HasControlCharacter_CountsC0DelAndC1)
 {
-    EXPECT_FALSE(orvo::text::has_control_character("@name/videos"));
-    EXPECT_TRUE(orvo::text::has_control_character("a\nb"));
-    EXPECT_TRUE(orvo::text::has_control_character("a\x7f"));
-    EXPECT_TRUE(orvo::text::has_control_character("a\xC2\x85"));
+    struct Case {
+        std::string_view input;
+        bool control;
+    } const cases[] = {
+        {"@name/videos", false},
+        {"", false},
+        {"a\nb", true},
+        {std::string_view("a\0b", 3), true},
+        {"\x1F", true},
+        {"a\x7f", true},
+        {"a\xC2\x85", true}, // next line, C1
+        {"\xC2\x9F", true}, // the last C1
+        {"\xC2\xA0", false}, // no-break space follows C1
+        {"caf\xC3\xA9 \xE2\x80\xA8", false}, // a line separator is white space, not a control
+        {"\x85\x9F\xFF", false}, // bare continuation bytes are ill-formed, not C1
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(orvo::text::has_control_character(c.input), c.control) << c.input;
 }
 
 // Published FNV test vectors.

@@ -1,9 +1,11 @@
 #include "orvo/net/async/http_client.hpp"
 
+#include "orvo/base/text.hpp"
 #include "orvo/net/http/curl_error_kind.hpp"
 #include "orvo/net/http/curl_global.hpp"
 #include "orvo/net/http/curl_handles.hpp"
 #include "orvo/net/http/header_check.hpp"
+#include "orvo/net/http/headers.hpp"
 
 #include <asio/bind_executor.hpp>
 #include <asio/dispatch.hpp>
@@ -27,16 +29,6 @@ namespace {
 std::unexpected<HttpError> fail(ErrorKind kind, std::string message)
 {
     return std::unexpected(HttpError {kind, std::move(message)});
-}
-
-std::string_view trim(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
 }
 
 bool scheme_allowed(std::string_view url)
@@ -332,7 +324,7 @@ extern "C" std::size_t on_transfer_header(char* data, std::size_t size, std::siz
 {
     auto* transfer = static_cast<detail::Transfer*>(user);
     const std::size_t bytes = size * count;
-    const std::string_view line = trim(std::string_view(data, bytes));
+    const std::string_view line = orvo::text::trim(std::string_view(data, bytes), http::header_space);
     try {
         if (line.starts_with("HTTP/")) {
             // A new response begins (after a redirect or an interim answer):
@@ -340,7 +332,8 @@ extern "C" std::size_t on_transfer_header(char* data, std::size_t size, std::siz
             transfer->response.headers.clear();
         } else if (const auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
             transfer->response.headers.add(
-                std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
+                std::string(orvo::text::trim(line.substr(0, colon), http::header_space)),
+                std::string(orvo::text::trim(line.substr(colon + 1), http::header_space)));
         }
     } catch (...) {
         return 0;

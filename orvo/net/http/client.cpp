@@ -1,10 +1,12 @@
 #include "orvo/net/http/client.hpp"
 
+#include "orvo/base/text.hpp"
 #include "orvo/base/try.hpp"
 #include "orvo/net/http/curl_error_kind.hpp"
 #include "orvo/net/http/curl_handles.hpp"
 #include "orvo/net/http/handle_pool.hpp"
 #include "orvo/net/http/header_check.hpp"
+#include "orvo/net/http/headers.hpp"
 #include "orvo/net/http/percent_encode.hpp"
 
 #include <fmt/format.h>
@@ -106,16 +108,6 @@ struct Transfer {
     bool too_large = false;
 };
 
-std::string_view trim(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
 extern "C" std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) noexcept
 {
     auto* transfer = static_cast<Transfer*>(user);
@@ -137,7 +129,7 @@ extern "C" std::size_t on_header(char* data, std::size_t size, std::size_t count
 {
     auto* transfer = static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
-    const std::string_view line = trim(std::string_view(data, bytes));
+    const std::string_view line = orvo::text::trim(std::string_view(data, bytes), header_space);
     try {
         if (line.starts_with("HTTP/")) {
             // A new response begins (after a redirect or an interim answer):
@@ -145,7 +137,8 @@ extern "C" std::size_t on_header(char* data, std::size_t size, std::size_t count
             transfer->response.headers.clear();
         } else if (const auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
             transfer->response.headers.add(
-                std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
+                std::string(orvo::text::trim(line.substr(0, colon), header_space)),
+                std::string(orvo::text::trim(line.substr(colon + 1), header_space)));
         }
     } catch (...) {
         return 0;

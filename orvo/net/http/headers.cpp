@@ -1,14 +1,12 @@
 #include "orvo/net/http/headers.hpp"
 
-#include <algorithm>
+#include "orvo/base/text.hpp"
 
 namespace orvo::net::http {
 
 bool header_name_equals(std::string_view a, std::string_view b)
 {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+    return orvo::text::equals_ignoring_ascii_case(a, b);
 }
 
 void Headers::add(std::string name, std::string value)

@@ -29,4 +29,8 @@ private:
 // ASCII case-insensitive equality, as header names need.
 [[nodiscard]] bool header_name_equals(std::string_view a, std::string_view b);
 
+// What a header line loses at either end, and a field's name and value around the colon:
+// HTTP's optional white space (space and tab) and the line end a transfer still carries.
+inline constexpr std::string_view header_space = " \t\r\n";
+
 } // namespace orvo::net::http

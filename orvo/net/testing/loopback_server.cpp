@@ -1,5 +1,8 @@
 #include "orvo/net/testing/loopback_server.hpp"
 
+#include "orvo/base/text.hpp"
+#include "orvo/net/http/headers.hpp"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -11,25 +14,6 @@
 
 namespace orvo::net::testing {
 namespace {
-
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-        [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-    return out;
-}
-
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 std::string reason(int status)
 {
@@ -65,9 +49,8 @@ bool send_all(int fd, std::string_view data)
 std::vector<std::string> RecordedRequest::values(std::string_view name) const
 {
     std::vector<std::string> found;
-    const std::string wanted = lower(name);
     for (const auto& [key, value] : headers) {
-        if (lower(key) == wanted) {
+        if (orvo::text::equals_ignoring_ascii_case(key, name)) {
             found.push_back(value);
         }
     }
@@ -78,7 +61,7 @@ std::vector<std::string> RecordedRequest::names() const
 {
     std::vector<std::string> found;
     for (const auto& header : headers) {
-        found.push_back(lower(header.first));
+        found.push_back(orvo::text::ascii_lower(header.first));
     }
     return found;
 }
@@ -219,12 +202,13 @@ void LoopbackServer::serve(int fd)
                 if (colon == std::string_view::npos) {
                     continue;
                 }
-                std::string name(trim(line.substr(0, colon)));
-                std::string value(trim(line.substr(colon + 1)));
-                if (lower(name) == "content-length") {
+                std::string name(orvo::text::trim(line.substr(0, colon), http::header_space));
+                std::string value(orvo::text::trim(line.substr(colon + 1), http::header_space));
+                if (orvo::text::equals_ignoring_ascii_case(name, "content-length")) {
                     length = std::stoul(value);
                 }
-                if (lower(name) == "connection" && lower(value) == "close") {
+                if (orvo::text::equals_ignoring_ascii_case(name, "connection")
+                    && orvo::text::equals_ignoring_ascii_case(value, "close")) {
                     close_after = true;
                 }
                 request.headers.emplace_back(std::move(name), std::move(value));

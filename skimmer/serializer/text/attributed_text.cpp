@@ -1,5 +1,6 @@
 #include "skimmer/serializer/text/attributed_text.hpp"
 
+#include "orvo/base/text.hpp"
 #include "skimmer/client/response/lenient_list.hpp"
 #include "skimmer/client/response/record_layout.hpp"
 #include "skimmer/client/response/value_enum.hpp"
@@ -124,22 +125,6 @@ std::string process_txt_before(std::string_view text)
     return std::string(text);
 }
 
-bool is_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && is_space(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && is_space(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // A link's text loses surrounding white space and a leading "/" or "•" marker, and its
 // non-breaking spaces become ordinary spaces.
 std::string clean_command_text(std::string_view text)
@@ -154,10 +139,10 @@ std::string clean_command_text(std::string_view text)
             spaced.push_back(text[i]);
         }
     }
-    std::string_view cleaned = trim(spaced);
+    std::string_view cleaned = orvo::text::trim(spaced, orvo::text::ascii_whitespace);
     for (std::string_view marker : {std::string_view("/"), std::string_view("\xE2\x80\xA2")}) {
         if (cleaned.starts_with(marker)) {
-            cleaned = trim(cleaned.substr(marker.size()));
+            cleaned = orvo::text::trim(cleaned.substr(marker.size()), orvo::text::ascii_whitespace);
             break;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "orvo/base/fnv.hpp"
 #include "orvo/base/format/format.hpp"
+#include "orvo/base/text.hpp"
 #include "orvo/base/utf8.hpp"
 
 #include <fmt/format.h>
@@ -36,8 +37,7 @@ std::string label(std::string_view text)
         }
         auto const decoded = orvo::utf8::decode(text, pos);
         char32_t const c = decoded.valid ? decoded.code_point : orvo::utf8::replacement_character;
-        bool const control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
-        orvo::utf8::append(out, control ? U' ' : c);
+        orvo::utf8::append(out, orvo::text::is_control_character(c) ? U' ' : c);
         pos += decoded.length;
         ++count;
     }

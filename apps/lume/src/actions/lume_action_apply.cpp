@@ -4,11 +4,11 @@
 #include "model/sponsor_category.hpp"
 #include "orvo/automerge/document.hpp"
 #include "orvo/automerge/transaction.hpp"
+#include "orvo/runtime/wall_clock.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <chrono>
 
 namespace actions {
 namespace {
@@ -18,12 +18,6 @@ using orvo::automerge::Document;
 using orvo::automerge::ObjId;
 using orvo::automerge::ScalarValue;
 using orvo::automerge::Transaction;
-
-std::int64_t unix_seconds_now()
-{
-    auto const since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    return std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
-}
 
 constexpr std::string_view not_accepted = "this Lume action is not accepted by the shared document";
 
@@ -55,7 +49,7 @@ public:
     {
         if (auto done = put_in({"subscriptions"}, a.channel_id, a.subscribed); !done)
             return done;
-        return put_in({"subscription_changes"}, a.channel_id, unix_seconds_now());
+        return put_in({"subscription_changes"}, a.channel_id, orvo::runtime::unix_seconds_now());
     }
     std::expected<void, ActionError> operator()(const LumeAction::SetSetting& a)
     {

@@ -10,7 +10,6 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
-#include <cctype>
 
 namespace app {
 namespace {
@@ -19,9 +18,7 @@ constexpr std::size_t kAvatarRequestsPerSearch = 6;
 
 bool contains_offline(std::string_view label)
 {
-    std::string lower(label);
-    std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower.find("offline") != std::string::npos;
+    return orvo::text::ascii_lower(label).find("offline") != std::string::npos;
 }
 
 void merge_video(model::Library& library, model::Video video)

@@ -10,6 +10,7 @@
 #include "orvo/media/media_engine.hpp"
 #include "orvo/portal/secret.hpp"
 #include "orvo/runtime/first_frame_gate.hpp"
+#include "orvo/runtime/wall_clock.hpp"
 #include "registry/registry.hpp"
 #include "sample/catalogue.hpp"
 
@@ -575,12 +576,7 @@ orvo_ui::widget::PlayerDimensions LumeApp::dimensions() const
 
 std::uint64_t now_ms()
 {
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    if (since.count() <= 0) {
-        return 0;
-    }
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
-    return static_cast<std::uint64_t>(ms);
+    return static_cast<std::uint64_t>(orvo::runtime::unix_milliseconds_now());
 }
 
 std::string timecode(double seconds)

@@ -29,26 +29,17 @@ constexpr std::string_view kUserAgent
     = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Safari/537.36";
 constexpr std::size_t kProbeBytes = 2048;
 
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size()
-        && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               const auto lower
-                   = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-               return lower(a) == lower(b);
-           });
-}
-
 // An instance that cannot reach the video answers with its own error page, often with a
 // success status; such a page is no stream.
 bool is_html_page(const orvo::net::http::Response& response)
 {
     if (const auto type = response.headers.get("Content-Type");
-        type && starts_with_ignoring_case(orvo::text::trim(*type), "text/html")) {
+        type && orvo::text::starts_with_ignoring_ascii_case(orvo::text::trim(*type), "text/html")) {
         return true;
     }
     const std::string_view body = orvo::text::trim_start(response.body);
-    return starts_with_ignoring_case(body, "<!doctype html") || starts_with_ignoring_case(body, "<html");
+    return orvo::text::starts_with_ignoring_ascii_case(body, "<!doctype html")
+        || orvo::text::starts_with_ignoring_ascii_case(body, "<html");
 }
 
 } // namespace

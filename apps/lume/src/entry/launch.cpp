@@ -3,10 +3,10 @@
 #include "actions/dispatch.hpp"
 #include "history_store/owner_identity.hpp"
 #include "orvo/base/debug.hpp"
+#include "orvo/base/text.hpp"
 #include "orvo/ui/persist/persist.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 
 namespace entry {
@@ -45,13 +45,6 @@ bool has_argument(std::span<const std::string> arguments, std::string_view flag)
 {
     return std::ranges::find(arguments.subspan(std::min<std::size_t>(1, arguments.size())), flag)
         != arguments.end();
-}
-
-std::string ascii_lower(std::string_view text)
-{
-    std::string out(text);
-    std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
 }
 
 } // namespace
@@ -124,7 +117,7 @@ std::optional<DiagnosticMode> diagnostic_mode(std::span<const std::string> argum
 
 model::Screen route_screen(std::string_view text)
 {
-    const std::string lowered = ascii_lower(text);
+    const std::string lowered = orvo::text::ascii_lower(text);
     if (lowered == "home") {
         return model::Screen::home();
     }

@@ -3,6 +3,7 @@
 #include "history_store/history_file.hpp"
 #include "history_store/logger.hpp"
 #include "orvo/base/fnv.hpp"
+#include "orvo/base/text.hpp"
 #include "orvo/base/try.hpp"
 #include "orvo/base/utf8.hpp"
 #include "orvo/crypto/hex.hpp"
@@ -30,17 +31,6 @@ constexpr std::string_view kPrefix = "user:";
 constexpr const char* kFileName = "history-owner";
 // An id is at most a few dozen bytes; a larger file does not hold one.
 constexpr std::size_t kReadLimit = 4096;
-
-std::string_view trim(std::string_view text)
-{
-    constexpr std::string_view kSpace = " \t\n\r\f\v";
-    const auto first = text.find_first_not_of(kSpace);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(kSpace);
-    return text.substr(first, last - first + 1);
-}
 
 bool is_owner_id(std::string_view text)
 {
@@ -79,7 +69,7 @@ std::expected<std::string, StoredId> read_stored_id(int folder_fd)
     if (text.size() > kReadLimit || !orvo::utf8::is_valid(text)) {
         return std::unexpected(StoredId::Invalid);
     }
-    const std::string_view id = trim(text);
+    const std::string_view id = orvo::text::trim(text, orvo::text::ascii_whitespace);
     if (!is_owner_id(id)) {
         return std::unexpected(StoredId::Invalid);
     }

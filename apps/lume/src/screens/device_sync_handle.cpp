@@ -1,37 +1,21 @@
 #include "screens/device_sync_handle.hpp"
 
+#include "orvo/base/text.hpp"
 #include "orvo/crypto/sha256.hpp"
 #include "orvo/crypto/wipe.hpp"
 #include "orvo/runtime/channel/channel.hpp"
 #include "orvo/runtime/named_thread.hpp"
+#include "orvo/runtime/wall_clock.hpp"
 #include "orvo/runtime/xdg_paths.hpp"
 #include "sync/peer_store.hpp"
 #include "sync/sync_worker.hpp"
 #include "sync/transport/grayjay_transport.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 namespace screens {
 namespace {
-
-std::string trimmed(std::string_view text)
-{
-    constexpr std::string_view space = " \t\r\n\f\v";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(space);
-    return std::string(text.substr(first, last - first + 1));
-}
-
-std::int64_t now_seconds()
-{
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 device_sync::PeerRecord demo_peer(std::string id, std::string name, std::string key, std::string address)
 {
@@ -173,7 +157,7 @@ DeviceSyncHandle DeviceSyncHandle::sample()
     status.kind = device_sync::SyncStatusKind::Ready;
     auto phone = demo_peer("6A:1C:92:7E:4B:80", "Travel phone", "visual-active-key", "192.0.2.10");
     phone.approved_at = 1;
-    phone.last_sync_at = now_seconds() - 180;
+    phone.last_sync_at = orvo::runtime::unix_seconds_now() - 180;
     auto tablet = demo_peer("B5:73:0D:11:9A:CE", "Living-room tablet", "visual-pending-key", "192.0.2.11");
     tablet.pending_approval = true;
     status.peers = {std::move(phone), std::move(tablet)};
@@ -255,7 +239,7 @@ std::string DeviceSyncHandle::take_invite()
 {
     // The invite carries a pairing code: the buffer's storage is overwritten, not just emptied.
     return invite_->with_text([](std::string& text) {
-        std::string result = trimmed(text);
+        std::string result(orvo::text::trim(text, orvo::text::ascii_whitespace));
         orvo::crypto::wipe(text);
         return result;
     });

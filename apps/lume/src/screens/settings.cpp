@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -432,12 +431,6 @@ std::string fingerprint_text(std::string_view peer_id)
         grouped += peer_id.substr(start, kFingerprintGroup);
     }
     return grouped;
-}
-
-std::int64_t unix_seconds_now()
-{
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    return std::max<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(since).count(), 0);
 }
 
 orvo_ui::widget::Scrollable settings(const SettingsRequest& request)

@@ -40,8 +40,6 @@ struct SettingsRequest {
 // synced yet"; after the first 10 characters of the peer id and " · ".
 [[nodiscard]] std::string peer_sync_line(const device_sync::PeerRecord& peer, std::int64_t now_seconds);
 
-// Seconds since the Unix epoch now; 0 when the clock is before the epoch.
-[[nodiscard]] std::int64_t unix_seconds_now();
 // A device's whole key text for comparing with the other device: groups of four characters
 // separated by spaces (a text that has its own separators is kept as it is).
 [[nodiscard]] std::string fingerprint_text(std::string_view peer_id);

@@ -1,5 +1,7 @@
 #include "screens/shell.hpp"
 
+#include "orvo/base/text.hpp"
+#include "orvo/runtime/wall_clock.hpp"
 #include "orvo/ui/chrome/shell.hpp"
 #include "orvo/ui/widget/icon_widget.hpp"
 #include "orvo/ui/widget/text_input.hpp"
@@ -17,8 +19,6 @@
 #include "widgets/intent_title.hpp"
 #include "widgets/text.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 
 namespace screens {
@@ -42,13 +42,6 @@ widgets::SurfaceStyle chrome_surface(const orvo_ui::theme::Theme& theme)
     surface.fill = theme.chrome;
     surface.border = widgets::SurfaceStyle::Border {1.0, orvo_ui::chrome::shell::chrome_hairline(theme)};
     return surface;
-}
-
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
 }
 
 } // namespace
@@ -107,7 +100,7 @@ orvo_ui::widget::Scrollable page_for(const PageRequest& request)
         return history(library, theme, intents, images);
     case model::Screen::Kind::Settings:
         return settings(SettingsRequest {library, theme, intents, request.device_sync.status(),
-            request.device_sync.invite(), unix_seconds_now()});
+            request.device_sync.invite(), orvo::runtime::unix_seconds_now()});
     }
     return home(library, theme, intents, images);
 }
@@ -127,7 +120,10 @@ Flex nav_item(const orvo_ui::theme::Theme& theme, Icon icon, std::string_view la
                                 .with_gap(4.0f)
                                 .with_child(orvo_ui::widget::IconWidget(icon, 21.0f).with_color(ink))
                                 .with_child(widgets::text_colored(label, 11.0f, ink));
-    entry = std::move(entry).with_id("nav_" + lower(label)).with_label(std::string(label)).with_width(SizeSpec::full());
+    entry = std::move(entry)
+                .with_id("nav_" + orvo::text::ascii_lower(label))
+                .with_label(std::string(label))
+                .with_width(SizeSpec::full());
     widgets::SurfaceStyle surface;
     surface.radius = theme.large_radius;
     if (selected) {

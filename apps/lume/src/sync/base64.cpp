@@ -1,5 +1,6 @@
 #include "sync/base64.hpp"
 
+#include "orvo/base/text.hpp"
 #include "orvo/crypto/base64.hpp"
 
 #include <array>
@@ -13,10 +14,7 @@ std::string encode_base64(std::span<const std::uint8_t> bytes)
 
 std::expected<std::vector<std::uint8_t>, SyncError> decode_base64_any(std::string_view text)
 {
-    constexpr std::string_view space = " \t\n\r\f\v";
-    auto const first = text.find_first_not_of(space);
-    text = first == std::string_view::npos ? std::string_view() : text.substr(first);
-    text = text.substr(0, text.find_last_not_of(space) + 1);
+    text = orvo::text::trim(text, orvo::text::ascii_whitespace);
     using orvo::crypto::Base64Variant;
     for (auto variant : {Base64Variant::Standard, Base64Variant::StandardUnpadded, Base64Variant::UrlSafe,
              Base64Variant::UrlSafeUnpadded}) {

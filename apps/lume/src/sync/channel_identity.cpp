@@ -38,17 +38,6 @@ bool is_channel_name(std::string_view name)
     });
 }
 
-bool strip_prefix_ignoring_case(std::string_view& text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
-            return false;
-    text.remove_prefix(prefix.size());
-    return true;
-}
-
 // The tabs of a channel page; a link to one of them names the channel.
 bool is_channel_tab(std::string_view segment)
 {
@@ -114,7 +103,9 @@ std::optional<ChannelIdentity> channel_identity(std::string_view text, const mod
     if (text.starts_with('@'))
         return handle_identity(text.substr(1), endpoints);
     std::string_view rest = text;
-    if (!strip_prefix_ignoring_case(rest, "https://") && !strip_prefix_ignoring_case(rest, "http://")) {
+    using orvo::text::remove_prefix_ignoring_ascii_case;
+    if (!remove_prefix_ignoring_ascii_case(rest, "https://")
+        && !remove_prefix_ignoring_ascii_case(rest, "http://")) {
         // A bare channel id; other bare words cannot be told from a name.
         if (text.size() == channel_id_chars && text.starts_with("UC"))
             return id_identity(text, endpoints);
@@ -123,8 +114,8 @@ std::optional<ChannelIdentity> channel_identity(std::string_view text, const mod
     bool host_matched = false;
     for (std::string_view const sub : {"", "www.", "m.", "music."}) {
         std::string_view candidate = rest;
-        if (strip_prefix_ignoring_case(candidate, sub)
-            && strip_prefix_ignoring_case(candidate, orvo::text::to_lower(endpoints.main_host))
+        if (remove_prefix_ignoring_ascii_case(candidate, sub)
+            && remove_prefix_ignoring_ascii_case(candidate, orvo::text::to_lower(endpoints.main_host))
             && (candidate.empty() || candidate.starts_with('/'))) {
             rest = candidate;
             host_matched = true;

@@ -1,5 +1,7 @@
 #include "sync/watch_link.hpp"
 
+#include "orvo/base/text.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -18,17 +20,6 @@ std::optional<std::string> valid_id(std::string_view id)
     if (id.size() != video_id_length || !std::ranges::all_of(id, allowed))
         return std::nullopt;
     return std::string(id);
-}
-
-bool strip_prefix(std::string_view& text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
-            return false;
-    text.remove_prefix(prefix.size());
-    return true;
 }
 
 // The value of `v` in a query ("a=1&v=ID&t=5"), ended by '&' or '#'.
@@ -52,21 +43,23 @@ std::optional<std::string_view> query_video(std::string_view query)
 std::optional<std::string> video_id_from_watch_link(
     std::string_view link, const model::ServiceEndpoints& endpoints)
 {
-    constexpr std::string_view space = " \t\n\r\f\v";
-    auto const first = link.find_first_not_of(space);
-    if (first == std::string_view::npos)
+    link = orvo::text::trim(link, orvo::text::ascii_whitespace);
+    if (link.empty())
         return std::nullopt;
-    link = link.substr(first, link.find_last_not_of(space) - first + 1);
-    if (!strip_prefix(link, "https://") && !strip_prefix(link, "http://"))
+    using orvo::text::remove_prefix_ignoring_ascii_case;
+    if (!remove_prefix_ignoring_ascii_case(link, "https://")
+        && !remove_prefix_ignoring_ascii_case(link, "http://"))
         return std::nullopt;
 
-    if (std::string_view rest = link; strip_prefix(rest, short_host) && rest.starts_with('/')) {
+    if (std::string_view rest = link;
+        remove_prefix_ignoring_ascii_case(rest, short_host) && rest.starts_with('/')) {
         rest.remove_prefix(1);
         return valid_id(rest.substr(0, rest.find_first_of("?#")));
     }
     for (std::string_view const sub : std::array<std::string_view, 4> {"", "www.", "m.", "music."}) {
         std::string_view rest = link;
-        if (!strip_prefix(rest, sub) || !strip_prefix(rest, endpoints.main_host))
+        if (!remove_prefix_ignoring_ascii_case(rest, sub)
+            || !remove_prefix_ignoring_ascii_case(rest, endpoints.main_host))
             continue;
         if (!rest.starts_with("/watch?"))
             return std::nullopt;

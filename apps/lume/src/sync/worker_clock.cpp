@@ -1,12 +1,12 @@
 #include "sync/worker_clock.hpp"
 
-#include "sync/unix_time.hpp"
+#include "orvo/runtime/wall_clock.hpp"
 
 namespace device_sync {
 
 std::int64_t SystemWorkerClock::unix_now_secs()
 {
-    return device_sync::unix_now_secs();
+    return orvo::runtime::unix_seconds_now();
 }
 
 std::expected<SyncCommand, orvo::channel::RecvTimeoutError> SystemWorkerClock::wait_for_command(

@@ -13,18 +13,10 @@ namespace uiw = orvo_ui::widget;
 
 ChannelAvatar::ChannelAvatar(
     std::shared_ptr<orvo::media::ImageStore> store, std::string url, std::string_view name, float size)
-    : picture_(std::move(store), std::move(url))
+    : PictureWidget(PictureSlot(std::move(store), std::move(url)))
     , initials_(widgets::first_letters(name))
     , size_(size)
 { }
-
-void ChannelAvatar::sync(orvo_ui::launch::FrameContext& ctx)
-{
-    (void)ctx;
-    if (picture_.sync()) {
-        dirty_ = true;
-    }
-}
 
 std::expected<layout::NodeId, layout::LayoutError> ChannelAvatar::build_layout(
     layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx)
@@ -40,18 +32,13 @@ std::expected<layout::NodeId, layout::LayoutError> ChannelAvatar::build_layout(
     return node;
 }
 
-void ChannelAvatar::apply_layout(const layout::LayoutTree& tree, layout::NodeId node, double x, double y)
-{
-    orvo_ui::widget::move_bounds(bounds_, dirty_, orvo_ui::widget::node_rect(tree, node, x, y));
-}
-
 void ChannelAvatar::draw(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
 {
     if (!(bounds_.width() > 0.0) || !(bounds_.height() > 0.0)) {
         return;
     }
     const auto& picture = picture_.picture();
-    const float opacity = ctx.still ? 1.0f : picture_.opacity(PictureSlot::Clock::now());
+    const float opacity = picture_opacity(ctx);
     if (!picture || opacity < 1.0f) {
         uiw::Avatar::draw_at(scene, ctx.text, bounds_, initials_, uiw::Avatar::color_for_initials(initials_));
     }

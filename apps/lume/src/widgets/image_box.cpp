@@ -27,23 +27,10 @@ ImageBox ImageBox::with_picture(scene::Image picture) &&
     return std::move(*this);
 }
 
-void ImageBox::sync(orvo_ui::launch::FrameContext& ctx)
-{
-    (void)ctx;
-    if (picture_.sync()) {
-        dirty_ = true;
-    }
-}
-
 std::expected<layout::NodeId, layout::LayoutError> ImageBox::build_layout(
     layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx)
 {
     return orvo_ui::widget::full_width_leaf(tree, ctx, *this, height_);
-}
-
-void ImageBox::apply_layout(const layout::LayoutTree& tree, layout::NodeId node, double x, double y)
-{
-    orvo_ui::widget::move_bounds(bounds_, dirty_, orvo_ui::widget::node_rect(tree, node, x, y));
 }
 
 void ImageBox::draw(scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
@@ -52,7 +39,7 @@ void ImageBox::draw(scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
         return;
     }
     const auto& picture = picture_.picture();
-    const float opacity = ctx.still ? 1.0f : picture_.opacity(PictureSlot::Clock::now());
+    const float opacity = picture_opacity(ctx);
     if (!picture || opacity < 1.0f) {
         const auto [from, to] = widgets::avatar_colors(placeholder_key_);
         scene.fill_rounded_rect(bounds_, radius_,

@@ -132,23 +132,10 @@ Thumbnail Thumbnail::with_progress(float progress) &&
     return std::move(*this);
 }
 
-void Thumbnail::sync(orvo_ui::launch::FrameContext& ctx)
-{
-    (void)ctx;
-    if (picture_.sync()) {
-        dirty_ = true;
-    }
-}
-
 std::expected<layout::NodeId, layout::LayoutError> Thumbnail::build_layout(
     layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx)
 {
     return orvo_ui::widget::full_width_leaf(tree, ctx, *this, height_);
-}
-
-void Thumbnail::apply_layout(const layout::LayoutTree& tree, layout::NodeId node, double x, double y)
-{
-    orvo_ui::widget::move_bounds(bounds_, dirty_, orvo_ui::widget::node_rect(tree, node, x, y));
 }
 
 void Thumbnail::draw(scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
@@ -158,7 +145,7 @@ void Thumbnail::draw(scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
     }
     const double radius = std::min(std::min(bounds_.width(), bounds_.height()) / 2.0, kPictureRadius);
     const auto& picture = picture_.picture();
-    const float opacity = ctx.still ? 1.0f : picture_.opacity(PictureSlot::Clock::now());
+    const float opacity = picture_opacity(ctx);
     if (!picture || opacity < 1.0f) {
         if (const auto& placeholder = placeholder_picture(ctx.text, radius)) {
             scene.draw_image(*placeholder, bounds_, scene::ClipShape::rectangle(bounds_));

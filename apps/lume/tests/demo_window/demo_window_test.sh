@@ -10,7 +10,7 @@
 #
 #     demo_window_test.sh LUME OUTDIR
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/private_xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/window_test.sh"
 
 lume=$1
 out=$2
@@ -19,25 +19,11 @@ mkdir -p "$out"
 
 xvfb_pid=
 app_pid=
-cleanup() {
-  stop_process "$app_pid"
-  stop_process "$xvfb_pid"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$out"/*.log; do
-    [ -f "$f" ] || continue
-    echo "--- $f" >&2
-    tail -n 20 "$f" >&2
-  done
-  exit 1
-}
+stop_at_exit app_pid xvfb_pid
+fail_logs=("$out/*.log")
+fail_log_lines=20
 
-command -v Xvfb >/dev/null || fail "Xvfb is not installed"
-command -v xdotool >/dev/null || fail "xdotool is not installed"
-command -v xwd >/dev/null || fail "xwd is not installed"
-command -v convert >/dev/null || fail "convert (ImageMagick) is not installed"
+require_tools Xvfb xdotool xwd convert
 
 start_private_xvfb 1280x900 "$out/xvfb.log" || fail "Xvfb did not start"
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$out/no-session-bus"

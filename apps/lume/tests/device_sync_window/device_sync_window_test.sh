@@ -8,45 +8,25 @@
 #
 #     device_sync_window_test.sh LUME SOURCE_DIR BIN_DIR OUTDIR
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/private_xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/window_test.sh"
 
 lume=$1
 source_dir=$2
 bin_dir=$3
 out=$4
 
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$out"/*.log "$out"/*.jsonl; do
-    [ -f "$f" ] || continue
-    echo "--- $f" >&2
-    tail -n 30 "$f" >&2
-  done
-  exit 1
-}
+fail_logs=("$out/*.log" "$out/*.jsonl")
+fail_log_lines=30
 
 if [ "${1:-}" != --inside ]; then
   rm -rf "$out"
   mkdir -p "$out"
-  missing=()
-  for tool in Xvfb xdotool import /usr/bin/python3 dbus-run-session gnome-keyring-daemon secret-tool; do
-    command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
-  done
-  /usr/bin/python3 -c 'import dissononce' 2>/dev/null || missing+=(python3-dissononce)
-  if [ ${#missing[@]} -gt 0 ]; then
-    [ "${CI:-}" = true ] && fail "missing ${missing[*]} (scripts/setup installs them); required under CI"
-    echo "SKIP: missing ${missing[*]}"
-    exit 77
-  fi
+  /usr/bin/python3 -c 'import dissononce' 2>/dev/null || missing_tools+=(python3-dissononce)
+  skip_without_tools Xvfb xdotool import /usr/bin/python3 dbus-run-session gnome-keyring-daemon secret-tool
 
   xvfb_pid=
   device_pid=
-  cleanup() {
-    [ -n "$device_pid" ] && kill "$device_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-  }
-  trap cleanup EXIT
+  stop_at_exit device_pid xvfb_pid
 
   start_private_xvfb 1280x900 "$out/xvfb.log" || fail "no X display"
 
@@ -82,6 +62,7 @@ lume=$1
 source_dir=$2
 bin_dir=$3
 out=$4
+fail_logs=("$out/*.log" "$out/*.jsonl")
 export DISPLAY=$E2E_DISPLAY
 APPROVE_X=1184 APPROVE_Y=657 SYNC_X=1192 SYNC_Y=660
 [ "${LUME_TEST_KEYRING:-}" = 1 ] || fail "no keyring answers inside with-keyring"
@@ -92,8 +73,7 @@ export PATH="$out/bin:$PATH"
 
 app_pid=
 window=
-cleanup_app() { [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null; }
-trap cleanup_app EXIT
+stop_at_exit app_pid
 
 title() { xdotool getwindowname "$window" 2>/dev/null; }
 start() {

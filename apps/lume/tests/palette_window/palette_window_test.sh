@@ -8,7 +8,7 @@
 #
 #     palette_window_test.sh LUME OUTDIR
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/private_xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/window_test.sh"
 
 lume=$1
 out=$2
@@ -17,22 +17,10 @@ mkdir -p "$out/data" "$out/config" "$out/state"
 
 xvfb_pid=
 lume_pid=
-cleanup() {
-  stop_process "$lume_pid"
-  stop_process "$xvfb_pid"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- lume.out" >&2
-  tail -n 40 "$out/lume.out" >&2 2>/dev/null
-  exit 1
-}
+stop_at_exit lume_pid xvfb_pid
+fail_logs=("$out/lume.out")
 
-command -v Xvfb >/dev/null || fail "Xvfb is not installed"
-command -v xdotool >/dev/null || fail "xdotool is not installed"
-command -v xwd >/dev/null || fail "xwd is not installed"
-command -v convert >/dev/null || fail "convert (ImageMagick) is not installed"
+require_tools Xvfb xdotool xwd convert
 
 start_private_xvfb 1280x800 "$out/xvfb.log" || fail "Xvfb did not start"
 # The live application asks the desktop's Secret Service for its device-sync key. There is none

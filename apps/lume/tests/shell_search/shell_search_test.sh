@@ -7,35 +7,20 @@
 #
 #     shell_search_test.sh LUME OUTDIR
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/private_xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/window_test.sh"
 
 lume=$1
 out=$2
 
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$out"/*.log; do
-    [ -f "$f" ] || continue
-    echo "--- $f" >&2
-    tail -n 30 "$f" >&2
-  done
-  exit 1
-}
+fail_logs=("$out/*.log")
+fail_log_lines=30
 
 if [ "${3:-}" != --inside ]; then
   rm -rf "$out"
   mkdir -p "$out"
-  missing=()
-  for tool in Xvfb xdotool dbus-run-session gdbus; do
-    command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
-  done
-  if [ ${#missing[@]} -gt 0 ]; then
-    [ "${CI:-}" = true ] && fail "missing ${missing[*]} (scripts/setup installs them); required under CI"
-    echo "SKIP: missing ${missing[*]}"
-    exit 77
-  fi
+  skip_without_tools Xvfb xdotool dbus-run-session gdbus
   xvfb_pid=
-  trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; wait 2>/dev/null' EXIT
+  stop_at_exit xvfb_pid
   start_private_xvfb 1280x900 "$out/xvfb.log" || fail "no X display"
   dbus-run-session -- "$0" "$lume" "$out" --inside
   exit $?
@@ -49,7 +34,7 @@ chmod +x "$out/bin/yt-dlp"
 export PATH="$out/bin:$PATH"
 
 app_pid=
-trap '[ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null' EXIT
+stop_at_exit app_pid
 name=so.orvo.lume.SearchProvider
 path=/so/orvo/lume/SearchProvider
 call() {

@@ -10,7 +10,7 @@
 #
 #     lume_window_test.sh LUME SOURCE_DIR OUTDIR
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/private_xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/window_test.sh"
 
 lume=$1
 source_dir=$2
@@ -22,27 +22,14 @@ xvfb_pid=
 app_pid=
 service_pid=
 stand_in_pids=
-cleanup() {
-  stop_process "$app_pid"
-  stop_process "$service_pid"
-  stop_process "$xvfb_pid"
+stop_at_exit app_pid service_pid xvfb_pid
+at_exit() {
   # The stand-in yt-dlp left sleeping by the blocked-worker check.
   [ -f "$out/live/bin/pids" ] && kill $(cat "$out/live/bin/pids") 2>/dev/null
 }
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$out"/*.log; do
-    [ -f "$f" ] || continue
-    echo "--- $f" >&2
-    tail -n 40 "$f" >&2
-  done
-  exit 1
-}
+fail_logs=("$out/*.log")
 
-command -v Xvfb >/dev/null || fail "Xvfb is not installed"
-command -v xdotool >/dev/null || fail "xdotool is not installed"
-command -v python3 >/dev/null || fail "python3 is not installed"
+require_tools Xvfb xdotool python3
 
 start_private_xvfb 1280x900 "$out/xvfb.log" || fail "Xvfb did not start"
 # The live application asks the desktop's Secret Service for its device-sync key. There is none

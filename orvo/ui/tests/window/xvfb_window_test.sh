@@ -5,7 +5,7 @@
 #
 #     xvfb_window_test.sh PROBE OUTDIR
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/private_xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/window_test.sh"
 
 probe=$1
 out=$2
@@ -16,17 +16,9 @@ log=$out/events.log
 xvfb_pid=
 probe_pid=
 # Stops the probe before its display, each within a few seconds.
-cleanup() {
-  stop_process "$probe_pid"
-  stop_process "$xvfb_pid"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- events.log" >&2
-  cat "$log" >&2 2>/dev/null
-  exit 1
-}
+stop_at_exit probe_pid xvfb_pid
+fail_logs=("$log")
+fail_log_lines=+1
 
 # Waits up to $2 seconds (default 10) for a line matching the pattern in the event log.
 wait_for() {
@@ -39,8 +31,7 @@ wait_for() {
   fail "no '$pattern' within ${limit}s"
 }
 
-command -v Xvfb >/dev/null || fail "Xvfb is not installed"
-command -v xdotool >/dev/null || fail "xdotool is not installed"
+require_tools Xvfb xdotool
 
 start_private_xvfb 1024x768 "$out/xvfb.log" || fail "Xvfb did not start"
 

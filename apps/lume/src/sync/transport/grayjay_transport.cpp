@@ -1,12 +1,12 @@
 #include "sync/transport/grayjay_transport.hpp"
 
 #include "orvo/crypto/wipe.hpp"
+#include "orvo/runtime/wall_clock.hpp"
 #include "sync/hist.hpp"
 #include "sync/state_exchange.hpp"
 #include "sync/sync_subscriptions_package.hpp"
 #include "sync/transport/connect_peer.hpp"
 #include "sync/transport/invite.hpp"
-#include "sync/unix_time.hpp"
 #include "sync/watch_link.hpp"
 
 #include <fmt/format.h>
@@ -102,7 +102,7 @@ std::expected<void, SyncError> GrayjayTransport::push_subscriptions(
         return std::unexpected(std::move(connection.error()));
 
     std::string const package
-        = SyncSubscriptionsPackage::for_snapshot(local, unix_now_secs()).serialize();
+        = SyncSubscriptionsPackage::for_snapshot(local, orvo::runtime::unix_seconds_now()).serialize();
     connection->set_deadline(Clock::now() + timeouts_.io);
     if (auto sent = connection->send_data(DataSubOpcode::Subscriptions, bytes_of(package)); !sent)
         return std::unexpected(std::move(sent.error()));

@@ -1,6 +1,7 @@
 #include "sync/transport/invite.hpp"
 
 #include "orvo/base/json/parse.hpp"
+#include "orvo/base/text.hpp"
 #include "orvo/base/try.hpp"
 #include "orvo/crypto/wipe.hpp"
 #include "sync/base64.hpp"
@@ -13,15 +14,6 @@
 namespace device_sync::transport {
 
 namespace {
-
-std::string_view trimmed(std::string_view text)
-{
-    constexpr std::string_view space = " \t\n\r\f\v";
-    auto const first = text.find_first_not_of(space);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
 
 void wipe_strings(orvo::json::Value& value)
 {
@@ -108,7 +100,7 @@ std::string_view invite_blob(std::string_view invite)
 
 std::expected<SyncDeviceInfo, SyncError> decode_invite(std::string_view invite)
 {
-    std::string_view const text = trimmed(invite);
+    std::string_view const text = orvo::text::trim(invite, orvo::text::ascii_whitespace);
     if (text.empty() || text.size() > max_invite_length)
         return std::unexpected(SyncError::pairing("pairing invite is empty or too large"));
 

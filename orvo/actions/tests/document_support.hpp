@@ -3,8 +3,6 @@
 #include "orvo/automerge/document.hpp"
 #include "orvo/base/json/value.hpp"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,7 +10,10 @@
 #include <string>
 #include <sys/wait.h>
 
-namespace lume_testing {
+// Test support for the tests of shared documents, in orvo/actions and in the application:
+// a compact JSON form of a document, and the reference Automerge implementation under Node
+// (tools/automerge-node) to compare with.
+namespace orvo::actions::testing {
 
 // The winning value of every key as compact JSON: maps as objects, booleans and strings as
 // themselves, a text object as {"text": ...}, a list as an array.
@@ -49,28 +50,6 @@ inline std::string dump(const orvo::automerge::Document& document)
     return tree(document, orvo::automerge::Value {orvo::automerge::ObjectRef {}}).dump();
 }
 
-// A fresh folder removed with everything in it at the end of the test.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = ::testing::TempDir() + "lume-actions-XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr)
-            path_ = pattern;
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 inline std::filesystem::path node_tools()
 {
     return std::filesystem::path(LUME_SOURCE_DIR) / "tools" / "automerge-node";
@@ -82,7 +61,7 @@ inline bool node_available()
         && std::system("node --version >/dev/null 2>&1") == 0;
 }
 
-// Runs `node SCRIPT ARG` in the reference tools folder; its standard output, or none on failure.
+// Runs `node SCRIPT ARG` in the reference tools folder; its standard output, or none when it fails.
 inline std::optional<std::string> run_node(std::string_view script, const std::filesystem::path& arg)
 {
     std::string const command = "cd '" + node_tools().string() + "' && node " + std::string(script) + " '"
@@ -101,4 +80,4 @@ inline std::optional<std::string> run_node(std::string_view script, const std::f
     return output;
 }
 
-} // namespace lume_testing
+} // namespace orvo::actions::testing
