@@ -423,7 +423,7 @@ TEST_F(DevicePasses, History_AnIdenticalPullWritesNothingAndWhatTheUserDidStays)
         EXPECT_EQ(record.watched_at_ms, first_times.at(id)) << id;
 
     // The user's own latest watch stays on top.
-    app().carry_out(widgets::UiIntent {widgets::UiIntent::OpenVideo {"vid_teapot"}});
+    app().record_history("vid_teapot");
     m_harness->frame();
     // A removed entry, one beyond the history view among them, stays removed.
     for (auto const& id : {video_id(3), video_id(55)})
