@@ -67,7 +67,7 @@ std::vector<std::uint8_t> device_key_material(std::span<const std::uint8_t> secr
 namespace {
 
 // The device's key pair from the secret broker, and the transport built on it.
-std::expected<std::pair<std::string, std::unique_ptr<device_sync::transport::SyncTransport>>, device_sync::SyncError>
+std::expected<std::pair<std::string, std::unique_ptr<device_sync::SyncTransport>>, device_sync::SyncError>
 prepare_transport(std::string_view device_name, const DeviceSyncSetup& setup)
 {
     using device_sync::SyncError;
@@ -89,7 +89,7 @@ prepare_transport(std::string_view device_name, const DeviceSyncSetup& setup)
         return std::unexpected(keys.error());
     }
     std::string local_key = keys->public_key_base64();
-    std::unique_ptr<device_sync::transport::SyncTransport> transport = setup.make_transport
+    std::unique_ptr<device_sync::SyncTransport> transport = setup.make_transport
         ? setup.make_transport(std::move(*keys), std::string(device_name))
         : std::make_unique<device_sync::transport::GrayjayTransport>(std::move(*keys), std::string(device_name));
     return std::pair {std::move(local_key), std::move(transport)};

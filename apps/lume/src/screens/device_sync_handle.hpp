@@ -9,7 +9,7 @@
 #include "sync/sync_event.hpp"
 #include "sync/sync_snapshot.hpp"
 #include "sync/sync_status.hpp"
-#include "sync/transport/sync_transport.hpp"
+#include "sync/sync_transport.hpp"
 #include "sync/worker_clock.hpp"
 
 #include <cstddef>
@@ -43,7 +43,7 @@ struct DeviceSyncSetup {
     // Where "orvo-lume/grayjay-peers.json" lives; the user's state folder when absent.
     std::optional<std::filesystem::path> state_dir;
     // The transport for this device's key pair and name; the Grayjay transport when empty.
-    std::function<std::unique_ptr<device_sync::transport::SyncTransport>(device_sync::StaticKeypair, std::string)>
+    std::function<std::unique_ptr<device_sync::SyncTransport>(device_sync::StaticKeypair, std::string)>
         make_transport;
     std::function<std::unique_ptr<device_sync::WorkerClock>()> make_clock;
 };

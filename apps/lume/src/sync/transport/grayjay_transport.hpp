@@ -2,7 +2,7 @@
 
 #include "sync/static_keypair.hpp"
 #include "sync/sync_device_info.hpp"
-#include "sync/transport/sync_transport.hpp"
+#include "sync/sync_transport.hpp"
 
 #include <chrono>
 #include <functional>
