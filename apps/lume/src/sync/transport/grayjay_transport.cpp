@@ -77,7 +77,7 @@ std::expected<std::string, SyncError> GrayjayTransport::pair(std::string_view in
     std::optional<std::span<const std::uint8_t>> pairing_code;
     if (info->pairing_code && !info->pairing_code->empty())
         pairing_code = bytes_of(*info->pairing_code);
-    auto connection = connect_peer(*this, *info, pairing_code);
+    auto connection = connect_peer(m_keys, m_device_name, m_timeouts, *info, pairing_code);
     if (info->pairing_code) {
         orvo::crypto::wipe(*info->pairing_code);
         info->pairing_code.reset();
@@ -97,7 +97,7 @@ std::expected<void, SyncError> GrayjayTransport::push_subscriptions(
     auto found = route(peer_id);
     if (!found)
         return std::unexpected(std::move(found.error()));
-    auto connection = connect_peer(*this, *found, std::nullopt);
+    auto connection = connect_peer(m_keys, m_device_name, m_timeouts, *found, std::nullopt);
     if (!connection)
         return std::unexpected(std::move(connection.error()));
 
@@ -117,7 +117,7 @@ std::expected<PullResult, SyncError> GrayjayTransport::pull(std::string_view pee
     auto found = route(peer_id);
     if (!found)
         return std::unexpected(std::move(found.error()));
-    auto connection = connect_peer(*this, *found, std::nullopt);
+    auto connection = connect_peer(m_keys, m_device_name, m_timeouts, *found, std::nullopt);
     if (!connection)
         return std::unexpected(std::move(connection.error()));
 
