@@ -1,7 +1,7 @@
 #include "sync/transport/grayjay_transport.hpp"
 
 #include "orvo/crypto/wipe.hpp"
-#include "sync/hist.hpp"
+#include "sync/history_item.hpp"
 #include "sync/state_exchange.hpp"
 #include "sync/sync_subscriptions_package.hpp"
 #include "sync/transport/connect_peer.hpp"
