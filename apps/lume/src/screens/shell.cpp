@@ -9,6 +9,7 @@
 #include "screens/buttons.hpp"
 #include "screens/channel.hpp"
 #include "screens/headers.hpp"
+#include "screens/history.hpp"
 #include "screens/queue.hpp"
 #include "screens/search.hpp"
 #include "screens/settings.hpp"
