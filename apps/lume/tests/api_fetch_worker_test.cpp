@@ -1,3 +1,4 @@
+#include "api/worker_replies.hpp"
 #include "fetch_worker_harness.hpp"
 #include "loopback_server.hpp"
 

@@ -307,7 +307,7 @@ TEST(AppKeyboard, EnterActsOnTheFocusedFieldOnly)
     // The pairing field pairs: the invite is taken for the pair operation.
     {
         app_test::AppHarness harness(1280, 900, [](app::LumeApp& app) {
-            app.with_device_sync(screens::DeviceSyncHandle::sample());
+            app.with_device_sync(device_sync::DeviceSyncHandle::sample());
             app.with_screen(Screen::settings());
         });
         harness.frame();

@@ -66,7 +66,7 @@ inline app::LumeAppOptions test_options(const std::shared_ptr<HeldWorker>& worke
     };
     options.engine = app::PlayerEngine::None;
     // No test reaches the desktop's secret broker unless it asks to.
-    options.start_device_sync = [](std::string_view) { return screens::DeviceSyncHandle::unavailable(); };
+    options.start_device_sync = [](std::string_view) { return device_sync::DeviceSyncHandle::unavailable(); };
     return options;
 }
 

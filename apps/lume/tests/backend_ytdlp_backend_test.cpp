@@ -1,4 +1,4 @@
-#include "backend/yt_dlp_backend.hpp"
+#include "backend/ytdlp/yt_dlp_backend.hpp"
 #include "test_endpoints.hpp"
 
 #include <gtest/gtest.h>

@@ -3,12 +3,13 @@
 #include "sample/catalogue.hpp"
 #include "screens/browse.hpp"
 #include "screens/channel.hpp"
+#include "screens/history.hpp"
 #include "screens/queue.hpp"
 #include "screens/search.hpp"
 #include "screens/settings.hpp"
 #include "screens/watch.hpp"
-#include "screens/device_sync_handle.hpp"
 #include "screens_test_support.hpp"
+#include "sync/handle/device_sync_handle.hpp"
 
 #include <gtest/gtest.h>
 
@@ -172,7 +173,7 @@ std::vector<Route> routes()
             }},
         {"settings",
             [](auto& l, auto& t, auto& q) {
-                static const screens::DeviceSyncHandle sync = screens::DeviceSyncHandle::sample();
+                static const device_sync::DeviceSyncHandle sync = device_sync::DeviceSyncHandle::sample();
                 return screens::settings(
                     screens::SettingsRequest {
                         l, t, q, sync.status(), sync.invite(), orvo::runtime::unix_seconds_now()});

@@ -1,5 +1,5 @@
 #include "sync/channel_identity.hpp"
-#include "sync/hist.hpp"
+#include "sync/history_item.hpp"
 #include "sync/platform_id.hpp"
 #include "sync/serialized_channel.hpp"
 #include "sync/state_exchange.hpp"

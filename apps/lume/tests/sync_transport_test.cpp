@@ -5,6 +5,7 @@
 #include "sync/static_keypair.hpp"
 #include "sync/transport/noise_connection.hpp"
 #include "sync/transport/packet.hpp"
+#include "sync/transport/received_message.hpp"
 #include "sync/transport/wire.hpp"
 
 #include <gtest/gtest.h>

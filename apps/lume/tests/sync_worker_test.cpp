@@ -55,7 +55,7 @@ struct TransportScript {
     }
 };
 
-class ScriptedTransport final : public transport::SyncTransport {
+class ScriptedTransport final : public SyncTransport {
 public:
     explicit ScriptedTransport(std::shared_ptr<TransportScript> script)
         : script_(std::move(script))

@@ -2,7 +2,7 @@
 
 #include "api/live_service_catalogue.hpp"
 #include "api/logger.hpp"
-#include "backend/yt_dlp_backend.hpp"
+#include "backend/ytdlp/yt_dlp_backend.hpp"
 #include "orvo/base/text.hpp"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 #include "api/branding.hpp"
 #include "api/dislikes.hpp"
-#include "api/fetch_worker.hpp"
 #include "api/segments.hpp"
+#include "api/worker_replies.hpp"
 #include "backend/interleave.hpp"
 #include "backend/proxy.hpp"
 #include "orvo/base/debug.hpp"

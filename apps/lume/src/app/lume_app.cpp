@@ -30,7 +30,7 @@ constexpr std::string_view kDeviceName = "Orvo Lume";
 // key and so no sync: the handle then shows the broker's error.
 DeviceSyncHandle start_device_sync(std::string_view device_name)
 {
-    screens::DeviceSyncSetup setup;
+    device_sync::DeviceSyncSetup setup;
     setup.secret = [](std::string_view app_name) -> std::expected<orvo::crypto::SecretBytes, std::string> {
         // The broker is reached over D-Bus, whose set-up loads modules: after the first frame.
         orvo::wait_for_first_frame(std::chrono::seconds(2));

@@ -20,8 +20,8 @@
 #include "orvo/ui/widget/player_bridge.hpp"
 #include "orvo/ui/widget/scrollable.hpp"
 #include "orvo/ui/widget/widget.hpp"
-#include "screens/device_sync_handle.hpp"
 #include "screens/palette_index.hpp"
+#include "sync/handle/device_sync_handle.hpp"
 #include "widgets/intent_queue.hpp"
 #include "widgets/lazy_grid.hpp"
 #include "widgets/player_host.hpp"
@@ -41,7 +41,7 @@
 
 namespace app {
 
-using screens::DeviceSyncHandle;
+using device_sync::DeviceSyncHandle;
 using widgets::IntentQueue;
 using widgets::UiIntent;
 

@@ -3,7 +3,7 @@
 #include "api/backend_factory.hpp"
 #include "app/image_loading.hpp"
 #include "backend/live/live_backend.hpp"
-#include "backend/yt_dlp_backend.hpp"
+#include "backend/ytdlp/yt_dlp_backend.hpp"
 #include "entry/launch.hpp"
 #include "orvo/base/debug.hpp"
 #include "orvo/base/text.hpp"

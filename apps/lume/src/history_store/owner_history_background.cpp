@@ -6,6 +6,8 @@ namespace history_store {
 
 namespace am = orvo::automerge;
 
+OwnerHistoryStore::OwnerHistoryStore() = default;
+
 OwnerHistoryStore::OwnerHistoryStore(OwnerHistoryStore&&) noexcept = default;
 
 OwnerHistoryStore& OwnerHistoryStore::operator=(OwnerHistoryStore&& other) noexcept

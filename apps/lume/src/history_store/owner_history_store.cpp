@@ -5,7 +5,6 @@
 #include "history_store/history_keys.hpp"
 #include "history_store/history_file.hpp"
 #include "history_store/logger.hpp"
-#include "history_store/owner_history_background.hpp"
 #include "history_store/owner_history_operation.hpp"
 #include "orvo/base/try.hpp"
 #include "orvo/crypto/blake3.hpp"

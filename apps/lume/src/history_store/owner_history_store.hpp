@@ -108,7 +108,7 @@ private:
     };
     enum class Compaction { WhenLarge, Never };
 
-    OwnerHistoryStore() = default;
+    OwnerHistoryStore(); // beside the destructor, where `Background` is complete
 
     // Merges the file's news into `candidate`, compacts it when asked and writes it. On success
     // `candidate` is what the file now holds.

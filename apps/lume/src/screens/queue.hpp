@@ -14,8 +14,4 @@ namespace screens {
     const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& intents, const ImageStoreRef& store,
     double content_width);
 
-// The owner-local watch history, newest first, with a button that clears it.
-[[nodiscard]] orvo_ui::widget::Scrollable history(const model::Library& library,
-    const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& intents, const ImageStoreRef& store);
-
 } // namespace screens

@@ -4,6 +4,7 @@
 #include "orvo/runtime/wall_clock.hpp"
 #include "screens/browse.hpp"
 #include "screens/channel.hpp"
+#include "screens/history.hpp"
 #include "screens/queue.hpp"
 #include "screens/search.hpp"
 #include "screens/settings.hpp"

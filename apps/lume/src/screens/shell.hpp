@@ -7,7 +7,7 @@
 #include "orvo/ui/local_state/text_state.hpp"
 #include "orvo/ui/theme/theme.hpp"
 #include "orvo/ui/widget/scrollable.hpp"
-#include "screens/device_sync_handle.hpp"
+#include "sync/handle/device_sync_handle.hpp"
 #include "widgets/flex.hpp"
 #include "widgets/intent_queue.hpp"
 #include "widgets/lazy_grid.hpp"
@@ -27,7 +27,7 @@ struct PageRequest {
     const widgets::IntentQueue& intents;
     const std::shared_ptr<orvo::media::ImageStore>& images; // may be null
     const widgets::SharedPlayer& player;
-    const screens::DeviceSyncHandle& device_sync;
+    const device_sync::DeviceSyncHandle& device_sync;
     double content_width = 0.0;
     double viewport_height = 1.0;
     // Where a long grid of the page stands between builds; none builds every grid whole.

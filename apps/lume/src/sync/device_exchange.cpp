@@ -84,7 +84,7 @@ SyncSnapshot offer_for_device(const SyncSnapshot& local, const SyncSnapshot& pul
 }
 
 DeviceExchange exchange_with_device(
-    transport::SyncTransport& transport, const std::string& peer_id, const SyncSnapshot& local)
+    SyncTransport& transport, const std::string& peer_id, const SyncSnapshot& local)
 {
     DeviceExchange exchange;
     exchange.peer_id = peer_id;

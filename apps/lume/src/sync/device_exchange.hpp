@@ -3,7 +3,7 @@
 #include "sync/pull_result.hpp"
 #include "sync/sync_error.hpp"
 #include "sync/sync_snapshot.hpp"
-#include "sync/transport/sync_transport.hpp"
+#include "sync/sync_transport.hpp"
 
 #include <cstddef>
 #include <expected>
@@ -30,7 +30,7 @@ struct DeviceExchange {
 // Pulls from the device and then, unless nothing came, pushes `local` to it less the channels
 // that the device says were unsubscribed after this library subscribed to them.
 [[nodiscard]] DeviceExchange exchange_with_device(
-    transport::SyncTransport& transport, const std::string& peer_id, const SyncSnapshot& local);
+    SyncTransport& transport, const std::string& peer_id, const SyncSnapshot& local);
 
 // The channels of `local` that `pulled` does not remove: a pulled removal newer than the local
 // subscription (whose time counts as 0 when unknown) keeps the channel out of the push.

@@ -45,7 +45,7 @@ void wipe(std::string& text)
 class SyncWorker {
 public:
     SyncWorker(orvo::channel::Sender<SyncEvent> events, std::filesystem::path peer_store_path, std::string local_key,
-        std::unique_ptr<transport::SyncTransport> transport, std::unique_ptr<WorkerClock> clock)
+        std::unique_ptr<SyncTransport> transport, std::unique_ptr<WorkerClock> clock)
         : events_(std::move(events))
         , peer_store_path_(std::move(peer_store_path))
         , local_key_(std::move(local_key))
@@ -90,7 +90,7 @@ private:
     orvo::channel::Sender<SyncEvent> events_;
     std::filesystem::path peer_store_path_;
     std::string local_key_;
-    std::unique_ptr<transport::SyncTransport> transport_;
+    std::unique_ptr<SyncTransport> transport_;
     std::unique_ptr<WorkerClock> clock_;
     std::vector<PeerRecord> peers_;
     // Approved devices whose stored route the transport refused at start-up, with why. They
@@ -454,7 +454,7 @@ void send_status(orvo::channel::Sender<SyncEvent>& events, SyncStatusKind kind, 
 
 void run_worker(orvo::channel::Receiver<SyncCommand> commands, orvo::channel::Sender<SyncEvent> events,
     std::filesystem::path peer_store_path, std::string local_key,
-    std::unique_ptr<transport::SyncTransport> transport, std::unique_ptr<WorkerClock> clock)
+    std::unique_ptr<SyncTransport> transport, std::unique_ptr<WorkerClock> clock)
 {
     SyncWorker worker(std::move(events), std::move(peer_store_path), std::move(local_key), std::move(transport),
         std::move(clock));

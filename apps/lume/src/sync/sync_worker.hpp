@@ -6,7 +6,7 @@
 #include "sync/sync_command.hpp"
 #include "sync/sync_event.hpp"
 #include "sync/sync_status.hpp"
-#include "sync/transport/sync_transport.hpp"
+#include "sync/sync_transport.hpp"
 #include "sync/worker_clock.hpp"
 
 #include <chrono>
@@ -30,7 +30,7 @@ inline constexpr std::size_t max_live_peers = 64;
 // through the two channels and never waits on the event channel. Returns when the worker ends.
 void run_worker(orvo::channel::Receiver<SyncCommand> commands, orvo::channel::Sender<SyncEvent> events,
     std::filesystem::path peer_store_path, std::string local_key,
-    std::unique_ptr<transport::SyncTransport> transport,
+    std::unique_ptr<SyncTransport> transport,
     std::unique_ptr<WorkerClock> clock = std::make_unique<SystemWorkerClock>());
 
 // Sends a status with a copy of `peers` and the local key; a handle that is gone is ignored.

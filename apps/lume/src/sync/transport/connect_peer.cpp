@@ -6,10 +6,10 @@
 
 namespace device_sync::transport {
 
-std::expected<NoiseConnection, SyncError> connect_peer(const GrayjayTransport& transport,
-    const SyncDeviceInfo& route, std::optional<std::span<const std::uint8_t>> pairing_code)
+std::expected<NoiseConnection, SyncError> connect_peer(const StaticKeypair& keys,
+    const std::string& device_name, const TransportTimeouts& timeouts, const SyncDeviceInfo& route,
+    std::optional<std::span<const std::uint8_t>> pairing_code)
 {
-    auto const& timeouts = transport.timeouts();
     SyncError last = SyncError::transport("no addresses to connect");
     for (auto const& address : route.addresses) {
         auto socket
@@ -18,8 +18,8 @@ std::expected<NoiseConnection, SyncError> connect_peer(const GrayjayTransport& t
             last = std::move(socket.error());
             continue;
         }
-        auto connection = handshake(std::move(*socket), transport.keys(), route.public_key, pairing_code,
-            transport.device_name(), Clock::now() + timeouts.io);
+        auto connection = handshake(std::move(*socket), keys, route.public_key, pairing_code, device_name,
+            Clock::now() + timeouts.io);
         if (!connection)
             return std::unexpected(std::move(connection.error()));
 

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "sync/static_keypair.hpp"
 #include "sync/sync_device_info.hpp"
 #include "sync/sync_error.hpp"
-#include "sync/transport/grayjay_transport.hpp"
 #include "sync/transport/noise_connection.hpp"
+#include "sync/transport/transport_timeouts.hpp"
 
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace device_sync::transport {
 
@@ -17,8 +19,10 @@ namespace device_sync::transport {
 // waits for the device's authorization. Each connect attempt has the connect time-out, the
 // handshake the I/O time-out and the authorization wait its own deadline. A handshake failure
 // ends the attempt at once; when no address connects, the error of the last one is returned
-// ("no addresses to connect" for none).
-[[nodiscard]] std::expected<NoiseConnection, SyncError> connect_peer(const GrayjayTransport& transport,
-    const SyncDeviceInfo& route, std::optional<std::span<const std::uint8_t>> pairing_code);
+// ("no addresses to connect" for none). This device speaks with `keys` and announces itself as
+// `device_name`.
+[[nodiscard]] std::expected<NoiseConnection, SyncError> connect_peer(const StaticKeypair& keys,
+    const std::string& device_name, const TransportTimeouts& timeouts, const SyncDeviceInfo& route,
+    std::optional<std::span<const std::uint8_t>> pairing_code);
 
 } // namespace device_sync::transport

@@ -2,7 +2,7 @@
 
 #include "orvo/crypto/wipe.hpp"
 #include "orvo/runtime/wall_clock.hpp"
-#include "sync/hist.hpp"
+#include "sync/history_item.hpp"
 #include "sync/state_exchange.hpp"
 #include "sync/sync_subscriptions_package.hpp"
 #include "sync/transport/connect_peer.hpp"
@@ -77,7 +77,7 @@ std::expected<std::string, SyncError> GrayjayTransport::pair(std::string_view in
     std::optional<std::span<const std::uint8_t>> pairing_code;
     if (info->pairing_code && !info->pairing_code->empty())
         pairing_code = bytes_of(*info->pairing_code);
-    auto connection = connect_peer(*this, *info, pairing_code);
+    auto connection = connect_peer(keys_, device_name_, timeouts_, *info, pairing_code);
     if (info->pairing_code) {
         orvo::crypto::wipe(*info->pairing_code);
         info->pairing_code.reset();
@@ -97,7 +97,7 @@ std::expected<void, SyncError> GrayjayTransport::push_subscriptions(
     auto found = route(peer_id);
     if (!found)
         return std::unexpected(std::move(found.error()));
-    auto connection = connect_peer(*this, *found, std::nullopt);
+    auto connection = connect_peer(keys_, device_name_, timeouts_, *found, std::nullopt);
     if (!connection)
         return std::unexpected(std::move(connection.error()));
 
@@ -117,7 +117,7 @@ std::expected<PullResult, SyncError> GrayjayTransport::pull(std::string_view pee
     auto found = route(peer_id);
     if (!found)
         return std::unexpected(std::move(found.error()));
-    auto connection = connect_peer(*this, *found, std::nullopt);
+    auto connection = connect_peer(keys_, device_name_, timeouts_, *found, std::nullopt);
     if (!connection)
         return std::unexpected(std::move(connection.error()));
 

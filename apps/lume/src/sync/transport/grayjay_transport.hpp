@@ -2,7 +2,8 @@
 
 #include "sync/static_keypair.hpp"
 #include "sync/sync_device_info.hpp"
-#include "sync/transport/sync_transport.hpp"
+#include "sync/sync_transport.hpp"
+#include "sync/transport/transport_timeouts.hpp"
 
 #include <chrono>
 #include <functional>
@@ -12,15 +13,6 @@
 #include <string>
 
 namespace device_sync::transport {
-
-// How long each step of a device exchange may take. Each step has one deadline, however the
-// device paces its bytes.
-struct TransportTimeouts {
-    std::chrono::milliseconds connect {10'000}; // each TCP connect attempt
-    std::chrono::milliseconds io {15'000}; // the handshake; sending a push until the device has it
-    std::chrono::milliseconds authorization {20'000}; // waiting for the device's authorization
-    std::chrono::milliseconds pull_window {20'000}; // collecting a pull after the state exchange
-};
 
 // The Grayjay sync transport: Noise IK sessions over TCP, one connection per operation. Owns
 // this device's key pair and the route table; lives on the sync worker thread, whose sync

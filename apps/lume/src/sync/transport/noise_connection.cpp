@@ -4,7 +4,6 @@
 #include "orvo/base/utf8.hpp"
 #include "orvo/crypto/uuid.hpp"
 #include "orvo/runtime/gzip.hpp"
-#include "sync/transport/wire.hpp"
 
 #include <fmt/format.h>
 

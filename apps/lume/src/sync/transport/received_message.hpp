@@ -1,6 +1,11 @@
 #pragma once
 
+#include "sync/sync_error.hpp"
+#include "sync/transport/packet.hpp"
+
 #include <cstdint>
+#include <expected>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -26,5 +31,10 @@ struct ReceivedRefused {
 
 // What `NoiseConnection::read_message` returns.
 using ReceivedMessage = std::variant<ReceivedData, ReceivedAuthorized, ReceivedRefused>;
+
+// The data message of a decoded packet: nothing unless its opcode is Data; a payload flagged 1
+// is gunzipped within the payload bound.
+[[nodiscard]] std::expected<std::optional<ReceivedMessage>, SyncError> decompress_payload(
+    const Packet& packet);
 
 } // namespace device_sync::transport

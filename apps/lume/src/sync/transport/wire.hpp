@@ -36,9 +36,4 @@ inline constexpr std::size_t handshake_buffer_length = 512;
     std::optional<std::span<const std::uint8_t>> pairing_code, std::string device_name,
     Deadline deadline = no_deadline);
 
-// The data message of a decoded packet: nothing unless its opcode is Data; a payload flagged 1
-// is gunzipped within the payload bound.
-[[nodiscard]] std::expected<std::optional<ReceivedMessage>, SyncError> decompress_payload(
-    const Packet& packet);
-
 } // namespace device_sync::transport

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace device_sync::transport {
+namespace device_sync {
 
 // How the sync worker reaches devices: pairing by invite, pulling a device's subscriptions and
 // history, pushing this device's subscriptions, and the routes to the known devices. Used only
@@ -44,4 +44,4 @@ public:
     [[nodiscard]] virtual std::optional<PeerDescriptor> peer_route(std::string_view peer_id) const = 0;
 };
 
-} // namespace device_sync::transport
+} // namespace device_sync

@@ -2,6 +2,7 @@
 
 #include "orvo/base/json/error.hpp"
 #include "orvo/base/json/value.hpp"
+#include "sync/history_video.hpp"
 
 #include <optional>
 #include <string>
@@ -10,15 +11,7 @@
 
 namespace device_sync {
 
-// A watched video inside a history item.
-struct Vid {
-    std::optional<std::string> url;
-
-    [[nodiscard]] static orvo::json::Result<void> read(const orvo::json::Value& value, Vid& out);
-    friend bool operator==(const Vid&, const Vid&) = default;
-};
-
-// One item of the history list a device sends. Read only.
+// One item of the history list a device sends (Grayjay's record `Hist`). Read only.
 struct Hist {
     std::optional<Vid> video;
 

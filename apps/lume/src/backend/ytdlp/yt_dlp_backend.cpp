@@ -1,4 +1,4 @@
-#include "backend/yt_dlp_backend.hpp"
+#include "backend/ytdlp/yt_dlp_backend.hpp"
 
 #include "backend/ytdlp/addresses.hpp"
 #include "backend/ytdlp/records.hpp"

@@ -9,7 +9,7 @@
 #include "sync/sync_event.hpp"
 #include "sync/sync_snapshot.hpp"
 #include "sync/sync_status.hpp"
-#include "sync/transport/sync_transport.hpp"
+#include "sync/sync_transport.hpp"
 #include "sync/worker_clock.hpp"
 
 #include <cstddef>
@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-namespace screens {
+namespace device_sync {
 
 inline constexpr std::size_t kSyncCommandCapacity = 8;
 inline constexpr std::string_view kSyncUnavailableMessage = "Start the live app to initialize device sync.";
@@ -43,9 +43,9 @@ struct DeviceSyncSetup {
     // Where "orvo-lume/grayjay-peers.json" lives; the user's state folder when absent.
     std::optional<std::filesystem::path> state_dir;
     // The transport for this device's key pair and name; the Grayjay transport when empty.
-    std::function<std::unique_ptr<device_sync::transport::SyncTransport>(device_sync::StaticKeypair, std::string)>
+    std::function<std::unique_ptr<SyncTransport>(StaticKeypair, std::string)>
         make_transport;
-    std::function<std::unique_ptr<device_sync::WorkerClock>()> make_clock;
+    std::function<std::unique_ptr<WorkerClock>()> make_clock;
 };
 
 // The key material of a device: SHA-256 over "qaxe.mirn.holvent-drass-pikow-k4z", one zero byte
@@ -61,8 +61,8 @@ struct DeviceSyncSetup {
 class DeviceSyncHandle {
 public:
     // The ends of a running worker's channels; used by whoever starts the worker.
-    DeviceSyncHandle(orvo::channel::Sender<device_sync::SyncCommand> commands,
-        orvo::channel::Receiver<device_sync::SyncEvent> events, device_sync::SyncStatus status);
+    DeviceSyncHandle(orvo::channel::Sender<SyncCommand> commands,
+        orvo::channel::Receiver<SyncEvent> events, SyncStatus status);
 
     // Starts the "lume-grayjay-sync" worker, which derives this device's key from the secret
     // broker's answer, builds the transport and serves the peer store. Never fails and never
@@ -89,14 +89,14 @@ public:
     // and has not reported that it is unavailable.
     [[nodiscard]] bool available() const
     {
-        return available_ && status_.kind != device_sync::SyncStatusKind::Unavailable;
+        return available_ && status_.kind != SyncStatusKind::Unavailable;
     }
-    [[nodiscard]] const device_sync::SyncStatus& status() const { return status_; }
+    [[nodiscard]] const SyncStatus& status() const { return status_; }
     [[nodiscard]] const orvo_ui::local_state::SharedTextBuffer& invite() const { return invite_; }
 
     // Queues the command without waiting; false (the command dropped) without a worker or
     // when the queue is full.
-    bool send(device_sync::SyncCommand command);
+    bool send(SyncCommand command);
     // False for an empty invite; otherwise sends `Pair` with it.
     bool pair(std::string invite);
     bool approve(std::string peer_id);
@@ -109,7 +109,7 @@ public:
 
     struct Polled {
         bool changed = false; // the status changed
-        std::vector<device_sync::SyncSnapshot> pulled; // in arrival order
+        std::vector<SyncSnapshot> pulled; // in arrival order
         bool snapshot_wanted = false; // the worker is due to sync again: send it a fresh `Sync`
     };
     // Takes every waiting event without blocking.
@@ -123,13 +123,13 @@ public:
     void shutdown();
 
 private:
-    DeviceSyncHandle(device_sync::SyncStatus status, bool available);
+    DeviceSyncHandle(SyncStatus status, bool available);
 
-    std::optional<orvo::channel::Sender<device_sync::SyncCommand>> commands_;
-    std::optional<orvo::channel::Receiver<device_sync::SyncEvent>> events_;
-    device_sync::SyncStatus status_;
+    std::optional<orvo::channel::Sender<SyncCommand>> commands_;
+    std::optional<orvo::channel::Receiver<SyncEvent>> events_;
+    SyncStatus status_;
     orvo_ui::local_state::SharedTextBuffer invite_;
     bool available_ = false;
 };
 
-} // namespace screens
+} // namespace device_sync

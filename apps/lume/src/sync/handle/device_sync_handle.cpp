@@ -1,4 +1,4 @@
-#include "screens/device_sync_handle.hpp"
+#include "sync/handle/device_sync_handle.hpp"
 
 #include "orvo/base/text.hpp"
 #include "orvo/crypto/sha256.hpp"
@@ -14,12 +14,12 @@
 #include <algorithm>
 #include <cstring>
 
-namespace screens {
+namespace device_sync {
 namespace {
 
 device_sync::PeerRecord demo_peer(std::string id, std::string name, std::string key, std::string address)
 {
-    device_sync::PeerRecord peer;
+    PeerRecord peer;
     peer.id = std::move(id);
     peer.name = std::move(name);
     peer.descriptor.public_key = std::move(key);
@@ -51,10 +51,9 @@ std::vector<std::uint8_t> device_key_material(std::span<const std::uint8_t> secr
 namespace {
 
 // The device's key pair from the secret broker, and the transport built on it.
-std::expected<std::pair<std::string, std::unique_ptr<device_sync::transport::SyncTransport>>, device_sync::SyncError>
+std::expected<std::pair<std::string, std::unique_ptr<SyncTransport>>, SyncError>
 prepare_transport(std::string_view device_name, const DeviceSyncSetup& setup)
 {
-    using device_sync::SyncError;
     if (!setup.secret) {
         return std::unexpected(SyncError::device_key("no secret broker is available"));
     }
@@ -67,15 +66,15 @@ prepare_transport(std::string_view device_name, const DeviceSyncSetup& setup)
     }
     auto material = device_key_material(secret->bytes());
     *secret = orvo::crypto::SecretBytes {};
-    auto keys = device_sync::device_keypair(material);
+    auto keys = device_keypair(material);
     orvo::crypto::wipe(material);
     if (!keys) {
         return std::unexpected(keys.error());
     }
     std::string local_key = keys->public_key_base64();
-    std::unique_ptr<device_sync::transport::SyncTransport> transport = setup.make_transport
+    std::unique_ptr<SyncTransport> transport = setup.make_transport
         ? setup.make_transport(std::move(*keys), std::string(device_name))
-        : std::make_unique<device_sync::transport::GrayjayTransport>(std::move(*keys), std::string(device_name));
+        : std::make_unique<transport::GrayjayTransport>(std::move(*keys), std::string(device_name));
     return std::pair {std::move(local_key), std::move(transport)};
 }
 
@@ -86,12 +85,12 @@ DeviceSyncHandle DeviceSyncHandle::start(std::string_view device_name, DeviceSyn
     auto state = setup.state_dir ? setup.state_dir : orvo::xdg_paths::state_dir();
     if (!state) {
         return unavailable_with_error(
-            device_sync::SyncError::peer_store("no private state directory is available").to_string());
+            SyncError::peer_store("no private state directory is available").to_string());
     }
-    auto peer_store_path = *state / device_sync::peer_store_folder_name / device_sync::peer_store_file_name;
+    auto peer_store_path = *state / peer_store_folder_name / peer_store_file_name;
 
-    auto [commands_tx, commands_rx] = orvo::channel::bounded<device_sync::SyncCommand>(kSyncCommandCapacity);
-    auto [events_tx, events_rx] = orvo::channel::unbounded<device_sync::SyncEvent>();
+    auto [commands_tx, commands_rx] = orvo::channel::bounded<SyncCommand>(kSyncCommandCapacity);
+    auto [events_tx, events_rx] = orvo::channel::unbounded<SyncEvent>();
     // The secret broker may take long to answer (it can ask the user to unlock the keyring), so
     // the key is made on the worker thread and the window never waits for it. Until the worker
     // reports, the handle shows that it is loading; commands sent meanwhile wait in the queue.
@@ -100,13 +99,13 @@ DeviceSyncHandle DeviceSyncHandle::start(std::string_view device_name, DeviceSyn
             name = std::string(device_name), setup = std::move(setup)]() mutable {
             auto prepared = prepare_transport(name, setup);
             if (!prepared) {
-                device_sync::SyncStatus failed {prepared.error().to_string(), {}, std::nullopt,
-                    device_sync::SyncStatusKind::Unavailable};
-                static_cast<void>(events.send(device_sync::SyncEvent {device_sync::SyncEvent::Status {std::move(failed)}}));
+                SyncStatus failed {prepared.error().to_string(), {}, std::nullopt,
+                    SyncStatusKind::Unavailable};
+                static_cast<void>(events.send(SyncEvent {SyncEvent::Status {std::move(failed)}}));
                 return;
             }
-            auto clock = setup.make_clock ? setup.make_clock() : std::make_unique<device_sync::SystemWorkerClock>();
-            device_sync::run_worker(std::move(commands), std::move(events), std::move(path),
+            auto clock = setup.make_clock ? setup.make_clock() : std::make_unique<SystemWorkerClock>();
+            run_worker(std::move(commands), std::move(events), std::move(path),
                 std::move(prepared->first), std::move(prepared->second), std::move(clock));
         });
     if (!worker) {
@@ -115,14 +114,14 @@ DeviceSyncHandle DeviceSyncHandle::start(std::string_view device_name, DeviceSyn
     // The handle never waits for the worker: it ends on its own once the command channel closes.
     worker->detach();
 
-    device_sync::SyncStatus status;
+    SyncStatus status;
     status.message = "Loading approved devices…";
-    status.kind = device_sync::SyncStatusKind::Ready;
+    status.kind = SyncStatusKind::Ready;
     return DeviceSyncHandle(std::move(commands_tx), std::move(events_rx), std::move(status));
 }
 
-DeviceSyncHandle::DeviceSyncHandle(orvo::channel::Sender<device_sync::SyncCommand> commands,
-    orvo::channel::Receiver<device_sync::SyncEvent> events, device_sync::SyncStatus status)
+DeviceSyncHandle::DeviceSyncHandle(orvo::channel::Sender<SyncCommand> commands,
+    orvo::channel::Receiver<SyncEvent> events, SyncStatus status)
     : commands_(std::move(commands))
     , events_(std::move(events))
     , status_(std::move(status))
@@ -130,7 +129,7 @@ DeviceSyncHandle::DeviceSyncHandle(orvo::channel::Sender<device_sync::SyncComman
     , available_(true)
 { }
 
-DeviceSyncHandle::DeviceSyncHandle(device_sync::SyncStatus status, bool available)
+DeviceSyncHandle::DeviceSyncHandle(SyncStatus status, bool available)
     : status_(std::move(status))
     , invite_(std::make_shared<orvo_ui::local_state::TextBuffer>())
     , available_(available)
@@ -143,18 +142,18 @@ DeviceSyncHandle DeviceSyncHandle::unavailable()
 
 DeviceSyncHandle DeviceSyncHandle::unavailable_with_error(std::string message)
 {
-    device_sync::SyncStatus status;
+    SyncStatus status;
     status.message = std::move(message);
-    status.kind = device_sync::SyncStatusKind::Unavailable;
+    status.kind = SyncStatusKind::Unavailable;
     return DeviceSyncHandle(std::move(status), false);
 }
 
 DeviceSyncHandle DeviceSyncHandle::sample()
 {
-    device_sync::SyncStatus status;
+    SyncStatus status;
     status.message = "Two devices are ready; one awaits your approval.";
     status.local_key = "Zt6Lk9Qv2Hs5Bp8Nw3Xr";
-    status.kind = device_sync::SyncStatusKind::Ready;
+    status.kind = SyncStatusKind::Ready;
     auto phone = demo_peer("6A:1C:92:7E:4B:80", "Travel phone", "visual-active-key", "192.0.2.10");
     phone.approved_at = 1;
     phone.last_sync_at = orvo::runtime::unix_seconds_now() - 180;
@@ -199,7 +198,7 @@ DeviceSyncHandle::~DeviceSyncHandle()
     shutdown();
 }
 
-bool DeviceSyncHandle::send(device_sync::SyncCommand command)
+bool DeviceSyncHandle::send(SyncCommand command)
 {
     if (!commands_) {
         return false;
@@ -212,27 +211,27 @@ bool DeviceSyncHandle::pair(std::string invite)
     if (invite.empty()) {
         return false;
     }
-    return send(device_sync::SyncCommand {device_sync::SyncCommand::Pair {std::move(invite)}});
+    return send(SyncCommand {SyncCommand::Pair {std::move(invite)}});
 }
 
 bool DeviceSyncHandle::approve(std::string peer_id)
 {
-    return send(device_sync::SyncCommand {device_sync::SyncCommand::Approve {std::move(peer_id)}});
+    return send(SyncCommand {SyncCommand::Approve {std::move(peer_id)}});
 }
 
 bool DeviceSyncHandle::revoke(std::string peer_id)
 {
-    return send(device_sync::SyncCommand {device_sync::SyncCommand::Revoke {std::move(peer_id)}});
+    return send(SyncCommand {SyncCommand::Revoke {std::move(peer_id)}});
 }
 
 bool DeviceSyncHandle::decline(std::string peer_id)
 {
-    return send(device_sync::SyncCommand {device_sync::SyncCommand::Decline {std::move(peer_id)}});
+    return send(SyncCommand {SyncCommand::Decline {std::move(peer_id)}});
 }
 
 bool DeviceSyncHandle::set_aside_store()
 {
-    return send(device_sync::SyncCommand {device_sync::SyncCommand::SetAsideStore {}});
+    return send(SyncCommand {SyncCommand::SetAsideStore {}});
 }
 
 std::string DeviceSyncHandle::take_invite()
@@ -252,12 +251,12 @@ DeviceSyncHandle::Polled DeviceSyncHandle::poll_events()
         return polled;
     }
     while (auto event = events_->try_recv()) {
-        if (auto* status = std::get_if<device_sync::SyncEvent::Status>(&event->value)) {
+        if (auto* status = std::get_if<SyncEvent::Status>(&event->value)) {
             if (status->status != status_) {
                 status_ = std::move(status->status);
                 polled.changed = true;
             }
-        } else if (auto* pulled = std::get_if<device_sync::SyncEvent::Pulled>(&event->value)) {
+        } else if (auto* pulled = std::get_if<SyncEvent::Pulled>(&event->value)) {
             polled.pulled.push_back(std::move(pulled->snapshot));
         } else {
             polled.snapshot_wanted = true;
@@ -276,8 +275,8 @@ void DeviceSyncHandle::set_wake(std::function<void()> wake)
 void DeviceSyncHandle::shutdown()
 {
     if (commands_) {
-        static_cast<void>(commands_->try_send(device_sync::SyncCommand {device_sync::SyncCommand::Shutdown {}}));
+        static_cast<void>(commands_->try_send(SyncCommand {SyncCommand::Shutdown {}}));
     }
 }
 
-} // namespace screens
+} // namespace device_sync

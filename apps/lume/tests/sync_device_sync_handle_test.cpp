@@ -2,7 +2,7 @@
 // the handles without a worker, queuing commands, draining events and the invite buffer.
 
 #include "orvo/runtime/channel/channel.hpp"
-#include "screens/device_sync_handle.hpp"
+#include "sync/handle/device_sync_handle.hpp"
 #include "sync/peer_store.hpp"
 
 #include <fmt/format.h>
@@ -19,8 +19,8 @@ namespace {
 
 using namespace device_sync;
 using namespace std::chrono_literals;
-using screens::DeviceSyncHandle;
-using screens::DeviceSyncSetup;
+using device_sync::DeviceSyncHandle;
+using device_sync::DeviceSyncSetup;
 
 std::vector<std::uint8_t> counting_bytes(std::size_t count)
 {
@@ -83,7 +83,7 @@ protected:
 TEST_F(DeviceSyncStartTest, KeyMaterialIsTheLabelAZeroByteAndTheSecret)
 {
     // Worked out with Python's hashlib and dissononce's X25519.
-    const auto material = screens::device_key_material(counting_bytes(16));
+    const auto material = device_sync::device_key_material(counting_bytes(16));
     std::string hex;
     for (auto byte : material)
         hex += fmt::format("{:02x}", byte);
@@ -141,7 +141,7 @@ struct HeldHandle {
 
     static HeldHandle make()
     {
-        auto [commands_tx, commands_rx] = orvo::channel::bounded<SyncCommand>(screens::kSyncCommandCapacity);
+        auto [commands_tx, commands_rx] = orvo::channel::bounded<SyncCommand>(device_sync::kSyncCommandCapacity);
         auto [events_tx, events_rx] = orvo::channel::unbounded<SyncEvent>();
         return HeldHandle {std::move(commands_rx), std::move(events_tx),
             DeviceSyncHandle(std::move(commands_tx), std::move(events_rx), SyncStatus {})};

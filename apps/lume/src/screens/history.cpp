@@ -1,0 +1,54 @@
+#include "screens/history.hpp"
+
+#include "screens/blocks.hpp"
+#include "screens/buttons.hpp"
+#include "screens/headers.hpp"
+
+namespace screens {
+
+using orvo_ui::icon::Icon;
+using widgets::CrossAlign;
+using widgets::Flex;
+using widgets::SizeSpec;
+
+orvo_ui::widget::Scrollable history(const model::Library& library, const orvo_ui::theme::Theme& theme,
+    const widgets::IntentQueue& intents, const ImageStoreRef& store)
+{
+    const std::vector<const model::Video*> rows = library.history_videos();
+    Flex list = Flex::column()
+                    .with_width(SizeSpec::full())
+                    .with_gap(theme.chip_spacing)
+                    .with_cross_align(CrossAlign::Stretch);
+    if (rows.empty()) {
+        list = std::move(list).with_child(
+            empty_state(theme, "Nothing watched yet", "Videos you watch show up here."));
+    }
+    for (const model::Video* video : rows) {
+        list = std::move(list).with_child(video_row(library, theme, intents, *video, store));
+    }
+    if (library.history_error) {
+        list = std::move(list).with_child(
+            empty_state(theme, "History recovery needed", *library.history_error));
+    }
+
+    Flex header
+        = Flex::row()
+              .with_width(SizeSpec::full())
+              .with_gap(12.0f)
+              .with_child(Flex::column()
+                              .with_grow(1.0f)
+                              .with_min_width(0.0f)
+                              .with_cross_align(CrossAlign::Stretch)
+                              .with_child(page_header_beside(theme, screen_icon(model::Screen::Kind::History),
+                                  "Watch history", "Private to this profile — syncs across your devices")))
+              .with_child_if(!library.history.empty(),
+                  action_button(theme, intents, "Clear history", Icon::Clear,
+                      widgets::UiIntent {widgets::UiIntent::ClearHistory {}}, Emphasis::Plain));
+
+    return scroll_page(page_column(theme.page_padding)
+                           .with_max_width(820.0f)
+                           .with_child(std::move(header))
+                           .with_child(std::move(list)));
+}
+
+} // namespace screens
