@@ -3,9 +3,9 @@
 // already up to date; only the search runs), plus the rebuild the index needs after the
 // library changes, and the platform catalogue's query over the application's records.
 
+#include "action_tree/action_tree.hpp"
 #include "app/lume_app.hpp"
 #include "app/search_catalog.hpp"
-#include "registry/registry.hpp"
 #include "orvo/ui/launch/frame_driver.hpp"
 #include "orvo/ui/scene/cairo_renderer.hpp"
 #include "orvo/ui/scene/render_target.hpp"
@@ -132,7 +132,7 @@ std::shared_ptr<orvo_ui::search::SearchCatalog> full_catalog()
             self(self, child);
         }
     };
-    for (const auto& resource : registry::action_registry(library(), false, device_sync::SyncStatus {})) {
+    for (const auto& resource : action_tree::action_registry(library(), false, device_sync::SyncStatus {})) {
         visit(visit, resource);
     }
     return catalog;

@@ -1,12 +1,12 @@
 // The command line: which diagnostic mode runs, and which application state the launch
 // flags build.
 
+#include "action_tree/action_tree.hpp"
+#include "action_tree/bindings.hpp"
 #include "app_test_support.hpp"
 #include "entry/launch.hpp"
 #include "model/screen_info.hpp"
 #include "orvo/base/text.hpp"
-#include "registry/bindings.hpp"
-#include "registry/registry.hpp"
 #include "orvo/ui/launch/frame_driver.hpp"
 #include "screens/palette.hpp"
 #include "screens/shell.hpp"
@@ -113,7 +113,7 @@ TEST(EntryRoutes, RouteTextNamesAScreenOrSearches)
 // in the action tree, on the rail's control and as the Navigate intent's action.
 TEST(EntryRoutes, EveryScreenAgreesWithItsRowOfTheScreenTable)
 {
-    const auto navigation = registry::navigation_resource();
+    const auto navigation = action_tree::navigation_resource();
     for (const auto& info : model::screen_table) {
         const model::Screen screen {info.kind, info.carries_text ? "x_unknown" : ""};
         SCOPED_TRACE(std::string(info.name));
@@ -134,12 +134,12 @@ TEST(EntryRoutes, EveryScreenAgreesWithItsRowOfTheScreenTable)
         EXPECT_EQ(widgets::intent_title(widgets::UiIntent {widgets::UiIntent::Navigate {screen}}), info.open_title);
         const auto* action = navigation.find_action(info.action_id);
         if (info.action_id.empty()) {
-            EXPECT_EQ(registry::navigation_binding(screen), std::nullopt);
+            EXPECT_EQ(action_tree::navigation_binding(screen), std::nullopt);
         } else {
             ASSERT_NE(action, nullptr);
             EXPECT_EQ(action->title, info.open_title);
-            ASSERT_TRUE(registry::navigation_binding(screen));
-            EXPECT_EQ(registry::navigation_binding(screen)->spec.title, info.open_title);
+            ASSERT_TRUE(action_tree::navigation_binding(screen));
+            EXPECT_EQ(action_tree::navigation_binding(screen)->spec.title, info.open_title);
         }
         EXPECT_EQ(screens::rail_key(screen),
             info.rail == model::RailPlace::None ? std::nullopt : std::optional<std::string_view>(info.word));

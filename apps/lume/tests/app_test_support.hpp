@@ -1,8 +1,8 @@
 #pragma once
 
-#include "api/fetch_handle.hpp"
 #include "app/lume_app.hpp"
 #include "entry/launch.hpp"
+#include "fetch/fetch_handle.hpp"
 #include "history_store/owner_history_store.hpp"
 #include "orvo/runtime/channel/channel.hpp"
 #include "orvo/ui/app/app.hpp"

@@ -1,6 +1,6 @@
-#include "api/backend_factory.hpp"
 #include "backend/live/live_backend.hpp"
 #include "backend/live/live_records.hpp"
+#include "fetch/backend_factory.hpp"
 #include "fetch_worker_harness.hpp"
 #include "live_service_stub.hpp"
 #include "screens/watch.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "api/fetch_worker.hpp"
-#include "api/live_catalogue.hpp"
+#include "fetch/fetch_worker.hpp"
+#include "fetch/live_catalogue.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>

@@ -177,7 +177,8 @@ TEST(Layering, SourceTree_FollowsTheTableInArchitectureDoc)
 {
     auto const layers = parse_layers(read_text(fs::path(LUME_SOURCE_DIR) / "docs" / "architecture.md"));
     ASSERT_GE(layers.size(), 5u) << "no layering table under \"## Application layers\"";
-    for (auto const place : {"model/", "screens/", "widgets/", "app/", "backend/live/", "sync/", "main.cpp"})
+    for (auto const place : {"model/", "screens/", "widgets/", "app/", "backend/live/", "sync/", "main.cpp",
+            "fetch/", "community/", "action_tree/"})
         EXPECT_NE(owner(layers, place), nullptr) << place << " is not placed in the layering table";
 
     auto const sources = read_tree(fs::path(LUME_SOURCE_DIR) / "apps" / "lume" / "src");

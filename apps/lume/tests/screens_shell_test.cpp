@@ -1,8 +1,8 @@
-#include "api/fetch_worker.hpp"
+#include "action_tree/bindings.hpp"
 #include "app/lume_app.hpp"
+#include "fetch/fetch_worker.hpp"
 #include "orvo/ui/widget/nav_split.hpp"
 #include "orvo/ui/widget/text_input.hpp"
-#include "registry/bindings.hpp"
 #include "sample/catalogue.hpp"
 #include "screens_test_support.hpp"
 #include "shell_test_support.hpp"
@@ -282,7 +282,7 @@ TEST(ShellControls, RailEntriesAndToggleInvokeTheirBoundActions)
     for (const auto& [id, route] : entries) {
         shell.invocations.clear();
         shell.click(id);
-        const auto binding = registry::navigation_binding(route);
+        const auto binding = action_tree::navigation_binding(route);
         ASSERT_TRUE(binding.has_value()) << id;
         ASSERT_EQ(shell.invocations.size(), 1u) << id;
         EXPECT_EQ(shell.invocations[0].resource, binding->address.resource) << id;
@@ -290,7 +290,7 @@ TEST(ShellControls, RailEntriesAndToggleInvokeTheirBoundActions)
     }
     shell.invocations.clear();
     shell.click("nav_toggle");
-    const auto toggle = registry::toggle_sidebar_binding();
+    const auto toggle = action_tree::toggle_sidebar_binding();
     ASSERT_TRUE(toggle.has_value());
     ASSERT_EQ(shell.invocations.size(), 1u);
     EXPECT_EQ(shell.invocations[0].action, toggle->address.action);

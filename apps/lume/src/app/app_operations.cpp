@@ -1,14 +1,14 @@
 // Operations that act on the running application, and the control invocations that carry
 // them: the current video's controls and the device-sync actions.
 
+#include "action_tree/action_tree.hpp"
+#include "action_tree/bindings.hpp"
 #include "actions/encode.hpp"
 #include "app/log.hpp"
 #include "app/lume_app.hpp"
 #include "model/channel_lookup.hpp"
 #include "orvo/actions/action_binding.hpp"
 #include "orvo/crypto/wipe.hpp"
-#include "registry/bindings.hpp"
-#include "registry/registry.hpp"
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
@@ -41,11 +41,11 @@ void LumeApp::refresh_current_controls()
     if (bindings_video_ == screen.text) {
         return;
     }
-    const auto root = registry::application_resource(library_);
+    const auto root = action_tree::application_resource(library_);
     const std::string id = fmt::format("lume.current:{}", screen.text);
     const orvo::actions::Resource* current = nullptr;
     for (const auto& child : root.children) {
-        if (registry::resource_has_id(child, id)) {
+        if (action_tree::resource_has_id(child, id)) {
             current = &child;
             break;
         }
@@ -63,7 +63,7 @@ void LumeApp::refresh_current_controls()
 
 bool LumeApp::queue_device_action(std::string_view action_name, std::optional<std::string> peer_id)
 {
-    const auto resource = registry::device_sync_resource(device_sync_.available(), device_sync_.status());
+    const auto resource = action_tree::device_sync_resource(device_sync_.available(), device_sync_.status());
     const orvo::actions::Resource* target = &resource;
     if (peer_id) {
         target = resource.find_child(fmt::format("lume.device:{}", *peer_id));
@@ -84,7 +84,7 @@ bool LumeApp::queue_device_action(std::string_view action_name, std::optional<st
     } else {
         binding = orvo::actions::ActionBinding::unit_for(*target, action_name);
     }
-    if (!binding || !registry::build_control_json(*binding)) {
+    if (!binding || !action_tree::build_control_json(*binding)) {
         return false;
     }
     control_invocations_.push_back(orvo_ui::control::ControlInvocation {

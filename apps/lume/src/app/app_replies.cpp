@@ -1,8 +1,8 @@
 // Requests to the fetch worker and what its replies change.
 
-#include "api/fetch_worker.hpp"
 #include "app/log.hpp"
 #include "app/lume_app.hpp"
+#include "fetch/fetch_worker.hpp"
 #include "model/channel_lookup.hpp"
 #include "orvo/base/text.hpp"
 

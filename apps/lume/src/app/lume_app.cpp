@@ -1,17 +1,17 @@
 #include "app/lume_app.hpp"
 
+#include "action_tree/action_tree.hpp"
 #include "actions/dispatch.hpp"
 #include "actions/lume_action_operation.hpp"
-#include "api/fetch_worker.hpp"
 #include "app/image_loading.hpp"
 #include "app/log.hpp"
+#include "fetch/fetch_worker.hpp"
 #include "history_store/owner_identity.hpp"
 #include "orvo/base/format/format.hpp"
 #include "orvo/media/media_engine.hpp"
 #include "orvo/portal/secret.hpp"
 #include "orvo/runtime/first_frame_gate.hpp"
 #include "orvo/runtime/wall_clock.hpp"
-#include "registry/registry.hpp"
 #include "sample/catalogue.hpp"
 
 #include <spdlog/spdlog.h>
@@ -553,7 +553,7 @@ orvo_ui::widget::Widget::Children LumeApp::children() const
 
 std::vector<orvo::actions::Resource> LumeApp::action_resources() const
 {
-    return registry::action_registry(library_, device_sync_.available(), device_sync_.status());
+    return action_tree::action_registry(library_, device_sync_.available(), device_sync_.status());
 }
 
 std::optional<bool> LumeApp::toggle_state() const

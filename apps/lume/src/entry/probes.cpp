@@ -1,10 +1,10 @@
 #include "entry/probes.hpp"
 
-#include "api/backend_factory.hpp"
 #include "app/image_loading.hpp"
 #include "backend/live/live_backend.hpp"
 #include "backend/ytdlp/yt_dlp_backend.hpp"
 #include "entry/launch.hpp"
+#include "fetch/backend_factory.hpp"
 #include "orvo/base/debug.hpp"
 #include "orvo/base/text.hpp"
 #include "orvo/base/try.hpp"

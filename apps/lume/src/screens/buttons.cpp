@@ -1,8 +1,8 @@
 #include "screens/buttons.hpp"
 
+#include "action_tree/bindings.hpp"
 #include "orvo/ui/color/contrast.hpp"
 #include "orvo/ui/widget/icon_widget.hpp"
-#include "registry/bindings.hpp"
 #include "screens/blocks.hpp"
 #include "widgets/intent_title.hpp"
 #include "widgets/text.hpp"
@@ -98,7 +98,7 @@ Flex queue_button(
                       .with_label(fmt::format("{}: shared watch queue", text))
                       .with_child(IconWidget(Icon::Queue, 16.0f).with_color(ink))
                       .with_child(widgets::text_colored(text, 12.5f, ink).with_max_lines(1));
-    if (auto binding = registry::queue_binding(library, video.id)) {
+    if (auto binding = action_tree::queue_binding(library, video.id)) {
         button = std::move(button).with_control(*binding);
     }
     return std::move(button).with_id(fmt::format("queue_btn_{}", video.id));

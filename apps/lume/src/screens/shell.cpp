@@ -1,12 +1,12 @@
 #include "screens/shell.hpp"
 
+#include "action_tree/bindings.hpp"
 #include "model/screen_info.hpp"
 #include "orvo/base/text.hpp"
 #include "orvo/runtime/wall_clock.hpp"
 #include "orvo/ui/chrome/shell.hpp"
 #include "orvo/ui/widget/icon_widget.hpp"
 #include "orvo/ui/widget/text_input.hpp"
-#include "registry/bindings.hpp"
 #include "screens/blocks.hpp"
 #include "screens/buttons.hpp"
 #include "screens/headers.hpp"
@@ -75,7 +75,7 @@ Flex nav_item(const orvo_ui::theme::Theme& theme, Icon icon, std::string_view la
         surface.fill = fill;
     }
     entry = std::move(entry).with_surface(surface);
-    if (auto binding = registry::navigation_binding(route)) {
+    if (auto binding = action_tree::navigation_binding(route)) {
         entry = std::move(entry).with_control(orvo_ui::control::ControlSpec {
             binding->address.resource, binding->address.action, binding->spec.title, binding->arguments});
     }
@@ -140,7 +140,7 @@ Flex top_bar(const model::Library& library, const orvo_ui::theme::Theme& theme, 
                       .with_main_align(widgets::MainAlign::Center)
                       .with_hover_surface(hover)
                       .with_child(orvo_ui::widget::IconWidget(Icon::Menu, theme.icon_size));
-    if (auto binding = registry::toggle_sidebar_binding()) {
+    if (auto binding = action_tree::toggle_sidebar_binding()) {
         toggle = std::move(toggle).with_control(orvo_ui::control::ControlSpec {
             binding->address.resource, binding->address.action, binding->spec.title, binding->arguments});
     } else {

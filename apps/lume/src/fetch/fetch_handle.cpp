@@ -1,0 +1,24 @@
+#include "fetch/fetch_handle.hpp"
+
+namespace api {
+
+std::expected<void, SubmitError> FetchHandle::submit(FetchRequest request)
+{
+    auto sent = requests.try_send(std::move(request));
+    if (sent) {
+        ++submitted;
+        return {};
+    }
+    return std::unexpected(sent.error().kind == orvo::channel::TrySendErrorKind::Full
+            ? SubmitError::Full
+            : SubmitError::WorkerEnded);
+}
+
+void FetchHandle::stop_running() const
+{
+    if (scope) {
+        scope->stop_up_to(submitted);
+    }
+}
+
+} // namespace api

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "backend/request_scope.hpp"
+#include "fetch/fetch_reply.hpp"
+#include "fetch/fetch_request.hpp"
+#include "orvo/runtime/channel/receiver.hpp"
+#include "orvo/runtime/channel/sender.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+
+namespace api {
+
+// Why a request was not queued.
+enum class SubmitError {
+    Full, // the queue of waiting requests is full; the worker is still there
+    WorkerEnded, // the worker is gone: drop the handle, and the next request starts a new one
+};
+
+// The application's ends of the fetch worker's channels. Used on the interface thread.
+struct FetchHandle {
+    orvo::channel::Sender<FetchRequest> requests;
+    orvo::channel::Receiver<FetchReply> replies;
+    // The request the worker is serving; none for a handle without a worker.
+    std::shared_ptr<backend::RequestScope> scope;
+    // Requests queued so far; the worker numbers them the same way, from 1.
+    std::uint64_t submitted = 0;
+
+    // Queues a request without waiting.
+    [[nodiscard]] std::expected<void, SubmitError> submit(FetchRequest request);
+    // Stops the request the worker is serving, when it was queued before this
+    // call: its live queries return at once and it sends no failure note. Used
+    // when the screen that asked for it is left, and when the application ends.
+    void stop_running() const;
+};
+
+} // namespace api

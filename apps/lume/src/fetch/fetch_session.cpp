@@ -1,0 +1,353 @@
+#include "fetch/fetch_session.hpp"
+
+#include "backend/interleave.hpp"
+#include "backend/proxy.hpp"
+#include "community/branding.hpp"
+#include "community/dislikes.hpp"
+#include "community/segments.hpp"
+#include "fetch/worker_replies.hpp"
+#include "orvo/base/debug.hpp"
+#include "orvo/base/text.hpp"
+#include "orvo/net/http/client_builder.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <chrono>
+#include <map>
+#include <unordered_set>
+
+namespace api {
+namespace {
+
+constexpr std::string_view kUserAgent = "lume/0.1 (+orvo)";
+constexpr std::chrono::seconds kRequestTimeout {8};
+constexpr std::array<std::string_view, 6> kPopularTopics {
+    "news", "music", "gaming", "technology", "sports", "science"};
+
+// The host part of a stream address for the note: "stream" when it has no scheme.
+std::string stream_host(std::string_view url)
+{
+    const std::string_view before_query = url.substr(0, url.find('?'));
+    const auto scheme_end = before_query.find("://");
+    if (scheme_end == std::string_view::npos) {
+        return "stream";
+    }
+    std::string_view piece = before_query.substr(scheme_end + 3);
+    piece = piece.substr(0, piece.find("://"));
+    return std::string(piece.substr(0, piece.find('/')));
+}
+
+std::string normalised_name(std::string_view name)
+{
+    return orvo::text::to_lower(orvo::text::trim(name));
+}
+
+// Gives every video without a channel avatar the one that the enrichment search knows for
+// its channel id, else for its channel name.
+void fill_avatars(std::vector<model::Video>& videos, const SearchItems& items)
+{
+    std::map<std::string, std::string, std::less<>> by_id;
+    std::map<std::string, std::string, std::less<>> by_name;
+    const auto learn = [&](const std::string& id, std::string_view name, const std::string& avatar) {
+        if (!id.empty()) {
+            by_id.emplace(id, avatar);
+        }
+        by_name.emplace(normalised_name(name), avatar);
+    };
+    for (const model::Video& video : items.videos) {
+        if (!video.channel_avatar_url.empty()) {
+            learn(video.channel_id, video.channel_name, video.channel_avatar_url);
+        }
+    }
+    for (const model::Channel& channel : items.channels) {
+        if (!channel.avatar_url.empty()) {
+            learn(channel.id, channel.name, channel.avatar_url);
+        }
+    }
+    for (model::Video& video : videos) {
+        if (!video.channel_avatar_url.empty()) {
+            continue;
+        }
+        if (const auto found = by_id.find(video.channel_id); found != by_id.end()) {
+            video.channel_avatar_url = found->second;
+        } else if (const auto named = by_name.find(normalised_name(video.channel_name));
+                   named != by_name.end()) {
+            video.channel_avatar_url = named->second;
+        }
+    }
+}
+
+} // namespace
+
+FetchSession::FetchSession(
+    orvo::channel::Sender<FetchReply> replies, FetchWorkerSetup setup, orvo::net::http::Client client)
+    : replies_(std::move(replies))
+    , setup_(std::move(setup))
+    , client_(std::move(client))
+{ }
+
+std::optional<FetchSession> FetchSession::start(
+    orvo::channel::Sender<FetchReply> replies, FetchWorkerSetup setup)
+{
+    auto client = orvo::net::http::blocking_client()
+                      .user_agent(std::string(kUserAgent))
+                      .timeout(kRequestTimeout)
+                      .build();
+    if (!client) {
+        return std::nullopt;
+    }
+    FetchSession session(std::move(replies), std::move(setup), std::move(*client));
+    if (auto probed = session.setup_.backends.probe_yt_dlp()) {
+        session.primary_ = std::move(*probed);
+        session.note(fmt::format("live backend ready: {}", session.primary_->name()));
+    } else {
+        session.note(fmt::format("yt-dlp unavailable ({}); falling back to skimmer", probed.error()));
+        if (auto live = session.setup_.backends.new_live()) {
+            session.primary_ = std::move(*live);
+            session.note(fmt::format("live backend ready (fallback): {}", session.primary_->name()));
+        } else {
+            session.note(
+                fmt::format("live backend unavailable ({}); no live catalogue available", live.error()));
+        }
+    }
+    session.send(FetchReply::Connection {session.primary_ ? "connecting…" : "offline", false});
+    return session;
+}
+
+void FetchSession::serve(FetchRequest request, std::stop_token stop)
+{
+    stop_ = std::move(stop);
+    struct Dispatch {
+        FetchSession& session;
+        void operator()(const FetchRequest::Enrich& r) const { session.enrich(r.video_id); }
+        void operator()(const FetchRequest::Search& r) const { session.search(r.query); }
+        void operator()(const FetchRequest::Trending&) const { session.trending(); }
+        void operator()(const FetchRequest::Video& r) const { session.video(r.video_id); }
+        void operator()(const FetchRequest::Channel& r) const { session.channel(r.reference); }
+        void operator()(const FetchRequest::Playlist& r) const { session.playlist(r.reference); }
+        void operator()(const FetchRequest::Stream& r) const { session.stream(r.video_id); }
+    };
+    std::visit(Dispatch {*this}, request.value);
+}
+
+void FetchSession::enrich(const std::string& video_id)
+{
+    if (auto segments = fetch_segments(client_, video_id, setup_.endpoints)) {
+        send(FetchReply::Segments {video_id, std::move(*segments)});
+    } else {
+        note(fmt::format("SponsorBlock: {}", segments.error()));
+    }
+    if (auto branding = fetch_branding(client_, video_id, setup_.endpoints)) {
+        send(FetchReply::Branding {video_id, std::move(branding->title), std::move(branding->thumbnail_url)});
+    } else {
+        note(fmt::format("DeArrow: {}", branding.error()));
+    }
+    if (auto dislikes = fetch_dislikes(client_, video_id, setup_.endpoints)) {
+        send(FetchReply::Dislikes {video_id, *dislikes});
+    } else {
+        note(fmt::format("Dislikes: {}", dislikes.error()));
+    }
+}
+
+void FetchSession::search(const std::string& query)
+{
+    std::vector<model::Video> videos;
+    // Why the primary backend gave no answer; none when it answered, even with nothing.
+    std::optional<std::string> failure;
+    if (auto answer = serve_backend_query(primary_.get(), backend::BackendQuery::Search {query}, replies_, stop_)) {
+        if (auto* found = std::get_if<backend::BackendResult::Videos>(&answer->value)) {
+            send_live_status(replies_, true);
+            videos = std::move(found->videos);
+        }
+    } else {
+        failure = std::move(answer.error());
+    }
+    LiveCatalogue* live = enrichment();
+    if (live == nullptr) {
+        send(FetchReply::Search {query, std::move(videos), {}, {}, std::move(failure)});
+        return;
+    }
+    auto items = live->search_items(query);
+    if (!items) {
+        note(fmt::format("search enrich: {}", items.error()));
+        // Only when neither source answered is the search a failure rather than "no results".
+        std::optional<std::string> error;
+        if (failure) {
+            error = fmt::format("{}", items.error());
+        }
+        send(FetchReply::Search {query, std::move(videos), {}, {}, std::move(error)});
+        return;
+    }
+    fill_avatars(videos, *items);
+    if (videos.empty()) {
+        videos = std::move(items->videos);
+    }
+    send(FetchReply::Search {
+        query, std::move(videos), std::move(items->channels), std::move(items->playlists)});
+}
+
+void FetchSession::trending()
+{
+    LiveCatalogue* live = enrichment();
+    std::string failure = "the trending feed was empty";
+    if (auto answer = serve_backend_query(primary_.get(), backend::BackendQuery::Trending {}, replies_, stop_)) {
+        if (auto* found = std::get_if<backend::BackendResult::Videos>(&answer->value);
+            found && !found->videos.empty()) {
+            send(FetchReply::Trending {std::move(found->videos)});
+            send(FetchReply::Connection {"live · trending", true});
+            return;
+        }
+    } else {
+        failure = std::move(answer.error());
+    }
+    const backend::Backend* source = live != nullptr ? live : primary_.get();
+    if (source == nullptr) {
+        send_live_status(replies_, false);
+        send(FetchReply::Trending {{}, std::move(failure)});
+        return;
+    }
+    std::vector<model::Video> feed = popular_feed(*source, failure);
+    if (feed.empty()) {
+        send_live_status(replies_, false);
+        send(FetchReply::Trending {{}, std::move(failure)});
+        return;
+    }
+    note(fmt::format(
+        "dedicated trending endpoint retired — composed real popular feed ({} videos, view-sorted "
+        "across {} topics)",
+        feed.size(), kPopularTopics.size()));
+    send(FetchReply::Trending {std::move(feed)});
+    send(FetchReply::Connection {"live · popular", true});
+}
+
+std::vector<model::Video> FetchSession::popular_feed(const backend::Backend& source, std::string& failure)
+{
+    std::vector<std::vector<model::Video>> lists;
+    for (const std::string_view topic : kPopularTopics) {
+        auto answer = source.popular_search(topic);
+        if (!answer) {
+            note(fmt::format("popular seed {}: {}", orvo::debug::debug_string(topic), answer.error()));
+            failure = answer.error().message;
+            continue;
+        }
+        if (auto* found = std::get_if<backend::BackendResult::Videos>(&answer->value);
+            found && !found->videos.empty()) {
+            lists.push_back(std::move(found->videos));
+        }
+    }
+    std::vector<model::Video> merged = backend::interleave(std::move(lists));
+    // The topics overlap; a video keeps the place of its first appearance.
+    std::unordered_set<std::string> seen;
+    std::erase_if(merged, [&seen](const model::Video& video) { return !seen.insert(video.id).second; });
+    return merged;
+}
+
+void FetchSession::video(const std::string& video_id)
+{
+    std::vector<model::Video> related;
+    if (auto answer
+        = serve_backend_query(primary_.get(), backend::BackendQuery::Related {video_id}, replies_, stop_)) {
+        if (auto* found = std::get_if<backend::BackendResult::Videos>(&answer->value)) {
+            related = std::move(found->videos);
+        }
+    }
+    if (auto answer
+        = serve_backend_query(primary_.get(), backend::BackendQuery::Video {video_id}, replies_, stop_)) {
+        if (auto* found = std::get_if<backend::BackendResult::Video>(&answer->value)) {
+            send_live_status(replies_, true);
+            send(FetchReply::Video {std::move(found->video), std::move(related)});
+        }
+    }
+    // Comments always come from the live service, whichever backend is primary.
+    if (LiveCatalogue* live = enrichment()) {
+        auto comments = live->comments(video_id);
+        if (!comments) {
+            note(fmt::format("comments: {}", comments.error()));
+        } else if (!comments->empty()) {
+            send(FetchReply::Comments {video_id, std::move(*comments)});
+        }
+    }
+}
+
+void FetchSession::channel(const std::string& reference)
+{
+    if (auto answer
+        = serve_backend_query(primary_.get(), backend::BackendQuery::Channel {reference}, replies_, stop_)) {
+        if (auto* found = std::get_if<backend::BackendResult::Channel>(&answer->value)) {
+            send_live_status(replies_, true);
+            send(FetchReply::Channel {std::move(found->channel), std::move(found->uploads)});
+        }
+    }
+}
+
+void FetchSession::playlist(const std::string& reference)
+{
+    std::optional<backend::PlaylistContents> found;
+    if (primary_) {
+        if (auto answer = primary_->playlist(reference)) {
+            found = std::move(*answer);
+        }
+    }
+    if (!found) {
+        if (LiveCatalogue* live = enrichment()) {
+            if (auto answer = live->fetch_playlist(reference)) {
+                found = std::move(*answer);
+            }
+        }
+    }
+    if (!found) {
+        note(fmt::format("playlist {}: unavailable", reference));
+        return;
+    }
+    send(FetchReply::Playlist {std::move(found->playlist), std::move(found->videos)});
+}
+
+void FetchSession::stream(const std::string& video_id)
+{
+    std::optional<FetchReply::Stream> resolved;
+    if (primary_) {
+        if (auto source = primary_->resolve_source(video_id); source && !source->url.empty()) {
+            resolved = FetchReply::Stream {
+                video_id, std::move(source->url), std::move(source->quality), source->has_audio};
+        }
+    }
+    if (!resolved) {
+        auto proxied = backend::proxy::resolve_stream(video_id, backend::proxy::instances(setup_.endpoints));
+        if (!proxied) {
+            note("could not resolve a playable stream (no Invidious instance served bytes, and no direct URL "
+                 "was "
+                 "available)");
+            return;
+        }
+        resolved = FetchReply::Stream {
+            video_id, std::move(proxied->url), std::move(proxied->quality), proxied->has_audio};
+    }
+    note(fmt::format("stream: {} {} [{}]", resolved->quality,
+        resolved->has_audio ? "video+audio" : "video only", stream_host(resolved->url)));
+    send(std::move(*resolved));
+}
+
+LiveCatalogue* FetchSession::enrichment()
+{
+    if (!enrichment_tried_) {
+        enrichment_tried_ = true;
+        enrichment_ = try_live_backend(setup_.backends, replies_);
+    }
+    return enrichment_.get();
+}
+
+void FetchSession::note(std::string text)
+{
+    if (stop_.stop_requested()) {
+        return;
+    }
+    send(FetchReply::Note {std::move(text)});
+}
+
+void FetchSession::send(FetchReply reply)
+{
+    send_reply(replies_, std::move(reply));
+}
+
+} // namespace api

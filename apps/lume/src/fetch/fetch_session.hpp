@@ -1,0 +1,61 @@
+#pragma once
+
+#include "backend/backend.hpp"
+#include "fetch/fetch_reply.hpp"
+#include "fetch/fetch_request.hpp"
+#include "fetch/fetch_worker_setup.hpp"
+#include "fetch/live_catalogue.hpp"
+#include "orvo/net/http/client.hpp"
+#include "orvo/runtime/channel/sender.hpp"
+
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace api {
+
+// Everything one fetch worker owns, and how it serves each kind of request. Lives on the
+// worker thread only.
+class FetchSession {
+public:
+    // Builds the worker's client and primary backend, reporting each step as a note, then
+    // sends the first connection state. Fails only when the HTTP client cannot be built.
+    [[nodiscard]] static std::optional<FetchSession> start(
+        orvo::channel::Sender<FetchReply> replies, FetchWorkerSetup setup);
+
+    // Serves one request to the end; every outcome is sent as replies. Once `stop`
+    // is asked to stop, its live queries return at once and its failures are not noted.
+    void serve(FetchRequest request, std::stop_token stop = {});
+
+private:
+    FetchSession(
+        orvo::channel::Sender<FetchReply> replies, FetchWorkerSetup setup, orvo::net::http::Client client);
+
+    void enrich(const std::string& video_id);
+    void search(const std::string& query);
+    void trending();
+    void video(const std::string& video_id);
+    void channel(const std::string& reference);
+    void playlist(const std::string& reference);
+    void stream(const std::string& video_id);
+
+    // The enrichment backend, built on first use; none when it could not be built.
+    LiveCatalogue* enrichment();
+    // The popular feed composed from topic searches; a topic's failure is noted and kept in
+    // `failure` (the last one wins).
+    [[nodiscard]] std::vector<model::Video> popular_feed(const backend::Backend& source, std::string& failure);
+    void note(std::string text);
+    void send(FetchReply reply);
+
+    orvo::channel::Sender<FetchReply> replies_;
+    FetchWorkerSetup setup_;
+    orvo::net::http::Client client_;
+    std::unique_ptr<backend::Backend> primary_;
+    bool enrichment_tried_ = false;
+    std::unique_ptr<LiveCatalogue> enrichment_;
+    std::stop_token stop_; // of the request being served
+};
+
+} // namespace api

@@ -1,0 +1,350 @@
+#include "fetch/worker_replies.hpp"
+#include "fetch_worker_harness.hpp"
+#include "loopback_server.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using api::FetchReply;
+using api::FetchRequest;
+using backend::BackendError;
+using backend::BackendResult;
+using lume_test::BackendScript;
+using lume_test::replies_through;
+using lume_test::scripted_setup;
+using lume_test::submit;
+using lume_test::summaries;
+using lume_test::video;
+using lume_test::videos;
+
+using Lines = std::vector<std::string>;
+
+TEST(FetchWorker, WithoutBackendsEveryRequestStillAnswers)
+{
+    ::unsetenv("ORVO_LUME_INVIDIOUS");
+    lume_test::LoopbackServer server;
+    server.http().Get("/api/skipSegments", [](const httplib::Request& request, httplib::Response& response) {
+        if (request.get_param_value("videoID") != "vid") {
+            response.status = 500;
+            return;
+        }
+        response.set_content(
+            R"([{"category":"intro","segment":[30,40]},{"category":"sponsor","segment":[10,20]}])",
+            "application/json");
+    });
+    server.http().Get("/api/branding", [](const httplib::Request& request, httplib::Response& response) {
+        if (request.get_param_value("videoID") != "vid") {
+            response.status = 404;
+            return;
+        }
+        response.set_content(
+            R"({"titles":[{"title":"Better","votes":2}],"thumbnails":[]})", "application/json");
+    });
+    server.http().Get("/votes", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content(
+            request.get_param_value("videoId") == "vid" ? R"({"dislikes":7})" : R"({"dislikes":7.5})",
+            "application/json");
+    });
+    server.http().Get(
+        "/inv/latest_version", [](const httplib::Request& request, httplib::Response& response) {
+            if (request.get_param_value("id") != "vid" || request.get_param_value("itag") != "18") {
+                response.status = 404;
+                return;
+            }
+            response.set_content(std::string(4096, 'm'), "video/mp4");
+        });
+    server.start();
+
+    auto setup = scripted_setup(std::nullopt, std::nullopt);
+    setup.endpoints.sponsorblock = server.base();
+    setup.endpoints.return_youtube_dislike = server.base();
+    setup.endpoints.dearrow_thumbnails = "https://thumbs.test";
+    setup.endpoints.invidious_instances = {server.base() + "/inv"};
+    auto handle = api::spawn_fetch_worker(std::move(setup));
+
+    submit(handle, FetchRequest::Search {"cats"});
+    submit(handle, FetchRequest::Trending {});
+    submit(handle, FetchRequest::Video {"v1"});
+    submit(handle, FetchRequest::Channel {"c1"});
+    submit(handle, FetchRequest::Playlist {"p1"});
+    submit(handle, FetchRequest::Stream {"vid"});
+    submit(handle, FetchRequest::Enrich {"vid"});
+    submit(handle, FetchRequest::Enrich {"gone"});
+    submit(handle, FetchRequest::Stream {"gone"});
+
+    const std::string host = server.base().substr(7);
+    const std::string no_stream
+        = "Note could not resolve a playable stream (no Invidious instance served bytes, and "
+          "no direct URL was available)";
+    EXPECT_EQ(summaries(replies_through(handle, no_stream)),
+        (Lines {
+            "Note yt-dlp unavailable (yt-dlp not runnable: not found); falling back to skimmer",
+            "Note live backend unavailable (no network); no live catalogue available",
+            "Connection offline not live",
+            "Note skimmer enrichment unavailable (no network)",
+            "Search cats [] channels [] playlists [] failed: " + std::string(api::kNoBackendText),
+            "Connection offline — no live data not live",
+            "Trending [] failed: " + std::string(api::kNoBackendText),
+            "Note playlist p1: unavailable",
+            "Note stream: 360p video+audio [" + host + "]",
+            "Stream vid " + server.base() + "/inv/latest_version?id=vid&itag=18&local=true 360p audio",
+            "Segments vid [10-20 30-40]",
+            "Branding vid Better -",
+            "Dislikes vid 7",
+            "Note SponsorBlock: HTTP status 500",
+            "Note DeArrow: HTTP status 404",
+            "Note Dislikes: no dislikes field in RYD response",
+            no_stream,
+        }));
+}
+
+// A primary backend and a live enrichment backend that both answer from tables.
+class ScriptedWorker : public ::testing::Test {
+protected:
+    BackendScript primary_;
+    BackendScript live_ {.name = "live table"};
+
+    api::FetchHandle start() { return api::spawn_fetch_worker(scripted_setup(primary_, live_)); }
+};
+
+TEST_F(ScriptedWorker, SearchFillsAvatarsFromTheLiveSearch)
+{
+    primary_.search.insert_or_assign("q",
+        BackendResult::Videos {{
+            video("v1", "UC1", "Alpha"),
+            video("v2", "UC2", "  Cooking LAB "),
+            video("v3", "UC3", "Nobody"),
+            video("v4", "UC1", "Alpha", "own"),
+        }});
+    primary_.search.insert_or_assign("empty", BackendResult::Videos {});
+    primary_.search.insert_or_assign("broken", videos({"v9"}));
+    api::SearchItems items;
+    items.videos = {video("e1", "UC1", "Alpha", "a1-video"), video("e2", "UC3", "Nobody")};
+    items.channels = {model::Channel {.id = "UC1", .name = "Alpha", .avatar_url = "a1-channel"},
+        model::Channel {.id = "", .name = "Cooking Lab", .avatar_url = "cook"},
+        model::Channel {.id = "UC5", .name = "Quiet"}};
+    items.playlists = {model::Playlist {.id = "PL1"}};
+    live_.search_items.insert_or_assign("q", items);
+    live_.search_items.insert_or_assign("empty", items);
+    auto handle = start();
+
+    submit(handle, FetchRequest::Search {"q"});
+    submit(handle, FetchRequest::Search {"empty"});
+    submit(handle, FetchRequest::Search {"broken"});
+    const auto replies = replies_through(handle, "Search broken [v9] channels [] playlists []");
+    EXPECT_EQ(summaries(replies),
+        (Lines {
+            "Note live backend ready: table",
+            "Connection connecting… not live",
+            "Connection live (skimmer) live",
+            "Search q [v1 v2 v3 v4] channels [UC1  UC5] playlists [PL1]",
+            "Connection live (skimmer) live",
+            "Search empty [e1 e2] channels [UC1  UC5] playlists [PL1]",
+            "Connection live (skimmer) live",
+            "Note search enrich: no entry",
+            "Search broken [v9] channels [] playlists []",
+        }));
+    ASSERT_EQ(replies.size(), 9U);
+    const auto* search = replies[3].get_if<FetchReply::Search>();
+    ASSERT_NE(search, nullptr);
+    std::vector<std::string> avatars;
+    for (const model::Video& found : search->videos) {
+        avatars.push_back(found.channel_avatar_url);
+    }
+    // By channel id first (the first entry wins), else by trimmed lower-case name.
+    EXPECT_EQ(avatars, (Lines {"a1-video", "cook", "", "own"}));
+}
+
+TEST_F(ScriptedWorker, ContentRequestsAnswerInOrder)
+{
+    primary_.trending = videos({"t1"});
+    primary_.related.insert_or_assign("v1", videos({"r1", "r2"}));
+    primary_.video.insert_or_assign("v1", BackendResult::Video {video("v1")});
+    primary_.video.insert_or_assign("v2", BackendResult::Video {video("v2")});
+    live_.comments.insert_or_assign("v1", std::vector<model::Comment> {{.author = "Ann"}, {.author = "Bo"}});
+    live_.comments.insert_or_assign("v2", std::vector<model::Comment> {});
+    live_.comments.insert_or_assign("v3", std::unexpected(BackendError {"quota"}));
+    primary_.channel.insert_or_assign(
+        "c1", BackendResult::Channel {model::Channel {.id = "c1"}, {video("u1")}});
+    primary_.channel.insert_or_assign("c2", videos({"x"}));
+    primary_.playlist.insert_or_assign(
+        "p1", backend::PlaylistContents {model::Playlist {.id = "p1"}, {video("a"), video("b")}});
+    live_.live_playlist.insert_or_assign(
+        "p2", backend::PlaylistContents {model::Playlist {.id = "p2"}, {video("c")}});
+    primary_.source.insert_or_assign("s1",
+        backend::PlaybackSource {.url = "https://rr1.example/videoplayback?x=1://y", .quality = "720p"});
+    primary_.source.insert_or_assign("s2", backend::PlaybackSource {.url = "", .quality = "720p"});
+    primary_.source.insert_or_assign(
+        "s3", backend::PlaybackSource {.url = "videoplayback/s3", .quality = "480p", .has_audio = true});
+    auto handle = start();
+
+    submit(handle, FetchRequest::Trending {});
+    submit(handle, FetchRequest::Video {"v1"});
+    submit(handle, FetchRequest::Video {"v2"});
+    submit(handle, FetchRequest::Video {"v3"});
+    submit(handle, FetchRequest::Channel {"c1"});
+    submit(handle, FetchRequest::Channel {"c2"});
+    submit(handle, FetchRequest::Playlist {"p1"});
+    submit(handle, FetchRequest::Playlist {"p2"});
+    submit(handle, FetchRequest::Playlist {"p3"});
+    submit(handle, FetchRequest::Stream {"s1"});
+    submit(handle, FetchRequest::Stream {"s3"});
+    submit(handle, FetchRequest::Stream {"s2"});
+
+    const std::string no_stream
+        = "Note could not resolve a playable stream (no Invidious instance served bytes, and "
+          "no direct URL was available)";
+    EXPECT_EQ(summaries(replies_through(handle, no_stream)),
+        (Lines {
+            "Note live backend ready: table",
+            "Connection connecting… not live",
+            "Trending [t1]",
+            "Connection live · trending live",
+            "Connection live (skimmer) live",
+            "Video v1 related [r1 r2]",
+            "Comments v1 [Ann Bo]",
+            R"(Note live Related("v2"): no entry)",
+            "Connection live (skimmer) live",
+            "Video v2 related []",
+            R"(Note live Related("v3"): no entry)",
+            R"(Note live Video("v3"): no entry)",
+            "Note comments: quota",
+            "Connection live (skimmer) live",
+            "Channel c1 uploads [u1]",
+            "Playlist p1 [a b]",
+            "Playlist p2 [c]",
+            "Note playlist p3: unavailable",
+            "Note stream: 720p video only [rr1.example]",
+            "Stream s1 https://rr1.example/videoplayback?x=1://y 720p no audio",
+            "Note stream: 480p video+audio [stream]",
+            "Stream s3 videoplayback/s3 480p audio",
+            no_stream,
+        }));
+}
+
+TEST_F(ScriptedWorker, PopularFeedIsInterleavedWithoutRepeats)
+{
+    // yt-dlp is missing, so a live backend is the primary one; a second one enriches.
+    live_.trending = BackendResult::Videos {};
+    live_.popular.insert_or_assign("news", videos({"a", "b"}));
+    live_.popular.insert_or_assign("music", videos({"b", "c"}));
+    live_.popular.insert_or_assign("gaming", std::unexpected(BackendError {"quota"}));
+    live_.popular.insert_or_assign("technology", BackendResult::Videos {});
+    live_.popular.insert_or_assign("sports", videos({"a"}));
+    live_.popular.insert_or_assign("science", videos({"d"}));
+    auto handle = api::spawn_fetch_worker(scripted_setup(std::nullopt, live_));
+
+    submit(handle, FetchRequest::Trending {});
+    EXPECT_EQ(summaries(replies_through(handle, "Connection live · popular live")),
+        (Lines {
+            "Note yt-dlp unavailable (yt-dlp not runnable: not found); falling back to skimmer",
+            "Note live backend ready (fallback): live table",
+            "Connection connecting… not live",
+            R"(Note popular seed "gaming": quota)",
+            "Note dedicated trending endpoint retired — composed real popular feed (4 videos, view-sorted "
+            "across 6 "
+            "topics)",
+            "Trending [a b d c]",
+            "Connection live · popular live",
+        }));
+}
+
+TEST_F(ScriptedWorker, PopularFeedWithNothingIsOffline)
+{
+    primary_.trending = std::unexpected(BackendError {"gone"});
+    auto handle = start();
+    submit(handle, FetchRequest::Trending {});
+    EXPECT_EQ(summaries(replies_through(handle, "Connection offline — no live data not live")),
+        (Lines {
+            "Note live backend ready: table",
+            "Connection connecting… not live",
+            "Note live Trending: gone",
+            R"(Note popular seed "news": no entry)",
+            R"(Note popular seed "music": no entry)",
+            R"(Note popular seed "gaming": no entry)",
+            R"(Note popular seed "technology": no entry)",
+            R"(Note popular seed "sports": no entry)",
+            R"(Note popular seed "science": no entry)",
+            "Connection offline — no live data not live",
+        }));
+}
+
+bool eventually(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 2000 && !condition(); ++i) {
+        std::this_thread::sleep_for(5ms);
+    }
+    return condition();
+}
+
+TEST_F(ScriptedWorker, UndrainedRepliesHoldTheWorkerBack)
+{
+    for (int i = 0; i < 200; ++i) {
+        const std::string id = "p" + std::to_string(i);
+        primary_.playlist.insert_or_assign(id, backend::PlaylistContents {model::Playlist {.id = id}, {}});
+    }
+    const auto calls = primary_.playlist_calls;
+    auto handle = start();
+    // Two replies at start, then one per playlist: the 127th playlist is the 129th reply.
+    int submitted = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (*calls < 127 && std::chrono::steady_clock::now() < deadline) {
+        if (handle.submit(FetchRequest::Playlist {"p" + std::to_string(submitted)})) {
+            ++submitted;
+        } else {
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+    ASSERT_EQ(*calls, 127) << "the worker stopped before its reply queue was full";
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(*calls, 127) << "the worker went on past a full reply queue";
+
+    // The worker no longer takes requests, so the request queue fills up.
+    int queued = 0;
+    while (handle.submit(FetchRequest::Playlist {"p" + std::to_string(submitted + queued)})) {
+        ++queued;
+        ASSERT_LE(queued, 40);
+    }
+    const auto refused = handle.submit(FetchRequest::Playlist {"p0"});
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), api::SubmitError::Full);
+    EXPECT_EQ(submitted - 127 + queued, 32);
+
+    ASSERT_TRUE(handle.replies.try_recv().has_value());
+    EXPECT_TRUE(eventually([&] { return *calls == 128; }));
+
+    const int total = submitted + queued;
+    const auto replies = replies_through(handle, "Playlist p" + std::to_string(total - 1) + " []");
+    ASSERT_EQ(replies.size(), static_cast<std::size_t>(total + 1));
+    for (int i = 0; i < total; ++i) {
+        EXPECT_EQ(lume_test::summary(replies[static_cast<std::size_t>(i + 1)]),
+            "Playlist p" + std::to_string(i) + " []");
+    }
+}
+
+TEST(FetchWorker, AnEndedWorkerIsReportedAndReplaced)
+{
+    auto setup = scripted_setup(std::nullopt, std::nullopt);
+    setup.backends.probe_yt_dlp = []() -> backend::Answer<std::unique_ptr<backend::Backend>> {
+        throw std::runtime_error("probe crashed");
+    };
+    auto ended = api::spawn_fetch_worker(std::move(setup));
+    EXPECT_EQ(ended.replies.recv_timeout(20s).error(), orvo::channel::RecvTimeoutError::Disconnected);
+    // Once the replies are gone, the request channel is closed as well.
+    const auto sent = ended.submit(FetchRequest::Trending {});
+    ASSERT_FALSE(sent.has_value());
+    EXPECT_EQ(sent.error(), api::SubmitError::WorkerEnded);
+
+    auto fresh = api::spawn_fetch_worker(scripted_setup(std::nullopt, std::nullopt));
+    submit(fresh, FetchRequest::Playlist {"p1"});
+    const auto replies = replies_through(fresh, "Note playlist p1: unavailable");
+    EXPECT_EQ(replies.size(), 5U);
+}
+
+} // namespace
