@@ -571,7 +571,7 @@ public:
             device_sync::SyncStatus status;
             status.kind = device_sync::SyncStatusKind::Ready;
             status.peers = {peer("peer_new", true), peer("peer_old", false)};
-            app.with_device_sync(screens::DeviceSyncHandle(std::move(command_tx), std::move(event_rx), status));
+            app.with_device_sync(device_sync::DeviceSyncHandle(std::move(command_tx), std::move(event_rx), status));
             app.device_sync().invite()->set("grayjay://invite");
             app.with_screen(start);
             app.record_history("vid_dark_matter");
