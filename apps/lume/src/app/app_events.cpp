@@ -159,7 +159,7 @@ void LumeApp::handle_event(
         } else if (ctx.handled) {
             // A text field took it.
         } else if (is_compact() && sidebar_visible()) {
-            rail_choice_ = 0;
+            rail_choice_ = RailChoice::Hidden;
             set_dirty();
         } else if (navigation_.can_go_back()) {
             widgets::push_intent(intents_, UiIntent {UiIntent::GoBack {}});
@@ -376,7 +376,7 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                     }
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::ToggleSidebar>) {
-                rail_choice_ = sidebar_visible() ? 0 : 1;
+                rail_choice_ = sidebar_visible() ? RailChoice::Hidden : RailChoice::Shown;
             } else if constexpr (std::is_same_v<T, UiIntent::OpenPalette>) {
                 if (!library_.palette_open) {
                     palette_selection_ = 0;

@@ -145,7 +145,7 @@ void LumeApp::apply_layout(const orvo_ui::layout::LayoutTree& tree, orvo_ui::lay
     }
     const std::uint8_t compact = is_compact() ? 1 : 0;
     if (compact_ != 2 && compact_ != compact) {
-        rail_choice_ = 2;
+        rail_choice_ = RailChoice::Automatic;
         set_dirty();
     }
     compact_ = compact;

@@ -196,7 +196,7 @@ void LumeApp::execute(const actions::LumeOperation& operation)
                 player_->toggle_play();
                 library_.playing = player_is_active(*player_);
             } else if constexpr (std::is_same_v<T, Op::ToggleSidebar>) {
-                rail_choice_ = sidebar_visible() ? 0 : 1;
+                rail_choice_ = sidebar_visible() ? RailChoice::Hidden : RailChoice::Shown;
             } else if constexpr (std::is_same_v<T, Op::Share>) {
                 const std::string link = std::string(kShortLinkPrefix) + value.video_id;
                 if (auto copied = orvo_ui::text_selection::clipboard_copy(link); !copied) {

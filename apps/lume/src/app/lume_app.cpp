@@ -418,8 +418,13 @@ double LumeApp::rail_width() const
 
 bool LumeApp::sidebar_visible() const
 {
-    if (rail_choice_ <= 1) {
-        return rail_choice_ == 1;
+    switch (rail_choice_) {
+    case RailChoice::Hidden:
+        return false;
+    case RailChoice::Shown:
+        return true;
+    case RailChoice::Automatic:
+        break;
     }
     return !is_compact();
 }
@@ -428,7 +433,7 @@ bool LumeApp::hide_sidebar_when_compact()
 {
     const bool compact = is_compact();
     if (compact) {
-        rail_choice_ = 0;
+        rail_choice_ = RailChoice::Hidden;
     }
     return compact;
 }

@@ -7,6 +7,7 @@
 #include "api/fetch_request.hpp"
 #include "api/fetch_worker_setup.hpp"
 #include "app/navigation.hpp"
+#include "app/rail_choice.hpp"
 #include "app/skip_pass.hpp"
 #include "history_store/owner_history_action.hpp"
 #include "history_store/owner_history_store.hpp"
@@ -16,6 +17,7 @@
 #include "orvo/media/image_store.hpp"
 #include "orvo/media/media_source.hpp"
 #include "orvo/ui/control/control_binding.hpp"
+#include "orvo/ui/launch/application_root.hpp"
 #include "orvo/ui/local_state/text_state.hpp"
 #include "orvo/ui/widget/player_bridge.hpp"
 #include "orvo/ui/widget/scrollable.hpp"
@@ -90,7 +92,7 @@ struct LumeAppOptions {
 //
 // Nothing here blocks: workers are reached through their channels and wake the frame loop
 // when they send.
-class LumeApp final : public orvo_ui::widget::Widget, public orvo_ui::widget::PlayerBridge {
+class LumeApp final : public orvo_ui::launch::ApplicationRoot, public orvo_ui::widget::PlayerBridge {
 public:
     // The default value: the sample catalogue under this user's owner identity, the
     // owner's history, no fetch worker, device sync unavailable, a player with a media
@@ -171,7 +173,7 @@ public:
     {
         return share_binding_;
     }
-    [[nodiscard]] std::uint8_t rail_choice() const { return rail_choice_; }
+    [[nodiscard]] RailChoice rail_choice() const { return rail_choice_; }
     [[nodiscard]] const orvo_ui::Rect& viewport() const { return viewport_; }
     // The palette row Enter opens.
     [[nodiscard]] std::size_t palette_selection() const { return palette_selection_; }
@@ -247,11 +249,9 @@ public:
     bool queue_device_action(std::string_view action_name, std::optional<std::string> peer_id);
 
     // Widget.
-    std::string_view type_name() const override { return "lume::app::LumeApp"; }
     std::string_view widget_name() const override { return "LumeApp"; }
     const orvo_ui::widget::PlayerBridge* as_player_bridge() const override { return this; }
     orvo_ui::widget::PlayerBridge* as_player_bridge_mut() override { return this; }
-    std::vector<std::string> operation_kinds() const override;
 
     void sync(orvo_ui::launch::FrameContext& ctx) override;
     std::expected<orvo_ui::layout::NodeId, orvo_ui::layout::LayoutError> build_layout(
@@ -270,15 +270,6 @@ public:
     std::optional<orvo_ui::control::ControlInvocation> take_control_invocation() override;
     std::vector<orvo_ui::widget::ControlActionBinding> control_action_bindings() const override;
     void refresh_control_action_availability(const orvo_ui::control::AvailabilityCheck& check) override;
-    std::vector<orvo::actions::Resource> action_resources() const override;
-    orvo_ui::widget::OperationAnswer execute_operation(
-        std::uint8_t kind, const orvo_ui::widget::OperationRecord& operation) override;
-    void attach_action_host(std::shared_ptr<orvo::actions::ActionHost> host) override;
-    // One provider over a catalogue built from the library as it is now.
-    std::vector<std::unique_ptr<orvo_ui::search::SearchProvider>> search_providers() const override;
-    std::optional<std::string> take_focus_request() override;
-
-    bool needs_idle_sync() const override;
     // When the oldest notice on screen expires.
     std::optional<orvo_ui::widget::Deadline> next_wake_deadline() const override;
     bool needs_animation_frame() const override;
@@ -286,6 +277,17 @@ public:
     bool needs_redraw() const override;
     void mark_drawn() override;
     bool is_layout_dirty() const override;
+
+    // ApplicationRoot.
+    void attach_action_host(std::shared_ptr<orvo::actions::ActionHost> host) override;
+    std::vector<orvo::actions::Resource> action_resources() const override;
+    std::vector<std::string> operation_kinds() const override;
+    orvo_ui::widget::OperationAnswer execute_operation(
+        std::uint8_t kind, const orvo_ui::widget::OperationRecord& operation) override;
+    // One provider over a catalogue built from the library as it is now.
+    std::vector<std::unique_ptr<orvo_ui::search::SearchProvider>> search_providers() const override;
+    std::optional<std::string> take_focus_request() override;
+    bool needs_idle_sync() const override;
 
     // PlayerBridge, on the shared player.
     std::optional<bool> toggle_state() const override;
@@ -400,7 +402,7 @@ private:
     bool narrow_ = false;
     bool live_ = false;
     bool mpris_enabled_ = false;
-    std::uint8_t rail_choice_ = 2; // 0 hidden, 1 shown, 2 automatic
+    RailChoice rail_choice_ = RailChoice::Automatic;
     std::uint8_t compact_ = 2; // 0, 1, or 2 for unknown
     std::uint8_t compact_at_build_ = 2;
     bool first_sync_sent_ = false;

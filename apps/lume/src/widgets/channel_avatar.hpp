@@ -20,7 +20,6 @@ public:
     const std::string& initials() const { return initials_; }
     bool has_picture() const { return picture_.picture().has_value(); }
 
-    std::string_view type_name() const override { return "lume::widgets::channel_avatar::ChannelAvatar"; }
     std::string_view widget_name() const override { return "ChannelAvatar"; }
 
     void sync(orvo_ui::launch::FrameContext& ctx) override;

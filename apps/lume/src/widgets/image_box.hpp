@@ -22,7 +22,6 @@ public:
 
     bool has_picture() const { return picture_.picture().has_value(); }
 
-    std::string_view type_name() const override { return "lume::widgets::image_box::ImageBox"; }
     std::string_view widget_name() const override { return "ImageBox"; }
 
     void sync(orvo_ui::launch::FrameContext& ctx) override;

@@ -33,7 +33,6 @@ public:
     float height() const { return height_; }
     const std::optional<float>& progress() const { return progress_; }
 
-    std::string_view type_name() const override { return "lume::widgets::thumbnail::Thumbnail"; }
     std::string_view widget_name() const override { return "Thumbnail"; }
 
     void sync(orvo_ui::launch::FrameContext& ctx) override;
