@@ -66,7 +66,7 @@ void LumeApp::refresh_current_controls()
 
 bool LumeApp::queue_device_action(std::string_view action_name, std::optional<std::string> peer_id)
 {
-    const auto resource = registry::device_sync_resource(device_sync_.available(), device_sync_.status());
+    const auto resource = registry::device_sync_resource(services_.device_sync().available(), services_.device_sync().status());
     const orvo::actions::Resource* target = &resource;
     if (peer_id) {
         target = resource.find_child(fmt::format("lume.device:{}", *peer_id));
@@ -77,7 +77,7 @@ bool LumeApp::queue_device_action(std::string_view action_name, std::optional<st
     std::expected<orvo::actions::ActionBinding, orvo::actions::ActionError> binding
         = std::unexpected(orvo::actions::ActionError::refused("no binding"));
     if (action_name == "pair") {
-        std::string invite = device_sync_.take_invite();
+        std::string invite = services_.device_sync().take_invite();
         if (invite.empty()) {
             return false;
         }
@@ -235,20 +235,20 @@ void LumeApp::execute(const actions::LumeOperation& operation)
                 library_.push_notice(
                     fmt::format("Downloads are unavailable for {}: no storage capability", value.video_id));
             } else if constexpr (std::is_same_v<T, Op::PairDevice>) {
-                if (!device_sync_.pair(value.invite)) {
+                if (!services_.device_sync().pair(value.invite)) {
                     library_.push_notice("Device pairing is busy or unavailable");
                 }
             } else if constexpr (std::is_same_v<T, Op::SyncDevices>) {
-                if (!device_sync_.send(device_sync::SyncCommand {
+                if (!services_.device_sync().send(device_sync::SyncCommand {
                         device_sync::SyncCommand::Sync {device_sync::SyncSnapshot::capture(library_)}})) {
                     library_.push_notice("Device sync is busy or unavailable");
                 }
             } else if constexpr (std::is_same_v<T, Op::ApproveDevice>) {
-                if (!device_sync_.approve(value.peer_id)) {
+                if (!services_.device_sync().approve(value.peer_id)) {
                     library_.push_notice("Could not queue device approval");
                 }
             } else if constexpr (std::is_same_v<T, Op::RevokeDevice>) {
-                if (!device_sync_.revoke(value.peer_id)) {
+                if (!services_.device_sync().revoke(value.peer_id)) {
                     library_.push_notice("Could not queue device revocation");
                 }
             } else if constexpr (std::is_same_v<T, Op::RecordHistory>) {

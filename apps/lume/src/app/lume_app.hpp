@@ -6,6 +6,7 @@
 #include "api/fetch_reply.hpp"
 #include "api/fetch_request.hpp"
 #include "api/fetch_worker_setup.hpp"
+#include "app/app_services.hpp"
 #include "app/navigation.hpp"
 #include "app/rail_choice.hpp"
 #include "app/skip_pass.hpp"
@@ -155,12 +156,12 @@ public:
     [[nodiscard]] const Navigation& navigation() const { return navigation_; }
     [[nodiscard]] const IntentQueue& intents() const { return intents_; }
     [[nodiscard]] const widgets::SharedPlayer& player() const { return player_; }
-    [[nodiscard]] const DeviceSyncHandle& device_sync() const { return device_sync_; }
+    [[nodiscard]] const DeviceSyncHandle& device_sync() const { return services_.device_sync(); }
     [[nodiscard]] const orvo_ui::local_state::SharedTextState& search_cell() const { return search_cell_; }
     [[nodiscard]] const orvo_ui::local_state::SharedTextState& palette_cell() const { return palette_cell_; }
     [[nodiscard]] const orvo::actions::ActionHost& action_host() const { return *actions_; }
     [[nodiscard]] const history_store::OwnerHistoryStore& history() const { return history_; }
-    [[nodiscard]] bool has_fetch_worker() const { return fetch_.has_value(); }
+    [[nodiscard]] bool has_fetch_worker() const { return services_.has_fetch_worker(); }
     [[nodiscard]] bool is_live() const { return live_; }
     [[nodiscard]] const std::optional<std::string>& player_video() const { return player_video_; }
     [[nodiscard]] const std::optional<std::string>& stream_video() const { return stream_video_; }
@@ -306,8 +307,7 @@ private:
         std::function<void()> then;
     };
     void advance_player_goal(orvo_ui::launch::FrameContext& ctx);
-    void install_fetch_handle(api::FetchHandle handle);
-    void install_wake(const std::function<void()>& wake);
+    void install_wake(const std::function<void()>& wake) { services_.install_wake(wake); }
     void publish_search(std::string query);
     // Mirrors the shared document into the library; answers whether it changed anything.
     bool read_library_document();
@@ -339,8 +339,7 @@ private:
     history_store::OwnerHistoryStore history_;
     bool history_opened_ = true;
     IntentQueue intents_;
-    std::optional<api::FetchHandle> fetch_;
-    DeviceSyncHandle device_sync_;
+    AppServices services_;
     orvo_ui::local_state::SharedTextState search_cell_;
     orvo_ui::local_state::SharedTextState palette_cell_;
     widgets::SharedPlayer player_;
@@ -389,11 +388,6 @@ private:
     std::map<std::string, orvo_ui::widget::Scrollable::OffsetCell, std::less<>> scroll_offsets_;
     std::map<std::string, widgets::LazyGridCell, std::less<>> grid_windows_;
     orvo_ui::Point pointer_;
-    std::shared_ptr<orvo::media::ImageStore> images_;
-
-    // The frame loop's wake-up, learnt from the first frame; handed to every worker so
-    // that the loop can sleep until one of them sends.
-    std::function<void()> wake_;
     // While the legacy history migration cannot complete it is retried only after this.
     std::optional<std::chrono::steady_clock::time_point> migration_retry_at_;
     std::chrono::milliseconds migration_backoff_ {0};
