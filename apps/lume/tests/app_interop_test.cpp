@@ -74,11 +74,11 @@ TEST(AppInterop, LikedAndWatchedVideosAreInTheFilesAsTheReferenceReadsThem)
         history_file = history_store::OwnerHistoryStore::history_path(folder.path(), "user:test");
         harness.frame();
         harness.intent(widgets::UiIntent {widgets::UiIntent::ToggleLike {"vid_teapot"}});
-        harness.intent(widgets::UiIntent {widgets::UiIntent::OpenVideo {"vid_donut"}});
+        harness.intent(widgets::UiIntent {widgets::UiIntent::OpenVideo {"vid_render_loop"}});
         harness.intent(widgets::UiIntent {widgets::UiIntent::ToggleSubscription {"ch_hushlane"}});
         harness.frame();
         EXPECT_TRUE(app.library().is_liked("vid_teapot"));
-        EXPECT_EQ(app.library().history.front(), "vid_donut");
+        EXPECT_EQ(app.library().history.front(), "vid_render_loop");
     }
     EXPECT_EQ(library_file, folder.path() / "orvo" / "lume" / "library.automerge");
     EXPECT_EQ(history_store::testing::mode_of(library_file), 0600U);
@@ -89,10 +89,10 @@ TEST(AppInterop, LikedAndWatchedVideosAreInTheFilesAsTheReferenceReadsThem)
     EXPECT_EQ(lume["subscriptions"][0]["map"]["ch_hushlane"][0], true) << library.dump();
 
     const auto history = node("read_history.js", history_file);
-    ASSERT_TRUE(history["entries"].contains("vid_donut")) << history.dump();
-    const auto entry = nlohmann::json::parse(history["entries"]["vid_donut"].get<std::string>());
+    ASSERT_TRUE(history["entries"].contains("vid_render_loop")) << history.dump();
+    const auto entry = nlohmann::json::parse(history["entries"]["vid_render_loop"].get<std::string>());
     EXPECT_EQ(entry["present"], true);
-    EXPECT_TRUE(entry["mutation_id"].get<std::string>().starts_with("user:test:watch:vid_donut:")) << entry.dump();
+    EXPECT_TRUE(entry["mutation_id"].get<std::string>().starts_with("user:test:watch:vid_render_loop:")) << entry.dump();
     EXPECT_FALSE(history["entries"].contains("vid_teapot"));
 }
 
@@ -423,7 +423,7 @@ TEST_F(DevicePasses, History_AnIdenticalPullWritesNothingAndWhatTheUserDidStays)
         EXPECT_EQ(record.watched_at_ms, first_times.at(id)) << id;
 
     // The user's own latest watch stays on top.
-    app().carry_out(widgets::UiIntent {widgets::UiIntent::OpenVideo {"vid_teapot"}});
+    app().record_history("vid_teapot");
     m_harness->frame();
     // A removed entry, one beyond the history view among them, stays removed.
     for (auto const& id : {video_id(3), video_id(55)})

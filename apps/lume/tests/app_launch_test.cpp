@@ -3,9 +3,15 @@
 
 #include "app_test_support.hpp"
 #include "entry/launch.hpp"
+#include "model/screen_info.hpp"
+#include "orvo/base/text.hpp"
+#include "registry/bindings.hpp"
+#include "registry/registry.hpp"
 #include "orvo/ui/launch/frame_driver.hpp"
 #include "screens/palette.hpp"
+#include "screens/shell.hpp"
 #include "screens_test_support.hpp"
+#include "widgets/intent_title.hpp"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +105,59 @@ TEST(EntryRoutes, RouteTextNamesAScreenOrSearches)
     };
     for (const auto& [text, screen] : cases) {
         EXPECT_EQ(entry::route_screen(text), screen) << text;
+    }
+}
+
+// Every screen reads the same row of the screen table everywhere: its key and route, its
+// JSON form, the window title, the rail entry, and the title of the command that opens it
+// in the action tree, on the rail's control and as the Navigate intent's action.
+TEST(EntryRoutes, EveryScreenAgreesWithItsRowOfTheScreenTable)
+{
+    const auto navigation = registry::navigation_resource();
+    for (const auto& info : model::screen_table) {
+        const model::Screen screen {info.kind, info.carries_text ? "x_unknown" : ""};
+        SCOPED_TRACE(std::string(info.name));
+        EXPECT_EQ(model::screen_info(info.kind).name, info.name);
+        EXPECT_EQ(screen.carries_text(), info.carries_text);
+
+        const auto key = model::screen_key(screen);
+        EXPECT_EQ(key, info.carries_text ? std::string(info.word) + ":x_unknown" : std::string(info.word));
+        // Channel and playlist pages have keys but no route: their key searches for itself.
+        const bool routed = !info.carries_text || info.text_route;
+        EXPECT_EQ(entry::route_screen(key), routed ? screen : model::Screen::search(key));
+
+        model::Screen read_back;
+        ASSERT_TRUE(model::read(model::to_value(screen), read_back));
+        EXPECT_EQ(read_back, screen);
+        EXPECT_EQ(model::variant_name(info.kind), info.name);
+
+        EXPECT_EQ(widgets::intent_title(widgets::UiIntent {widgets::UiIntent::Navigate {screen}}), info.open_title);
+        const auto* action = navigation.find_action(info.action_id);
+        if (info.action_id.empty()) {
+            EXPECT_EQ(registry::navigation_binding(screen), std::nullopt);
+        } else {
+            ASSERT_NE(action, nullptr);
+            EXPECT_EQ(action->title, info.open_title);
+            ASSERT_TRUE(registry::navigation_binding(screen));
+            EXPECT_EQ(registry::navigation_binding(screen)->spec.title, info.open_title);
+        }
+        EXPECT_EQ(screens::rail_key(screen),
+            info.rail == model::RailPlace::None ? std::nullopt : std::optional<std::string_view>(info.word));
+
+        app_test::AppHarness harness(1280, 800, [&](app::LumeApp& app) { app.with_screen(screen); });
+        harness.frame();
+        const auto window = harness.app().accessibility();
+        ASSERT_TRUE(window && window->name);
+        const std::string title(info.title);
+        EXPECT_EQ(*window->name, "Lume — " + (info.kind == model::Screen::Kind::Search ? title + " for x_unknown" : title));
+        if (info.rail != model::RailPlace::None) {
+            const auto id = "nav_" + orvo::text::to_lower(info.rail_label);
+            auto* entry = harness.find(id);
+            ASSERT_NE(entry, nullptr) << id;
+            const auto node = entry->accessibility();
+            ASSERT_TRUE(node && node->name);
+            EXPECT_EQ(*node->name, info.rail_label);
+        }
     }
 }
 

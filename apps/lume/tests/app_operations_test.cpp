@@ -1,15 +1,24 @@
-// Operations and control invocations, refused changes, and data pulled from paired devices.
+// Operations and control invocations, the commands intents and operations share, refused
+// changes, and data pulled from paired devices.
 
+#include "actions/encode.hpp"
 #include "actions/lume_operation.hpp"
 #include "app_test_support.hpp"
 #include "app/log.hpp"
 #include "history_store/history_reading.hpp"
 #include "orvo/actions/action_host.hpp"
+#include "orvo/runtime/channel/channel.hpp"
+#include "sample/catalogue.hpp"
+#include "sync/sync_command.hpp"
+#include "sync/sync_event.hpp"
 #include "sync/sync_snapshot.hpp"
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>
+
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -338,7 +347,7 @@ TEST(AppPulledData, HistoryEntriesAreCheckedAndTakenOnce)
     app_test::AppHarness harness;
     auto& app = harness.app();
     app.with_library(app_test::empty_library());
-    app.carry_out(UiIntent {UiIntent::OpenVideo {"seen"}});
+    app.record_history("seen");
     harness.frame();
     const auto seen_at = stored_history(app).at("seen");
 
@@ -467,3 +476,286 @@ TEST(AppHistory, LegacyMigrationThatCannotCompleteIsReportedOnce)
 
 } // namespace
 
+// The commands a widget's intent and a control's operation share: each is driven both ways,
+// the intent through the intent queue and `handle_event` with the platform routing the
+// control invocations it queues, the operation through `execute_operation`, and both must
+// leave the application in the same state.
+namespace {
+
+using actions::LumeOperation;
+using model::Screen;
+using widgets::UiIntent;
+
+// What a command can change, read after it ran.
+struct Outcome {
+    Screen screen;
+    std::vector<std::string> notices;
+    std::vector<std::string> history;
+    bool sidebar_visible = false;
+    std::string search_field;
+    std::string search_query;
+    bool playing = false;
+    std::vector<std::string> requests;
+    std::vector<std::string> device_commands;
+
+    friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+void PrintTo(const Outcome& o, std::ostream* out)
+{
+    *out << "screen " << static_cast<int>(o.screen.kind) << ":" << o.screen.text << ", notices [";
+    for (const auto& n : o.notices) {
+        *out << n << "; ";
+    }
+    *out << "], history " << o.history.size() << ", sidebar " << o.sidebar_visible << ", search '"
+         << o.search_field << "'/'" << o.search_query << "', playing " << o.playing << ", requests [";
+    for (const auto& r : o.requests) {
+        *out << r << " ";
+    }
+    *out << "], device [";
+    for (const auto& c : o.device_commands) {
+        *out << c << " ";
+    }
+    *out << "]";
+}
+
+std::string command_text(const device_sync::SyncCommand& command)
+{
+    return std::visit(
+        [](const auto& value) -> std::string {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, device_sync::SyncCommand::Pair>) {
+                return "pair:" + value.invite;
+            } else if constexpr (std::is_same_v<T, device_sync::SyncCommand::Approve>) {
+                return "approve:" + value.peer_id;
+            } else if constexpr (std::is_same_v<T, device_sync::SyncCommand::Revoke>) {
+                return "revoke:" + value.peer_id;
+            } else if constexpr (std::is_same_v<T, device_sync::SyncCommand::Sync>) {
+                return "sync";
+            } else {
+                return "other";
+            }
+        },
+        command.value);
+}
+
+device_sync::PeerRecord peer(std::string id, bool pending)
+{
+    device_sync::PeerRecord record;
+    record.id = std::move(id);
+    record.name = "Device " + record.id;
+    record.pending_approval = pending;
+    return record;
+}
+
+// A live application in a compact window with its rail shown, the sample catalogue and one
+// playlist, a watched video, and device sync held by the test: one device waits for
+// approval, one is approved.
+class CommandBed {
+public:
+    explicit CommandBed(const Screen& start)
+        : harness_(700, 800, [&](app::LumeApp& app) {
+            app.start_services();
+            auto library = sample::catalogue();
+            model::Playlist playlist;
+            playlist.id = "pl_tour";
+            playlist.title = "Tour";
+            playlist.channel_id = "ch_meshmoth";
+            playlist.video_ids = {"vid_teapot"};
+            library.playlists.push_back(playlist);
+            app.with_library(std::move(library));
+            auto [command_tx, command_rx] = orvo::channel::bounded<device_sync::SyncCommand>(8);
+            auto [event_tx, event_rx] = orvo::channel::bounded<device_sync::SyncEvent>(8);
+            commands_.emplace(std::move(command_rx));
+            events_.emplace(std::move(event_tx));
+            device_sync::SyncStatus status;
+            status.kind = device_sync::SyncStatusKind::Ready;
+            status.peers = {peer("peer_new", true), peer("peer_old", false)};
+            app.with_device_sync(screens::DeviceSyncHandle(std::move(command_tx), std::move(event_rx), status));
+            app.device_sync().invite()->set("grayjay://invite");
+            app.with_screen(start);
+            app.record_history("vid_dark_matter");
+            app.toggle_sidebar();
+        })
+    {
+        harness_.route_controls();
+        harness_.frame();
+        static_cast<void>(harness_.worker().take_requests());
+        static_cast<void>(device_commands());
+    }
+
+    app_test::AppHarness& harness() { return harness_; }
+    app::LumeApp& app() { return harness_.app(); }
+
+    // Pushed as a widget pushes it, carried out by the input event after it.
+    void by_intent(UiIntent intent)
+    {
+        widgets::push_intent(app().intents(), std::move(intent));
+        harness_.dispatch(orvo_ui::input::PointerMove {orvo_ui::Point {5.0, 790.0}});
+        settle();
+    }
+    // Handed to the application as the platform hands back an operation record.
+    void by_operation(const LumeOperation& operation)
+    {
+        const auto answer = app().execute_operation(
+            actions::effect_class(operation), {"lume.operation", operation.serialize_value()});
+        EXPECT_TRUE(answer.stop);
+        EXPECT_FALSE(answer.result);
+        settle();
+    }
+
+    Outcome outcome()
+    {
+        const auto& library = app().library();
+        return Outcome {
+            library.screen,
+            library.notices,
+            library.history,
+            app().sidebar_visible(),
+            orvo_ui::local_state::local_state_text(app().search_cell()),
+            library.search_query,
+            library.playing,
+            app_test::request_kinds(harness_.worker().take_requests()),
+            device_commands(),
+        };
+    }
+
+private:
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            harness_.frame();
+        }
+    }
+    std::vector<std::string> device_commands()
+    {
+        std::vector<std::string> out;
+        while (auto command = commands_->try_recv()) {
+            out.push_back(command_text(*command));
+        }
+        return out;
+    }
+
+    std::optional<orvo::channel::Receiver<device_sync::SyncCommand>> commands_;
+    std::optional<orvo::channel::Sender<device_sync::SyncEvent>> events_;
+    app_test::AppHarness harness_;
+};
+
+TEST(AppCommands, IntentAndOperationOfOneCommandLeaveTheSameState)
+{
+    struct Case {
+        std::string name;
+        Screen start;
+        UiIntent intent;
+        LumeOperation operation;
+        // What the command must have done, checked on the intent's outcome.
+        std::function<void(const Outcome&)> expect;
+    };
+    const auto notice = [](std::string text) {
+        return [text](const Outcome& o) {
+            ASSERT_FALSE(o.notices.empty());
+            EXPECT_EQ(o.notices.front(), text);
+            EXPECT_EQ(o.screen, Screen::trending()); // stayed
+        };
+    };
+    const std::vector<Case> cases {
+        {"navigate", Screen::trending(), UiIntent {UiIntent::Navigate {Screen::settings()}},
+            LumeOperation::Navigate {Screen::settings()},
+            [](const Outcome& o) {
+                EXPECT_EQ(o.screen, Screen::settings());
+                EXPECT_FALSE(o.sidebar_visible);
+            }},
+        {"navigate to a search", Screen::trending(), UiIntent {UiIntent::Navigate {Screen::search("teapot")}},
+            LumeOperation::Navigate {Screen::search("teapot")},
+            [](const Outcome& o) {
+                EXPECT_EQ(o.screen, Screen::search("teapot"));
+                EXPECT_EQ(o.search_field, "teapot");
+                EXPECT_EQ(o.search_query, "teapot");
+            }},
+        {"open video", Screen::trending(), UiIntent {UiIntent::OpenVideo {"vid_teapot"}},
+            LumeOperation::OpenVideo {"vid_teapot"},
+            [](const Outcome& o) {
+                EXPECT_EQ(o.screen, Screen::watch("vid_teapot"));
+                EXPECT_EQ(o.history.front(), "vid_teapot");
+                EXPECT_FALSE(o.sidebar_visible);
+                EXPECT_NE(std::ranges::find(o.requests, "video:vid_teapot"), o.requests.end());
+            }},
+        {"open a video that is gone", Screen::trending(), UiIntent {UiIntent::OpenVideo {"vid_gone"}},
+            LumeOperation::OpenVideo {"vid_gone"}, notice("That video is no longer available")},
+        {"open creator", Screen::trending(), UiIntent {UiIntent::OpenCreator {"ch_meshmoth"}},
+            LumeOperation::OpenChannel {"ch_meshmoth"},
+            [](const Outcome& o) {
+                EXPECT_EQ(o.screen, Screen::channel("ch_meshmoth"));
+                EXPECT_FALSE(o.sidebar_visible);
+                EXPECT_EQ(o.requests, std::vector<std::string> {"channel:ch_meshmoth"});
+            }},
+        {"open a creator that is gone", Screen::trending(), UiIntent {UiIntent::OpenCreator {"ch_gone"}},
+            LumeOperation::OpenChannel {"ch_gone"}, notice("That creator is no longer available")},
+        {"open playlist", Screen::trending(), UiIntent {UiIntent::OpenPlaylist {"pl_tour"}},
+            LumeOperation::OpenPlaylist {"pl_tour"},
+            [](const Outcome& o) {
+                EXPECT_EQ(o.screen, Screen::playlist("pl_tour"));
+                EXPECT_EQ(o.requests, std::vector<std::string> {"playlist:pl_tour"});
+            }},
+        {"open a playlist that is gone", Screen::trending(), UiIntent {UiIntent::OpenPlaylist {"pl_gone"}},
+            LumeOperation::OpenPlaylist {"pl_gone"}, notice("That playlist is no longer available")},
+        {"clear history", Screen::trending(), UiIntent {UiIntent::ClearHistory {}}, LumeOperation::ClearHistory {},
+            [&](const Outcome& o) {
+                EXPECT_TRUE(o.history.empty());
+                notice("Watch history cleared for this profile")(o);
+            }},
+        {"toggle sidebar", Screen::trending(), UiIntent {UiIntent::ToggleSidebar {}}, LumeOperation::ToggleSidebar {},
+            [](const Outcome& o) { EXPECT_FALSE(o.sidebar_visible); }},
+        {"play or pause", Screen::watch("vid_teapot"), UiIntent {UiIntent::PlayPause {}},
+            LumeOperation::TogglePlayback {}, [](const Outcome& o) { EXPECT_EQ(o.screen, Screen::watch("vid_teapot")); }},
+        // No window system here: the copy fails and says so.
+        {"share", Screen::watch("vid_teapot"), UiIntent {UiIntent::CopyShareLink {"vid_teapot"}},
+            LumeOperation::Share {"vid_teapot"},
+            [](const Outcome& o) {
+                ASSERT_FALSE(o.notices.empty());
+                EXPECT_EQ(o.notices.front(), "The link could not be copied");
+            }},
+        {"pair a device", Screen::settings(), UiIntent {UiIntent::PairDevice {}},
+            LumeOperation::PairDevice {"grayjay://invite"},
+            [](const Outcome& o) {
+                EXPECT_EQ(o.device_commands, std::vector<std::string> {"pair:grayjay://invite"});
+                EXPECT_TRUE(o.notices.empty());
+            }},
+        {"sync devices", Screen::settings(), UiIntent {UiIntent::SyncDevices {}}, LumeOperation::SyncDevices {},
+            [](const Outcome& o) { EXPECT_EQ(o.device_commands, std::vector<std::string> {"sync"}); }},
+        {"approve a device", Screen::settings(), UiIntent {UiIntent::ApproveDevice {"peer_new"}},
+            LumeOperation::ApproveDevice {"peer_new"},
+            [](const Outcome& o) { EXPECT_EQ(o.device_commands, std::vector<std::string> {"approve:peer_new"}); }},
+        {"revoke a device", Screen::settings(), UiIntent {UiIntent::RevokeDevice {"peer_old"}},
+            LumeOperation::RevokeDevice {"peer_old"},
+            [](const Outcome& o) { EXPECT_EQ(o.device_commands, std::vector<std::string> {"revoke:peer_old"}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandBed by_intent(c.start);
+        by_intent.by_intent(c.intent);
+        const auto intent_outcome = by_intent.outcome();
+        c.expect(intent_outcome);
+
+        CommandBed by_operation(c.start);
+        by_operation.by_operation(c.operation);
+        EXPECT_EQ(by_operation.outcome(), intent_outcome);
+    }
+}
+
+// A command asked for again acts again, alike both ways: the rail comes back.
+TEST(AppCommands, RepeatedCommandsAgreeBothWays)
+{
+    CommandBed by_intent(Screen::trending());
+    CommandBed by_operation(Screen::trending());
+    for (int i = 0; i < 2; ++i) {
+        by_intent.by_intent(UiIntent {UiIntent::ToggleSidebar {}});
+        by_operation.by_operation(LumeOperation::ToggleSidebar {});
+        by_intent.by_intent(UiIntent {UiIntent::ClearHistory {}});
+        by_operation.by_operation(LumeOperation::ClearHistory {});
+        EXPECT_EQ(by_operation.outcome(), by_intent.outcome()) << i;
+    }
+    EXPECT_TRUE(by_intent.app().sidebar_visible());
+}
+
+} // namespace

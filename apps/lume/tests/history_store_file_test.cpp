@@ -16,15 +16,11 @@ namespace {
 
 namespace am = orvo::automerge;
 namespace fs = std::filesystem;
+using testing::read;
 using testing::watch;
 
 constexpr std::string_view kOwner = "user:file-test";
 constexpr std::size_t kLimit = 4 * 1024 * 1024;
-
-HistoryReading read(const am::Document& doc)
-{
-    return read_history_maps(doc, owner_history_maps(doc));
-}
 
 std::vector<std::uint8_t> history_with(std::initializer_list<OwnerHistoryAction> actions)
 {

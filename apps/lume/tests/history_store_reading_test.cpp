@@ -12,6 +12,7 @@ namespace history_store {
 namespace {
 
 namespace am = orvo::automerge;
+using testing::read;
 using testing::watch;
 
 am::Document fork(const am::Document& doc, std::uint8_t actor_fill)
@@ -26,11 +27,6 @@ void apply_all(am::Document& doc, std::initializer_list<OwnerHistoryAction> acti
     for (const auto& action : actions) {
         ASSERT_TRUE(testing::apply_to(doc, action));
     }
-}
-
-HistoryReading read(const am::Document& doc)
-{
-    return read_history_maps(doc, owner_history_maps(doc));
 }
 
 TEST(HistoryReading, LatestClear_TakesTheLargestDecimalOfEveryConcurrentValue)

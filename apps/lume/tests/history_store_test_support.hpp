@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history_store/history_reading.hpp"
 #include "history_store/owner_history_operation.hpp"
 #include "history_store/owner_history_store.hpp"
 #include "orvo/actions/typed_dispatch.hpp"
@@ -113,6 +114,12 @@ inline bool apply_to(orvo::automerge::Document& doc, const OwnerHistoryAction& a
     return orvo::actions::dispatch_typed(
         host, doc, "lume.owner-history.action", operation, owner_history_context(action))
         .has_value();
+}
+
+// The owner's history as the document holds it.
+inline HistoryReading read(const orvo::automerge::Document& doc)
+{
+    return read_history_maps(doc, owner_history_maps(doc));
 }
 
 } // namespace history_store::testing

@@ -250,29 +250,15 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
         [&](const auto& value) -> bool {
             using T = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<T, UiIntent::Navigate>) {
-                if (value.screen.kind == model::Screen::Kind::Search) {
-                    publish_search(value.screen.text);
-                }
-                navigate(value.screen);
-                hide_sidebar_when_compact();
+                show_screen(value.screen);
             } else if constexpr (std::is_same_v<T, UiIntent::OpenVideo>) {
-                open_video(value.video_id);
-                hide_sidebar_when_compact();
+                open_known_video(value.video_id);
             } else if constexpr (std::is_same_v<T, UiIntent::ClearHistory>) {
-                const std::uint64_t now = now_ms();
-                history_store::OwnerHistoryAction::Clear clear {now, fmt::format("{}:clear:all:{}", library_.profile, now)};
-                if (apply_history_action(clear)) {
-                    library_.history.clear();
-                    library_.push_notice("Watch history cleared for this profile");
-                }
+                clear_history();
             } else if constexpr (std::is_same_v<T, UiIntent::OpenCreator>) {
-                navigate(model::Screen::channel(value.channel_id));
-                hide_sidebar_when_compact();
-                submit_request_if_live(api::FetchRequest::Channel {value.channel_id});
+                open_channel(value.channel_id);
             } else if constexpr (std::is_same_v<T, UiIntent::OpenPlaylist>) {
-                navigate(model::Screen::playlist(value.playlist_id));
-                hide_sidebar_when_compact();
-                submit_request_if_live(api::FetchRequest::Playlist {value.playlist_id});
+                open_playlist(value.playlist_id);
             } else if constexpr (std::is_same_v<T, UiIntent::ToggleResultType>) {
                 library_.result_types.toggle(value.kind);
             } else if constexpr (std::is_same_v<T, UiIntent::GoBack>) {
@@ -299,10 +285,7 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                     autoplay_next();
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::PlayPause>) {
-                refresh_current_controls();
-                if (play_pause_binding_) {
-                    static_cast<void>(play_pause_binding_->queue_invocation());
-                }
+                queue_play_pause();
             } else if constexpr (std::is_same_v<T, UiIntent::ChangeSegmentHandling>) {
                 // Cycles from the stored mode (Skip when none is stored), not from the mode in
                 // effect, so that the document and the screen agree while segment skipping is
@@ -367,14 +350,9 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                     actions::LumeAction::SetVideoLiked {value.video_id, !library_.is_liked(value.video_id)});
                 library_.toggle_like(value.video_id);
             } else if constexpr (std::is_same_v<T, UiIntent::CopyShareLink>) {
-                if (library_.screen.kind == model::Screen::Kind::Watch && library_.screen.text == value.video_id) {
-                    refresh_current_controls();
-                    if (share_binding_) {
-                        static_cast<void>(share_binding_->queue_invocation());
-                    }
-                }
+                queue_share(value.video_id);
             } else if constexpr (std::is_same_v<T, UiIntent::ToggleSidebar>) {
-                rail_choice_ = sidebar_visible() ? RailChoice::Hidden : RailChoice::Shown;
+                toggle_sidebar();
             } else if constexpr (std::is_same_v<T, UiIntent::OpenPalette>) {
                 if (!library_.palette_open) {
                     palette_selection_ = 0;

@@ -6,6 +6,7 @@
 #include "app/lume_app.hpp"
 #include "history_store/history_reading.hpp"
 #include "history_store/legacy_migration.hpp"
+#include "model/screen_info.hpp"
 #include "model/service_link.hpp"
 #include "model/settings.hpp"
 #include "model/sponsor_category.hpp"
@@ -25,42 +26,35 @@ constexpr std::int64_t kAutoplayLeadMs = 250;
 constexpr std::chrono::milliseconds kMigrationFirstBackoff {1000};
 constexpr std::chrono::milliseconds kMigrationMaxBackoff {300'000};
 
+// The page's own name for what it shows (the video, creator or playlist title, the query),
+// else the screen's title.
 std::string screen_title(const model::Library& library)
 {
     const auto& screen = library.screen;
+    const std::string_view title = model::screen_info(screen.kind).title;
     switch (screen.kind) {
-    case model::Screen::Kind::Home:
-        return "Home";
-    case model::Screen::Kind::Trending:
-        return "Trending";
-    case model::Screen::Kind::Subscriptions:
-        return "Subscriptions";
-    case model::Screen::Kind::Queue:
-        return "Shared watch queue";
     case model::Screen::Kind::Watch:
         if (const auto* video = library.video(screen.text)) {
             // The title the page shows: the community title when those are on.
             return video->display_title(library.settings.dearrow && library.settings.dearrow_titles);
         }
-        return "Video";
+        break;
     case model::Screen::Kind::Channel:
         if (const auto* channel = library.channel(screen.text)) {
             return channel->name;
         }
-        return "Creator";
+        break;
     case model::Screen::Kind::Playlist:
         if (const auto* playlist = library.playlist(screen.text)) {
             return playlist->title;
         }
-        return "Playlist";
+        break;
     case model::Screen::Kind::Search:
-        return fmt::format("Search results for {}", screen.text);
-    case model::Screen::Kind::History:
-        return "Watch history";
-    case model::Screen::Kind::Settings:
-        return "Settings";
+        return fmt::format("{} for {}", title, screen.text);
+    default:
+        break;
     }
-    return "Home";
+    return std::string(title);
 }
 
 } // namespace

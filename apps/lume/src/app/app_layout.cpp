@@ -2,6 +2,7 @@
 
 #include "app/lume_app.hpp"
 #include "app/scaled_extent.hpp"
+#include "model/screen_info.hpp"
 #include "orvo/base/try.hpp"
 #include "orvo/ui/widget/nav_split.hpp"
 #include "screens/notices.hpp"
@@ -12,41 +13,10 @@
 #include <fmt/format.h>
 
 namespace app {
-namespace {
-
-// The key under which a screen keeps its scroll position.
-std::string screen_key(const model::Screen& screen)
-{
-    switch (screen.kind) {
-    case model::Screen::Kind::Home:
-        return "home";
-    case model::Screen::Kind::Trending:
-        return "trending";
-    case model::Screen::Kind::Subscriptions:
-        return "subs";
-    case model::Screen::Kind::Queue:
-        return "queue";
-    case model::Screen::Kind::Watch:
-        return fmt::format("watch:{}", screen.text);
-    case model::Screen::Kind::Channel:
-        return fmt::format("channel:{}", screen.text);
-    case model::Screen::Kind::Playlist:
-        return fmt::format("playlist:{}", screen.text);
-    case model::Screen::Kind::Search:
-        return fmt::format("search:{}", screen.text);
-    case model::Screen::Kind::History:
-        return "history";
-    case model::Screen::Kind::Settings:
-        return "settings";
-    }
-    return "home";
-}
-
-} // namespace
 
 std::unique_ptr<orvo_ui::widget::Widget> LumeApp::build_view(const orvo_ui::theme::Theme& theme)
 {
-    const std::string key = screen_key(library_.screen);
+    const std::string key = model::screen_key(library_.screen);
     auto page = screens::page_for(screens::PageRequest {
         library_,
         theme,

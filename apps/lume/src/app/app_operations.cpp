@@ -7,7 +7,6 @@
 #include "model/channel_lookup.hpp"
 #include "orvo/actions/action_binding.hpp"
 #include "orvo/crypto/wipe.hpp"
-#include "orvo/ui/text_selection/clipboard.hpp"
 #include "registry/bindings.hpp"
 #include "registry/registry.hpp"
 
@@ -16,8 +15,6 @@
 
 namespace app {
 namespace {
-
-constexpr std::string_view kShortLinkPrefix = "https://youtu.be/";
 
 std::optional<orvo_ui::control::ControlBinding> control_for(
     const orvo::actions::Resource& resource, std::string_view action, std::string label)
@@ -193,82 +190,36 @@ void LumeApp::execute(const actions::LumeOperation& operation)
         [&](const auto& value) {
             using T = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<T, Op::TogglePlayback>) {
-                player_->toggle_play();
-                library_.playing = player_is_active(*player_);
+                toggle_playback();
             } else if constexpr (std::is_same_v<T, Op::ToggleSidebar>) {
-                rail_choice_ = sidebar_visible() ? RailChoice::Hidden : RailChoice::Shown;
+                toggle_sidebar();
             } else if constexpr (std::is_same_v<T, Op::Share>) {
-                const std::string link = std::string(kShortLinkPrefix) + value.video_id;
-                if (auto copied = orvo_ui::text_selection::clipboard_copy(link); !copied) {
-                    logger()->warn("could not copy the share link: {}", copied.error().message);
-                    library_.push_notice("The link could not be copied");
-                } else {
-                    library_.push_notice(fmt::format("Link copied: {}", link));
-                }
+                share_video(value.video_id);
             } else if constexpr (std::is_same_v<T, Op::Navigate>) {
-                navigate(value.route);
-                hide_sidebar_when_compact();
+                show_screen(value.route);
             } else if constexpr (std::is_same_v<T, Op::OpenVideo>) {
-                if (library_.video(value.video_id) != nullptr) {
-                    open_video(value.video_id);
-                    hide_sidebar_when_compact();
-                } else {
-                    library_.push_notice("That video is no longer available");
-                }
+                open_known_video(value.video_id);
             } else if constexpr (std::is_same_v<T, Op::OpenChannel>) {
-                if (library_.channel(value.channel_id) != nullptr) {
-                    navigate(model::Screen::channel(value.channel_id));
-                    hide_sidebar_when_compact();
-                    submit_request_if_live(api::FetchRequest::Channel {value.channel_id});
-                } else {
-                    library_.push_notice("That creator is no longer available");
-                }
+                open_channel(value.channel_id);
             } else if constexpr (std::is_same_v<T, Op::OpenPlaylist>) {
-                if (library_.playlist(value.playlist_id) != nullptr) {
-                    navigate(model::Screen::playlist(value.playlist_id));
-                    hide_sidebar_when_compact();
-                    submit_request_if_live(api::FetchRequest::Playlist {value.playlist_id});
-                } else {
-                    library_.push_notice("That playlist is no longer available");
-                }
+                open_playlist(value.playlist_id);
             } else if constexpr (std::is_same_v<T, Op::Download>) {
                 library_.push_notice(
                     fmt::format("Downloads are unavailable for {}: no storage capability", value.video_id));
             } else if constexpr (std::is_same_v<T, Op::PairDevice>) {
-                if (!services_.device_sync().pair(value.invite)) {
-                    library_.push_notice("Device pairing is busy or unavailable");
-                }
+                pair_device(value.invite);
             } else if constexpr (std::is_same_v<T, Op::SyncDevices>) {
-                if (!services_.device_sync().send(device_sync::SyncCommand {
-                        device_sync::SyncCommand::Sync {device_sync::SyncSnapshot::capture(library_)}})) {
-                    library_.push_notice("Device sync is busy or unavailable");
-                }
+                sync_devices();
             } else if constexpr (std::is_same_v<T, Op::ApproveDevice>) {
-                if (!services_.device_sync().approve(value.peer_id)) {
-                    library_.push_notice("Could not queue device approval");
-                }
+                approve_device(value.peer_id);
             } else if constexpr (std::is_same_v<T, Op::RevokeDevice>) {
-                if (!services_.device_sync().revoke(value.peer_id)) {
-                    library_.push_notice("Could not queue device revocation");
-                }
+                revoke_device(value.peer_id);
             } else if constexpr (std::is_same_v<T, Op::RecordHistory>) {
-                const std::uint64_t now = now_ms();
-                if (apply_history_action(history_store::OwnerHistoryAction::SetEntry {
-                        value.video_id, now, true, fmt::format("{}:watch:{}:{}", library_.profile, value.video_id, now)})) {
-                    library_.record_watched(value.video_id);
-                }
+                record_history(value.video_id);
             } else if constexpr (std::is_same_v<T, Op::RemoveHistory>) {
-                const std::uint64_t now = now_ms();
-                if (apply_history_action(history_store::OwnerHistoryAction::SetEntry {value.video_id, now, false,
-                        fmt::format("{}:remove:{}:{}", library_.profile, value.video_id, now)})) {
-                    std::erase(library_.history, value.video_id);
-                }
+                remove_history(value.video_id);
             } else if constexpr (std::is_same_v<T, Op::ClearHistory>) {
-                const std::uint64_t now = now_ms();
-                if (apply_history_action(history_store::OwnerHistoryAction::Clear {
-                        now, fmt::format("{}:clear:all:{}", library_.profile, now)})) {
-                    library_.history.clear();
-                }
+                clear_history();
             }
         },
         operation.value);

@@ -17,12 +17,7 @@ namespace app {
 void LumeApp::open_video(std::string_view video_id)
 {
     const std::string id(video_id);
-    const std::uint64_t now = now_ms();
-    history_store::OwnerHistoryAction::SetEntry entry {
-        id, now, true, fmt::format("{}:watch:{}:{}", library_.profile, id, now)};
-    if (apply_history_action(entry)) {
-        library_.record_watched(id);
-    }
+    record_history(id);
     navigate(model::Screen::watch(id));
     library_.position = 0.0;
     library_.playing = true;

@@ -230,6 +230,36 @@ public:
     // Carries out one intent; answers whether anything changed.
     void carry_out(const UiIntent& intent);
 
+    // Commands that both an intent (`carry_out`) and an operation (`execute_operation`)
+    // ask for, with one body each (app_commands.cpp):
+    //   Navigate → show_screen; OpenVideo → open_known_video; OpenCreator / OpenChannel →
+    //   open_channel; OpenPlaylist → open_playlist; ClearHistory → clear_history;
+    //   ToggleSidebar → toggle_sidebar.
+    // Playback, sharing and device sync go through the action tree: the intent queues a
+    // control invocation (queue_play_pause, queue_share, queue_device_action) that comes
+    // back as the operation, carried out by toggle_playback, share_video, pair_device,
+    // sync_devices, approve_device or revoke_device.
+    // A Search screen's query becomes the search field's text.
+    void show_screen(model::Screen screen);
+    // Opening what the library no longer has shows a notice and stays on the screen.
+    void open_known_video(std::string_view video_id);
+    void open_channel(std::string_view channel_id);
+    void open_playlist(std::string_view playlist_id);
+    void clear_history();
+    void toggle_sidebar();
+    void toggle_playback();
+    void share_video(std::string_view video_id);
+    void queue_play_pause();
+    // Only for the video on the Watch screen.
+    void queue_share(std::string_view video_id);
+    void pair_device(std::string invite);
+    void sync_devices();
+    void approve_device(std::string peer_id);
+    void revoke_device(std::string peer_id);
+    // Local history changes; the library follows when the owner's history takes them.
+    void record_history(std::string_view video_id);
+    void remove_history(std::string_view video_id);
+
     // History.
     bool apply_history_action(const history_store::OwnerHistoryAction& action);
     // Several at once, written together; answers whether any took effect.

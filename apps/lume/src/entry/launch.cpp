@@ -2,6 +2,7 @@
 
 #include "actions/dispatch.hpp"
 #include "history_store/owner_identity.hpp"
+#include "model/screen_info.hpp"
 #include "orvo/base/debug.hpp"
 #include "orvo/ui/persist/persist.hpp"
 
@@ -125,29 +126,15 @@ std::optional<DiagnosticMode> diagnostic_mode(std::span<const std::string> argum
 model::Screen route_screen(std::string_view text)
 {
     const std::string lowered = ascii_lower(text);
-    if (lowered == "home") {
-        return model::Screen::home();
-    }
-    if (lowered == "trending") {
-        return model::Screen::trending();
-    }
-    if (lowered == "subs" || lowered == "subscriptions") {
-        return model::Screen::subscriptions();
-    }
-    if (lowered == "queue") {
-        return model::Screen::queue();
-    }
-    if (lowered == "history") {
-        return model::Screen::history();
-    }
-    if (lowered == "settings") {
-        return model::Screen::settings();
-    }
-    if (text.starts_with("watch:")) {
-        return model::Screen::watch(std::string(text.substr(6)));
-    }
-    if (text.starts_with("search:")) {
-        return model::Screen::search(std::string(text.substr(7)));
+    for (const auto& info : model::screen_table) {
+        if (info.carries_text) {
+            // The prefix is taken as written.
+            if (info.text_route && text.starts_with(info.word) && text.substr(info.word.size()).starts_with(':')) {
+                return model::Screen {info.kind, std::string(text.substr(info.word.size() + 1))};
+            }
+        } else if (lowered == info.word || (!info.action_id.empty() && lowered == info.action_id)) {
+            return model::Screen {info.kind, {}};
+        }
     }
     return model::Screen::search(std::string(text));
 }

@@ -1,5 +1,6 @@
 #include "model/screen.hpp"
 
+#include "model/screen_info.hpp"
 #include "orvo/base/debug.hpp"
 #include "orvo/base/try.hpp"
 
@@ -7,7 +8,7 @@ namespace model {
 
 bool Screen::carries_text(Kind kind)
 {
-    return kind == Kind::Watch || kind == Kind::Channel || kind == Kind::Playlist || kind == Kind::Search;
+    return screen_info(kind).carries_text;
 }
 
 std::string_view variant_name(Screen::Kind kind)

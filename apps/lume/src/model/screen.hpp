@@ -3,7 +3,6 @@
 #include "orvo/base/json/read.hpp"
 #include "orvo/base/json/value.hpp"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +12,8 @@ namespace model {
 
 // One page of the application. Watch, Channel, Playlist and Search carry a text (video id,
 // channel id, playlist id or query); the other kinds carry nothing and keep `text` empty.
+// What else each kind has (names, titles, rail entry) is in `screen_table`
+// (model/screen_info.hpp): a new kind gets its row there.
 struct Screen {
     enum class Kind : std::uint8_t {
         Home,
@@ -52,19 +53,6 @@ struct Screen {
     [[nodiscard]] bool carries_text() const { return carries_text(kind); }
 
     friend bool operator==(const Screen&, const Screen&) = default;
-};
-
-inline constexpr std::array<std::string_view, 10> screen_names {
-    "Home",
-    "Trending",
-    "Subscriptions",
-    "Queue",
-    "Watch",
-    "Channel",
-    "Playlist",
-    "Search",
-    "History",
-    "Settings",
 };
 
 [[nodiscard]] std::string_view variant_name(Screen::Kind kind);

@@ -1,5 +1,6 @@
 #include "registry/bindings.hpp"
 
+#include "model/screen_info.hpp"
 #include "registry/registry.hpp"
 
 namespace registry {
@@ -27,32 +28,9 @@ std::optional<orvo::actions::ActionBinding> queue_binding(
 
 std::optional<orvo::actions::ActionBinding> navigation_binding(const model::Screen& route)
 {
-    std::string_view action_id;
-    switch (route.kind) {
-    case model::Screen::Kind::Home:
-        action_id = "home";
-        break;
-    case model::Screen::Kind::Trending:
-        action_id = "trending";
-        break;
-    case model::Screen::Kind::Subscriptions:
-        action_id = "subscriptions";
-        break;
-    case model::Screen::Kind::Queue:
-        action_id = "queue";
-        break;
-    case model::Screen::Kind::History:
-        action_id = "history";
-        break;
-    case model::Screen::Kind::Settings:
-        action_id = "settings";
-        break;
-    case model::Screen::Kind::Watch:
-    case model::Screen::Kind::Channel:
-    case model::Screen::Kind::Playlist:
-    case model::Screen::Kind::Search:
+    const std::string_view action_id = model::screen_info(route.kind).action_id;
+    if (action_id.empty())
         return std::nullopt;
-    }
     return unit(navigation_resource(), action_id);
 }
 

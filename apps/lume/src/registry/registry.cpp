@@ -2,6 +2,7 @@
 
 #include "actions/encode.hpp"
 #include "actions/label.hpp"
+#include "model/screen_info.hpp"
 #include "orvo/base/json/parse.hpp"
 
 #include <fmt/format.h>
@@ -102,24 +103,13 @@ std::optional<Resource> video_resource(const model::Library& library, std::strin
 
 Resource navigation_resource()
 {
-    struct Entry {
-        std::string_view id;
-        std::string_view title;
-        model::Screen route;
-    };
-    Entry const entries[] {
-        {"home", "Open Home", model::Screen::home()},
-        {"trending", "Open Trending", model::Screen::trending()},
-        {"subscriptions", "Open subscriptions", model::Screen::subscriptions()},
-        {"queue", "Open shared watch queue", model::Screen::queue()},
-        {"history", "Open watch history", model::Screen::history()},
-        {"settings", "Open settings", model::Screen::settings()},
-    };
     Resource resource("lume.navigation", "lume.navigation", "Navigate");
-    for (auto const& entry : entries) {
-        add_action(resource,
-            encode_operation(
-                std::string(entry.id), std::string(entry.title), LumeOperation::Navigate {entry.route}));
+    for (auto const& info : model::screen_table) {
+        if (!info.action_id.empty()) {
+            add_action(resource,
+                encode_operation(std::string(info.action_id), std::string(info.open_title),
+                    LumeOperation::Navigate {model::Screen {info.kind, {}}}));
+        }
     }
     add_action(resource,
         encode_operation("toggle-sidebar", "Show or hide navigation", LumeOperation::ToggleSidebar {}));

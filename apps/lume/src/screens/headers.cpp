@@ -3,6 +3,7 @@
 #include "orvo/ui/widget/icon_widget.hpp"
 #include "screens/blocks.hpp"
 #include "screens/buttons.hpp"
+#include "screens/screen_views.hpp"
 #include "widgets/switch.hpp"
 #include "widgets/text.hpp"
 
@@ -15,33 +16,7 @@ using widgets::Flex;
 using widgets::MainAlign;
 using widgets::SizeSpec;
 
-Icon screen_icon(model::Screen::Kind kind)
-{
-    using Kind = model::Screen::Kind;
-    switch (kind) {
-    case Kind::Home:
-        return Icon::Home;
-    case Kind::Trending:
-        return Icon::Trending;
-    case Kind::Subscriptions:
-        return Icon::Subscriptions;
-    case Kind::Queue:
-        return Icon::Queue;
-    case Kind::History:
-        return Icon::History;
-    case Kind::Settings:
-        return Icon::Settings;
-    case Kind::Watch:
-        return Icon::Video;
-    case Kind::Channel:
-        return Icon::Channel;
-    case Kind::Playlist:
-        return Icon::Playlist;
-    case Kind::Search:
-        return Icon::Search;
-    }
-    return Icon::Home;
-}
+Icon screen_icon(model::Screen::Kind kind) { return screen_view(kind).icon; }
 
 Flex page_header(
     const orvo_ui::theme::Theme& theme, Icon icon, std::string_view title, std::string_view subtitle)

@@ -1,19 +1,15 @@
 #include "screens/shell.hpp"
 
+#include "model/screen_info.hpp"
 #include "orvo/ui/chrome/shell.hpp"
 #include "orvo/ui/widget/icon_widget.hpp"
 #include "orvo/ui/widget/text_input.hpp"
 #include "registry/bindings.hpp"
 #include "screens/blocks.hpp"
-#include "screens/browse.hpp"
 #include "screens/buttons.hpp"
-#include "screens/channel.hpp"
 #include "screens/headers.hpp"
-#include "screens/queue.hpp"
-#include "screens/search.hpp"
-#include "screens/settings.hpp"
+#include "screens/screen_views.hpp"
 #include "screens/video_blocks.hpp"
-#include "screens/watch.hpp"
 #include "widgets/intent_title.hpp"
 #include "widgets/text.hpp"
 
@@ -29,12 +25,6 @@ using widgets::Flex;
 using widgets::SizeSpec;
 
 constexpr float kCollapsedRail = 86.0f;
-
-struct RailEntry {
-    Icon icon;
-    std::string_view label;
-    model::Screen route;
-};
 
 widgets::SurfaceStyle chrome_surface(const orvo_ui::theme::Theme& theme)
 {
@@ -55,61 +45,16 @@ std::string lower(std::string_view text)
 
 std::optional<std::string_view> rail_key(const model::Screen& screen)
 {
-    switch (screen.kind) {
-    case model::Screen::Kind::Home:
-        return "home";
-    case model::Screen::Kind::Trending:
-        return "trending";
-    case model::Screen::Kind::Subscriptions:
-        return "subs";
-    case model::Screen::Kind::Queue:
-        return "queue";
-    case model::Screen::Kind::History:
-        return "history";
-    case model::Screen::Kind::Settings:
-        return "settings";
-    case model::Screen::Kind::Watch:
-    case model::Screen::Kind::Channel:
-    case model::Screen::Kind::Playlist:
-    case model::Screen::Kind::Search:
+    const auto& info = model::screen_info(screen.kind);
+    if (info.rail == model::RailPlace::None) {
         return std::nullopt;
     }
-    return std::nullopt;
+    return info.word;
 }
 
 orvo_ui::widget::Scrollable page_for(const PageRequest& request)
 {
-    const auto& theme = request.theme;
-    const auto& library = request.library;
-    const auto& intents = request.intents;
-    const auto& images = request.images;
-    const std::string& text = library.screen.text;
-    const widgets::LazyGridRoom room {request.grid_window, request.content_width, request.viewport_height};
-    switch (library.screen.kind) {
-    case model::Screen::Kind::Home:
-        return home(library, theme, intents, images, room);
-    case model::Screen::Kind::Trending:
-        return trending(library, theme, intents, images, room);
-    case model::Screen::Kind::Subscriptions:
-        return subscriptions(library, theme, intents, images, room);
-    case model::Screen::Kind::Queue:
-        return queue(library, theme, intents, images, request.content_width);
-    case model::Screen::Kind::Watch:
-        return watch(WatchRequest {library, theme, intents, images, text, request.player, request.content_width,
-            request.viewport_height, request.playable});
-    case model::Screen::Kind::Channel:
-        return channel(library, theme, intents, images, text);
-    case model::Screen::Kind::Playlist:
-        return playlist(library, theme, intents, images, text);
-    case model::Screen::Kind::Search:
-        return search(library, theme, intents, images, text);
-    case model::Screen::Kind::History:
-        return history(library, theme, intents, images);
-    case model::Screen::Kind::Settings:
-        return settings(SettingsRequest {library, theme, intents, request.device_sync.status(),
-            request.device_sync.invite(), unix_seconds_now()});
-    }
-    return home(library, theme, intents, images);
+    return screen_view(request.library.screen.kind).page(request);
 }
 
 Flex nav_item(const orvo_ui::theme::Theme& theme, Icon icon, std::string_view label, const model::Screen& route,
@@ -166,21 +111,22 @@ Flex sidebar(const model::Library& library, const orvo_ui::theme::Theme& theme, 
         column = std::move(column).with_child(widgets::text("Lume", 16.0f));
     }
     column = std::move(column).with_child(fixed_box(1.0f, 6.0f));
-    const RailEntry entries[] = {
-        {Icon::Home, "Home", model::Screen::home()},
-        {Icon::Trending, "Trending", model::Screen::trending()},
-        {Icon::Subscriptions, "Subs", model::Screen::subscriptions()},
-        {Icon::Queue, "Queue", model::Screen::queue()},
-        {Icon::History, "History", model::Screen::history()},
+    const auto entry_for = [&](const model::ScreenInfo& info) {
+        const model::Screen route {info.kind, {}};
+        return nav_item(theme, screen_view(info.kind).icon, info.rail_label, route, current == rail_key(route), expanded);
     };
-    for (const auto& entry : entries) {
-        column = std::move(column).with_child(
-            nav_item(theme, entry.icon, entry.label, entry.route, current == rail_key(entry.route), expanded));
+    for (const auto& info : model::screen_table) {
+        if (info.rail == model::RailPlace::Top) {
+            column = std::move(column).with_child(entry_for(info));
+        }
     }
     column = std::move(column).with_child(spacer());
-    const auto settings = model::Screen::settings();
-    return std::move(column).with_child(
-        nav_item(theme, Icon::Settings, "Settings", settings, current == rail_key(settings), expanded));
+    for (const auto& info : model::screen_table) {
+        if (info.rail == model::RailPlace::Bottom) {
+            column = std::move(column).with_child(entry_for(info));
+        }
+    }
+    return column;
 }
 
 Flex top_bar(const model::Library& library, const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& intents,

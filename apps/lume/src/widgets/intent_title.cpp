@@ -1,5 +1,7 @@
 #include "widgets/intent_title.hpp"
 
+#include "model/screen_info.hpp"
+
 namespace widgets {
 
 namespace {
@@ -8,29 +10,6 @@ template<class... F> struct Overloaded : F... {
     using F::operator()...;
 };
 
-std::string_view navigate_title(model::Screen::Kind kind)
-{
-    switch (kind) {
-    case model::Screen::Kind::Home:
-        return "Open Home";
-    case model::Screen::Kind::Trending:
-        return "Open Trending";
-    case model::Screen::Kind::Subscriptions:
-        return "Open subscriptions";
-    case model::Screen::Kind::History:
-        return "Open watch history";
-    case model::Screen::Kind::Settings:
-        return "Open settings";
-    case model::Screen::Kind::Queue:
-    case model::Screen::Kind::Watch:
-    case model::Screen::Kind::Channel:
-    case model::Screen::Kind::Playlist:
-    case model::Screen::Kind::Search:
-        break;
-    }
-    return "Open view";
-}
-
 } // namespace
 
 std::string_view intent_title(const widgets::UiIntent& intent)
@@ -38,7 +17,7 @@ std::string_view intent_title(const widgets::UiIntent& intent)
     using I = widgets::UiIntent;
     return std::visit(
         Overloaded {
-            [](const I::Navigate& n) { return navigate_title(n.screen.kind); },
+            [](const I::Navigate& n) { return model::screen_info(n.screen.kind).open_title; },
             [](const I::OpenVideo&) { return std::string_view("Open video"); },
             [](const I::ClearHistory&) { return std::string_view("Clear watch history"); },
             [](const I::OpenCreator&) { return std::string_view("Open creator"); },
