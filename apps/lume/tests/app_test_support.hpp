@@ -139,8 +139,8 @@ public:
         entry::register_actions(*platform_);
         app_->attach_action_host(platform_->shared_action_host());
         driver_->set_control_handler(
-            [this](orvo_ui::widget::Widget& root, orvo_ui::control::ControlInvocation invocation) {
-                auto routed = orvo_ui::launch::route_control_invocation(*platform_, root, invocation);
+            [this](orvo_ui::widget::Widget&, orvo_ui::control::ControlInvocation invocation) {
+                auto routed = orvo_ui::launch::route_control_invocation(*platform_, *app_, invocation);
                 EXPECT_TRUE(routed.has_value()) << invocation.control_id << ": " << routed.error();
             });
     }

@@ -221,17 +221,17 @@ TEST(ShellRail, LayoutPassesDecideWhenTheRailChoiceIsForgotten)
     Shell shell(1280, 1.0f);
     ASSERT_TRUE(shell.split().rail_shown());
     shell.app().carry_out(UiIntent {UiIntent::ToggleSidebar {}});
-    EXPECT_EQ(shell.app().rail_choice(), 0);
+    EXPECT_EQ(shell.app().rail_choice(), app::RailChoice::Hidden);
     shell.resize(1000); // still wide: the choice holds
-    EXPECT_EQ(shell.app().rail_choice(), 0);
+    EXPECT_EQ(shell.app().rail_choice(), app::RailChoice::Hidden);
     shell.resize(0, 0); // a pass without a width changes nothing
-    EXPECT_EQ(shell.app().rail_choice(), 0);
+    EXPECT_EQ(shell.app().rail_choice(), app::RailChoice::Hidden);
     shell.resize(1280);
-    EXPECT_EQ(shell.app().rail_choice(), 0);
+    EXPECT_EQ(shell.app().rail_choice(), app::RailChoice::Hidden);
     EXPECT_FALSE(shell.split().rail_shown());
     const auto rebuilds = shell.driver().rebuilds();
     shell.resize(700); // crossing the breakpoint forgets it and rebuilds
-    EXPECT_EQ(shell.app().rail_choice(), 2);
+    EXPECT_EQ(shell.app().rail_choice(), app::RailChoice::Automatic);
     EXPECT_GT(shell.driver().rebuilds(), rebuilds);
     EXPECT_FALSE(shell.split().rail_shown());
     shell.resize(1280);
@@ -239,7 +239,7 @@ TEST(ShellRail, LayoutPassesDecideWhenTheRailChoiceIsForgotten)
 
     // Before the first pass the compact state is unknown: the first result keeps the choice.
     Shell fresh(1280, 1.0f, [](app::LumeApp& app) { app.carry_out(UiIntent {UiIntent::ToggleSidebar {}}); });
-    EXPECT_EQ(fresh.app().rail_choice(), 1);
+    EXPECT_EQ(fresh.app().rail_choice(), app::RailChoice::Shown);
     EXPECT_TRUE(fresh.split().rail_shown());
 }
 

@@ -27,7 +27,7 @@ const orvo::actions::Resource* find_resource(std::span<const orvo::actions::Reso
 } // namespace
 
 std::expected<InvocationRoute, std::string> route_control_invocation(
-    app::App& app, widget::Widget& root, const control::ControlInvocation& invocation)
+    app::App& app, ApplicationRoot& root, const control::ControlInvocation& invocation)
 {
     const auto resources = root.action_resources();
     const auto* resource = find_resource(resources, invocation.resource);
@@ -57,7 +57,7 @@ std::expected<InvocationRoute, std::string> route_control_invocation(
     const auto kinds = root.operation_kinds();
     if (std::ranges::find(kinds, action_type) != kinds.end()) {
         const widget::OperationRecord record {action_type, *payload};
-        auto outcome = root.route_operation(spec->effect_class, record);
+        auto outcome = root.operation_outcome(spec->effect_class, record);
         if (outcome.kind == widget::OperationOutcome::Kind::NotHandled) {
             return std::unexpected(fmt::format("nothing handled the operation {}", invocation.action));
         }

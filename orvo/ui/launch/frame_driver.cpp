@@ -119,9 +119,8 @@ bool path_to(const widget::Widget& item, const widget::Widget* target, std::vect
 
 } // namespace
 
-FrameDriver::FrameDriver(std::unique_ptr<widget::Widget> root, theme::Theme theme, double scale)
-    : root_(std::move(root))
-    , theme_(std::move(theme))
+FrameDriver::FrameDriver(theme::Theme theme, double scale)
+    : theme_(std::move(theme))
     , scale_(scale > 0.0 ? scale : 1.0)
     , text_(static_cast<float>(scale_))
     , permissions_(permission::PermissionContext::permissive())
@@ -213,7 +212,7 @@ std::expected<bool, layout::LayoutError> FrameDriver::frame(scene::Scene& scene,
     if (rebuilt) {
         restore_focus();
     }
-    if (auto request = root_->take_focus_request()) {
+    if (auto request = application_ != nullptr ? application_->take_focus_request() : std::nullopt) {
         // After the rebuild, so that a widget the same change added can take it.
         if (auto* widget = find_by_id(*root_, *request)) {
             focus(widget);
@@ -229,7 +228,6 @@ std::expected<bool, layout::LayoutError> FrameDriver::frame(scene::Scene& scene,
     scene.clear();
     FrameContext draw_ctx = context();
     root_->draw_with_presence(scene, draw_ctx);
-    root_->draw_overlay(scene, draw_ctx);
     draw_focus_ring(scene);
     root_->mark_drawn();
     ++state_.frame;
@@ -359,7 +357,7 @@ bool FrameDriver::wants_animation_frame() const
 
 bool FrameDriver::wants_idle_sync() const
 {
-    return root_->needs_idle_sync();
+    return application_ != nullptr && application_->needs_idle_sync();
 }
 
 std::optional<widget::Deadline> FrameDriver::next_wake_deadline() const
@@ -387,7 +385,11 @@ void FrameDriver::invoke(control::ControlInvocation invocation)
 
 std::vector<search::ProviderResults> FrameDriver::search(std::string_view text, std::size_t limit) const
 {
-    return search::search_application(*root_, text, limit);
+    if (application_ == nullptr) {
+        return {};
+    }
+    return search::search_application(
+        [this] { return application_->search_providers(); }, text, limit);
 }
 
 std::optional<Rect> FrameDriver::ime_cursor_rect() const

@@ -3,6 +3,7 @@
 #include "orvo/ui/control/control_invocation.hpp"
 #include "orvo/ui/control/control_spec.hpp"
 #include "orvo/ui/input/event.hpp"
+#include "orvo/ui/launch/application_root.hpp"
 #include "orvo/ui/layout/layout_tree.hpp"
 #include "orvo/ui/permission/permission_context.hpp"
 #include "orvo/ui/presence/presence_ctx.hpp"
@@ -14,6 +15,7 @@
 #include "orvo/ui/widget/node_registry.hpp"
 #include "orvo/ui/widget/widget.hpp"
 
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,7 +36,7 @@ namespace orvo_ui::launch {
 // something needs a redraw; mark_drawn. After each rebuild focus returns to the widget
 // with the id that had it, and the last pointer position is replayed as a move so that
 // hover states match what is under the pointer. A focus request of the root
-// (`Widget::take_focus_request`) then moves focus to the widget with that id.
+// (`ApplicationRoot::take_focus_request`) then moves focus to the widget with that id.
 //
 // Escape in a focused text field leaves the field (the field takes the key, so nothing
 // else acts on it). Tab and Shift+Tab that no widget takes move focus through the focusable widgets in tree
@@ -45,8 +47,17 @@ class FrameDriver {
 public:
     using ControlHandler = std::function<void(widget::Widget& root, control::ControlInvocation invocation)>;
 
-    // scale: device pixels per layout pixel.
-    FrameDriver(std::unique_ptr<widget::Widget> root, theme::Theme theme, double scale);
+    // scale: device pixels per layout pixel. A root that is an ApplicationRoot is also
+    // asked what only an application's root answers (idle syncs, focus requests, search).
+    template <std::derived_from<widget::Widget> Root>
+    FrameDriver(std::unique_ptr<Root> root, theme::Theme theme, double scale)
+        : FrameDriver(std::move(theme), scale)
+    {
+        if constexpr (std::derived_from<Root, ApplicationRoot>) {
+            application_ = root.get();
+        }
+        root_ = std::move(root);
+    }
 
     // The viewport in layout pixels.
     void set_viewport(double width, double height);
@@ -83,7 +94,8 @@ public:
     // layout pixels; none when the focused widget takes no text.
     std::optional<Rect> ime_cursor_rect() const;
 
-    // The platform's search over the application (search::search_application on the root).
+    // The platform's search over the application (search::search_application over the
+    // root's providers); nothing for a root that is no ApplicationRoot.
     [[nodiscard]] std::vector<search::ProviderResults> search(std::string_view text, std::size_t limit) const;
     widget::Widget& root() { return *root_; }
     widget::Widget* focused() const { return focused_; }
@@ -94,12 +106,15 @@ public:
     std::uint64_t rebuilds() const { return rebuilds_; }
 
 private:
+    FrameDriver(theme::Theme theme, double scale);
+
     FrameContext context();
     [[nodiscard]] std::expected<void, layout::LayoutError> rebuild();
     void restore_focus();
     void draw_focus_ring(scene::Scene& scene) const;
 
     std::unique_ptr<widget::Widget> root_;
+    ApplicationRoot* application_ = nullptr; // root_ itself, when it is one
     theme::Theme theme_;
     double scale_;
     text::TextRenderer text_;

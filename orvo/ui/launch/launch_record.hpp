@@ -3,10 +3,10 @@
 #include "orvo/actions/action_host.hpp"
 #include "orvo/ui/app/app.hpp"
 #include "orvo/ui/control/control_spec.hpp"
+#include "orvo/ui/launch/application_root.hpp"
 #include "orvo/ui/launch/frame_driver.hpp"
 #include "orvo/ui/launch/launch_args.hpp"
 #include "orvo/ui/theme/theme.hpp"
-#include "orvo/ui/widget/widget.hpp"
 
 #include <functional>
 #include <memory>
@@ -23,16 +23,16 @@ struct LaunchRecord {
     std::vector<std::string> flags;
     std::vector<std::string> options;
     // Builds the root widget when the command line carries nothing.
-    std::function<std::unique_ptr<widget::Widget>()> default_factory;
+    std::function<std::unique_ptr<ApplicationRoot>()> default_factory;
     // Builds the root widget from the launch arguments when any were given (or when there
     // is no default factory).
-    std::function<std::unique_ptr<widget::Widget>(const LaunchArgs&)> factory_from_args;
+    std::function<std::unique_ptr<ApplicationRoot>(const LaunchArgs&)> factory_from_args;
     // Registers the application's action types with the platform's registry; called once,
     // before the root is built.
     std::function<void(app::App&)> register_actions;
     // Opens the action host that keeps the application's shared document (such as
     // persist::open); without one the document lives in memory for the run. The root widget
-    // is attached to the host (Widget::attach_action_host) before the first frame. Used only
+    // is attached to the host (ApplicationRoot::attach_action_host) before the first frame. Used only
     // with the default factory: a root built from launch arguments is a demonstration state,
     // whose document always lives in memory.
     std::function<orvo::actions::ActionHost()> persistence_opener;

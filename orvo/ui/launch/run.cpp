@@ -84,7 +84,7 @@ bool builds_from_args(const LaunchRecord& record, const LaunchArgs& args)
     return record.factory_from_args && (!args.empty() || !record.default_factory);
 }
 
-std::unique_ptr<widget::Widget> build_root(const LaunchRecord& record, const LaunchArgs& args)
+std::unique_ptr<ApplicationRoot> build_root(const LaunchRecord& record, const LaunchArgs& args)
 {
     if (builds_from_args(record, args)) {
         return record.factory_from_args(args);
@@ -221,6 +221,7 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
             LaunchError {LaunchError::Kind::Factory, "the launch record built no root widget"});
     }
     root->attach_action_host(app.shared_action_host());
+    ApplicationRoot* const application = root.get(); // owned by the driver from here on
     SDL_StopTextInput(); // on only while a text field has focus
 
     auto loop_wake = std::make_shared<LoopWake>();
@@ -231,8 +232,8 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
     if (record.control_handler) {
         driver.set_control_handler(record.control_handler);
     } else {
-        driver.set_control_handler([&app](widget::Widget& tree_root, control::ControlInvocation invocation) {
-            if (auto routed = route_control_invocation(app, tree_root, invocation); !routed) {
+        driver.set_control_handler([&app, application](widget::Widget&, control::ControlInvocation invocation) {
+            if (auto routed = route_control_invocation(app, *application, invocation); !routed) {
                 logger()->warn("control invocation {} not carried out: {}", invocation.control_id, routed.error());
             }
         });

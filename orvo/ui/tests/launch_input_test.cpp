@@ -179,7 +179,7 @@ private:
     int* asked_;
 };
 
-class SearchRoot : public probe::Probe {
+class SearchRoot : public probe::RootProbe {
 public:
     std::vector<std::unique_ptr<search::SearchProvider>> search_providers() const override
     {

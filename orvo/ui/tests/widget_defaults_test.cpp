@@ -152,41 +152,28 @@ TEST(WidgetDefaults, DrawWithPresenceCullsOnlyWhatSharesNoArea)
     }
 }
 
-TEST(WidgetDefaults, OperationRouting)
+TEST(ApplicationRootOperations, TheAnswerBecomesOneOfThreeOutcomes)
 {
+    using Kind = widget::OperationOutcome::Kind;
     const widget::OperationRecord op {"test.op", orvo::json::Value(std::int64_t {1})};
-    {
-        Probe root;
-        auto& child = root.add_new(Probe {});
-        EXPECT_FALSE(root.execute_operation(0, op).result);
-        EXPECT_EQ(child.operation_asks, 0); // kind 0 is never routed
-    }
-    {
-        Probe root;
-        auto& stopper = root.add_new(Probe {});
-        auto& later = root.add_new(Probe {});
-        stopper.answer = widget::OperationAnswer {std::nullopt, true};
-        const auto answer = root.execute_operation(2, op);
-        EXPECT_FALSE(answer.result);
-        EXPECT_TRUE(answer.stop);
-        EXPECT_EQ(later.operation_asks, 0);
-        EXPECT_EQ(root.route_operation(2, op).kind, widget::OperationOutcome::Kind::Handled);
-    }
-    {
-        Probe root;
-        root.add_new(Probe {});
-        root.add_new(Probe {}).answer
-            = widget::OperationAnswer {widget::OperationResult(std::unexpected(std::string("bad"))), false};
-        const auto outcome = root.route_operation(1, op);
-        ASSERT_EQ(outcome.kind, widget::OperationOutcome::Kind::Result);
-        EXPECT_EQ(outcome.result->error(), "bad");
-    }
-    {
-        Probe root;
-        root.add_new(Probe {});
-        EXPECT_EQ(root.route_operation(1, op).kind, widget::OperationOutcome::Kind::NotHandled);
-        Probe lone;
-        EXPECT_EQ(lone.route_operation(1, op).kind, widget::OperationOutcome::Kind::NotHandled);
+    const struct {
+        widget::OperationAnswer answer;
+        Kind kind;
+    } cases[] = {
+        {{}, Kind::NotHandled},
+        {{std::nullopt, true}, Kind::Handled},
+        {{widget::OperationResult(std::unexpected(std::string("bad"))), false}, Kind::Result},
+        {{widget::OperationResult(orvo::json::Value(std::int64_t {2})), true}, Kind::Result},
+    };
+    for (const auto& c : cases) {
+        probe::RootProbe root;
+        root.answer = c.answer;
+        const auto outcome = root.operation_outcome(1, op);
+        EXPECT_EQ(outcome.kind, c.kind);
+        EXPECT_EQ(outcome.result.has_value(), c.kind == Kind::Result);
+        if (outcome.result) {
+            EXPECT_EQ(*outcome.result, *c.answer.result);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // Small widgets for tests of the widget interface: a leaf and a container that keep the
 // defaults unless a test sets an answer, and count how often they were asked.
 
+#include "orvo/ui/launch/application_root.hpp"
 #include "orvo/ui/widget/widget.hpp"
 
 #include <memory>
@@ -15,7 +16,6 @@ using namespace orvo_ui;
 
 class Probe : public widget::Widget {
 public:
-    std::string_view type_name() const override { return "probe::Probe"; }
     std::string_view widget_name() const override { return "Probe"; }
 
     void sync(launch::FrameContext& ctx) override
@@ -95,15 +95,6 @@ public:
         actions.push_back(action);
         return accept_actions;
     }
-    widget::OperationAnswer execute_operation(
-        std::uint8_t kind, const widget::OperationRecord& operation) override
-    {
-        ++operation_asks;
-        if (answer) {
-            return *answer;
-        }
-        return Widget::execute_operation(kind, operation);
-    }
     std::optional<control::ControlInvocation> take_control_invocation() override
     {
         if (!invocations.empty()) {
@@ -141,19 +132,38 @@ public:
     Rect box;
     int draws = 0;
     mutable int animation_asks = 0;
-    int operation_asks = 0;
     std::optional<bool> animation;
     std::optional<widget::Deadline> deadline;
     std::optional<bool> layout_dirty;
     std::vector<widget::Action> actions;
     bool accept_actions = true;
-    std::optional<widget::OperationAnswer> answer;
     std::vector<control::ControlInvocation> invocations;
     std::optional<widget::AccessNode> access;
     std::optional<std::string> name;
     std::vector<input::Event> events;
     bool focusable = false;
     bool focused = false;
+};
+
+// An application root with nothing to lay out or draw, whose operations answer what the
+// test sets.
+class RootProbe : public launch::ApplicationRoot {
+public:
+    std::string_view widget_name() const override { return "RootProbe"; }
+    std::expected<layout::NodeId, layout::LayoutError> build_layout(
+        layout::LayoutTree& tree, launch::FrameContext&) override
+    {
+        return tree.new_leaf(layout::Style {});
+    }
+    void apply_layout(const layout::LayoutTree&, layout::NodeId, double, double) override { }
+    void draw(scene::Scene&, launch::FrameContext&) override { }
+    Rect bounds() const override { return {}; }
+    widget::OperationAnswer execute_operation(std::uint8_t, const widget::OperationRecord&) override
+    {
+        return answer;
+    }
+
+    widget::OperationAnswer answer;
 };
 
 } // namespace probe

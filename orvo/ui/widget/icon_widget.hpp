@@ -18,7 +18,6 @@ public:
 
     icon::Icon icon() const { return icon_; }
 
-    std::string_view type_name() const override { return "orvo_ui::widget::icon::IconWidget"; }
     std::string_view widget_name() const override { return "IconWidget"; }
 
     std::expected<layout::NodeId, layout::LayoutError> build_layout(

@@ -23,7 +23,6 @@ public:
     bool side_by_side() const { return side_by_side_; }
     bool rail_shown() const { return open_ && fraction_ > 0.0f; }
 
-    std::string_view type_name() const override { return "orvo_ui::widget::nav_split::NavSplit"; }
     std::string_view widget_name() const override { return "NavSplit"; }
 
     void sync(launch::FrameContext& ctx) override;

@@ -36,7 +36,6 @@ public:
     double offset() const { return offset_; }
     double max_offset() const { return max_offset_; }
 
-    std::string_view type_name() const override { return "orvo_ui::widget::scrollable::Scrollable"; }
     std::string_view widget_name() const override { return "Scrollable"; }
     std::any as_any() override { return this; }
 

@@ -25,7 +25,6 @@ public:
     const std::string& text() const { return text_; }
     const text::TextStyle& style() const { return style_; }
 
-    std::string_view type_name() const override { return "orvo_ui::widget::text::Text"; }
     std::string_view widget_name() const override { return "Text"; }
     std::optional<std::string_view> id() const override;
 

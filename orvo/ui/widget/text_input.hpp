@@ -38,7 +38,6 @@ public:
     std::pair<std::size_t, std::size_t> selection() const;
     const std::string& preedit() const { return preedit_; }
 
-    std::string_view type_name() const override { return "orvo_ui::widget::text_input::TextInput"; }
     std::string_view widget_name() const override { return "TextInput"; }
     std::optional<std::string_view> id() const override;
 

@@ -67,7 +67,6 @@ public:
     // The row of one option of the open settings menu; none while it is closed.
     std::optional<Rect> menu_option_rect(std::size_t menu, std::size_t option) const;
 
-    std::string_view type_name() const override { return "orvo_ui::widget::video_player::VideoPlayer"; }
     std::string_view widget_name() const override { return "VideoPlayer"; }
 
     void sync(launch::FrameContext& ctx) override;

@@ -10,13 +10,6 @@ void Widget::draw_with_presence(scene::Scene& scene, launch::FrameContext& ctx)
     draw(scene, ctx);
 }
 
-void Widget::draw_overlay(scene::Scene& scene, launch::FrameContext& ctx)
-{
-    for (const auto& child : children()) {
-        child->draw_overlay(scene, ctx);
-    }
-}
-
 void Widget::for_each_child(const std::function<void(Widget&)>& visit) const
 {
     for (const auto& child : children()) {
@@ -47,14 +40,6 @@ std::optional<std::pair<Rect, std::string>> Widget::action_title_at(Point point)
     return std::pair {b, std::string(*title)};
 }
 
-bool Widget::perform_action_with_context(
-    std::string_view application, std::string_view reason, const Action& action)
-{
-    (void)application;
-    (void)reason;
-    return perform_action(action);
-}
-
 bool Widget::perform_action_by_id(std::string_view id)
 {
     const auto key_action = parse_key_action_id(id);
@@ -62,16 +47,6 @@ bool Widget::perform_action_by_id(std::string_view id)
         return false;
     }
     return perform_action(Action {*key_action});
-}
-
-bool Widget::needs_commit() const
-{
-    for (const auto& child : children()) {
-        if (child->needs_commit()) {
-            return true;
-        }
-    }
-    return false;
 }
 
 std::optional<control::ControlInvocation> Widget::take_control_invocation()
@@ -82,11 +57,6 @@ std::optional<control::ControlInvocation> Widget::take_control_invocation()
         }
     }
     return std::nullopt;
-}
-
-std::vector<orvo::actions::Resource> Widget::action_resources() const
-{
-    return {};
 }
 
 std::vector<ControlActionBinding> Widget::control_action_bindings() const
@@ -115,43 +85,6 @@ void Widget::refresh_control_action_availability(const control::AvailabilityChec
     for (const auto& child : children()) {
         child->refresh_control_action_availability(check);
     }
-}
-
-OperationAnswer Widget::execute_operation(std::uint8_t kind, const OperationRecord& operation)
-{
-    if (kind == 0) {
-        return {};
-    }
-    for (const auto& child : children()) {
-        OperationAnswer answer = child->execute_operation(kind, operation);
-        if (answer.result || answer.stop) {
-            return answer;
-        }
-    }
-    return {};
-}
-
-OperationOutcome Widget::operation_outcome(std::uint8_t kind, const OperationRecord& operation)
-{
-    OperationAnswer answer = execute_operation(kind, operation);
-    if (answer.result) {
-        return {OperationOutcome::Kind::Result, std::move(answer.result)};
-    }
-    if (answer.stop) {
-        return {OperationOutcome::Kind::Handled, std::nullopt};
-    }
-    return {};
-}
-
-OperationOutcome Widget::route_operation(std::uint8_t kind, const OperationRecord& operation)
-{
-    for (const auto& child : children()) {
-        OperationOutcome outcome = child->route_operation(kind, operation);
-        if (outcome.kind != OperationOutcome::Kind::NotHandled) {
-            return outcome;
-        }
-    }
-    return operation_outcome(kind, operation);
 }
 
 bool Widget::needs_animation_frame() const

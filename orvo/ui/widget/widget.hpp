@@ -1,8 +1,5 @@
 #pragma once
 
-#include "orvo/actions/encoded_action.hpp"
-#include "orvo/actions/resource.hpp"
-#include "orvo/base/json/value.hpp"
 #include "orvo/ui/control/control_invocation.hpp"
 #include "orvo/ui/control/control_spec.hpp"
 #include "orvo/ui/geometry/rect.hpp"
@@ -10,15 +7,12 @@
 #include "orvo/ui/launch/frame_context.hpp"
 #include "orvo/ui/launch/frame_root.hpp"
 #include "orvo/ui/layout/measure.hpp"
-#include "orvo/ui/layout/style.hpp"
 #include "orvo/ui/widget/access_node.hpp"
 #include "orvo/ui/widget/action.hpp"
 #include "orvo/ui/widget/control_action_binding.hpp"
 #include "orvo/ui/widget/cursor_shape.hpp"
 #include "orvo/ui/widget/event_context.hpp"
-#include "orvo/ui/widget/operation.hpp"
 #include "orvo/ui/widget/player_bridge.hpp"
-#include "orvo/ui/search/search_provider.hpp"
 
 #include <any>
 #include <chrono>
@@ -32,10 +26,6 @@
 #include <utility>
 #include <vector>
 
-namespace orvo::actions {
-class ActionHost;
-}
-
 namespace orvo_ui::widget {
 
 using Deadline = std::chrono::steady_clock::time_point;
@@ -48,7 +38,9 @@ using Deadline = std::chrono::steady_clock::time_point;
 // Every operation except the identity, layout and drawing ones has a default. The
 // defaults either answer a constant or walk `children()` in order and combine the
 // children's answers; containers rely on them to reach every widget of the tree, so a
-// widget that holds children must return them from `children()`.
+// widget that holds children must return them from `children()`. What the platform asks
+// of the root alone (its action tree, operations, search providers, focus requests) is
+// on `launch::ApplicationRoot`.
 class Widget : public launch::FrameRoot {
 public:
     using Children = std::span<const std::unique_ptr<Widget>>;
@@ -60,23 +52,15 @@ public:
     Widget& operator=(Widget&&) = default;
 
     // Identity.
-    // The implementing type's full path, such as "orvo_ui::widget::text::Text".
-    virtual std::string_view type_name() const = 0;
     virtual std::string_view widget_name() const = 0;
     virtual std::optional<std::string_view> id() const { return std::nullopt; }
     // The widget itself as a pointer to its own type, for the types that allow downcasting.
     virtual std::any as_any() { return {}; }
     virtual const PlayerBridge* as_player_bridge() const { return nullptr; }
     virtual PlayerBridge* as_player_bridge_mut() { return nullptr; }
-    virtual std::vector<std::string> operation_kinds() const { return {}; }
 
     // Frame steps. build_layout, apply_layout and draw stay for every widget to implement.
     void sync(launch::FrameContext& ctx) override { (void)ctx; }
-    virtual bool update(launch::FrameContext& ctx)
-    {
-        (void)ctx;
-        return false;
-    }
     // The content size of a leaf that measures itself.
     virtual layout::Size measure(const layout::MeasureInput& input, text::TextRenderer& text)
     {
@@ -84,25 +68,11 @@ public:
         (void)text;
         return {};
     }
-    // Lets a widget change its node's style before layout; answers whether it did.
-    virtual bool adjust_layout_style(layout::Style& style)
-    {
-        (void)style;
-        return false;
-    }
-    virtual bool adjust_layout_with_measure(layout::Style& style, const layout::MeasureInput& input)
-    {
-        (void)style;
-        (void)input;
-        return false;
-    }
     virtual Rect bounds() const = 0;
     virtual std::optional<Rect> child_clip_rect() const { return std::nullopt; }
     // Draws the widget unless the presence context's visible rectangle shares no area
     // with its bounds.
     virtual void draw_with_presence(scene::Scene& scene, launch::FrameContext& ctx);
-    // Drawn after the whole tree, above it.
-    virtual void draw_overlay(scene::Scene& scene, launch::FrameContext& ctx);
 
     // Input. `node` is the widget's own layout node in ctx.tree.
     virtual void handle_event(const input::Event& event, EventContext& ctx, layout::NodeId node)
@@ -137,62 +107,25 @@ public:
     virtual std::optional<std::string_view> action_title() const { return std::nullopt; }
     // The bounds and the action title when the point lies inside (left and top edges
     // inclusive) and the widget has a title.
-    virtual std::optional<std::pair<Rect, std::string>> action_title_at(Point point) const;
+    std::optional<std::pair<Rect, std::string>> action_title_at(Point point) const;
     virtual bool perform_action(const Action& action)
     {
         (void)action;
         return false;
     }
-    // perform_action, the context (which application asks, and why) dropped.
-    virtual bool perform_action_with_context(
-        std::string_view application, std::string_view reason, const Action& action);
     // Key-action identifiers ("orvo.key-action:press:Enter") become a key action given to
     // perform_action; any other identifier answers false.
-    virtual bool perform_action_by_id(std::string_view id);
+    bool perform_action_by_id(std::string_view id);
 
     // Controls and operations.
-    virtual bool needs_commit() const;
     // The first pending control invocation of the tree, children in order.
     virtual std::optional<control::ControlInvocation> take_control_invocation();
     // The widget's own semantic bindings, then every child's.
     virtual std::vector<ControlActionBinding> control_action_bindings() const;
     bool has_action_control_bindings() const;
     virtual void refresh_control_action_availability(const control::AvailabilityCheck& check);
-    // The resource tree of actions the widget offers to the platform; none by default (the
-    // application's root answers its own tree).
-    virtual std::vector<orvo::actions::Resource> action_resources() const;
-    // Kind 0 declares no kind and is never routed; otherwise the children are asked in
-    // order until one answers a result or stops the search.
-    virtual OperationAnswer execute_operation(std::uint8_t kind, const OperationRecord& operation);
-    // The widget's own answer as one of three outcomes.
-    OperationOutcome operation_outcome(std::uint8_t kind, const OperationRecord& operation);
-    // Offers the operation to the children first (depth first, in order), then to the
-    // widget itself: the first outcome other than not-handled decides.
-    OperationOutcome route_operation(std::uint8_t kind, const OperationRecord& operation);
-
-    // The platform hands the root the action host that keeps the application's shared
-    // document, once, before the first frame; widgets other than the root ignore it.
-    virtual void attach_action_host(std::shared_ptr<orvo::actions::ActionHost> host) { (void)host; }
-    // An action request the widget keeps for the platform to carry out, handed over once;
-    // none by default.
-    virtual std::optional<orvo::actions::EncodedAction> take_pending_request() { return std::nullopt; }
-    // The providers the platform's own search asks; none by default (the application's
-    // root answers its own).
-    virtual std::vector<std::unique_ptr<search::SearchProvider>> search_providers() const { return {}; }
-    // The id of the widget that should take keyboard focus, handed over once. The frame
-    // driver asks the root after each frame's layout and focuses the widget with that id
-    // when the tree holds one; none by default.
-    virtual std::optional<std::string> take_focus_request() { return std::nullopt; }
-
-    // State kept by the platform across rebuilds.
-    virtual std::optional<orvo::json::Value> get_state() const { return std::nullopt; }
-    virtual void set_state(const orvo::json::Value& state) { (void)state; }
-    virtual std::optional<std::string> text_review() const { return std::nullopt; }
-    virtual std::optional<std::string> presence_key() const { return std::nullopt; }
-    virtual std::optional<std::string> permission_scope() const { return std::nullopt; }
 
     // Scheduling.
-    virtual bool needs_idle_sync() const { return false; }
     virtual bool needs_animation_frame() const;
     // The earliest deadline among the children's.
     virtual std::optional<Deadline> next_wake_deadline() const;

@@ -60,7 +60,7 @@ void LumeApp::open_playlist(std::string_view playlist_id)
     submit_request_if_live(api::FetchRequest::Playlist {std::string(playlist_id)});
 }
 
-void LumeApp::toggle_sidebar() { rail_choice_ = sidebar_visible() ? 0 : 1; }
+void LumeApp::toggle_sidebar() { rail_choice_ = sidebar_visible() ? RailChoice::Hidden : RailChoice::Shown; }
 
 void LumeApp::toggle_playback()
 {
@@ -101,14 +101,14 @@ void LumeApp::queue_share(std::string_view video_id)
 
 void LumeApp::pair_device(std::string invite)
 {
-    if (!device_sync_.pair(std::move(invite))) {
+    if (!services_.device_sync().pair(std::move(invite))) {
         library_.push_notice("Device pairing is busy or unavailable");
     }
 }
 
 void LumeApp::sync_devices()
 {
-    if (!device_sync_.send(device_sync::SyncCommand {
+    if (!services_.device_sync().send(device_sync::SyncCommand {
             device_sync::SyncCommand::Sync {device_sync::SyncSnapshot::capture(library_)}})) {
         library_.push_notice("Device sync is busy or unavailable");
     }
@@ -116,14 +116,14 @@ void LumeApp::sync_devices()
 
 void LumeApp::approve_device(std::string peer_id)
 {
-    if (!device_sync_.approve(std::move(peer_id))) {
+    if (!services_.device_sync().approve(std::move(peer_id))) {
         library_.push_notice("Could not queue device approval");
     }
 }
 
 void LumeApp::revoke_device(std::string peer_id)
 {
-    if (!device_sync_.revoke(std::move(peer_id))) {
+    if (!services_.device_sync().revoke(std::move(peer_id))) {
         library_.push_notice("Could not queue device revocation");
     }
 }

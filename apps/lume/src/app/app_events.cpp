@@ -60,8 +60,8 @@ std::optional<std::size_t> palette_row_index(std::optional<std::string_view> id)
 void LumeApp::navigate(model::Screen screen)
 {
     // What the screen being left still waits for is of no use any more.
-    if (fetch_ && !(screen == navigation_.current())) {
-        fetch_->stop_running();
+    if (!(screen == navigation_.current())) {
+        services_.stop_running();
     }
     if (navigation_.current().kind == model::Screen::Kind::Search && screen.kind == model::Screen::Kind::Search) {
         navigation_.replace(screen);
@@ -159,7 +159,7 @@ void LumeApp::handle_event(
         } else if (ctx.handled) {
             // A text field took it.
         } else if (is_compact() && sidebar_visible()) {
-            rail_choice_ = 0;
+            rail_choice_ = RailChoice::Hidden;
             set_dirty();
         } else if (navigation_.can_go_back()) {
             widgets::push_intent(intents_, UiIntent {UiIntent::GoBack {}});
@@ -263,9 +263,7 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                 library_.result_types.toggle(value.kind);
             } else if constexpr (std::is_same_v<T, UiIntent::GoBack>) {
                 if (auto screen = navigation_.back()) {
-                    if (fetch_) {
-                        fetch_->stop_running();
-                    }
+                    services_.stop_running();
                     library_.screen = std::move(*screen);
                     if (library_.screen.kind == model::Screen::Kind::Home) {
                         retry_failed_trending();
@@ -405,11 +403,11 @@ void LumeApp::carry_out_device_intent(const UiIntent& intent)
                     library_.push_notice("Device revocation is unavailable");
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::DeclineDevice>) {
-                if (!device_sync_.decline(value.peer_id)) {
+                if (!services_.device_sync().decline(value.peer_id)) {
                     library_.push_notice("Could not queue declining the device");
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::SetAsideDeviceStore>) {
-                if (!device_sync_.set_aside_store()) {
+                if (!services_.device_sync().set_aside_store()) {
                     library_.push_notice("Could not queue setting the device list aside");
                 }
             }

@@ -59,21 +59,6 @@ std::string screen_title(const model::Library& library)
 
 } // namespace
 
-void LumeApp::install_wake(const std::function<void()>& wake)
-{
-    if (!wake || wake_) {
-        return;
-    }
-    wake_ = wake;
-    if (fetch_) {
-        fetch_->replies.set_wake(wake_);
-    }
-    device_sync_.set_wake(wake_);
-    if (images_) {
-        images_->set_wake(wake_);
-    }
-}
-
 bool LumeApp::read_library_document()
 {
     if (!actions::read_library_document(library_, actions_->document())) {
@@ -93,10 +78,10 @@ void LumeApp::sync(orvo_ui::launch::FrameContext& ctx)
     }
     if (!first_sync_sent_) {
         first_sync_sent_ = true;
-        static_cast<void>(device_sync_.send(
+        static_cast<void>(services_.device_sync().send(
             device_sync::SyncCommand {device_sync::SyncCommand::Sync {device_sync::SyncSnapshot::capture(library_)}}));
     }
-    auto polled = device_sync_.poll_events();
+    auto polled = services_.device_sync().poll_events();
     if (polled.changed) {
         set_dirty();
     }
@@ -105,7 +90,7 @@ void LumeApp::sync(orvo_ui::launch::FrameContext& ctx)
     }
     if (polled.snapshot_wanted) {
         // The periodic re-sync offers the library as it is now.
-        static_cast<void>(device_sync_.send(
+        static_cast<void>(services_.device_sync().send(
             device_sync::SyncCommand {device_sync::SyncCommand::Sync {device_sync::SyncSnapshot::capture(library_)}}));
     }
     if (read_library_document()) {
@@ -372,10 +357,10 @@ bool LumeApp::needs_idle_sync() const
 {
     // With the frame loop's wake-up every worker wakes the loop when it sends, so the loop
     // may sleep; without one (no loop yet) the application is polled instead.
-    if (wake_) {
+    if (services_.has_wake()) {
         return false;
     }
-    return fetch_.has_value() || images_pending();
+    return services_.has_fetch_worker() || images_pending();
 }
 
 bool LumeApp::needs_animation_frame() const
@@ -388,7 +373,7 @@ bool LumeApp::needs_animation_frame() const
         && stream_video_ == screen.text && player_is_active(*player_)) {
         return true;
     }
-    if (images_pending() && !wake_) {
+    if (images_pending() && !services_.has_wake()) {
         return true;
     }
     return view_ && view_->needs_animation_frame();

@@ -21,9 +21,9 @@ std::unique_ptr<orvo_ui::widget::Widget> LumeApp::build_view(const orvo_ui::them
         library_,
         theme,
         intents_,
-        images_,
+        services_.images(),
         player_,
-        device_sync_,
+        services_.device_sync(),
         content_width(),
         std::max(viewport_.height(), 1.0),
         grid_window(key),
@@ -115,7 +115,7 @@ void LumeApp::apply_layout(const orvo_ui::layout::LayoutTree& tree, orvo_ui::lay
     }
     const std::uint8_t compact = is_compact() ? 1 : 0;
     if (compact_ != 2 && compact_ != compact) {
-        rail_choice_ = 2;
+        rail_choice_ = RailChoice::Automatic;
         set_dirty();
     }
     compact_ = compact;

@@ -63,7 +63,7 @@ void LumeApp::refresh_current_controls()
 
 bool LumeApp::queue_device_action(std::string_view action_name, std::optional<std::string> peer_id)
 {
-    const auto resource = action_tree::device_sync_resource(device_sync_.available(), device_sync_.status());
+    const auto resource = action_tree::device_sync_resource(services_.device_sync().available(), services_.device_sync().status());
     const orvo::actions::Resource* target = &resource;
     if (peer_id) {
         target = resource.find_child(fmt::format("lume.device:{}", *peer_id));
@@ -74,7 +74,7 @@ bool LumeApp::queue_device_action(std::string_view action_name, std::optional<st
     std::expected<orvo::actions::ActionBinding, orvo::actions::ActionError> binding
         = std::unexpected(orvo::actions::ActionError::refused("no binding"));
     if (action_name == "pair") {
-        std::string invite = device_sync_.take_invite();
+        std::string invite = services_.device_sync().take_invite();
         if (invite.empty()) {
             return false;
         }

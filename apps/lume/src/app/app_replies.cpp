@@ -90,35 +90,20 @@ void LumeApp::retry_failed_trending()
     }
 }
 
-void LumeApp::install_fetch_handle(api::FetchHandle handle)
-{
-    if (wake_) {
-        handle.replies.set_wake(wake_);
-    }
-    fetch_.emplace(std::move(handle));
-}
-
 void LumeApp::submit_request(api::FetchRequest request)
 {
-    if (!fetch_) {
-        install_fetch_handle(options_.start_fetch_worker ? options_.start_fetch_worker() : api::spawn_fetch_worker());
-    }
     const bool is_search = std::holds_alternative<api::FetchRequest::Search>(request.value);
     const std::string search_query
         = is_search ? std::get<api::FetchRequest::Search>(request.value).query : std::string();
     const bool is_trending = std::holds_alternative<api::FetchRequest::Trending>(request.value);
 
-    auto sent = fetch_->submit(std::move(request));
+    auto sent = services_.submit(std::move(request));
     if (sent) {
         return;
     }
-    std::string_view text = kRequestsPendingText;
-    if (sent.error() == api::SubmitError::WorkerEnded) {
-        // A worker that ended takes nothing more; the next request starts a new one.
-        logger()->warn("the fetch worker has ended; a new one starts with the next request");
-        fetch_.reset();
-        text = kFetchUnavailableText;
-    }
+    // A worker that ended is gone; the next request starts a new one.
+    const std::string_view text
+        = sent.error() == api::SubmitError::WorkerEnded ? kFetchUnavailableText : kRequestsPendingText;
     if (is_search && search_query == library_.search_query) {
         library_.search_error = std::string(text);
         library_.searching = false;
@@ -155,23 +140,17 @@ void LumeApp::request_channel_once(std::string_view channel_id)
 
 bool LumeApp::drain_fetch_replies()
 {
-    if (!fetch_) {
+    if (!services_.has_fetch_worker()) {
         return false;
     }
     bool changed = false;
-    bool ended = false;
     std::vector<std::string> avatar_requests;
     for (std::size_t taken = 0; taken < kRepliesPerFrame; ++taken) {
-        auto reply = fetch_->replies.try_recv();
+        auto reply = services_.try_reply();
         if (!reply) {
-            ended = reply.error() == orvo::channel::TryRecvError::Disconnected;
             break;
         }
         changed |= apply_fetch_reply(std::move(*reply), avatar_requests);
-    }
-    if (ended) {
-        // Every reply is in; the worker is gone. The next request starts a new one.
-        fetch_.reset();
     }
     for (const auto& channel_id : avatar_requests) {
         request_channel_once(channel_id);

@@ -9,8 +9,7 @@
 #include "history_store/owner_identity.hpp"
 #include "orvo/base/format/format.hpp"
 #include "orvo/media/media_engine.hpp"
-#include "orvo/portal/secret.hpp"
-#include "orvo/runtime/first_frame_gate.hpp"
+#include "action_tree/action_tree.hpp"
 #include "orvo/runtime/wall_clock.hpp"
 #include "sample/catalogue.hpp"
 
@@ -22,26 +21,6 @@
 
 namespace app {
 namespace {
-
-// The name under which this device pairs and keeps its secret.
-constexpr std::string_view kDeviceName = "Orvo Lume";
-
-// Device sync keyed by the desktop secret broker. Without a broker that answers there is no
-// key and so no sync: the handle then shows the broker's error.
-DeviceSyncHandle start_device_sync(std::string_view device_name)
-{
-    device_sync::DeviceSyncSetup setup;
-    setup.secret = [](std::string_view app_name) -> std::expected<orvo::crypto::SecretBytes, std::string> {
-        // The broker is reached over D-Bus, whose set-up loads modules: after the first frame.
-        orvo::wait_for_first_frame(std::chrono::seconds(2));
-        auto secret = orvo::portal::Secret::retrieve(app_name);
-        if (!secret) {
-            return std::unexpected(secret.error().display());
-        }
-        return std::move(*secret);
-    };
-    return DeviceSyncHandle::start(device_name, std::move(setup));
-}
 
 constexpr std::string_view kDemoStreamUrl = "https://media.lume-demo.invalid/clip.mp4";
 constexpr std::string_view kDemoVideo = "vid_donut";
@@ -103,7 +82,7 @@ LumeApp::LumeApp(LumeAppOptions options)
     , library_(sample::catalogue())
     , history_(open_store(options_))
     , intents_(widgets::new_intent_queue())
-    , device_sync_(DeviceSyncHandle::unavailable())
+    , services_(options_.start_fetch_worker, options_.start_device_sync)
     , search_cell_(orvo_ui::local_state::new_text_state(""))
     , palette_cell_(orvo_ui::local_state::new_text_state(""))
     , player_(new_player(options_.engine))
@@ -122,30 +101,20 @@ LumeApp::LumeApp(LumeAppOptions options)
 LumeApp::~LumeApp()
 {
     // The view holds widgets that share the player and the cells; drop it first so that
-    // nothing outlives what it points into.
+    // nothing outlives what it points into. The services stop their workers as they go.
     view_.reset();
-    // Dropping the request sender ends the fetch worker once it finishes what it is doing,
-    // and what it is doing is stopped first; the device-sync handle sends its worker `Shutdown`.
-    if (fetch_) {
-        fetch_->stop_running();
-    }
-    fetch_.reset();
 }
 
 void LumeApp::start_services()
 {
     live_ = true;
-    device_sync_ = options_.start_device_sync ? options_.start_device_sync(kDeviceName) : start_device_sync(kDeviceName);
-    device_sync_.set_wake(wake_);
+    services_.start_device_sync();
     auto history_error = std::move(library_.history_error);
     library_ = sample::empty_library();
     palette_index_.mark_stale();
     library_.profile = options_.owner;
     library_.history_error = std::move(history_error);
-    images_ = new_image_store();
-    if (wake_) {
-        images_->set_wake(wake_);
-    }
+    services_.install_images(new_image_store());
     set_dirty();
 }
 
@@ -180,7 +149,7 @@ LumeApp& LumeApp::with_loading()
 LumeApp& LumeApp::with_device_demo()
 {
     with_screen(model::Screen::settings());
-    device_sync_ = DeviceSyncHandle::sample();
+    services_.install_device_sync(DeviceSyncHandle::sample());
     const double offset = viewport_.width() < narrow_width_ ? 1330.0 : 930.0;
     *offset_cell("settings") = offset;
     return *this;
@@ -337,10 +306,7 @@ LumeApp& LumeApp::with_library(model::Library library)
 
 LumeApp& LumeApp::with_image_store(std::shared_ptr<orvo::media::ImageStore> store)
 {
-    images_ = std::move(store);
-    if (images_ && wake_) {
-        images_->set_wake(wake_);
-    }
+    services_.install_images(std::move(store));
     return *this;
 }
 
@@ -357,14 +323,13 @@ LumeApp& LumeApp::with_screen(model::Screen screen)
 
 LumeApp& LumeApp::with_fetch_handle(api::FetchHandle handle)
 {
-    install_fetch_handle(std::move(handle));
+    services_.install_fetch_handle(std::move(handle));
     return *this;
 }
 
 LumeApp& LumeApp::with_device_sync(DeviceSyncHandle handle)
 {
-    device_sync_ = std::move(handle);
-    device_sync_.set_wake(wake_);
+    services_.install_device_sync(std::move(handle));
     return *this;
 }
 
@@ -419,8 +384,13 @@ double LumeApp::rail_width() const
 
 bool LumeApp::sidebar_visible() const
 {
-    if (rail_choice_ <= 1) {
-        return rail_choice_ == 1;
+    switch (rail_choice_) {
+    case RailChoice::Hidden:
+        return false;
+    case RailChoice::Shown:
+        return true;
+    case RailChoice::Automatic:
+        break;
     }
     return !is_compact();
 }
@@ -429,7 +399,7 @@ bool LumeApp::hide_sidebar_when_compact()
 {
     const bool compact = is_compact();
     if (compact) {
-        rail_choice_ = 0;
+        rail_choice_ = RailChoice::Hidden;
     }
     return compact;
 }
@@ -445,7 +415,7 @@ double LumeApp::content_width() const
 
 bool LumeApp::images_pending() const
 {
-    return images_ && images_->pending() > 0;
+    return services_.images_pending();
 }
 
 orvo_ui::widget::Scrollable::OffsetCell LumeApp::offset_cell(const std::string& key)
@@ -553,7 +523,7 @@ orvo_ui::widget::Widget::Children LumeApp::children() const
 
 std::vector<orvo::actions::Resource> LumeApp::action_resources() const
 {
-    return action_tree::action_registry(library_, device_sync_.available(), device_sync_.status());
+    return action_tree::action_registry(library_, services_.device_sync().available(), services_.device_sync().status());
 }
 
 std::optional<bool> LumeApp::toggle_state() const

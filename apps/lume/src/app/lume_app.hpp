@@ -2,7 +2,9 @@
 
 #include "actions/lume_action.hpp"
 #include "actions/lume_operation.hpp"
+#include "app/app_services.hpp"
 #include "app/navigation.hpp"
+#include "app/rail_choice.hpp"
 #include "app/skip_pass.hpp"
 #include "fetch/fetch_handle.hpp"
 #include "fetch/fetch_reply.hpp"
@@ -16,6 +18,7 @@
 #include "orvo/media/image_store.hpp"
 #include "orvo/media/media_source.hpp"
 #include "orvo/ui/control/control_binding.hpp"
+#include "orvo/ui/launch/application_root.hpp"
 #include "orvo/ui/local_state/text_state.hpp"
 #include "orvo/ui/widget/player_bridge.hpp"
 #include "orvo/ui/widget/scrollable.hpp"
@@ -90,7 +93,7 @@ struct LumeAppOptions {
 //
 // Nothing here blocks: workers are reached through their channels and wake the frame loop
 // when they send.
-class LumeApp final : public orvo_ui::widget::Widget, public orvo_ui::widget::PlayerBridge {
+class LumeApp final : public orvo_ui::launch::ApplicationRoot, public orvo_ui::widget::PlayerBridge {
 public:
     // The default value: the sample catalogue under this user's owner identity, the
     // owner's history, no fetch worker, device sync unavailable, a player with a media
@@ -153,12 +156,12 @@ public:
     [[nodiscard]] const Navigation& navigation() const { return navigation_; }
     [[nodiscard]] const IntentQueue& intents() const { return intents_; }
     [[nodiscard]] const widgets::SharedPlayer& player() const { return player_; }
-    [[nodiscard]] const DeviceSyncHandle& device_sync() const { return device_sync_; }
+    [[nodiscard]] const DeviceSyncHandle& device_sync() const { return services_.device_sync(); }
     [[nodiscard]] const orvo_ui::local_state::SharedTextState& search_cell() const { return search_cell_; }
     [[nodiscard]] const orvo_ui::local_state::SharedTextState& palette_cell() const { return palette_cell_; }
     [[nodiscard]] const orvo::actions::ActionHost& action_host() const { return *actions_; }
     [[nodiscard]] const history_store::OwnerHistoryStore& history() const { return history_; }
-    [[nodiscard]] bool has_fetch_worker() const { return fetch_.has_value(); }
+    [[nodiscard]] bool has_fetch_worker() const { return services_.has_fetch_worker(); }
     [[nodiscard]] bool is_live() const { return live_; }
     [[nodiscard]] const std::optional<std::string>& player_video() const { return player_video_; }
     [[nodiscard]] const std::optional<std::string>& stream_video() const { return stream_video_; }
@@ -171,7 +174,7 @@ public:
     {
         return share_binding_;
     }
-    [[nodiscard]] std::uint8_t rail_choice() const { return rail_choice_; }
+    [[nodiscard]] RailChoice rail_choice() const { return rail_choice_; }
     [[nodiscard]] const orvo_ui::Rect& viewport() const { return viewport_; }
     // The palette row Enter opens.
     [[nodiscard]] std::size_t palette_selection() const { return palette_selection_; }
@@ -277,11 +280,9 @@ public:
     bool queue_device_action(std::string_view action_name, std::optional<std::string> peer_id);
 
     // Widget.
-    std::string_view type_name() const override { return "lume::app::LumeApp"; }
     std::string_view widget_name() const override { return "LumeApp"; }
     const orvo_ui::widget::PlayerBridge* as_player_bridge() const override { return this; }
     orvo_ui::widget::PlayerBridge* as_player_bridge_mut() override { return this; }
-    std::vector<std::string> operation_kinds() const override;
 
     void sync(orvo_ui::launch::FrameContext& ctx) override;
     std::expected<orvo_ui::layout::NodeId, orvo_ui::layout::LayoutError> build_layout(
@@ -300,15 +301,6 @@ public:
     std::optional<orvo_ui::control::ControlInvocation> take_control_invocation() override;
     std::vector<orvo_ui::widget::ControlActionBinding> control_action_bindings() const override;
     void refresh_control_action_availability(const orvo_ui::control::AvailabilityCheck& check) override;
-    std::vector<orvo::actions::Resource> action_resources() const override;
-    orvo_ui::widget::OperationAnswer execute_operation(
-        std::uint8_t kind, const orvo_ui::widget::OperationRecord& operation) override;
-    void attach_action_host(std::shared_ptr<orvo::actions::ActionHost> host) override;
-    // One provider over a catalogue built from the library as it is now.
-    std::vector<std::unique_ptr<orvo_ui::search::SearchProvider>> search_providers() const override;
-    std::optional<std::string> take_focus_request() override;
-
-    bool needs_idle_sync() const override;
     // When the oldest notice on screen expires.
     std::optional<orvo_ui::widget::Deadline> next_wake_deadline() const override;
     bool needs_animation_frame() const override;
@@ -316,6 +308,17 @@ public:
     bool needs_redraw() const override;
     void mark_drawn() override;
     bool is_layout_dirty() const override;
+
+    // ApplicationRoot.
+    void attach_action_host(std::shared_ptr<orvo::actions::ActionHost> host) override;
+    std::vector<orvo::actions::Resource> action_resources() const override;
+    std::vector<std::string> operation_kinds() const override;
+    orvo_ui::widget::OperationAnswer execute_operation(
+        std::uint8_t kind, const orvo_ui::widget::OperationRecord& operation) override;
+    // One provider over a catalogue built from the library as it is now.
+    std::vector<std::unique_ptr<orvo_ui::search::SearchProvider>> search_providers() const override;
+    std::optional<std::string> take_focus_request() override;
+    bool needs_idle_sync() const override;
 
     // PlayerBridge, on the shared player.
     std::optional<bool> toggle_state() const override;
@@ -334,8 +337,7 @@ private:
         std::function<void()> then;
     };
     void advance_player_goal(orvo_ui::launch::FrameContext& ctx);
-    void install_fetch_handle(api::FetchHandle handle);
-    void install_wake(const std::function<void()>& wake);
+    void install_wake(const std::function<void()>& wake) { services_.install_wake(wake); }
     void publish_search(std::string query);
     // Mirrors the shared document into the library; answers whether it changed anything.
     bool read_library_document();
@@ -367,8 +369,7 @@ private:
     history_store::OwnerHistoryStore history_;
     bool history_opened_ = true;
     IntentQueue intents_;
-    std::optional<api::FetchHandle> fetch_;
-    DeviceSyncHandle device_sync_;
+    AppServices services_;
     orvo_ui::local_state::SharedTextState search_cell_;
     orvo_ui::local_state::SharedTextState palette_cell_;
     widgets::SharedPlayer player_;
@@ -417,11 +418,6 @@ private:
     std::map<std::string, orvo_ui::widget::Scrollable::OffsetCell, std::less<>> scroll_offsets_;
     std::map<std::string, widgets::LazyGridCell, std::less<>> grid_windows_;
     orvo_ui::Point pointer_;
-    std::shared_ptr<orvo::media::ImageStore> images_;
-
-    // The frame loop's wake-up, learnt from the first frame; handed to every worker so
-    // that the loop can sleep until one of them sends.
-    std::function<void()> wake_;
     // While the legacy history migration cannot complete it is retried only after this.
     std::optional<std::chrono::steady_clock::time_point> migration_retry_at_;
     std::chrono::milliseconds migration_backoff_ {0};
@@ -430,7 +426,7 @@ private:
     bool narrow_ = false;
     bool live_ = false;
     bool mpris_enabled_ = false;
-    std::uint8_t rail_choice_ = 2; // 0 hidden, 1 shown, 2 automatic
+    RailChoice rail_choice_ = RailChoice::Automatic;
     std::uint8_t compact_ = 2; // 0, 1, or 2 for unknown
     std::uint8_t compact_at_build_ = 2;
     bool first_sync_sent_ = false;

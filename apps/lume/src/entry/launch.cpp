@@ -140,7 +140,7 @@ orvo_ui::launch::WindowSize initial_window_size(const orvo_ui::launch::LaunchArg
     return {1280, 800};
 }
 
-std::unique_ptr<orvo_ui::widget::Widget> default_app_factory()
+std::unique_ptr<orvo_ui::launch::ApplicationRoot> default_app_factory()
 {
     auto app = std::make_unique<app::LumeApp>();
     app->start_services();
@@ -182,7 +182,7 @@ app::LumeAppOptions demonstration_options()
     return options;
 }
 
-std::unique_ptr<orvo_ui::widget::Widget> app_factory_from_args(const orvo_ui::launch::LaunchArgs& args)
+std::unique_ptr<orvo_ui::launch::ApplicationRoot> app_factory_from_args(const orvo_ui::launch::LaunchArgs& args)
 {
     return app_from_args(args, demonstration_options());
 }

@@ -61,14 +61,14 @@ struct DiagnosticMode {
 [[nodiscard]] orvo_ui::launch::WindowSize initial_window_size(const orvo_ui::launch::LaunchArgs& args);
 
 // The live application: the default value with its services started.
-[[nodiscard]] std::unique_ptr<orvo_ui::widget::Widget> default_app_factory();
+[[nodiscard]] std::unique_ptr<orvo_ui::launch::ApplicationRoot> default_app_factory();
 // What every demonstration state is built with: the owner identity without writing an
 // owner-id file, and an in-memory history. With the platform's in-memory document for roots
 // built from launch arguments, nothing a demonstration does reaches the user's files.
 [[nodiscard]] app::LumeAppOptions demonstration_options();
 // A demonstration or screenshot state chosen by the first launch flag that applies;
 // services are never started.
-[[nodiscard]] std::unique_ptr<orvo_ui::widget::Widget> app_factory_from_args(const orvo_ui::launch::LaunchArgs& args);
+[[nodiscard]] std::unique_ptr<orvo_ui::launch::ApplicationRoot> app_factory_from_args(const orvo_ui::launch::LaunchArgs& args);
 [[nodiscard]] std::unique_ptr<app::LumeApp> app_from_args(
     const orvo_ui::launch::LaunchArgs& args, app::LumeAppOptions options);
 

@@ -18,7 +18,6 @@ public:
 
     const std::string& initials() const { return initials_; }
 
-    std::string_view type_name() const override { return "lume::widgets::channel_avatar::ChannelAvatar"; }
     std::string_view widget_name() const override { return "ChannelAvatar"; }
 
     std::expected<orvo_ui::layout::NodeId, orvo_ui::layout::LayoutError> build_layout(

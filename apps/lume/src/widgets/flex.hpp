@@ -81,7 +81,6 @@ public:
     bool dirty() const { return dirty_; }
     const std::optional<orvo_ui::control::ControlBinding>& control() const { return control_; }
 
-    std::string_view type_name() const override { return "lume::widgets::flex::Flex"; }
     std::string_view widget_name() const override { return "Flex"; }
     std::optional<std::string_view> id() const override;
 

@@ -19,7 +19,6 @@ public:
     // A picture that is ready at creation.
     ImageBox with_picture(orvo_ui::scene::Image picture) &&;
 
-    std::string_view type_name() const override { return "lume::widgets::image_box::ImageBox"; }
     std::string_view widget_name() const override { return "ImageBox"; }
 
     std::expected<orvo_ui::layout::NodeId, orvo_ui::layout::LayoutError> build_layout(

@@ -16,7 +16,6 @@ public:
     float meta_offset() const { return meta_offset_; }
     float measured_height() const { return height_; }
 
-    std::string_view type_name() const override { return "lume::widgets::large_video_meta::LargeVideoMeta"; }
     std::string_view widget_name() const override { return "LargeVideoMeta"; }
 
     std::expected<orvo_ui::layout::NodeId, orvo_ui::layout::LayoutError> build_layout(

@@ -76,7 +76,6 @@ public:
 
     const LazyGridPlan& plan() const { return plan_; }
 
-    std::string_view type_name() const override { return "lume::widgets::lazy_grid::LazyGrid"; }
     std::string_view widget_name() const override { return "LazyGrid"; }
 
     void sync(orvo_ui::launch::FrameContext& ctx) override;

@@ -24,7 +24,6 @@ public:
 
     const SharedPlayer& player() const { return player_; }
 
-    std::string_view type_name() const override { return "lume::widgets::player_host::PlayerHost"; }
     std::string_view widget_name() const override { return "PlayerHost"; }
     std::optional<std::string_view> id() const override { return kId; }
     const orvo_ui::widget::PlayerBridge* as_player_bridge() const override { return this; }

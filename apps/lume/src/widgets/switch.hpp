@@ -23,7 +23,6 @@ public:
     bool hovered() const { return hovered_; }
     bool dirty() const { return dirty_; }
 
-    std::string_view type_name() const override { return "lume::widgets::controls::Switch"; }
     std::string_view widget_name() const override { return "Switch"; }
     std::optional<std::string_view> id() const override;
 

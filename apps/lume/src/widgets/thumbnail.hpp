@@ -31,7 +31,6 @@ public:
     float height() const { return height_; }
     const std::optional<float>& progress() const { return progress_; }
 
-    std::string_view type_name() const override { return "lume::widgets::thumbnail::Thumbnail"; }
     std::string_view widget_name() const override { return "Thumbnail"; }
 
     std::expected<orvo_ui::layout::NodeId, orvo_ui::layout::LayoutError> build_layout(

@@ -47,7 +47,6 @@ public:
         : name_(std::move(name))
         , log_(log)
     { }
-    std::string_view type_name() const override { return "probe::Button"; }
     std::string_view widget_name() const override { return "Button"; }
     std::expected<layout::NodeId, layout::LayoutError> build_layout(
         layout::LayoutTree& tree, launch::FrameContext&) override
@@ -109,7 +108,7 @@ private:
     bool dirty_ = true;
 };
 
-class Root : public widget::Widget {
+class Root : public launch::ApplicationRoot {
 public:
     Root(std::filesystem::path out, Log& log)
         : out_(std::move(out))
@@ -123,7 +122,6 @@ public:
         children_.push_back(
             std::make_unique<widget::Text>(widget::Text("Window probe: events go to events.log", 14)));
     }
-    std::string_view type_name() const override { return "probe::Root"; }
     std::string_view widget_name() const override { return "Root"; }
     Children children() const override { return children_; }
 

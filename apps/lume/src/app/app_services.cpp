@@ -1,0 +1,143 @@
+#include "app/app_services.hpp"
+
+#include "app/log.hpp"
+#include "fetch/fetch_worker.hpp"
+#include "orvo/portal/secret.hpp"
+#include "orvo/runtime/first_frame_gate.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <chrono>
+#include <utility>
+
+namespace app {
+namespace {
+
+// The name under which this device pairs and keeps its secret.
+constexpr std::string_view kDeviceName = "Orvo Lume";
+
+// Device sync keyed by the desktop secret broker. Without a broker that answers there is no
+// key and so no sync: the handle then shows the broker's error.
+device_sync::DeviceSyncHandle start_device_sync_with_broker(std::string_view device_name)
+{
+    device_sync::DeviceSyncSetup setup;
+    setup.secret = [](std::string_view app_name) -> std::expected<orvo::crypto::SecretBytes, std::string> {
+        // The broker is reached over D-Bus, whose set-up loads modules: after the first frame.
+        orvo::wait_for_first_frame(std::chrono::seconds(2));
+        auto secret = orvo::portal::Secret::retrieve(app_name);
+        if (!secret) {
+            return std::unexpected(secret.error().display());
+        }
+        return std::move(*secret);
+    };
+    return device_sync::DeviceSyncHandle::start(device_name, std::move(setup));
+}
+
+} // namespace
+
+AppServices::AppServices(FetchStarter start_fetch, DeviceSyncStarter start_device_sync)
+    : start_fetch_(std::move(start_fetch))
+    , start_device_sync_(std::move(start_device_sync))
+    , device_sync_(device_sync::DeviceSyncHandle::unavailable())
+{
+    if (!start_fetch_) {
+        start_fetch_ = [] { return api::spawn_fetch_worker(); };
+    }
+    if (!start_device_sync_) {
+        start_device_sync_ = start_device_sync_with_broker;
+    }
+}
+
+AppServices::~AppServices()
+{
+    // Dropping the request sender ends the fetch worker once it finishes what it is doing,
+    // and what it is doing is stopped first; the device-sync handle sends its worker `Shutdown`.
+    stop_running();
+    fetch_.reset();
+}
+
+void AppServices::install_wake(const std::function<void()>& wake)
+{
+    if (!wake || wake_) {
+        return;
+    }
+    wake_ = wake;
+    if (fetch_) {
+        fetch_->replies.set_wake(wake_);
+    }
+    device_sync_.set_wake(wake_);
+    if (images_) {
+        images_->set_wake(wake_);
+    }
+}
+
+void AppServices::install_fetch_handle(api::FetchHandle handle)
+{
+    if (wake_) {
+        handle.replies.set_wake(wake_);
+    }
+    fetch_.emplace(std::move(handle));
+}
+
+std::expected<void, api::SubmitError> AppServices::submit(api::FetchRequest request)
+{
+    if (!fetch_) {
+        install_fetch_handle(start_fetch_());
+    }
+    auto sent = fetch_->submit(std::move(request));
+    if (!sent && sent.error() == api::SubmitError::WorkerEnded) {
+        // A worker that ended takes nothing more; the next request starts a new one.
+        logger()->warn("the fetch worker has ended; a new one starts with the next request");
+        fetch_.reset();
+    }
+    return sent;
+}
+
+std::optional<api::FetchReply> AppServices::try_reply()
+{
+    if (!fetch_) {
+        return std::nullopt;
+    }
+    auto reply = fetch_->replies.try_recv();
+    if (reply) {
+        return std::move(*reply);
+    }
+    if (reply.error() == orvo::channel::TryRecvError::Disconnected) {
+        // Every reply is in; the worker is gone. The next request starts a new one.
+        fetch_.reset();
+    }
+    return std::nullopt;
+}
+
+void AppServices::stop_running() const
+{
+    if (fetch_) {
+        fetch_->stop_running();
+    }
+}
+
+void AppServices::install_device_sync(device_sync::DeviceSyncHandle handle)
+{
+    device_sync_ = std::move(handle);
+    device_sync_.set_wake(wake_);
+}
+
+void AppServices::start_device_sync()
+{
+    install_device_sync(start_device_sync_(kDeviceName));
+}
+
+void AppServices::install_images(std::shared_ptr<orvo::media::ImageStore> store)
+{
+    images_ = std::move(store);
+    if (images_ && wake_) {
+        images_->set_wake(wake_);
+    }
+}
+
+bool AppServices::images_pending() const
+{
+    return images_ && images_->pending() > 0;
+}
+
+} // namespace app

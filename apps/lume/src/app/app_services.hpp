@@ -1,0 +1,73 @@
+#pragma once
+
+#include "fetch/fetch_handle.hpp"
+#include "fetch/fetch_reply.hpp"
+#include "fetch/fetch_request.hpp"
+#include "orvo/media/image_store.hpp"
+#include "sync/handle/device_sync_handle.hpp"
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace app {
+
+// The application's workers and the handles that reach them: the fetch worker (started by
+// the first request), device sync and the image store, each given the frame loop's wake-up
+// so that the loop may sleep until one of them sends. The application's state and view
+// never hold a worker themselves. UI thread only; nothing here blocks.
+class AppServices {
+public:
+    using FetchStarter = std::function<api::FetchHandle()>;
+    using DeviceSyncStarter = std::function<device_sync::DeviceSyncHandle(std::string_view device_name)>;
+
+    // Without a starter the program's own is used: the fetch worker of `api`, and device
+    // sync keyed by the desktop secret broker. Starts nothing yet; device sync is
+    // unavailable until `start_device_sync`.
+    AppServices(FetchStarter start_fetch, DeviceSyncStarter start_device_sync);
+    // Stops the request the fetch worker is serving; dropping its handle then ends it.
+    ~AppServices();
+    AppServices(const AppServices&) = delete;
+    AppServices& operator=(const AppServices&) = delete;
+
+    // The frame loop's wake-up, handed to every worker there is and to those that come
+    // later. The first one given stays.
+    void install_wake(const std::function<void()>& wake);
+    [[nodiscard]] bool has_wake() const { return static_cast<bool>(wake_); }
+
+    [[nodiscard]] bool has_fetch_worker() const { return fetch_.has_value(); }
+    // Installs the ends of an already running fetch worker.
+    void install_fetch_handle(api::FetchHandle handle);
+    // Hands the request to the fetch worker without waiting, starting one when there is
+    // none. A worker that has ended is dropped: the next request starts a new one.
+    [[nodiscard]] std::expected<void, api::SubmitError> submit(api::FetchRequest request);
+    // The next reply waiting, if any. Once the worker has ended and every reply is taken,
+    // its handle is dropped and the next request starts a new one.
+    [[nodiscard]] std::optional<api::FetchReply> try_reply();
+    // Stops the request the fetch worker is serving (see `FetchHandle::stop_running`).
+    void stop_running() const;
+
+    [[nodiscard]] device_sync::DeviceSyncHandle& device_sync() { return device_sync_; }
+    [[nodiscard]] const device_sync::DeviceSyncHandle& device_sync() const { return device_sync_; }
+    void install_device_sync(device_sync::DeviceSyncHandle handle);
+    // Starts the device-sync worker under the name this device pairs with.
+    void start_device_sync();
+
+    [[nodiscard]] const std::shared_ptr<orvo::media::ImageStore>& images() const { return images_; }
+    // Replaces the image store (none: pictures are not loaded).
+    void install_images(std::shared_ptr<orvo::media::ImageStore> store);
+    // Whether the image store has pictures on the way.
+    [[nodiscard]] bool images_pending() const;
+
+private:
+    FetchStarter start_fetch_;
+    DeviceSyncStarter start_device_sync_;
+    std::optional<api::FetchHandle> fetch_;
+    device_sync::DeviceSyncHandle device_sync_;
+    std::shared_ptr<orvo::media::ImageStore> images_;
+    std::function<void()> wake_;
+};
+
+} // namespace app

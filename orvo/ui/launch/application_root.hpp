@@ -1,0 +1,51 @@
+#pragma once
+
+#include "orvo/actions/resource.hpp"
+#include "orvo/ui/search/search_provider.hpp"
+#include "orvo/ui/widget/operation.hpp"
+#include "orvo/ui/widget/widget.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvo::actions {
+class ActionHost;
+}
+
+namespace orvo_ui::launch {
+
+// The root widget of a running application: besides the frame steps every widget takes,
+// the platform asks it alone for the application's action tree and operations, its search
+// providers, focus requests and whether it waits on work of its own. The launch record's
+// factories build one; a frame driver given a plain widget tree answers the defaults.
+// UI thread only.
+class ApplicationRoot : public widget::Widget {
+public:
+    // The platform hands over the action host that keeps the application's shared
+    // document, once, before the first frame.
+    virtual void attach_action_host(std::shared_ptr<orvo::actions::ActionHost> host) { (void)host; }
+    // The resource tree of actions the application offers to the platform.
+    virtual std::vector<orvo::actions::Resource> action_resources() const { return {}; }
+    // The action types the root carries out itself as operations rather than dispatching
+    // them into the shared document.
+    virtual std::vector<std::string> operation_kinds() const { return {}; }
+    // Kind 0 declares no kind and is never carried out; none handles nothing.
+    virtual widget::OperationAnswer execute_operation(
+        std::uint8_t kind, const widget::OperationRecord& operation);
+    // execute_operation's answer as one of three outcomes.
+    widget::OperationOutcome operation_outcome(std::uint8_t kind, const widget::OperationRecord& operation);
+    // The providers the platform's own search asks.
+    virtual std::vector<std::unique_ptr<search::SearchProvider>> search_providers() const { return {}; }
+    // The id of the widget that should take keyboard focus, handed over once. The frame
+    // driver asks after each frame's layout and focuses the widget with that id when the
+    // tree holds one.
+    virtual std::optional<std::string> take_focus_request() { return std::nullopt; }
+    // Whether the loop should keep syncing while nothing else wakes it (work the root
+    // waits on, such as replies from its workers).
+    virtual bool needs_idle_sync() const { return false; }
+};
+
+} // namespace orvo_ui::launch
