@@ -94,7 +94,7 @@ public:
     std::uint64_t rebuilds() const { return rebuilds_; }
 
 private:
-    FrameContext context();
+    widget::FrameContext context();
     [[nodiscard]] std::expected<void, layout::LayoutError> rebuild();
     void restore_focus();
     void draw_focus_ring(scene::Scene& scene) const;

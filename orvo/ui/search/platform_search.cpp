@@ -1,21 +1,21 @@
 #include "orvo/ui/search/platform_search.hpp"
 
 #include "orvo/base/text.hpp"
-#include "orvo/ui/widget/widget.hpp"
 
 #include <algorithm>
 
 namespace orvo_ui::search {
 
 std::vector<ProviderResults> search_application(
-    const widget::Widget& root, std::string_view text, std::size_t limit)
+    const std::function<std::vector<std::unique_ptr<SearchProvider>>()>& providers, std::string_view text,
+    std::size_t limit)
 {
     std::vector<ProviderResults> found;
     std::size_t left = std::min(limit, SearchProvider::kMaxResults);
     if (orvo::text::trim(text).empty() || left == 0) {
         return found;
     }
-    for (const auto& provider : root.search_providers()) {
+    for (const auto& provider : providers()) {
         if (provider == nullptr || left == 0) {
             continue;
         }

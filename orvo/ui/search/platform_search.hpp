@@ -4,13 +4,11 @@
 #include "orvo/ui/search/search_provider.hpp"
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
-
-namespace orvo_ui::widget {
-class Widget;
-}
 
 namespace orvo_ui::search {
 
@@ -20,13 +18,14 @@ struct ProviderResults {
     std::vector<SearchResult> results;
 };
 
-// The platform's own search over a running application: asks the root widget for its
-// providers (`Widget::search_providers`, fresh on every call, so the records are the
-// application's as they are now) and queries each with the text, in the order the root
-// gives them. At most `limit` results in all (capped at SearchProvider::kMaxResults); a
+// The platform's own search over a running application: asks for its providers through
+// `providers` (the root widget's `Widget::search_providers`, fresh on every call, so the
+// records are the application's as they are now) and queries each with the text, in the
+// order they come. At most `limit` results in all (capped at SearchProvider::kMaxResults); a
 // provider that finds nothing is left out. An empty query asks nobody.
 [[nodiscard]] std::vector<ProviderResults> search_application(
-    const widget::Widget& root, std::string_view text, std::size_t limit);
+    const std::function<std::vector<std::unique_ptr<SearchProvider>>()>& providers, std::string_view text,
+    std::size_t limit);
 
 // The invocation that carries out a result's action, from its action address
 // ("{resource}/{action}", split at the last "/": action ids hold none), as if a control

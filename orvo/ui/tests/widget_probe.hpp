@@ -18,7 +18,7 @@ public:
     std::string_view type_name() const override { return "probe::Probe"; }
     std::string_view widget_name() const override { return "Probe"; }
 
-    void sync(launch::FrameContext& ctx) override
+    void sync(widget::FrameContext& ctx) override
     {
         for (const auto& child : kids) {
             child->sync(ctx);
@@ -27,7 +27,7 @@ public:
 
     // A column of the children, or a leaf of the fixed size.
     std::expected<layout::NodeId, layout::LayoutError> build_layout(
-        layout::LayoutTree& tree, launch::FrameContext& ctx) override
+        layout::LayoutTree& tree, widget::FrameContext& ctx) override
     {
         std::vector<layout::NodeId> nodes;
         for (const auto& child : kids) {
@@ -58,7 +58,7 @@ public:
             kids[i]->apply_layout(tree, nodes[i], box.x0, box.y0);
         }
     }
-    void draw(scene::Scene& scene, launch::FrameContext& ctx) override
+    void draw(scene::Scene& scene, widget::FrameContext& ctx) override
     {
         ++draws;
         if (fill) {

@@ -2,7 +2,7 @@
 
 namespace orvo_ui::widget {
 
-void Widget::draw_with_presence(scene::Scene& scene, launch::FrameContext& ctx)
+void Widget::draw_with_presence(scene::Scene& scene, widget::FrameContext& ctx)
 {
     if (ctx.presence.culls(bounds())) {
         return;
@@ -10,7 +10,7 @@ void Widget::draw_with_presence(scene::Scene& scene, launch::FrameContext& ctx)
     draw(scene, ctx);
 }
 
-void Widget::draw_overlay(scene::Scene& scene, launch::FrameContext& ctx)
+void Widget::draw_overlay(scene::Scene& scene, widget::FrameContext& ctx)
 {
     for (const auto& child : children()) {
         child->draw_overlay(scene, ctx);

@@ -7,8 +7,8 @@
 #include "orvo/ui/control/control_spec.hpp"
 #include "orvo/ui/geometry/rect.hpp"
 #include "orvo/ui/input/event.hpp"
-#include "orvo/ui/launch/frame_context.hpp"
-#include "orvo/ui/launch/frame_root.hpp"
+#include "orvo/ui/widget/frame_context.hpp"
+#include "orvo/ui/widget/frame_root.hpp"
 #include "orvo/ui/layout/measure.hpp"
 #include "orvo/ui/layout/style.hpp"
 #include "orvo/ui/widget/access_node.hpp"
@@ -49,7 +49,7 @@ using Deadline = std::chrono::steady_clock::time_point;
 // defaults either answer a constant or walk `children()` in order and combine the
 // children's answers; containers rely on them to reach every widget of the tree, so a
 // widget that holds children must return them from `children()`.
-class Widget : public launch::FrameRoot {
+class Widget : public widget::FrameRoot {
 public:
     using Children = std::span<const std::unique_ptr<Widget>>;
 
@@ -71,8 +71,8 @@ public:
     virtual std::vector<std::string> operation_kinds() const { return {}; }
 
     // Frame steps. build_layout, apply_layout and draw stay for every widget to implement.
-    void sync(launch::FrameContext& ctx) override { (void)ctx; }
-    virtual bool update(launch::FrameContext& ctx)
+    void sync(widget::FrameContext& ctx) override { (void)ctx; }
+    virtual bool update(widget::FrameContext& ctx)
     {
         (void)ctx;
         return false;
@@ -100,9 +100,9 @@ public:
     virtual std::optional<Rect> child_clip_rect() const { return std::nullopt; }
     // Draws the widget unless the presence context's visible rectangle shares no area
     // with its bounds.
-    virtual void draw_with_presence(scene::Scene& scene, launch::FrameContext& ctx);
+    virtual void draw_with_presence(scene::Scene& scene, widget::FrameContext& ctx);
     // Drawn after the whole tree, above it.
-    virtual void draw_overlay(scene::Scene& scene, launch::FrameContext& ctx);
+    virtual void draw_overlay(scene::Scene& scene, widget::FrameContext& ctx);
 
     // Input. `node` is the widget's own layout node in ctx.tree.
     virtual void handle_event(const input::Event& event, EventContext& ctx, layout::NodeId node)
@@ -206,7 +206,7 @@ public:
 };
 
 // Records that the node belongs to the widget, when the frame keeps a registry.
-inline void register_node(launch::FrameContext& ctx, layout::NodeId node, Widget& widget)
+inline void register_node(widget::FrameContext& ctx, layout::NodeId node, Widget& widget)
 {
     if (ctx.nodes != nullptr) {
         ctx.nodes->insert(node, widget);

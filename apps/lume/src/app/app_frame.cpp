@@ -89,7 +89,7 @@ bool LumeApp::read_library_document()
     return true;
 }
 
-void LumeApp::sync(orvo_ui::launch::FrameContext& ctx)
+void LumeApp::sync(orvo_ui::widget::FrameContext& ctx)
 {
     install_wake(ctx.wake);
     scale_ = ctx.theme.scale;
@@ -412,7 +412,7 @@ void LumeApp::mark_drawn()
     }
 }
 
-void LumeApp::draw(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
+void LumeApp::draw(orvo_ui::scene::Scene& scene, orvo_ui::widget::FrameContext& ctx)
 {
     scene.fill_rounded_rect(viewport_, 0.0, orvo_ui::scene::Paint(ctx.theme.background));
     if (view_) {
@@ -420,7 +420,7 @@ void LumeApp::draw(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& 
     }
 }
 
-void LumeApp::draw_with_presence(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
+void LumeApp::draw_with_presence(orvo_ui::scene::Scene& scene, orvo_ui::widget::FrameContext& ctx)
 {
     scene.fill_rounded_rect(viewport_, 0.0, orvo_ui::scene::Paint(ctx.theme.background));
     if (view_) {

@@ -18,7 +18,7 @@ ChannelAvatar::ChannelAvatar(
     , size_(size)
 { }
 
-void ChannelAvatar::sync(orvo_ui::launch::FrameContext& ctx)
+void ChannelAvatar::sync(orvo_ui::widget::FrameContext& ctx)
 {
     (void)ctx;
     if (picture_.sync()) {
@@ -27,7 +27,7 @@ void ChannelAvatar::sync(orvo_ui::launch::FrameContext& ctx)
 }
 
 std::expected<layout::NodeId, layout::LayoutError> ChannelAvatar::build_layout(
-    layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx)
+    layout::LayoutTree& tree, orvo_ui::widget::FrameContext& ctx)
 {
     layout::Style style;
     style.size = {layout::Dimension::length(size_), layout::Dimension::length(size_)};
@@ -45,7 +45,7 @@ void ChannelAvatar::apply_layout(const layout::LayoutTree& tree, layout::NodeId 
     orvo_ui::widget::move_bounds(bounds_, dirty_, orvo_ui::widget::node_rect(tree, node, x, y));
 }
 
-void ChannelAvatar::draw(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
+void ChannelAvatar::draw(orvo_ui::scene::Scene& scene, orvo_ui::widget::FrameContext& ctx)
 {
     if (!(bounds_.width() > 0.0) || !(bounds_.height() > 0.0)) {
         return;

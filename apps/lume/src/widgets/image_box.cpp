@@ -27,7 +27,7 @@ ImageBox ImageBox::with_picture(scene::Image picture) &&
     return std::move(*this);
 }
 
-void ImageBox::sync(orvo_ui::launch::FrameContext& ctx)
+void ImageBox::sync(orvo_ui::widget::FrameContext& ctx)
 {
     (void)ctx;
     if (picture_.sync()) {
@@ -36,7 +36,7 @@ void ImageBox::sync(orvo_ui::launch::FrameContext& ctx)
 }
 
 std::expected<layout::NodeId, layout::LayoutError> ImageBox::build_layout(
-    layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx)
+    layout::LayoutTree& tree, orvo_ui::widget::FrameContext& ctx)
 {
     return orvo_ui::widget::full_width_leaf(tree, ctx, *this, height_);
 }
@@ -46,7 +46,7 @@ void ImageBox::apply_layout(const layout::LayoutTree& tree, layout::NodeId node,
     orvo_ui::widget::move_bounds(bounds_, dirty_, orvo_ui::widget::node_rect(tree, node, x, y));
 }
 
-void ImageBox::draw(scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
+void ImageBox::draw(scene::Scene& scene, orvo_ui::widget::FrameContext& ctx)
 {
     if (!(bounds_.width() > 0.0) || !(bounds_.height() > 0.0)) {
         return;

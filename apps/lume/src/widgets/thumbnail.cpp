@@ -132,7 +132,7 @@ Thumbnail Thumbnail::with_progress(float progress) &&
     return std::move(*this);
 }
 
-void Thumbnail::sync(orvo_ui::launch::FrameContext& ctx)
+void Thumbnail::sync(orvo_ui::widget::FrameContext& ctx)
 {
     (void)ctx;
     if (picture_.sync()) {
@@ -141,7 +141,7 @@ void Thumbnail::sync(orvo_ui::launch::FrameContext& ctx)
 }
 
 std::expected<layout::NodeId, layout::LayoutError> Thumbnail::build_layout(
-    layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx)
+    layout::LayoutTree& tree, orvo_ui::widget::FrameContext& ctx)
 {
     return orvo_ui::widget::full_width_leaf(tree, ctx, *this, height_);
 }
@@ -151,7 +151,7 @@ void Thumbnail::apply_layout(const layout::LayoutTree& tree, layout::NodeId node
     orvo_ui::widget::move_bounds(bounds_, dirty_, orvo_ui::widget::node_rect(tree, node, x, y));
 }
 
-void Thumbnail::draw(scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
+void Thumbnail::draw(scene::Scene& scene, orvo_ui::widget::FrameContext& ctx)
 {
     if (!(bounds_.width() > 0.0) || !(bounds_.height() > 0.0)) {
         return;

@@ -36,12 +36,12 @@ public:
     std::string_view type_name() const override { return "lume::widgets::thumbnail::Thumbnail"; }
     std::string_view widget_name() const override { return "Thumbnail"; }
 
-    void sync(orvo_ui::launch::FrameContext& ctx) override;
+    void sync(orvo_ui::widget::FrameContext& ctx) override;
     std::expected<orvo_ui::layout::NodeId, orvo_ui::layout::LayoutError> build_layout(
-        orvo_ui::layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx) override;
+        orvo_ui::layout::LayoutTree& tree, orvo_ui::widget::FrameContext& ctx) override;
     void apply_layout(
         const orvo_ui::layout::LayoutTree& tree, orvo_ui::layout::NodeId node, double x, double y) override;
-    void draw(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx) override;
+    void draw(orvo_ui::scene::Scene& scene, orvo_ui::widget::FrameContext& ctx) override;
     orvo_ui::Rect bounds() const override { return bounds_; }
 
     // A picture fading in asks for frames until it is fully drawn.

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "orvo/ui/launch/frame_context.hpp"
 #include "orvo/ui/layout/layout_error.hpp"
 #include "orvo/ui/layout/layout_tree.hpp"
 #include "orvo/ui/layout/node_id.hpp"
 #include "orvo/ui/scene/scene.hpp"
+#include "orvo/ui/widget/frame_context.hpp"
 
 #include <expected>
 
-namespace orvo_ui::launch {
+namespace orvo_ui::widget {
 
 // The four steps a frame drives on its root: sync state, build the layout nodes, take
 // the computed boxes, draw. The widget interface implements it for every root widget.
@@ -28,4 +28,4 @@ public:
     virtual void draw(scene::Scene& scene, FrameContext& ctx) = 0;
 };
 
-} // namespace orvo_ui::launch
+} // namespace orvo_ui::widget

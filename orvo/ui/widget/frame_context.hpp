@@ -9,7 +9,7 @@
 
 #include <functional>
 
-namespace orvo_ui::launch {
+namespace orvo_ui::widget {
 
 // What a frame hands to the root widget: the theme, text shaping, what is visible, what
 // is allowed and the window state. Borrowed for the duration of one call.
@@ -29,4 +29,4 @@ struct FrameContext {
     std::function<void()> wake;
 };
 
-} // namespace orvo_ui::launch
+} // namespace orvo_ui::widget

@@ -1,11 +1,13 @@
-#include "orvo/ui/icon/glyph.hpp"
+#include "orvo/ui/scene/glyph.hpp"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <numbers>
 
-namespace orvo_ui::icon {
+namespace orvo_ui::scene {
+
+using icon::Icon;
 
 namespace {
 
@@ -199,4 +201,4 @@ Glyph glyph(Icon icon, const Rect& box)
     return result;
 }
 
-} // namespace orvo_ui::icon
+} // namespace orvo_ui::scene

@@ -4,7 +4,7 @@
 #include "orvo/ui/icon/icon.hpp"
 #include "orvo/ui/scene/path.hpp"
 
-namespace orvo_ui::icon {
+namespace orvo_ui::scene {
 
 // The outline of an icon fitted into a square box: the parts drawn as strokes (round
 // caps, a line width of box / 12) and the parts filled.
@@ -14,6 +14,6 @@ struct Glyph {
     double stroke_width = 0.0;
 };
 
-Glyph glyph(Icon icon, const Rect& box);
+Glyph glyph(icon::Icon icon, const Rect& box);
 
-} // namespace orvo_ui::icon
+} // namespace orvo_ui::scene
