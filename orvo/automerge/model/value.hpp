@@ -1,6 +1,6 @@
 #pragma once
 
-#include "orvo/automerge/types.hpp"
+#include "orvo/automerge/model/types.hpp"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "orvo/automerge/value.hpp"
+#include "orvo/automerge/model/value.hpp"
 
 #include <fmt/format.h>
 
