@@ -145,9 +145,9 @@ public:
     double offset() const { return scroller_ != nullptr ? scroller_->offset() : 0.0; }
 
 private:
-    launch::FrameContext context()
+    widget::FrameContext context()
     {
-        return launch::FrameContext {theme_, text_, presence_, permissions_, state_, false, nullptr, {}};
+        return widget::FrameContext {theme_, text_, presence_, permissions_, state_, false, nullptr, {}};
     }
     void rebuild()
     {

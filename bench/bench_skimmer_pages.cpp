@@ -1,7 +1,7 @@
 // Reading a generated ~2 MB watch page and a ~2 MB comments answer with the entry readers,
 // beside a plain nlohmann::json parse of the same bytes.
 
-#include "skimmer/client/response/json_document.hpp"
+#include "skimmer/client/response/reader/json_document.hpp"
 #include "skimmer/client/response/video_details/video_comments.hpp"
 #include "skimmer/client/response/video_details/video_details.hpp"
 

@@ -1,18 +1,18 @@
 // Reading a ~2 MB search-like answer with the response readers, beside a plain
 // nlohmann::json parse of the same bytes.
 
-#include "skimmer/client/response/channel_badge.hpp"
-#include "skimmer/client/response/json_document.hpp"
-#include "skimmer/client/response/keyed_enum.hpp"
-#include "skimmer/client/response/lenient_list.hpp"
-#include "skimmer/client/response/read_response.hpp"
-#include "skimmer/client/response/record_layout.hpp"
-#include "skimmer/client/response/response_context.hpp"
-#include "skimmer/client/response/thumbnails.hpp"
-#include "skimmer/client/response/url_endpoint.hpp"
-#include "skimmer/serializer/text/attributed_text.hpp"
-#include "skimmer/serializer/text/rich_text.hpp"
-#include "skimmer/serializer/text/text.hpp"
+#include "skimmer/client/response/parts/channel_badge.hpp"
+#include "skimmer/client/response/parts/response_context.hpp"
+#include "skimmer/client/response/parts/thumbnails.hpp"
+#include "skimmer/client/response/reader/json_document.hpp"
+#include "skimmer/client/response/reader/keyed_enum.hpp"
+#include "skimmer/client/response/reader/lenient_list.hpp"
+#include "skimmer/client/response/reader/read_response.hpp"
+#include "skimmer/client/response/reader/record_layout.hpp"
+#include "skimmer/client/response/text/attributed_text.hpp"
+#include "skimmer/client/response/text/rich_text.hpp"
+#include "skimmer/client/response/text/text.hpp"
+#include "skimmer/client/response/text/url_endpoint.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -26,7 +26,7 @@
 namespace {
 
 using namespace skimmer::client::response;
-namespace text = skimmer::serializer::text;
+namespace text = skimmer::client::response::text;
 
 // A video item as a list reader would take it: most of what the service sends is skipped.
 struct Video {

@@ -38,26 +38,53 @@ if(LUME_FUZZ)
   add_custom_target(fuzzers)
 endif()
 
-# lume_module(NAME <target> DIR <dir> [EXCLUDE <regex>] [DEPS <targets...>])
-# Builds a static library from every .cpp under DIR, leaving out tests/ and
-# anything matching EXCLUDE. Headers are included relative to INCLUDE_ROOT.
+# Every module sees headers through an include root of its own: a folder in the build tree
+# holding one link to the module's folder at the path the module has in the repository
+# ("orvo/base" in the root of orvo_base, "skimmer" in that of skimmer). A module's users see
+# it by linking it, so a header is included as "orvo/base/utf8.hpp" everywhere, and only
+# where the module is a dependency; the repository root is nobody's include folder.
+set(LUME_MODULE_ROOTS ${CMAKE_BINARY_DIR}/include_roots)
+
+# lume_module(NAME <target> DIR <dir> [EXCLUDE <regex>] [SUBMODULES <folders...>] [DEPS <targets...>])
+# Builds a static library from every .cpp under DIR, leaving out tests/, fuzz/, anything
+# matching EXCLUDE and the SUBMODULES: folders of DIR that are modules of their own, which
+# the include root leaves out too (it then links each other entry of DIR on its own).
 function(lume_module)
-  cmake_parse_arguments(M "" "NAME;DIR;INCLUDE_ROOT;EXCLUDE" "DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "NAME;DIR;EXCLUDE" "DEPS;SUBMODULES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${M_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/tests/")
   list(FILTER sources EXCLUDE REGEX "/fuzz/")
   if(M_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${M_EXCLUDE}")
   endif()
+  foreach(submodule ${M_SUBMODULES})
+    list(FILTER sources EXCLUDE REGEX "^${M_DIR}/${submodule}/")
+  endforeach()
+
+  file(RELATIVE_PATH place ${CMAKE_SOURCE_DIR} ${M_DIR})
+  set(root ${LUME_MODULE_ROOTS}/${M_NAME})
+  if(M_SUBMODULES)
+    file(MAKE_DIRECTORY ${root}/${place})
+    file(GLOB entries CONFIGURE_DEPENDS LIST_DIRECTORIES true RELATIVE ${M_DIR} ${M_DIR}/*)
+    list(REMOVE_ITEM entries CMakeLists.txt ${M_SUBMODULES})
+    foreach(entry ${entries})
+      file(CREATE_LINK ${M_DIR}/${entry} ${root}/${place}/${entry} SYMBOLIC)
+    endforeach()
+  else()
+    get_filename_component(parent ${root}/${place} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${M_DIR} ${root}/${place} SYMBOLIC)
+  endif()
+
   if(sources)
     lume_unity_sources(sources ${M_NAME} ${sources})
     add_library(${M_NAME} STATIC ${sources})
-    target_include_directories(${M_NAME} PUBLIC ${M_INCLUDE_ROOT})
+    target_include_directories(${M_NAME} PUBLIC ${root})
     target_link_libraries(${M_NAME} PUBLIC ${M_DEPS})
     lume_target_defaults(${M_NAME})
   else()
     add_library(${M_NAME} INTERFACE)
-    target_include_directories(${M_NAME} INTERFACE ${M_INCLUDE_ROOT})
+    target_include_directories(${M_NAME} INTERFACE ${root})
     target_link_libraries(${M_NAME} INTERFACE ${M_DEPS})
   endif()
 endfunction()

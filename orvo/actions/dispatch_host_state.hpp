@@ -2,7 +2,7 @@
 
 #include "orvo/actions/action_context.hpp"
 #include "orvo/actions/encoded_action.hpp"
-#include "orvo/automerge/types.hpp"
+#include "orvo/automerge/model/types.hpp"
 
 #include <optional>
 #include <vector>

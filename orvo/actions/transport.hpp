@@ -1,7 +1,7 @@
 #pragma once
 
 #include "orvo/actions/encoded_action.hpp"
-#include "orvo/automerge/types.hpp"
+#include "orvo/automerge/model/types.hpp"
 
 #include <span>
 

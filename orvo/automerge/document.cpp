@@ -141,7 +141,7 @@ std::expected<void, Error> Document::apply_changes(std::span<const uint8_t> byte
 
 Transaction Document::transaction()
 {
-    return Transaction(*this);
+    return Transaction(*state_);
 }
 
 namespace {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "orvo/automerge/error.hpp"
+#include "orvo/automerge/model/error.hpp"
+#include "orvo/automerge/model/types.hpp"
+#include "orvo/automerge/model/value.hpp"
 #include "orvo/automerge/transaction.hpp"
-#include "orvo/automerge/types.hpp"
-#include "orvo/automerge/value.hpp"
 
 #include <cstdint>
 #include <expected>

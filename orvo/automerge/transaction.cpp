@@ -1,6 +1,5 @@
 #include "orvo/automerge/transaction.hpp"
 
-#include "orvo/automerge/document.hpp"
 #include "orvo/automerge/internal/doc_state.hpp"
 #include "orvo/base/try.hpp"
 
@@ -96,12 +95,12 @@ std::expected<OpId, Error> insert_reference(const DocState& state, const ObjectS
 
 } // namespace
 
-Transaction::Transaction(Document& doc)
-    : doc_(&doc)
+Transaction::Transaction(internal::DocState& state)
+    : state_(&state)
 { }
 
 Transaction::Transaction(Transaction&& other) noexcept
-    : doc_(other.doc_)
+    : state_(other.state_)
     , active_(other.active_)
 {
     other.active_ = false;
@@ -116,7 +115,7 @@ Transaction::~Transaction()
 
 size_t Transaction::pending_ops() const
 {
-    return active_ ? doc_->state_->pending.size() : 0;
+    return active_ ? state_->pending.size() : 0;
 }
 
 namespace {
@@ -184,19 +183,19 @@ std::expected<void, Error> change_element(
 
 std::expected<void, Error> Transaction::put(ObjId obj, std::string_view key, ScalarValue value)
 {
-    LUME_TRY(id, put_map(*doc_->state_, obj, key, Action::Set, std::move(value)));
+    LUME_TRY(id, put_map(*state_, obj, key, Action::Set, std::move(value)));
     return {};
 }
 
 std::expected<ObjId, Error> Transaction::put_object(ObjId obj, std::string_view key, ObjType type)
 {
-    LUME_TRY(id, put_map(*doc_->state_, obj, key, make_action(type), Null {}));
+    LUME_TRY(id, put_map(*state_, obj, key, make_action(type), Null {}));
     return ObjId {id->counter, id->actor};
 }
 
 std::expected<void, Error> Transaction::delete_key(ObjId obj, std::string_view key)
 {
-    DocState& state = *doc_->state_;
+    DocState& state = *state_;
     LUME_TRY(object, find_object(state, obj, false));
     const auto* group = state.ops.prop_ops(**object, key);
     if (group == nullptr || visible_ids(state, *group).empty()) {
@@ -208,30 +207,30 @@ std::expected<void, Error> Transaction::delete_key(ObjId obj, std::string_view k
 
 std::expected<void, Error> Transaction::insert(ObjId list, size_t index, ScalarValue value)
 {
-    LUME_TRY(id, insert_list(*doc_->state_, list, index, Action::Set, std::move(value)));
+    LUME_TRY(id, insert_list(*state_, list, index, Action::Set, std::move(value)));
     return {};
 }
 
 std::expected<ObjId, Error> Transaction::insert_object(ObjId list, size_t index, ObjType type)
 {
-    LUME_TRY(id, insert_list(*doc_->state_, list, index, make_action(type), Null {}));
+    LUME_TRY(id, insert_list(*state_, list, index, make_action(type), Null {}));
     return ObjId {id->counter, id->actor};
 }
 
 std::expected<void, Error> Transaction::put(ObjId list, size_t index, ScalarValue value)
 {
-    return change_element(*doc_->state_, list, index, Action::Set, std::move(value));
+    return change_element(*state_, list, index, Action::Set, std::move(value));
 }
 
 std::expected<void, Error> Transaction::delete_at(ObjId list, size_t index)
 {
-    return change_element(*doc_->state_, list, index, Action::Del, Null {});
+    return change_element(*state_, list, index, Action::Del, Null {});
 }
 
 std::expected<void, Error> Transaction::splice_text(
     ObjId text, size_t index, size_t delete_count, std::string_view text_to_insert)
 {
-    DocState& state = *doc_->state_;
+    DocState& state = *state_;
     for (size_t i = 0; i < delete_count; ++i) {
         auto deleted = delete_at(text, index);
         if (!deleted) {
@@ -260,7 +259,7 @@ std::expected<void, Error> Transaction::splice_text(
 
 std::expected<void, Error> Transaction::increment(ObjId obj, std::string_view key, int64_t by)
 {
-    DocState& state = *doc_->state_;
+    DocState& state = *state_;
     LUME_TRY(object, find_object(state, obj, false));
     const auto* group = state.ops.prop_ops(**object, key);
     std::vector<OpId> counters;
@@ -291,7 +290,7 @@ std::optional<ChangeHash> Transaction::commit(std::optional<std::string> message
         return std::nullopt;
     }
     active_ = false;
-    DocState& state = *doc_->state_;
+    DocState& state = *state_;
     if (state.pending.empty()) {
         return std::nullopt;
     }
@@ -318,7 +317,7 @@ void Transaction::rollback()
         return;
     }
     active_ = false;
-    doc_->state_->rollback_pending();
+    state_->rollback_pending();
 }
 
 } // namespace orvo::automerge

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "orvo/automerge/error.hpp"
-#include "orvo/automerge/types.hpp"
-#include "orvo/automerge/value.hpp"
+#include "orvo/automerge/model/error.hpp"
+#include "orvo/automerge/model/types.hpp"
+#include "orvo/automerge/model/value.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -12,7 +12,9 @@
 
 namespace orvo::automerge {
 
-class Document;
+namespace internal {
+struct DocState;
+}
 
 // Edits made between Document::transaction() and commit() become one change. Edits apply
 // to the document at once (reads see them); rollback() or destroying an uncommitted
@@ -53,9 +55,9 @@ public:
 
 private:
     friend class Document;
-    explicit Transaction(Document& doc);
+    explicit Transaction(internal::DocState& state);
 
-    Document* doc_;
+    internal::DocState* state_;
     bool active_ = true;
 };
 

@@ -55,4 +55,9 @@ spdlog::logger& logger()
     return **kept;
 }
 
+bool span_logging_enabled() noexcept
+{
+    return logger().level() != spdlog::level::off;
+}
+
 } // namespace skimmer::client

@@ -31,6 +31,12 @@ SkimmerQuery::SkimmerQuery(Skimmer client, QueryOptions options)
     , options_(std::move(options))
 { }
 
+// Defined here rather than beside the client, whose header only names the query.
+SkimmerQuery Skimmer::query(QueryOptions options) const
+{
+    return SkimmerQuery(*this, std::move(options));
+}
+
 asio::awaitable<RequestContext> SkimmerQuery::get_context(
     ClientType type, bool localized, std::string visitor_data) const
 {

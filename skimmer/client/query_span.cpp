@@ -1,7 +1,5 @@
 #include "skimmer/client/query_span.hpp"
 
-#include "skimmer/client/logger.hpp"
-
 namespace skimmer::client {
 namespace {
 
@@ -23,11 +21,6 @@ QuerySpan::Scope::~Scope()
 const std::string* QuerySpan::current() noexcept
 {
     return current_span;
-}
-
-bool span_logging_enabled() noexcept
-{
-    return logger().level() != spdlog::level::off;
 }
 
 } // namespace skimmer::client

@@ -42,7 +42,7 @@ public:
     [[nodiscard]] static const std::string* current() noexcept;
 };
 
-// Whether the client's logger writes anything at all.
+// Whether the client's logger writes anything at all (defined beside the logger).
 [[nodiscard]] bool span_logging_enabled() noexcept;
 
 // An executor that runs every function it is given inside a span, on the

@@ -1,7 +1,6 @@
 #include "skimmer/client/skimmer.hpp"
 
 #include "skimmer/client/logger.hpp"
-#include "skimmer/client/query.hpp"
 #include "skimmer/client/response/error_response.hpp"
 #include "skimmer/client/response/oauth_token_response.hpp"
 #include "skimmer/util/page_pattern.hpp"
@@ -138,11 +137,6 @@ std::expected<Skimmer, error::Error> Skimmer::create(asio::any_io_executor execu
         }
     }
     return Skimmer(std::move(inner));
-}
-
-SkimmerQuery Skimmer::query(QueryOptions options) const
-{
-    return SkimmerQuery(*this, std::move(options));
 }
 
 const VisitorDataCache& Skimmer::visitor_data() const { return inner_->visitor_data; }

@@ -11,7 +11,7 @@
 #include "skimmer/client/response/error_response.hpp"
 #include "skimmer/client/response/oauth_token_response.hpp"
 #include "skimmer/client/response/playlist.hpp"
-#include "skimmer/client/response/read_error.hpp"
+#include "skimmer/client/response/reader/read_error.hpp"
 #include "skimmer/client/response/search.hpp"
 #include "skimmer/client/response/trends.hpp"
 #include "skimmer/client/response/video_details/video_comments.hpp"

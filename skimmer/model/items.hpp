@@ -1,6 +1,6 @@
 #pragma once
 
-#include "skimmer/model/verification.hpp"
+#include "skimmer/client/response/text/verification.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -12,6 +12,8 @@
 // readers' records by the response mappers. Every id in them has been checked
 // against the id alphabet and every image URL is http or https.
 namespace skimmer::model {
+
+using client::response::text::Verification;
 
 struct Thumbnail {
     std::string url;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "skimmer/serializer/text/text_component.hpp"
+#include "skimmer/client/response/text/text_component.hpp"
 
 #include <string>
 #include <string_view>
@@ -10,7 +10,7 @@ namespace skimmer::model::richtext {
 // Formatted text as the service sent it: its pieces in reading order, each with
 // the link it carries.
 struct RichText {
-    serializer::text::TextComponents components;
+    client::response::text::TextComponents components;
 
     // The text as one plain string that keeps where its links lead. A link to an
     // outside address or to another video shows its full address (the service

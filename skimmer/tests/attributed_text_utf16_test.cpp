@@ -1,4 +1,4 @@
-#include "skimmer/serializer/text/attributed_text.hpp"
+#include "skimmer/client/response/text/attributed_text.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -14,9 +14,9 @@
 namespace skimmer::tests {
 namespace {
 
-using serializer::text::AttributedText;
-using serializer::text::StyleRun;
-using serializer::text::WeightLabel;
+using client::response::text::AttributedText;
+using client::response::text::StyleRun;
+using client::response::text::WeightLabel;
 
 // Pieces the generated texts are made of: ASCII, two- and three-byte
 // characters, characters outside the Basic Multilingual Plane (two UTF-16

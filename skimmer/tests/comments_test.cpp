@@ -15,7 +15,7 @@ constexpr const char* body_items
     = "/onResponseReceivedEndpoints/1/reloadContinuationItemsCommand/continuationItems";
 constexpr const char* mutations = "/frameworkUpdates/entityBatchUpdate/mutations";
 
-std::string joined(const serializer::text::TextComponents& components)
+std::string joined(const client::response::text::TextComponents& components)
 {
     std::string text;
     for (const auto& component : components) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "skimmer/client/response/json_read.hpp"
-#include "skimmer/client/response/read_response.hpp"
+#include "skimmer/client/response/reader/json_read.hpp"
+#include "skimmer/client/response/reader/read_response.hpp"
 
 #include <gtest/gtest.h>
 

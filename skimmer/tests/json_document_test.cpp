@@ -1,4 +1,4 @@
-#include "skimmer/client/response/json_document.hpp"
+#include "skimmer/client/response/reader/json_document.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,26 +1,26 @@
 #include "skimmer/client/response/channel.hpp"
-#include "skimmer/client/response/channel_badge.hpp"
-#include "skimmer/client/response/content_image.hpp"
-#include "skimmer/client/response/continuation.hpp"
 #include "skimmer/client/response/error_response.hpp"
-#include "skimmer/client/response/icon.hpp"
-#include "skimmer/client/response/lenient_list.hpp"
 #include "skimmer/client/response/oauth_token_response.hpp"
-#include "skimmer/client/response/page_header_metadata.hpp"
+#include "skimmer/client/response/parts/channel_badge.hpp"
+#include "skimmer/client/response/parts/content_image.hpp"
+#include "skimmer/client/response/parts/continuation.hpp"
+#include "skimmer/client/response/parts/icon.hpp"
+#include "skimmer/client/response/parts/page_header_metadata.hpp"
+#include "skimmer/client/response/parts/response_context.hpp"
+#include "skimmer/client/response/parts/thumbnails.hpp"
 #include "skimmer/client/response/playlist.hpp"
-#include "skimmer/client/response/response_context.hpp"
+#include "skimmer/client/response/reader/lenient_list.hpp"
 #include "skimmer/client/response/search.hpp"
-#include "skimmer/client/response/text_box.hpp"
-#include "skimmer/client/response/thumbnails.hpp"
+#include "skimmer/client/response/text/accessibility_text.hpp"
+#include "skimmer/client/response/text/attributed_text.hpp"
+#include "skimmer/client/response/text/rich_text.hpp"
+#include "skimmer/client/response/text/text.hpp"
+#include "skimmer/client/response/text/text_box.hpp"
+#include "skimmer/client/response/text/url_endpoint.hpp"
 #include "skimmer/client/response/trends.hpp"
-#include "skimmer/client/response/url_endpoint.hpp"
 #include "skimmer/client/response/video_details/video_comments.hpp"
 #include "skimmer/client/response/video_details/video_details.hpp"
 #include "skimmer/client/response/video_item/youtube_list_renderer.hpp"
-#include "skimmer/serializer/text/accessibility_text.hpp"
-#include "skimmer/serializer/text/attributed_text.hpp"
-#include "skimmer/serializer/text/rich_text.hpp"
-#include "skimmer/serializer/text/text.hpp"
 #include "skimmer/tests/fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@
 namespace skimmer::client::response {
 namespace {
 
-namespace text = serializer::text;
+namespace text = client::response::text;
 
 constexpr const char* unknown_renderer
     = R"({"zzUnknownRenderer":{"deep":[{"x":[1,{"y":null}]}],"text":"t"}})";

@@ -1,9 +1,9 @@
-#include "skimmer/client/response/channel_badge.hpp"
-#include "skimmer/client/response/content_image.hpp"
-#include "skimmer/client/response/icon.hpp"
-#include "skimmer/client/response/lenient_list.hpp"
-#include "skimmer/client/response/text_box.hpp"
-#include "skimmer/client/response/thumbnails.hpp"
+#include "skimmer/client/response/parts/channel_badge.hpp"
+#include "skimmer/client/response/parts/content_image.hpp"
+#include "skimmer/client/response/parts/icon.hpp"
+#include "skimmer/client/response/parts/thumbnails.hpp"
+#include "skimmer/client/response/reader/lenient_list.hpp"
+#include "skimmer/client/response/text/text_box.hpp"
 #include "skimmer/tests/fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -156,7 +156,7 @@ TEST(TextBox, TextShapes)
 
     auto stack = read_response<TextComponentBox>(tests::fixture("pictures.json", "avatar_stack_text"));
     ASSERT_TRUE(stack) << stack.error().to_string();
-    EXPECT_EQ(stack->text, serializer::text::TextComponent {"by "});
+    EXPECT_EQ(stack->text, client::response::text::TextComponent {"by "});
     auto empty = read_response<TextComponentBox>(R"({"text": {"content": ""}})");
     ASSERT_FALSE(empty);
     EXPECT_EQ(empty.error().message(), "invalid length 0, expected at least 1");

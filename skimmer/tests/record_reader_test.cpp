@@ -1,12 +1,12 @@
-#include "skimmer/client/response/contents_renderer.hpp"
-#include "skimmer/client/response/framework_update_mutations.hpp"
-#include "skimmer/client/response/keyed_enum.hpp"
-#include "skimmer/client/response/lenient_list.hpp"
-#include "skimmer/client/response/read_response.hpp"
-#include "skimmer/client/response/record_layout.hpp"
-#include "skimmer/client/response/tagged_enum.hpp"
-#include "skimmer/client/response/untagged_enum.hpp"
-#include "skimmer/client/response/value_enum.hpp"
+#include "skimmer/client/response/parts/contents_renderer.hpp"
+#include "skimmer/client/response/parts/framework_update_mutations.hpp"
+#include "skimmer/client/response/reader/keyed_enum.hpp"
+#include "skimmer/client/response/reader/lenient_list.hpp"
+#include "skimmer/client/response/reader/read_response.hpp"
+#include "skimmer/client/response/reader/record_layout.hpp"
+#include "skimmer/client/response/reader/tagged_enum.hpp"
+#include "skimmer/client/response/reader/untagged_enum.hpp"
+#include "skimmer/client/response/reader/value_enum.hpp"
 
 #include <gtest/gtest.h>
 

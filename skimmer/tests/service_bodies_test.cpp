@@ -1,6 +1,6 @@
 #include "skimmer/client/response/error_response.hpp"
 #include "skimmer/client/response/oauth_token_response.hpp"
-#include "skimmer/client/response/response_context.hpp"
+#include "skimmer/client/response/parts/response_context.hpp"
 #include "skimmer/tests/fixture.hpp"
 
 #include <gtest/gtest.h>

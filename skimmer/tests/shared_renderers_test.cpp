@@ -1,10 +1,10 @@
-#include "skimmer/client/response/contents_renderer.hpp"
-#include "skimmer/client/response/continuation.hpp"
-#include "skimmer/client/response/empty.hpp"
-#include "skimmer/client/response/framework_updates.hpp"
-#include "skimmer/client/response/page_header_metadata.hpp"
-#include "skimmer/client/response/text_box.hpp"
-#include "skimmer/client/response/wrappers.hpp"
+#include "skimmer/client/response/parts/contents_renderer.hpp"
+#include "skimmer/client/response/parts/continuation.hpp"
+#include "skimmer/client/response/reader/empty.hpp"
+#include "skimmer/client/response/parts/framework_updates.hpp"
+#include "skimmer/client/response/parts/page_header_metadata.hpp"
+#include "skimmer/client/response/text/text_box.hpp"
+#include "skimmer/client/response/parts/wrappers.hpp"
 #include "skimmer/tests/fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -167,7 +167,7 @@ TEST(Wrappers, BrowseChainDropsTabsThatDoNotRead)
 
 TEST(PhMetadataView, RowsKeepTextAndAvatarStackParts)
 {
-    using serializer::text::TextComponent;
+    using client::response::text::TextComponent;
     const auto part_texts = [](const PhMetadataView& view) {
         std::vector<std::vector<std::string>> rows;
         for (const auto& row : view.content_metadata_view_model.metadata_rows) {

@@ -100,7 +100,7 @@ TEST(LockupViewModel, ContentTypeNeverFailsTheLockup)
                     const auto& rows = inner.metadata.content_metadata_view_model.metadata_rows;
                     ASSERT_EQ(rows.size(), 2U);
                     const auto& channel
-                        = std::get<serializer::text::TextComponent>(rows[0].metadata_parts.at(0).value);
+                        = std::get<client::response::text::TextComponent>(rows[0].metadata_parts.at(0).value);
                     EXPECT_EQ(channel.text, "Rick Astley");
                     EXPECT_TRUE(channel.link.has_value());
                     EXPECT_TRUE(

@@ -1,14 +1,14 @@
-#include "skimmer/client/response/attachment_run.hpp"
-#include "skimmer/client/response/lenient_list.hpp"
-#include "skimmer/serializer/text/accessibility_text.hpp"
-#include "skimmer/serializer/text/attributed_text.hpp"
-#include "skimmer/serializer/text/rich_text.hpp"
-#include "skimmer/serializer/text/text.hpp"
+#include "skimmer/client/response/reader/lenient_list.hpp"
+#include "skimmer/client/response/text/accessibility_text.hpp"
+#include "skimmer/client/response/text/attachment_run.hpp"
+#include "skimmer/client/response/text/attributed_text.hpp"
+#include "skimmer/client/response/text/rich_text.hpp"
+#include "skimmer/client/response/text/text.hpp"
 #include "skimmer/tests/fixture.hpp"
 
 #include <gtest/gtest.h>
 
-namespace skimmer::serializer::text {
+namespace skimmer::client::response::text {
 namespace {
 
 using client::response::read_response;
@@ -194,7 +194,7 @@ TEST(AttributedText, PositionsCountUtf16Units)
         "a");
     EXPECT_EQ(components->at(1), (TextComponent {"b", std::nullopt, false, true}));
 
-    auto empty = read_response<TextComponent, TextComponent::first_attributed>(R"({"content": ""})");
+    auto empty = read_response<TextComponent, first_attributed_component>(R"({"content": ""})");
     ASSERT_FALSE(empty);
     EXPECT_EQ(empty.error().message(), "invalid length 0, expected at least 1");
     auto whole = read_response<TextComponents, AttributedText::deserialize_as>(R"({"content": "plain"})");
@@ -229,4 +229,4 @@ TEST(AttachmentRun, EdgeCases)
 }
 
 } // namespace
-} // namespace skimmer::serializer::text
+} // namespace skimmer::client::response::text

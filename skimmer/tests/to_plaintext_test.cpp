@@ -1,7 +1,7 @@
-#include "skimmer/client/response/read_response.hpp"
+#include "skimmer/client/response/reader/read_response.hpp"
 #include "skimmer/model/to_plaintext.hpp"
-#include "skimmer/serializer/text/attributed_text.hpp"
-#include "skimmer/serializer/text/rich_text.hpp"
+#include "skimmer/client/response/text/attributed_text.hpp"
+#include "skimmer/client/response/text/rich_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +14,16 @@ using client::response::read_response;
 
 richtext::RichText attributed(std::string_view json)
 {
-    auto read = read_response<serializer::text::TextComponents, serializer::text::AttributedText::deserialize_as>(json);
+    auto read = read_response<client::response::text::TextComponents, client::response::text::AttributedText::deserialize_as>(json);
     EXPECT_TRUE(read) << read.error().to_string();
-    return richtext::RichText {read ? *read : serializer::text::TextComponents {}};
+    return richtext::RichText {read ? *read : client::response::text::TextComponents {}};
 }
 
 richtext::RichText runs(std::string_view json)
 {
-    auto read = read_response<serializer::text::TextComponents, serializer::text::rich_text>(json);
+    auto read = read_response<client::response::text::TextComponents, client::response::text::rich_text>(json);
     EXPECT_TRUE(read) << read.error().to_string();
-    return richtext::RichText {read ? *read : serializer::text::TextComponents {}};
+    return richtext::RichText {read ? *read : client::response::text::TextComponents {}};
 }
 
 TEST(ToPlaintext, LinksKeepWhereTheyLead)

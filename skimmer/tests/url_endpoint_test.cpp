@@ -1,4 +1,4 @@
-#include "skimmer/client/response/url_endpoint.hpp"
+#include "skimmer/client/response/text/url_endpoint.hpp"
 #include "skimmer/tests/fixture.hpp"
 
 #include <gtest/gtest.h>

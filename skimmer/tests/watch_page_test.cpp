@@ -43,7 +43,7 @@ std::string token_of(const ContinuationEndpoint& endpoint)
     return commands.empty() ? std::string() : commands.front().continuation_command.token;
 }
 
-std::string watch_joined(const serializer::text::TextComponents& components)
+std::string watch_joined(const client::response::text::TextComponents& components)
 {
     std::string text;
     for (const auto& component : components) {

@@ -22,9 +22,9 @@ template<class T> struct adl_serializer<std::optional<T>> {
 };
 
 // A converted text is printed as its plain string.
-template<> struct adl_serializer<skimmer::serializer::text::TextComponents> {
+template<> struct adl_serializer<skimmer::client::response::text::TextComponents> {
     template<class BasicJson>
-    static void to_json(BasicJson& json, const skimmer::serializer::text::TextComponents& components)
+    static void to_json(BasicJson& json, const skimmer::client::response::text::TextComponents& components)
     {
         std::string text;
         for (const auto& component : components) {
@@ -63,14 +63,14 @@ void variant_json(Json& json, const std::variant<T...>& value, const std::array<
 
 } // namespace
 
-namespace skimmer::serializer::text {
+namespace skimmer::client::response::text {
 
 void to_json(Json& json, const TextComponent& component)
 {
     json = component.text;
 }
 
-} // namespace skimmer::serializer::text
+} // namespace skimmer::client::response::text
 
 namespace skimmer::client::response {
 

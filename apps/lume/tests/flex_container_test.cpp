@@ -201,7 +201,7 @@ TEST_F(FlexFixture, SecondClickAfterARebuildNeedsNoMove)
         }
         Children children() const override { return view; }
         std::expected<layout::NodeId, layout::LayoutError> build_layout(
-            layout::LayoutTree& tree, launch::FrameContext& ctx) override
+            layout::LayoutTree& tree, widget::FrameContext& ctx) override
         {
             auto child = view[0]->build_layout(tree, ctx);
             layout::Style style;
@@ -319,7 +319,7 @@ TEST(FlexLayout, OptionsBecomeTheNodeStyle)
     const auto presence = presence::PresenceCtx::empty();
     const auto permissions = permission::PermissionContext::permissive();
     state::State state;
-    launch::FrameContext ctx {theme, text, presence, permissions, state};
+    widget::FrameContext ctx {theme, text, presence, permissions, state};
     layout::LayoutTree tree;
     auto style_of = [&](Flex flex) {
         const auto node = flex.build_layout(tree, ctx);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "orvo/automerge/error.hpp"
+#include "orvo/automerge/model/error.hpp"
 
 #include <cstdint>
 #include <expected>

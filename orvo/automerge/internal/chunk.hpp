@@ -1,7 +1,7 @@
 #pragma once
 
-#include "orvo/automerge/error.hpp"
-#include "orvo/automerge/types.hpp"
+#include "orvo/automerge/model/error.hpp"
+#include "orvo/automerge/model/types.hpp"
 
 #include <array>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // hashes are computed over, so their run-splitting rules must not change.
 
 #include "orvo/automerge/internal/byte_io.hpp"
-#include "orvo/automerge/value.hpp"
+#include "orvo/automerge/model/value.hpp"
 #include "orvo/base/try.hpp"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "orvo/automerge/types.hpp"
-#include "orvo/automerge/value.hpp"
+#include "orvo/automerge/model/types.hpp"
+#include "orvo/automerge/model/value.hpp"
 
 #include <cstdint>
 #include <functional>

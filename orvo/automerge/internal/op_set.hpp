@@ -1,8 +1,8 @@
 #pragma once
 
-#include "orvo/automerge/error.hpp"
 #include "orvo/automerge/internal/op.hpp"
-#include "orvo/automerge/value.hpp"
+#include "orvo/automerge/model/error.hpp"
+#include "orvo/automerge/model/value.hpp"
 
 #include <cstdint>
 #include <expected>

@@ -1,7 +1,7 @@
 #include "orvo/base/json/value.hpp"
 
 #include "orvo/base/float_text.hpp"
-#include "orvo/base/json/writer.hpp"
+#include "orvo/base/json/string_literal.hpp"
 
 #include <fmt/format.h>
 

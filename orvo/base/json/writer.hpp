@@ -1,5 +1,6 @@
 #pragma once
 
+#include "orvo/base/json/string_literal.hpp"
 #include "orvo/base/json/value.hpp"
 
 #include <cstdint>
@@ -8,10 +9,6 @@
 #include <vector>
 
 namespace orvo::json {
-
-// Appends a JSON string literal. Quotes, backslashes and control characters are escaped;
-// ill-formed UTF-8 is written as U+FFFD, so any byte string gives valid JSON.
-void write_string(std::string& out, std::string_view text);
 
 // Writes compact JSON text with members in the order they are given. Misuse (a value where a
 // key is expected) is the caller's bug and is not checked beyond debug assertions.

@@ -137,9 +137,9 @@ void FrameDriver::set_viewport(double width, double height)
     viewport_changed_ = true;
 }
 
-FrameContext FrameDriver::context()
+widget::FrameContext FrameDriver::context()
 {
-    return FrameContext {theme_, text_, presence_, permissions_, state_, false, &nodes_, wake_};
+    return widget::FrameContext {theme_, text_, presence_, permissions_, state_, false, &nodes_, wake_};
 }
 
 std::expected<void, layout::LayoutError> FrameDriver::rebuild()
@@ -149,7 +149,7 @@ std::expected<void, layout::LayoutError> FrameDriver::rebuild()
     focused_ = nullptr;
     root_node_.reset();
     frame_node_.reset();
-    FrameContext ctx = context();
+    widget::FrameContext ctx = context();
     LUME_TRY(node, root_->build_layout(tree_, ctx));
     layout::Style viewport;
     viewport.size = {layout::Dimension::length(static_cast<float>(state_.viewport_width)),
@@ -175,7 +175,7 @@ void FrameDriver::restore_focus()
 
 std::expected<bool, layout::LayoutError> FrameDriver::frame(scene::Scene& scene, bool force_draw)
 {
-    FrameContext ctx = context();
+    widget::FrameContext ctx = context();
     root_->sync(ctx);
     if (availability_) {
         root_->refresh_control_action_availability(availability_);
@@ -226,7 +226,7 @@ std::expected<bool, layout::LayoutError> FrameDriver::frame(scene::Scene& scene,
     }
     focus_moved_ = false;
     scene.clear();
-    FrameContext draw_ctx = context();
+    widget::FrameContext draw_ctx = context();
     root_->draw_with_presence(scene, draw_ctx);
     draw_focus_ring(scene);
     root_->mark_drawn();

@@ -22,21 +22,21 @@ ShotFrame::ShotFrame(int width, int height, theme::Theme theme)
     state_.viewport_height = height;
 }
 
-FrameContext ShotFrame::context()
+widget::FrameContext ShotFrame::context()
 {
-    return FrameContext {theme_, text_, presence_, permissions_, state_, still_};
+    return widget::FrameContext {theme_, text_, presence_, permissions_, state_, still_};
 }
 
-void ShotFrame::sync(FrameRoot& root)
+void ShotFrame::sync(widget::FrameRoot& root)
 {
-    FrameContext ctx = context();
+    widget::FrameContext ctx = context();
     root.sync(ctx);
 }
 
-std::expected<void, WidgetLayoutError> ShotFrame::layout(FrameRoot& root)
+std::expected<void, WidgetLayoutError> ShotFrame::layout(widget::FrameRoot& root)
 {
     tree_.clear();
-    FrameContext ctx = context();
+    widget::FrameContext ctx = context();
     auto node = root.build_layout(tree_, ctx);
     if (!node) {
         return std::unexpected(WidgetLayoutError {node.error().message});
@@ -60,7 +60,7 @@ std::expected<void, WidgetLayoutError> ShotFrame::layout(FrameRoot& root)
     return {};
 }
 
-std::expected<scene::Image, ShotError> ShotFrame::draw(FrameRoot& root)
+std::expected<scene::Image, ShotError> ShotFrame::draw(widget::FrameRoot& root)
 {
     auto target = scene::RenderTarget::offscreen(width_, height_);
     if (!target) {
@@ -68,7 +68,7 @@ std::expected<scene::Image, ShotError> ShotFrame::draw(FrameRoot& root)
     }
     target->clear(theme_.background);
     scene::Scene scene;
-    FrameContext ctx = context();
+    widget::FrameContext ctx = context();
     root.draw(scene, ctx);
     scene::CairoRenderer(text_).render(scene, target->context());
     ++state_.frame;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "orvo/ui/launch/frame_root.hpp"
 #include "orvo/ui/layout/layout_tree.hpp"
 #include "orvo/ui/permission/permission_context.hpp"
 #include "orvo/ui/presence/presence_ctx.hpp"
@@ -8,6 +7,7 @@
 #include "orvo/ui/state/state.hpp"
 #include "orvo/ui/text/text_renderer.hpp"
 #include "orvo/ui/theme/theme.hpp"
+#include "orvo/ui/widget/frame_root.hpp"
 
 #include <expected>
 #include <filesystem>
@@ -30,13 +30,13 @@ class ShotFrame {
 public:
     ShotFrame(int width, int height, theme::Theme theme);
 
-    // Still mode: widgets draw their settled state (see FrameContext::still). Off at first.
+    // Still mode: widgets draw their settled state (see widget::FrameContext::still). Off at first.
     void set_still(bool still) { still_ = still; }
 
-    void sync(FrameRoot& root);
+    void sync(widget::FrameRoot& root);
     // Builds the root's layout nodes afresh and lays them out in the frame's size.
-    [[nodiscard]] std::expected<void, WidgetLayoutError> layout(FrameRoot& root);
-    [[nodiscard]] std::expected<scene::Image, ShotError> draw(FrameRoot& root);
+    [[nodiscard]] std::expected<void, WidgetLayoutError> layout(widget::FrameRoot& root);
+    [[nodiscard]] std::expected<scene::Image, ShotError> draw(widget::FrameRoot& root);
     // Writes the picture as a PNG file; an existing file is replaced only once the new
     // one is complete.
     [[nodiscard]] static std::expected<void, ShotError> write_png(
@@ -46,7 +46,7 @@ public:
     text::TextRenderer& text() { return text_; }
 
 private:
-    FrameContext context();
+    widget::FrameContext context();
 
     int width_;
     int height_;

@@ -1,6 +1,6 @@
 #include "orvo/ui/scene/cairo_renderer.hpp"
 
-#include "orvo/ui/icon/glyph.hpp"
+#include "orvo/ui/scene/glyph.hpp"
 #include "orvo/ui/scene/cairo_handles.hpp"
 #include "orvo/ui/scene/surface_key.hpp"
 
@@ -480,7 +480,7 @@ void CairoRenderer::render(const Scene& scene, cairo_t* cr)
                 } else if constexpr (std::is_same_v<T, DrawText>) {
                     text_.draw(cr, c.text, c.style, c.origin.x, c.origin.y, c.color);
                 } else if constexpr (std::is_same_v<T, DrawIcon>) {
-                    const icon::Glyph g = icon::glyph(c.icon, c.rect);
+                    const Glyph g = glyph(c.icon, c.rect);
                     cairo_set_source_rgba(cr, c.color.r, c.color.g, c.color.b, c.color.a);
                     if (!g.fill.empty()) {
                         trace(cr, g.fill);

@@ -121,7 +121,7 @@ TEST(LaunchArgs, DeclaredFlagsOptionsAndTheWindowSize)
 class FormRoot : public probe::Probe {
 public:
     std::expected<layout::NodeId, layout::LayoutError> build_layout(
-        layout::LayoutTree& tree, launch::FrameContext& ctx) override
+        layout::LayoutTree& tree, widget::FrameContext& ctx) override
     {
         ++builds;
         built_compact = known_compact;

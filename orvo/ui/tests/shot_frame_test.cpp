@@ -28,12 +28,12 @@ std::uint32_t packed(const Color& c)
 
 // A small page as the screens build them: a card with a thumbnail, a title, a meta line,
 // an icon and an accent button, laid out by the engine and drawn from the boxes.
-class DemoRoot : public launch::FrameRoot {
+class DemoRoot : public widget::FrameRoot {
 public:
-    void sync(launch::FrameContext& ctx) override { ++ctx.state.frame; }
+    void sync(widget::FrameContext& ctx) override { ++ctx.state.frame; }
 
     std::expected<NodeId, layout::LayoutError> build_layout(
-        layout::LayoutTree& tree, launch::FrameContext& ctx) override
+        layout::LayoutTree& tree, widget::FrameContext& ctx) override
     {
         text_ = &ctx.text;
         const text::TextStyle title_style = title_style_of();
@@ -95,7 +95,7 @@ public:
         button_rect_ = inside(button_, actions_rect.x0, actions_rect.y0);
     }
 
-    void draw(scene::Scene& s, launch::FrameContext& ctx) override
+    void draw(scene::Scene& s, widget::FrameContext& ctx) override
     {
         const theme::Theme& t = ctx.theme;
         s.fill_rounded_rect(card_rect_, t.large_radius, t.card);

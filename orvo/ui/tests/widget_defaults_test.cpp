@@ -1,4 +1,4 @@
-#include "orvo/ui/launch/frame_context.hpp"
+#include "orvo/ui/widget/frame_context.hpp"
 #include "widget_probe.hpp"
 
 #include <gtest/gtest.h>
@@ -143,7 +143,7 @@ TEST(WidgetDefaults, DrawWithPresenceCullsOnlyWhatSharesNoArea)
     for (const auto& c : cases) {
         const auto presence
             = c.visible ? presence::PresenceCtx::with_visible(*c.visible) : presence::PresenceCtx::empty();
-        launch::FrameContext ctx {theme, text, presence, permissions, state};
+        widget::FrameContext ctx {theme, text, presence, permissions, state};
         Probe w;
         w.box = Rect {0, 0, 10, 10};
         scene::Scene scene;

@@ -18,7 +18,7 @@ class Probe : public widget::Widget {
 public:
     std::string_view widget_name() const override { return "Probe"; }
 
-    void sync(launch::FrameContext& ctx) override
+    void sync(widget::FrameContext& ctx) override
     {
         for (const auto& child : kids) {
             child->sync(ctx);
@@ -27,7 +27,7 @@ public:
 
     // A column of the children, or a leaf of the fixed size.
     std::expected<layout::NodeId, layout::LayoutError> build_layout(
-        layout::LayoutTree& tree, launch::FrameContext& ctx) override
+        layout::LayoutTree& tree, widget::FrameContext& ctx) override
     {
         std::vector<layout::NodeId> nodes;
         for (const auto& child : kids) {
@@ -58,7 +58,7 @@ public:
             kids[i]->apply_layout(tree, nodes[i], box.x0, box.y0);
         }
     }
-    void draw(scene::Scene& scene, launch::FrameContext& ctx) override
+    void draw(scene::Scene& scene, widget::FrameContext& ctx) override
     {
         ++draws;
         if (fill) {
@@ -151,12 +151,12 @@ class RootProbe : public launch::ApplicationRoot {
 public:
     std::string_view widget_name() const override { return "RootProbe"; }
     std::expected<layout::NodeId, layout::LayoutError> build_layout(
-        layout::LayoutTree& tree, launch::FrameContext&) override
+        layout::LayoutTree& tree, widget::FrameContext&) override
     {
         return tree.new_leaf(layout::Style {});
     }
     void apply_layout(const layout::LayoutTree&, layout::NodeId, double, double) override { }
-    void draw(scene::Scene&, launch::FrameContext&) override { }
+    void draw(scene::Scene&, widget::FrameContext&) override { }
     Rect bounds() const override { return {}; }
     widget::OperationAnswer execute_operation(std::uint8_t, const widget::OperationRecord&) override
     {

@@ -16,7 +16,7 @@ IconWidget IconWidget::with_color(const color::Color& color) &&
 }
 
 std::expected<layout::NodeId, layout::LayoutError> IconWidget::build_layout(
-    layout::LayoutTree& tree, launch::FrameContext& ctx)
+    layout::LayoutTree& tree, widget::FrameContext& ctx)
 {
     layout::Style style;
     style.size = {layout::Dimension::length(size_), layout::Dimension::length(size_)};
@@ -33,7 +33,7 @@ void IconWidget::apply_layout(const layout::LayoutTree& tree, layout::NodeId nod
     move_bounds(bounds_, dirty_, node_rect(tree, node, x, y));
 }
 
-void IconWidget::draw(scene::Scene& scene, launch::FrameContext& ctx)
+void IconWidget::draw(scene::Scene& scene, widget::FrameContext& ctx)
 {
     if (bounds_.is_empty()) {
         return;

@@ -33,14 +33,14 @@ NavSplit NavSplit::with_open(bool open, float open_fraction) &&
     return std::move(*this);
 }
 
-void NavSplit::sync(launch::FrameContext& ctx)
+void NavSplit::sync(widget::FrameContext& ctx)
 {
     rail().sync(ctx);
     page().sync(ctx);
 }
 
 std::expected<layout::NodeId, layout::LayoutError> NavSplit::build_layout(
-    layout::LayoutTree& tree, launch::FrameContext& ctx)
+    layout::LayoutTree& tree, widget::FrameContext& ctx)
 {
     side_by_side_ = ctx.state.viewport_width >= breakpoint_;
     const float shown = rail_shown() ? fraction_ : 0.0f;
@@ -125,7 +125,7 @@ void NavSplit::apply_layout(const layout::LayoutTree& tree, layout::NodeId node,
     }
 }
 
-void NavSplit::draw(scene::Scene& scene, launch::FrameContext& ctx)
+void NavSplit::draw(scene::Scene& scene, widget::FrameContext& ctx)
 {
     scene.push_clip(scene::ClipShape::rectangle(page_box_));
     page().draw_with_presence(scene, ctx);

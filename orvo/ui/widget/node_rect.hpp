@@ -1,8 +1,8 @@
 #pragma once
 
 #include "orvo/ui/geometry/rect.hpp"
-#include "orvo/ui/launch/frame_context.hpp"
 #include "orvo/ui/layout/layout_tree.hpp"
+#include "orvo/ui/widget/frame_context.hpp"
 #include "orvo/ui/widget/widget.hpp"
 
 #include <expected>
@@ -33,7 +33,7 @@ inline void move_bounds(Rect& bounds, bool& dirty, const std::optional<Rect>& ne
 // A leaf as wide as its parent and `height` tall that neither grows nor shrinks, registered
 // for `widget` (pictures and thumbnails).
 inline std::expected<layout::NodeId, layout::LayoutError> full_width_leaf(
-    layout::LayoutTree& tree, launch::FrameContext& ctx, Widget& widget, float height)
+    layout::LayoutTree& tree, widget::FrameContext& ctx, Widget& widget, float height)
 {
     layout::Style style;
     style.size = {layout::Dimension::percent(1.0f), layout::Dimension::length(height)};

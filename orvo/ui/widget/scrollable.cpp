@@ -76,7 +76,7 @@ void Scrollable::glide_by(double distance)
     glide_target_ = target;
 }
 
-void Scrollable::sync(launch::FrameContext& ctx)
+void Scrollable::sync(widget::FrameContext& ctx)
 {
     if (glide_target_) {
         const double target = *glide_target_;
@@ -92,7 +92,7 @@ void Scrollable::sync(launch::FrameContext& ctx)
 }
 
 std::expected<layout::NodeId, layout::LayoutError> Scrollable::build_layout(
-    layout::LayoutTree& tree, launch::FrameContext& ctx)
+    layout::LayoutTree& tree, widget::FrameContext& ctx)
 {
     auto child = child_->build_layout(tree, ctx);
     if (!child) {
@@ -132,7 +132,7 @@ void Scrollable::apply_layout(const layout::LayoutTree& tree, layout::NodeId nod
     child_->apply_layout(tree, child_node, bounds_.x0, bounds_.y0 - offset_);
 }
 
-void Scrollable::draw(scene::Scene& scene, launch::FrameContext& ctx)
+void Scrollable::draw(scene::Scene& scene, widget::FrameContext& ctx)
 {
     // Only what shows through the scroller is drawn: the child culls against it.
     Rect visible = bounds_;
@@ -141,7 +141,7 @@ void Scrollable::draw(scene::Scene& scene, launch::FrameContext& ctx)
             std::min(visible.x1, outer->x1), std::min(visible.y1, outer->y1)};
     }
     const presence::PresenceCtx presence = presence::PresenceCtx::with_visible(visible);
-    launch::FrameContext inner {
+    widget::FrameContext inner {
         ctx.theme, ctx.text, presence, ctx.permissions, ctx.state, ctx.still, ctx.nodes, ctx.wake};
     scene.push_clip(scene::ClipShape::rectangle(bounds_));
     child_->draw_with_presence(scene, inner);
@@ -158,7 +158,7 @@ void Scrollable::draw(scene::Scene& scene, launch::FrameContext& ctx)
         ctx.theme.text_secondary.with_alpha(0.45f));
 }
 
-void Scrollable::draw_with_presence(scene::Scene& scene, launch::FrameContext& ctx)
+void Scrollable::draw_with_presence(scene::Scene& scene, widget::FrameContext& ctx)
 {
     if (ctx.presence.culls(bounds_)) {
         return;

@@ -39,12 +39,12 @@ public:
     std::string_view widget_name() const override { return "Scrollable"; }
     std::any as_any() override { return this; }
 
-    void sync(launch::FrameContext& ctx) override;
+    void sync(widget::FrameContext& ctx) override;
     std::expected<layout::NodeId, layout::LayoutError> build_layout(
-        layout::LayoutTree& tree, launch::FrameContext& ctx) override;
+        layout::LayoutTree& tree, widget::FrameContext& ctx) override;
     void apply_layout(const layout::LayoutTree& tree, layout::NodeId node, double x, double y) override;
-    void draw(scene::Scene& scene, launch::FrameContext& ctx) override;
-    void draw_with_presence(scene::Scene& scene, launch::FrameContext& ctx) override;
+    void draw(scene::Scene& scene, widget::FrameContext& ctx) override;
+    void draw_with_presence(scene::Scene& scene, widget::FrameContext& ctx) override;
     Rect bounds() const override { return bounds_; }
     std::optional<Rect> child_clip_rect() const override { return bounds_; }
 

@@ -74,7 +74,7 @@ std::optional<std::string_view> Text::id() const
 }
 
 std::expected<layout::NodeId, layout::LayoutError> Text::build_layout(
-    layout::LayoutTree& tree, launch::FrameContext& ctx)
+    layout::LayoutTree& tree, widget::FrameContext& ctx)
 {
     text::TextRenderer* renderer = &ctx.text;
     auto measure = [renderer, text = text_, style = style_](const layout::MeasureInput& in) {
@@ -101,7 +101,7 @@ void Text::apply_layout(const layout::LayoutTree& tree, layout::NodeId node, dou
     move_bounds(bounds_, dirty_, node_rect(tree, node, x, y));
 }
 
-void Text::draw(scene::Scene& scene, launch::FrameContext& ctx)
+void Text::draw(scene::Scene& scene, widget::FrameContext& ctx)
 {
     if (text_.empty() || bounds_.width() <= 0.0) {
         return;

@@ -29,9 +29,9 @@ public:
     std::optional<std::string_view> id() const override;
 
     std::expected<layout::NodeId, layout::LayoutError> build_layout(
-        layout::LayoutTree& tree, launch::FrameContext& ctx) override;
+        layout::LayoutTree& tree, widget::FrameContext& ctx) override;
     void apply_layout(const layout::LayoutTree& tree, layout::NodeId node, double x, double y) override;
-    void draw(scene::Scene& scene, launch::FrameContext& ctx) override;
+    void draw(scene::Scene& scene, widget::FrameContext& ctx) override;
     Rect bounds() const override { return bounds_; }
 
     bool needs_redraw() const override { return dirty_; }

@@ -127,7 +127,7 @@ text::TextStyle TextInput::style() const
     return s;
 }
 
-void TextInput::sync(launch::FrameContext& ctx)
+void TextInput::sync(widget::FrameContext& ctx)
 {
     if (cell_) {
         if (!wake_attached_ && ctx.wake) {
@@ -154,7 +154,7 @@ void TextInput::sync(launch::FrameContext& ctx)
 }
 
 std::expected<layout::NodeId, layout::LayoutError> TextInput::build_layout(
-    layout::LayoutTree& tree, launch::FrameContext& ctx)
+    layout::LayoutTree& tree, widget::FrameContext& ctx)
 {
     text::TextRenderer* renderer = &ctx.text;
     const text::TextStyle s = style();
@@ -181,7 +181,7 @@ void TextInput::apply_layout(const layout::LayoutTree& tree, layout::NodeId node
     move_bounds(bounds_, dirty_, node_rect(tree, node, x, y));
 }
 
-void TextInput::draw(scene::Scene& scene, launch::FrameContext& ctx)
+void TextInput::draw(scene::Scene& scene, widget::FrameContext& ctx)
 {
     if (bounds_.is_empty()) {
         return;

@@ -41,11 +41,11 @@ public:
     std::string_view widget_name() const override { return "TextInput"; }
     std::optional<std::string_view> id() const override;
 
-    void sync(launch::FrameContext& ctx) override;
+    void sync(widget::FrameContext& ctx) override;
     std::expected<layout::NodeId, layout::LayoutError> build_layout(
-        layout::LayoutTree& tree, launch::FrameContext& ctx) override;
+        layout::LayoutTree& tree, widget::FrameContext& ctx) override;
     void apply_layout(const layout::LayoutTree& tree, layout::NodeId node, double x, double y) override;
-    void draw(scene::Scene& scene, launch::FrameContext& ctx) override;
+    void draw(scene::Scene& scene, widget::FrameContext& ctx) override;
     Rect bounds() const override { return bounds_; }
 
     void handle_event(const input::Event& event, EventContext& ctx, layout::NodeId node) override;

@@ -256,7 +256,7 @@ void VideoPlayer::hide_controls_when_due(Deadline now)
     }
 }
 
-void VideoPlayer::sync(launch::FrameContext& ctx)
+void VideoPlayer::sync(widget::FrameContext& ctx)
 {
     (void)ctx;
     if (core_.sync()) {
@@ -268,7 +268,7 @@ void VideoPlayer::sync(launch::FrameContext& ctx)
 }
 
 std::expected<layout::NodeId, layout::LayoutError> VideoPlayer::build_layout(
-    layout::LayoutTree& tree, launch::FrameContext& ctx)
+    layout::LayoutTree& tree, widget::FrameContext& ctx)
 {
     layout::Style style;
     style.size = {layout::Dimension::percent(1.0f), layout::Dimension::percent(1.0f)};
@@ -501,7 +501,7 @@ std::optional<Deadline> VideoPlayer::next_wake_deadline() const
     return std::nullopt;
 }
 
-void VideoPlayer::draw(scene::Scene& scene, launch::FrameContext& ctx)
+void VideoPlayer::draw(scene::Scene& scene, widget::FrameContext& ctx)
 {
     if (bounds_.is_empty()) {
         return;
@@ -519,7 +519,7 @@ void VideoPlayer::draw(scene::Scene& scene, launch::FrameContext& ctx)
     }
 }
 
-void VideoPlayer::draw_controls(scene::Scene& scene, launch::FrameContext& ctx) const
+void VideoPlayer::draw_controls(scene::Scene& scene, widget::FrameContext& ctx) const
 {
     const Rect shade {bounds_.x0, std::max(bounds_.y0, bounds_.y1 - 80.0), bounds_.x1, bounds_.y1};
     scene.fill_rounded_rect(shade, 0.0,
@@ -571,7 +571,7 @@ void VideoPlayer::draw_controls(scene::Scene& scene, launch::FrameContext& ctx) 
     }
 }
 
-void VideoPlayer::draw_menu(scene::Scene& scene, launch::FrameContext& ctx) const
+void VideoPlayer::draw_menu(scene::Scene& scene, widget::FrameContext& ctx) const
 {
     (void)ctx;
     text::TextStyle title_style;

@@ -69,11 +69,11 @@ public:
 
     std::string_view widget_name() const override { return "VideoPlayer"; }
 
-    void sync(launch::FrameContext& ctx) override;
+    void sync(widget::FrameContext& ctx) override;
     std::expected<layout::NodeId, layout::LayoutError> build_layout(
-        layout::LayoutTree& tree, launch::FrameContext& ctx) override;
+        layout::LayoutTree& tree, widget::FrameContext& ctx) override;
     void apply_layout(const layout::LayoutTree& tree, layout::NodeId node, double x, double y) override;
-    void draw(scene::Scene& scene, launch::FrameContext& ctx) override;
+    void draw(scene::Scene& scene, widget::FrameContext& ctx) override;
     Rect bounds() const override { return bounds_; }
 
     void handle_event(const input::Event& event, EventContext& ctx, layout::NodeId node) override;
@@ -102,8 +102,8 @@ private:
     bool press_at(Point point);
     bool key_press(const input::KeyPress& key);
     void choose_option(std::size_t menu, std::size_t option);
-    void draw_controls(scene::Scene& scene, launch::FrameContext& ctx) const;
-    void draw_menu(scene::Scene& scene, launch::FrameContext& ctx) const;
+    void draw_controls(scene::Scene& scene, widget::FrameContext& ctx) const;
+    void draw_menu(scene::Scene& scene, widget::FrameContext& ctx) const;
 
     orvo::media::PlayerCore core_;
     VideoPlayerState state_;

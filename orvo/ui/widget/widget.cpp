@@ -2,7 +2,7 @@
 
 namespace orvo_ui::widget {
 
-void Widget::draw_with_presence(scene::Scene& scene, launch::FrameContext& ctx)
+void Widget::draw_with_presence(scene::Scene& scene, widget::FrameContext& ctx)
 {
     if (ctx.presence.culls(bounds())) {
         return;

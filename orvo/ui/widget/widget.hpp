@@ -4,8 +4,8 @@
 #include "orvo/ui/control/control_spec.hpp"
 #include "orvo/ui/geometry/rect.hpp"
 #include "orvo/ui/input/event.hpp"
-#include "orvo/ui/launch/frame_context.hpp"
-#include "orvo/ui/launch/frame_root.hpp"
+#include "orvo/ui/widget/frame_context.hpp"
+#include "orvo/ui/widget/frame_root.hpp"
 #include "orvo/ui/layout/measure.hpp"
 #include "orvo/ui/widget/access_node.hpp"
 #include "orvo/ui/widget/action.hpp"
@@ -41,7 +41,7 @@ using Deadline = std::chrono::steady_clock::time_point;
 // widget that holds children must return them from `children()`. What the platform asks
 // of the root alone (its action tree, operations, search providers, focus requests) is
 // on `launch::ApplicationRoot`.
-class Widget : public launch::FrameRoot {
+class Widget : public widget::FrameRoot {
 public:
     using Children = std::span<const std::unique_ptr<Widget>>;
 
@@ -60,7 +60,7 @@ public:
     virtual PlayerBridge* as_player_bridge_mut() { return nullptr; }
 
     // Frame steps. build_layout, apply_layout and draw stay for every widget to implement.
-    void sync(launch::FrameContext& ctx) override { (void)ctx; }
+    void sync(widget::FrameContext& ctx) override { (void)ctx; }
     // The content size of a leaf that measures itself.
     virtual layout::Size measure(const layout::MeasureInput& input, text::TextRenderer& text)
     {
@@ -72,7 +72,7 @@ public:
     virtual std::optional<Rect> child_clip_rect() const { return std::nullopt; }
     // Draws the widget unless the presence context's visible rectangle shares no area
     // with its bounds.
-    virtual void draw_with_presence(scene::Scene& scene, launch::FrameContext& ctx);
+    virtual void draw_with_presence(scene::Scene& scene, widget::FrameContext& ctx);
 
     // Input. `node` is the widget's own layout node in ctx.tree.
     virtual void handle_event(const input::Event& event, EventContext& ctx, layout::NodeId node)
@@ -139,7 +139,7 @@ public:
 };
 
 // Records that the node belongs to the widget, when the frame keeps a registry.
-inline void register_node(launch::FrameContext& ctx, layout::NodeId node, Widget& widget)
+inline void register_node(widget::FrameContext& ctx, layout::NodeId node, Widget& widget)
 {
     if (ctx.nodes != nullptr) {
         ctx.nodes->insert(node, widget);

@@ -12,7 +12,7 @@ namespace {
 using namespace response::video_item;
 
 // The channel that a byline links to; none when the link is not a channel.
-std::optional<model::ChannelTag> channel_of(const std::optional<serializer::text::TextComponent>& byline,
+std::optional<model::ChannelTag> channel_of(const std::optional<client::response::text::TextComponent>& byline,
     const std::vector<response::ChannelBadge>& badges)
 {
     if (!byline || !byline->link) {

@@ -23,7 +23,7 @@ std::optional<std::uint32_t> narrow(std::optional<std::uint64_t> count)
     return static_cast<std::uint32_t>(*count);
 }
 
-std::optional<std::string> browse_id_of(const serializer::text::TextComponent& component)
+std::optional<std::string> browse_id_of(const client::response::text::TextComponent& component)
 {
     if (!component.link) {
         return std::nullopt;
@@ -394,7 +394,7 @@ std::expected<MappedPage<model::Channel>, error::ExtractionError> map_channel_pa
                     }
                     for (const auto& row : inner.metadata.content_metadata_view_model.metadata_rows) {
                         for (const auto& part : row.metadata_parts) {
-                            const auto* text = std::get_if<serializer::text::TextComponent>(&part.value);
+                            const auto* text = std::get_if<client::response::text::TextComponent>(&part.value);
                             if (text == nullptr) {
                                 continue;
                             }
@@ -450,7 +450,7 @@ std::expected<MappedPage<model::Playlist>, error::ExtractionError> map_playlist_
         page.thumbnail = map_thumbnails(inner.hero_image.content_preview_image_view_model.image);
         for (const auto& row : inner.metadata.content_metadata_view_model.metadata_rows) {
             for (const auto& part : row.metadata_parts) {
-                const auto* text = std::get_if<serializer::text::TextComponent>(&part.value);
+                const auto* text = std::get_if<client::response::text::TextComponent>(&part.value);
                 if (text == nullptr) {
                     continue;
                 }

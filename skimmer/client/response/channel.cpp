@@ -1,14 +1,14 @@
 #include "skimmer/client/response/channel.hpp"
 
-#include "skimmer/client/response/keyed_enum.hpp"
-#include "skimmer/client/response/lenient_list.hpp"
-#include "skimmer/client/response/read_response.hpp"
-#include "skimmer/client/response/record_layout.hpp"
-#include "skimmer/serializer/text/text.hpp"
+#include "skimmer/client/response/reader/keyed_enum.hpp"
+#include "skimmer/client/response/reader/lenient_list.hpp"
+#include "skimmer/client/response/reader/read_response.hpp"
+#include "skimmer/client/response/reader/record_layout.hpp"
+#include "skimmer/client/response/text/text.hpp"
 
 namespace skimmer::client::response::channel {
 
-using serializer::text::plain_text;
+using client::response::text::plain_text;
 
 std::expected<HeaderRenderer, ReadError> HeaderRenderer::deserialize(JsonValue value)
 {

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "skimmer/client/response/attachment_run.hpp"
-#include "skimmer/client/response/channel_badge.hpp"
-#include "skimmer/client/response/contents_renderer.hpp"
-#include "skimmer/client/response/json_value.hpp"
-#include "skimmer/client/response/page_header_metadata.hpp"
-#include "skimmer/client/response/read_error.hpp"
-#include "skimmer/client/response/response_context.hpp"
-#include "skimmer/client/response/text_box.hpp"
-#include "skimmer/client/response/thumbnails.hpp"
+#include "skimmer/client/response/parts/channel_badge.hpp"
+#include "skimmer/client/response/parts/contents_renderer.hpp"
+#include "skimmer/client/response/parts/page_header_metadata.hpp"
+#include "skimmer/client/response/parts/response_context.hpp"
+#include "skimmer/client/response/parts/thumbnails.hpp"
+#include "skimmer/client/response/parts/wrappers.hpp"
+#include "skimmer/client/response/reader/json_value.hpp"
+#include "skimmer/client/response/reader/read_error.hpp"
+#include "skimmer/client/response/text/attachment_run.hpp"
+#include "skimmer/client/response/text/text_box.hpp"
 #include "skimmer/client/response/video_item/youtube_list_renderer.hpp"
-#include "skimmer/client/response/wrappers.hpp"
 
 #include <expected>
 #include <optional>

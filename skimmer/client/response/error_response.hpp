@@ -1,7 +1,7 @@
 #pragma once
 
-#include "skimmer/client/response/json_value.hpp"
-#include "skimmer/client/response/read_error.hpp"
+#include "skimmer/client/response/reader/json_value.hpp"
+#include "skimmer/client/response/reader/read_error.hpp"
 
 #include <expected>
 #include <string>

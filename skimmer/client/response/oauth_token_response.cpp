@@ -1,8 +1,8 @@
 #include "skimmer/client/response/oauth_token_response.hpp"
 
-#include "skimmer/client/response/read_response.hpp"
-#include "skimmer/client/response/record_layout.hpp"
-#include "skimmer/client/response/untagged_enum.hpp"
+#include "skimmer/client/response/reader/read_response.hpp"
+#include "skimmer/client/response/reader/record_layout.hpp"
+#include "skimmer/client/response/reader/untagged_enum.hpp"
 
 namespace skimmer::client::response {
 

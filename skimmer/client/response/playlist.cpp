@@ -1,17 +1,17 @@
 #include "skimmer/client/response/playlist.hpp"
 
-#include "skimmer/client/response/keyed_enum.hpp"
-#include "skimmer/client/response/lenient_list.hpp"
-#include "skimmer/client/response/read_response.hpp"
-#include "skimmer/client/response/record_layout.hpp"
-#include "skimmer/serializer/text/attributed_text.hpp"
-#include "skimmer/serializer/text/rich_text.hpp"
-#include "skimmer/serializer/text/text.hpp"
+#include "skimmer/client/response/reader/keyed_enum.hpp"
+#include "skimmer/client/response/reader/lenient_list.hpp"
+#include "skimmer/client/response/reader/read_response.hpp"
+#include "skimmer/client/response/reader/record_layout.hpp"
+#include "skimmer/client/response/text/attributed_text.hpp"
+#include "skimmer/client/response/text/rich_text.hpp"
+#include "skimmer/client/response/text/text.hpp"
 
 namespace skimmer::client::response::playlist {
 
-using serializer::text::AttributedText;
-using serializer::text::plain_text;
+using client::response::text::AttributedText;
+using client::response::text::plain_text;
 
 std::expected<PlaylistHeaderBanner, ReadError> PlaylistHeaderBanner::deserialize(JsonValue value)
 {
@@ -36,7 +36,7 @@ std::expected<HeaderRenderer, ReadError> HeaderRenderer::deserialize(JsonValue v
         required_field<&H::playlist_id>("playlistId"), required_field<&H::title, plain_text>("title"),
         default_on_error_field<&H::description_text, plain_text>("descriptionText"),
         required_field<&H::num_videos_text, plain_text>("numVideosText"),
-        optional_field<&H::owner_text, serializer::text::first_run_text_component>("ownerText"),
+        optional_field<&H::owner_text, client::response::text::first_run_text_component>("ownerText"),
         optional_field<&H::playlist_header_banner>("playlistHeaderBanner"),
         default_field<&H::byline>("byline"));
     return layout.read(value);
@@ -138,7 +138,8 @@ std::expected<PlaylistThumbnailRenderer, ReadError> PlaylistThumbnailRenderer::d
 std::expected<SidebarPrimaryInfoRenderer, ReadError> SidebarPrimaryInfoRenderer::deserialize(JsonValue value)
 {
     static constexpr auto layout = record_layout<SidebarPrimaryInfoRenderer>("SidebarPrimaryInfoRenderer",
-        optional_field<&SidebarPrimaryInfoRenderer::description, serializer::text::rich_text>("description"),
+        optional_field<&SidebarPrimaryInfoRenderer::description, client::response::text::rich_text>(
+            "description"),
         required_field<&SidebarPrimaryInfoRenderer::thumbnail_renderer>("thumbnailRenderer"),
         required_field<&SidebarPrimaryInfoRenderer::stats, plain_list<std::string, plain_text>>("stats"));
     return layout.read(value);

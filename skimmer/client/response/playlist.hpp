@@ -1,16 +1,16 @@
 #pragma once
 
-#include "skimmer/client/response/contents_renderer.hpp"
-#include "skimmer/client/response/json_value.hpp"
-#include "skimmer/client/response/page_header_metadata.hpp"
-#include "skimmer/client/response/read_error.hpp"
-#include "skimmer/client/response/response_context.hpp"
-#include "skimmer/client/response/text_box.hpp"
-#include "skimmer/client/response/thumbnails.hpp"
-#include "skimmer/client/response/url_endpoint.hpp"
+#include "skimmer/client/response/parts/contents_renderer.hpp"
+#include "skimmer/client/response/parts/page_header_metadata.hpp"
+#include "skimmer/client/response/parts/response_context.hpp"
+#include "skimmer/client/response/parts/thumbnails.hpp"
+#include "skimmer/client/response/parts/wrappers.hpp"
+#include "skimmer/client/response/reader/json_value.hpp"
+#include "skimmer/client/response/reader/read_error.hpp"
+#include "skimmer/client/response/text/text_box.hpp"
+#include "skimmer/client/response/text/text_component.hpp"
+#include "skimmer/client/response/text/url_endpoint.hpp"
 #include "skimmer/client/response/video_item/youtube_list_renderer.hpp"
-#include "skimmer/client/response/wrappers.hpp"
-#include "skimmer/serializer/text/text_component.hpp"
 
 #include <expected>
 #include <optional>
@@ -45,7 +45,7 @@ struct HeaderRenderer {
     std::optional<std::string> description_text;
     // The video count as the service writes it.
     std::string num_videos_text;
-    std::optional<serializer::text::TextComponent> owner_text;
+    std::optional<client::response::text::TextComponent> owner_text;
     std::optional<PlaylistHeaderBanner> playlist_header_banner;
     // One byline that does not read fails the header.
     std::vector<Byline> byline;
@@ -70,7 +70,7 @@ struct PhTitleView {
 };
 
 struct PhDescription2 {
-    std::optional<serializer::text::TextComponents> description;
+    std::optional<client::response::text::TextComponents> description;
 
     [[nodiscard]] static std::expected<PhDescription2, ReadError> deserialize(JsonValue value);
     bool operator==(const PhDescription2&) const = default;
@@ -150,7 +150,7 @@ struct PlaylistThumbnailRenderer {
 };
 
 struct SidebarPrimaryInfoRenderer {
-    std::optional<serializer::text::TextComponents> description;
+    std::optional<client::response::text::TextComponents> description;
     PlaylistThumbnailRenderer thumbnail_renderer;
     // The statistics texts in document order.
     std::vector<std::string> stats;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "skimmer/client/response/json_value.hpp"
-#include "skimmer/client/response/read_error.hpp"
-#include "skimmer/client/response/response_context.hpp"
+#include "skimmer/client/response/parts/response_context.hpp"
+#include "skimmer/client/response/reader/json_value.hpp"
+#include "skimmer/client/response/reader/read_error.hpp"
 #include "skimmer/client/response/video_item/youtube_list_renderer.hpp"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "skimmer/client/response/trends.hpp"
 
-#include "skimmer/client/response/read_response.hpp"
-#include "skimmer/client/response/record_layout.hpp"
+#include "skimmer/client/response/reader/read_response.hpp"
+#include "skimmer/client/response/reader/record_layout.hpp"
 
 namespace skimmer::client::response::trends {
 

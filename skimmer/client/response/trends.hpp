@@ -1,10 +1,10 @@
 #pragma once
 
-#include "skimmer/client/response/contents_renderer.hpp"
-#include "skimmer/client/response/json_value.hpp"
-#include "skimmer/client/response/read_error.hpp"
+#include "skimmer/client/response/parts/contents_renderer.hpp"
+#include "skimmer/client/response/parts/wrappers.hpp"
+#include "skimmer/client/response/reader/json_value.hpp"
+#include "skimmer/client/response/reader/read_error.hpp"
 #include "skimmer/client/response/video_item/youtube_list_renderer.hpp"
-#include "skimmer/client/response/wrappers.hpp"
 
 #include <expected>
 #include <string_view>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "orvo/automerge/document.hpp"
-#include "orvo/automerge/error.hpp"
+#include "orvo/automerge/model/error.hpp"
 #include "orvo/automerge/transaction.hpp"
 
 #include <cstdint>

@@ -68,7 +68,7 @@ bool LumeApp::read_library_document()
     return true;
 }
 
-void LumeApp::sync(orvo_ui::launch::FrameContext& ctx)
+void LumeApp::sync(orvo_ui::widget::FrameContext& ctx)
 {
     install_wake(ctx.wake);
     scale_ = ctx.theme.scale;
@@ -391,7 +391,7 @@ void LumeApp::mark_drawn()
     }
 }
 
-void LumeApp::draw(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
+void LumeApp::draw(orvo_ui::scene::Scene& scene, orvo_ui::widget::FrameContext& ctx)
 {
     scene.fill_rounded_rect(viewport_, 0.0, orvo_ui::scene::Paint(ctx.theme.background));
     if (view_) {
@@ -399,7 +399,7 @@ void LumeApp::draw(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& 
     }
 }
 
-void LumeApp::draw_with_presence(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
+void LumeApp::draw_with_presence(orvo_ui::scene::Scene& scene, orvo_ui::widget::FrameContext& ctx)
 {
     scene.fill_rounded_rect(viewport_, 0.0, orvo_ui::scene::Paint(ctx.theme.background));
     if (view_) {

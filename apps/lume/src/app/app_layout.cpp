@@ -76,7 +76,7 @@ std::optional<std::string> LumeApp::take_focus_request()
 }
 
 std::expected<orvo_ui::layout::NodeId, orvo_ui::layout::LayoutError> LumeApp::build_layout(
-    orvo_ui::layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx)
+    orvo_ui::layout::LayoutTree& tree, orvo_ui::widget::FrameContext& ctx)
 {
     scale_ = ctx.theme.scale;
     // The root fills the window: build for the window's size as it is now rather than as

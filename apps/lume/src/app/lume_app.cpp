@@ -267,7 +267,7 @@ LumeApp& LumeApp::with_playing_stream(std::string_view video_id, std::string_vie
     return *this;
 }
 
-void LumeApp::advance_player_goal(orvo_ui::launch::FrameContext& ctx)
+void LumeApp::advance_player_goal(orvo_ui::widget::FrameContext& ctx)
 {
     if (!player_goal_) {
         return;

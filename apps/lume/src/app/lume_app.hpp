@@ -284,13 +284,13 @@ public:
     const orvo_ui::widget::PlayerBridge* as_player_bridge() const override { return this; }
     orvo_ui::widget::PlayerBridge* as_player_bridge_mut() override { return this; }
 
-    void sync(orvo_ui::launch::FrameContext& ctx) override;
+    void sync(orvo_ui::widget::FrameContext& ctx) override;
     std::expected<orvo_ui::layout::NodeId, orvo_ui::layout::LayoutError> build_layout(
-        orvo_ui::layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx) override;
+        orvo_ui::layout::LayoutTree& tree, orvo_ui::widget::FrameContext& ctx) override;
     void apply_layout(
         const orvo_ui::layout::LayoutTree& tree, orvo_ui::layout::NodeId node, double x, double y) override;
-    void draw(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx) override;
-    void draw_with_presence(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx) override;
+    void draw(orvo_ui::scene::Scene& scene, orvo_ui::widget::FrameContext& ctx) override;
+    void draw_with_presence(orvo_ui::scene::Scene& scene, orvo_ui::widget::FrameContext& ctx) override;
     orvo_ui::Rect bounds() const override { return viewport_; }
 
     void handle_event(const orvo_ui::input::Event& event, orvo_ui::widget::EventContext& ctx,
@@ -336,7 +336,7 @@ private:
         std::chrono::steady_clock::time_point deadline;
         std::function<void()> then;
     };
-    void advance_player_goal(orvo_ui::launch::FrameContext& ctx);
+    void advance_player_goal(orvo_ui::widget::FrameContext& ctx);
     void install_wake(const std::function<void()>& wake) { services_.install_wake(wake); }
     void publish_search(std::string query);
     // Mirrors the shared document into the library; answers whether it changed anything.

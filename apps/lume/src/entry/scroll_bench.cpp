@@ -132,7 +132,7 @@ std::expected<BenchPass, std::string> bench_scroll(const BenchSettings& settings
     state.viewport_width = width;
     state.viewport_height = height;
     const auto context = [&] {
-        return orvo_ui::launch::FrameContext {theme, text, presence, permissions, state, false, nullptr, {}};
+        return orvo_ui::widget::FrameContext {theme, text, presence, permissions, state, false, nullptr, {}};
     };
 
     model::Library library = settings.watch ? bench_watch_library() : bench_home_library(kHomeCards);

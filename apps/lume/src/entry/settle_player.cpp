@@ -15,7 +15,7 @@ void settle_player(app::LumeApp& app)
     orvo_ui::text::TextRenderer text(1.0f);
     orvo_ui::state::State state;
     while (app.player_settling()) {
-        orvo_ui::launch::FrameContext ctx {theme, text, presence, permissions, state, false, nullptr, {}};
+        orvo_ui::widget::FrameContext ctx {theme, text, presence, permissions, state, false, nullptr, {}};
         app.sync(ctx);
         if (!app.player_settling()) {
             return;

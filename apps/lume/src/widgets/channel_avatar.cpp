@@ -19,7 +19,7 @@ ChannelAvatar::ChannelAvatar(
 { }
 
 std::expected<layout::NodeId, layout::LayoutError> ChannelAvatar::build_layout(
-    layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx)
+    layout::LayoutTree& tree, orvo_ui::widget::FrameContext& ctx)
 {
     layout::Style style;
     style.size = {layout::Dimension::length(size_), layout::Dimension::length(size_)};
@@ -32,7 +32,7 @@ std::expected<layout::NodeId, layout::LayoutError> ChannelAvatar::build_layout(
     return node;
 }
 
-void ChannelAvatar::draw(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
+void ChannelAvatar::draw(orvo_ui::scene::Scene& scene, orvo_ui::widget::FrameContext& ctx)
 {
     if (!(bounds_.width() > 0.0) || !(bounds_.height() > 0.0)) {
         return;

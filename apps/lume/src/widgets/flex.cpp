@@ -241,7 +241,7 @@ std::optional<std::string_view> Flex::id() const
     return std::string_view(*id_);
 }
 
-void Flex::sync(orvo_ui::launch::FrameContext& ctx)
+void Flex::sync(orvo_ui::widget::FrameContext& ctx)
 {
     for (const auto& child : children_) {
         child->sync(ctx);
@@ -286,7 +286,7 @@ layout::Style Flex::layout_style(const orvo_ui::theme::Theme& theme) const
 }
 
 std::expected<layout::NodeId, layout::LayoutError> Flex::build_layout(
-    layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx)
+    layout::LayoutTree& tree, orvo_ui::widget::FrameContext& ctx)
 {
     std::vector<layout::NodeId> nodes;
     nodes.reserve(children_.size());
@@ -324,7 +324,7 @@ void Flex::apply_layout(const layout::LayoutTree& tree, layout::NodeId node, dou
     }
 }
 
-void Flex::draw_children(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx, bool with_presence)
+void Flex::draw_children(orvo_ui::scene::Scene& scene, orvo_ui::widget::FrameContext& ctx, bool with_presence)
 {
     const SurfaceStyle* surface = surface_ ? &*surface_ : nullptr;
     if (hovered_ && hover_surface_) {
@@ -353,12 +353,12 @@ void Flex::draw_children(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameCon
     }
 }
 
-void Flex::draw(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
+void Flex::draw(orvo_ui::scene::Scene& scene, orvo_ui::widget::FrameContext& ctx)
 {
     draw_children(scene, ctx, false);
 }
 
-void Flex::draw_with_presence(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
+void Flex::draw_with_presence(orvo_ui::scene::Scene& scene, orvo_ui::widget::FrameContext& ctx)
 {
     if (ctx.presence.culls(bounds_)) {
         return;

@@ -84,13 +84,13 @@ public:
     std::string_view widget_name() const override { return "Flex"; }
     std::optional<std::string_view> id() const override;
 
-    void sync(orvo_ui::launch::FrameContext& ctx) override;
+    void sync(orvo_ui::widget::FrameContext& ctx) override;
     std::expected<orvo_ui::layout::NodeId, orvo_ui::layout::LayoutError> build_layout(
-        orvo_ui::layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx) override;
+        orvo_ui::layout::LayoutTree& tree, orvo_ui::widget::FrameContext& ctx) override;
     void apply_layout(
         const orvo_ui::layout::LayoutTree& tree, orvo_ui::layout::NodeId node, double x, double y) override;
-    void draw(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx) override;
-    void draw_with_presence(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx) override;
+    void draw(orvo_ui::scene::Scene& scene, orvo_ui::widget::FrameContext& ctx) override;
+    void draw_with_presence(orvo_ui::scene::Scene& scene, orvo_ui::widget::FrameContext& ctx) override;
     orvo_ui::Rect bounds() const override { return bounds_; }
 
     void handle_event(const orvo_ui::input::Event& event, orvo_ui::widget::EventContext& ctx,
@@ -126,7 +126,7 @@ private:
     Flex() = default;
 
     orvo_ui::layout::Style layout_style(const orvo_ui::theme::Theme& theme) const;
-    void draw_children(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx, bool with_presence);
+    void draw_children(orvo_ui::scene::Scene& scene, orvo_ui::widget::FrameContext& ctx, bool with_presence);
     void set_hovered(bool hovered);
 
     std::optional<SurfaceStyle> surface_;

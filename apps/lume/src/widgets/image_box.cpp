@@ -28,12 +28,12 @@ ImageBox ImageBox::with_picture(scene::Image picture) &&
 }
 
 std::expected<layout::NodeId, layout::LayoutError> ImageBox::build_layout(
-    layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx)
+    layout::LayoutTree& tree, orvo_ui::widget::FrameContext& ctx)
 {
     return orvo_ui::widget::full_width_leaf(tree, ctx, *this, height_);
 }
 
-void ImageBox::draw(scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
+void ImageBox::draw(scene::Scene& scene, orvo_ui::widget::FrameContext& ctx)
 {
     if (!(bounds_.width() > 0.0) || !(bounds_.height() > 0.0)) {
         return;

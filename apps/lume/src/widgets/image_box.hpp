@@ -22,8 +22,8 @@ public:
     std::string_view widget_name() const override { return "ImageBox"; }
 
     std::expected<orvo_ui::layout::NodeId, orvo_ui::layout::LayoutError> build_layout(
-        orvo_ui::layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx) override;
-    void draw(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx) override;
+        orvo_ui::layout::LayoutTree& tree, orvo_ui::widget::FrameContext& ctx) override;
+    void draw(orvo_ui::scene::Scene& scene, orvo_ui::widget::FrameContext& ctx) override;
 
 private:
     std::string placeholder_key_;

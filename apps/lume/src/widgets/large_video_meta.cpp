@@ -33,7 +33,7 @@ LargeVideoMeta::LargeVideoMeta(std::string title, std::string channel_line, std:
 { }
 
 std::expected<layout::NodeId, layout::LayoutError> LargeVideoMeta::build_layout(
-    layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx)
+    layout::LayoutTree& tree, orvo_ui::widget::FrameContext& ctx)
 {
     scale_ = ctx.theme.scale;
     layout::Style style;
@@ -79,7 +79,7 @@ void LargeVideoMeta::apply_layout(const layout::LayoutTree& tree, layout::NodeId
     orvo_ui::widget::move_bounds(bounds_, dirty_, orvo_ui::widget::node_rect(tree, node, x, y));
 }
 
-void LargeVideoMeta::draw(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
+void LargeVideoMeta::draw(orvo_ui::scene::Scene& scene, orvo_ui::widget::FrameContext& ctx)
 {
     if (!(bounds_.width() > 0.0) || !(bounds_.height() > 0.0)) {
         return;

@@ -19,13 +19,13 @@ public:
     std::string_view widget_name() const override { return "LargeVideoMeta"; }
 
     std::expected<orvo_ui::layout::NodeId, orvo_ui::layout::LayoutError> build_layout(
-        orvo_ui::layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx) override;
+        orvo_ui::layout::LayoutTree& tree, orvo_ui::widget::FrameContext& ctx) override;
     // Stores the line offsets it finds for draw; answers the width and the total height.
     orvo_ui::layout::Size measure(
         const orvo_ui::layout::MeasureInput& input, orvo_ui::text::TextRenderer& text) override;
     void apply_layout(
         const orvo_ui::layout::LayoutTree& tree, orvo_ui::layout::NodeId node, double x, double y) override;
-    void draw(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx) override;
+    void draw(orvo_ui::scene::Scene& scene, orvo_ui::widget::FrameContext& ctx) override;
     orvo_ui::Rect bounds() const override { return bounds_; }
 
     bool needs_redraw() const override { return dirty_; }

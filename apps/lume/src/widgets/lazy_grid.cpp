@@ -76,13 +76,13 @@ LazyGrid::LazyGrid(LazyGridRoom room, LazyGridShape shape, std::size_t count, Fl
             .with_child(Flex::row().with_width(SizeSpec::full()).with_height(SizeSpec::length(below))));
 }
 
-void LazyGrid::sync(orvo_ui::launch::FrameContext& ctx)
+void LazyGrid::sync(orvo_ui::widget::FrameContext& ctx)
 {
     child_->sync(ctx);
 }
 
 std::expected<orvo_ui::layout::NodeId, orvo_ui::layout::LayoutError> LazyGrid::build_layout(
-    orvo_ui::layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx)
+    orvo_ui::layout::LayoutTree& tree, orvo_ui::widget::FrameContext& ctx)
 {
     return child_->build_layout(tree, ctx);
 }
@@ -147,12 +147,12 @@ bool LazyGrid::covers_view(const orvo_ui::Rect& visible)
     return top && bottom;
 }
 
-void LazyGrid::draw(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
+void LazyGrid::draw(orvo_ui::scene::Scene& scene, orvo_ui::widget::FrameContext& ctx)
 {
     child_->draw(scene, ctx);
 }
 
-void LazyGrid::draw_with_presence(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
+void LazyGrid::draw_with_presence(orvo_ui::scene::Scene& scene, orvo_ui::widget::FrameContext& ctx)
 {
     if (const auto& visible = ctx.presence.visible(); visible && !covers_view(*visible)) {
         stale_ = true;

@@ -4,7 +4,7 @@
 
 namespace widgets {
 
-void PictureWidget::sync(orvo_ui::launch::FrameContext& ctx)
+void PictureWidget::sync(orvo_ui::widget::FrameContext& ctx)
 {
     (void)ctx;
     if (picture_.sync()) {
@@ -18,7 +18,7 @@ void PictureWidget::apply_layout(
     orvo_ui::widget::move_bounds(bounds_, dirty_, orvo_ui::widget::node_rect(tree, node, x, y));
 }
 
-float PictureWidget::picture_opacity(const orvo_ui::launch::FrameContext& ctx) const
+float PictureWidget::picture_opacity(const orvo_ui::widget::FrameContext& ctx) const
 {
     return ctx.still ? 1.0f : picture_.opacity(PictureSlot::Clock::now());
 }

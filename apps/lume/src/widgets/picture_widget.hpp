@@ -13,7 +13,7 @@ class PictureWidget : public orvo_ui::widget::Widget {
 public:
     bool has_picture() const { return picture_.picture().has_value(); }
 
-    void sync(orvo_ui::launch::FrameContext& ctx) override;
+    void sync(orvo_ui::widget::FrameContext& ctx) override;
     void apply_layout(
         const orvo_ui::layout::LayoutTree& tree, orvo_ui::layout::NodeId node, double x, double y) override;
     orvo_ui::Rect bounds() const override { return bounds_; }
@@ -30,7 +30,7 @@ protected:
     { }
 
     // How opaque to draw the picture this frame: a still frame (a screenshot) shows it whole.
-    float picture_opacity(const orvo_ui::launch::FrameContext& ctx) const;
+    float picture_opacity(const orvo_ui::widget::FrameContext& ctx) const;
 
     PictureSlot picture_;
     orvo_ui::Rect bounds_;

@@ -12,13 +12,13 @@ PlayerHost::PlayerHost(SharedPlayer player, float height)
     , height_(height)
 { }
 
-void PlayerHost::sync(orvo_ui::launch::FrameContext& ctx)
+void PlayerHost::sync(orvo_ui::widget::FrameContext& ctx)
 {
     player_->sync(ctx);
 }
 
 std::expected<layout::NodeId, layout::LayoutError> PlayerHost::build_layout(
-    layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx)
+    layout::LayoutTree& tree, orvo_ui::widget::FrameContext& ctx)
 {
     layout::Style style;
     style.size = {layout::Dimension::percent(1.0f), layout::Dimension::length(height_)};
@@ -40,7 +40,7 @@ void PlayerHost::apply_layout(const layout::LayoutTree& tree, layout::NodeId nod
     player_->apply_layout(tree, node, x, y);
 }
 
-void PlayerHost::draw(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
+void PlayerHost::draw(orvo_ui::scene::Scene& scene, orvo_ui::widget::FrameContext& ctx)
 {
     player_->draw(scene, ctx);
 }

@@ -29,12 +29,12 @@ public:
     const orvo_ui::widget::PlayerBridge* as_player_bridge() const override { return this; }
     orvo_ui::widget::PlayerBridge* as_player_bridge_mut() override { return this; }
 
-    void sync(orvo_ui::launch::FrameContext& ctx) override;
+    void sync(orvo_ui::widget::FrameContext& ctx) override;
     std::expected<orvo_ui::layout::NodeId, orvo_ui::layout::LayoutError> build_layout(
-        orvo_ui::layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx) override;
+        orvo_ui::layout::LayoutTree& tree, orvo_ui::widget::FrameContext& ctx) override;
     void apply_layout(
         const orvo_ui::layout::LayoutTree& tree, orvo_ui::layout::NodeId node, double x, double y) override;
-    void draw(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx) override;
+    void draw(orvo_ui::scene::Scene& scene, orvo_ui::widget::FrameContext& ctx) override;
     orvo_ui::Rect bounds() const override { return bounds_; }
 
     void handle_event(const orvo_ui::input::Event& event, orvo_ui::widget::EventContext& ctx,

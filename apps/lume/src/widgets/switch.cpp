@@ -37,7 +37,7 @@ std::optional<std::string_view> Switch::id() const
 }
 
 std::expected<layout::NodeId, layout::LayoutError> Switch::build_layout(
-    layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx)
+    layout::LayoutTree& tree, orvo_ui::widget::FrameContext& ctx)
 {
     layout::Style style;
     style.size = {layout::Dimension::length(46.0f), layout::Dimension::length(26.0f)};
@@ -57,7 +57,7 @@ void Switch::apply_layout(const layout::LayoutTree& tree, layout::NodeId node, d
     }
 }
 
-void Switch::draw(orvo_ui::scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
+void Switch::draw(orvo_ui::scene::Scene& scene, orvo_ui::widget::FrameContext& ctx)
 {
     uiw::Toggle::paint(scene, ctx.theme, bounds_, on_, hovered_, focused_, false, std::nullopt);
 }

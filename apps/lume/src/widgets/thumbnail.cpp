@@ -133,12 +133,12 @@ Thumbnail Thumbnail::with_progress(float progress) &&
 }
 
 std::expected<layout::NodeId, layout::LayoutError> Thumbnail::build_layout(
-    layout::LayoutTree& tree, orvo_ui::launch::FrameContext& ctx)
+    layout::LayoutTree& tree, orvo_ui::widget::FrameContext& ctx)
 {
     return orvo_ui::widget::full_width_leaf(tree, ctx, *this, height_);
 }
 
-void Thumbnail::draw(scene::Scene& scene, orvo_ui::launch::FrameContext& ctx)
+void Thumbnail::draw(scene::Scene& scene, orvo_ui::widget::FrameContext& ctx)
 {
     if (!(bounds_.width() > 0.0) || !(bounds_.height() > 0.0)) {
         return;

@@ -49,7 +49,7 @@ public:
     { }
     std::string_view widget_name() const override { return "Button"; }
     std::expected<layout::NodeId, layout::LayoutError> build_layout(
-        layout::LayoutTree& tree, launch::FrameContext&) override
+        layout::LayoutTree& tree, widget::FrameContext&) override
     {
         layout::Style style;
         style.size = {layout::Dimension::length(160), layout::Dimension::length(48)};
@@ -61,7 +61,7 @@ public:
         const auto l = *tree.layout(node);
         bounds_ = Rect::from_size(x + l.x, y + l.y, l.width, l.height);
     }
-    void draw(scene::Scene& scene, launch::FrameContext& ctx) override
+    void draw(scene::Scene& scene, widget::FrameContext& ctx) override
     {
         scene.fill_rounded_rect(
             bounds_, ctx.theme.control_radius, hovered_ ? ctx.theme.brand : ctx.theme.accent);
@@ -125,7 +125,7 @@ public:
     std::string_view widget_name() const override { return "Root"; }
     Children children() const override { return children_; }
 
-    void sync(launch::FrameContext& ctx) override
+    void sync(widget::FrameContext& ctx) override
     {
         for (const auto& child : children_) {
             child->sync(ctx);
@@ -137,7 +137,7 @@ public:
         viewport_ = {ctx.state.viewport_width, ctx.state.viewport_height};
     }
     std::expected<layout::NodeId, layout::LayoutError> build_layout(
-        layout::LayoutTree& tree, launch::FrameContext& ctx) override
+        layout::LayoutTree& tree, widget::FrameContext& ctx) override
     {
         std::vector<layout::NodeId> nodes;
         for (const auto& child : children_) {
@@ -183,7 +183,7 @@ public:
                 f.y0, f.x1, f.y1));
         }
     }
-    void draw(scene::Scene& scene, launch::FrameContext& ctx) override
+    void draw(scene::Scene& scene, widget::FrameContext& ctx) override
     {
         scene.fill_rounded_rect(field_rect_, ctx.theme.control_radius, ctx.theme.field);
         for (const auto& child : children_) {
@@ -234,7 +234,7 @@ public:
 
 private:
     // The frame as drawn: the scene recorded so far is the whole window.
-    void write_shot(const scene::Scene& scene, launch::FrameContext& ctx)
+    void write_shot(const scene::Scene& scene, widget::FrameContext& ctx)
     {
         const double scale = ctx.text.scale_factor();
         auto target = scene::RenderTarget::offscreen(

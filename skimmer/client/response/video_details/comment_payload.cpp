@@ -1,9 +1,9 @@
 #include "skimmer/client/response/video_details/comment_payload.hpp"
 
-#include "skimmer/client/response/keyed_enum.hpp"
-#include "skimmer/client/response/record_layout.hpp"
-#include "skimmer/client/response/value_enum.hpp"
-#include "skimmer/serializer/text/attributed_text.hpp"
+#include "skimmer/client/response/reader/keyed_enum.hpp"
+#include "skimmer/client/response/reader/record_layout.hpp"
+#include "skimmer/client/response/reader/value_enum.hpp"
+#include "skimmer/client/response/text/attributed_text.hpp"
 
 namespace skimmer::client::response {
 
@@ -20,7 +20,7 @@ std::expected<video_details::HeartState, ReadError> JsonRead<video_details::Hear
 
 namespace skimmer::client::response::video_details {
 
-using serializer::text::AttributedText;
+using client::response::text::AttributedText;
 
 std::expected<CommentProperties, ReadError> CommentProperties::deserialize(JsonValue value)
 {

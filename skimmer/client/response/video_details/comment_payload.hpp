@@ -1,10 +1,10 @@
 #pragma once
 
-#include "skimmer/client/response/json_read.hpp"
-#include "skimmer/client/response/json_value.hpp"
-#include "skimmer/client/response/read_error.hpp"
-#include "skimmer/client/response/thumbnails.hpp"
-#include "skimmer/serializer/text/text_component.hpp"
+#include "skimmer/client/response/parts/thumbnails.hpp"
+#include "skimmer/client/response/reader/json_read.hpp"
+#include "skimmer/client/response/reader/json_value.hpp"
+#include "skimmer/client/response/reader/read_error.hpp"
+#include "skimmer/client/response/text/text_component.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -19,7 +19,7 @@ namespace skimmer::client::response::video_details {
 enum class HeartState : std::uint8_t { ToolbarHeartStateUnhearted, ToolbarHeartStateHearted };
 
 struct CommentProperties {
-    serializer::text::TextComponents content;
+    client::response::text::TextComponents content;
     // As the service writes it.
     std::string published_time;
 
@@ -59,7 +59,7 @@ struct CommentEntityPayload {
 };
 
 struct VoiceReplyContainer2 {
-    serializer::text::TextComponents transcript_text;
+    client::response::text::TextComponents transcript_text;
 
     [[nodiscard]] static std::expected<VoiceReplyContainer2, ReadError> deserialize(JsonValue value);
     bool operator==(const VoiceReplyContainer2&) const = default;

@@ -1,18 +1,18 @@
 #include "skimmer/client/response/video_details/comment_sections.hpp"
 
-#include "skimmer/client/response/lenient_list.hpp"
-#include "skimmer/client/response/tagged_enum.hpp"
-#include "skimmer/serializer/text/text.hpp"
+#include "skimmer/client/response/reader/lenient_list.hpp"
+#include "skimmer/client/response/reader/tagged_enum.hpp"
+#include "skimmer/client/response/text/text.hpp"
 
 namespace skimmer::client::response::video_details {
 
 std::expected<CommentsEntryPointHeaderRenderer, ReadError> CommentsEntryPointHeaderRenderer::deserialize(
     JsonValue value)
 {
-    static constexpr auto layout
-        = record_layout<CommentsEntryPointHeaderRenderer>("CommentsEntryPointHeaderRenderer",
-            required_field<&CommentsEntryPointHeaderRenderer::comment_count, serializer::text::plain_text>(
-                "commentCount"));
+    static constexpr auto layout = record_layout<CommentsEntryPointHeaderRenderer>(
+        "CommentsEntryPointHeaderRenderer",
+        required_field<&CommentsEntryPointHeaderRenderer::comment_count, client::response::text::plain_text>(
+            "commentCount"));
     return layout.read(value);
 }
 

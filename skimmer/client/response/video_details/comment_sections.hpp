@@ -1,9 +1,9 @@
 #pragma once
 
-#include "skimmer/client/response/continuation.hpp"
-#include "skimmer/client/response/json_value.hpp"
-#include "skimmer/client/response/read_error.hpp"
-#include "skimmer/client/response/record_layout.hpp"
+#include "skimmer/client/response/parts/continuation.hpp"
+#include "skimmer/client/response/reader/json_value.hpp"
+#include "skimmer/client/response/reader/read_error.hpp"
+#include "skimmer/client/response/reader/record_layout.hpp"
 
 #include <expected>
 #include <string>

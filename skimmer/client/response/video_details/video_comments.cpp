@@ -1,12 +1,12 @@
 #include "skimmer/client/response/video_details/video_comments.hpp"
 
-#include "skimmer/client/response/keyed_enum.hpp"
-#include "skimmer/client/response/read_response.hpp"
-#include "skimmer/client/response/record_layout.hpp"
-#include "skimmer/client/response/untagged_enum.hpp"
-#include "skimmer/client/response/value_enum.hpp"
-#include "skimmer/serializer/text/rich_text.hpp"
-#include "skimmer/serializer/text/text.hpp"
+#include "skimmer/client/response/reader/keyed_enum.hpp"
+#include "skimmer/client/response/reader/read_response.hpp"
+#include "skimmer/client/response/reader/record_layout.hpp"
+#include "skimmer/client/response/reader/untagged_enum.hpp"
+#include "skimmer/client/response/reader/value_enum.hpp"
+#include "skimmer/client/response/text/rich_text.hpp"
+#include "skimmer/client/response/text/text.hpp"
 
 namespace skimmer::client::response {
 
@@ -25,7 +25,7 @@ std::expected<video_details::CommentPriority, ReadError> JsonRead<video_details:
 
 namespace skimmer::client::response::video_details {
 
-using serializer::text::plain_text;
+using client::response::text::plain_text;
 
 std::expected<CreatorHeartRenderer, ReadError> CreatorHeartRenderer::deserialize(JsonValue value)
 {
@@ -78,7 +78,7 @@ std::expected<CommentRenderer, ReadError> CommentRenderer::deserialize(JsonValue
         default_on_error_field<&C::author_text, plain_text>("authorText"),
         default_field<&C::author_thumbnail>("authorThumbnail"),
         default_on_error_field<&C::author_endpoint>("authorEndpoint"),
-        required_field<&C::content_text, serializer::text::rich_text>("contentText"),
+        required_field<&C::content_text, client::response::text::rich_text>("contentText"),
         required_field<&C::published_time_text, plain_text>("publishedTimeText"),
         required_field<&C::comment_id>("commentId"),
         required_field<&C::author_is_channel_owner>("authorIsChannelOwner"),

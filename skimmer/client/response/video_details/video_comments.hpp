@@ -1,16 +1,16 @@
 #pragma once
 
-#include "skimmer/client/response/continuation.hpp"
-#include "skimmer/client/response/framework_updates.hpp"
-#include "skimmer/client/response/icon.hpp"
-#include "skimmer/client/response/json_read.hpp"
-#include "skimmer/client/response/json_value.hpp"
-#include "skimmer/client/response/lenient_list.hpp"
-#include "skimmer/client/response/read_error.hpp"
-#include "skimmer/client/response/thumbnails.hpp"
-#include "skimmer/client/response/url_endpoint.hpp"
+#include "skimmer/client/response/parts/continuation.hpp"
+#include "skimmer/client/response/parts/framework_updates.hpp"
+#include "skimmer/client/response/parts/icon.hpp"
+#include "skimmer/client/response/parts/thumbnails.hpp"
+#include "skimmer/client/response/reader/json_read.hpp"
+#include "skimmer/client/response/reader/json_value.hpp"
+#include "skimmer/client/response/reader/lenient_list.hpp"
+#include "skimmer/client/response/reader/read_error.hpp"
+#include "skimmer/client/response/text/text_component.hpp"
+#include "skimmer/client/response/text/url_endpoint.hpp"
 #include "skimmer/client/response/video_details/comment_payload.hpp"
-#include "skimmer/serializer/text/text_component.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -75,7 +75,7 @@ struct CommentRenderer {
     std::optional<std::string> author_text;
     Thumbnails author_thumbnail;
     std::optional<url_endpoint::BrowseEndpointWrap> author_endpoint;
-    serializer::text::TextComponents content_text;
+    client::response::text::TextComponents content_text;
     // As the service writes it.
     std::string published_time_text;
     std::string comment_id;

@@ -1,9 +1,9 @@
 #include "skimmer/client/response/video_details/video_details.hpp"
 
-#include "skimmer/client/response/keyed_enum.hpp"
-#include "skimmer/client/response/read_response.hpp"
-#include "skimmer/client/response/tagged_enum.hpp"
-#include "skimmer/serializer/text/text.hpp"
+#include "skimmer/client/response/reader/keyed_enum.hpp"
+#include "skimmer/client/response/reader/read_response.hpp"
+#include "skimmer/client/response/reader/tagged_enum.hpp"
+#include "skimmer/client/response/text/text.hpp"
 
 namespace skimmer::client::response::video_details {
 
@@ -112,7 +112,7 @@ std::expected<MacroMarkersListItemRenderer, ReadError> MacroMarkersListItemRende
     static constexpr auto layout = record_layout<MacroMarkersListItemRenderer>("MacroMarkersListItemRenderer",
         required_field<&MacroMarkersListItemRenderer::on_tap>("onTap"),
         default_field<&MacroMarkersListItemRenderer::thumbnail>("thumbnail"),
-        required_field<&MacroMarkersListItemRenderer::title, serializer::text::plain_text>("title"));
+        required_field<&MacroMarkersListItemRenderer::title, client::response::text::plain_text>("title"));
     return layout.read(value);
 }
 

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "skimmer/client/response/continuation.hpp"
-#include "skimmer/client/response/json_value.hpp"
-#include "skimmer/client/response/lenient_list.hpp"
-#include "skimmer/client/response/read_error.hpp"
-#include "skimmer/client/response/record_layout.hpp"
-#include "skimmer/client/response/response_context.hpp"
-#include "skimmer/client/response/thumbnails.hpp"
+#include "skimmer/client/response/parts/continuation.hpp"
+#include "skimmer/client/response/parts/response_context.hpp"
+#include "skimmer/client/response/parts/thumbnails.hpp"
+#include "skimmer/client/response/parts/wrappers.hpp"
+#include "skimmer/client/response/reader/json_value.hpp"
+#include "skimmer/client/response/reader/lenient_list.hpp"
+#include "skimmer/client/response/reader/read_error.hpp"
+#include "skimmer/client/response/reader/record_layout.hpp"
 #include "skimmer/client/response/video_details/comment_sections.hpp"
 #include "skimmer/client/response/video_details/video_info.hpp"
 #include "skimmer/client/response/video_item/youtube_list_item.hpp"
-#include "skimmer/client/response/wrappers.hpp"
 
 #include <cstdint>
 #include <expected>

@@ -1,16 +1,16 @@
 #include "skimmer/client/response/video_details/video_info.hpp"
 
-#include "skimmer/client/response/keyed_enum.hpp"
-#include "skimmer/client/response/lenient_list.hpp"
-#include "skimmer/client/response/record_layout.hpp"
-#include "skimmer/serializer/text/accessibility_text.hpp"
-#include "skimmer/serializer/text/attributed_text.hpp"
-#include "skimmer/serializer/text/rich_text.hpp"
-#include "skimmer/serializer/text/text.hpp"
+#include "skimmer/client/response/reader/keyed_enum.hpp"
+#include "skimmer/client/response/reader/lenient_list.hpp"
+#include "skimmer/client/response/reader/record_layout.hpp"
+#include "skimmer/client/response/text/accessibility_text.hpp"
+#include "skimmer/client/response/text/attributed_text.hpp"
+#include "skimmer/client/response/text/rich_text.hpp"
+#include "skimmer/client/response/text/text.hpp"
 
 namespace skimmer::client::response::video_details {
 
-namespace text = serializer::text;
+namespace text = client::response::text;
 
 std::expected<ToggleButton, ReadError> ToggleButton::deserialize(JsonValue value)
 {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "skimmer/client/response/channel_badge.hpp"
-#include "skimmer/client/response/icon.hpp"
-#include "skimmer/client/response/json_value.hpp"
-#include "skimmer/client/response/read_error.hpp"
-#include "skimmer/client/response/thumbnails.hpp"
-#include "skimmer/serializer/text/text_component.hpp"
+#include "skimmer/client/response/parts/channel_badge.hpp"
+#include "skimmer/client/response/parts/icon.hpp"
+#include "skimmer/client/response/parts/thumbnails.hpp"
+#include "skimmer/client/response/reader/json_value.hpp"
+#include "skimmer/client/response/reader/read_error.hpp"
+#include "skimmer/client/response/text/text_component.hpp"
 
 #include <expected>
 #include <optional>
@@ -145,7 +145,7 @@ struct VideoPrimaryInfoRenderer {
 // The channel of the video.
 struct VideoOwnerRenderer {
     // The channel name with its link: the first run of the title.
-    serializer::text::TextComponent title;
+    client::response::text::TextComponent title;
     Thumbnails thumbnail;
     std::optional<std::string> subscriber_count_text;
     std::vector<ChannelBadge> badges;
@@ -163,7 +163,7 @@ struct VideoOwner {
 
 // One metadata row: its values in document order, each a rich text.
 struct MetadataRowRenderer {
-    std::vector<serializer::text::TextComponents> contents;
+    std::vector<client::response::text::TextComponents> contents;
 
     [[nodiscard]] static std::expected<MetadataRowRenderer, ReadError> deserialize(JsonValue value);
     bool operator==(const MetadataRowRenderer&) const = default;
@@ -194,8 +194,8 @@ struct MetadataRowContainer {
 // Both description forms are kept when both are sent.
 struct VideoSecondaryInfoRenderer {
     VideoOwner owner;
-    std::optional<serializer::text::TextComponents> description;
-    std::optional<serializer::text::TextComponents> attributed_description;
+    std::optional<client::response::text::TextComponents> description;
+    std::optional<client::response::text::TextComponents> attributed_description;
     // Absent when it does not read.
     std::optional<MetadataRowContainer> metadata_row_container;
 

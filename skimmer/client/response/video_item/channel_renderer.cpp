@@ -1,14 +1,14 @@
 #include "skimmer/client/response/video_item/channel_renderer.hpp"
 
-#include "skimmer/client/response/lenient_list.hpp"
-#include "skimmer/client/response/record_layout.hpp"
-#include "skimmer/serializer/text/text.hpp"
+#include "skimmer/client/response/reader/lenient_list.hpp"
+#include "skimmer/client/response/reader/record_layout.hpp"
+#include "skimmer/client/response/text/text.hpp"
 
 namespace skimmer::client::response::video_item {
 
 std::expected<ChannelRenderer, ReadError> ChannelRenderer::deserialize(JsonValue value)
 {
-    using serializer::text::plain_text;
+    using client::response::text::plain_text;
     using C = ChannelRenderer;
     static constexpr auto layout
         = record_layout<C>("ChannelRenderer", required_field<&C::channel_id>("channelId"),

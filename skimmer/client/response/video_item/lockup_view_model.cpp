@@ -1,8 +1,8 @@
 #include "skimmer/client/response/video_item/lockup_view_model.hpp"
 
-#include "skimmer/client/response/record_layout.hpp"
-#include "skimmer/client/response/value_enum.hpp"
-#include "skimmer/serializer/text/attributed_text.hpp"
+#include "skimmer/client/response/reader/record_layout.hpp"
+#include "skimmer/client/response/reader/value_enum.hpp"
+#include "skimmer/client/response/text/attributed_text.hpp"
 
 namespace skimmer::client::response {
 
@@ -24,7 +24,7 @@ namespace skimmer::client::response::video_item {
 std::expected<LockupViewModelMetadataInner, ReadError> LockupViewModelMetadataInner::deserialize(
     JsonValue value)
 {
-    using serializer::text::AttributedText;
+    using client::response::text::AttributedText;
     static constexpr auto layout = record_layout<LockupViewModelMetadataInner>("LockupViewModelMetadataInner",
         required_field<&LockupViewModelMetadataInner::title, &AttributedText::deserialize_as_plain>("title"),
         required_field<&LockupViewModelMetadataInner::metadata>("metadata"));

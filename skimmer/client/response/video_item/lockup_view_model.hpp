@@ -1,10 +1,10 @@
 #pragma once
 
-#include "skimmer/client/response/content_image.hpp"
-#include "skimmer/client/response/json_read.hpp"
-#include "skimmer/client/response/json_value.hpp"
-#include "skimmer/client/response/page_header_metadata.hpp"
-#include "skimmer/client/response/read_error.hpp"
+#include "skimmer/client/response/parts/content_image.hpp"
+#include "skimmer/client/response/parts/page_header_metadata.hpp"
+#include "skimmer/client/response/reader/json_read.hpp"
+#include "skimmer/client/response/reader/json_value.hpp"
+#include "skimmer/client/response/reader/read_error.hpp"
 
 #include <cstdint>
 #include <expected>

@@ -1,16 +1,16 @@
 #include "skimmer/client/response/video_item/playlist_renderer.hpp"
 
-#include "skimmer/client/response/lenient_list.hpp"
-#include "skimmer/client/response/record_layout.hpp"
-#include "skimmer/serializer/text/rich_text.hpp"
-#include "skimmer/serializer/text/text.hpp"
+#include "skimmer/client/response/reader/lenient_list.hpp"
+#include "skimmer/client/response/reader/record_layout.hpp"
+#include "skimmer/client/response/text/rich_text.hpp"
+#include "skimmer/client/response/text/text.hpp"
 
 namespace skimmer::client::response::video_item {
 
 std::expected<PlaylistRenderer, ReadError> PlaylistRenderer::deserialize(JsonValue value)
 {
-    using serializer::text::first_run_text_component;
-    using serializer::text::plain_text;
+    using client::response::text::first_run_text_component;
+    using client::response::text::plain_text;
     using P = PlaylistRenderer;
     static constexpr auto layout = record_layout<P>("PlaylistRenderer",
         required_field<&P::playlist_id>("playlistId"), required_field<&P::title, plain_text>("title"),

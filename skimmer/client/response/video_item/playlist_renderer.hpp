@@ -1,10 +1,10 @@
 #pragma once
 
-#include "skimmer/client/response/channel_badge.hpp"
-#include "skimmer/client/response/json_value.hpp"
-#include "skimmer/client/response/read_error.hpp"
-#include "skimmer/client/response/thumbnails.hpp"
-#include "skimmer/serializer/text/text_component.hpp"
+#include "skimmer/client/response/parts/channel_badge.hpp"
+#include "skimmer/client/response/parts/thumbnails.hpp"
+#include "skimmer/client/response/reader/json_value.hpp"
+#include "skimmer/client/response/reader/read_error.hpp"
+#include "skimmer/client/response/text/text_component.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -24,7 +24,7 @@ struct PlaylistRenderer {
     // Sent as a decimal text.
     std::optional<std::uint64_t> video_count;
     std::optional<std::string> video_count_short_text;
-    std::optional<serializer::text::TextComponent> short_byline_text;
+    std::optional<client::response::text::TextComponent> short_byline_text;
     std::vector<ChannelBadge> owner_badges;
 
     [[nodiscard]] static std::expected<PlaylistRenderer, ReadError> deserialize(JsonValue value);

@@ -1,17 +1,17 @@
 #include "skimmer/client/response/video_item/playlist_video_renderer.hpp"
 
-#include "skimmer/client/response/lenient_list.hpp"
-#include "skimmer/client/response/record_layout.hpp"
-#include "skimmer/serializer/text/rich_text.hpp"
-#include "skimmer/serializer/text/text.hpp"
+#include "skimmer/client/response/reader/lenient_list.hpp"
+#include "skimmer/client/response/reader/record_layout.hpp"
+#include "skimmer/client/response/text/rich_text.hpp"
+#include "skimmer/client/response/text/text.hpp"
 
 namespace skimmer::client::response::video_item {
 
 std::expected<PlaylistVideoRenderer, ReadError> PlaylistVideoRenderer::deserialize(JsonValue value)
 {
-    using serializer::text::first_run_text_component;
-    using serializer::text::plain_text;
-    using serializer::text::text_list;
+    using client::response::text::first_run_text_component;
+    using client::response::text::plain_text;
+    using client::response::text::text_list;
     using V = PlaylistVideoRenderer;
     static constexpr auto layout
         = record_layout<V>("PlaylistVideoRenderer", required_field<&V::video_id>("videoId"),

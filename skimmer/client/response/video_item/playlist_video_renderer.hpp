@@ -1,10 +1,10 @@
 #pragma once
 
-#include "skimmer/client/response/json_value.hpp"
-#include "skimmer/client/response/read_error.hpp"
-#include "skimmer/client/response/thumbnails.hpp"
+#include "skimmer/client/response/parts/thumbnails.hpp"
+#include "skimmer/client/response/reader/json_value.hpp"
+#include "skimmer/client/response/reader/read_error.hpp"
+#include "skimmer/client/response/text/text_component.hpp"
 #include "skimmer/client/response/video_item/video_parts.hpp"
-#include "skimmer/serializer/text/text_component.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -20,7 +20,7 @@ struct PlaylistVideoRenderer {
     Thumbnails thumbnail;
     std::string title;
     // The first run of the byline; a byline without runs fails the entry.
-    serializer::text::TextComponent short_byline_text;
+    client::response::text::TextComponent short_byline_text;
     // The video's length in seconds, sent as a decimal text.
     std::optional<std::uint32_t> length_seconds;
     // The runs of the video info text; a value that does not read gives an empty list.

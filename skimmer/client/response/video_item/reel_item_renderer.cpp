@@ -1,11 +1,11 @@
 #include "skimmer/client/response/video_item/reel_item_renderer.hpp"
 
-#include "skimmer/client/response/record_layout.hpp"
-#include "skimmer/serializer/text/text.hpp"
+#include "skimmer/client/response/reader/record_layout.hpp"
+#include "skimmer/client/response/text/text.hpp"
 
 namespace skimmer::client::response::video_item {
 
-using serializer::text::plain_text;
+using client::response::text::plain_text;
 
 std::expected<ReelPlayerHeaderRenderer, ReadError> ReelPlayerHeaderRenderer::deserialize(JsonValue value)
 {

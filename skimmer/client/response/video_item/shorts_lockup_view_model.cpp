@@ -1,11 +1,11 @@
 #include "skimmer/client/response/video_item/shorts_lockup_view_model.hpp"
 
-#include "skimmer/client/response/record_layout.hpp"
-#include "skimmer/serializer/text/attributed_text.hpp"
+#include "skimmer/client/response/reader/record_layout.hpp"
+#include "skimmer/client/response/text/attributed_text.hpp"
 
 namespace skimmer::client::response::video_item {
 
-using serializer::text::AttributedText;
+using client::response::text::AttributedText;
 
 std::expected<ShortsOverlayMetadata, ReadError> ShortsOverlayMetadata::deserialize(JsonValue value)
 {

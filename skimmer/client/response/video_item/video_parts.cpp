@@ -1,8 +1,8 @@
 #include "skimmer/client/response/video_item/video_parts.hpp"
 
-#include "skimmer/client/response/record_layout.hpp"
-#include "skimmer/client/response/value_enum.hpp"
-#include "skimmer/serializer/text/text.hpp"
+#include "skimmer/client/response/reader/record_layout.hpp"
+#include "skimmer/client/response/reader/value_enum.hpp"
+#include "skimmer/client/response/text/text.hpp"
 
 namespace skimmer::client::response {
 
@@ -30,7 +30,7 @@ std::expected<video_item::VideoBadgeStyle, ReadError> JsonRead<video_item::Video
 
 namespace skimmer::client::response::video_item {
 
-using serializer::text::plain_text;
+using client::response::text::plain_text;
 
 std::expected<TimeOverlayRenderer, ReadError> TimeOverlayRenderer::deserialize(JsonValue value)
 {

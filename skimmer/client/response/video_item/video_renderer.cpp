@@ -1,16 +1,16 @@
 #include "skimmer/client/response/video_item/video_renderer.hpp"
 
-#include "skimmer/client/response/lenient_list.hpp"
-#include "skimmer/client/response/record_layout.hpp"
-#include "skimmer/serializer/text/rich_text.hpp"
-#include "skimmer/serializer/text/text.hpp"
+#include "skimmer/client/response/reader/lenient_list.hpp"
+#include "skimmer/client/response/reader/record_layout.hpp"
+#include "skimmer/client/response/text/rich_text.hpp"
+#include "skimmer/client/response/text/text.hpp"
 
 namespace skimmer::client::response::video_item {
 
 std::expected<VideoRenderer, ReadError> VideoRenderer::deserialize(JsonValue value)
 {
-    using serializer::text::first_run_text_component;
-    using serializer::text::plain_text;
+    using client::response::text::first_run_text_component;
+    using client::response::text::plain_text;
     using V = VideoRenderer;
     static constexpr auto layout = record_layout<V>("VideoRenderer", required_field<&V::video_id>("videoId"),
         required_field<&V::thumbnail>("thumbnail"), required_field<&V::title, plain_text>("title"),

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "skimmer/client/response/channel_badge.hpp"
-#include "skimmer/client/response/json_value.hpp"
-#include "skimmer/client/response/read_error.hpp"
-#include "skimmer/client/response/thumbnails.hpp"
+#include "skimmer/client/response/parts/channel_badge.hpp"
+#include "skimmer/client/response/parts/thumbnails.hpp"
+#include "skimmer/client/response/reader/json_value.hpp"
+#include "skimmer/client/response/reader/read_error.hpp"
+#include "skimmer/client/response/text/text_component.hpp"
 #include "skimmer/client/response/video_item/video_parts.hpp"
-#include "skimmer/serializer/text/text_component.hpp"
 
 #include <expected>
 #include <optional>
@@ -20,7 +20,7 @@ struct VideoRenderer {
     std::string video_id;
     Thumbnails thumbnail;
     std::string title;
-    std::optional<serializer::text::TextComponent> short_byline_text;
+    std::optional<client::response::text::TextComponent> short_byline_text;
     std::optional<Thumbnails> channel_thumbnail;
     std::optional<ChannelThumbnailSupportedRenderers> channel_thumbnail_supported_renderers;
     std::optional<std::string> published_time_text;

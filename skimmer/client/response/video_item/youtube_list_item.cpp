@@ -1,12 +1,12 @@
 #include "skimmer/client/response/video_item/youtube_list_item.hpp"
 
-#include "skimmer/client/response/keyed_enum.hpp"
-#include "skimmer/client/response/record_layout.hpp"
-#include "skimmer/serializer/text/text.hpp"
+#include "skimmer/client/response/reader/keyed_enum.hpp"
+#include "skimmer/client/response/reader/record_layout.hpp"
+#include "skimmer/client/response/text/text.hpp"
 
 namespace skimmer::client::response::video_item {
 
-using serializer::text::plain_text;
+using client::response::text::plain_text;
 
 std::expected<ShowingResultsForRenderer, ReadError> ShowingResultsForRenderer::deserialize(JsonValue value)
 {

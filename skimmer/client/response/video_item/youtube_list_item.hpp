@@ -1,10 +1,10 @@
 #pragma once
 
-#include "skimmer/client/response/continuation.hpp"
-#include "skimmer/client/response/indirect.hpp"
-#include "skimmer/client/response/json_value.hpp"
-#include "skimmer/client/response/lenient_list.hpp"
-#include "skimmer/client/response/read_error.hpp"
+#include "skimmer/client/response/parts/continuation.hpp"
+#include "skimmer/client/response/reader/indirect.hpp"
+#include "skimmer/client/response/reader/json_value.hpp"
+#include "skimmer/client/response/reader/lenient_list.hpp"
+#include "skimmer/client/response/reader/read_error.hpp"
 #include "skimmer/client/response/video_item/channel_renderer.hpp"
 #include "skimmer/client/response/video_item/lockup_view_model.hpp"
 #include "skimmer/client/response/video_item/playlist_renderer.hpp"
