@@ -9,7 +9,7 @@
 #include "screens/settings.hpp"
 #include "screens/watch.hpp"
 #include "screens_test_support.hpp"
-#include "sync/handle/device_sync_handle.hpp"
+#include "sync_handle/device_sync_handle.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the handles without a worker, queuing commands, draining events and the invite buffer.
 
 #include "orvo/runtime/channel/channel.hpp"
-#include "sync/handle/device_sync_handle.hpp"
+#include "sync_handle/device_sync_handle.hpp"
 #include "sync/peer_store.hpp"
 
 #include <fmt/format.h>

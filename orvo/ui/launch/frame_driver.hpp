@@ -108,7 +108,7 @@ public:
 private:
     FrameDriver(theme::Theme theme, double scale);
 
-    FrameContext context();
+    widget::FrameContext context();
     [[nodiscard]] std::expected<void, layout::LayoutError> rebuild();
     void restore_focus();
     void draw_focus_ring(scene::Scene& scene) const;

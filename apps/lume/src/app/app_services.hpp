@@ -4,7 +4,7 @@
 #include "fetch/fetch_reply.hpp"
 #include "fetch/fetch_request.hpp"
 #include "orvo/media/image_store.hpp"
-#include "sync/handle/device_sync_handle.hpp"
+#include "sync_handle/device_sync_handle.hpp"
 
 #include <expected>
 #include <functional>

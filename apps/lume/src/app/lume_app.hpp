@@ -24,7 +24,7 @@
 #include "orvo/ui/widget/scrollable.hpp"
 #include "orvo/ui/widget/widget.hpp"
 #include "screens/palette_index.hpp"
-#include "sync/handle/device_sync_handle.hpp"
+#include "sync_handle/device_sync_handle.hpp"
 #include "widgets/intent_queue.hpp"
 #include "widgets/lazy_grid.hpp"
 #include "widgets/player_host.hpp"

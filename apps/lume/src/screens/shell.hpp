@@ -7,7 +7,7 @@
 #include "orvo/ui/local_state/text_state.hpp"
 #include "orvo/ui/theme/theme.hpp"
 #include "orvo/ui/widget/scrollable.hpp"
-#include "sync/handle/device_sync_handle.hpp"
+#include "sync_handle/device_sync_handle.hpp"
 #include "widgets/flex.hpp"
 #include "widgets/intent_queue.hpp"
 #include "widgets/lazy_grid.hpp"

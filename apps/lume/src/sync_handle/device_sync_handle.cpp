@@ -1,4 +1,4 @@
-#include "sync/handle/device_sync_handle.hpp"
+#include "sync_handle/device_sync_handle.hpp"
 
 #include "orvo/base/text.hpp"
 #include "orvo/crypto/sha256.hpp"
