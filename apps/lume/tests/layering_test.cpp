@@ -266,7 +266,7 @@ TEST(Layering, SourceTree_FollowsTheTableInArchitectureDoc)
     auto const layers = parse_layers(doc);
     ASSERT_GE(layers.size(), 5u) << "no layering table under \"## Application layers\"";
     for (auto const place : {"model/", "screens/", "widgets/", "app/", "backend/live/", "sync/", "main.cpp",
-             "fetch/", "community/", "action_tree/"})
+             "fetch/", "community/", "action_tree/", "sync_handle/"})
         EXPECT_NE(include_scan::owner(layers, place), nullptr)
             << place << " is not placed in the layering table";
     auto const modules = include_scan::module_rows(doc);
@@ -592,8 +592,8 @@ TEST(IncludeGraph, Checker_ReportsEachLoopWithItsPath)
         {"apps/lume/src/sync/a.hpp", {"model/video.hpp", "transport/b.hpp"}},
         {"apps/lume/src/sync/transport/b.hpp", {"sync/c.hpp"}},
         {"apps/lume/src/sync/c.hpp", {}},
-        {"orvo/ui/widget/widget.hpp", {"orvo/ui/widget/frame_context.hpp"}},
-        {"orvo/ui/widget/frame_context.hpp", {"orvo/ui/scene/scene.hpp"}},
+        {"orvo/ui/widget/widget.hpp", {"orvo/ui/launch/frame_context.hpp"}},
+        {"orvo/ui/launch/frame_context.hpp", {"orvo/ui/scene/scene.hpp"}},
         {"orvo/ui/launch/run.cpp", {"orvo/ui/widget/widget.hpp", "orvo/ui/scene/scene.hpp"}},
         {"orvo/ui/scene/scene.hpp", {}},
     };
@@ -607,7 +607,7 @@ TEST(IncludeGraph, Checker_ReportsEachLoopWithItsPath)
             "apps/lume/src/sync/transport/b.hpp includes \"sync/c.hpp\")",
             "orvo/ui/launch -> orvo/ui/widget -> orvo/ui/launch "
             "(orvo/ui/launch/run.cpp includes \"orvo/ui/widget/widget.hpp\"; "
-            "orvo/ui/widget/widget.hpp includes \"orvo/ui/widget/frame_context.hpp\")",
+            "orvo/ui/widget/widget.hpp includes \"orvo/ui/launch/frame_context.hpp\")",
         }));
 
     // A loop of three, and a file pair whose source, not its header, closes the loop.

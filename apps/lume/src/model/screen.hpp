@@ -55,6 +55,7 @@ struct Screen {
     friend bool operator==(const Screen&, const Screen&) = default;
 };
 
+// These read the table of screens and are defined beside it (screen_info.cpp).
 [[nodiscard]] std::string_view variant_name(Screen::Kind kind);
 [[nodiscard]] std::optional<Screen::Kind> screen_kind_from_name(std::string_view name);
 

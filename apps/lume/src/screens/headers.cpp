@@ -3,7 +3,6 @@
 #include "orvo/ui/widget/icon_widget.hpp"
 #include "screens/blocks.hpp"
 #include "screens/buttons.hpp"
-#include "screens/screen_views.hpp"
 #include "widgets/switch.hpp"
 #include "widgets/text.hpp"
 
@@ -15,8 +14,6 @@ using widgets::CrossAlign;
 using widgets::Flex;
 using widgets::MainAlign;
 using widgets::SizeSpec;
-
-Icon screen_icon(model::Screen::Kind kind) { return screen_view(kind).icon; }
 
 Flex page_header(
     const orvo_ui::theme::Theme& theme, Icon icon, std::string_view title, std::string_view subtitle)

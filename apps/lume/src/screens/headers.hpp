@@ -14,7 +14,8 @@
 // Page headers, empty states and the settings section frame.
 namespace screens {
 
-// The icon of a screen: the icon of its rail entry for the six screens that have one.
+// The icon of a screen: the icon of its rail entry for the six screens that have one
+// (its column of the screen views table, screen_views.cpp).
 [[nodiscard]] orvo_ui::icon::Icon screen_icon(model::Screen::Kind kind);
 
 // A full-width row of the screen's icon (22, brand colour) and the title (21); below the

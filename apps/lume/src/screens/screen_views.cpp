@@ -4,11 +4,11 @@
 #include "orvo/runtime/wall_clock.hpp"
 #include "screens/browse.hpp"
 #include "screens/channel.hpp"
+#include "screens/headers.hpp"
 #include "screens/history.hpp"
 #include "screens/queue.hpp"
 #include "screens/search.hpp"
 #include "screens/settings.hpp"
-#include "screens/shell.hpp"
 #include "screens/watch.hpp"
 
 #include <array>
@@ -66,5 +66,7 @@ static_assert(views_in_order(std::make_index_sequence<screen_views.size()>()),
 } // namespace
 
 const ScreenView& screen_view(model::Screen::Kind kind) { return screen_views[static_cast<std::size_t>(kind)]; }
+
+orvo_ui::icon::Icon screen_icon(model::Screen::Kind kind) { return screen_view(kind).icon; }
 
 } // namespace screens

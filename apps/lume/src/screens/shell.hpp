@@ -2,6 +2,7 @@
 
 #include "model/library.hpp"
 #include "model/screen.hpp"
+#include "screens/screen_views.hpp"
 #include "orvo/media/image_store.hpp"
 #include "orvo/ui/icon/icon.hpp"
 #include "orvo/ui/local_state/text_state.hpp"
@@ -19,22 +20,6 @@
 // The frame every screen sits in: the navigation rail, the top bar, and the choice of the
 // page for the current screen.
 namespace screens {
-
-// What a page is built from; borrowed for the length of one build.
-struct PageRequest {
-    const model::Library& library;
-    const orvo_ui::theme::Theme& theme;
-    const widgets::IntentQueue& intents;
-    const std::shared_ptr<orvo::media::ImageStore>& images; // may be null
-    const widgets::SharedPlayer& player;
-    const device_sync::DeviceSyncHandle& device_sync;
-    double content_width = 0.0;
-    double viewport_height = 1.0;
-    // Where a long grid of the page stands between builds; none builds every grid whole.
-    widgets::LazyGridCell grid_window = nullptr;
-    // Whether the Watch page's video can play (see `WatchRequest::playable`).
-    bool playable = true;
-};
 
 // The page of the library's current screen, in its scroller.
 [[nodiscard]] orvo_ui::widget::Scrollable page_for(const PageRequest& request);
