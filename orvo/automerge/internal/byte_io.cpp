@@ -2,6 +2,8 @@
 
 #include "orvo/base/try.hpp"
 
+#include <cstring>
+
 namespace orvo::automerge::internal {
 
 Error format_error(std::string message)
@@ -165,6 +167,18 @@ bool valid_utf8(std::span<const uint8_t> s)
 {
     size_t i = 0;
     while (i < s.size()) {
+        // Most text is ASCII: pass it eight bytes at a time.
+        while (i + 8 <= s.size()) {
+            uint64_t word = 0;
+            std::memcpy(&word, s.data() + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) != 0) {
+                break;
+            }
+            i += 8;
+        }
+        if (i >= s.size()) {
+            break;
+        }
         uint8_t c = s[i];
         if (c < 0x80) {
             ++i;

@@ -30,7 +30,7 @@ bool checksum_matches(const std::array<uint8_t, 4>& checksum, const ChangeHash& 
 
 bool DocState::record(Change change)
 {
-    if (!change_index.try_emplace(change.hash, changes.size()).second) {
+    if (!change_index.insert(change.hash, changes.size())) {
         return false;
     }
     for (const auto& dep : change.deps) {

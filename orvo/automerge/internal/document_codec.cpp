@@ -494,21 +494,25 @@ std::expected<DocState, Error> load_document_chunk(std::span<const uint8_t> cont
         }
     }
 
-    state.changes.reserve(changes.size());
+    // Encode every change in place, in order, so that its dependencies' hashes are known;
+    // then index them all. The heads are the changes no other change depends on.
     state.change_index.reserve(changes.size());
+    state.last_seq.assign(state.ops.actors.size(), 0);
+    std::vector<bool> depended_on(changes.size(), false);
     std::vector<ChangeOpRef> refs;
     for (size_t i = 0; i < changes.size(); ++i) {
         Change& change = changes[i];
         auto deps = metas->deps_of(meta_list[i]);
         change.deps.reserve(deps.size());
         for (uint64_t d : deps) {
-            change.deps.push_back(state.changes[d].hash);
+            change.deps.push_back(changes[d].hash);
+            depended_on[d] = true;
         }
         std::sort(change.deps.begin(), change.deps.end());
-        uint64_t expected_seq = change.actor < state.last_seq.size() ? state.last_seq[change.actor] + 1 : 1;
-        if (change.seq != expected_seq) {
+        if (change.seq != state.last_seq[change.actor] + 1) {
             return std::unexpected(format_error("change sequence numbers of an actor are not consecutive"));
         }
+        state.last_seq[change.actor] = change.seq;
         refs.clear();
         for (size_t slot = slot_start[i]; slot < slot_start[i + 1]; ++slot) {
             const ChangeOp* op = slots[slot].stored != none ? &state.ops.at(slots[slot].stored).op
@@ -516,10 +520,25 @@ std::expected<DocState, Error> load_document_chunk(std::span<const uint8_t> cont
             refs.push_back({op, std::span(preds).subspan(pred_start[slot], pred_start[slot + 1] - pred_start[slot])});
         }
         encode_change(change, state.ops.actors, refs);
-        if (!state.record(std::move(change))) {
+        if (change.op_count != 0) {
+            state.max_op = std::max(state.max_op, change.max_op());
+        }
+    }
+    for (size_t i = 0; i < changes.size(); ++i) {
+        if (constexpr size_t ahead = 8; i + ahead < changes.size()) {
+            state.change_index.prefetch(changes[i + ahead].hash);
+        }
+        if (!state.change_index.insert(changes[i].hash, i)) {
             return std::unexpected(format_error("document holds the same change twice"));
         }
     }
+    for (size_t i = 0; i < changes.size(); ++i) {
+        if (!depended_on[i]) {
+            state.heads.push_back(changes[i].hash);
+        }
+    }
+    std::sort(state.heads.begin(), state.heads.end());
+    state.changes = std::move(changes);
     std::sort(stored_heads.begin(), stored_heads.end());
     if (stored_heads != state.heads) {
         return std::unexpected(format_error("document heads do not match its changes"));

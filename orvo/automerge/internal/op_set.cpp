@@ -284,6 +284,11 @@ std::expected<void, Error> OpSet::load_op(const OpId& id, ChangeOp op, std::vect
                 : obj.props.emplace_hint(obj.props.end(), op.key.prop, std::vector<uint32_t> {});
             hint.prop = &it->first;
             hint.group = &it->second;
+            // The smallest block the allocator hands out holds six indices anyway; taking
+            // them at once spares the regrowth of keys that were set a few times.
+            if (hint.group->capacity() == 0) {
+                hint.group->reserve(6);
+            }
         }
         hint.group->push_back(index);
     }
