@@ -513,6 +513,25 @@ std::expected<DocState, Error> load_document_chunk(std::span<const uint8_t> cont
             return std::unexpected(format_error("change sequence numbers of an actor are not consecutive"));
         }
         state.last_seq[change.actor] = change.seq;
+        // The ops lie in document order, not in change order: ask for those of later changes
+        // ahead, first the ops, then the text their values hold.
+        if (constexpr size_t ahead = 8; i + ahead < changes.size()) {
+            for (size_t slot = slot_start[i + ahead]; slot < slot_start[i + ahead + 1]; ++slot) {
+                if (slots[slot].stored != none) {
+                    __builtin_prefetch(&state.ops.at(slots[slot].stored).op.value);
+                }
+            }
+        }
+        if (constexpr size_t ahead = 4; i + ahead < changes.size()) {
+            for (size_t slot = slot_start[i + ahead]; slot < slot_start[i + ahead + 1]; ++slot) {
+                if (slots[slot].stored == none) {
+                    continue;
+                }
+                if (const auto* text = std::get_if<std::string>(&state.ops.at(slots[slot].stored).op.value)) {
+                    __builtin_prefetch(text->data());
+                }
+            }
+        }
         refs.clear();
         for (size_t slot = slot_start[i]; slot < slot_start[i + 1]; ++slot) {
             const ChangeOp* op = slots[slot].stored != none ? &state.ops.at(slots[slot].stored).op
@@ -525,7 +544,7 @@ std::expected<DocState, Error> load_document_chunk(std::span<const uint8_t> cont
         }
     }
     for (size_t i = 0; i < changes.size(); ++i) {
-        if (constexpr size_t ahead = 8; i + ahead < changes.size()) {
+        if (constexpr size_t ahead = 32; i + ahead < changes.size()) {
             state.change_index.prefetch(changes[i + ahead].hash);
         }
         if (!state.change_index.insert(changes[i].hash, i)) {

@@ -295,7 +295,7 @@ std::expected<void, Error> OpSet::load_op(const OpId& id, ChangeOp op, std::vect
     if (is_make(op.action)) {
         objects_.emplace(id, ObjectState {type_for(op.action), {}, {}});
     }
-    ops_.push_back(StoredOp {id, std::move(op), std::move(succ), 0, 0});
+    ops_.emplace_back(id, std::move(op), std::move(succ), 0, 0);
     return {};
 }
 
