@@ -93,13 +93,23 @@ std::vector<uint8_t> deflate_raw(std::span<const uint8_t> data)
     if (compressor == nullptr) {
         throw std::bad_alloc();
     }
-    std::vector<uint8_t> out(libdeflate_deflate_compress_bound(compressor.get(), data.size()));
-    size_t written = libdeflate_deflate_compress(compressor.get(), data.data(), data.size(), out.data(), out.size());
+    // Compress into a buffer kept from earlier calls (so that it is not cleared every time),
+    // then copy out what was written.
+    constexpr size_t kept_limit = size_t {4} << 20;
+    thread_local std::vector<uint8_t> buffer;
+    size_t bound = libdeflate_deflate_compress_bound(compressor.get(), data.size());
+    if (buffer.size() < bound) {
+        buffer.resize(bound);
+    }
+    size_t written = libdeflate_deflate_compress(compressor.get(), data.data(), data.size(), buffer.data(), bound);
     // The bound always suffices; an empty result would only mean it did not.
     if (written == 0 && !data.empty()) {
         throw std::length_error("deflate output exceeds its bound");
     }
-    out.resize(written);
+    std::vector<uint8_t> out(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(written));
+    if (buffer.size() > kept_limit) {
+        std::vector<uint8_t>().swap(buffer);
+    }
     return out;
 }
 

@@ -85,13 +85,12 @@ std::expected<T, Error> required(std::expected<std::optional<T>, Error> v, const
 std::vector<uint8_t> save_document(const DocState& state)
 {
     const ActorTable& actors = state.ops.actors;
-    // Only actors that authored changes are written; they are sorted by their bytes.
+    // Only actors that authored changes are written (those with a last sequence number);
+    // they are sorted by their bytes.
     std::vector<uint32_t> used;
-    std::vector<bool> seen(actors.size(), false);
-    for (const auto& change : state.changes) {
-        if (!seen[change.actor]) {
-            seen[change.actor] = true;
-            used.push_back(change.actor);
+    for (size_t a = 0; a < state.last_seq.size(); ++a) {
+        if (state.last_seq[a] != 0) {
+            used.push_back(static_cast<uint32_t>(a));
         }
     }
     std::sort(used.begin(), used.end(), [&](uint32_t a, uint32_t b) { return actors[a] < actors[b]; });
