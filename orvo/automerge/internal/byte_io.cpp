@@ -2,6 +2,8 @@
 
 #include "orvo/base/try.hpp"
 
+#include <cstring>
+
 namespace orvo::automerge::internal {
 
 Error format_error(std::string message)
@@ -9,20 +11,25 @@ Error format_error(std::string message)
     return Error {ErrorKind::InvalidFormat, std::move(message)};
 }
 
-void write_uleb(std::vector<uint8_t>& out, uint64_t value)
+void write_uleb_long(std::vector<uint8_t>& out, uint64_t value)
 {
+    uint8_t bytes[10];
+    size_t n = 0;
     do {
         uint8_t byte = value & 0x7f;
         value >>= 7;
         if (value != 0) {
             byte |= 0x80;
         }
-        out.push_back(byte);
+        bytes[n++] = byte;
     } while (value != 0);
+    out.insert(out.end(), bytes, bytes + n);
 }
 
-void write_sleb(std::vector<uint8_t>& out, int64_t value)
+void write_sleb_long(std::vector<uint8_t>& out, int64_t value)
 {
+    uint8_t bytes[10];
+    size_t n = 0;
     bool more = true;
     while (more) {
         uint8_t byte = value & 0x7f;
@@ -32,8 +39,9 @@ void write_sleb(std::vector<uint8_t>& out, int64_t value)
         } else {
             byte |= 0x80;
         }
-        out.push_back(byte);
+        bytes[n++] = byte;
     }
+    out.insert(out.end(), bytes, bytes + n);
 }
 
 size_t uleb_size(uint64_t value)
@@ -165,6 +173,18 @@ bool valid_utf8(std::span<const uint8_t> s)
 {
     size_t i = 0;
     while (i < s.size()) {
+        // Most text is ASCII: pass it eight bytes at a time.
+        while (i + 8 <= s.size()) {
+            uint64_t word = 0;
+            std::memcpy(&word, s.data() + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) != 0) {
+                break;
+            }
+            i += 8;
+        }
+        if (i >= s.size()) {
+            break;
+        }
         uint8_t c = s[i];
         if (c < 0x80) {
             ++i;

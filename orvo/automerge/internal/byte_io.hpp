@@ -13,8 +13,27 @@ namespace orvo::automerge::internal {
 
 [[nodiscard]] Error format_error(std::string message);
 
-void write_uleb(std::vector<uint8_t>& out, uint64_t value);
-void write_sleb(std::vector<uint8_t>& out, int64_t value);
+// The general cases of write_uleb() and write_sleb().
+void write_uleb_long(std::vector<uint8_t>& out, uint64_t value);
+void write_sleb_long(std::vector<uint8_t>& out, int64_t value);
+
+// Most numbers written are small; a one-byte number stays inline.
+inline void write_uleb(std::vector<uint8_t>& out, uint64_t value)
+{
+    if (value < 0x80) {
+        out.push_back(static_cast<uint8_t>(value));
+        return;
+    }
+    write_uleb_long(out, value);
+}
+inline void write_sleb(std::vector<uint8_t>& out, int64_t value)
+{
+    if (value >= -64 && value < 64) {
+        out.push_back(static_cast<uint8_t>(value & 0x7f));
+        return;
+    }
+    write_sleb_long(out, value);
+}
 void write_bytes(std::vector<uint8_t>& out, std::span<const uint8_t> bytes);
 void write_length_prefixed(std::vector<uint8_t>& out, std::span<const uint8_t> bytes);
 [[nodiscard]] size_t uleb_size(uint64_t value);

@@ -28,7 +28,7 @@ struct ChangeScratch {
 
 } // namespace
 
-void encode_change(Change& change, const ActorTable& actors)
+void encode_change(Change& change, const ActorTable& actors, std::span<const ChangeOpRef> ops)
 {
     thread_local ChangeScratch scratch;
     // The author comes first, then every other actor the ops mention, in byte order.
@@ -39,27 +39,30 @@ void encode_change(Change& change, const ActorTable& actors)
             others.push_back(id.actor);
         }
     };
-    for (const auto& op : change.ops) {
-        note(op.obj);
-        if (op.key.is_elem) {
-            note(op.key.elem);
+    for (const auto& [op, pred] : ops) {
+        note(op->obj);
+        if (op->key.is_elem) {
+            note(op->key.elem);
         }
-        for (const auto& p : op.pred) {
+        for (const auto& p : pred) {
             note(p);
         }
     }
-    std::sort(others.begin(), others.end(), [&](uint32_t a, uint32_t b) { return actors[a] < actors[b]; });
-    others.erase(std::unique(others.begin(), others.end()), others.end());
     std::vector<uint32_t>& local = scratch.writer.actor_index();
-    local.assign(actors.size(), 0);
+    if (!others.empty()) {
+        std::sort(others.begin(), others.end(), [&](uint32_t a, uint32_t b) { return actors[a] < actors[b]; });
+        others.erase(std::unique(others.begin(), others.end()), others.end());
+    }
+    if (local.size() != actors.size()) {
+        local.assign(actors.size(), 0);
+    }
     local[change.actor] = 0;
     for (size_t i = 0; i < others.size(); ++i) {
         local[others[i]] = static_cast<uint32_t>(i + 1);
     }
 
-    static const std::vector<OpId> no_succ;
-    for (const auto& op : change.ops) {
-        scratch.writer.append({}, op, no_succ);
+    for (const auto& [op, pred] : ops) {
+        scratch.writer.append({}, *op, pred);
     }
 
     std::vector<uint8_t>& out = scratch.contents;
@@ -84,6 +87,17 @@ void encode_change(Change& change, const ActorTable& actors)
     write_bytes(out, change.extra);
 
     change.bytes = write_chunk(ChunkType::Change, out, change.hash);
+    change.op_count = ops.size();
+}
+
+void encode_change(Change& change, const ActorTable& actors)
+{
+    thread_local std::vector<ChangeOpRef> refs;
+    refs.clear();
+    for (const auto& op : change.ops) {
+        refs.push_back({&op, op.pred});
+    }
+    encode_change(change, actors, refs);
 }
 
 std::expected<Change, Error> decode_change(
@@ -146,6 +160,7 @@ std::expected<Change, Error> decode_change(
         LUME_TRY(row, ops.next());
         change.ops.push_back(std::move(row->op));
     }
+    change.op_count = change.ops.size();
     if (!std::is_sorted(change.deps.begin(), change.deps.end())) {
         std::sort(change.deps.begin(), change.deps.end());
     }

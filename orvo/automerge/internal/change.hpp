@@ -21,13 +21,25 @@ struct Change {
     std::optional<std::string> message;
     std::vector<ChangeHash> deps; // sorted
     std::vector<uint8_t> extra;
+    // The ops until the change is applied and recorded; the history keeps only their count
+    // (the op set holds the ops themselves, and `bytes` the change as it was made).
     std::vector<ChangeOp> ops;
+    uint64_t op_count = 0;
     std::vector<uint8_t> bytes; // the change chunk, as hashed
 
-    [[nodiscard]] uint64_t max_op() const { return start_op + ops.size() - 1; }
+    [[nodiscard]] uint64_t max_op() const { return start_op + op_count - 1; }
 };
 
-// Encodes the change chunk in the canonical form and sets `bytes` and `hash`.
+// An op for encode_change(): the op and its predecessors, which op->pred need not hold.
+struct ChangeOpRef {
+    const ChangeOp* op = nullptr;
+    std::span<const OpId> pred;
+};
+
+// Encodes the change chunk of `ops` in the canonical form and sets `bytes`, `hash` and
+// `op_count`; change.ops is not read.
+void encode_change(Change& change, const ActorTable& actors, std::span<const ChangeOpRef> ops);
+// The same for the change's own ops.
 void encode_change(Change& change, const ActorTable& actors);
 
 // Decodes the contents of a change chunk (already decompressed); actors it names are added

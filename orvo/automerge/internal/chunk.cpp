@@ -4,7 +4,6 @@
 #include "orvo/crypto/sha256.hpp"
 
 #include <libdeflate.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -85,35 +84,6 @@ std::vector<uint8_t> write_chunk(ChunkType type, std::span<const uint8_t> conten
     return write_chunk(type, contents, hash);
 }
 
-namespace {
-
-// Owns a zlib inflate stream so that every exit path releases it.
-class ZStream {
-public:
-    ZStream()
-    {
-        std::memset(&stream_, 0, sizeof stream_);
-        ok_ = inflateInit2(&stream_, -15) == Z_OK;
-    }
-    ~ZStream()
-    {
-        if (ok_) {
-            inflateEnd(&stream_);
-        }
-    }
-    ZStream(const ZStream&) = delete;
-    ZStream& operator=(const ZStream&) = delete;
-
-    z_stream* get() { return &stream_; }
-    [[nodiscard]] bool ok() const { return ok_; }
-
-private:
-    z_stream stream_;
-    bool ok_ = false;
-};
-
-} // namespace
-
 std::vector<uint8_t> deflate_raw(std::span<const uint8_t> data)
 {
     // libdeflate compresses whole buffers two to three times as fast as zlib at the same
@@ -123,43 +93,65 @@ std::vector<uint8_t> deflate_raw(std::span<const uint8_t> data)
     if (compressor == nullptr) {
         throw std::bad_alloc();
     }
-    std::vector<uint8_t> out(libdeflate_deflate_compress_bound(compressor.get(), data.size()));
-    size_t written = libdeflate_deflate_compress(compressor.get(), data.data(), data.size(), out.data(), out.size());
+    // Compress into a buffer kept from earlier calls (so that it is not cleared every time),
+    // then copy out what was written.
+    constexpr size_t kept_limit = size_t {4} << 20;
+    thread_local std::vector<uint8_t> buffer;
+    size_t bound = libdeflate_deflate_compress_bound(compressor.get(), data.size());
+    if (buffer.size() < bound) {
+        buffer.resize(bound);
+    }
+    size_t written = libdeflate_deflate_compress(compressor.get(), data.data(), data.size(), buffer.data(), bound);
     // The bound always suffices; an empty result would only mean it did not.
     if (written == 0 && !data.empty()) {
         throw std::length_error("deflate output exceeds its bound");
     }
-    out.resize(written);
+    std::vector<uint8_t> out(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(written));
+    if (buffer.size() > kept_limit) {
+        std::vector<uint8_t>().swap(buffer);
+    }
     return out;
 }
 
 std::expected<std::vector<uint8_t>, Error> inflate_raw(std::span<const uint8_t> data, size_t max_output)
 {
-    ZStream z;
-    if (!z.ok()) {
-        return std::unexpected(format_error("could not start decompression"));
+    using Decompressor = std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)>;
+    thread_local const Decompressor decompressor(libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+    if (decompressor == nullptr) {
+        throw std::bad_alloc();
     }
-    std::vector<uint8_t> out;
-    z.get()->next_in = const_cast<Bytef*>(data.data());
-    z.get()->avail_in = static_cast<uInt>(data.size());
-    uint8_t buffer[16384];
+    // The inflated size is not stored. libdeflate inflates whole buffers only, so inflate into
+    // a buffer kept from earlier calls, growing it (and starting over) until the output fits
+    // or would pass the limit, then copy out what it holds.
+    constexpr size_t kept_limit = size_t {4} << 20;
+    thread_local std::vector<uint8_t> buffer;
+    size_t capacity = std::min(max_output, std::max({buffer.size(), data.size() * 4, size_t {4096}}));
     while (true) {
-        z.get()->next_out = buffer;
-        z.get()->avail_out = sizeof buffer;
-        int rc = inflate(z.get(), Z_NO_FLUSH);
-        size_t produced = sizeof buffer - z.get()->avail_out;
-        if (out.size() + produced > max_output) {
-            return std::unexpected(format_error("compressed data expands beyond the allowed size"));
+        if (buffer.size() < capacity) {
+            buffer.resize(capacity);
         }
-        out.insert(out.end(), buffer, buffer + produced);
-        if (rc == Z_STREAM_END) {
-            break;
+        size_t used = 0;
+        size_t written = 0;
+        auto result = libdeflate_deflate_decompress_ex(
+            decompressor.get(), data.data(), data.size(), buffer.data(), capacity, &used, &written);
+        if (result == LIBDEFLATE_SUCCESS) {
+            std::vector<uint8_t> out(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(written));
+            if (buffer.size() > kept_limit) {
+                std::vector<uint8_t>().swap(buffer);
+            }
+            return out;
         }
-        if (rc != Z_OK || (produced == 0 && z.get()->avail_in == 0)) {
+        if (result != LIBDEFLATE_INSUFFICIENT_SPACE) {
             return std::unexpected(format_error("corrupt compressed data"));
         }
+        if (capacity >= max_output) {
+            if (buffer.size() > kept_limit) {
+                std::vector<uint8_t>().swap(buffer);
+            }
+            return std::unexpected(format_error("compressed data expands beyond the allowed size"));
+        }
+        capacity = capacity > max_output / 4 ? max_output : capacity * 4;
     }
-    return out;
 }
 
 } // namespace orvo::automerge::internal

@@ -103,7 +103,8 @@ public:
                 count_ = 2;
             } else {
                 literal_.clear();
-                literal_.push_back(std::move(last_));
+                ColumnValue<T>::write(literal_, last_);
+                literal_count_ = 1;
                 last_ = value;
                 state_ = State::LiteralRun;
             }
@@ -123,7 +124,8 @@ public:
                 state_ = State::Run;
                 count_ = 2;
             } else {
-                literal_.push_back(std::move(last_));
+                ColumnValue<T>::write(literal_, last_);
+                ++literal_count_;
                 last_ = value;
             }
             break;
@@ -142,9 +144,7 @@ public:
             ++count_;
             break;
         case State::LoneVal:
-            literal_.clear();
-            literal_.push_back(last_);
-            flush_literal();
+            flush_lone();
             state_ = State::NullRun;
             count_ = 1;
             break;
@@ -154,7 +154,8 @@ public:
             count_ = 1;
             break;
         case State::LiteralRun:
-            literal_.push_back(last_);
+            ColumnValue<T>::write(literal_, last_);
+            ++literal_count_;
             flush_literal();
             state_ = State::NullRun;
             count_ = 1;
@@ -190,15 +191,14 @@ public:
             flush_null_run();
             break;
         case State::LoneVal:
-            literal_.clear();
-            literal_.push_back(last_);
-            flush_literal();
+            flush_lone();
             break;
         case State::Run:
             flush_run();
             break;
         case State::LiteralRun:
-            literal_.push_back(last_);
+            ColumnValue<T>::write(literal_, last_);
+            ++literal_count_;
             flush_literal();
             break;
         }
@@ -211,6 +211,7 @@ public:
         state_ = State::Empty;
         count_ = 0;
         literal_.clear();
+        literal_count_ = 0;
         out_.clear();
     }
 
@@ -227,19 +228,26 @@ private:
         write_sleb(out_, static_cast<int64_t>(count_));
         ColumnValue<T>::write(out_, last_);
     }
+    // A literal run of the one value held.
+    void flush_lone()
+    {
+        write_sleb(out_, -1);
+        ColumnValue<T>::write(out_, last_);
+    }
     void flush_literal()
     {
-        write_sleb(out_, -static_cast<int64_t>(literal_.size()));
-        for (const auto& v : literal_) {
-            ColumnValue<T>::write(out_, v);
-        }
+        write_sleb(out_, -static_cast<int64_t>(literal_count_));
+        write_bytes(out_, literal_);
         literal_.clear();
+        literal_count_ = 0;
     }
 
     State state_ = State::Empty;
     T last_ {};
     uint64_t count_ = 0;
-    std::vector<T> literal_;
+    // The values of the open literal run but the last (which is last_), already encoded.
+    std::vector<uint8_t> literal_;
+    uint64_t literal_count_ = 0;
     std::vector<uint8_t> out_;
 };
 

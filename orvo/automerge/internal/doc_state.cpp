@@ -30,7 +30,7 @@ bool checksum_matches(const std::array<uint8_t, 4>& checksum, const ChangeHash& 
 
 bool DocState::record(Change change)
 {
-    if (!change_index.try_emplace(change.hash, changes.size()).second) {
+    if (!change_index.insert(change.hash, changes.size())) {
         return false;
     }
     for (const auto& dep : change.deps) {
@@ -44,9 +44,11 @@ bool DocState::record(Change change)
         last_seq.resize(change.actor + 1, 0);
     }
     last_seq[change.actor] = change.seq;
-    if (!change.ops.empty()) {
+    if (change.op_count != 0) {
         max_op = std::max(max_op, change.max_op());
     }
+    // The op set holds the ops now.
+    std::vector<ChangeOp>().swap(change.ops);
     changes.push_back(std::move(change));
     return true;
 }

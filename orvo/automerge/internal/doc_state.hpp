@@ -1,6 +1,7 @@
 #pragma once
 
 #include "orvo/automerge/internal/change.hpp"
+#include "orvo/automerge/internal/change_index.hpp"
 #include "orvo/automerge/internal/op_set.hpp"
 
 #include <expected>
@@ -26,7 +27,7 @@ struct ChangeHashHasher {
 struct DocState {
     OpSet ops;
     std::vector<Change> changes; // in causal order
-    std::unordered_map<ChangeHash, size_t, ChangeHashHasher> change_index;
+    ChangeIndex change_index;
     std::vector<ChangeHash> heads; // sorted
     std::vector<uint64_t> last_seq; // by actor index
     uint64_t max_op = 0;

@@ -43,8 +43,21 @@ struct ChangeMeta {
     uint64_t max_op = 0;
     int64_t time = 0;
     std::optional<std::string> message;
-    std::vector<uint64_t> deps;
+    // The change's dependencies are ChangeMetas::deps[deps_begin, deps_end).
+    size_t deps_begin = 0;
+    size_t deps_end = 0;
     std::vector<uint8_t> extra;
+};
+
+// The changes' metadata, with the indices of every change's dependencies side by side.
+struct ChangeMetas {
+    std::vector<ChangeMeta> changes;
+    std::vector<uint64_t> deps;
+
+    [[nodiscard]] std::span<const uint64_t> deps_of(const ChangeMeta& meta) const
+    {
+        return std::span(deps).subspan(meta.deps_begin, meta.deps_end - meta.deps_begin);
+    }
 };
 
 // Compares two change hashes a word at a time.
@@ -72,13 +85,12 @@ std::expected<T, Error> required(std::expected<std::optional<T>, Error> v, const
 std::vector<uint8_t> save_document(const DocState& state)
 {
     const ActorTable& actors = state.ops.actors;
-    // Only actors that authored changes are written; they are sorted by their bytes.
+    // Only actors that authored changes are written (those with a last sequence number);
+    // they are sorted by their bytes.
     std::vector<uint32_t> used;
-    std::vector<bool> seen(actors.size(), false);
-    for (const auto& change : state.changes) {
-        if (!seen[change.actor]) {
-            seen[change.actor] = true;
-            used.push_back(change.actor);
+    for (size_t a = 0; a < state.last_seq.size(); ++a) {
+        if (state.last_seq[a] != 0) {
+            used.push_back(static_cast<uint32_t>(a));
         }
     }
     std::sort(used.begin(), used.end(), [&](uint32_t a, uint32_t b) { return actors[a] < actors[b]; });
@@ -101,7 +113,7 @@ std::vector<uint8_t> save_document(const DocState& state)
         }
         actor_col.append(uint64_t {local[change.actor]});
         seq_col.append(static_cast<int64_t>(change.seq));
-        uint64_t max_op = change.ops.empty() ? change.start_op - 1 : change.max_op();
+        uint64_t max_op = change.max_op();
         max_op_col.append(static_cast<int64_t>(max_op));
         previous_max = std::max(previous_max, max_op);
         time_col.append(change.time);
@@ -184,7 +196,7 @@ std::expected<std::vector<RawColumn>, Error> inflate_columns(
     return columns;
 }
 
-std::expected<std::vector<ChangeMeta>, Error> read_change_meta(
+std::expected<ChangeMetas, Error> read_change_meta(
     const std::vector<RawColumn>& columns, const std::vector<uint32_t>& actor_map, uint64_t max_rows)
 {
     LUME_TRY(rows, RleDecoder<uint64_t>::count(column_data(columns, spec::actor), max_rows));
@@ -198,8 +210,9 @@ std::expected<std::vector<ChangeMeta>, Error> read_change_meta(
     RleDecoder<uint64_t> extra_meta(column_data(columns, spec::extra_meta));
     ByteReader extra_raw(column_data(columns, spec::extra_raw));
 
-    std::vector<ChangeMeta> out;
-    out.reserve(*rows);
+    ChangeMetas out;
+    out.changes.reserve(*rows);
+    out.deps.reserve(*rows);
     for (uint64_t i = 0; i < *rows; ++i) {
         ChangeMeta meta;
         LUME_TRY(a, required(actor.next(), "actor"));
@@ -230,20 +243,22 @@ std::expected<std::vector<ChangeMeta>, Error> read_change_meta(
         if (dep_count > i) {
             return std::unexpected(format_error("change has more dependencies than earlier changes"));
         }
+        meta.deps_begin = out.deps.size();
         for (uint64_t d = 0; d < dep_count; ++d) {
             LUME_TRY(index, required(deps_index.next(), "dependency"));
             if (*index < 0 || static_cast<uint64_t>(*index) >= i) {
                 return std::unexpected(format_error("change depends on a change that does not precede it"));
             }
-            meta.deps.push_back(static_cast<uint64_t>(*index));
+            out.deps.push_back(static_cast<uint64_t>(*index));
         }
+        meta.deps_end = out.deps.size();
         LUME_TRY(em, extra_meta.next());
         auto extra = extra_raw.take(em->value_or(0) >> 4);
         if (!extra) {
             return std::unexpected(format_error("extra change data exceeds its column"));
         }
         meta.extra.assign(extra->begin(), extra->end());
-        out.push_back(std::move(meta));
+        out.changes.push_back(std::move(meta));
     }
     return out;
 }
@@ -293,164 +308,255 @@ std::expected<DocState, Error> load_document_chunk(std::span<const uint8_t> cont
     LUME_TRY(rows, reader_ops.count_rows(max_rows));
     state.ops.reserve(*rows);
     uint64_t succ_total = 0;
+    OpSet::LoadHint hint;
     for (uint64_t i = 0; i < *rows; ++i) {
         LUME_TRY(row, reader_ops.next());
         succ_total += row->succ.size();
-        LUME_TRY(loaded, state.ops.load_op(row->id, std::move(row->op), std::move(row->succ)));
+        LUME_TRY(loaded, state.ops.load_op(row->id, std::move(row->op), std::move(row->succ), hint));
     }
     LUME_TRY(finished, state.ops.finish_load());
 
-    // Work out each change's op range: it starts after the largest max op of its deps.
-    std::vector<Change> changes(metas->size());
-    uint64_t op_total = 0;
-    for (size_t i = 0; i < metas->size(); ++i) {
-        const ChangeMeta& meta = (*metas)[i];
+    // Work out each change's op range: it starts after the largest max op of its deps. The
+    // ops of all changes are numbered side by side: change i's are the slots from
+    // slot_start[i] on.
+    const std::vector<ChangeMeta>& meta_list = metas->changes;
+    std::vector<Change> changes(meta_list.size());
+    std::vector<size_t> slot_start(changes.size() + 1, 0);
+    for (size_t i = 0; i < meta_list.size(); ++i) {
+        ChangeMeta& meta = metas->changes[i];
         uint64_t start = 1;
-        for (uint64_t d : meta.deps) {
-            start = std::max(start, (*metas)[d].max_op + 1);
+        for (uint64_t d : metas->deps_of(meta)) {
+            start = std::max(start, meta_list[d].max_op + 1);
         }
         if (meta.max_op + 1 < start) {
             return std::unexpected(format_error("change max op is below its dependencies'"));
         }
         uint64_t count = meta.max_op + 1 - start;
-        op_total += count;
-        if (op_total > *rows + succ_total) {
+        if (count > *rows + succ_total - slot_start[i]) {
             return std::unexpected(format_error("changes claim more operations than the document holds"));
         }
+        slot_start[i + 1] = slot_start[i] + count;
         Change& change = changes[i];
         change.actor = meta.actor;
         change.seq = meta.seq;
         change.start_op = start;
         change.time = meta.time;
-        change.message = meta.message;
-        change.extra = meta.extra;
-        change.ops.resize(count);
+        change.message = std::move(meta.message);
+        change.extra = std::move(meta.extra);
+        change.op_count = count;
     }
-    // Changes of each actor by op range, to place every op in its change.
-    std::vector<std::vector<size_t>> by_actor(state.ops.actors.size());
+    // Changes of each actor by op range, to find every op's change: by binary search over
+    // their start ops, or, where an actor's changes leave few gaps between their counters,
+    // straight from a table by counter.
+    constexpr uint32_t none = UINT32_MAX;
+    struct ActorChanges {
+        std::vector<std::pair<uint64_t, uint32_t>> starts; // (start op, change)
+        uint64_t first = 0; // the counter of by_counter[0]
+        std::vector<uint32_t> by_counter; // change, or none
+    };
+    std::vector<ActorChanges> by_actor(state.ops.actors.size());
     for (size_t i = 0; i < changes.size(); ++i) {
-        by_actor[changes[i].actor].push_back(i);
+        by_actor[changes[i].actor].starts.emplace_back(changes[i].start_op, static_cast<uint32_t>(i));
     }
-    for (auto& list : by_actor) {
+    for (auto& actor : by_actor) {
+        const auto& list = actor.starts;
+        uint64_t ops = list.empty() ? 0 : changes[list[0].second].op_count;
         for (size_t k = 1; k < list.size(); ++k) {
-            const Change& before = changes[list[k - 1]];
-            if (changes[list[k]].start_op < before.start_op + before.ops.size()) {
+            const Change& before = changes[list[k - 1].second];
+            if (list[k].first < before.start_op + before.op_count) {
                 return std::unexpected(format_error("changes of one actor overlap"));
             }
+            ops += changes[list[k].second].op_count;
+        }
+        if (ops == 0) {
+            continue;
+        }
+        const Change& last = changes[list.back().second];
+        uint64_t span = last.start_op + last.op_count - list.front().first;
+        if (span <= 2 * ops + 64) {
+            actor.first = list.front().first;
+            actor.by_counter.assign(span, none);
+            for (const auto& [start, c] : list) {
+                std::fill_n(actor.by_counter.begin() + static_cast<std::ptrdiff_t>(start - actor.first),
+                    changes[c].op_count, c);
+            }
         }
     }
-    // Which op slots are filled, all changes' slots side by side from filled_start[i].
-    std::vector<size_t> filled_start(changes.size() + 1, 0);
-    for (size_t i = 0; i < changes.size(); ++i) {
-        filled_start[i + 1] = filled_start[i] + changes[i].ops.size();
-    }
-    std::vector<bool> filled(filled_start.back(), false);
-    auto place = [&](const OpId& id, ChangeOp op) -> std::expected<void, Error> {
-        if (id.actor >= by_actor.size()) {
-            return std::unexpected(format_error("operation belongs to no change"));
+    auto slot_of = [&](const OpId& id) -> std::expected<size_t, Error> {
+        if (id.actor < by_actor.size()) {
+            const ActorChanges& actor = by_actor[id.actor];
+            uint32_t c = none;
+            if (!actor.by_counter.empty()) {
+                if (id.counter >= actor.first && id.counter - actor.first < actor.by_counter.size()) {
+                    c = actor.by_counter[id.counter - actor.first];
+                }
+            } else {
+                const auto& list = actor.starts;
+                auto it = std::upper_bound(list.begin(), list.end(), id.counter,
+                    [](uint64_t counter, const std::pair<uint64_t, uint32_t>& e) { return counter < e.first; });
+                if (it != list.begin()) {
+                    c = (it - 1)->second;
+                }
+            }
+            if (c != none && id.counter - changes[c].start_op < changes[c].op_count) {
+                return slot_start[c] + (id.counter - changes[c].start_op);
+            }
         }
-        const auto& list = by_actor[id.actor];
-        auto it = std::upper_bound(list.begin(), list.end(), id.counter,
-            [&](uint64_t counter, size_t c) { return counter < changes[c].start_op; });
-        if (it == list.begin()) {
-            return std::unexpected(format_error("operation belongs to no change"));
-        }
-        Change& change = changes[*(it - 1)];
-        uint64_t offset = id.counter - change.start_op;
-        if (offset >= change.ops.size()) {
-            return std::unexpected(format_error("operation belongs to no change"));
-        }
-        auto slot = filled[filled_start[*(it - 1)] + offset];
-        if (slot) {
-            return std::unexpected(format_error("two operations share an id"));
-        }
-        slot = true;
-        change.ops[offset] = std::move(op);
-        return {};
+        return std::unexpected(format_error("operation belongs to no change"));
     };
 
-    // Walk the ops in document order, grouped by object and key (or element). Successors
-    // that are not stored ops are deletions; they are rebuilt at the end of their group.
-    std::unordered_map<OpId, std::vector<OpId>, OpIdHash> preds;
-    OpId group_obj;
-    Key group_key;
-    auto flush_deletes = [&]() -> std::expected<void, Error> {
-        for (auto& [id, pred] : preds) {
-            ChangeOp del;
-            del.obj = group_obj;
-            del.key = group_key;
-            del.action = Action::Del;
-            del.pred = std::move(pred);
-            std::sort(del.pred.begin(), del.pred.end(),
-                [&](const OpId& a, const OpId& b) { return state.ops.actors.less(a, b); });
-            auto placed = place(id, std::move(del));
-            if (!placed) {
-                return placed;
-            }
-        }
-        preds.clear();
-        return {};
+    // Walk the ops in document order, grouped by object and key (or element), and put each
+    // in its slot. A successor that is no stored op is a deletion, of the same group as all
+    // its predecessors; every op's predecessors are the ops of its group that name it.
+    struct Slot {
+        uint32_t stored = none; // index in the op set, or none for a deletion
+        uint32_t group = none; // none while the slot is empty
     };
-    bool first = true;
+    struct Group {
+        OpId obj;
+        const std::string* prop = nullptr; // nullptr for a sequence element
+        OpId elem;
+    };
+    std::vector<Slot> slots(slot_start.back());
+    std::vector<Group> groups;
+    std::vector<std::pair<size_t, OpId>> pred_of; // (slot, predecessor)
+    pred_of.reserve(succ_total);
+    auto duplicate = [] { return std::unexpected(format_error("two operations share an id")); };
     for (const auto& obj_id : state.ops.sorted_objects()) {
         const ObjectState& obj = *state.ops.object(obj_id);
-        auto walk = [&](const std::vector<uint32_t>& group, const Key& key) -> std::expected<void, Error> {
-            if (!first) {
-                auto flushed = flush_deletes();
-                if (!flushed) {
-                    return flushed;
-                }
-            }
-            first = false;
-            group_obj = obj_id;
-            group_key = key;
+        auto walk = [&](const std::vector<uint32_t>& group) -> std::expected<void, Error> {
+            auto g = static_cast<uint32_t>(groups.size() - 1);
             for (uint32_t index : group) {
                 const StoredOp& stored = state.ops.at(index);
-                ChangeOp op = stored.op;
-                if (auto node = preds.extract(stored.id)) {
-                    op.pred = std::move(node.mapped());
-                    std::sort(op.pred.begin(), op.pred.end(),
-                        [&](const OpId& a, const OpId& b) { return state.ops.actors.less(a, b); });
+                LUME_TRY(at, slot_of(stored.id));
+                Slot& slot = slots[*at];
+                if (slot.stored != none || (slot.group != none && slot.group != g)) {
+                    return duplicate();
                 }
-                auto placed = place(stored.id, std::move(op));
-                if (!placed) {
-                    return placed;
-                }
+                slot = {index, g};
                 for (const auto& s : stored.succ) {
-                    preds[s].push_back(stored.id);
+                    LUME_TRY(succ_at, slot_of(s));
+                    Slot& succ = slots[*succ_at];
+                    if (succ.stored != none || (succ.group != none && succ.group != g)) {
+                        return duplicate();
+                    }
+                    succ.group = g;
+                    pred_of.emplace_back(*succ_at, stored.id);
                 }
             }
             return {};
         };
         for (const auto& [prop, group] : obj.props) {
-            LUME_TRY(walked, walk(group, Key {false, prop, {}}));
+            groups.push_back({obj_id, &prop, {}});
+            LUME_TRY(walked, walk(group));
         }
         for (const auto& element : obj.elems) {
-            LUME_TRY(walked, walk(element.ops, Key {true, {}, element.id}));
+            groups.push_back({obj_id, nullptr, element.id});
+            LUME_TRY(walked, walk(element.ops));
         }
     }
-    LUME_TRY(flushed, flush_deletes());
-    if (std::find(filled.begin(), filled.end(), false) != filled.end()) {
-        return std::unexpected(format_error("a change of the document is missing operations"));
+    // The deletions, built from their groups.
+    std::vector<ChangeOp> deletions;
+    std::vector<uint32_t> deletion_of(slots.size(), none);
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (slots[i].group == none) {
+            return std::unexpected(format_error("a change of the document is missing operations"));
+        }
+        if (slots[i].stored == none) {
+            const Group& group = groups[slots[i].group];
+            ChangeOp del;
+            del.obj = group.obj;
+            del.key = group.prop != nullptr ? Key {false, *group.prop, {}} : Key {true, {}, group.elem};
+            del.action = Action::Del;
+            deletion_of[i] = static_cast<uint32_t>(deletions.size());
+            deletions.push_back(std::move(del));
+        }
+    }
+    // Every slot's predecessors side by side, in Lamport order.
+    std::vector<size_t> pred_start(slots.size() + 1, 0);
+    for (const auto& entry : pred_of) {
+        ++pred_start[entry.first + 1];
+    }
+    std::partial_sum(pred_start.begin(), pred_start.end(), pred_start.begin());
+    std::vector<OpId> preds(pred_of.size());
+    {
+        std::vector<size_t> next(pred_start.begin(), pred_start.end() - 1);
+        for (const auto& [slot, id] : pred_of) {
+            preds[next[slot]++] = id;
+        }
+    }
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (pred_start[i + 1] - pred_start[i] > 1) {
+            std::sort(preds.begin() + static_cast<std::ptrdiff_t>(pred_start[i]),
+                preds.begin() + static_cast<std::ptrdiff_t>(pred_start[i + 1]),
+                [&](const OpId& a, const OpId& b) { return state.ops.actors.less(a, b); });
+        }
     }
 
-    state.changes.reserve(changes.size());
+    // Encode every change in place, in order, so that its dependencies' hashes are known;
+    // then index them all. The heads are the changes no other change depends on.
     state.change_index.reserve(changes.size());
+    state.last_seq.assign(state.ops.actors.size(), 0);
+    std::vector<bool> depended_on(changes.size(), false);
+    std::vector<ChangeOpRef> refs;
     for (size_t i = 0; i < changes.size(); ++i) {
         Change& change = changes[i];
-        for (uint64_t d : (*metas)[i].deps) {
+        auto deps = metas->deps_of(meta_list[i]);
+        change.deps.reserve(deps.size());
+        for (uint64_t d : deps) {
             change.deps.push_back(changes[d].hash);
+            depended_on[d] = true;
         }
         std::sort(change.deps.begin(), change.deps.end());
-        uint64_t expected_seq = change.actor < state.last_seq.size() ? state.last_seq[change.actor] + 1 : 1;
-        if (change.seq != expected_seq) {
+        if (change.seq != state.last_seq[change.actor] + 1) {
             return std::unexpected(format_error("change sequence numbers of an actor are not consecutive"));
         }
-        encode_change(change, state.ops.actors);
-        if (!state.record(std::move(change))) {
+        state.last_seq[change.actor] = change.seq;
+        // The ops lie in document order, not in change order: ask for those of later changes
+        // ahead, first the ops, then the text their values hold.
+        if (constexpr size_t ahead = 8; i + ahead < changes.size()) {
+            for (size_t slot = slot_start[i + ahead]; slot < slot_start[i + ahead + 1]; ++slot) {
+                if (slots[slot].stored != none) {
+                    __builtin_prefetch(&state.ops.at(slots[slot].stored).op.value);
+                }
+            }
+        }
+        if (constexpr size_t ahead = 4; i + ahead < changes.size()) {
+            for (size_t slot = slot_start[i + ahead]; slot < slot_start[i + ahead + 1]; ++slot) {
+                if (slots[slot].stored == none) {
+                    continue;
+                }
+                if (const auto* text = std::get_if<std::string>(&state.ops.at(slots[slot].stored).op.value)) {
+                    __builtin_prefetch(text->data());
+                }
+            }
+        }
+        refs.clear();
+        for (size_t slot = slot_start[i]; slot < slot_start[i + 1]; ++slot) {
+            const ChangeOp* op = slots[slot].stored != none ? &state.ops.at(slots[slot].stored).op
+                                                            : &deletions[deletion_of[slot]];
+            refs.push_back({op, std::span(preds).subspan(pred_start[slot], pred_start[slot + 1] - pred_start[slot])});
+        }
+        encode_change(change, state.ops.actors, refs);
+        if (change.op_count != 0) {
+            state.max_op = std::max(state.max_op, change.max_op());
+        }
+    }
+    for (size_t i = 0; i < changes.size(); ++i) {
+        if (constexpr size_t ahead = 32; i + ahead < changes.size()) {
+            state.change_index.prefetch(changes[i + ahead].hash);
+        }
+        if (!state.change_index.insert(changes[i].hash, i)) {
             return std::unexpected(format_error("document holds the same change twice"));
         }
     }
+    for (size_t i = 0; i < changes.size(); ++i) {
+        if (!depended_on[i]) {
+            state.heads.push_back(changes[i].hash);
+        }
+    }
+    std::sort(state.heads.begin(), state.heads.end());
+    state.changes = std::move(changes);
     std::sort(stored_heads.begin(), stored_heads.end());
     if (stored_heads != state.heads) {
         return std::unexpected(format_error("document heads do not match its changes"));

@@ -246,7 +246,7 @@ OpColumnsWriter::OpColumnsWriter(OpLayout layout, std::vector<uint32_t> actor_in
     , actor_index_(std::move(actor_index))
 { }
 
-void OpColumnsWriter::append(const OpId& id, const ChangeOp& op, const std::vector<OpId>& succ)
+void OpColumnsWriter::append(const OpId& id, const ChangeOp& op, std::span<const OpId> ids)
 {
     if (layout_ == OpLayout::Document) {
         id_actor_.append(uint64_t {actor_index_[id.actor]});
@@ -275,7 +275,6 @@ void OpColumnsWriter::append(const OpId& id, const ChangeOp& op, const std::vect
     insert_.append(op.insert);
     action_.append(static_cast<uint64_t>(op.action));
     value_.append(op.value);
-    const auto& ids = layout_ == OpLayout::Change ? op.pred : succ;
     group_.append(uint64_t {ids.size()});
     for (const auto& other : ids) {
         group_actor_.append(uint64_t {actor_index_[other.actor]});

@@ -63,7 +63,9 @@ private:
 class OpColumnsWriter {
 public:
     OpColumnsWriter(OpLayout layout, std::vector<uint32_t> actor_index);
-    void append(const OpId& id, const ChangeOp& op, const std::vector<OpId>& succ);
+    // `ids` are the op's predecessors in a change and its successors in a document (op.pred
+    // is not read).
+    void append(const OpId& id, const ChangeOp& op, std::span<const OpId> ids);
     [[nodiscard]] std::vector<std::pair<uint32_t, std::vector<uint8_t>>> finish();
     // Writes what write_columns() would write for finish()'s columns, without taking the
     // buffers, then clears the writer for the next rows (with the same layout).

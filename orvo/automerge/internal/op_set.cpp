@@ -59,8 +59,8 @@ const ObjectState* OpSet::object(const OpId& id) const
 
 const StoredOp* OpSet::op(const OpId& id) const
 {
-    auto it = op_index_.find(id);
-    return it == op_index_.end() ? nullptr : &ops_[it->second];
+    const uint32_t* index = op_index_.find(id);
+    return index == nullptr ? nullptr : &ops_[*index];
 }
 
 const std::vector<uint32_t>* OpSet::prop_ops(const ObjectState& obj, std::string_view key) const
@@ -155,8 +155,8 @@ std::expected<void, Error> OpSet::apply(const OpId& id, const ChangeOp& op)
         return std::unexpected(op_error("operation on the head of a list"));
     }
     for (const auto& p : op.pred) {
-        auto it = op_index_.find(p);
-        if (it == op_index_.end() || !(ops_[it->second].op.obj == op.obj)) {
+        const uint32_t* index = op_index_.find(p);
+        if (index == nullptr || !(ops_[*index].op.obj == op.obj)) {
             return std::unexpected(op_error("operation overwrites an unknown operation"));
         }
     }
@@ -164,7 +164,7 @@ std::expected<void, Error> OpSet::apply(const OpId& id, const ChangeOp& op)
     bool is_inc = op.action == Action::Inc;
     int64_t inc = is_inc ? increment_of(op.value) : 0;
     for (const auto& p : op.pred) {
-        auto& target = ops_[op_index_[p]];
+        auto& target = ops_[*op_index_.find(p)];
         target.succ.push_back(id);
         if (is_inc) {
             target.increments += inc;
@@ -179,7 +179,7 @@ std::expected<void, Error> OpSet::apply(const OpId& id, const ChangeOp& op)
     StoredOp stored {id, op, {}, 0, 0};
     stored.op.pred.clear();
     ops_.push_back(std::move(stored));
-    op_index_.emplace(id, index);
+    op_index_.insert(id, index);
     if (op.insert) {
         size_t pos = position ? *position + 1 : 0;
         while (pos < obj.elems.size() && actors.less(id, obj.elems[pos].id)) {
@@ -207,7 +207,7 @@ void OpSet::undo(const OpId& id, const ChangeOp& op)
         if (is_make(op.action)) {
             objects_.erase(id);
         }
-        auto index = op_index_[id];
+        auto index = *op_index_.find(id);
         ObjectState& obj = objects_[op.obj];
         auto drop = [&](std::vector<uint32_t>& group) { std::erase(group, index); };
         if (op.insert) {
@@ -231,7 +231,7 @@ void OpSet::undo(const OpId& id, const ChangeOp& op)
     bool is_inc = op.action == Action::Inc;
     int64_t inc = is_inc ? increment_of(op.value) : 0;
     for (const auto& p : op.pred) {
-        auto& target = ops_[op_index_[p]];
+        auto& target = ops_[*op_index_.find(p)];
         auto it = std::find(target.succ.rbegin(), target.succ.rend(), id);
         if (it != target.succ.rend()) {
             target.succ.erase(std::next(it).base());
@@ -244,19 +244,22 @@ void OpSet::undo(const OpId& id, const ChangeOp& op)
     }
 }
 
-std::expected<void, Error> OpSet::load_op(const OpId& id, ChangeOp op, std::vector<OpId> succ)
+std::expected<void, Error> OpSet::load_op(const OpId& id, ChangeOp op, std::vector<OpId> succ, LoadHint& hint)
 {
-    auto obj_it = objects_.find(op.obj);
-    if (obj_it == objects_.end()) {
-        return std::unexpected(Error {ErrorKind::InvalidFormat, "operation on an unknown object"});
+    if (hint.obj == nullptr || !(hint.obj_id == op.obj)) {
+        auto obj_it = objects_.find(op.obj);
+        if (obj_it == objects_.end()) {
+            return std::unexpected(Error {ErrorKind::InvalidFormat, "operation on an unknown object"});
+        }
+        hint = {op.obj, &obj_it->second, nullptr, nullptr};
     }
-    ObjectState& obj = obj_it->second;
+    ObjectState& obj = *hint.obj;
     bool sequence = is_sequence(obj.type);
     if (sequence != op.key.is_elem || (op.insert && !sequence) || op.action == Action::Del) {
         return std::unexpected(Error {ErrorKind::InvalidFormat, "operation does not fit its object"});
     }
     auto index = static_cast<uint32_t>(ops_.size());
-    if (!op_index_.emplace(id, index).second) {
+    if (!op_index_.insert(id, index)) {
         return std::unexpected(Error {ErrorKind::InvalidFormat, "duplicate operation id"});
     }
     if (sequence && !op.insert) {
@@ -274,16 +277,25 @@ std::expected<void, Error> OpSet::load_op(const OpId& id, ChangeOp op, std::vect
     } else if (sequence) {
         obj.elems.push_back(Element {id, {index}});
     } else {
-        auto it = obj.props.find(op.key.prop);
-        if (it == obj.props.end()) {
-            it = obj.props.emplace(op.key.prop, std::vector<uint32_t> {}).first;
+        if (hint.prop == nullptr || *hint.prop != op.key.prop) {
+            // Keys come in order, so a new key mostly goes at the end.
+            auto it = !obj.props.empty() && !(obj.props.rbegin()->first < op.key.prop)
+                ? obj.props.try_emplace(op.key.prop).first
+                : obj.props.emplace_hint(obj.props.end(), op.key.prop, std::vector<uint32_t> {});
+            hint.prop = &it->first;
+            hint.group = &it->second;
+            // The smallest block the allocator hands out holds six indices anyway; taking
+            // them at once spares the regrowth of keys that were set a few times.
+            if (hint.group->capacity() == 0) {
+                hint.group->reserve(6);
+            }
         }
-        it->second.push_back(index);
+        hint.group->push_back(index);
     }
     if (is_make(op.action)) {
         objects_.emplace(id, ObjectState {type_for(op.action), {}, {}});
     }
-    ops_.push_back(StoredOp {id, std::move(op), std::move(succ), 0, 0});
+    ops_.emplace_back(id, std::move(op), std::move(succ), 0, 0);
     return {};
 }
 
@@ -291,9 +303,9 @@ std::expected<void, Error> OpSet::finish_load()
 {
     for (auto& stored : ops_) {
         for (const auto& s : stored.succ) {
-            auto it = op_index_.find(s);
-            if (it != op_index_.end() && ops_[it->second].op.action == Action::Inc) {
-                stored.increments += increment_of(ops_[it->second].op.value);
+            const uint32_t* index = op_index_.find(s);
+            if (index != nullptr && ops_[*index].op.action == Action::Inc) {
+                stored.increments += increment_of(ops_[*index].op.value);
             } else {
                 ++stored.overwritten;
             }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "orvo/automerge/internal/op.hpp"
+#include "orvo/automerge/internal/op_index.hpp"
 #include "orvo/automerge/model/error.hpp"
 #include "orvo/automerge/model/value.hpp"
 
@@ -78,8 +79,18 @@ public:
         op_index_.reserve(op_index_.size() + count);
     }
 
+    // Where the previous load_op() put its op. A document lists the ops of one object and key
+    // together, so the next op mostly goes to the same place.
+    struct LoadHint {
+        OpId obj_id;
+        ObjectState* obj = nullptr;
+        const std::string* prop = nullptr;
+        std::vector<uint32_t>* group = nullptr;
+    };
+
     // Loading a document appends ops in document order, then settles successor counts.
-    [[nodiscard]] std::expected<void, Error> load_op(const OpId& id, ChangeOp op, std::vector<OpId> succ);
+    [[nodiscard]] std::expected<void, Error> load_op(
+        const OpId& id, ChangeOp op, std::vector<OpId> succ, LoadHint& hint);
     [[nodiscard]] std::expected<void, Error> finish_load();
 
 private:
@@ -87,7 +98,7 @@ private:
     std::vector<uint32_t>* group_for(ObjectState& obj, const ChangeOp& op, const OpId& id);
 
     std::vector<StoredOp> ops_;
-    std::unordered_map<OpId, uint32_t, OpIdHash> op_index_;
+    OpIndex op_index_;
     std::unordered_map<OpId, ObjectState, OpIdHash> objects_;
 };
 

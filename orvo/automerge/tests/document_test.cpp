@@ -274,6 +274,64 @@ TEST(DocumentTest, LoadedChanges_MatchTheSavedDocument)
     EXPECT_EQ(fresh.heads(), doc.heads());
 }
 
+TEST(DocumentTest, SavedDocument_RebuildsEveryChangeByteForByte)
+{
+    // Loading a document chunk rebuilds each change from the stored ops: deletions (one of
+    // a conflict, so with several predecessors), overwrites, increments, list and text edits
+    // of several actors, messages and times must come back as the very bytes first made.
+    auto a = document_with_actor(0xaa);
+    auto b = document_with_actor(0xbb);
+    ObjId list;
+    ObjId text;
+    {
+        auto tx = a.transaction();
+        ASSERT_TRUE(tx.put(ObjId::root(), "count", Counter {1}));
+        list = tx.put_object(ObjId::root(), "list", ObjType::List).value();
+        text = tx.put_object(ObjId::root(), "text", ObjType::Text).value();
+        ASSERT_TRUE(tx.splice_text(text, 0, 0, "hello"));
+        tx.commit("start", 1000);
+    }
+    ASSERT_TRUE(b.merge(a));
+    for (auto* doc : {&a, &b}) {
+        auto tx = doc->transaction();
+        bool is_a = doc == &a;
+        ASSERT_TRUE(tx.put(ObjId::root(), "conflict", std::string(is_a ? "a" : "b")));
+        ASSERT_TRUE(tx.put(ObjId::root(), "gone", is_a));
+        ASSERT_TRUE(tx.increment(ObjId::root(), "count", is_a ? 2 : 40));
+        ASSERT_TRUE(tx.insert(list, 0, std::string(is_a ? "a0" : "b0")));
+        ASSERT_TRUE(tx.splice_text(text, 1, 2, is_a ? "A" : "B"));
+        tx.commit(std::nullopt, is_a ? 2000 : 3000);
+    }
+    ASSERT_TRUE(a.merge(b));
+    {
+        auto tx = a.transaction();
+        ASSERT_TRUE(tx.delete_key(ObjId::root(), "gone")); // deletes both concurrent values
+        ASSERT_TRUE(tx.put(ObjId::root(), "conflict", std::string("resolved")));
+        ASSERT_TRUE(tx.delete_at(list, 1));
+        ASSERT_TRUE(tx.put(list, 0, int64_t {-5}));
+        tx.commit("end", 4000);
+    }
+
+    auto saved = a.save();
+    auto loaded = Document::load(saved);
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().message;
+    EXPECT_EQ(loaded->heads(), a.heads());
+    EXPECT_EQ(loaded->changes(), a.changes());
+    EXPECT_EQ(loaded->save(), saved);
+    EXPECT_FALSE(loaded->get(ObjId::root(), "gone").has_value());
+    EXPECT_EQ(str(loaded->get(ObjId::root(), "conflict")), "resolved");
+    EXPECT_EQ(loaded->get(ObjId::root(), "count")->scalar(), ScalarValue {Counter {43}});
+    EXPECT_EQ(loaded->text(text), a.text(text));
+    EXPECT_EQ(loaded->length(list), 1U);
+
+    // The loaded document goes on like the original.
+    auto tx = loaded->transaction();
+    ASSERT_TRUE(tx.increment(ObjId::root(), "count", 1));
+    tx.commit();
+    EXPECT_EQ(loaded->get(ObjId::root(), "count")->scalar(), ScalarValue {Counter {44}});
+    EXPECT_EQ(Document::load(loaded->save())->heads(), loaded->heads());
+}
+
 TEST(DocumentTest, Operations_OnMissingOrWrongObjects_FailWithoutChangingAnything)
 {
     auto doc = document_with_actor(1);
