@@ -93,6 +93,7 @@ void LumeApp::sync(orvo_ui::launch::FrameContext& ctx)
 {
     install_wake(ctx.wake);
     scale_ = ctx.theme.scale;
+    advance_demo_playback();
 
     if (read_library_document()) {
         set_dirty();
