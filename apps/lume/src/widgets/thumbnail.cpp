@@ -8,6 +8,7 @@
 #include "widgets/avatar_colors.hpp"
 #include "widgets/badge.hpp"
 
+#include <cairo.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -207,6 +208,13 @@ void Thumbnail::draw_placeholder(scene::Scene& scene, const orvo_ui::Rect& box, 
     scene.fill_rounded_rect(
         box, radius, scene::LinearGradient {{box.x0, box.y0}, {box.x1, box.y1}, from, to});
     scene.push_clip(scene::ClipShape::rounded(box, radius));
+    draw_placeholder_marks(scene, box);
+    scene.pop_clip();
+    scene.stroke_rounded_rect(box, radius, 1.0, white(20));
+}
+
+void Thumbnail::draw_placeholder_marks(scene::Scene& scene, const orvo_ui::Rect& box) const
+{
     scene.fill_circle({box.x1 - 30.0, box.y0 + 26.0}, 40.0, white(18));
     scene.fill_circle({box.x0 + 24.0, box.y1 - 18.0}, 52.0, black(24));
     const orvo_ui::Point c = box.center();
@@ -216,9 +224,38 @@ void Thumbnail::draw_placeholder(scene::Scene& scene, const orvo_ui::Rect& box, 
     scene::Path triangle;
     triangle.move_to(c.x - h / 2.0, c.y - h).line_to(c.x - h / 2.0, c.y + h).line_to(c.x + h, c.y).close();
     scene.fill_path(std::move(triangle), Color::white());
-    scene.pop_clip();
-    scene.stroke_rounded_rect(box, radius, 1.0, white(20));
 }
+
+namespace {
+
+// Clears what lies outside the rounded box, keeping the antialiased share of its edge.
+void cut_corners(cairo_t* cr, double scale, const orvo_ui::Rect& box, double radius)
+{
+    cairo_save(cr);
+    cairo_scale(cr, scale, scale);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, box.x0, box.y0, box.width(), box.height());
+    const scene::Path rounded = scene::Path::rounded_rect(box, radius);
+    for (const auto& e : rounded.elements()) {
+        using Kind = scene::Path::Element::Kind;
+        if (e.kind == Kind::Arc) {
+            cairo_arc(cr, e.p[0].x, e.p[0].y, e.p[1].x, e.p[1].y, e.p[2].x);
+        } else if (e.kind == Kind::LineTo) {
+            cairo_line_to(cr, e.p[0].x, e.p[0].y);
+        } else if (e.kind == Kind::MoveTo) {
+            cairo_move_to(cr, e.p[0].x, e.p[0].y);
+        } else if (e.kind == Kind::Close) {
+            cairo_close_path(cr);
+        }
+    }
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
+    cairo_set_source_rgba(cr, 0.0, 0.0, 0.0, 1.0);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+} // namespace
 
 const std::optional<scene::Image>& Thumbnail::placeholder_picture(
     orvo_ui::text::TextRenderer& text, double radius)
@@ -243,10 +280,19 @@ const std::optional<scene::Image>& Thumbnail::placeholder_picture(
     if (!target) {
         return placeholder_;
     }
-    scene::Scene drawing;
-    draw_placeholder(drawing, orvo_ui::Rect {0.0, 0.0, pixels.first / scale, pixels.second / scale}, radius);
+    // The face is drawn square and its corners cut afterwards: drawn inside a rounded clip,
+    // every fill would composite through a mask of the whole picture.
+    const orvo_ui::Rect box {0.0, 0.0, pixels.first / scale, pixels.second / scale};
+    const auto [from, to] = widgets::avatar_colors(placeholder_key_);
+    scene::Scene face;
+    face.fill_rounded_rect(box, 0.0, scene::LinearGradient {{box.x0, box.y0}, {box.x1, box.y1}, from, to});
+    draw_placeholder_marks(face, box);
     scene::CairoRenderer renderer(text);
-    renderer.render(drawing, target->context());
+    renderer.render(face, target->context());
+    cut_corners(target->context(), scale, box, radius);
+    scene::Scene edge;
+    edge.stroke_rounded_rect(box, radius, 1.0, white(20));
+    renderer.render(edge, target->context());
     if (auto image = target->snapshot()) {
         placeholder_ = std::move(*image);
         placeholder_pictures().keep(std::move(key), *placeholder_);
