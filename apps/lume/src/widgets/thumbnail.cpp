@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <mutex>
 #include <string>
@@ -228,31 +229,51 @@ void Thumbnail::draw_placeholder_marks(scene::Scene& scene, const orvo_ui::Rect&
 
 namespace {
 
-// Clears what lies outside the rounded box, keeping the antialiased share of its edge.
-void cut_corners(cairo_t* cr, double scale, const orvo_ui::Rect& box, double radius)
+// Clears what lies outside the rounded corners of the picture, keeping the share of each
+// edge pixel that lies inside (counted on a 4 x 4 grid of samples, as Cairo's rasteriser
+// does). Only the four corner squares are touched: drawn through a rounded clip, or cut
+// with Cairo, every corner would composite through a mask of the whole picture.
+void cut_corners(cairo_surface_t* surface, double radius_pixels)
 {
-    cairo_save(cr);
-    cairo_scale(cr, scale, scale);
-    cairo_new_path(cr);
-    cairo_rectangle(cr, box.x0, box.y0, box.width(), box.height());
-    const scene::Path rounded = scene::Path::rounded_rect(box, radius);
-    for (const auto& e : rounded.elements()) {
-        using Kind = scene::Path::Element::Kind;
-        if (e.kind == Kind::Arc) {
-            cairo_arc(cr, e.p[0].x, e.p[0].y, e.p[1].x, e.p[1].y, e.p[2].x);
-        } else if (e.kind == Kind::LineTo) {
-            cairo_line_to(cr, e.p[0].x, e.p[0].y);
-        } else if (e.kind == Kind::MoveTo) {
-            cairo_move_to(cr, e.p[0].x, e.p[0].y);
-        } else if (e.kind == Kind::Close) {
-            cairo_close_path(cr);
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const double r = std::clamp(radius_pixels, 0.0, std::min(width, height) / 2.0);
+    if (data == nullptr || r <= 0.0) {
+        return;
+    }
+    constexpr int kGrid = 4;
+    const int side = static_cast<int>(std::ceil(r));
+    for (int v = 0; v < side; ++v) {
+        for (int u = 0; u < side; ++u) {
+            // Samples of the top-left corner; the other corners mirror it.
+            int inside = 0;
+            for (int j = 0; j < kGrid; ++j) {
+                const double dy = r - (v + (j + 0.5) / kGrid);
+                for (int i = 0; i < kGrid; ++i) {
+                    const double dx = r - (u + (i + 0.5) / kGrid);
+                    inside += dx <= 0.0 || dy <= 0.0 || dx * dx + dy * dy <= r * r ? 1 : 0;
+                }
+            }
+            if (inside == kGrid * kGrid) {
+                continue;
+            }
+            for (const auto& [x, y] : {std::pair {u, v}, std::pair {width - 1 - u, v}, std::pair {u, height - 1 - v},
+                     std::pair {width - 1 - u, height - 1 - v}}) {
+                auto* pixel = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride) + x;
+                std::uint32_t kept = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const std::uint32_t channel = (*pixel >> shift) & 0xffu;
+                    kept |= ((channel * static_cast<std::uint32_t>(inside) + kGrid * kGrid / 2) / (kGrid * kGrid))
+                        << shift;
+                }
+                *pixel = kept;
+            }
         }
     }
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
-    cairo_set_source_rgba(cr, 0.0, 0.0, 0.0, 1.0);
-    cairo_fill(cr);
-    cairo_restore(cr);
+    cairo_surface_mark_dirty(surface);
 }
 
 } // namespace
@@ -289,7 +310,7 @@ const std::optional<scene::Image>& Thumbnail::placeholder_picture(
     draw_placeholder_marks(face, box);
     scene::CairoRenderer renderer(text);
     renderer.render(face, target->context());
-    cut_corners(target->context(), scale, box, radius);
+    cut_corners(cairo_get_target(target->context()), radius * scale);
     scene::Scene edge;
     edge.stroke_rounded_rect(box, radius, 1.0, white(20));
     renderer.render(edge, target->context());
