@@ -20,6 +20,13 @@ pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
 pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
 pkg_check_modules(GST REQUIRED IMPORTED_TARGET gstreamer-1.0 gstreamer-app-1.0 gstreamer-video-1.0)
+pkg_check_modules(GOBJECT REQUIRED IMPORTED_TARGET gobject-2.0)
+# GStreamer's headers alone: the media engine loads the libraries when the first stream
+# starts (orvo/media/gst_library.cpp), so programs do not link them.
+add_library(gst_headers INTERFACE)
+target_include_directories(gst_headers SYSTEM INTERFACE ${GST_INCLUDE_DIRS})
+target_compile_options(gst_headers INTERFACE ${GST_CFLAGS_OTHER})
+target_link_libraries(gst_headers INTERFACE PkgConfig::GOBJECT ${CMAKE_DL_LIBS})
 pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 

@@ -48,4 +48,10 @@ void wait_for_first_frame(std::chrono::milliseconds limit)
     gate().opened.wait_for(lock, limit, [] { return !gate().holder.has_value(); });
 }
 
+bool first_frame_pending()
+{
+    const std::lock_guard lock(gate().mutex);
+    return gate().holder.has_value();
+}
+
 } // namespace orvo

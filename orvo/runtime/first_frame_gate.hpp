@@ -18,5 +18,7 @@ void hold_until_first_frame();
 void release_first_frame();
 // Returns once the gate is open, or after `limit`, or at once on the thread that closed it.
 void wait_for_first_frame(std::chrono::milliseconds limit);
+// Whether a frame loop holds the gate: its first frame is not on the window yet.
+bool first_frame_pending();
 
 } // namespace orvo

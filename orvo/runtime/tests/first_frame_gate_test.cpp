@@ -16,8 +16,10 @@ TEST(FirstFrameGate, HoldsOtherThreadsUntilReleasedButNeverItsHolder)
     const auto start = std::chrono::steady_clock::now();
     orvo::wait_for_first_frame(5s);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_FALSE(orvo::first_frame_pending());
 
     orvo::hold_until_first_frame();
+    EXPECT_TRUE(orvo::first_frame_pending());
     // The holder itself passes, or a frame loop that loads a library would wait on itself.
     orvo::wait_for_first_frame(5s);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
@@ -32,6 +34,7 @@ TEST(FirstFrameGate, HoldsOtherThreadsUntilReleasedButNeverItsHolder)
     orvo::release_first_frame();
     worker.join();
     EXPECT_TRUE(passed);
+    EXPECT_FALSE(orvo::first_frame_pending());
 
     // A gate nobody releases lets a waiter go after its limit.
     orvo::hold_until_first_frame();

@@ -72,6 +72,7 @@ void LumeApp::sync(orvo_ui::widget::FrameContext& ctx)
 {
     install_wake(ctx.wake);
     scale_ = ctx.theme.scale;
+    advance_demo_playback();
 
     if (read_library_document()) {
         set_dirty();

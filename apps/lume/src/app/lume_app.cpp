@@ -10,6 +10,8 @@
 #include "orvo/base/format/format.hpp"
 #include "orvo/media/media_engine.hpp"
 #include "action_tree/action_tree.hpp"
+#include "orvo/runtime/first_frame_gate.hpp"
+#include "orvo/runtime/named_thread.hpp"
 #include "orvo/runtime/wall_clock.hpp"
 #include "sample/catalogue.hpp"
 
@@ -179,18 +181,79 @@ LumeApp& LumeApp::with_play_demo()
         dispatch_library_action(actions::LumeAction::SetSponsorCategory {
             model::SponsorCategory::Sponsor, model::SegmentMode::Show});
     }
-    if (auto engine = make_engine(PlayerEngine::Synthesized)) {
+    engine_wanted_ = false;
+    player_video_ = id;
+    stream_video_ = id;
+    // Starting the media framework and its pipeline takes several times as long as the
+    // whole first frame: in a window the page shows first and playback starts right after.
+    // Until then the player shows what playback will report once it runs.
+    if (orvo::first_frame_pending()) {
+        demo_playback_pending_ = true;
+        orvo_ui::widget::VideoPlayerState starting;
+        starting.playback.playing = true;
+        starting.playback.position_ms = kDemoPositionMs;
+        starting.playback.has_source = true;
+        player_ = std::make_shared<orvo_ui::widget::VideoPlayer>(
+            orvo_ui::widget::VideoPlayer::with_engine(std::move(starting), std::nullopt));
+        player_->reveal_controls();
+    } else {
+        start_demo_playback(make_engine(PlayerEngine::Synthesized));
+    }
+    return *this;
+}
+
+void LumeApp::start_demo_playback(std::optional<orvo::media::MediaEngine> engine)
+{
+    demo_playback_pending_ = false;
+    if (engine) {
         player_->set_engine(std::move(*engine));
     }
-    engine_wanted_ = false;
     if (player_->open(orvo::media::MediaSource::from_url(std::string(kDemoStreamUrl)))) {
         player_->seek_to_ms(kDemoPositionMs);
         player_->play();
         player_->reveal_controls();
     }
-    player_video_ = id;
-    stream_video_ = id;
-    return *this;
+}
+
+void LumeApp::advance_demo_playback()
+{
+    if (!demo_playback_pending_) {
+        return;
+    }
+    if (orvo::first_frame_pending()) {
+        if (wake_ && !demo_wake_sent_) {
+            // Another frame right after the first one is shown.
+            demo_wake_sent_ = true;
+            wake_();
+        }
+        return;
+    }
+    if (!demo_engine_) {
+        std::promise<std::optional<orvo::media::MediaEngine>> made;
+        demo_engine_ = made.get_future();
+        auto body = [made = std::move(made), wake = wake_]() mutable {
+            made.set_value(make_engine(PlayerEngine::Synthesized));
+            if (wake) {
+                wake();
+            }
+        };
+        auto thread = orvo::spawn_named("lume-demo-media", std::move(body));
+        if (!thread) {
+            demo_engine_.reset();
+            start_demo_playback(make_engine(PlayerEngine::Synthesized));
+            set_dirty();
+            return;
+        }
+        thread->detach();
+        return;
+    }
+    if (demo_engine_->wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        return;
+    }
+    auto engine = demo_engine_->get();
+    demo_engine_.reset();
+    start_demo_playback(std::move(engine));
+    set_dirty();
 }
 
 LumeApp& LumeApp::with_player(widgets::SharedPlayer player, std::optional<std::string> stream_of)

@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -329,6 +330,8 @@ private:
     void set_dirty() { dirty_ = true; }
     // Gives the player its real engine when it has none yet; before the first stream.
     void ensure_media_engine();
+    void start_demo_playback(std::optional<orvo::media::MediaEngine> engine);
+    void advance_demo_playback();
     // Where a demonstration state brings the player, checked once a frame: `reached`, or the
     // deadline passed, ends it and runs `then` (which may set the next goal).
     struct PlayerGoal {
@@ -376,6 +379,11 @@ private:
     std::shared_ptr<orvo::actions::ActionHost> actions_;
     // The player still waits for its real engine (made when the first stream opens).
     bool engine_wanted_ = false;
+    // The demonstration's playback starts once the first frame is on the window, with an
+    // engine made on a thread of its own meanwhile.
+    bool demo_playback_pending_ = false;
+    bool demo_wake_sent_ = false;
+    std::optional<std::future<std::optional<orvo::media::MediaEngine>>> demo_engine_;
     orvo::actions::DispatchHostState history_actions_;
     std::deque<orvo_ui::control::ControlInvocation> control_invocations_;
     std::optional<orvo_ui::control::ControlBinding> play_pause_binding_;

@@ -8,11 +8,13 @@
 #include "widgets/avatar_colors.hpp"
 #include "widgets/badge.hpp"
 
+#include <cairo.h>
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <mutex>
 #include <string>
@@ -194,6 +196,13 @@ void Thumbnail::draw_placeholder(scene::Scene& scene, const orvo_ui::Rect& box, 
     scene.fill_rounded_rect(
         box, radius, scene::LinearGradient {{box.x0, box.y0}, {box.x1, box.y1}, from, to});
     scene.push_clip(scene::ClipShape::rounded(box, radius));
+    draw_placeholder_marks(scene, box);
+    scene.pop_clip();
+    scene.stroke_rounded_rect(box, radius, 1.0, white(20));
+}
+
+void Thumbnail::draw_placeholder_marks(scene::Scene& scene, const orvo_ui::Rect& box) const
+{
     scene.fill_circle({box.x1 - 30.0, box.y0 + 26.0}, 40.0, white(18));
     scene.fill_circle({box.x0 + 24.0, box.y1 - 18.0}, 52.0, black(24));
     const orvo_ui::Point c = box.center();
@@ -203,9 +212,58 @@ void Thumbnail::draw_placeholder(scene::Scene& scene, const orvo_ui::Rect& box, 
     scene::Path triangle;
     triangle.move_to(c.x - h / 2.0, c.y - h).line_to(c.x - h / 2.0, c.y + h).line_to(c.x + h, c.y).close();
     scene.fill_path(std::move(triangle), Color::white());
-    scene.pop_clip();
-    scene.stroke_rounded_rect(box, radius, 1.0, white(20));
 }
+
+namespace {
+
+// Clears what lies outside the rounded corners of the picture, keeping the share of each
+// edge pixel that lies inside (counted on a 4 x 4 grid of samples, as Cairo's rasteriser
+// does). Only the four corner squares are touched: drawn through a rounded clip, or cut
+// with Cairo, every corner would composite through a mask of the whole picture.
+void cut_corners(cairo_surface_t* surface, double radius_pixels)
+{
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const double r = std::clamp(radius_pixels, 0.0, std::min(width, height) / 2.0);
+    if (data == nullptr || r <= 0.0) {
+        return;
+    }
+    constexpr int kGrid = 4;
+    const int side = static_cast<int>(std::ceil(r));
+    for (int v = 0; v < side; ++v) {
+        for (int u = 0; u < side; ++u) {
+            // Samples of the top-left corner; the other corners mirror it.
+            int inside = 0;
+            for (int j = 0; j < kGrid; ++j) {
+                const double dy = r - (v + (j + 0.5) / kGrid);
+                for (int i = 0; i < kGrid; ++i) {
+                    const double dx = r - (u + (i + 0.5) / kGrid);
+                    inside += dx <= 0.0 || dy <= 0.0 || dx * dx + dy * dy <= r * r ? 1 : 0;
+                }
+            }
+            if (inside == kGrid * kGrid) {
+                continue;
+            }
+            for (const auto& [x, y] : {std::pair {u, v}, std::pair {width - 1 - u, v}, std::pair {u, height - 1 - v},
+                     std::pair {width - 1 - u, height - 1 - v}}) {
+                auto* pixel = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride) + x;
+                std::uint32_t kept = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const std::uint32_t channel = (*pixel >> shift) & 0xffu;
+                    kept |= ((channel * static_cast<std::uint32_t>(inside) + kGrid * kGrid / 2) / (kGrid * kGrid))
+                        << shift;
+                }
+                *pixel = kept;
+            }
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+}
+
+} // namespace
 
 const std::optional<scene::Image>& Thumbnail::placeholder_picture(
     orvo_ui::text::TextRenderer& text, double radius)
@@ -230,10 +288,19 @@ const std::optional<scene::Image>& Thumbnail::placeholder_picture(
     if (!target) {
         return placeholder_;
     }
-    scene::Scene drawing;
-    draw_placeholder(drawing, orvo_ui::Rect {0.0, 0.0, pixels.first / scale, pixels.second / scale}, radius);
+    // The face is drawn square and its corners cut afterwards: drawn inside a rounded clip,
+    // every fill would composite through a mask of the whole picture.
+    const orvo_ui::Rect box {0.0, 0.0, pixels.first / scale, pixels.second / scale};
+    const auto [from, to] = widgets::avatar_colors(placeholder_key_);
+    scene::Scene face;
+    face.fill_rounded_rect(box, 0.0, scene::LinearGradient {{box.x0, box.y0}, {box.x1, box.y1}, from, to});
+    draw_placeholder_marks(face, box);
     scene::CairoRenderer renderer(text);
-    renderer.render(drawing, target->context());
+    renderer.render(face, target->context());
+    cut_corners(cairo_get_target(target->context()), radius * scale);
+    scene::Scene edge;
+    edge.stroke_rounded_rect(box, radius, 1.0, white(20));
+    renderer.render(edge, target->context());
     if (auto image = target->snapshot()) {
         placeholder_ = std::move(*image);
         placeholder_pictures().keep(std::move(key), *placeholder_);
