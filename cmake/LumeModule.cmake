@@ -36,6 +36,9 @@ if(LUME_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
   add_compile_definitions(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
   add_custom_target(fuzzers)
+  # Rewritten by every lume_fuzzer below, so that a program taken out of the build leaves
+  # no listing behind for scripts/test.d/fuzz.sh to run its stale binary by.
+  file(REMOVE_RECURSE ${CMAKE_BINARY_DIR}/fuzzers)
 endif()
 
 # Every module sees headers through an include root of its own: a folder in the build tree
@@ -187,18 +190,21 @@ function(lume_tests)
     ENVIRONMENT "LUME_SOURCE_DIR=${CMAKE_SOURCE_DIR};LUME_BINARY_DIR=${CMAKE_BINARY_DIR};ORVO_LUME_LIVE_ORIGIN=http://127.0.0.1:9")
 endfunction()
 
-# lume_fuzzer(NAME <target> SOURCE <file> DEPS <targets...> SEEDS <dirs or files...> [DICT <file>])
+# lume_fuzzer(NAME <target> SOURCE <file> DEPS <targets...> SEEDS <dirs or files...> [DICT <file>]
+#             [DEFINES <NAME=value...>])
 # A libFuzzer program, built only in a LUME_FUZZ build (target `fuzzers` builds them all).
+# DEFINES lets one source make several programs (one per reader, say).
 # SEEDS lists the test fixtures its corpus starts from; scripts/test.d/fuzz.sh reads them
 # from fuzzers/<target>.seeds in the build folder, and the dictionary, if any, from
 # fuzzers/<target>.dict.
 function(lume_fuzzer)
-  cmake_parse_arguments(F "" "NAME;SOURCE;DICT" "DEPS;SEEDS" ${ARGN})
+  cmake_parse_arguments(F "" "NAME;SOURCE;DICT" "DEPS;SEEDS;DEFINES" ${ARGN})
   if(NOT LUME_FUZZ)
     return()
   endif()
   add_executable(${F_NAME} ${F_SOURCE})
   target_link_libraries(${F_NAME} PRIVATE ${F_DEPS})
+  target_compile_definitions(${F_NAME} PRIVATE ${F_DEFINES})
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   lume_target_defaults(${F_NAME})
   add_dependencies(fuzzers ${F_NAME})
