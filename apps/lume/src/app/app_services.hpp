@@ -36,6 +36,7 @@ public:
     // later. The first one given stays.
     void install_wake(const std::function<void()>& wake);
     [[nodiscard]] bool has_wake() const { return static_cast<bool>(wake_); }
+    [[nodiscard]] const std::function<void()>& wake() const { return wake_; }
 
     [[nodiscard]] bool has_fetch_worker() const { return fetch_.has_value(); }
     // Installs the ends of an already running fetch worker.

@@ -221,17 +221,17 @@ void LumeApp::advance_demo_playback()
         return;
     }
     if (orvo::first_frame_pending()) {
-        if (wake_ && !demo_wake_sent_) {
+        if (services_.has_wake() && !demo_wake_sent_) {
             // Another frame right after the first one is shown.
             demo_wake_sent_ = true;
-            wake_();
+            services_.wake()();
         }
         return;
     }
     if (!demo_engine_) {
         std::promise<std::optional<orvo::media::MediaEngine>> made;
         demo_engine_ = made.get_future();
-        auto body = [made = std::move(made), wake = wake_]() mutable {
+        auto body = [made = std::move(made), wake = services_.wake()]() mutable {
             made.set_value(make_engine(PlayerEngine::Synthesized));
             if (wake) {
                 wake();
