@@ -7,6 +7,8 @@
 // added below. Without the libraries `gst_init_check` fails with a message and the
 // engine reports that videos cannot play; nothing else is called before it succeeds.
 
+#include "orvo/runtime/library_symbol.hpp"
+
 #include <dlfcn.h>
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -53,12 +55,6 @@ struct GstFunctions {
     decltype(&::gst_video_info_from_caps) video_info_from_caps = nullptr;
 };
 
-template<typename F> bool load(void* library, F& function, const char* name)
-{
-    function = reinterpret_cast<F>(dlsym(library, name));
-    return function != nullptr;
-}
-
 // Loaded once, by whichever thread asks first; never unloaded.
 const GstFunctions& gst_library()
 {
@@ -70,39 +66,39 @@ const GstFunctions& gst_library()
         if (core == nullptr || app == nullptr || video == nullptr) {
             return f;
         }
-        bool all = load(core, f.init_check, "gst_init_check");
-        all = load(core, f.object_get_type, "gst_object_get_type") && all;
-        all = load(core, f.object_ref_sink, "gst_object_ref_sink") && all;
-        all = load(core, f.object_unref, "gst_object_unref") && all;
-        all = load(core, f.mini_object_unref, "gst_mini_object_unref") && all;
-        all = load(core, f.bin_get_type, "gst_bin_get_type") && all;
-        all = load(core, f.bin_get_by_name, "gst_bin_get_by_name") && all;
-        all = load(core, f.bus_pop, "gst_bus_pop") && all;
-        all = load(core, f.bus_set_flushing, "gst_bus_set_flushing") && all;
-        all = load(core, f.caps_from_string, "gst_caps_from_string") && all;
-        all = load(core, f.element_get_type, "gst_element_get_type") && all;
-        all = load(core, f.element_factory_make, "gst_element_factory_make") && all;
-        all = load(core, f.element_get_bus, "gst_element_get_bus") && all;
-        all = load(core, f.element_get_state, "gst_element_get_state") && all;
-        all = load(core, f.element_set_state, "gst_element_set_state") && all;
-        all = load(core, f.element_state_get_name, "gst_element_state_get_name") && all;
-        all = load(core, f.element_query_duration, "gst_element_query_duration") && all;
-        all = load(core, f.element_query_position, "gst_element_query_position") && all;
-        all = load(core, f.element_seek_simple, "gst_element_seek_simple") && all;
-        all = load(core, f.message_parse_buffering, "gst_message_parse_buffering") && all;
-        all = load(core, f.message_parse_error, "gst_message_parse_error") && all;
-        all = load(core, f.parse_launch, "gst_parse_launch") && all;
-        all = load(core, f.sample_get_buffer, "gst_sample_get_buffer") && all;
-        all = load(core, f.sample_get_caps, "gst_sample_get_caps") && all;
-        all = load(core, f.sample_get_segment, "gst_sample_get_segment") && all;
-        all = load(core, f.segment_to_stream_time, "gst_segment_to_stream_time") && all;
-        all = load(app, f.app_sink_get_type, "gst_app_sink_get_type") && all;
-        all = load(app, f.app_sink_pull_preroll, "gst_app_sink_pull_preroll") && all;
-        all = load(app, f.app_sink_pull_sample, "gst_app_sink_pull_sample") && all;
-        all = load(app, f.app_sink_set_callbacks, "gst_app_sink_set_callbacks") && all;
-        all = load(video, f.video_frame_map, "gst_video_frame_map") && all;
-        all = load(video, f.video_frame_unmap, "gst_video_frame_unmap") && all;
-        all = load(video, f.video_info_from_caps, "gst_video_info_from_caps") && all;
+        bool all = orvo::load_symbol(core, f.init_check, "gst_init_check");
+        all = orvo::load_symbol(core, f.object_get_type, "gst_object_get_type") && all;
+        all = orvo::load_symbol(core, f.object_ref_sink, "gst_object_ref_sink") && all;
+        all = orvo::load_symbol(core, f.object_unref, "gst_object_unref") && all;
+        all = orvo::load_symbol(core, f.mini_object_unref, "gst_mini_object_unref") && all;
+        all = orvo::load_symbol(core, f.bin_get_type, "gst_bin_get_type") && all;
+        all = orvo::load_symbol(core, f.bin_get_by_name, "gst_bin_get_by_name") && all;
+        all = orvo::load_symbol(core, f.bus_pop, "gst_bus_pop") && all;
+        all = orvo::load_symbol(core, f.bus_set_flushing, "gst_bus_set_flushing") && all;
+        all = orvo::load_symbol(core, f.caps_from_string, "gst_caps_from_string") && all;
+        all = orvo::load_symbol(core, f.element_get_type, "gst_element_get_type") && all;
+        all = orvo::load_symbol(core, f.element_factory_make, "gst_element_factory_make") && all;
+        all = orvo::load_symbol(core, f.element_get_bus, "gst_element_get_bus") && all;
+        all = orvo::load_symbol(core, f.element_get_state, "gst_element_get_state") && all;
+        all = orvo::load_symbol(core, f.element_set_state, "gst_element_set_state") && all;
+        all = orvo::load_symbol(core, f.element_state_get_name, "gst_element_state_get_name") && all;
+        all = orvo::load_symbol(core, f.element_query_duration, "gst_element_query_duration") && all;
+        all = orvo::load_symbol(core, f.element_query_position, "gst_element_query_position") && all;
+        all = orvo::load_symbol(core, f.element_seek_simple, "gst_element_seek_simple") && all;
+        all = orvo::load_symbol(core, f.message_parse_buffering, "gst_message_parse_buffering") && all;
+        all = orvo::load_symbol(core, f.message_parse_error, "gst_message_parse_error") && all;
+        all = orvo::load_symbol(core, f.parse_launch, "gst_parse_launch") && all;
+        all = orvo::load_symbol(core, f.sample_get_buffer, "gst_sample_get_buffer") && all;
+        all = orvo::load_symbol(core, f.sample_get_caps, "gst_sample_get_caps") && all;
+        all = orvo::load_symbol(core, f.sample_get_segment, "gst_sample_get_segment") && all;
+        all = orvo::load_symbol(core, f.segment_to_stream_time, "gst_segment_to_stream_time") && all;
+        all = orvo::load_symbol(app, f.app_sink_get_type, "gst_app_sink_get_type") && all;
+        all = orvo::load_symbol(app, f.app_sink_pull_preroll, "gst_app_sink_pull_preroll") && all;
+        all = orvo::load_symbol(app, f.app_sink_pull_sample, "gst_app_sink_pull_sample") && all;
+        all = orvo::load_symbol(app, f.app_sink_set_callbacks, "gst_app_sink_set_callbacks") && all;
+        all = orvo::load_symbol(video, f.video_frame_map, "gst_video_frame_map") && all;
+        all = orvo::load_symbol(video, f.video_frame_unmap, "gst_video_frame_unmap") && all;
+        all = orvo::load_symbol(video, f.video_info_from_caps, "gst_video_info_from_caps") && all;
         f.loaded = all;
         return f;
     }();

@@ -7,6 +7,7 @@
 // memory (CURLE_FAILED_INIT and friends), so the program runs on without a network.
 
 #include "orvo/runtime/first_frame_gate.hpp"
+#include "orvo/runtime/library_symbol.hpp"
 
 #include <curl/curl.h>
 #include <dlfcn.h>
@@ -54,11 +55,6 @@ struct CurlFunctions {
     decltype(&::curl_url_strerror) url_strerror = nullptr;
 };
 
-template<typename F> void load(void* library, F& function, const char* name)
-{
-    function = reinterpret_cast<F>(dlsym(library, name));
-}
-
 // Loaded once, by whichever thread asks first; never unloaded.
 const CurlFunctions& curl_library()
 {
@@ -70,30 +66,30 @@ const CurlFunctions& curl_library()
         if (library == nullptr) {
             return f;
         }
-        load(library, f.global_init, "curl_global_init");
-        load(library, f.free, "curl_free");
-        load(library, f.easy_init, "curl_easy_init");
-        load(library, f.easy_setopt, "curl_easy_setopt");
-        load(library, f.easy_getinfo, "curl_easy_getinfo");
-        load(library, f.easy_perform, "curl_easy_perform");
-        load(library, f.easy_reset, "curl_easy_reset");
-        load(library, f.easy_cleanup, "curl_easy_cleanup");
-        load(library, f.easy_strerror, "curl_easy_strerror");
-        load(library, f.multi_init, "curl_multi_init");
-        load(library, f.multi_setopt, "curl_multi_setopt");
-        load(library, f.multi_add_handle, "curl_multi_add_handle");
-        load(library, f.multi_remove_handle, "curl_multi_remove_handle");
-        load(library, f.multi_socket_action, "curl_multi_socket_action");
-        load(library, f.multi_info_read, "curl_multi_info_read");
-        load(library, f.multi_cleanup, "curl_multi_cleanup");
-        load(library, f.multi_strerror, "curl_multi_strerror");
-        load(library, f.slist_append, "curl_slist_append");
-        load(library, f.slist_free_all, "curl_slist_free_all");
-        load(library, f.url, "curl_url");
-        load(library, f.url_set, "curl_url_set");
-        load(library, f.url_get, "curl_url_get");
-        load(library, f.url_cleanup, "curl_url_cleanup");
-        load(library, f.url_strerror, "curl_url_strerror");
+        orvo::load_symbol(library, f.global_init, "curl_global_init");
+        orvo::load_symbol(library, f.free, "curl_free");
+        orvo::load_symbol(library, f.easy_init, "curl_easy_init");
+        orvo::load_symbol(library, f.easy_setopt, "curl_easy_setopt");
+        orvo::load_symbol(library, f.easy_getinfo, "curl_easy_getinfo");
+        orvo::load_symbol(library, f.easy_perform, "curl_easy_perform");
+        orvo::load_symbol(library, f.easy_reset, "curl_easy_reset");
+        orvo::load_symbol(library, f.easy_cleanup, "curl_easy_cleanup");
+        orvo::load_symbol(library, f.easy_strerror, "curl_easy_strerror");
+        orvo::load_symbol(library, f.multi_init, "curl_multi_init");
+        orvo::load_symbol(library, f.multi_setopt, "curl_multi_setopt");
+        orvo::load_symbol(library, f.multi_add_handle, "curl_multi_add_handle");
+        orvo::load_symbol(library, f.multi_remove_handle, "curl_multi_remove_handle");
+        orvo::load_symbol(library, f.multi_socket_action, "curl_multi_socket_action");
+        orvo::load_symbol(library, f.multi_info_read, "curl_multi_info_read");
+        orvo::load_symbol(library, f.multi_cleanup, "curl_multi_cleanup");
+        orvo::load_symbol(library, f.multi_strerror, "curl_multi_strerror");
+        orvo::load_symbol(library, f.slist_append, "curl_slist_append");
+        orvo::load_symbol(library, f.slist_free_all, "curl_slist_free_all");
+        orvo::load_symbol(library, f.url, "curl_url");
+        orvo::load_symbol(library, f.url_set, "curl_url_set");
+        orvo::load_symbol(library, f.url_get, "curl_url_get");
+        orvo::load_symbol(library, f.url_cleanup, "curl_url_cleanup");
+        orvo::load_symbol(library, f.url_strerror, "curl_url_strerror");
         return f;
     }();
     return functions;
