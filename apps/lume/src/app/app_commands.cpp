@@ -22,7 +22,7 @@ void LumeApp::show_screen(model::Screen screen)
 {
     // A Search screen's query is the search field's text from now on.
     if (screen.kind == model::Screen::Kind::Search) {
-        publish_search(screen.text);
+        state_.publish_search(screen.text);
     }
     navigate(std::move(screen));
     hide_sidebar_when_compact();
@@ -30,8 +30,8 @@ void LumeApp::show_screen(model::Screen screen)
 
 void LumeApp::open_known_video(std::string_view video_id)
 {
-    if (library_.video(video_id) == nullptr) {
-        library_.push_notice("That video is no longer available");
+    if (state_.library.video(video_id) == nullptr) {
+        state_.library.push_notice("That video is no longer available");
         return;
     }
     open_video(video_id);
@@ -40,8 +40,8 @@ void LumeApp::open_known_video(std::string_view video_id)
 
 void LumeApp::open_channel(std::string_view channel_id)
 {
-    if (library_.channel(channel_id) == nullptr) {
-        library_.push_notice("That creator is no longer available");
+    if (state_.library.channel(channel_id) == nullptr) {
+        state_.library.push_notice("That creator is no longer available");
         return;
     }
     navigate(model::Screen::channel(std::string(channel_id)));
@@ -51,8 +51,8 @@ void LumeApp::open_channel(std::string_view channel_id)
 
 void LumeApp::open_playlist(std::string_view playlist_id)
 {
-    if (library_.playlist(playlist_id) == nullptr) {
-        library_.push_notice("That playlist is no longer available");
+    if (state_.library.playlist(playlist_id) == nullptr) {
+        state_.library.push_notice("That playlist is no longer available");
         return;
     }
     navigate(model::Screen::playlist(std::string(playlist_id)));
@@ -60,12 +60,12 @@ void LumeApp::open_playlist(std::string_view playlist_id)
     submit_request_if_live(api::FetchRequest::Playlist {std::string(playlist_id)});
 }
 
-void LumeApp::toggle_sidebar() { rail_choice_ = sidebar_visible() ? RailChoice::Hidden : RailChoice::Shown; }
+void LumeApp::toggle_sidebar() { view_.toggle_sidebar(); }
 
 void LumeApp::toggle_playback()
 {
     player_->toggle_play();
-    library_.playing = player_is_active(*player_);
+    state_.library.playing = player_is_active(*player_);
 }
 
 void LumeApp::share_video(std::string_view video_id)
@@ -73,9 +73,9 @@ void LumeApp::share_video(std::string_view video_id)
     const std::string link = fmt::format("{}{}", kShortLinkPrefix, video_id);
     if (auto copied = orvo_ui::text_selection::clipboard_copy(link); !copied) {
         logger()->warn("could not copy the share link: {}", copied.error().message);
-        library_.push_notice("The link could not be copied");
+        state_.library.push_notice("The link could not be copied");
     } else {
-        library_.push_notice(fmt::format("Link copied: {}", link));
+        state_.library.push_notice(fmt::format("Link copied: {}", link));
     }
 }
 
@@ -90,7 +90,7 @@ void LumeApp::queue_play_pause()
 void LumeApp::queue_share(std::string_view video_id)
 {
     // Only the video on screen has a share control.
-    if (library_.screen.kind != model::Screen::Kind::Watch || library_.screen.text != video_id) {
+    if (state_.library.screen.kind != model::Screen::Kind::Watch || state_.library.screen.text != video_id) {
         return;
     }
     refresh_current_controls();
@@ -102,29 +102,29 @@ void LumeApp::queue_share(std::string_view video_id)
 void LumeApp::pair_device(std::string invite)
 {
     if (!services_.device_sync().pair(std::move(invite))) {
-        library_.push_notice("Device pairing is busy or unavailable");
+        state_.library.push_notice("Device pairing is busy or unavailable");
     }
 }
 
 void LumeApp::sync_devices()
 {
     if (!services_.device_sync().send(device_sync::SyncCommand {
-            device_sync::SyncCommand::Sync {device_sync::SyncSnapshot::capture(library_)}})) {
-        library_.push_notice("Device sync is busy or unavailable");
+            device_sync::SyncCommand::Sync {device_sync::SyncSnapshot::capture(state_.library)}})) {
+        state_.library.push_notice("Device sync is busy or unavailable");
     }
 }
 
 void LumeApp::approve_device(std::string peer_id)
 {
     if (!services_.device_sync().approve(std::move(peer_id))) {
-        library_.push_notice("Could not queue device approval");
+        state_.library.push_notice("Could not queue device approval");
     }
 }
 
 void LumeApp::revoke_device(std::string peer_id)
 {
     if (!services_.device_sync().revoke(std::move(peer_id))) {
-        library_.push_notice("Could not queue device revocation");
+        state_.library.push_notice("Could not queue device revocation");
     }
 }
 
@@ -133,8 +133,8 @@ void LumeApp::record_history(std::string_view video_id)
     const std::string id(video_id);
     const std::uint64_t now = now_ms();
     if (apply_history_action(history_store::OwnerHistoryAction::SetEntry {
-            id, now, true, fmt::format("{}:watch:{}:{}", library_.profile, id, now)})) {
-        library_.record_watched(id);
+            id, now, true, fmt::format("{}:watch:{}:{}", state_.library.profile, id, now)})) {
+        state_.library.record_watched(id);
     }
 }
 
@@ -143,8 +143,8 @@ void LumeApp::remove_history(std::string_view video_id)
     const std::string id(video_id);
     const std::uint64_t now = now_ms();
     if (apply_history_action(history_store::OwnerHistoryAction::SetEntry {
-            id, now, false, fmt::format("{}:remove:{}:{}", library_.profile, id, now)})) {
-        std::erase(library_.history, id);
+            id, now, false, fmt::format("{}:remove:{}:{}", state_.library.profile, id, now)})) {
+        std::erase(state_.library.history, id);
     }
 }
 
@@ -152,9 +152,9 @@ void LumeApp::clear_history()
 {
     const std::uint64_t now = now_ms();
     if (apply_history_action(
-            history_store::OwnerHistoryAction::Clear {now, fmt::format("{}:clear:all:{}", library_.profile, now)})) {
-        library_.history.clear();
-        library_.push_notice("Watch history cleared for this profile");
+            history_store::OwnerHistoryAction::Clear {now, fmt::format("{}:clear:all:{}", state_.library.profile, now)})) {
+        state_.library.history.clear();
+        state_.library.push_notice("Watch history cleared for this profile");
     }
 }
 

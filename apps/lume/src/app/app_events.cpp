@@ -60,16 +60,16 @@ std::optional<std::size_t> palette_row_index(std::optional<std::string_view> id)
 void LumeApp::navigate(model::Screen screen)
 {
     // What the screen being left still waits for is of no use any more.
-    if (!(screen == navigation_.current())) {
+    if (!(screen == state_.navigation.current())) {
         services_.stop_running();
     }
-    if (navigation_.current().kind == model::Screen::Kind::Search && screen.kind == model::Screen::Kind::Search) {
-        navigation_.replace(screen);
+    if (state_.navigation.current().kind == model::Screen::Kind::Search && screen.kind == model::Screen::Kind::Search) {
+        state_.navigation.replace(screen);
     } else {
-        navigation_.push(screen);
+        state_.navigation.push(screen);
     }
-    library_.screen = std::move(screen);
-    if (library_.screen.kind == model::Screen::Kind::Home) {
+    state_.library.screen = std::move(screen);
+    if (state_.library.screen.kind == model::Screen::Kind::Home) {
         // Returning Home loads the feed again when it could not be loaded.
         retry_failed_trending();
     }
@@ -82,64 +82,45 @@ void LumeApp::handle_event(
     (void)node;
     const auto* key = std::get_if<orvo_ui::input::KeyPress>(&event);
     if (key != nullptr && is_palette_key(*key)) {
-        widgets::push_intent(intents_, library_.palette_open ? UiIntent {UiIntent::ClosePalette {}}
+        widgets::push_intent(intents_, state_.library.palette_open ? UiIntent {UiIntent::ClosePalette {}}
                                                             : UiIntent {UiIntent::OpenPalette {}});
         ctx.handled = true;
     }
     // The id of the focused widget as the key arrives: Enter and Escape mean what the
     // focused field makes them mean.
     std::optional<std::string> focused_id;
-    if (key != nullptr && view_) {
-        if (const auto* focused = focused_widget(*view_)) {
+    if (key != nullptr && view_.tree) {
+        if (const auto* focused = focused_widget(*view_.tree)) {
             if (const auto id = focused->id()) {
                 focused_id = std::string(*id);
             }
         }
     }
-    if (key != nullptr && library_.palette_open) {
+    if (key != nullptr && state_.library.palette_open) {
         follow_palette_focus();
     }
-    if (key != nullptr && library_.palette_open && palette_key(*key)) {
+    if (key != nullptr && state_.library.palette_open && palette_key(*key)) {
         ctx.handled = true;
     }
-    if (key != nullptr && !key->repeat && !library_.palette_open
+    if (key != nullptr && !key->repeat && !state_.library.palette_open
         && (key->key.is(NamedKey::BrowserBack) || (key->modifiers.alt && key->key.is(NamedKey::ArrowLeft)))) {
-        if (navigation_.can_go_back()) {
+        if (state_.navigation.can_go_back()) {
             widgets::push_intent(intents_, UiIntent {UiIntent::GoBack {}});
         }
         ctx.handled = true;
     }
 
     const double scale = ctx.scale > 0.0 ? ctx.scale : 1.0;
-    if (const auto* press = std::get_if<orvo_ui::input::PointerPress>(&event);
-        press != nullptr && press->button == orvo_ui::input::PointerButton::Primary) {
-        edge_swipe_.consumed = false;
-        edge_swipe_.start = pointer_;
-        edge_swipe_.active = edge_swipe_.start.x <= edge_width_;
-    } else if (const auto* release = std::get_if<orvo_ui::input::PointerRelease>(&event);
-               release != nullptr && release->button == orvo_ui::input::PointerButton::Primary) {
-        edge_swipe_.active = false;
-        edge_swipe_.consumed = false;
-    } else if (const auto* move = std::get_if<orvo_ui::input::PointerMove>(&event)) {
-        pointer_ = orvo_ui::Point {move->position.x / scale, move->position.y / scale};
-        if (edge_swipe_.active && !edge_swipe_.consumed) {
-            const double dx = pointer_.x - edge_swipe_.start.x;
-            const double dy = std::abs(pointer_.y - edge_swipe_.start.y);
-            if (dx >= swipe_distance_ && dx > dy) {
-                edge_swipe_.consumed = true;
-                if (navigation_.can_go_back()) {
-                    widgets::push_intent(intents_, UiIntent {UiIntent::GoBack {}});
-                }
-            }
-        }
+    if (view_.follow_edge_swipe(event, scale) && state_.navigation.can_go_back()) {
+        widgets::push_intent(intents_, UiIntent {UiIntent::GoBack {}});
     }
 
-    if (view_ && layout_root_) {
-        view_->handle_event(event, ctx, *layout_root_);
+    if (view_.tree && view_.layout_root) {
+        view_.tree->handle_event(event, ctx, *view_.layout_root);
     }
     // Enter submits the field that has focus: the search field searches, the pairing field
     // pairs. Anywhere else it is the focused control's activation or nothing.
-    if (key != nullptr && !key->repeat && key->key.is(NamedKey::Enter) && !library_.palette_open && !ctx.handled
+    if (key != nullptr && !key->repeat && key->key.is(NamedKey::Enter) && !state_.library.palette_open && !ctx.handled
         && focused_id) {
         if (*focused_id == "search_input") {
             widgets::push_intent(intents_, UiIntent {UiIntent::Search {}});
@@ -153,15 +134,15 @@ void LumeApp::handle_event(
     // Escape closes the palette; in a text field (which took the key) it only leaves the
     // field; otherwise it closes the compact rail or goes back.
     if (key != nullptr && !key->repeat && key->key.is(NamedKey::Escape)) {
-        if (library_.palette_open) {
+        if (state_.library.palette_open) {
             widgets::push_intent(intents_, UiIntent {UiIntent::ClosePalette {}});
             ctx.handled = true;
         } else if (ctx.handled) {
             // A text field took it.
         } else if (is_compact() && sidebar_visible()) {
-            rail_choice_ = RailChoice::Hidden;
+            view_.rail_choice = RailChoice::Hidden;
             set_dirty();
-        } else if (navigation_.can_go_back()) {
+        } else if (state_.navigation.can_go_back()) {
             widgets::push_intent(intents_, UiIntent {UiIntent::GoBack {}});
             ctx.handled = true;
         }
@@ -186,31 +167,31 @@ bool LumeApp::palette_key(const orvo_ui::input::KeyPress& key)
     if (!(down || up || enter) || key.modifiers.alt || key.modifiers.ctrl) {
         return false;
     }
-    palette_index_.refresh(library_);
-    const auto rows = screens::palette_rows(library_, palette_index_);
+    state_.palette_index.refresh(state_.library);
+    const auto rows = screens::palette_rows(state_.library, state_.palette_index);
     if (rows.empty()) {
         return enter;
     }
     const std::size_t last = rows.size() - 1;
     if (enter) {
         widgets::push_intent(
-            intents_, UiIntent {UiIntent::OpenSearchResult {rows[std::min(palette_selection_, last)].link}});
+            intents_, UiIntent {UiIntent::OpenSearchResult {rows[std::min(state_.palette_selection, last)].link}});
         return true;
     }
-    const std::size_t before = palette_selection_;
-    palette_selection_ = std::min(palette_selection_, last);
-    if (down && palette_selection_ < last) {
-        ++palette_selection_;
-    } else if (up && palette_selection_ > 0) {
-        --palette_selection_;
+    const std::size_t before = state_.palette_selection;
+    state_.palette_selection = std::min(state_.palette_selection, last);
+    if (down && state_.palette_selection < last) {
+        ++state_.palette_selection;
+    } else if (up && state_.palette_selection > 0) {
+        --state_.palette_selection;
     }
-    if (palette_selection_ != before) {
+    if (state_.palette_selection != before) {
         // When a row holds the focus, the focus moves with the selection: one selection for
         // Tab and the arrows. From the input the arrows leave the focus where it is.
-        if (view_) {
-            const auto* focused = focused_widget(*view_);
+        if (view_.tree) {
+            const auto* focused = focused_widget(*view_.tree);
             if (focused != nullptr && palette_row_index(focused->id())) {
-                focus_request_ = fmt::format("palette_row_{}", palette_selection_);
+                view_.focus_request = fmt::format("palette_row_{}", state_.palette_selection);
             }
         }
         set_dirty();
@@ -221,15 +202,15 @@ bool LumeApp::palette_key(const orvo_ui::input::KeyPress& key)
 bool LumeApp::follow_palette_focus()
 {
     // While the arrows move the focus to another row, the old row still has it.
-    if (!view_ || focus_request_) {
+    if (!view_.tree || view_.focus_request) {
         return false;
     }
-    const auto* focused = focused_widget(*view_);
+    const auto* focused = focused_widget(*view_.tree);
     const auto row = focused != nullptr ? palette_row_index(focused->id()) : std::nullopt;
-    if (!row || *row == palette_selection_) {
+    if (!row || *row == state_.palette_selection) {
         return false;
     }
-    palette_selection_ = *row;
+    state_.palette_selection = *row;
     set_dirty();
     return true;
 }
@@ -260,27 +241,27 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
             } else if constexpr (std::is_same_v<T, UiIntent::OpenPlaylist>) {
                 open_playlist(value.playlist_id);
             } else if constexpr (std::is_same_v<T, UiIntent::ToggleResultType>) {
-                library_.result_types.toggle(value.kind);
+                state_.library.result_types.toggle(value.kind);
             } else if constexpr (std::is_same_v<T, UiIntent::GoBack>) {
-                if (auto screen = navigation_.back()) {
+                if (auto screen = state_.navigation.back()) {
                     services_.stop_running();
-                    library_.screen = std::move(*screen);
-                    if (library_.screen.kind == model::Screen::Kind::Home) {
+                    state_.library.screen = std::move(*screen);
+                    if (state_.library.screen.kind == model::Screen::Kind::Home) {
                         retry_failed_trending();
                     }
                 }
                 hide_sidebar_when_compact();
             } else if constexpr (std::is_same_v<T, UiIntent::ToggleSubscription>) {
-                const auto* entry = library_.subscription_entry(value.channel_id);
+                const auto* entry = state_.library.subscription_entry(value.channel_id);
                 const std::string target = entry != nullptr ? *entry : value.channel_id;
                 dispatch_library_action(
-                    actions::LumeAction::SetSubscription {target, !library_.is_subscribed(value.channel_id)});
-                library_.toggle_subscription(value.channel_id);
+                    actions::LumeAction::SetSubscription {target, !state_.library.is_subscribed(value.channel_id)});
+                state_.library.toggle_subscription(value.channel_id);
             } else if constexpr (std::is_same_v<T, UiIntent::Seek>) {
                 if (const auto duration = current_video_duration()) {
                     const double fraction = std::isfinite(value.fraction) ? value.fraction : 0.0;
-                    library_.position = std::clamp(fraction * *duration, 0.0, *duration);
-                    player_->seek_to_ms(static_cast<std::int64_t>(std::llround(library_.position * 1000.0)));
+                    state_.library.position = std::clamp(fraction * *duration, 0.0, *duration);
+                    player_->seek_to_ms(static_cast<std::int64_t>(std::llround(state_.library.position * 1000.0)));
                     skip_segments();
                     autoplay_next();
                 }
@@ -291,78 +272,78 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                 // effect, so that the document and the screen agree while segment skipping is
                 // off and every category is in effect disabled.
                 const auto key = std::string(model::category_key(value.category));
-                const auto stored = library_.settings.sponsor_categories.find(key);
+                const auto stored = state_.library.settings.sponsor_categories.find(key);
                 const auto mode
-                    = stored == library_.settings.sponsor_categories.end() ? model::SegmentMode::Skip : stored->second;
+                    = stored == state_.library.settings.sponsor_categories.end() ? model::SegmentMode::Skip : stored->second;
                 const auto next = mode == model::SegmentMode::Skip ? model::SegmentMode::Show
                     : mode == model::SegmentMode::Show             ? model::SegmentMode::Disabled
                                                                    : model::SegmentMode::Skip;
                 dispatch_library_action(actions::LumeAction::SetSponsorCategory {value.category, next});
-                library_.settings.sponsor_categories[key] = next;
+                state_.library.settings.sponsor_categories[key] = next;
             } else if constexpr (std::is_same_v<T, UiIntent::SkipSegment>) {
                 const auto duration = current_video_duration();
                 const double seconds = std::isfinite(value.seconds) ? value.seconds : 0.0;
                 const double target = duration ? std::clamp(seconds, 0.0, *duration) : 0.0;
                 // A second press before the button goes away (a double click, two presses
                 // in one event batch) finds the position already there and does nothing.
-                if (duration && library_.position < target) {
-                    library_.position = target;
+                if (duration && state_.library.position < target) {
+                    state_.library.position = target;
                     // Rounded up, so that the player reports a position past the segment.
                     player_->seek_to_ms(ms_at_or_after(target));
-                    library_.push_notice(fmt::format("Skipped to {}", timecode(library_.position)));
+                    state_.library.push_notice(fmt::format("Skipped to {}", timecode(state_.library.position)));
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::ChangeSetting>) {
-                const bool enabled = !library_.settings.flag(value.flag);
+                const bool enabled = !state_.library.settings.flag(value.flag);
                 dispatch_library_action(actions::LumeAction::SetSetting {value.flag, enabled});
-                library_.settings.set_flag(value.flag, enabled);
+                state_.library.settings.set_flag(value.flag, enabled);
             } else if constexpr (std::is_same_v<T, UiIntent::Search>) {
                 // A blank query is no search: the page stays as it is.
-                auto query = orvo_ui::local_state::local_state_text(search_cell_);
+                auto query = orvo_ui::local_state::local_state_text(state_.search_cell);
                 if (orvo::text::trim(query).empty()) {
                     return true;
                 }
-                library_.search_query = std::move(query);
-                library_.search_error.reset();
-                navigate(model::Screen::search(library_.search_query));
-                if (live_) {
-                    library_.searching = true;
+                state_.library.search_query = std::move(query);
+                state_.library.search_error.reset();
+                navigate(model::Screen::search(state_.library.search_query));
+                if (state_.live) {
+                    state_.library.searching = true;
                 }
-                submit_request(api::FetchRequest::Search {library_.search_query});
+                submit_request(api::FetchRequest::Search {state_.library.search_query});
             } else if constexpr (std::is_same_v<T, UiIntent::Retry>) {
-                if (library_.screen.kind == model::Screen::Kind::Search) {
-                    const std::string query = library_.screen.text;
-                    if (live_ && !orvo::text::trim(query).empty()) {
-                        library_.search_query = query;
-                        library_.search_error.reset();
-                        library_.searching = true;
+                if (state_.library.screen.kind == model::Screen::Kind::Search) {
+                    const std::string query = state_.library.screen.text;
+                    if (state_.live && !orvo::text::trim(query).empty()) {
+                        state_.library.search_query = query;
+                        state_.library.search_error.reset();
+                        state_.library.searching = true;
                         submit_request(api::FetchRequest::Search {query});
                     }
-                } else if (live_) {
+                } else if (state_.live) {
                     request_trending();
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::ChangeQuality>) {
                 if (model::is_preferred_quality(value.quality)) {
                     dispatch_library_action(actions::LumeAction::SetPreferredQuality {value.quality});
-                    library_.settings.preferred_quality = value.quality;
+                    state_.library.settings.preferred_quality = value.quality;
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::ToggleLike>) {
                 dispatch_library_action(
-                    actions::LumeAction::SetVideoLiked {value.video_id, !library_.is_liked(value.video_id)});
-                library_.toggle_like(value.video_id);
+                    actions::LumeAction::SetVideoLiked {value.video_id, !state_.library.is_liked(value.video_id)});
+                state_.library.toggle_like(value.video_id);
             } else if constexpr (std::is_same_v<T, UiIntent::CopyShareLink>) {
                 queue_share(value.video_id);
             } else if constexpr (std::is_same_v<T, UiIntent::ToggleSidebar>) {
                 toggle_sidebar();
             } else if constexpr (std::is_same_v<T, UiIntent::OpenPalette>) {
-                if (!library_.palette_open) {
-                    palette_selection_ = 0;
+                if (!state_.library.palette_open) {
+                    state_.palette_selection = 0;
                 }
                 // Also when already open: a click on the card's own surface gives the
                 // input its focus back.
-                focus_request_ = "palette_input";
-                library_.palette_open = true;
+                view_.focus_request = "palette_input";
+                state_.library.palette_open = true;
             } else if constexpr (std::is_same_v<T, UiIntent::ClosePalette>) {
-                library_.palette_open = false;
+                state_.library.palette_open = false;
             } else if constexpr (std::is_same_v<T, UiIntent::OpenSearchResult>) {
                 if (auto video_id = parse_watch_link(value.link)) {
                     open_video(*video_id);
@@ -370,7 +351,7 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                     navigate(model::Screen::channel(*channel_id));
                     submit_request_if_live(api::FetchRequest::Channel {*channel_id});
                 }
-                library_.palette_open = false;
+                state_.library.palette_open = false;
                 hide_sidebar_when_compact();
             } else {
                 return false;
@@ -388,27 +369,27 @@ void LumeApp::carry_out_device_intent(const UiIntent& intent)
             using T = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<T, UiIntent::PairDevice>) {
                 if (!queue_device_action("pair", std::nullopt)) {
-                    library_.push_notice("Paste a pairing invite first, or unlock the desktop secret broker");
+                    state_.library.push_notice("Paste a pairing invite first, or unlock the desktop secret broker");
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::SyncDevices>) {
                 if (!queue_device_action("sync", std::nullopt)) {
-                    library_.push_notice("Device sync is unavailable");
+                    state_.library.push_notice("Device sync is unavailable");
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::ApproveDevice>) {
                 if (!queue_device_action("approve", value.peer_id)) {
-                    library_.push_notice("Device approval is unavailable");
+                    state_.library.push_notice("Device approval is unavailable");
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::RevokeDevice>) {
                 if (!queue_device_action("revoke", value.peer_id)) {
-                    library_.push_notice("Device revocation is unavailable");
+                    state_.library.push_notice("Device revocation is unavailable");
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::DeclineDevice>) {
                 if (!services_.device_sync().decline(value.peer_id)) {
-                    library_.push_notice("Could not queue declining the device");
+                    state_.library.push_notice("Could not queue declining the device");
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::SetAsideDeviceStore>) {
                 if (!services_.device_sync().set_aside_store()) {
-                    library_.push_notice("Could not queue setting the device list aside");
+                    state_.library.push_notice("Could not queue setting the device list aside");
                 }
             }
         },

@@ -31,7 +31,7 @@ std::optional<orvo_ui::control::ControlBinding> control_for(
 
 void LumeApp::refresh_current_controls()
 {
-    const auto& screen = library_.screen;
+    const auto& screen = state_.library.screen;
     if (screen.kind != model::Screen::Kind::Watch) {
         play_pause_binding_.reset();
         share_binding_.reset();
@@ -41,7 +41,7 @@ void LumeApp::refresh_current_controls()
     if (bindings_video_ == screen.text) {
         return;
     }
-    const auto root = action_tree::application_resource(library_);
+    const auto root = action_tree::application_resource(state_.library);
     const std::string id = fmt::format("lume.current:{}", screen.text);
     const orvo::actions::Resource* current = nullptr;
     for (const auto& child : root.children) {
@@ -103,7 +103,7 @@ std::optional<orvo_ui::control::ControlInvocation> LumeApp::take_control_invocat
     // library action (the queue buttons) changes the shared document there: mirror it now,
     // so that the next invocation is checked against the library as it has become and the
     // frame rebuilds the view at once instead of showing the old state until the next input.
-    if (read_library_document()) {
+    if (state_.read_library_document()) {
         set_dirty();
     }
     if (!control_invocations_.empty()) {
@@ -121,7 +121,7 @@ std::optional<orvo_ui::control::ControlInvocation> LumeApp::take_control_invocat
             return invocation;
         }
     }
-    return view_ ? view_->take_control_invocation() : std::nullopt;
+    return view_.tree ? view_.tree->take_control_invocation() : std::nullopt;
 }
 
 std::vector<orvo_ui::widget::ControlActionBinding> LumeApp::control_action_bindings() const
@@ -133,8 +133,8 @@ std::vector<orvo_ui::widget::ControlActionBinding> LumeApp::control_action_bindi
             bindings.push_back({(*binding)->control_id(), spec.action, spec.label, spec});
         }
     }
-    if (view_) {
-        auto more = view_->control_action_bindings();
+    if (view_.tree) {
+        auto more = view_.tree->control_action_bindings();
         bindings.insert(bindings.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
     }
     return bindings;
@@ -148,8 +148,8 @@ void LumeApp::refresh_control_action_availability(const orvo_ui::control::Availa
     if (share_binding_) {
         share_binding_->refresh_pending(check);
     }
-    if (view_) {
-        view_->refresh_control_action_availability(check);
+    if (view_.tree) {
+        view_.tree->refresh_control_action_availability(check);
     }
 }
 
@@ -204,7 +204,7 @@ void LumeApp::execute(const actions::LumeOperation& operation)
             } else if constexpr (std::is_same_v<T, Op::OpenPlaylist>) {
                 open_playlist(value.playlist_id);
             } else if constexpr (std::is_same_v<T, Op::Download>) {
-                library_.push_notice(
+                state_.library.push_notice(
                     fmt::format("Downloads are unavailable for {}: no storage capability", value.video_id));
             } else if constexpr (std::is_same_v<T, Op::PairDevice>) {
                 pair_device(value.invite);

@@ -14,16 +14,27 @@
 
 namespace app {
 
+void LumeApp::ensure_media_engine()
+{
+    if (!engine_wanted_) {
+        return;
+    }
+    engine_wanted_ = false;
+    if (auto engine = make_engine(PlayerEngine::Real)) {
+        player_->set_engine(std::move(*engine));
+    }
+}
+
 void LumeApp::open_video(std::string_view video_id)
 {
     const std::string id(video_id);
     record_history(id);
     navigate(model::Screen::watch(id));
-    library_.position = 0.0;
-    library_.playing = true;
+    state_.library.position = 0.0;
+    state_.library.playing = true;
     // The sample catalogue carries its own segments and titles and never reaches out.
     submit_request_if_live(api::FetchRequest::Enrich {id});
-    if (const auto* video = library_.video(id)) {
+    if (const auto* video = state_.library.video(id)) {
         request_channel_once(video->channel_id);
     }
     submit_request_if_live(api::FetchRequest::Video {id});
@@ -32,30 +43,30 @@ void LumeApp::open_video(std::string_view video_id)
 
 void LumeApp::sync_player_with_screen()
 {
-    if (!live_) {
+    if (!state_.live) {
         return;
     }
-    const auto& screen = library_.screen;
+    const auto& screen = state_.library.screen;
     if (screen.kind == model::Screen::Kind::Watch) {
-        if (player_video_ == screen.text) {
+        if (state_.player_video == screen.text) {
             return;
         }
-        player_video_ = screen.text;
-        stream_video_.reset();
+        state_.player_video = screen.text;
+        state_.stream_video.reset();
         player_->pause();
         submit_request_if_live(api::FetchRequest::Stream {screen.text});
         return;
     }
-    if (player_video_) {
-        player_video_.reset();
-        stream_video_.reset();
+    if (state_.player_video) {
+        state_.player_video.reset();
+        state_.stream_video.reset();
         player_->pause();
     }
 }
 
 bool LumeApp::open_stream(const api::FetchReply::Stream& stream)
 {
-    const auto& screen = library_.screen;
+    const auto& screen = state_.library.screen;
     if (screen.kind != model::Screen::Kind::Watch || screen.text != stream.video_id) {
         return false;
     }
@@ -63,28 +74,28 @@ bool LumeApp::open_stream(const api::FetchReply::Stream& stream)
     // may reach the media engine.
     if (!orvo::media::is_http_url(stream.url)) {
         logger()->warn("refused a stream for {} that is not an http or https address", stream.video_id);
-        library_.push_notice("This video's stream could not be opened.");
+        state_.library.push_notice("This video's stream could not be opened.");
         return true;
     }
     ensure_media_engine();
     if (auto opened = player_->open(orvo::media::MediaSource::from_url(stream.url)); !opened) {
         logger()->warn("could not open the stream of {}: {}", stream.video_id, opened.error().message);
-        library_.push_notice("This video's stream could not be opened.");
+        state_.library.push_notice("This video's stream could not be opened.");
         return true;
     }
     player_->play();
-    if (const auto* video = library_.video(stream.video_id)) {
-        const bool community_titles = library_.settings.dearrow && library_.settings.dearrow_titles;
+    if (const auto* video = state_.library.video(stream.video_id)) {
+        const bool community_titles = state_.library.settings.dearrow && state_.library.settings.dearrow_titles;
         player_->set_now_playing(
             video->id, video->display_title(community_titles), video->channel_name, video->thumbnail_url);
     }
-    if (live_ && !mpris_enabled_) {
+    if (state_.live && !mpris_enabled_) {
         mpris_enabled_ = true;
         player_->enable_mpris("orvo-lume", "Orvo Lume");
     }
-    stream_video_ = stream.video_id;
-    skip_pass_.reset();
-    library_.playing = true;
+    state_.stream_video = stream.video_id;
+    state_.skip_pass.reset();
+    state_.library.playing = true;
     logger()->info("stream loaded into player: video={} quality={} audio={}", stream.video_id, stream.quality,
         stream.has_audio);
     return true;
@@ -92,27 +103,27 @@ bool LumeApp::open_stream(const api::FetchReply::Stream& stream)
 
 bool LumeApp::skip_segments()
 {
-    const auto& screen = library_.screen;
-    if (!library_.settings.sponsorblock || screen.kind != model::Screen::Kind::Watch) {
+    const auto& screen = state_.library.screen;
+    if (!state_.library.settings.sponsorblock || screen.kind != model::Screen::Kind::Watch) {
         return false;
     }
-    const auto* video = library_.video(screen.text);
+    const auto* video = state_.library.video(screen.text);
     if (video == nullptr) {
         return false;
     }
-    skip_pass_.follow(video->id, library_.position);
+    state_.skip_pass.follow(video->id, state_.library.position);
     for (const auto& segment : video->sponsor) {
-        if (library_.settings.segment_mode(segment.category) != model::SegmentMode::Skip
-            || skip_pass_.skipped(segment)) {
+        if (state_.library.settings.segment_mode(segment.category) != model::SegmentMode::Skip
+            || state_.skip_pass.skipped(segment)) {
             continue;
         }
-        if (segment.start <= library_.position && library_.position < segment.end) {
+        if (segment.start <= state_.library.position && state_.library.position < segment.end) {
             // Once per pass: a seek cut short by the duration, or a position the engine
             // reports a step short of the end, must not skip it again on the next frame.
-            skip_pass_.mark_skipped(segment);
-            library_.position = segment.end;
+            state_.skip_pass.mark_skipped(segment);
+            state_.library.position = segment.end;
             player_->seek_to_ms(ms_at_or_after(segment.end));
-            library_.push_notice(fmt::format("Skipped {} ({}–{})", model::category_label(segment.category),
+            state_.library.push_notice(fmt::format("Skipped {} ({}–{})", model::category_label(segment.category),
                 timecode(segment.start), timecode(segment.end)));
             logger()->info("skipped the {} segment [{}, {}) of {}", model::category_key(segment.category),
                 segment.start, segment.end, video->id);
@@ -153,12 +164,12 @@ void LumeApp::install_segments(model::Video& video, std::vector<model::Segment> 
 
 void LumeApp::fit_segments_to_stream(std::int64_t duration_ms)
 {
-    const auto& screen = library_.screen;
+    const auto& screen = state_.library.screen;
     if (duration_ms <= 0 || screen.kind != model::Screen::Kind::Watch) {
         return;
     }
-    const auto found = std::ranges::find(library_.videos, screen.text, &model::Video::id);
-    if (found == library_.videos.end()) {
+    const auto found = std::ranges::find(state_.library.videos, screen.text, &model::Video::id);
+    if (found == state_.library.videos.end()) {
         return;
     }
     const double duration = static_cast<double>(duration_ms) / 1000.0;
@@ -171,11 +182,11 @@ void LumeApp::fit_segments_to_stream(std::int64_t duration_ms)
 
 std::optional<double> LumeApp::current_video_duration() const
 {
-    const auto& screen = library_.screen;
+    const auto& screen = state_.library.screen;
     if (screen.kind != model::Screen::Kind::Watch) {
         return std::nullopt;
     }
-    if (const auto* video = library_.video(screen.text)) {
+    if (const auto* video = state_.library.video(screen.text)) {
         return static_cast<double>(video->duration);
     }
     return std::nullopt;
@@ -183,37 +194,24 @@ std::optional<double> LumeApp::current_video_duration() const
 
 bool LumeApp::autoplay_next(bool stream_at_end)
 {
-    if (!library_.settings.autoplay) {
+    if (!state_.library.settings.autoplay) {
         return false;
     }
     const auto duration = current_video_duration();
     if (!duration) {
         return false;
     }
-    if (!stream_at_end && library_.position < *duration - 0.001) {
+    if (!stream_at_end && state_.library.position < *duration - 0.001) {
         return false;
     }
-    const std::string current = library_.screen.text;
-    const auto related = library_.related_videos(current);
+    const std::string current = state_.library.screen.text;
+    const auto related = state_.library.related_videos(current);
     if (related.empty() || related.front()->id == current) {
         return false;
     }
     const std::string next = related.front()->id;
     open_video(next);
     return true;
-}
-
-std::int64_t ms_at_or_after(double seconds)
-{
-    constexpr double kLongestMs = 365.0 * 24 * 3600 * 1000;
-    if (!(seconds > 0.0)) {
-        return 0;
-    }
-    double ms = std::ceil(seconds * 1000.0);
-    if (ms / 1000.0 < seconds) {
-        ms += 1.0;
-    }
-    return static_cast<std::int64_t>(std::min(ms, kLongestMs));
 }
 
 } // namespace app

@@ -78,14 +78,14 @@ std::string failure_text(std::string_view lead, std::string_view reason)
 
 void LumeApp::request_trending()
 {
-    library_.trending_loading = true;
-    library_.trending_error.reset();
+    state_.library.trending_loading = true;
+    state_.library.trending_error.reset();
     submit_request(api::FetchRequest::Trending {});
 }
 
 void LumeApp::retry_failed_trending()
 {
-    if (live_ && !library_.trending_loading && library_.trending_error) {
+    if (state_.live && !state_.library.trending_loading && state_.library.trending_error) {
         request_trending();
     }
 }
@@ -104,37 +104,37 @@ void LumeApp::submit_request(api::FetchRequest request)
     // A worker that ended is gone; the next request starts a new one.
     const std::string_view text
         = sent.error() == api::SubmitError::WorkerEnded ? kFetchUnavailableText : kRequestsPendingText;
-    if (is_search && search_query == library_.search_query) {
-        library_.search_error = std::string(text);
-        library_.searching = false;
+    if (is_search && search_query == state_.library.search_query) {
+        state_.library.search_error = std::string(text);
+        state_.library.searching = false;
     } else if (is_trending) {
-        library_.trending_error = std::string(text);
-        library_.trending_loading = false;
+        state_.library.trending_error = std::string(text);
+        state_.library.trending_loading = false;
     } else if (!is_search) {
-        library_.push_notice_str(text);
+        state_.library.push_notice_str(text);
     }
     if (text == kFetchUnavailableText && (is_search || is_trending)) {
-        library_.push_notice_str(text);
+        state_.library.push_notice_str(text);
     }
     set_dirty();
 }
 
 void LumeApp::submit_request_if_live(api::FetchRequest request)
 {
-    if (live_) {
+    if (state_.live) {
         submit_request(std::move(request));
     }
 }
 
 void LumeApp::request_channel_once(std::string_view channel_id)
 {
-    if (channel_id.empty() || requested_channels_.contains(channel_id)) {
+    if (channel_id.empty() || state_.requested_channels.contains(channel_id)) {
         return;
     }
-    if (const auto* channel = library_.channel(channel_id); channel != nullptr && !channel->avatar_url.empty()) {
+    if (const auto* channel = state_.library.channel(channel_id); channel != nullptr && !channel->avatar_url.empty()) {
         return;
     }
-    requested_channels_.emplace(channel_id);
+    state_.requested_channels.emplace(channel_id);
     submit_request_if_live(api::FetchRequest::Channel {std::string(channel_id)});
 }
 
@@ -161,9 +161,9 @@ bool LumeApp::drain_fetch_replies()
 bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>& avatar_requests)
 {
     // A reply may change videos or creators in place.
-    palette_index_.mark_stale();
+    state_.palette_index.mark_stale();
     using Reply = api::FetchReply;
-    auto& lib = library_;
+    auto& lib = state_.library;
     return std::visit(
         [&](auto& value) -> bool {
             using T = std::decay_t<decltype(value)>;

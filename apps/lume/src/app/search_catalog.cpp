@@ -112,7 +112,7 @@ orvo_ui::search::SearchPage LumeSearchProvider::query_page(std::string_view text
 std::vector<std::unique_ptr<orvo_ui::search::SearchProvider>> LumeApp::search_providers() const
 {
     std::vector<std::unique_ptr<orvo_ui::search::SearchProvider>> providers;
-    providers.push_back(std::make_unique<LumeSearchProvider>(build_search_catalog(library_)));
+    providers.push_back(std::make_unique<LumeSearchProvider>(build_search_catalog(state_.library)));
     return providers;
 }
 

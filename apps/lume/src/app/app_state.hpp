@@ -1,0 +1,119 @@
+#pragma once
+
+#include "actions/lume_action.hpp"
+#include "app/navigation.hpp"
+#include "app/skip_pass.hpp"
+#include "history_store/owner_history_action.hpp"
+#include "history_store/owner_history_store.hpp"
+#include "model/library.hpp"
+#include "orvo/actions/action_host.hpp"
+#include "orvo/actions/dispatch_host_state.hpp"
+#include "orvo/ui/local_state/text_state.hpp"
+#include "screens/palette_index.hpp"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace app {
+
+inline constexpr std::string_view kHistoryOpenErrorText
+    = "Watch history couldn't be opened. The existing local file was preserved; new history will not "
+      "save. Restore or replace it in Lume's local data folder, then restart.";
+inline constexpr std::string_view kHistorySaveErrorText
+    = "Watch history could not be saved locally. Your shared library was not changed; retry after "
+      "checking local storage.";
+
+// The application's state: the library and the shared document it mirrors, the owner's
+// local history, the navigation, the notices on screen, what was asked of the workers and
+// where the player stands. It holds no widget and no worker; the root widget (`LumeApp`)
+// reads and changes it on the UI thread and rebuilds its view when an operation here
+// answers that something changed.
+struct AppState {
+    // Opens the history store and starts its writer thread; a store that could not be
+    // opened leaves `kHistoryOpenErrorText` in the library.
+    AppState(model::Library library, history_store::OwnerHistoryStore history);
+
+    // Mirrors the shared document into the library; answers whether it changed anything.
+    bool read_library_document();
+    // Dispatches a change to the shared library document; a refusal leaves a notice.
+    // Answers whether it was applied.
+    bool dispatch_library_action(const actions::LumeAction& action);
+    // The same for actions built from data pulled from a paired device: a refusal is
+    // logged only.
+    bool apply_pulled_sync_action(const actions::LumeAction& action);
+    // Several, written together; answers how many were applied.
+    std::size_t apply_pulled_sync_actions(const std::vector<actions::LumeAction>& pulled);
+
+    // Writes to the owner's history; a write that fails leaves the reason in the library.
+    // Answers whether it took effect.
+    bool apply_history_action(const history_store::OwnerHistoryAction& action);
+    // Several at once, written together; answers whether any took effect.
+    bool apply_history_actions(const std::vector<history_store::OwnerHistoryAction>& actions);
+    // The library's history follows the visible entries of the owner's history; answers
+    // whether it changed.
+    bool sync_history_from_store();
+    // Moves the legacy history into the owner's history, retrying with a growing pause
+    // while it cannot complete; answers whether it completed now.
+    bool run_legacy_migration();
+
+    // Stamps notices that appeared since the last call and removes those shown for the
+    // notice lifetime; answers whether the notices on screen changed.
+    bool expire_notices();
+    // When the oldest notice on screen expires.
+    [[nodiscard]] std::optional<std::chrono::steady_clock::time_point> next_notice_expiry() const;
+
+    // The query becomes the library's search query and the search field's text.
+    void publish_search(std::string query);
+    // Takes the palette field's text into the library; a new text selects the first row.
+    // Answers whether it changed.
+    bool follow_palette_text();
+
+    model::Library library;
+    history_store::OwnerHistoryStore history;
+    // Whether the history store opened; a store that did not keeps nothing.
+    bool history_opened = true;
+    orvo::actions::DispatchHostState history_actions;
+    // The host of the shared library document (in memory until the platform attaches one).
+    std::shared_ptr<orvo::actions::ActionHost> action_host;
+    orvo_ui::local_state::SharedTextState search_cell;
+    orvo_ui::local_state::SharedTextState palette_cell;
+    Navigation navigation;
+    screens::PaletteIndex palette_index;
+    // The palette row Enter opens.
+    std::size_t palette_selection = 0;
+
+    // When each notice of the library (same order) was first seen.
+    struct NoticeStamp {
+        std::string text;
+        std::chrono::steady_clock::time_point shown;
+    };
+    std::vector<NoticeStamp> notice_stamps;
+    std::chrono::milliseconds notice_lifetime {6000};
+
+    // Creators asked for once (for their avatars).
+    std::set<std::string, std::less<>> requested_channels;
+    bool trending_requested = false;
+    bool first_sync_sent = false;
+    // The live application: services started, every video streams.
+    bool live = false;
+
+    // The video the player is on, and the video whose stream it holds.
+    std::optional<std::string> player_video;
+    std::optional<std::string> stream_video;
+    // The end of the Show-mode segment the position is in, for its skip button.
+    std::optional<double> active_segment;
+    SkipPass skip_pass;
+
+    // While the legacy history migration cannot complete it is retried only after this.
+    std::optional<std::chrono::steady_clock::time_point> migration_retry_at;
+    std::chrono::milliseconds migration_backoff {0};
+    bool migration_reported = false;
+};
+
+} // namespace app

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/shared_player.hpp"
+#include "fetch/fetch_handle.hpp"
+#include "history_store/owner_history_store.hpp"
+#include "sync_handle/device_sync_handle.hpp"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+// What a LumeApp is built from. The defaults are the program's; tests replace the parts
+// that would touch the user's files, the network or the sound card.
+struct LumeAppOptions {
+    // The owner of the local watch history; empty means this user's owner identity.
+    std::string owner;
+    // Opens the owner's history store; by default the store in the user's data folder.
+    std::function<history_store::OwnerHistoryStore(std::string_view owner)> open_history;
+    // Starts a fetch worker on the first request; by default the program's worker.
+    std::function<api::FetchHandle()> start_fetch_worker;
+    PlayerEngine engine = PlayerEngine::Real;
+    // Starts device sync for a device name; by default from the desktop secret broker, with the
+    // Grayjay transport and the peer store in the user's state folder.
+    std::function<device_sync::DeviceSyncHandle(std::string_view device_name)> start_device_sync;
+};
+
+} // namespace app
