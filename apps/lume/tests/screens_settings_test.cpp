@@ -28,20 +28,18 @@ PeerRecord peer(std::string id, std::string name, bool pending = false, std::opt
     return record;
 }
 
-struct Page {
-    widgets::IntentQueue intents = widgets::new_intent_queue();
+// The Settings page, with the pairing field's buffer it shares.
+struct SettingsPage : PageUnderTest {
     orvo_ui::local_state::SharedTextBuffer invite = std::make_shared<orvo_ui::local_state::TextBuffer>();
-    std::unique_ptr<Screen> screen;
 
     // Tall enough to show the whole page, so that every control can be clicked.
-    explicit Page(const model::Library& library, const SyncStatus& status = {}, double width = 1194)
+    explicit SettingsPage(const model::Library& library, const SyncStatus& status = {}, double width = 1194)
     {
         const auto theme = theme_at(1.0);
         screen = std::make_unique<Screen>(
             screens::settings(screens::SettingsRequest {library, theme, intents, status, invite, kNow}), theme,
             width, 3000);
     }
-    Screen* operator->() { return screen.get(); }
 };
 
 TEST(SettingsScreen, SwitchesShowTheirFlagsAndAskToToggleThem)
@@ -59,7 +57,7 @@ TEST(SettingsScreen, SwitchesShowTheirFlagsAndAskToToggleThem)
     model::Library library = empty_library();
     library.settings.show_comments = false;
     library.settings.dearrow_thumbnails = false;
-    Page page(library);
+    SettingsPage page(library);
     std::vector<UiIntent> expected;
     for (const auto& [id, flag] : switches) {
         auto& control = static_cast<widgets::Switch&>(page->get(id));
@@ -88,7 +86,7 @@ TEST(SettingsScreen, DeArrowOffDimsItsSubRowsButTheirSwitchesStillWork)
     for (const bool dearrow : {true, false}) {
         model::Library library = empty_library();
         library.settings.dearrow = dearrow;
-        Page page(library);
+        SettingsPage page(library);
         const auto colors = drawn_text_colors(page->scene());
         const auto sub_row = dearrow ? theme.text_primary : theme.text_secondary;
         EXPECT_EQ(colors.at("Replace clickbait titles"), sub_row) << dearrow;
@@ -97,7 +95,7 @@ TEST(SettingsScreen, DeArrowOffDimsItsSubRowsButTheirSwitchesStillWork)
     }
     model::Library library = empty_library();
     library.settings.dearrow = false;
-    Page page(library);
+    SettingsPage page(library);
     page->click("switch_dearrow_titles");
     page->click("switch_dearrow_thumbs");
     EXPECT_EQ(widgets::take_intents(page.intents),
@@ -114,7 +112,7 @@ TEST(SettingsScreen, QualityButtonAsksForTheNextQuality)
     }
     model::Library library = empty_library();
     library.settings.preferred_quality = "auto";
-    Page page(library);
+    SettingsPage page(library);
     auto& button = page->get("quality_btn");
     EXPECT_EQ(texts(button), (std::vector<std::string> {"auto"}));
     EXPECT_EQ(button.accessibility()->name, "Playback quality, currently auto");
@@ -129,7 +127,7 @@ TEST(SettingsScreen, ModeChipsShowTheStoredModeAndCycleIt)
     library.settings.sponsor_categories["intro"] = model::SegmentMode::Show;
     library.settings.sponsor_categories["music_offtopic"] = model::SegmentMode::Disabled;
     library.settings.sponsorblock = false; // the chips still show what is stored
-    Page page(library);
+    SettingsPage page(library);
     const std::pair<const char*, const char*> chips[] = {
         {"mode_sponsor", "Auto-skip"}, {"mode_intro", "Show"}, {"mode_music_offtopic", "Off"}};
     for (const auto& [id, label] : chips) {
@@ -157,7 +155,7 @@ TEST(SettingsScreen, DevicePanelListsPendingAndApprovedPeers)
     failed.last_error = "connection refused";
     status.peers = {synced, failed, peer("CCCCCCCCCCpending", "New", true),
         peer("DDDDDDDDDDgone", "Gone", true, kNow - 5), peer("EEEEEEEEEErevoked", "Old", false, kNow - 5)};
-    Page page(empty_library(), status);
+    SettingsPage page(empty_library(), status);
 
     EXPECT_TRUE(has_text(page->root(), "This device · short… · key held by desktop secret broker"));
     EXPECT_EQ(find_prefixed(page->root(), "grayjay_approve_").size(), 1u);
@@ -187,7 +185,7 @@ TEST(SettingsScreen, DevicePanelStates)
 {
     SyncStatus unavailable;
     unavailable.message = "No broker";
-    Page off(empty_library(), unavailable);
+    SettingsPage off(empty_library(), unavailable);
     EXPECT_TRUE(has_text(off->root(),
         "Encrypted device sync is unavailable on this desktop. Ensure the desktop secret broker is available and "
         "unlocked, then reopen Lume."));
@@ -196,7 +194,7 @@ TEST(SettingsScreen, DevicePanelStates)
     SyncStatus none;
     none.kind = SyncStatusKind::Pairing;
     none.peers = {peer("revokedrevoked", "Old", false, kNow)};
-    Page empty(empty_library(), none);
+    SettingsPage empty(empty_library(), none);
     EXPECT_TRUE(has_text(empty->root(), "No approved devices yet. Pairing requires confirmation on both devices."));
     EXPECT_TRUE(has_text(empty->root(), "Pairing…"));
     EXPECT_FALSE(empty->has("grayjay_sync_now"));
@@ -208,7 +206,7 @@ TEST(SettingsScreen, AnUnreadableDeviceListSaysWhereAndOffersToSetItAside)
     SyncStatus broken;
     broken.message = "The list of paired devices could not be read: peer store error: unsupported peer store version";
     broken.unreadable_store = "/home/u/.local/state/orvo-lume/grayjay-peers.json";
-    Page page(empty_library(), broken);
+    SettingsPage page(empty_library(), broken);
     EXPECT_TRUE(has_text(page->root(), "Unavailable"));
     EXPECT_TRUE(has_text(page->root(), broken.message));
     EXPECT_TRUE(has_text(page->root(),
@@ -245,7 +243,7 @@ TEST(SettingsScreen, SyncLineNeverUnderflowsAndCutsIdsAtCharacters)
     SyncStatus status;
     status.kind = SyncStatusKind::Ready;
     status.local_key = "ключ-устройства-длинный";
-    Page page(empty_library(), status);
+    SettingsPage page(empty_library(), status);
     EXPECT_TRUE(has_text(page->root(), "This device · ключ-устройства-дл… · key held by desktop secret broker"));
 }
 
@@ -253,7 +251,7 @@ TEST(SettingsScreen, InviteFieldWritesTheSharedBuffer)
 {
     SyncStatus status;
     status.kind = SyncStatusKind::Ready;
-    Page page(empty_library(), status);
+    SettingsPage page(empty_library(), status);
     page->click("grayjay_pairing_invite");
     page->driver().dispatch(orvo_ui::input::TextCommit {"grayjay://"});
     page->frame();

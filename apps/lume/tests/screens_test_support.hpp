@@ -180,6 +180,17 @@ private:
     orvo_ui::scene::Scene scene_;
 };
 
+// A page under test: the intent queue its widgets push to and the screen that drives it.
+// A test's own page type builds the page with `intents` (and keeps beside it whatever else
+// the page shares, a player or a text buffer) and sets `screen`.
+struct PageUnderTest {
+    widgets::IntentQueue intents = widgets::new_intent_queue();
+    std::unique_ptr<Screen> screen;
+
+    Screen& operator*() { return *screen; }
+    Screen* operator->() { return screen.get(); }
+};
+
 // True when `inner` lies within `outer`, allowing half a pixel for rounding.
 inline bool within(const orvo_ui::Rect& inner, const orvo_ui::Rect& outer)
 {

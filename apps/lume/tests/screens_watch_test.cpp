@@ -51,12 +51,11 @@ model::Library watch_screen_library()
     return library;
 }
 
-struct Page {
-    widgets::IntentQueue intents = widgets::new_intent_queue();
+// The Watch page of the library's screen, with the player it shares.
+struct WatchPage : PageUnderTest {
     widgets::SharedPlayer player = idle_player();
-    std::unique_ptr<Screen> screen;
 
-    Page(const model::Library& library, double content_width = 1194, double viewport_height = 900,
+    WatchPage(const model::Library& library, double content_width = 1194, double viewport_height = 900,
         const orvo_ui::theme::Theme& theme = theme_at(1.0))
     {
         const screens::ImageStoreRef none;
@@ -65,8 +64,6 @@ struct Page {
                                               content_width, viewport_height}),
             theme, content_width, viewport_height);
     }
-    Screen& operator*() { return *screen; }
-    Screen* operator->() { return screen.get(); }
 };
 
 TEST(WatchScreen, SegmentMarksFollowSettingsAndStayInRange)
@@ -96,7 +93,7 @@ TEST(WatchScreen, SegmentMarksFollowSettingsAndStayInRange)
         library.videos[0].duration = c.duration;
         library.videos[0].sponsor = c.segments;
         library.settings.sponsorblock = c.sponsorblock;
-        Page page(library);
+        WatchPage page(library);
         const auto& marks = page.player->sponsor_marks();
         ASSERT_EQ(marks.size(), c.marks.size()) << c.name;
         for (std::size_t i = 0; i < marks.size(); ++i) {
@@ -109,7 +106,7 @@ TEST(WatchScreen, SegmentMarksFollowSettingsAndStayInRange)
     // The category colour as fractions of 255; an emptied list is set too.
     model::Library library = watch_screen_library();
     library.videos[0].sponsor = {segment(SponsorCategory::Sponsor, 10, 20)};
-    Page page(library);
+    WatchPage page(library);
     const model::Rgb rgb = model::category_color(SponsorCategory::Sponsor);
     EXPECT_EQ(page.player->sponsor_marks().at(0).color,
         (orvo_ui::color::Color {rgb.r / 255.0f, rgb.g / 255.0f, rgb.b / 255.0f, 1.0f}));
@@ -141,7 +138,7 @@ TEST(WatchScreen, SkipButtonShowsInsideAShowModeSegmentAndSkipsToItsEnd)
         library.videos[0].sponsor = {segment(SponsorCategory::Sponsor, 10, 20)};
         library.settings.sponsor_categories["sponsor"] = c.mode;
         library.position = c.position;
-        Page page(library);
+        WatchPage page(library);
         ASSERT_EQ(page->has("sb_skip_btn"), c.shown) << c.position;
         if (!c.shown) {
             continue;
@@ -170,7 +167,7 @@ TEST(WatchScreen, PlayerIsSixteenByNineAndNeverTallerThanMostOfTheWindow)
     EXPECT_DOUBLE_EQ(none.width, 1.0);
     EXPECT_DOUBLE_EQ(none.height, 1.0);
 
-    Page page(watch_screen_library(), 2000, 500);
+    WatchPage page(watch_screen_library(), 2000, 500);
     const auto bounds = page->get("watch_video_surface").bounds();
     EXPECT_NEAR(bounds.width(), 577.78, 0.01);
     EXPECT_NEAR(bounds.height(), 325.0, 0.01);
@@ -180,7 +177,7 @@ TEST(WatchScreen, PlayerIsSixteenByNineAndNeverTallerThanMostOfTheWindow)
 TEST(WatchScreen, UpNextSitsBesideTheMainColumnFrom940Wide)
 {
     for (const double width : {939.0, 940.0, 1194.0, 560.0}) {
-        Page page(watch_screen_library(), width);
+        WatchPage page(watch_screen_library(), width);
         const bool side_by_side = width >= 940.0;
         EXPECT_EQ(page->has("watch_columns"), side_by_side) << width;
         EXPECT_EQ(page->has("watch_stack"), !side_by_side) << width;
@@ -204,7 +201,7 @@ TEST(WatchScreen, ActionsCreatorAndSettingsPushTheirIntents)
 {
     model::Library library = watch_screen_library();
     library.likes = {"w"};
-    Page page(library);
+    WatchPage page(library);
     EXPECT_EQ(texts(page->get("like_btn")), (std::vector<std::string> {"42"}));
     EXPECT_EQ(texts(page->get("subscribe_btn")), (std::vector<std::string> {"Subscribe"}));
     EXPECT_TRUE(has_text(page->root(), "1.5M subscribers"));
@@ -226,7 +223,7 @@ TEST(WatchScreen, ActionsCreatorAndSettingsPushTheirIntents)
     // A subscribed creator; an unknown channel gives no subscriber line.
     library.subscriptions = {"c"};
     library.channels.clear();
-    Page known(library);
+    WatchPage known(library);
     EXPECT_EQ(texts(known->get("subscribe_btn")), (std::vector<std::string> {"Subscribed"}));
     EXPECT_FALSE(has_text(known->root(), "1.5M subscribers"));
 }
@@ -249,7 +246,7 @@ TEST(WatchScreen, DislikePillFollowsItsSettingAndKnownCount)
         if (c.count) {
             library.dislikes["w"] = *c.count;
         }
-        Page page(library);
+        WatchPage page(library);
         ASSERT_EQ(page->has("dislike_pill"), c.shown.has_value());
         if (c.shown) {
             EXPECT_EQ(texts(page->get("dislike_pill")), (std::vector<std::string> {*c.shown}));
@@ -260,7 +257,7 @@ TEST(WatchScreen, DislikePillFollowsItsSettingAndKnownCount)
 TEST(WatchScreen, CommentsListOrHiddenHint)
 {
     model::Library library = watch_screen_library();
-    Page shown(library);
+    WatchPage shown(library);
     auto& list = shown->get("comments");
     EXPECT_EQ(texts(list), (std::vector<std::string> {"2 Comments", "Pinned", "Ann", "1 day ago", "First!", "1.2K",
                                "3 replies", "Bob", "2 days ago", "Nice", "0"}));
@@ -268,13 +265,13 @@ TEST(WatchScreen, CommentsListOrHiddenHint)
     // A like count that could not be read shows as none, not 0.
     model::Library unknown = library;
     unknown.videos[0].comments[1].likes = std::nullopt;
-    Page without_count(unknown);
+    WatchPage without_count(unknown);
     EXPECT_EQ(texts(without_count->get("comments")),
         (std::vector<std::string> {"2 Comments", "Pinned", "Ann", "1 day ago", "First!", "1.2K", "3 replies", "Bob",
             "2 days ago", "Nice"}));
 
     library.settings.show_comments = false;
-    Page hidden(library);
+    WatchPage hidden(library);
     EXPECT_EQ(texts(hidden->get("comments")),
         (std::vector<std::string> {"2 Comments", "Comments hidden (enable in settings)."}));
 }
@@ -285,7 +282,7 @@ TEST(WatchScreen, ListsAreCutToSixRelatedAndNoticesAreToastsOverEveryScreen)
     for (int i = 0; i < 6; ++i) {
         library.push_notice("Notice " + std::to_string(i));
     }
-    Page page(library);
+    WatchPage page(library);
     // Notices are not part of the page: they are laid over the window, four newest first.
     EXPECT_FALSE(page->has("notices"));
     auto toasts = screens::notice_toasts(library, theme_at(1.0));
@@ -310,7 +307,7 @@ TEST(WatchScreen, ResolutionMenuChoosesThePreferredQuality)
     for (const auto& [quality, selected] : cases) {
         model::Library library = watch_screen_library();
         library.settings.preferred_quality = quality;
-        Page page(library);
+        WatchPage page(library);
         ASSERT_EQ(page.player->settings().size(), 1u);
         const auto& setting = page.player->settings()[0];
         EXPECT_EQ(setting.id, "resolution");
@@ -324,7 +321,7 @@ TEST(WatchScreen, UnknownVideoShowsUnavailableAndLeavesThePlayerAlone)
 {
     model::Library library = watch_screen_library();
     library.screen = model::Screen::watch("missing");
-    Page page(library);
+    WatchPage page(library);
     EXPECT_TRUE(has_text(page->root(), "Video unavailable"));
     EXPECT_FALSE(page->has("watch_video_surface"));
     EXPECT_TRUE(page.player->settings().empty());
@@ -334,10 +331,10 @@ TEST(WatchScreen, CommunityTitleOnlyWithBothSettings)
 {
     model::Library library = watch_screen_library();
     library.videos[0].dearrow_title = "A factual title";
-    Page with(library);
+    WatchPage with(library);
     EXPECT_EQ(texts(with->get("watch_title")), (std::vector<std::string> {"A factual title"}));
     library.settings.dearrow_titles = false;
-    Page without(library);
+    WatchPage without(library);
     EXPECT_EQ(texts(without->get("watch_title")), (std::vector<std::string> {"The watched video"}));
 }
 
