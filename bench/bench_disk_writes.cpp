@@ -11,6 +11,7 @@
 #include "app/lume_app.hpp"
 #include "history_store/owner_history_store.hpp"
 #include "model/service_link.hpp"
+#include "orvo/runtime/tests/temp_folder.hpp"
 #include "orvo/ui/launch/frame_driver.hpp"
 #include "orvo/ui/scene/scene.hpp"
 #include "sample/catalogue.hpp"
@@ -31,27 +32,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kVideos = 10'000;
 constexpr std::size_t kPulled = 1'000;
 
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "lume-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using orvo::testing::TempFolder;
 
 double since_ms(Clock::time_point start)
 {

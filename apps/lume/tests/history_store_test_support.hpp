@@ -5,6 +5,7 @@
 #include "history_store/owner_history_store.hpp"
 #include "orvo/actions/typed_dispatch.hpp"
 #include "orvo/automerge/document.hpp"
+#include "orvo/runtime/tests/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,28 +21,7 @@
 
 namespace history_store::testing {
 
-// A fresh folder, removed with everything in it at the end of the test.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = ::testing::TempDir() + "lume-history-XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using orvo::testing::TempFolder;
 
 inline std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path)
 {

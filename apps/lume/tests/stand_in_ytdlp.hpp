@@ -1,5 +1,7 @@
 #pragma once
 
+#include "orvo/runtime/tests/temp_folder.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,21 +20,19 @@ public:
     StandInYtDlp()
     {
         namespace fs = std::filesystem;
-        std::string pattern = ::testing::TempDir() + "lume-ytdlp-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
+        if (folder_.path().empty()) {
             ADD_FAILURE() << "no temporary folder";
             return;
         }
-        folder_ = pattern;
         const fs::path data = fs::path(LUME_TEST_DATA_DIR) / "ytdlp";
         std::ifstream body(data / "stand_in.py", std::ios::binary);
-        const fs::path program = folder_ / "yt-dlp";
+        const fs::path program = folder_.path() / "yt-dlp";
         std::ofstream(program, std::ios::binary) << "#!/usr/bin/python3\nFIXTURES = \"" << data.string() << "\"\n"
                                                  << std::string(std::istreambuf_iterator<char>(body), {});
         fs::permissions(program, fs::perms(0755));
         const char* path = std::getenv("PATH");
         saved_path_ = path != nullptr ? path : "";
-        ::setenv("PATH", (folder_.string() + ":" + saved_path_).c_str(), 1);
+        ::setenv("PATH", (folder_.path().string() + ":" + saved_path_).c_str(), 1);
         ::unsetenv("ORVO_LUME_INVIDIOUS");
     }
 
@@ -40,8 +40,6 @@ public:
     {
         ::setenv("PATH", saved_path_.c_str(), 1);
         ::unsetenv("ORVO_LUME_INVIDIOUS");
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
     }
 
     StandInYtDlp(const StandInYtDlp&) = delete;
@@ -51,16 +49,16 @@ public:
     // "empty-search", ...
     void behave(std::string_view behaviour) const
     {
-        std::ofstream(folder_ / "behaviour", std::ios::trunc) << behaviour;
+        std::ofstream(folder_.path() / "behaviour", std::ios::trunc) << behaviour;
     }
 
     // Takes the program off PATH: nothing named yt-dlp can be run.
     void remove() const { ::setenv("PATH", "/nonexistent", 1); }
 
-    [[nodiscard]] const std::filesystem::path& folder() const { return folder_; }
+    [[nodiscard]] const std::filesystem::path& folder() const { return folder_.path(); }
 
 private:
-    std::filesystem::path folder_;
+    orvo::testing::TempFolder folder_;
     std::string saved_path_;
 };
 

@@ -1,4 +1,5 @@
 #include "orvo/runtime/channel/channel.hpp"
+#include "orvo/runtime/tests/temp_folder.hpp"
 #include "sync/peer_store.hpp"
 #include "sync/sync_worker.hpp"
 
@@ -163,15 +164,12 @@ class SyncWorkerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = ::testing::TempDir() + "lume-sync-worker-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        path_ = folder_ / "state" / "orvo-lume" / "grayjay-peers.json";
+        ASSERT_FALSE(folder_.path().empty());
+        path_ = folder_.path() / "state" / "orvo-lume" / "grayjay-peers.json";
     }
     void TearDown() override
     {
         stop();
-        std::filesystem::remove_all(folder_);
     }
 
     void start(const std::vector<PeerRecord>& stored)
@@ -247,7 +245,7 @@ protected:
         settled_status();
     }
 
-    std::filesystem::path folder_;
+    orvo::testing::TempFolder folder_;
     std::filesystem::path path_;
     std::shared_ptr<TransportScript> script_ = std::make_shared<TransportScript>();
     std::shared_ptr<ManualTime> time_ = std::make_shared<ManualTime>();
@@ -405,7 +403,7 @@ TEST_F(SyncWorkerTest, SyncPass_AFailedSaveIsReportedAsSuchNotAsADevicesError)
     next_status();
     // The state folder turns into a file: the store can no longer be written.
     const auto state = path_.parent_path().parent_path();
-    std::filesystem::rename(state, folder_ / "moved");
+    std::filesystem::rename(state, folder_.path() / "moved");
     std::ofstream(state) << "not a folder";
 
     send(SyncCommand {SyncCommand::Sync {}});
@@ -499,7 +497,7 @@ TEST_F(SyncWorkerTest, Pair_AFailedSaveOfANewDeviceForgetsItsRoute)
     start({sync_peer("a")});
     next_status();
     const auto state = path_.parent_path().parent_path();
-    std::filesystem::rename(state, folder_ / "moved");
+    std::filesystem::rename(state, folder_.path() / "moved");
     std::ofstream(state) << "not a folder";
     script_->take_calls();
 

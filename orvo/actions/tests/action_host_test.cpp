@@ -1,6 +1,7 @@
 #include "document_support.hpp"
 #include "orvo/actions/action_host.hpp"
 #include "orvo/base/json/parse.hpp"
+#include "orvo/runtime/tests/temp_folder.hpp"
 #include "test_operation.hpp"
 
 #include <gtest/gtest.h>
@@ -25,39 +26,9 @@ using orvo::actions::ActionHost;
 using orvo::actions::testing::note;
 using orvo::actions::testing::NoteOperation;
 
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = ::testing::TempDir() + "orvo-actions-XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr)
-            path_ = pattern;
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        fs::permissions(path_ / "orvo" / "lume", fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(path_, ignored);
-    }
-    [[nodiscard]] const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& path, const std::string& content)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
+using orvo::testing::read_file;
+using orvo::testing::TempFolder;
+using orvo::testing::write_file;
 
 mode_t mode_of(const fs::path& path)
 {

@@ -10,7 +10,7 @@ namespace {
 
 TEST(DumpTool, UnreadablePathsEndWithAMessageAndStatusOne)
 {
-    testing::TempDir dir;
+    testing::TempFolder dir;
     testing::write_file(dir.path() / "junk.automerge", std::vector<uint8_t> {'n', 'o', 't'});
     const std::vector<std::pair<std::filesystem::path, std::string>> cases {
         {dir.path(), "not a regular file"},

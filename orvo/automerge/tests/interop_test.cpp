@@ -8,7 +8,7 @@
 namespace orvo::automerge {
 namespace {
 
-using testing::TempDir;
+using testing::TempFolder;
 
 ActorId interop_actor(uint8_t fill)
 {
@@ -36,7 +36,7 @@ protected:
         EXPECT_EQ(*ours, *theirs) << name;
     }
 
-    TempDir dir;
+    TempFolder dir;
 };
 
 TEST_F(InteropTest, ReferenceDocuments_ReadTheSameValuesConflictsAndHeads)

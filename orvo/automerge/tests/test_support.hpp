@@ -1,5 +1,7 @@
 #pragma once
 
+#include "orvo/runtime/tests/temp_folder.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -13,28 +15,7 @@
 
 namespace orvo::automerge::testing {
 
-// A fresh directory under the system temporary directory, removed with the object.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::random_device rd;
-        path_ = std::filesystem::temp_directory_path()
-            / ("automerge-test-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using orvo::testing::TempFolder;
 
 struct CommandResult {
     int status = -1;

@@ -1,5 +1,6 @@
 #include "orvo/media/media_engine.hpp"
 #include "orvo/runtime/bounded_command.hpp"
+#include "orvo/runtime/tests/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -50,10 +51,8 @@ class MediaEngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/orvo-media-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        std::ifstream file(make_clip(folder_), std::ios::binary);
+        ASSERT_FALSE(folder_.path().empty());
+        std::ifstream file(make_clip(folder_.path()), std::ios::binary);
         std::stringstream contents;
         contents << file.rdbuf();
         clip_ = contents.str();
@@ -102,7 +101,6 @@ protected:
         release();
         server_.stop();
         thread_.join();
-        std::filesystem::remove_all(folder_);
     }
 
     void release()
@@ -160,7 +158,7 @@ protected:
         return text;
     }
 
-    std::filesystem::path folder_;
+    orvo::testing::TempFolder folder_;
     std::string clip_;
     std::mutex mutex_;
     std::condition_variable released_;
