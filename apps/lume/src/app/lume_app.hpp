@@ -47,7 +47,7 @@ class LumeApp final : public orvo_ui::launch::ApplicationRoot, public orvo_ui::w
 public:
     // The default value: the sample catalogue under this user's owner identity, the
     // owner's history, no fetch worker, device sync unavailable, a player with a media
-    // engine. Starts no thread.
+    // engine. Of threads it starts only the history file's writer.
     explicit LumeApp(LumeAppOptions options = {});
     ~LumeApp() override;
     LumeApp(const LumeApp&) = delete;
