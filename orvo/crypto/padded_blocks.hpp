@@ -17,7 +17,9 @@ void feed_padded_blocks(State& state, Blocks blocks, std::span<const std::uint8_
     std::span<const std::uint8_t> rest)
 {
     constexpr std::size_t kBlock = 64;
-    std::array<std::uint8_t, 2 * kBlock> tail {};
+    // Only the bytes up to the padded length are written and read; zeroing the whole buffer
+    // would cost more than hashing a short input.
+    std::array<std::uint8_t, 2 * kBlock> tail;
     std::size_t buffered = 0;
     for (auto part : {head, rest}) {
         if (buffered > 0 && !part.empty()) {
@@ -42,9 +44,9 @@ void feed_padded_blocks(State& state, Blocks blocks, std::span<const std::uint8_
         }
     }
     const std::uint64_t bits = (static_cast<std::uint64_t>(head.size()) + rest.size()) * 8;
-    tail[buffered] = 0x80;
-    std::fill(tail.begin() + static_cast<std::ptrdiff_t>(buffered) + 1, tail.end(), std::uint8_t {0});
     const std::size_t padded = buffered + 1 + 8 <= kBlock ? kBlock : 2 * kBlock;
+    tail[buffered] = 0x80;
+    std::memset(tail.data() + buffered + 1, 0, padded - 8 - buffered - 1);
     for (std::size_t i = 0; i < 8; ++i) {
         tail[padded - 1 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
     }
