@@ -6,7 +6,6 @@ find_package(spdlog REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(CURL REQUIRED)
-find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(SDL2 REQUIRED)
@@ -29,6 +28,13 @@ target_compile_options(gst_headers INTERFACE ${GST_CFLAGS_OTHER})
 target_link_libraries(gst_headers INTERFACE PkgConfig::GOBJECT ${CMAKE_DL_LIBS})
 pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
+# libsecret's headers alone: the portal loads the library when the Secret Service is first
+# asked (orvo/portal/secret_library.cpp), so programs do not link it.
+add_library(secret_headers INTERFACE)
+target_include_directories(secret_headers SYSTEM INTERFACE ${LIBSECRET_INCLUDE_DIRS})
+target_compile_options(secret_headers INTERFACE ${LIBSECRET_CFLAGS_OTHER})
+target_link_libraries(secret_headers INTERFACE PkgConfig::GIO ${CMAKE_DL_LIBS})
 
 # Header-only libraries, included as system headers so their warnings stay theirs.
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)

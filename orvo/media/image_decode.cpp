@@ -1,16 +1,11 @@
 #include "orvo/media/image_decode.hpp"
 
 #include "orvo/base/try.hpp"
+#include "orvo/media/jpeg_library.hpp"
+#include "orvo/media/webp_library.hpp"
 
-// jpeglib.h expects size_t and FILE to be declared before it.
-// clang-format off
-#include <cstddef>
-#include <cstdio>
-#include <jpeglib.h>
-// clang-format on
 #include <fmt/format.h>
 #include <png.h>
-#include <webp/decode.h>
 
 #include <csetjmp>
 #include <cstring>
@@ -78,37 +73,41 @@ std::expected<Image, ImageError> decode_jpeg(std::span<const std::uint8_t> bytes
 {
     // Everything the jump may cross is created before setjmp and changed after
     // it only through pointers, so no local is left in a stale register.
+    const JpegLibrary* const jpeg = jpeg_library();
+    if (jpeg == nullptr) {
+        return std::unexpected(ImageError {ImageErrorKind::UnsupportedFormat, "JPEG: libjpeg could not be loaded"});
+    }
     const auto image = std::make_unique<Image>();
     const auto failure = std::make_unique<ImageError>();
     jpeg_decompress_struct info {};
     JpegErrorManager errors {};
     jpeg_progress_mgr progress {};
-    info.err = jpeg_std_error(&errors.base);
+    info.err = jpeg->std_error(&errors.base);
     errors.base.error_exit = jpeg_error_exit;
     errors.base.emit_message = jpeg_quiet;
     progress.progress_monitor = jpeg_scan_limit;
 
     if (setjmp(errors.jump) != 0) {
-        jpeg_destroy_decompress(&info);
+        jpeg->destroy_decompress(&info);
         return std::unexpected(ImageError {ImageErrorKind::Corrupt, fmt::format("JPEG: {}", errors.message)});
     }
-    jpeg_create_decompress(&info);
+    jpeg->create_decompress(&info, JPEG_LIB_VERSION, sizeof info);
     info.progress = &progress;
-    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&info, TRUE);
+    jpeg->mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg->read_header(&info, TRUE);
     if (auto size_check = check_dimensions(info.image_width, info.image_height, limits); !size_check) {
         *failure = std::move(size_check.error());
     } else if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
         *failure = ImageError {ImageErrorKind::UnsupportedFormat, "JPEG: CMYK pictures are not supported"};
     }
     if (!failure->message.empty()) {
-        jpeg_destroy_decompress(&info);
+        jpeg->destroy_decompress(&info);
         return std::unexpected(std::move(*failure));
     }
     // libjpeg-turbo converts straight to BGRA with an opaque alpha byte, which is
     // already premultiplied.
     info.out_color_space = JCS_EXT_BGRA;
-    jpeg_start_decompress(&info);
+    jpeg->start_decompress(&info);
     image->width = static_cast<int>(info.output_width);
     image->height = static_cast<int>(info.output_height);
     image->pixels.resize(
@@ -116,10 +115,10 @@ std::expected<Image, ImageError> decode_jpeg(std::span<const std::uint8_t> bytes
     while (info.output_scanline < info.output_height) {
         JSAMPROW row
             = image->pixels.data() + static_cast<std::size_t>(info.output_scanline) * image->stride();
-        jpeg_read_scanlines(&info, &row, 1);
+        jpeg->read_scanlines(&info, &row, 1);
     }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
+    jpeg->finish_decompress(&info);
+    jpeg->destroy_decompress(&info);
     return std::move(*image);
 }
 
@@ -159,11 +158,15 @@ std::expected<Image, ImageError> decode_png(std::span<const std::uint8_t> bytes,
 
 std::expected<Image, ImageError> decode_webp(std::span<const std::uint8_t> bytes, const DecodeLimits& limits)
 {
+    const WebpLibrary* const webp = webp_library();
+    if (webp == nullptr) {
+        return std::unexpected(ImageError {ImageErrorKind::UnsupportedFormat, "WebP: libwebp could not be loaded"});
+    }
     WebPDecoderConfig config;
-    if (WebPInitDecoderConfig(&config) == 0) {
+    if (webp->init_decoder_config(&config, WEBP_DECODER_ABI_VERSION) == 0) {
         return std::unexpected(ImageError {ImageErrorKind::Corrupt, "WebP: decoder version mismatch"});
     }
-    if (WebPGetFeatures(bytes.data(), bytes.size(), &config.input) != VP8_STATUS_OK) {
+    if (webp->get_features(bytes.data(), bytes.size(), &config.input, WEBP_DECODER_ABI_VERSION) != VP8_STATUS_OK) {
         return std::unexpected(ImageError {ImageErrorKind::Corrupt, "WebP: unreadable header"});
     }
     if (config.input.has_animation != 0) {
@@ -180,8 +183,8 @@ std::expected<Image, ImageError> decode_webp(std::span<const std::uint8_t> bytes
     config.output.u.RGBA.rgba = image.pixels.data();
     config.output.u.RGBA.stride = image.stride();
     config.output.u.RGBA.size = image.pixels.size();
-    const VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config);
-    WebPFreeDecBuffer(&config.output);
+    const VP8StatusCode status = webp->decode(bytes.data(), bytes.size(), &config);
+    webp->free_dec_buffer(&config.output);
     if (status != VP8_STATUS_OK) {
         return std::unexpected(ImageError {
             ImageErrorKind::Corrupt, fmt::format("WebP: decoding failed ({})", static_cast<int>(status))});

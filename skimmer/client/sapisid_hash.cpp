@@ -1,9 +1,9 @@
 #include "skimmer/client/sapisid_hash.hpp"
 
 #include "orvo/base/text.hpp"
+#include "orvo/crypto/sha1.hpp"
 
 #include <fmt/format.h>
-#include <openssl/sha.h>
 
 #include <array>
 
@@ -43,8 +43,7 @@ std::optional<std::string> sapisid_hash_header(std::string_view cookie, std::str
     }
     const auto seconds = std::chrono::floor<std::chrono::seconds>(now).time_since_epoch().count();
     const std::string input = fmt::format("{} {} {}", seconds, *sapisid, origin);
-    std::array<unsigned char, SHA_DIGEST_LENGTH> digest {};
-    SHA1(reinterpret_cast<const unsigned char*>(input.data()), input.size(), digest.data());
+    const auto digest = orvo::crypto::sha1(input);
     std::string hex;
     hex.reserve(digest.size() * 2);
     for (const unsigned char byte : digest) {

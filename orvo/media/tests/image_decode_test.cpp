@@ -1,9 +1,12 @@
 #include "orvo/media/cover_fit.hpp"
 #include "orvo/media/image_decode.hpp"
+#include "orvo/runtime/bounded_command.hpp"
+#include "orvo/runtime/tests/temp_folder.hpp"
 #include "test_images.hpp"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 namespace {
@@ -74,6 +77,44 @@ TEST(ImageDecode, EachFormat_GivesPremultipliedBgra)
     EXPECT_NEAR(g, 100, 3);
     EXPECT_NEAR(r, 200, 3);
     EXPECT_EQ(a, 255);
+}
+
+// libjpeg and libwebp are loaded when the first picture of their format is decoded. In a
+// process that finds unusable copies first, those pictures fail with a clear error and the
+// other formats still decode; with the real libraries all of them decode.
+TEST(ImageDecode, UnusableLibrary_IsAnErrorNotACrash)
+{
+    const orvo::testing::TempFolder folder;
+    const RgbaPicture picture = solid_picture(6, 4, 10, 20, 30);
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* without_library;
+    } cases[] = {
+        {"picture.jpg", encode_jpeg(picture), "error JPEG: libjpeg could not be loaded\n"},
+        {"picture.webp", encode_webp_lossless(picture), "error WebP: libwebp could not be loaded\n"},
+        {"picture.png", encode_png(picture), "ok 6x4\n"},
+    };
+    const std::string probe = std::string(LUME_BINARY_DIR) + "/bin/orvo_media_image_probe";
+    const std::string stubs = std::string(LUME_BINARY_DIR) + "/stub-libraries/images";
+    for (const auto& c : cases) {
+        const auto path = (folder.path() / c.name).string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+        for (const bool stubbed : {false, true}) {
+            std::vector<std::string> arguments;
+            if (stubbed) {
+                arguments.push_back("LD_LIBRARY_PATH=" + stubs);
+            }
+            arguments.push_back(probe);
+            arguments.push_back(path);
+            const auto outcome = orvo::bounded_command::run("env", arguments, std::chrono::seconds(60), 64 * 1024);
+            ASSERT_TRUE(outcome) << outcome.error().message;
+            EXPECT_EQ(outcome->termination, orvo::bounded_command::Termination::Exited) << c.name;
+            EXPECT_EQ(outcome->standard_output, stubbed ? std::string(c.without_library) : "ok 6x4\n")
+                << c.name << (stubbed ? " with the stub libraries" : "") << outcome->standard_error;
+        }
+    }
 }
 
 TEST(ImageDecode, BadData_IsAnErrorOfItsKind)

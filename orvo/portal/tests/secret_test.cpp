@@ -221,6 +221,17 @@ TEST(SecretUnavailable, NoSessionBus)
     }
 }
 
+// libsecret is loaded on first use: a copy that cannot be used gives the same error as a
+// missing service, and the process ends normally.
+TEST(SecretUnavailable, UnusableLibsecret)
+{
+    const std::string stub_folder = std::string(LUME_BINARY_DIR) + "/stub-libraries/libsecret";
+    ASSERT_TRUE(std::filesystem::exists(stub_folder + "/libsecret-1.so.0"));
+    const auto outcome = run_probe({"LD_LIBRARY_PATH=" + stub_folder}, "Orvo Lume");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.standard_output, "error no Secret Service is available: libsecret could not be loaded\n");
+}
+
 // A session bus of its own on which no Secret Service runs or can be started.
 class PrivateBus : public ::testing::Test {
 protected:
