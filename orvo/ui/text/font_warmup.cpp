@@ -3,10 +3,10 @@
 #include "orvo/runtime/named_thread.hpp"
 #include "orvo/ui/text/text_renderer.hpp"
 
-#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <condition_variable>
+#include <fontconfig/fontconfig.h>
 #include <mutex>
 #include <utility>
 
@@ -65,7 +65,8 @@ void start_font_warmup(std::vector<TextStyle> styles)
         }
         shared.stage = Handover::Stage::Working;
     }
-    auto thread = orvo::spawn_named("orvo-fonts", [styles = std::move(styles)]() mutable { warm(std::move(styles)); });
+    auto thread = orvo::spawn_named(
+        "orvo-fonts", [styles = std::move(styles)]() mutable { warm(std::move(styles)); });
     if (thread) {
         thread->detach();
         return;
