@@ -8,11 +8,10 @@
 #include "orvo/runtime/first_frame_gate.hpp"
 #include "orvo/ui/search/platform_search.hpp"
 #include "orvo/ui/search/shell_search_server.hpp"
-#include "orvo/runtime/named_thread.hpp"
+#include "orvo/ui/text/font_warmup.hpp"
 #include "orvo/ui/log.hpp"
 
 #include <SDL.h>
-#include <fontconfig/fontconfig.h>
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
@@ -139,17 +138,6 @@ std::string window_title(const widget::Widget& root, const std::string& applicat
     return application_id;
 }
 
-// Reads the font configuration and the font caches on a thread of their own while the
-// window system connects and the root is built: the text renderer needs them for the first
-// frame, and the library keeps one configuration for the whole process, so the renderer
-// then finds it ready (or waits for it inside the library if it is not yet).
-void start_font_setup()
-{
-    if (auto thread = orvo::spawn_named("orvo-fonts", [] { static_cast<void>(FcInit()); })) {
-        thread->detach();
-    }
-}
-
 // The desktop's search over the running application: the root's providers answer it, a
 // chosen result is opened through the root's action tree like a control's action, and
 // either brings the window to the front. UI thread only.
@@ -179,7 +167,9 @@ search::ShellSearchHandlers shell_search_handlers(FrameDriver& driver, SdlWindow
 
 std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const std::string> arguments)
 {
-    start_font_setup();
+    // The font configuration and the first frame's fonts load while the window system
+    // connects and the root is built.
+    text::start_font_warmup(record.first_frame_styles);
     // Released at the first frame, or when this run ends without one.
     orvo::hold_until_first_frame();
     struct ReleaseGate {

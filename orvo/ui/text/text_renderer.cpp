@@ -1,5 +1,7 @@
 #include "orvo/ui/text/text_renderer.hpp"
 
+#include "orvo/ui/text/font_warmup.hpp"
+
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -12,6 +14,8 @@ namespace orvo_ui::text {
 namespace {
 
 constexpr std::size_t kCacheCapacity = 2048;
+// Pango's resolution that makes one point one layout pixel.
+constexpr double kPointsPerInch = 72.0;
 
 PangoWeight pango_weight(FontWeight weight)
 {
@@ -66,12 +70,20 @@ struct FontOptionsDeleter {
 } // namespace
 
 TextRenderer::TextRenderer(float scale_factor)
+    : TextRenderer(scale_factor, take_warm_font_map())
+{ }
+
+TextRenderer::TextRenderer(float scale_factor, GObjectPtr<PangoFontMap> font_map)
     : scale_factor_(scale_factor > 0.0f ? scale_factor : 1.0f)
-    , font_map_(pango_cairo_font_map_new())
+    , font_map_(font_map ? std::move(font_map) : GObjectPtr<PangoFontMap>(pango_cairo_font_map_new()))
     , context_(pango_font_map_create_context(font_map_.get()))
 {
-    // One layout pixel per point: font sizes are given in pixels.
-    pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(font_map_.get()), 72.0);
+    // One layout pixel per point: font sizes are given in pixels. Changing the resolution
+    // empties the map's caches, so a map that has it already keeps the fonts it loaded.
+    auto* cairo_map = PANGO_CAIRO_FONT_MAP(font_map_.get());
+    if (pango_cairo_font_map_get_resolution(cairo_map) != kPointsPerInch) {
+        pango_cairo_font_map_set_resolution(cairo_map, kPointsPerInch);
+    }
     std::unique_ptr<cairo_font_options_t, FontOptionsDeleter> options(cairo_font_options_create());
     cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_GRAY);
     cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);

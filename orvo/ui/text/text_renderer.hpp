@@ -27,8 +27,11 @@ struct TextSize {
 // depend on the surface drawn to. Use on the UI thread only.
 class TextRenderer {
 public:
-    // scale_factor: device pixels per layout pixel of the surfaces drawn to.
+    // scale_factor: device pixels per layout pixel of the surfaces drawn to. Takes the font
+    // map a font warm-up prepared, if one did and no renderer took it yet (font_warmup.hpp).
     explicit TextRenderer(float scale_factor = 1.0f);
+    // With this Pango cairo font map, or a new one when it is empty.
+    TextRenderer(float scale_factor, GObjectPtr<PangoFontMap> font_map);
 
     TextRenderer(const TextRenderer&) = delete;
     TextRenderer& operator=(const TextRenderer&) = delete;
@@ -49,6 +52,8 @@ public:
 
     // Layouts created since construction; repeated measuring of one text creates one.
     std::uint64_t layouts_created() const { return layouts_created_; }
+    // The font map, with the fonts it has loaded so far.
+    GObjectPtr<PangoFontMap> font_map() const { return font_map_; }
 
 private:
     struct SurfaceDeleter {

@@ -192,6 +192,39 @@ void register_actions(orvo_ui::app::App& app)
     actions::register_action_type(app.action_registry_mut());
 }
 
+// The type sizes the screens open with, in the weights they use them in: labels and
+// captions, card titles, page and section titles.
+std::vector<orvo_ui::text::TextStyle> first_frame_styles()
+{
+    using orvo_ui::text::FontWeight;
+    struct Face {
+        FontWeight weight;
+        float size;
+    };
+    static constexpr Face kFaces[] = {
+        {FontWeight::Regular, 11.0f},
+        {FontWeight::Regular, 12.0f},
+        {FontWeight::Regular, 12.5f},
+        {FontWeight::Regular, 13.0f},
+        {FontWeight::Regular, 14.0f},
+        {FontWeight::Regular, 14.5f},
+        {FontWeight::Regular, 15.0f},
+        {FontWeight::Medium, 14.5f},
+        {FontWeight::Semibold, 11.0f},
+        {FontWeight::Semibold, 14.4f},
+        {FontWeight::Semibold, 16.5f},
+        {FontWeight::Semibold, 21.0f},
+    };
+    std::vector<orvo_ui::text::TextStyle> styles;
+    for (const Face& face : kFaces) {
+        orvo_ui::text::TextStyle style;
+        style.weight = face.weight;
+        style.size = face.size;
+        styles.push_back(style);
+    }
+    return styles;
+}
+
 orvo_ui::launch::LaunchRecord launch_record()
 {
     orvo_ui::launch::LaunchRecord record;
@@ -203,6 +236,7 @@ orvo_ui::launch::LaunchRecord launch_record()
     record.register_actions = register_actions;
     record.initial_window_size = initial_window_size;
     record.persistence_opener = orvo_ui::persist::open;
+    record.first_frame_styles = first_frame_styles();
     return record;
 }
 

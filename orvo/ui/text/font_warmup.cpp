@@ -1,0 +1,88 @@
+#include "orvo/ui/text/font_warmup.hpp"
+
+#include "orvo/runtime/named_thread.hpp"
+#include "orvo/ui/text/text_renderer.hpp"
+
+#include <pango/pangocairo.h>
+
+#include <condition_variable>
+#include <fontconfig/fontconfig.h>
+#include <mutex>
+#include <utility>
+
+namespace orvo_ui::text {
+
+namespace {
+
+// The hand-over between the warm-up thread and the renderer that takes its map.
+struct Handover {
+    enum class Stage { NotStarted, Working, Done };
+    std::mutex mutex;
+    std::condition_variable done;
+    Stage stage = Stage::NotStarted;
+    GObjectPtr<PangoFontMap> map;
+};
+
+// Never destroyed: the warm-up thread is detached and may still be at work when the
+// process exits.
+Handover& handover()
+{
+    static auto* shared = new Handover;
+    return *shared;
+}
+
+// Letters with ascenders and descenders, so that the measuring loads the glyphs a label
+// needs for its height as well as the font itself.
+constexpr std::string_view kSample = "Ag";
+
+void warm(std::vector<TextStyle> styles)
+{
+    static_cast<void>(FcInit());
+    GObjectPtr<PangoFontMap> map;
+    {
+        TextRenderer renderer(1.0f, GObjectPtr<PangoFontMap>(pango_cairo_font_map_new()));
+        for (const TextStyle& style : styles) {
+            static_cast<void>(renderer.measure(kSample, style));
+        }
+        map = renderer.font_map();
+    }
+    Handover& shared = handover();
+    const std::scoped_lock lock(shared.mutex);
+    shared.map = std::move(map);
+    shared.stage = Handover::Stage::Done;
+    shared.done.notify_all();
+}
+
+} // namespace
+
+void start_font_warmup(std::vector<TextStyle> styles)
+{
+    Handover& shared = handover();
+    {
+        const std::scoped_lock lock(shared.mutex);
+        if (shared.stage != Handover::Stage::NotStarted) {
+            return;
+        }
+        shared.stage = Handover::Stage::Working;
+    }
+    auto thread = orvo::spawn_named(
+        "orvo-fonts", [styles = std::move(styles)]() mutable { warm(std::move(styles)); });
+    if (thread) {
+        thread->detach();
+        return;
+    }
+    // No thread: the first renderer loads its fonts itself.
+    const std::scoped_lock lock(shared.mutex);
+    shared.stage = Handover::Stage::Done;
+    shared.done.notify_all();
+}
+
+GObjectPtr<PangoFontMap> take_warm_font_map()
+{
+    Handover& shared = handover();
+    std::unique_lock lock(shared.mutex);
+    shared.done.wait(lock, [&shared] { return shared.stage != Handover::Stage::Working; });
+    return std::exchange(shared.map, GObjectPtr<PangoFontMap> {});
+}
+
+} // namespace orvo_ui::text
