@@ -55,6 +55,12 @@ std::string cache_key(std::string_view text, const TextStyle& style)
     return key;
 }
 
+// A wrap width in Pango units, as the layout is given it.
+int wrap_units(float wrap_width)
+{
+    return static_cast<int>(std::max(0.0f, wrap_width) * PANGO_SCALE);
+}
+
 struct FontDescriptionDeleter {
     void operator()(PangoFontDescription* d) const { pango_font_description_free(d); }
 };
@@ -92,8 +98,7 @@ GObjectPtr<PangoLayout> TextRenderer::make_layout(std::string_view text, const T
         pango_layout_set_line_spacing(layout.get(), style.line_height);
     }
     if (style.wrap_width) {
-        pango_layout_set_width(
-            layout.get(), static_cast<int>(std::max(0.0f, *style.wrap_width) * PANGO_SCALE));
+        pango_layout_set_width(layout.get(), wrap_units(*style.wrap_width));
         pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
         if (style.overflow == Overflow::Ellipsis) {
             pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
@@ -105,12 +110,40 @@ GObjectPtr<PangoLayout> TextRenderer::make_layout(std::string_view text, const T
     return layout;
 }
 
+TextRenderer::Entry& TextRenderer::touch(Entry& e)
+{
+    ages_.splice(ages_.begin(), ages_, e.age);
+    return e;
+}
+
+TextRenderer::Entry* TextRenderer::fitting_unwrapped(std::string_view text, const TextStyle& style)
+{
+    if (!style.wrap_width) {
+        return nullptr;
+    }
+    TextStyle unwrapped = style;
+    unwrapped.wrap_width.reset();
+    const auto found = cache_.find(cache_key(text, unwrapped));
+    if (found == cache_.end()) {
+        return nullptr;
+    }
+    Entry& e = found->second;
+    // Pango breaks a line only where it overflows the width and ellipsizes only what it
+    // had to break, and a left-to-right line starts at the left edge whatever the width.
+    if (!e.one_ltr_line || e.width_units > wrap_units(*style.wrap_width)) {
+        return nullptr;
+    }
+    return &touch(e);
+}
+
 TextRenderer::Entry& TextRenderer::entry(std::string_view text, const TextStyle& style)
 {
     std::string key = cache_key(text, style);
     if (auto found = cache_.find(key); found != cache_.end()) {
-        ages_.splice(ages_.begin(), ages_, found->second.age);
-        return found->second;
+        return touch(found->second);
+    }
+    if (Entry* same = fitting_unwrapped(text, style)) {
+        return *same;
     }
     if (cache_.size() >= kCacheCapacity) {
         cache_.erase(ages_.back());
@@ -122,8 +155,11 @@ TextRenderer::Entry& TextRenderer::entry(std::string_view text, const TextStyle&
     pango_layout_get_extents(layout.get(), nullptr, &logical);
     TextSize size {
         static_cast<float>(logical.width) / PANGO_SCALE, static_cast<float>(logical.height) / PANGO_SCALE};
+    const bool one_ltr_line = pango_layout_get_line_count(layout.get()) == 1
+        && pango_layout_get_line_readonly(layout.get(), 0)->resolved_dir == PANGO_DIRECTION_LTR;
     ages_.push_front(key);
-    auto [it, inserted] = cache_.emplace(std::move(key), Entry {std::move(layout), size, ages_.begin()});
+    auto [it, inserted] = cache_.emplace(
+        std::move(key), Entry {std::move(layout), size, logical.width, one_ltr_line, ages_.begin(), {}});
     (void)inserted;
     return it->second;
 }
