@@ -110,12 +110,6 @@ GObjectPtr<PangoLayout> TextRenderer::make_layout(std::string_view text, const T
     return layout;
 }
 
-TextRenderer::Entry& TextRenderer::touch(Entry& e)
-{
-    ages_.splice(ages_.begin(), ages_, e.age);
-    return e;
-}
-
 TextRenderer::Entry* TextRenderer::fitting_unwrapped(std::string_view text, const TextStyle& style)
 {
     if (!style.wrap_width) {
@@ -133,33 +127,44 @@ TextRenderer::Entry* TextRenderer::fitting_unwrapped(std::string_view text, cons
     if (!e.one_ltr_line || e.width_units > wrap_units(*style.wrap_width)) {
         return nullptr;
     }
-    return &touch(e);
+    return &e;
 }
 
 TextRenderer::Entry& TextRenderer::entry(std::string_view text, const TextStyle& style)
 {
     std::string key = cache_key(text, style);
     if (auto found = cache_.find(key); found != cache_.end()) {
-        return touch(found->second);
-    }
-    if (Entry* same = fitting_unwrapped(text, style)) {
-        return *same;
+        ages_.splice(ages_.begin(), ages_, found->second.age);
+        return found->second;
     }
     if (cache_.size() >= kCacheCapacity) {
         cache_.erase(ages_.back());
         ages_.pop_back();
     }
-    GObjectPtr<PangoLayout> layout = make_layout(text, style);
-    ++layouts_created_;
-    PangoRectangle logical {};
-    pango_layout_get_extents(layout.get(), nullptr, &logical);
-    TextSize size {
-        static_cast<float>(logical.width) / PANGO_SCALE, static_cast<float>(logical.height) / PANGO_SCALE};
-    const bool one_ltr_line = pango_layout_get_line_count(layout.get()) == 1
-        && pango_layout_get_line_readonly(layout.get(), 0)->resolved_dir == PANGO_DIRECTION_LTR;
+    GObjectPtr<PangoLayout> layout;
+    TextSize size;
+    int width_units = 0;
+    bool one_ltr_line = false;
+    if (const Entry* same = fitting_unwrapped(text, style)) {
+        // Kept under this style's key too, so that the next lookup is one lookup.
+        layout = same->layout;
+        size = same->size;
+        width_units = same->width_units;
+        one_ltr_line = true;
+    } else {
+        layout = make_layout(text, style);
+        ++layouts_created_;
+        PangoRectangle logical {};
+        pango_layout_get_extents(layout.get(), nullptr, &logical);
+        size = TextSize {
+            static_cast<float>(logical.width) / PANGO_SCALE, static_cast<float>(logical.height) / PANGO_SCALE};
+        width_units = logical.width;
+        one_ltr_line = pango_layout_get_line_count(layout.get()) == 1
+            && pango_layout_get_line_readonly(layout.get(), 0)->resolved_dir == PANGO_DIRECTION_LTR;
+    }
     ages_.push_front(key);
     auto [it, inserted] = cache_.emplace(
-        std::move(key), Entry {std::move(layout), size, logical.width, one_ltr_line, ages_.begin(), {}});
+        std::move(key), Entry {std::move(layout), size, width_units, one_ltr_line, ages_.begin(), {}});
     (void)inserted;
     return it->second;
 }

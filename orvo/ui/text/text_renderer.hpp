@@ -25,7 +25,7 @@ struct TextSize {
 // and style, so measuring the same label again (every re-layout) and drawing it after
 // measuring cost a lookup. A left-to-right text of one line that fits a wrap width is
 // the same layout as the text unwrapped: once the unwrapped layout is kept, the wrapped
-// style takes it instead of shaping the text again. Glyph metrics are unhinted, so sizes
+// style shares it instead of shaping the text again. Glyph metrics are unhinted, so sizes
 // scale linearly and do not depend on the surface drawn to. Use on the UI thread only.
 class TextRenderer {
 public:
@@ -77,7 +77,6 @@ private:
     Entry& entry(std::string_view text, const TextStyle& style);
     // The kept unwrapped layout of the text when it fits the style's wrap width unchanged.
     Entry* fitting_unwrapped(std::string_view text, const TextStyle& style);
-    Entry& touch(Entry& e);
     GObjectPtr<PangoLayout> make_layout(std::string_view text, const TextStyle& style) const;
 
     float scale_factor_;
