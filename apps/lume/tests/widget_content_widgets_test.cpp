@@ -316,7 +316,7 @@ TEST(Thumbnail, PlaceholderIsOnePictureMadeOncePerSize)
 }
 
 // A page rebuilt with the same videos makes new thumbnails; they take the pictures the old
-// ones made instead of rasterising them again, and only a thumbnail of the same key, size
+// ones made instead of rasterising them again, and only a thumbnail of the same tone, size
 // and form shares one.
 TEST(Thumbnail, RebuiltThumbnailsSharePlaceholderPictures)
 {
@@ -340,11 +340,23 @@ TEST(Thumbnail, RebuiltThumbnailsSharePlaceholderPictures)
         {"another height", Thumbnail("shared-key", 5).with_height(90.0f), 320},
         {"the large form", Thumbnail("shared-key", 5).with_large(true), 320},
     };
+    ASSERT_NE(widgets::avatar_colors("other-key"), widgets::avatar_colors("shared-key"));
     for (auto& differ : differing) {
         cairo_surface_t* other = surface_of(std::move(differ.thumbnail), differ.width);
         ASSERT_NE(other, nullptr) << differ.what;
         EXPECT_NE(other, first) << differ.what;
     }
+
+    // Another video whose key gives the same tone looks the same: it shares the picture.
+    std::string same_tone;
+    for (int i = 0; same_tone.empty() && i < 100000; ++i) {
+        const std::string key = "video-" + std::to_string(i);
+        if (widgets::avatar_colors(key) == widgets::avatar_colors("shared-key")) {
+            same_tone = key;
+        }
+    }
+    ASSERT_FALSE(same_tone.empty());
+    EXPECT_EQ(surface_of(Thumbnail(same_tone, 7), 320), first);
 }
 
 } // namespace

@@ -98,13 +98,22 @@ std::expected<void, LaunchError> SdlWindow::present(
     if (target == nullptr) {
         return std::unexpected(window_error("cannot get the window surface"));
     }
-    if (!buffer_ || buffer_->w != target->w || buffer_->h != target->h) {
-        buffer_.reset(SDL_CreateRGBSurfaceWithFormat(0, target->w, target->h, 32, SDL_PIXELFORMAT_RGB888));
-        if (!buffer_) {
-            return std::unexpected(window_error("cannot create the frame buffer"));
+    // Cairo's xRGB32 is the window's own format on the usual X11 visual: the scene is then
+    // drawn straight into the window's pixels, with no buffer to fill and copy.
+    const bool direct = target->format->format == SDL_PIXELFORMAT_RGB888 && !SDL_MUSTLOCK(target);
+    SDL_Surface* canvas = target;
+    if (direct) {
+        buffer_.reset();
+    } else {
+        if (!buffer_ || buffer_->w != target->w || buffer_->h != target->h) {
+            buffer_.reset(SDL_CreateRGBSurfaceWithFormat(0, target->w, target->h, 32, SDL_PIXELFORMAT_RGB888));
+            if (!buffer_) {
+                return std::unexpected(window_error("cannot create the frame buffer"));
+            }
         }
+        canvas = buffer_.get();
     }
-    auto render = scene::RenderTarget::for_pixels(buffer_->pixels, buffer_->w, buffer_->h, buffer_->pitch);
+    auto render = scene::RenderTarget::for_pixels(canvas->pixels, canvas->w, canvas->h, canvas->pitch);
     if (!render) {
         return std::unexpected(LaunchError {LaunchError::Kind::Window, render.error().message});
     }
@@ -117,7 +126,7 @@ std::expected<void, LaunchError> SdlWindow::present(
     }
     renderer_->render(scene, render->context());
     cairo_surface_flush(cairo_get_target(render->context()));
-    if (SDL_BlitSurface(buffer_.get(), nullptr, target, nullptr) != 0) {
+    if (!direct && SDL_BlitSurface(buffer_.get(), nullptr, target, nullptr) != 0) {
         return std::unexpected(window_error("cannot copy the frame"));
     }
     if (SDL_UpdateWindowSurface(window_.get()) != 0) {

@@ -19,7 +19,8 @@
 namespace orvo_ui::launch {
 
 // A resizable window whose pixels are drawn in software: scenes are rendered with Cairo
-// into a buffer and copied to the window surface. Owns the SDL window, the buffer and
+// into the window surface, or into a buffer copied to it when the surface is in another
+// format. Owns the SDL window, the buffer and
 // the cursors. UI thread only; SDL's video subsystem must stay up while it lives.
 class SdlWindow {
 public:
@@ -65,7 +66,7 @@ private:
     std::string title_;
 
     std::unique_ptr<SDL_Window, WindowDeleter> window_;
-    std::unique_ptr<SDL_Surface, SurfaceDeleter> buffer_; // xRGB32 pixels Cairo draws into
+    std::unique_ptr<SDL_Surface, SurfaceDeleter> buffer_; // xRGB32 pixels Cairo draws into, if not the window's
     std::unique_ptr<scene::CairoRenderer> renderer_;
     const text::TextRenderer* renderer_text_ = nullptr;
     std::array<std::unique_ptr<SDL_Cursor, CursorDeleter>, SDL_NUM_SYSTEM_CURSORS> cursors_;

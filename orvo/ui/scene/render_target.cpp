@@ -4,11 +4,12 @@
 
 namespace orvo_ui::scene {
 
-RenderTarget::RenderTarget(CairoSurfacePtr surface, int width, int height)
+RenderTarget::RenderTarget(CairoSurfacePtr surface, int width, int height, bool owned)
     : surface_(std::move(surface))
     , context_(cairo_create(surface_.get()))
     , width_(width)
     , height_(height)
+    , owned_(owned)
 { }
 
 std::expected<RenderTarget, RenderError> RenderTarget::offscreen(int width, int height)
@@ -20,7 +21,7 @@ std::expected<RenderTarget, RenderError> RenderTarget::offscreen(int width, int 
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
         return std::unexpected(RenderError {fmt::format("cannot allocate a {}x{} frame", width, height)});
     }
-    return RenderTarget(std::move(surface), width, height);
+    return RenderTarget(std::move(surface), width, height, true);
 }
 
 std::expected<RenderTarget, RenderError> RenderTarget::for_pixels(
@@ -35,7 +36,7 @@ std::expected<RenderTarget, RenderError> RenderTarget::for_pixels(
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
         return std::unexpected(RenderError {"cairo refused the window pixels"});
     }
-    return RenderTarget(std::move(surface), width, height);
+    return RenderTarget(std::move(surface), width, height, false);
 }
 
 void RenderTarget::clear(const color::Color& color)
@@ -59,6 +60,21 @@ std::expected<Image, RenderError> RenderTarget::snapshot()
     if (!image) {
         return std::unexpected(RenderError {image.error().message});
     }
+    return *image;
+}
+
+std::expected<Image, RenderError> RenderTarget::into_image() &&
+{
+    if (!owned_) {
+        return std::unexpected(RenderError {"the pixels of a window cannot become an image"});
+    }
+    context_.reset();
+    cairo_surface_flush(surface_.get());
+    auto image = Image::from_surface(surface_.get());
+    if (!image) {
+        return std::unexpected(RenderError {image.error().message});
+    }
+    surface_.reset();
     return *image;
 }
 

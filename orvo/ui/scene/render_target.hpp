@@ -29,14 +29,18 @@ public:
     void clear(const color::Color& color);
     // Finishes drawing and gives a copy of the pixels as an image.
     [[nodiscard]] std::expected<Image, RenderError> snapshot();
+    // Finishes drawing and hands an off-screen target's pixels over as an image, uncopied.
+    // The pixels of a window stay the window's: for those it fails.
+    [[nodiscard]] std::expected<Image, RenderError> into_image() &&;
 
 private:
-    RenderTarget(CairoSurfacePtr surface, int width, int height);
+    RenderTarget(CairoSurfacePtr surface, int width, int height, bool owned);
 
     CairoSurfacePtr surface_;
     CairoContextPtr context_;
     int width_;
     int height_;
+    bool owned_; // the pixels are the surface's own, not a window's
 };
 
 } // namespace orvo_ui::scene

@@ -59,6 +59,12 @@ std::string cache_key(std::string_view text, const TextStyle& style)
     return key;
 }
 
+// A wrap width in Pango units, as the layout is given it.
+int wrap_units(float wrap_width)
+{
+    return static_cast<int>(std::max(0.0f, wrap_width) * PANGO_SCALE);
+}
+
 struct FontDescriptionDeleter {
     void operator()(PangoFontDescription* d) const { pango_font_description_free(d); }
 };
@@ -104,8 +110,7 @@ GObjectPtr<PangoLayout> TextRenderer::make_layout(std::string_view text, const T
         pango_layout_set_line_spacing(layout.get(), style.line_height);
     }
     if (style.wrap_width) {
-        pango_layout_set_width(
-            layout.get(), static_cast<int>(std::max(0.0f, *style.wrap_width) * PANGO_SCALE));
+        pango_layout_set_width(layout.get(), wrap_units(*style.wrap_width));
         pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
         if (style.overflow == Overflow::Ellipsis) {
             pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
@@ -115,6 +120,26 @@ GObjectPtr<PangoLayout> TextRenderer::make_layout(std::string_view text, const T
     }
     pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
     return layout;
+}
+
+TextRenderer::Entry* TextRenderer::fitting_unwrapped(std::string_view text, const TextStyle& style)
+{
+    if (!style.wrap_width) {
+        return nullptr;
+    }
+    TextStyle unwrapped = style;
+    unwrapped.wrap_width.reset();
+    const auto found = cache_.find(cache_key(text, unwrapped));
+    if (found == cache_.end()) {
+        return nullptr;
+    }
+    Entry& e = found->second;
+    // Pango breaks a line only where it overflows the width and ellipsizes only what it
+    // had to break, and a left-to-right line starts at the left edge whatever the width.
+    if (!e.one_ltr_line || e.width_units > wrap_units(*style.wrap_width)) {
+        return nullptr;
+    }
+    return &e;
 }
 
 TextRenderer::Entry& TextRenderer::entry(std::string_view text, const TextStyle& style)
@@ -128,14 +153,30 @@ TextRenderer::Entry& TextRenderer::entry(std::string_view text, const TextStyle&
         cache_.erase(ages_.back());
         ages_.pop_back();
     }
-    GObjectPtr<PangoLayout> layout = make_layout(text, style);
-    ++layouts_created_;
-    PangoRectangle logical {};
-    pango_layout_get_extents(layout.get(), nullptr, &logical);
-    TextSize size {
-        static_cast<float>(logical.width) / PANGO_SCALE, static_cast<float>(logical.height) / PANGO_SCALE};
+    GObjectPtr<PangoLayout> layout;
+    TextSize size;
+    int width_units = 0;
+    bool one_ltr_line = false;
+    if (const Entry* same = fitting_unwrapped(text, style)) {
+        // Kept under this style's key too, so that the next lookup is one lookup.
+        layout = same->layout;
+        size = same->size;
+        width_units = same->width_units;
+        one_ltr_line = true;
+    } else {
+        layout = make_layout(text, style);
+        ++layouts_created_;
+        PangoRectangle logical {};
+        pango_layout_get_extents(layout.get(), nullptr, &logical);
+        size = TextSize {
+            static_cast<float>(logical.width) / PANGO_SCALE, static_cast<float>(logical.height) / PANGO_SCALE};
+        width_units = logical.width;
+        one_ltr_line = pango_layout_get_line_count(layout.get()) == 1
+            && pango_layout_get_line_readonly(layout.get(), 0)->resolved_dir == PANGO_DIRECTION_LTR;
+    }
     ages_.push_front(key);
-    auto [it, inserted] = cache_.emplace(std::move(key), Entry {std::move(layout), size, ages_.begin()});
+    auto [it, inserted] = cache_.emplace(
+        std::move(key), Entry {std::move(layout), size, width_units, one_ltr_line, ages_.begin(), {}});
     (void)inserted;
     return it->second;
 }

@@ -23,8 +23,10 @@ struct TextSize {
 
 // Measures and draws text with Pango. Layouts are kept in a bounded cache keyed by text
 // and style, so measuring the same label again (every re-layout) and drawing it after
-// measuring cost a lookup. Glyph metrics are unhinted, so sizes scale linearly and do not
-// depend on the surface drawn to. Use on the UI thread only.
+// measuring cost a lookup. A left-to-right text of one line that fits a wrap width is
+// the same layout as the text unwrapped: once the unwrapped layout is kept, the wrapped
+// style shares it instead of shaping the text again. Glyph metrics are unhinted, so sizes
+// scale linearly and do not depend on the surface drawn to. Use on the UI thread only.
 class TextRenderer {
 public:
     // scale_factor: device pixels per layout pixel of the surfaces drawn to. Takes the font
@@ -69,12 +71,17 @@ private:
     struct Entry {
         GObjectPtr<PangoLayout> layout;
         TextSize size;
+        int width_units = 0; // the logical width in Pango units
+        // One left-to-right line: any wrap width it fits leaves the layout as it is.
+        bool one_ltr_line = false;
         std::list<std::string>::iterator age;
         Mask mask;
     };
     void render_mask(Entry& entry, double scale) const;
 
     Entry& entry(std::string_view text, const TextStyle& style);
+    // The kept unwrapped layout of the text when it fits the style's wrap width unchanged.
+    Entry* fitting_unwrapped(std::string_view text, const TextStyle& style);
     GObjectPtr<PangoLayout> make_layout(std::string_view text, const TextStyle& style) const;
 
     float scale_factor_;

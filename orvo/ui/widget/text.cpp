@@ -3,15 +3,20 @@
 #include "orvo/ui/widget/node_rect.hpp"
 
 #include <algorithm>
+#include <string>
 
 namespace orvo_ui::widget {
 
 namespace {
 
 // The width of the longest word: the narrowest the text can be without breaking a word.
+// The words are laid out together, one paragraph each: Pango shapes every paragraph on
+// its own, so each line is as wide as the word alone, and one layout is made instead of
+// one per word. A text of one word is its own unwrapped layout.
 float min_content_width(text::TextRenderer& renderer, std::string_view text, const text::TextStyle& style)
 {
-    float widest = 0.0f;
+    std::string words;
+    words.reserve(text.size());
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find_first_of(" \n\t", start);
@@ -19,11 +24,14 @@ float min_content_width(text::TextRenderer& renderer, std::string_view text, con
             end = text.size();
         }
         if (end > start) {
-            widest = std::max(widest, renderer.measure(text.substr(start, end - start), style).width);
+            if (!words.empty()) {
+                words.push_back('\n');
+            }
+            words.append(text.substr(start, end - start));
         }
         start = end + 1;
     }
-    return widest;
+    return words.empty() ? 0.0f : renderer.measure(words, style).width;
 }
 
 } // namespace

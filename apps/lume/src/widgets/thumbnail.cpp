@@ -279,7 +279,11 @@ const std::optional<scene::Image>& Thumbnail::placeholder_picture(
     if (pixels.first < 1 || pixels.second < 1) {
         return placeholder_;
     }
-    std::string key = fmt::format("{}x{} {} {} {}", pixels.first, pixels.second, radius, large_, placeholder_key_);
+    // The picture depends on the key only through its two colours: videos whose keys give
+    // the same tone share it.
+    const auto [from, to] = widgets::avatar_colors(placeholder_key_);
+    std::string key = fmt::format("{}x{} {} {} {} {} {} {} {} {}", pixels.first, pixels.second, radius, large_,
+        from.r, from.g, from.b, to.r, to.g, to.b);
     if (auto kept = placeholder_pictures().find(key)) {
         placeholder_ = std::move(*kept);
         return placeholder_;
@@ -291,7 +295,6 @@ const std::optional<scene::Image>& Thumbnail::placeholder_picture(
     // The face is drawn square and its corners cut afterwards: drawn inside a rounded clip,
     // every fill would composite through a mask of the whole picture.
     const orvo_ui::Rect box {0.0, 0.0, pixels.first / scale, pixels.second / scale};
-    const auto [from, to] = widgets::avatar_colors(placeholder_key_);
     scene::Scene face;
     face.fill_rounded_rect(box, 0.0, scene::LinearGradient {{box.x0, box.y0}, {box.x1, box.y1}, from, to});
     draw_placeholder_marks(face, box);
@@ -301,7 +304,7 @@ const std::optional<scene::Image>& Thumbnail::placeholder_picture(
     scene::Scene edge;
     edge.stroke_rounded_rect(box, radius, 1.0, white(20));
     renderer.render(edge, target->context());
-    if (auto image = target->snapshot()) {
+    if (auto image = std::move(*target).into_image()) {
         placeholder_ = std::move(*image);
         placeholder_pictures().keep(std::move(key), *placeholder_);
     }

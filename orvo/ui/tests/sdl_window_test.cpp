@@ -1,0 +1,75 @@
+// The window shows exactly the frame the scene renders to, frame after frame, on SDL's
+// in-memory display.
+#include "orvo/ui/launch/sdl_window.hpp"
+#include "orvo/ui/scene/render_target.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+using namespace orvo_ui;
+
+scene::Scene frame_with(const Rect& box, const color::Color& fill)
+{
+    scene::Scene scene;
+    scene.fill_rounded_rect(box, 6.0, fill);
+    scene.draw_text("Lume", text::TextStyle {.size = 13.0f}, {box.x0 + 4.0, box.y0 + 4.0}, color::Color::white());
+    return scene;
+}
+
+TEST(SdlWindow, ShowsEachFrameAsRenderedOffScreen)
+{
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    {
+        auto window = launch::SdlWindow::open("frames", launch::WindowSize {96, 64});
+        ASSERT_TRUE(window.has_value());
+        text::TextRenderer text;
+        const color::Color background {0.1f, 0.2f, 0.3f, 1.0f};
+        // The second frame covers other pixels than the first: what the first drew must
+        // not show through.
+        const scene::Scene frames[] = {frame_with({4, 4, 60, 40}, {0.9f, 0.1f, 0.1f, 1.0f}),
+            frame_with({30, 20, 92, 60}, {0.1f, 0.1f, 0.9f, 0.6f})};
+        for (const scene::Scene& frame : frames) {
+            ASSERT_TRUE(window->present(frame, text, background).has_value());
+            SDL_Surface* shown = SDL_GetWindowSurface(SDL_GetWindowFromID(window->id()));
+            ASSERT_NE(shown, nullptr);
+
+            auto expected = scene::RenderTarget::offscreen(shown->w, shown->h);
+            ASSERT_TRUE(expected.has_value());
+            expected->clear(background);
+            scene::CairoRenderer renderer(text);
+            renderer.render(frame, expected->context());
+            auto image = expected->snapshot();
+            ASSERT_TRUE(image.has_value());
+            cairo_surface_t* want = image->surface();
+            const unsigned char* want_pixels = cairo_image_surface_get_data(want);
+            const int want_stride = cairo_image_surface_get_stride(want);
+
+            ASSERT_EQ(SDL_LockSurface(shown), 0);
+            int wrong = 0;
+            for (int y = 0; y < shown->h; ++y) {
+                for (int x = 0; x < shown->w; ++x) {
+                    std::uint32_t got = 0;
+                    std::uint32_t wanted = 0;
+                    std::memcpy(&got, static_cast<const unsigned char*>(shown->pixels) + y * shown->pitch + x * 4, 4);
+                    std::memcpy(&wanted, want_pixels + y * want_stride + x * 4, 4);
+                    std::uint8_t r = 0;
+                    std::uint8_t g = 0;
+                    std::uint8_t b = 0;
+                    SDL_GetRGB(got, shown->format, &r, &g, &b);
+                    const std::uint32_t rgb = (std::uint32_t {r} << 16) | (std::uint32_t {g} << 8) | b;
+                    wrong += rgb != (wanted & 0xffffffu) ? 1 : 0;
+                }
+            }
+            SDL_UnlockSurface(shown);
+            EXPECT_EQ(wrong, 0) << "pixels that differ from the frame rendered off screen";
+        }
+    }
+    SDL_Quit();
+}
+
+} // namespace
