@@ -1,5 +1,7 @@
 #include "orvo/ui/launch/frame_driver.hpp"
 
+#include "orvo/ui/text/font_warmup.hpp"
+
 #include "orvo/base/try.hpp"
 #include "orvo/ui/log.hpp"
 #include "orvo/ui/widget/nav_split.hpp"
@@ -122,7 +124,7 @@ bool path_to(const widget::Widget& item, const widget::Widget* target, std::vect
 FrameDriver::FrameDriver(theme::Theme theme, double scale)
     : theme_(std::move(theme))
     , scale_(scale > 0.0 ? scale : 1.0)
-    , text_(static_cast<float>(scale_))
+    , text_(static_cast<float>(scale_), text::take_warm_font_map())
     , permissions_(permission::PermissionContext::permissive())
 { }
 

@@ -66,15 +66,17 @@ TEST(TextRenderer, EveryFieldOfTheStyleNamesItsOwnLayout)
 }
 
 // The warm-up is once per process; ctest runs each suite in a process of its own.
-TEST(FontWarmup, TheFirstRendererTakesTheWarmedMapAndMeasuresAsAFreshOneDoes)
+TEST(FontWarmup, ARendererWithTheWarmedMapMeasuresAsAFreshOneDoes)
 {
     EXPECT_FALSE(take_warm_font_map()) << "nothing to take before a warm-up";
 
     const TextStyle caption {.size = 12.5f};
     const TextStyle title {.size = 21.0f, .weight = FontWeight::Semibold};
     start_font_warmup({caption, title});
-    TextRenderer warmed(2.0f);
-    TextRenderer fresh(2.0f, GObjectPtr<PangoFontMap>(pango_cairo_font_map_new()));
+    auto map = take_warm_font_map();
+    ASSERT_TRUE(map);
+    TextRenderer warmed(2.0f, std::move(map));
+    TextRenderer fresh(2.0f);
 
     // Warmed styles, a size and a family the warm-up did not load, wrapping, and text that
     // falls back to other fonts: all measure alike.
@@ -95,8 +97,7 @@ TEST(FontWarmup, TheFirstRendererTakesTheWarmedMapAndMeasuresAsAFreshOneDoes)
     }
 
     // The map is handed over once; a second warm-up does not start.
-    const TextRenderer later;
-    EXPECT_NE(later.font_map().get(), warmed.font_map().get());
+    EXPECT_FALSE(take_warm_font_map());
     start_font_warmup({caption});
     EXPECT_FALSE(take_warm_font_map());
 }

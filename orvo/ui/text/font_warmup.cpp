@@ -3,7 +3,6 @@
 #include "orvo/runtime/named_thread.hpp"
 #include "orvo/ui/text/text_renderer.hpp"
 
-#include <pango/pangocairo.h>
 
 #include <condition_variable>
 #include <fontconfig/fontconfig.h>
@@ -40,7 +39,7 @@ void warm(std::vector<TextStyle> styles)
     static_cast<void>(FcInit());
     GObjectPtr<PangoFontMap> map;
     {
-        TextRenderer renderer(1.0f, GObjectPtr<PangoFontMap>(pango_cairo_font_map_new()));
+        TextRenderer renderer;
         for (const TextStyle& style : styles) {
             static_cast<void>(renderer.measure(kSample, style));
         }

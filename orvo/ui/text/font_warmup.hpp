@@ -10,7 +10,7 @@
 namespace orvo_ui::text {
 
 // Reads the font configuration and loads the fonts of `styles` on a thread of their own,
-// into a font map that the first `TextRenderer` made afterwards takes over: the window
+// into a font map that a `TextRenderer` made afterwards takes over: the window
 // system connects meanwhile, and the first frame finds its fonts chosen, opened and
 // measured. Styles the frame does not use cost only time on that thread; a style missing
 // from the list is loaded when first used, as without a warm-up. Call once, before the
@@ -18,7 +18,7 @@ namespace orvo_ui::text {
 void start_font_warmup(std::vector<TextStyle> styles);
 
 // The font map the warm-up prepared, waiting for it if it is still at work; empty when no
-// warm-up was started, when it failed, or when a renderer took the map already.
+// warm-up was started, when it failed, or when it was taken already.
 [[nodiscard]] GObjectPtr<PangoFontMap> take_warm_font_map();
 
 } // namespace orvo_ui::text

@@ -1,7 +1,5 @@
 #include "orvo/ui/text/text_renderer.hpp"
 
-#include "orvo/ui/text/font_warmup.hpp"
-
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -74,10 +72,6 @@ struct FontOptionsDeleter {
 };
 
 } // namespace
-
-TextRenderer::TextRenderer(float scale_factor)
-    : TextRenderer(scale_factor, take_warm_font_map())
-{ }
 
 TextRenderer::TextRenderer(float scale_factor, GObjectPtr<PangoFontMap> font_map)
     : scale_factor_(scale_factor > 0.0f ? scale_factor : 1.0f)

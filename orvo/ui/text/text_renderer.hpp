@@ -29,11 +29,10 @@ struct TextSize {
 // scale linearly and do not depend on the surface drawn to. Use on the UI thread only.
 class TextRenderer {
 public:
-    // scale_factor: device pixels per layout pixel of the surfaces drawn to. Takes the font
-    // map a font warm-up prepared, if one did and no renderer took it yet (font_warmup.hpp).
-    explicit TextRenderer(float scale_factor = 1.0f);
-    // With this Pango cairo font map, or a new one when it is empty.
-    TextRenderer(float scale_factor, GObjectPtr<PangoFontMap> font_map);
+    // scale_factor: device pixels per layout pixel of the surfaces drawn to. With a font map
+    // of its own, or with the given Pango cairo font map (such as the one a font warm-up
+    // prepared, font_warmup.hpp) when that is not empty.
+    explicit TextRenderer(float scale_factor = 1.0f, GObjectPtr<PangoFontMap> font_map = {});
 
     TextRenderer(const TextRenderer&) = delete;
     TextRenderer& operator=(const TextRenderer&) = delete;
