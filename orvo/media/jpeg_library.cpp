@@ -1,9 +1,6 @@
 #include "orvo/media/jpeg_library.hpp"
 
-#include "orvo/runtime/first_frame_gate.hpp"
 #include "orvo/runtime/library_symbol.hpp"
-
-#include <dlfcn.h>
 
 #include <optional>
 
@@ -12,8 +9,7 @@ namespace orvo::media {
 const JpegLibrary* jpeg_library()
 {
     static const std::optional<JpegLibrary> library = []() -> std::optional<JpegLibrary> {
-        orvo::wait_for_first_frame(std::chrono::seconds(2));
-        void* handle = dlopen("libjpeg.so.62", RTLD_NOW | RTLD_LOCAL);
+        void* handle = orvo::open_library_after_first_frame("libjpeg.so.62");
         if (handle == nullptr) {
             return std::nullopt;
         }

@@ -7,10 +7,8 @@
 // fails with "libsecret could not be loaded", which the portal reports as no Secret
 // Service being available; nothing else is called before it succeeds.
 
-#include "orvo/runtime/first_frame_gate.hpp"
 #include "orvo/runtime/library_symbol.hpp"
 
-#include <dlfcn.h>
 #include <gio/gio.h>
 #include <libsecret/secret.h>
 
@@ -33,9 +31,7 @@ const SecretFunctions& secret_library()
 {
     static const SecretFunctions functions = [] {
         SecretFunctions f;
-        // A worker that needs the secret at start-up lets the window show first.
-        orvo::wait_for_first_frame(std::chrono::seconds(2));
-        void* library = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+        void* library = orvo::open_library_after_first_frame("libsecret-1.so.0");
         if (library == nullptr) {
             return f;
         }

@@ -6,12 +6,9 @@
 // error, to be added below. Without the library every call fails as curl would without
 // memory (CURLE_FAILED_INIT and friends), so the program runs on without a network.
 
-#include "orvo/runtime/first_frame_gate.hpp"
 #include "orvo/runtime/library_symbol.hpp"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
-
 // curl.h may define the option functions as type-checking macros (and in a unity file it
 // has been included before this point); the definitions below are the functions.
 #undef curl_easy_setopt
@@ -60,9 +57,7 @@ const CurlFunctions& curl_library()
 {
     static const CurlFunctions functions = [] {
         CurlFunctions f;
-        // A worker that needs the network at start-up lets the window show first.
-        orvo::wait_for_first_frame(std::chrono::seconds(2));
-        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        void* library = orvo::open_library_after_first_frame("libcurl.so.4");
         if (library == nullptr) {
             return f;
         }
