@@ -5,7 +5,10 @@
 //     build/bin/bench_startup [--runs N] [--program NAME=PATH]... [--form ARGS]...
 //
 // Starts its own Xvfb (1280 x 900, picked with -displayfd, so benchmarks side by side never
-// share a display). Each run is a new process with empty data folders. The clock starts just
+// share a display). The server keeps its state when its last client leaves (-noreset), as a
+// desktop's does: otherwise every launch here is the only client, and the server's reset after
+// it (reloading its GL driver and compiling the keyboard map again) falls on the next launch,
+// adding some 60-90 ms to each. Each run is a new process with empty data folders. The clock starts just
 // before fork and stops when the log line "first frame drawn" (written by the frame loop once
 // the first frame has been copied to the window) arrives on the program's standard error.
 // Runs of every form and program alternate, so that load from other work on the machine falls
@@ -85,7 +88,7 @@ public:
             int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(null, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x900x24", "-nolisten", "tcp",
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "1280x900x24", "-nolisten", "tcp",
                 static_cast<char*>(nullptr));
             _exit(127);
         }
