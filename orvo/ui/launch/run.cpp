@@ -197,6 +197,8 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
         return std::unexpected(LaunchError {LaunchError::Kind::Window, "no event type for waking the loop"});
     }
     LUME_TRY(window, SdlWindow::open(record.application_id, size));
+    // The window's fresh pixels are painted beside the root's building and first layout.
+    window->start_background_fill(record.theme.background);
     // A state built from launch arguments is a demonstration: its document lives in memory and
     // vanishes with the process, so nothing done in it reaches the user's files.
     const bool persistent = record.persistence_opener && !builds_from_args(record, *args);

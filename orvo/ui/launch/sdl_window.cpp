@@ -1,12 +1,17 @@
 #include "orvo/ui/launch/sdl_window.hpp"
 
+#include "orvo/runtime/named_thread.hpp"
 #include "orvo/ui/scene/cairo_renderer.hpp"
 #include "orvo/ui/scene/render_target.hpp"
 
 #include <fmt/format.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace orvo_ui::launch {
 
@@ -37,6 +42,23 @@ SDL_SystemCursor system_cursor(widget::CursorShape shape)
         break;
     }
     return SDL_SYSTEM_CURSOR_ARROW;
+}
+
+// Cairo's xRGB32 is the window's own format on the usual X11 visual: the scene is then
+// drawn straight into the window's pixels, with no buffer to fill and copy.
+bool draws_directly(const SDL_Surface& target)
+{
+    return target.format->format == SDL_PIXELFORMAT_RGB888 && !SDL_MUSTLOCK(&target);
+}
+
+// Maps the pages of fresh pixel memory in one call rather than a page fault per page,
+// which costs half as much; harmless where the kernel cannot (before Linux 5.14).
+void populate_pages(void* pixels, std::size_t bytes)
+{
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(pixels) & ~(page - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(pixels) + bytes;
+    static_cast<void>(madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE));
 }
 
 LaunchError window_error(const char* what)
@@ -94,13 +116,15 @@ bool SdlWindow::refresh_size()
 std::expected<void, LaunchError> SdlWindow::present(
     const scene::Scene& scene, text::TextRenderer& text, const color::Color& background)
 {
+    // A resize may replace the pixels the fill is painting: it ends before SDL is asked.
+    if (fill_) {
+        fill_->wait();
+    }
     SDL_Surface* target = SDL_GetWindowSurface(window_.get());
     if (target == nullptr) {
         return std::unexpected(window_error("cannot get the window surface"));
     }
-    // Cairo's xRGB32 is the window's own format on the usual X11 visual: the scene is then
-    // drawn straight into the window's pixels, with no buffer to fill and copy.
-    const bool direct = target->format->format == SDL_PIXELFORMAT_RGB888 && !SDL_MUSTLOCK(target);
+    const bool direct = draws_directly(*target);
     SDL_Surface* canvas = target;
     if (direct) {
         buffer_.reset();
@@ -117,7 +141,9 @@ std::expected<void, LaunchError> SdlWindow::present(
     if (!render) {
         return std::unexpected(LaunchError {LaunchError::Kind::Window, render.error().message});
     }
-    render->clear(background);
+    if (!(direct && take_background_fill(*target, background))) {
+        render->clear(background);
+    }
     // The renderer keeps gradient fills and scaled pictures between frames, so it lives as
     // long as the window (and the text renderer it was made for).
     if (!renderer_ || renderer_text_ != &text) {
@@ -133,6 +159,46 @@ std::expected<void, LaunchError> SdlWindow::present(
         return std::unexpected(window_error("cannot show the frame"));
     }
     return {};
+}
+
+void SdlWindow::start_background_fill(const color::Color& background)
+{
+    SDL_Surface* target = SDL_GetWindowSurface(window_.get());
+    if (target == nullptr || !draws_directly(*target) || fill_) {
+        return;
+    }
+    auto fill = std::make_unique<BackgroundFill>();
+    fill->pixels = target->pixels;
+    fill->width = target->w;
+    fill->height = target->h;
+    fill->pitch = target->pitch;
+    fill->color = background;
+    // The same clear the present would make, so the pixels come out the same.
+    auto thread = orvo::spawn_named("orvo-fill", [fill = fill.get()] {
+        populate_pages(
+            fill->pixels, static_cast<std::size_t>(fill->pitch) * static_cast<std::size_t>(fill->height));
+        if (auto render = scene::RenderTarget::for_pixels(fill->pixels, fill->width, fill->height, fill->pitch)) {
+            render->clear(fill->color);
+            cairo_surface_flush(cairo_get_target(render->context()));
+            fill->painted = true;
+        }
+    });
+    if (!thread) {
+        return; // the first present clears the pixels itself
+    }
+    fill->thread = std::move(*thread);
+    fill_ = std::move(fill);
+}
+
+bool SdlWindow::take_background_fill(const SDL_Surface& target, const color::Color& background)
+{
+    const auto fill = std::move(fill_);
+    if (!fill) {
+        return false;
+    }
+    fill->wait();
+    return fill->painted && fill->pixels == target.pixels && fill->width == target.w && fill->height == target.h
+        && fill->pitch == target.pitch && fill->color == background;
 }
 
 void SdlWindow::set_cursor(widget::CursorShape shape)

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace orvo_ui::launch {
 
@@ -37,6 +38,12 @@ public:
 
     // Takes the window's new size after a resize; answers whether it changed.
     bool refresh_size();
+    // Paints the window's pixels with the background on a thread of its own while the
+    // first frame is laid out, so that the first present draws onto them at once. A new
+    // window's pixels are fresh memory whose first touch costs a page fault per page:
+    // tens of milliseconds for a large window, on the way to the first frame otherwise.
+    // Does nothing when the window is drawn through a buffer or is filled already.
+    void start_background_fill(const color::Color& background);
     // Renders the scene over the background and shows it.
     [[nodiscard]] std::expected<void, LaunchError> present(
         const scene::Scene& scene, text::TextRenderer& text, const color::Color& background);
@@ -60,8 +67,31 @@ private:
         void operator()(SDL_Cursor* c) const { SDL_FreeCursor(c); }
     };
 
+    // The background fill under way: the pixels it paints and whether it managed to. Its
+    // thread is joined before the window goes (declared after it, so destroyed first).
+    struct BackgroundFill {
+        ~BackgroundFill() { wait(); }
+        void wait()
+        {
+            if (thread.joinable()) {
+                thread.join();
+            }
+        }
+
+        std::thread thread;
+        void* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        int pitch = 0;
+        color::Color color;
+        bool painted = false; // written by the thread, read after it is joined
+    };
+
     SdlWindow() = default;
     void measure();
+    // Whether the fill painted exactly these pixels with this colour, once it has ended;
+    // answers once.
+    bool take_background_fill(const SDL_Surface& target, const color::Color& background);
 
     std::string title_;
 
@@ -76,6 +106,7 @@ private:
     int pixel_width_ = 0;
     int pixel_height_ = 0;
     double scale_ = 1.0;
+    std::unique_ptr<BackgroundFill> fill_;
 };
 
 } // namespace orvo_ui::launch
