@@ -427,7 +427,7 @@ void CairoRenderer::render(const Scene& scene, cairo_t* cr)
 {
     cache_.begin_frame();
     CairoSave outer(cr);
-    cairo_scale(cr, text_.scale_factor(), text_.scale_factor());
+    cairo_scale(cr, scale_, scale_);
     std::vector<std::pair<Layer, float>> layers;
     for (const Command& command : scene.commands()) {
         std::visit(
@@ -478,7 +478,9 @@ void CairoRenderer::render(const Scene& scene, cairo_t* cr)
                     }
                     cairo_restore(cr);
                 } else if constexpr (std::is_same_v<T, DrawText>) {
-                    text_.draw(cr, c.text, c.style, c.origin.x, c.origin.y, c.color);
+                    if (text_ != nullptr) {
+                        text_->draw(cr, c.text, c.style, c.origin.x, c.origin.y, c.color);
+                    }
                 } else if constexpr (std::is_same_v<T, DrawIcon>) {
                     const Glyph g = glyph(c.icon, c.rect);
                     cairo_set_source_rgba(cr, c.color.r, c.color.g, c.color.b, c.color.a);

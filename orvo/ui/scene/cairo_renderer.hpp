@@ -15,7 +15,14 @@ namespace orvo_ui::scene {
 class CairoRenderer {
 public:
     explicit CairoRenderer(text::TextRenderer& text)
-        : text_(text)
+        : text_(&text)
+        , scale_(text.scale_factor())
+    { }
+    // A renderer of scenes without text, at `scale` device pixels per layout pixel: one
+    // that may run off the UI thread, as it needs no text renderer. Text in its scenes is
+    // left out.
+    explicit CairoRenderer(float scale)
+        : scale_(scale)
     { }
 
     // Draws over what the context already holds, in its current clip.
@@ -25,7 +32,8 @@ public:
     const SurfaceCache& surface_cache() const { return cache_; }
 
 private:
-    text::TextRenderer& text_;
+    text::TextRenderer* text_ = nullptr;
+    float scale_ = 1.0f;
     SurfaceCache cache_;
 };
 

@@ -1,5 +1,7 @@
 #include "orvo/ui/scene/image.hpp"
 
+#include "orvo/runtime/named_thread.hpp"
+
 #include <fmt/format.h>
 
 #include <cstring>
@@ -56,6 +58,44 @@ std::expected<Image, ImageError> Image::from_surface(cairo_surface_t* surface)
     return Image(share(surface));
 }
 
+std::expected<Image, ImageError> Image::painted_aside(int width, int height, Painter paint)
+{
+    if (width <= 0 || height <= 0) {
+        return std::unexpected(ImageError {fmt::format("image size {}x{} is empty", width, height)});
+    }
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return std::unexpected(ImageError {fmt::format("cannot allocate a {}x{} image", width, height)});
+    }
+    auto shared = share(surface);
+    auto painter = std::make_shared<Painter>(std::move(paint));
+    // The thread holds its own reference to the surface, so it never outlives its pixels.
+    cairo_surface_reference(surface);
+    auto thread = orvo::spawn_named("orvo-picture", [surface, painter] {
+        (*painter)(surface);
+        cairo_surface_flush(surface);
+        cairo_surface_destroy(surface);
+    });
+    if (!thread) {
+        cairo_surface_destroy(surface);
+        (*painter)(surface);
+        cairo_surface_flush(surface);
+        return Image(std::move(shared));
+    }
+    auto painting = std::make_shared<Painting>();
+    painting->thread = std::move(*thread);
+    return Image(std::move(shared), std::move(painting));
+}
+
+cairo_surface_t* Image::surface() const
+{
+    if (painting_) {
+        painting_->wait();
+    }
+    return surface_.get();
+}
+
 int Image::width() const
 {
     return cairo_image_surface_get_width(surface_.get());
@@ -71,7 +111,7 @@ std::uint32_t Image::rgba_at(int x, int y) const
     if (x < 0 || y < 0 || x >= width() || y >= height()) {
         return 0;
     }
-    cairo_surface_flush(surface_.get());
+    cairo_surface_flush(surface());
     const unsigned char* data = cairo_image_surface_get_data(surface_.get());
     const int stride = cairo_image_surface_get_stride(surface_.get());
     std::uint32_t argb;

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
+#include <thread>
 
 namespace orvo_ui::scene {
 
@@ -15,26 +18,51 @@ struct ImageError {
 };
 
 // A decoded picture in premultiplied ARGB32, shared cheaply between copies. Immutable
-// once made, so it may be handed between threads by value.
+// once made (once drawn, for one drawn aside), so it may be handed between threads by value.
 class Image {
 public:
+    using Painter = std::move_only_function<void(cairo_surface_t* surface)>;
     // From straight (not premultiplied) RGBA bytes, four per pixel, rows tightly packed.
     [[nodiscard]] static std::expected<Image, ImageError> from_rgba(
         int width, int height, std::span<const std::uint8_t> rgba);
     // Takes a reference to an ARGB32 image surface.
     [[nodiscard]] static std::expected<Image, ImageError> from_surface(cairo_surface_t* surface);
+    // A picture of the given size that `paint` draws into a transparent surface on a thread
+    // of its own, while the caller goes on: a frame can place it in its scene at once, and
+    // whatever reads its pixels (surface(), rgba_at) waits for the painting to end. Painted
+    // at once when no thread can be started. `paint` must own what it uses.
+    [[nodiscard]] static std::expected<Image, ImageError> painted_aside(int width, int height, Painter paint);
 
     int width() const;
     int height() const;
     // The straight RGBA of one pixel; (0, 0, 0, 0) outside the picture.
     std::uint32_t rgba_at(int x, int y) const;
-    cairo_surface_t* surface() const { return surface_.get(); }
+    // Waits for a painting aside to end first.
+    cairo_surface_t* surface() const;
 
 private:
-    explicit Image(std::shared_ptr<cairo_surface_t> surface)
+    // The thread painting a picture aside; joined by the first reader, or when the last
+    // copy of the picture goes.
+    struct Painting {
+        ~Painting() { wait(); }
+        void wait()
+        {
+            const std::scoped_lock lock(mutex);
+            if (thread.joinable()) {
+                thread.join();
+            }
+        }
+
+        std::mutex mutex;
+        std::thread thread;
+    };
+
+    explicit Image(std::shared_ptr<cairo_surface_t> surface, std::shared_ptr<Painting> painting = {})
         : surface_(std::move(surface))
+        , painting_(std::move(painting))
     { }
     std::shared_ptr<cairo_surface_t> surface_;
+    std::shared_ptr<Painting> painting_; // set while a painting aside may be under way
 };
 
 } // namespace orvo_ui::scene

@@ -2,8 +2,8 @@
 
 #include "orvo/base/format/format.hpp"
 #include "orvo/ui/image_store/paint_image_cover.hpp"
+#include "orvo/ui/scene/cairo_handles.hpp"
 #include "orvo/ui/scene/cairo_renderer.hpp"
-#include "orvo/ui/scene/render_target.hpp"
 #include "orvo/ui/widget/node_rect.hpp"
 #include "widgets/avatar_colors.hpp"
 #include "widgets/badge.hpp"
@@ -40,6 +40,20 @@ Color white(int alpha)
 Color black(int alpha)
 {
     return Color::black().with_alpha(static_cast<float>(alpha) / 255.0f);
+}
+
+// The circles and the play mark of the placeholder, unclipped; larger for a large one.
+void draw_placeholder_marks(scene::Scene& scene, const orvo_ui::Rect& box, bool large)
+{
+    scene.fill_circle({box.x1 - 30.0, box.y0 + 26.0}, 40.0, white(18));
+    scene.fill_circle({box.x0 + 24.0, box.y1 - 18.0}, 52.0, black(24));
+    const orvo_ui::Point c = box.center();
+    const double big = large ? 36.0 : 22.0;
+    scene.fill_circle(c, big, black(110));
+    const double h = big / 2.0;
+    scene::Path triangle;
+    triangle.move_to(c.x - h / 2.0, c.y - h).line_to(c.x - h / 2.0, c.y + h).line_to(c.x + h, c.y).close();
+    scene.fill_path(std::move(triangle), Color::white());
 }
 
 // The placeholder pictures drawn lately, shared by every thumbnail: pages are rebuilt
@@ -196,22 +210,9 @@ void Thumbnail::draw_placeholder(scene::Scene& scene, const orvo_ui::Rect& box, 
     scene.fill_rounded_rect(
         box, radius, scene::LinearGradient {{box.x0, box.y0}, {box.x1, box.y1}, from, to});
     scene.push_clip(scene::ClipShape::rounded(box, radius));
-    draw_placeholder_marks(scene, box);
+    draw_placeholder_marks(scene, box, large_);
     scene.pop_clip();
     scene.stroke_rounded_rect(box, radius, 1.0, white(20));
-}
-
-void Thumbnail::draw_placeholder_marks(scene::Scene& scene, const orvo_ui::Rect& box) const
-{
-    scene.fill_circle({box.x1 - 30.0, box.y0 + 26.0}, 40.0, white(18));
-    scene.fill_circle({box.x0 + 24.0, box.y1 - 18.0}, 52.0, black(24));
-    const orvo_ui::Point c = box.center();
-    const double big = large_ ? 36.0 : 22.0;
-    scene.fill_circle(c, big, black(110));
-    const double h = big / 2.0;
-    scene::Path triangle;
-    triangle.move_to(c.x - h / 2.0, c.y - h).line_to(c.x - h / 2.0, c.y + h).line_to(c.x + h, c.y).close();
-    scene.fill_path(std::move(triangle), Color::white());
 }
 
 namespace {
@@ -288,23 +289,27 @@ const std::optional<scene::Image>& Thumbnail::placeholder_picture(
         placeholder_ = std::move(*kept);
         return placeholder_;
     }
-    auto target = scene::RenderTarget::offscreen(pixels.first, pixels.second);
-    if (!target) {
-        return placeholder_;
-    }
-    // The face is drawn square and its corners cut afterwards: drawn inside a rounded clip,
-    // every fill would composite through a mask of the whole picture.
+    // Painted on a thread of its own while the frame goes on; the frame's rendering waits
+    // for it. Nothing of the widget is captured: it may go before the picture is painted.
     const orvo_ui::Rect box {0.0, 0.0, pixels.first / scale, pixels.second / scale};
-    scene::Scene face;
-    face.fill_rounded_rect(box, 0.0, scene::LinearGradient {{box.x0, box.y0}, {box.x1, box.y1}, from, to});
-    draw_placeholder_marks(face, box);
-    scene::CairoRenderer renderer(text);
-    renderer.render(face, target->context());
-    cut_corners(cairo_get_target(target->context()), radius * scale);
-    scene::Scene edge;
-    edge.stroke_rounded_rect(box, radius, 1.0, white(20));
-    renderer.render(edge, target->context());
-    if (auto image = std::move(*target).into_image()) {
+    const float device_scale = static_cast<float>(scale);
+    const double corner = radius * scale;
+    auto image = scene::Image::painted_aside(pixels.first, pixels.second,
+        [box, device_scale, corner, radius, from, to, large = large_](cairo_surface_t* surface) {
+            scene::CairoContextPtr cr(cairo_create(surface));
+            // The face is drawn square and its corners cut afterwards: drawn inside a rounded
+            // clip, every fill would composite through a mask of the whole picture.
+            scene::Scene face;
+            face.fill_rounded_rect(box, 0.0, scene::LinearGradient {{box.x0, box.y0}, {box.x1, box.y1}, from, to});
+            draw_placeholder_marks(face, box, large);
+            scene::CairoRenderer renderer(device_scale);
+            renderer.render(face, cr.get());
+            cut_corners(surface, corner);
+            scene::Scene edge;
+            edge.stroke_rounded_rect(box, radius, 1.0, white(20));
+            renderer.render(edge, cr.get());
+        });
+    if (image) {
         placeholder_ = std::move(*image);
         placeholder_pictures().keep(std::move(key), *placeholder_);
     }

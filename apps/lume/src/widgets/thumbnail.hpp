@@ -40,11 +40,10 @@ public:
 private:
     // The placeholder of a box at the origin of the given size, with its edge.
     void draw_placeholder(orvo_ui::scene::Scene& scene, const orvo_ui::Rect& box, double radius) const;
-    // The circles and the play mark of the placeholder, unclipped.
-    void draw_placeholder_marks(orvo_ui::scene::Scene& scene, const orvo_ui::Rect& box) const;
     // The placeholder as one picture of the box's size at the device scale, drawn once
     // per size: rasterising its soft discs and rounded clip on every frame would cost
-    // more than the rest of a scrolling frame. Empty when it cannot be made.
+    // more than the rest of a scrolling frame. Painted off the UI thread (the pictures of a
+    // page side by side); empty when it cannot be made.
     const std::optional<orvo_ui::scene::Image>& placeholder_picture(
         orvo_ui::text::TextRenderer& text, double radius);
 
