@@ -15,6 +15,17 @@ std::shared_ptr<cairo_surface_t> share(cairo_surface_t* owned)
     return std::shared_ptr<cairo_surface_t>(owned, cairo_surface_destroy);
 }
 
+// A new ARGB32 surface, all transparent.
+std::expected<cairo_surface_t*, ImageError> new_surface(int width, int height)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return std::unexpected(ImageError {fmt::format("cannot allocate a {}x{} image", width, height)});
+    }
+    return surface;
+}
+
 } // namespace
 
 std::expected<Image, ImageError> Image::from_rgba(int width, int height, std::span<const std::uint8_t> rgba)
@@ -27,11 +38,11 @@ std::expected<Image, ImageError> Image::from_rgba(int width, int height, std::sp
         return std::unexpected(ImageError {
             fmt::format("{}x{} RGBA image needs {} bytes, got {}", width, height, expected, rgba.size())});
     }
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return std::unexpected(ImageError {fmt::format("cannot allocate a {}x{} image", width, height)});
+    auto made = new_surface(width, height);
+    if (!made) {
+        return std::unexpected(made.error());
     }
+    cairo_surface_t* surface = *made;
     cairo_surface_flush(surface);
     unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
@@ -63,11 +74,11 @@ std::expected<Image, ImageError> Image::painted_aside(int width, int height, Pai
     if (width <= 0 || height <= 0) {
         return std::unexpected(ImageError {fmt::format("image size {}x{} is empty", width, height)});
     }
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return std::unexpected(ImageError {fmt::format("cannot allocate a {}x{} image", width, height)});
+    auto made = new_surface(width, height);
+    if (!made) {
+        return std::unexpected(made.error());
     }
+    cairo_surface_t* surface = *made;
     auto shared = share(surface);
     auto painter = std::make_shared<Painter>(std::move(paint));
     // The thread holds its own reference to the surface, so it never outlives its pixels.

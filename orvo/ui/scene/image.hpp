@@ -18,7 +18,7 @@ struct ImageError {
 };
 
 // A decoded picture in premultiplied ARGB32, shared cheaply between copies. Immutable
-// once made (once drawn, for one drawn aside), so it may be handed between threads by value.
+// once made (once painted, for one painted aside), so it may be handed between threads by value.
 class Image {
 public:
     using Painter = std::move_only_function<void(cairo_surface_t* surface)>;
