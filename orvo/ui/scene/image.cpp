@@ -3,6 +3,7 @@
 #include "orvo/runtime/named_thread.hpp"
 
 #include <fmt/format.h>
+#include <sys/mman.h>
 
 #include <cstring>
 
@@ -22,6 +23,47 @@ std::expected<cairo_surface_t*, ImageError> new_surface(int width, int height)
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return std::unexpected(ImageError {fmt::format("cannot allocate a {}x{} image", width, height)});
+    }
+    return surface;
+}
+
+// Pixels mapped straight from the kernel, unmapped when their surface is destroyed.
+struct MappedPixels {
+    void* data = nullptr;
+    std::size_t size = 0;
+};
+
+const cairo_user_data_key_t kMappedPixels {};
+
+void unmap_pixels(void* mapped)
+{
+    auto* pixels = static_cast<MappedPixels*>(mapped);
+    munmap(pixels->data, pixels->size);
+    delete pixels;
+}
+
+// A new ARGB32 surface, all transparent, whose pixels nobody has touched yet: pages fresh
+// from the kernel read as zero, so making it costs no page faults; they fall on the thread
+// that paints it. A surface from the heap is zeroed, a page fault per page, by its maker.
+std::expected<cairo_surface_t*, ImageError> new_untouched_surface(int width, int height)
+{
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    if (stride <= 0) {
+        return new_surface(width, height);
+    }
+    const std::size_t size = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (data == MAP_FAILED) {
+        return new_surface(width, height);
+    }
+    auto* mapped = new MappedPixels {data, size};
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        static_cast<unsigned char*>(data), CAIRO_FORMAT_ARGB32, width, height, stride);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS
+        || cairo_surface_set_user_data(surface, &kMappedPixels, mapped, unmap_pixels) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        unmap_pixels(mapped);
+        return new_surface(width, height);
     }
     return surface;
 }
@@ -74,7 +116,7 @@ std::expected<Image, ImageError> Image::painted_aside(int width, int height, Pai
     if (width <= 0 || height <= 0) {
         return std::unexpected(ImageError {fmt::format("image size {}x{} is empty", width, height)});
     }
-    auto made = new_surface(width, height);
+    auto made = new_untouched_surface(width, height);
     if (!made) {
         return std::unexpected(made.error());
     }

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <optional>
 #include <thread>
@@ -80,6 +83,41 @@ TEST(ImagePaintedAside, APictureLetGoWhileItIsPaintedEndsCleanly)
     // Never read at all: the last copy goes at once.
     EXPECT_TRUE(scene::Image::painted_aside(32, 32, paint_red_corner_late).has_value());
     EXPECT_FALSE(scene::Image::painted_aside(0, 4, paint_red_corner_late).has_value());
+}
+
+// A picture's pixels are the painting thread's to touch; once the last copy goes they are
+// given back, also when the picture was drawn (the renderer's hold on it ends with it).
+TEST(ImagePaintedAside, PicturesLetGoGiveTheirMemoryBack)
+{
+    const auto mapped_bytes = [] {
+        long pages = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1) {
+                pages = 0;
+            }
+            std::fclose(statm);
+        }
+        return static_cast<std::size_t>(pages) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    };
+    const auto fill = [](cairo_surface_t* surface) {
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgba(cr, 0.0, 0.5, 1.0, 1.0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+    };
+    auto target = scene::RenderTarget::offscreen(64, 36);
+    ASSERT_TRUE(target.has_value());
+    const std::size_t before = mapped_bytes();
+    // 120 pictures of 640 x 360 hold some 110 MB between them.
+    for (int round = 0; round < 120; ++round) {
+        auto image = scene::Image::painted_aside(640, 360, fill);
+        ASSERT_TRUE(image.has_value());
+        scene::Scene scene;
+        scene.draw_image(*image, Rect {0, 0, 64, 36}, scene::ClipShape::rectangle(Rect {0, 0, 64, 36}));
+        scene::CairoRenderer(1.0f).render(scene, target->context());
+        ASSERT_EQ(image->rgba_at(639, 359), 0x0080ffffu);
+    }
+    EXPECT_LT(mapped_bytes(), before + 64u * 1024u * 1024u);
 }
 
 // The text-free renderer draws what the UI thread's renderer of the same scale draws, and
