@@ -97,6 +97,26 @@ TEST_F(InputFixture, ClickFocusesAndTypingEditsByWholeCharacters)
     EXPECT_EQ(cell->generation(), 4u); // one publication per edit
 }
 
+// An empty field has nothing to lay out: its caret sits at its left edge without asking
+// Pango about an empty text, whose layout would cost the font's full metrics.
+TEST_F(InputFixture, AnEmptyFieldLaysOutNoTextAndKeepsItsCaretAtTheLeft)
+{
+    build(TextInput::bound_to(cell));
+    click(*driver, {20, 20});
+    run_frame(*driver);
+    EXPECT_EQ(driver->text().layouts_created(), 1u) << "only the sample that gives the line height";
+    const auto caret = driver->ime_cursor_rect();
+    ASSERT_TRUE(caret);
+    EXPECT_DOUBLE_EQ(caret->x0, field->bounds().x0);
+
+    type("a");
+    run_frame(*driver);
+    EXPECT_GT(driver->ime_cursor_rect()->x0, field->bounds().x0 + 4.0);
+    driver->dispatch(press_key(NamedKey::Backspace));
+    run_frame(*driver);
+    EXPECT_DOUBLE_EQ(driver->ime_cursor_rect()->x0, field->bounds().x0);
+}
+
 TEST_F(InputFixture, CompositionShowsUntilCommittedAndFocusLossDropsIt)
 {
     build(TextInput::bound_to(cell));

@@ -182,6 +182,9 @@ TextSize TextRenderer::measure(std::string_view text, const TextStyle& style)
 
 double TextRenderer::caret_x(std::string_view text, const TextStyle& style, std::size_t index)
 {
+    if (text.empty()) {
+        return 0.0; // an empty layout costs Pango the font's full metrics
+    }
     Entry& e = entry(text, style);
     PangoRectangle pos {};
     pango_layout_index_to_pos(e.layout.get(), static_cast<int>(std::min(index, text.size())), &pos);

@@ -203,7 +203,8 @@ void TextInput::draw(scene::Scene& scene, widget::FrameContext& ctx)
         }
         reveal_caret_ = false;
     }
-    const double full = renderer.measure(shown, s).width;
+    // An empty text has no width; laying it out would cost Pango the font's full metrics.
+    const double full = shown.empty() ? 0.0 : renderer.measure(shown, s).width;
     scroll_x_ = std::clamp(scroll_x_, 0.0, std::max(0.0, full - width));
     const double left = bounds_.x0 - scroll_x_;
 
