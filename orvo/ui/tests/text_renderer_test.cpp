@@ -72,7 +72,8 @@ TEST(FontWarmup, ARendererWithTheWarmedMapMeasuresAsAFreshOneDoes)
 
     const TextStyle caption {.size = 12.5f};
     const TextStyle title {.size = 21.0f, .weight = FontWeight::Semibold};
-    start_font_warmup({caption, title});
+    const TextStyle cut_title {.size = 14.5f, .weight = FontWeight::Medium, .overflow = Overflow::Ellipsis, .max_lines = 1};
+    start_font_warmup({caption, title, cut_title});
     auto map = take_warm_font_map();
     ASSERT_TRUE(map);
     TextRenderer warmed(2.0f, std::move(map));
@@ -86,6 +87,7 @@ TEST(FontWarmup, ARendererWithTheWarmedMapMeasuresAsAFreshOneDoes)
         {.size = 17.0f},
         {.family = "DejaVu Serif", .size = 12.5f},
         {.size = 12.5f, .wrap_width = 60.0f, .overflow = Overflow::Ellipsis, .max_lines = 2},
+        {.size = 14.5f, .weight = FontWeight::Medium, .wrap_width = 40.0f, .overflow = Overflow::Ellipsis, .max_lines = 1},
     };
     for (const std::string_view text : {"Lume plays videos", "Ünïcödé — 日本語の字幕", ""}) {
         for (std::size_t i = 0; i < styles.size(); ++i) {

@@ -33,6 +33,11 @@ Handover& handover()
 // Letters with ascenders and descenders, so that the measuring loads the glyphs a label
 // needs for its height as well as the font itself.
 constexpr std::string_view kSample = "Ag";
+// Too wide for a pixel: cut, so that the ellipsis is shaped in the style's font too. Pango
+// looks the ellipsis's font up afresh the first time a font cuts a text, which costs about a
+// millisecond.
+constexpr std::string_view kCutSample = "Ag Ag";
+constexpr float kCutWidth = 1.0f;
 
 void warm(std::vector<TextStyle> styles)
 {
@@ -42,6 +47,11 @@ void warm(std::vector<TextStyle> styles)
         TextRenderer renderer;
         for (const TextStyle& style : styles) {
             static_cast<void>(renderer.measure(kSample, style));
+            if (style.overflow == Overflow::Ellipsis) {
+                TextStyle cut = style;
+                cut.wrap_width = kCutWidth;
+                static_cast<void>(renderer.measure(kCutSample, cut));
+            }
         }
         map = renderer.font_map();
     }

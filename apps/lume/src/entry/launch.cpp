@@ -193,23 +193,26 @@ void register_actions(orvo_ui::app::App& app)
 }
 
 // The type sizes the screens open with, in the weights they use them in: labels and
-// captions, card titles, page and section titles.
+// captions, card titles, page and section titles. Those that cut their text short on
+// the first page (section subtitles, card titles, a card's channel and counts) are marked
+// so: their ellipsis is prepared as well.
 std::vector<orvo_ui::text::TextStyle> first_frame_styles()
 {
     using orvo_ui::text::FontWeight;
     struct Face {
         FontWeight weight;
         float size;
+        bool cut = false;
     };
     static constexpr Face kFaces[] = {
         {FontWeight::Regular, 11.0f},
         {FontWeight::Regular, 12.0f},
-        {FontWeight::Regular, 12.5f},
-        {FontWeight::Regular, 13.0f},
+        {FontWeight::Regular, 12.5f, true},
+        {FontWeight::Regular, 13.0f, true},
         {FontWeight::Regular, 14.0f},
         {FontWeight::Regular, 14.5f},
         {FontWeight::Regular, 15.0f},
-        {FontWeight::Medium, 14.5f},
+        {FontWeight::Medium, 14.5f, true},
         {FontWeight::Semibold, 11.0f},
         {FontWeight::Semibold, 14.4f},
         {FontWeight::Semibold, 16.5f},
@@ -220,6 +223,10 @@ std::vector<orvo_ui::text::TextStyle> first_frame_styles()
         orvo_ui::text::TextStyle style;
         style.weight = face.weight;
         style.size = face.size;
+        if (face.cut) {
+            style.overflow = orvo_ui::text::Overflow::Ellipsis;
+            style.max_lines = 1;
+        }
         styles.push_back(style);
     }
     return styles;
