@@ -41,9 +41,9 @@ struct LaunchRecord {
     // without a hook.
     std::function<WindowSize(const LaunchArgs&)> initial_window_size;
     theme::Theme theme = theme::Theme::dark();
-    // The text styles the first frames use: their fonts are loaded on a thread of their own
-    // while the window opens (text::start_font_warmup).
-    std::vector<text::TextStyle> first_frame_styles;
+    // The text styles the first frames of a launch with these arguments use: their fonts
+    // are loaded on a thread of their own while the window opens (text::start_font_warmup).
+    std::function<std::vector<text::TextStyle>(const LaunchArgs&)> first_frame_styles;
     // Receives the control invocations the tree queues; see FrameDriver. Without one they
     // are checked against the root's action tree and carried out
     // (launch::route_control_invocation).

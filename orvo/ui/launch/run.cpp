@@ -167,9 +167,6 @@ search::ShellSearchHandlers shell_search_handlers(FrameDriver& driver, SdlWindow
 
 std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const std::string> arguments)
 {
-    // The font configuration and the first frame's fonts load while the window system
-    // connects and the root is built.
-    text::start_font_warmup(record.first_frame_styles);
     // Released at the first frame, or when this run ends without one.
     orvo::hold_until_first_frame();
     struct ReleaseGate {
@@ -178,6 +175,10 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
     LUME_TRY(args,
         LaunchArgs::parse(
             arguments.empty() ? arguments : arguments.subspan(1), record.flags, record.options));
+    // The font configuration and the first frame's fonts load while the window system
+    // connects and the root is built.
+    text::start_font_warmup(
+        record.first_frame_styles ? record.first_frame_styles(*args) : std::vector<text::TextStyle> {});
     WindowSize size = record.initial_window_size ? record.initial_window_size(*args) : WindowSize {1280, 800};
     if (args->window_size()) {
         size = *args->window_size();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <span>
 
 namespace entry {
 namespace {
@@ -192,45 +193,82 @@ void register_actions(orvo_ui::app::App& app)
     actions::register_action_type(app.action_registry_mut());
 }
 
-// The type sizes the screens open with, in the weights they use them in: labels and
-// captions, card titles, page and section titles. Those that cut their text short on
-// the first page (section subtitles, card titles, a card's channel and counts) are marked
-// so: their ellipsis is prepared as well.
-std::vector<orvo_ui::text::TextStyle> first_frame_styles()
+namespace {
+
+// A face a first page draws text in: weight, size in pixels, and whether the page cuts
+// text short in it with an ellipsis (that is prepared too).
+struct Face {
+    orvo_ui::text::FontWeight weight;
+    float size;
+    bool cut = false;
+};
+
+using enum orvo_ui::text::FontWeight;
+
+// Every page but the watch page: the rail, the search field, the page title and subtitle.
+constexpr Face kShellFaces[] = {
+    {Regular, 11.0f}, {Regular, 12.0f}, {Regular, 13.0f, true}, {Regular, 14.0f}, {Semibold, 14.4f},
+    {Semibold, 21.0f, true}};
+// Pages of video cards: a card's title, its channel and counts, its duration.
+constexpr Face kCardFaces[] = {{Medium, 14.5f, true}, {Regular, 12.5f, true}, {Semibold, 11.0f}};
+constexpr Face kSubscriptionFaces[] = {{Regular, 11.5f, true}, {Semibold, 16.0f}, {Semibold, 22.4f}};
+constexpr Face kPaletteFaces[] = {{Regular, 12.0f, true}, {Regular, 14.0f, true}};
+constexpr Face kEmptyStateFaces[] = {{Semibold, 18.0f}};
+constexpr Face kSettingsFaces[] = {{Regular, 12.5f, true}, {Regular, 14.5f}, {Regular, 15.0f}, {Semibold, 16.5f}};
+constexpr Face kDeviceSyncFaces[] = {{Regular, 11.5f}, {Regular, 13.5f, true}};
+constexpr Face kWatchFaces[] = {{Regular, 10.5f}, {Regular, 11.0f}, {Regular, 11.5f, true}, {Regular, 12.0f, true},
+    {Regular, 12.5f, true}, {Regular, 13.0f, true}, {Regular, 13.5f}, {Regular, 14.0f}, {Medium, 13.0f, true},
+    {Medium, 14.0f, true}, {Medium, 15.0f, true}, {Semibold, 11.0f}, {Semibold, 14.4f}, {Semibold, 16.0f},
+    {Semibold, 17.0f}, {Semibold, 19.2f}, {Semibold, 22.0f}};
+
+// The faces the page a launch opens on draws its first frame in. A face left out is loaded
+// when first drawn, as without a warm-up; one too many costs the warm-up's thread a
+// millisecond.
+std::vector<orvo_ui::text::TextStyle> first_frame_styles(const orvo_ui::launch::LaunchArgs& args)
 {
-    using orvo_ui::text::FontWeight;
-    struct Face {
-        FontWeight weight;
-        float size;
-        bool cut = false;
-    };
-    static constexpr Face kFaces[] = {
-        {FontWeight::Regular, 11.0f},
-        {FontWeight::Regular, 12.0f},
-        {FontWeight::Regular, 12.5f, true},
-        {FontWeight::Regular, 13.0f, true},
-        {FontWeight::Regular, 14.0f},
-        {FontWeight::Regular, 14.5f},
-        {FontWeight::Regular, 15.0f},
-        {FontWeight::Medium, 14.5f, true},
-        {FontWeight::Semibold, 11.0f},
-        {FontWeight::Semibold, 14.4f},
-        {FontWeight::Semibold, 16.5f},
-        {FontWeight::Semibold, 21.0f},
-    };
+    std::vector<std::span<const Face>> sets;
+    const auto route = args.value("--route");
+    const auto kind = route ? route_screen(*route).kind : model::Screen::Kind::Home;
+    if (args.has("--play-demo") || (!args.has("--empty") && !args.has("--loading") && !args.has("--device-sync")
+                                       && !args.has("--palette") && !args.has("--narrow")
+                                       && kind == model::Screen::Kind::Watch)) {
+        sets = {kWatchFaces};
+    } else if (args.has("--empty")) {
+        sets = {kShellFaces, kEmptyStateFaces};
+    } else if (args.has("--loading")) {
+        sets = {kShellFaces};
+    } else if (args.has("--device-sync")) {
+        sets = {kShellFaces, kSettingsFaces, kDeviceSyncFaces};
+    } else if (args.has("--palette")) {
+        sets = {kShellFaces, kCardFaces, kPaletteFaces};
+    } else if (args.has("--narrow")) {
+        sets = {kShellFaces, kCardFaces};
+    } else if (kind == model::Screen::Kind::Subscriptions) {
+        sets = {kShellFaces, kCardFaces, kSubscriptionFaces};
+    } else if (kind == model::Screen::Kind::History) {
+        sets = {kShellFaces, kEmptyStateFaces};
+    } else if (kind == model::Screen::Kind::Settings) {
+        sets = {kShellFaces, kSettingsFaces};
+    } else {
+        sets = {kShellFaces, kCardFaces}; // home, the user's own start included
+    }
     std::vector<orvo_ui::text::TextStyle> styles;
-    for (const Face& face : kFaces) {
-        orvo_ui::text::TextStyle style;
-        style.weight = face.weight;
-        style.size = face.size;
-        if (face.cut) {
-            style.overflow = orvo_ui::text::Overflow::Ellipsis;
-            style.max_lines = 1;
+    for (const auto set : sets) {
+        for (const Face& face : set) {
+            orvo_ui::text::TextStyle style;
+            style.weight = face.weight;
+            style.size = face.size;
+            if (face.cut) {
+                style.overflow = orvo_ui::text::Overflow::Ellipsis;
+                style.max_lines = 1;
+            }
+            styles.push_back(style);
         }
-        styles.push_back(style);
     }
     return styles;
 }
+
+} // namespace
 
 orvo_ui::launch::LaunchRecord launch_record()
 {
@@ -243,7 +281,7 @@ orvo_ui::launch::LaunchRecord launch_record()
     record.register_actions = register_actions;
     record.initial_window_size = initial_window_size;
     record.persistence_opener = orvo_ui::persist::open;
-    record.first_frame_styles = first_frame_styles();
+    record.first_frame_styles = first_frame_styles;
     return record;
 }
 
