@@ -12,7 +12,7 @@
 // before fork and stops when the log line "first frame drawn" (written by the frame loop once
 // the first frame has been copied to the window) arrives on the program's standard error.
 // Runs of every form and program alternate, so that load from other work on the machine falls
-// on all of them alike. Prints min / median / max in milliseconds per form and program, and
+// on all of them alike, in an order shuffled anew for each round. Prints min / median / max in milliseconds per form and program, and
 // the median time the program's main thread spent on a processor by then (from
 // /proc/PID/schedstat, read as the line arrives): on a loaded machine the wall time mostly
 // measures the wait for a processor, while the main thread's own time stays comparable.
@@ -35,7 +35,9 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <numeric>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -284,8 +286,15 @@ int main(int argc, char** argv)
     }
     std::map<size_t, std::vector<double>> times;
     std::map<size_t, std::vector<double>> main_times;
+    // Each round launches the cases in an order of its own: a launch is slower or faster
+    // depending on the one before it (by 10-25 ms here, the cause unknown), so a fixed
+    // order would favour whichever program comes at a lucky place.
+    std::vector<size_t> order(cases.size());
+    std::iota(order.begin(), order.end(), size_t {0});
+    std::mt19937 shuffler(20261216);
     for (int run = 0; run < runs; ++run) {
-        for (size_t i = 0; i < cases.size(); ++i) {
+        std::shuffle(order.begin(), order.end(), shuffler);
+        for (const size_t i : order) {
             if (auto launch = run_once(cases[i].program, split_words(cases[i].form))) {
                 times[i].push_back(launch->wall_ms);
                 main_times[i].push_back(launch->main_thread_ms);
