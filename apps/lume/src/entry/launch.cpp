@@ -226,14 +226,9 @@ constexpr Face kWatchFaces[] = {{Regular, 10.5f}, {Regular, 11.0f}, {Regular, 11
 // millisecond.
 std::vector<orvo_ui::text::TextStyle> first_frame_styles(const orvo_ui::launch::LaunchArgs& args)
 {
+    // In the order app_from_args picks the state in.
     std::vector<std::span<const Face>> sets;
-    const auto route = args.value("--route");
-    const auto kind = route ? route_screen(*route).kind : model::Screen::Kind::Home;
-    if (args.has("--play-demo") || (!args.has("--empty") && !args.has("--loading") && !args.has("--device-sync")
-                                       && !args.has("--palette") && !args.has("--narrow")
-                                       && kind == model::Screen::Kind::Watch)) {
-        sets = {kWatchFaces};
-    } else if (args.has("--empty")) {
+    if (args.has("--empty")) {
         sets = {kShellFaces, kEmptyStateFaces};
     } else if (args.has("--loading")) {
         sets = {kShellFaces};
@@ -241,16 +236,29 @@ std::vector<orvo_ui::text::TextStyle> first_frame_styles(const orvo_ui::launch::
         sets = {kShellFaces, kSettingsFaces, kDeviceSyncFaces};
     } else if (args.has("--palette")) {
         sets = {kShellFaces, kCardFaces, kPaletteFaces};
+    } else if (args.has("--play-demo")) {
+        sets = {kWatchFaces};
     } else if (args.has("--narrow")) {
         sets = {kShellFaces, kCardFaces};
-    } else if (kind == model::Screen::Kind::Subscriptions) {
-        sets = {kShellFaces, kCardFaces, kSubscriptionFaces};
-    } else if (kind == model::Screen::Kind::History) {
-        sets = {kShellFaces, kEmptyStateFaces};
-    } else if (kind == model::Screen::Kind::Settings) {
-        sets = {kShellFaces, kSettingsFaces};
     } else {
-        sets = {kShellFaces, kCardFaces}; // home, the user's own start included
+        const auto route = args.value("--route");
+        switch (route ? route_screen(*route).kind : model::Screen::Kind::Home) {
+        case model::Screen::Kind::Watch:
+            sets = {kWatchFaces};
+            break;
+        case model::Screen::Kind::Subscriptions:
+            sets = {kShellFaces, kCardFaces, kSubscriptionFaces};
+            break;
+        case model::Screen::Kind::History:
+            sets = {kShellFaces, kEmptyStateFaces};
+            break;
+        case model::Screen::Kind::Settings:
+            sets = {kShellFaces, kSettingsFaces};
+            break;
+        default:
+            sets = {kShellFaces, kCardFaces}; // home, the user's own start included
+            break;
+        }
     }
     std::vector<orvo_ui::text::TextStyle> styles;
     for (const auto set : sets) {
