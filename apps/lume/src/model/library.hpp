@@ -100,12 +100,14 @@ struct Library {
     [[nodiscard]] std::vector<const Video*> compute_related(std::string_view video_id) const;
 
     // Changes.
-    // Insert or replace by id; a replacement keeps what the new record lacks (segments,
-    // comments, community title and thumbnail for videos; images for channels; ids for playlists).
+    // Insert or merge by id. A merge never loses what is known: a field the new record lacks
+    // (empty text, zero count or length, no date, empty list, unknown channel) keeps the old
+    // value; only a known value replaces a known one.
     void upsert_video(Video video);
     void upsert_channel(Channel channel);
     void upsert_playlist(Playlist playlist);
-    // Appends a stub channel unless the id is empty or already known.
+    // Appends a stub channel unless the id is empty or already known; a known channel that has
+    // no name yet takes this one.
     void ensure_channel(std::string_view id, std::string_view name);
     // Gives the first channel with the id this avatar when it has none.
     void set_channel_avatar(std::string_view id, std::string_view url);

@@ -14,6 +14,32 @@ template<class Record> Record* find_mut(std::vector<Record>& records, std::strin
     return it == records.end() ? nullptr : &*it;
 }
 
+// A text the new record lacks keeps the old one.
+void keep_text(std::string& fresh, std::string& old)
+{
+    if (fresh.empty())
+        fresh = std::move(old);
+}
+
+template<class Number> void keep_number(Number& fresh, Number old)
+{
+    if (fresh == 0)
+        fresh = old;
+}
+
+template<class Item> void keep_list(std::vector<Item>& fresh, std::vector<Item>& old)
+{
+    if (fresh.empty())
+        fresh = std::move(old);
+}
+
+// A name that only stands in for one not known: empty, the placeholder of a record whose
+// channel could not be read, or the id itself (a stub).
+bool is_placeholder_name(std::string_view name, std::string_view id)
+{
+    return name.empty() || name == unknown_channel_name || name == id;
+}
+
 } // namespace
 
 void Library::upsert_video(Video video)
@@ -23,14 +49,32 @@ void Library::upsert_video(Video video)
         videos.push_back(std::move(video));
         return;
     }
-    if (video.sponsor.empty())
-        video.sponsor = std::move(old->sponsor);
-    if (video.comments.empty())
-        video.comments = std::move(old->comments);
+    keep_text(video.title, old->title);
     if (!video.dearrow_title)
         video.dearrow_title = std::move(old->dearrow_title);
-    if (video.thumbnail_url.empty())
-        video.thumbnail_url = std::move(old->thumbnail_url);
+    if (video.channel_id.empty() || video.channel_id == old->channel_id) {
+        // The same channel, or one the new record could not name: what is known of it stays.
+        if (video.channel_id.empty())
+            video.channel_id = std::move(old->channel_id);
+        if (is_placeholder_name(video.channel_name, video.channel_id)
+            && !is_placeholder_name(old->channel_name, video.channel_id))
+            video.channel_name = std::move(old->channel_name);
+        keep_text(video.channel_name, old->channel_name);
+        keep_text(video.channel_seed, old->channel_seed);
+        keep_text(video.channel_avatar_url, old->channel_avatar_url);
+    }
+    keep_number(video.views, old->views);
+    keep_text(video.published, old->published);
+    keep_number(video.duration, old->duration);
+    keep_text(video.description, old->description);
+    keep_number(video.likes, old->likes);
+    keep_text(video.seed, old->seed);
+    keep_text(video.thumbnail_url, old->thumbnail_url);
+    keep_text(video.category, old->category);
+    // No backend knows of community thumbnails; only a branding reply changes the flag.
+    video.dearrow_thumb = video.dearrow_thumb || old->dearrow_thumb;
+    keep_list(video.sponsor, old->sponsor);
+    keep_list(video.comments, old->comments);
     *old = std::move(video);
 }
 
@@ -41,10 +85,18 @@ void Library::upsert_channel(Channel channel)
         channels.push_back(std::move(channel));
         return;
     }
-    if (channel.avatar_url.empty())
-        channel.avatar_url = std::move(old->avatar_url);
-    if (channel.banner_url.empty())
-        channel.banner_url = std::move(old->banner_url);
+    if (is_placeholder_name(channel.name, channel.id) && !is_placeholder_name(old->name, channel.id))
+        channel.name = std::move(old->name);
+    keep_text(channel.name, old->name);
+    // A source without a handle puts the id in its place.
+    if ((channel.handle.empty() || channel.handle == channel.id) && !old->handle.empty())
+        channel.handle = std::move(old->handle);
+    keep_number(channel.subscribers, old->subscribers);
+    channel.verified = channel.verified || old->verified;
+    keep_text(channel.description, old->description);
+    keep_text(channel.seed, old->seed);
+    keep_text(channel.avatar_url, old->avatar_url);
+    keep_text(channel.banner_url, old->banner_url);
     *old = std::move(channel);
 }
 
@@ -55,15 +107,34 @@ void Library::upsert_playlist(Playlist playlist)
         playlists.push_back(std::move(playlist));
         return;
     }
-    if (playlist.video_ids.empty())
-        playlist.video_ids = std::move(old->video_ids);
+    keep_text(playlist.title, old->title);
+    if (playlist.channel_id.empty() || playlist.channel_id == old->channel_id) {
+        if (playlist.channel_id.empty())
+            playlist.channel_id = std::move(old->channel_id);
+        if (is_placeholder_name(playlist.channel_name, playlist.channel_id)
+            && !is_placeholder_name(old->channel_name, playlist.channel_id))
+            playlist.channel_name = std::move(old->channel_name);
+        keep_text(playlist.channel_name, old->channel_name);
+    }
+    keep_text(playlist.thumbnail_url, old->thumbnail_url);
+    keep_text(playlist.seed, old->seed);
+    // No count, or one that could not be read, keeps the count known before.
+    if (old->video_count.value_or(0) != 0 && playlist.video_count.value_or(0) == 0)
+        playlist.video_count = old->video_count;
+    keep_list(playlist.video_ids, old->video_ids);
     *old = std::move(playlist);
 }
 
 void Library::ensure_channel(std::string_view id, std::string_view name)
 {
-    if (id.empty() || channel(id) != nullptr)
+    if (id.empty())
         return;
+    if (Channel* const known = find_mut(channels, id)) {
+        // A stub learns the channel's name once one is known.
+        if (is_placeholder_name(known->name, id) && !is_placeholder_name(name, id))
+            known->name = std::string(name);
+        return;
+    }
     Channel stub;
     stub.id = std::string(id);
     stub.name = std::string(name);

@@ -12,6 +12,9 @@
 
 namespace model {
 
+// The channel name a record carries when its source could not name the channel.
+inline constexpr std::string_view unknown_channel_name = "Unknown";
+
 struct Video {
     std::string id;
     std::string title;

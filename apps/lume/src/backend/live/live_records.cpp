@@ -71,7 +71,7 @@ model::Video video_from_search_item(skimmer::model::VideoItem item)
         video.channel_name = std::move(item.channel->name);
         video.channel_avatar_url = best_thumbnail_url(item.channel->avatar);
     } else {
-        video.channel_name = "Unknown";
+        video.channel_name = model::unknown_channel_name;
     }
     video.views = item.view_count.value_or(0);
     video.published = std::move(item.publish_date_txt).value_or("");
@@ -92,7 +92,7 @@ model::Video video_from_details(const skimmer::model::VideoDetails& details, std
     video.channel_id = details.channel.id;
     video.channel_seed = details.channel.id;
     // A page whose owner could not be read keeps the video with its channel unknown.
-    video.channel_name = details.channel.name.empty() ? std::string("Unknown") : details.channel.name;
+    video.channel_name = details.channel.name.empty() ? std::string(model::unknown_channel_name) : details.channel.name;
     video.channel_avatar_url = best_thumbnail_url(details.channel.avatar);
     video.views = details.view_count.value_or(0);
     video.published = details.publish_date_txt.value_or("");
@@ -139,7 +139,7 @@ model::Playlist playlist_from_item(const skimmer::model::PlaylistItem& item)
     record.seed = item.id;
     record.title = item.name;
     record.channel_id = item.channel ? item.channel->id : std::string();
-    record.channel_name = item.channel ? item.channel->name : std::string("Unknown");
+    record.channel_name = item.channel ? item.channel->name : std::string(model::unknown_channel_name);
     record.thumbnail_url = best_thumbnail_url(item.thumbnail);
     record.video_count = item.video_count;
     return record;
@@ -174,7 +174,7 @@ PlaylistContents playlist_contents(skimmer::model::Playlist playlist)
     record.seed = playlist.id;
     record.title = std::move(playlist.name);
     record.channel_id = playlist.channel ? playlist.channel->id : std::string();
-    record.channel_name = playlist.channel ? playlist.channel->name : std::string("Unknown");
+    record.channel_name = playlist.channel ? playlist.channel->name : std::string(model::unknown_channel_name);
     record.video_count = playlist.video_count;
     for (const auto& video : contents.videos) {
         record.video_ids.push_back(video.id);

@@ -103,7 +103,7 @@ std::expected<BackendResult::Channel, BackendError> channel_from_json(
     std::vector<model::Video> uploads = entries(value, "Channel", endpoints);
     for (auto& upload : uploads) {
         upload.channel_id = channel.id;
-        if (upload.channel_name.empty() || upload.channel_name == "Unknown")
+        if (upload.channel_name.empty() || upload.channel_name == model::unknown_channel_name)
             upload.channel_name = channel.name;
         upload.channel_seed = channel.id;
     }

@@ -48,7 +48,7 @@ model::Video video_from_json(const Json& value, std::string_view category, std::
     video.channel_id = first_string(value, {"channel_id", "uploader_id"});
     video.channel_name = first_string(value, {"channel", "uploader", "uploader_id"});
     if (video.channel_name.empty())
-        video.channel_name = "Unknown";
+        video.channel_name = model::unknown_channel_name;
     video.channel_seed = video.channel_id.empty() ? video.id : video.channel_id;
     video.views = json_u64(value, "view_count");
     video.likes = json_u64(value, "like_count");
