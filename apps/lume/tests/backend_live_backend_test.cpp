@@ -177,6 +177,13 @@ TEST_F(LiveBackendTest, VideoRelatedChannelTrendingPlaylist)
     EXPECT_EQ(page->uploads[0].duration, 3723U);
     EXPECT_EQ(page->uploads[0].views, 2500U);
     EXPECT_EQ(page->uploads[1].views, 0U);
+    // The page's items carry no byline: every upload is the channel's.
+    for (const auto& upload : page->uploads) {
+        EXPECT_EQ(upload.channel_id, "UCsynthlab00000000000000");
+        EXPECT_EQ(upload.channel_name, "Synth Lab");
+        EXPECT_EQ(upload.channel_seed, "UCsynthlab00000000000000");
+        EXPECT_EQ(upload.channel_avatar_url, page->channel.avatar_url);
+    }
 
     auto trending = videos(backend_->trending());
     ASSERT_EQ(trending.size(), 2U);

@@ -212,7 +212,8 @@ Answer<BackendResult> LiveBackend::channel(std::string_view channel_id) const
         return std::unexpected(BackendError {fmt::format("channel: {}", page.error())});
     }
     auto record = channel_from_page(*page);
-    return BackendResult::Channel {std::move(record), videos_of(std::move(page->content.items))};
+    auto uploads = channel_uploads(record, std::move(page->content.items));
+    return BackendResult::Channel {std::move(record), std::move(uploads)};
 }
 
 Answer<BackendResult> LiveBackend::related(std::string_view video_id) const

@@ -118,6 +118,22 @@ model::Channel channel_from_page(const skimmer::model::Channel& channel)
     return record;
 }
 
+std::vector<model::Video> channel_uploads(const model::Channel& owner, std::vector<skimmer::model::VideoItem> items)
+{
+    std::vector<model::Video> uploads;
+    uploads.reserve(items.size());
+    for (auto& item : items) {
+        model::Video video = video_from_search_item(std::move(item));
+        video.channel_id = owner.id;
+        video.channel_seed = owner.seed;
+        video.channel_name = owner.name;
+        if (video.channel_avatar_url.empty())
+            video.channel_avatar_url = owner.avatar_url;
+        uploads.push_back(std::move(video));
+    }
+    return uploads;
+}
+
 model::Channel channel_from_item(const skimmer::model::ChannelItem& item)
 {
     model::Channel record;

@@ -31,6 +31,10 @@ namespace backend::live {
 [[nodiscard]] model::Video video_from_details(
     const skimmer::model::VideoDetails& details, std::string_view origin = skimmer::model::kDesktopWebOrigin);
 [[nodiscard]] model::Channel channel_from_page(const skimmer::model::Channel& channel);
+// The videos of a channel page. Their items carry no byline, so each takes the channel it was
+// listed on.
+[[nodiscard]] std::vector<model::Video> channel_uploads(
+    const model::Channel& owner, std::vector<skimmer::model::VideoItem> items);
 [[nodiscard]] model::Channel channel_from_item(const skimmer::model::ChannelItem& item);
 [[nodiscard]] model::Playlist playlist_from_item(const skimmer::model::PlaylistItem& item);
 [[nodiscard]] model::Comment comment_from(
