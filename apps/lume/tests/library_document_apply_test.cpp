@@ -87,6 +87,8 @@ TEST(LibraryDocumentApply, RefusalsWriteNothing)
         {LumeAction::SetPreferredQuality {"1440p"}, "unsupported preferred quality: 1440p"},
         {LumeAction::SetPreferredQuality {"Auto"}, "unsupported preferred quality: Auto"},
         {LumeAction::SetPreferredQuality {""}, "unsupported preferred quality: "},
+        {LumeAction::SetSubscription {"", true}, "a subscription needs a channel"},
+        {LumeAction::SetSubscription {"", false}, "a subscription needs a channel"},
     };
     for (auto const& c : cases) {
         // A document that already holds settings, so that "untouched" is visible.

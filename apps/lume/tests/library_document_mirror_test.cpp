@@ -150,4 +150,26 @@ TEST(LibraryDocumentMirror, EmptyMapsEmptyTheLists)
     EXPECT_EQ(library.subscriptions, (std::vector<std::string> {"UCold"}));
 }
 
+TEST(LibraryDocumentMirror, AnEmptyKeyStoredByAnEarlierVersionIsPassedOver)
+{
+    auto document = Document::create();
+    {
+        auto tx = document.transaction();
+        auto lume = tx.put_object(ObjId::root(), "lume", ObjType::Map);
+        ASSERT_TRUE(lume);
+        auto subs = tx.put_object(*lume, "subscriptions", ObjType::Map);
+        ASSERT_TRUE(subs && tx.put(*subs, "", true) && tx.put(*subs, "UC1", true));
+        auto changes = tx.put_object(*lume, "subscription_changes", ObjType::Map);
+        ASSERT_TRUE(changes && tx.put(*changes, "", std::int64_t {5}) && tx.put(*changes, "UC1", std::int64_t {6}));
+        auto queue = tx.put_object(*lume, "queue", ObjType::Map);
+        ASSERT_TRUE(queue && tx.put(*queue, "", true));
+        tx.commit();
+    }
+    auto library = library_with_videos();
+    EXPECT_TRUE(actions::read_library_document(library, document));
+    EXPECT_EQ(library.subscriptions, (std::vector<std::string> {"UC1"}));
+    EXPECT_EQ(library.subscription_changes, (std::map<std::string, std::int64_t> {{"UC1", 6}}));
+    EXPECT_TRUE(library.queue.empty());
+}
+
 } // namespace

@@ -124,18 +124,27 @@ TEST(Library, SubscriptionMatching)
     library.channels.push_back(channel("UC1", "One", "@one"));
     library.subscriptions = {"https://youtube.com/@one"};
     EXPECT_TRUE(library.is_subscribed("UC1"));
-    // An unknown channel whose id is the handle matches only an entry equal to that id.
-    EXPECT_FALSE(library.is_subscribed("@one"));
+    // A handle names the same channel as its address.
+    EXPECT_TRUE(library.is_subscribed("@one"));
     library.subscriptions = {"@one"};
     EXPECT_TRUE(library.is_subscribed("@one"));
     EXPECT_TRUE(library.is_subscribed("UC1"));
-    // Comparisons are exact.
-    library.subscriptions = {"https://youtube.com/@ONE", "https://www.youtube.com/@one"};
+    // The service ignores the case of handles and the host's sub-domain.
+    library.subscriptions = {"https://youtube.com/@ONE"};
+    EXPECT_TRUE(library.is_subscribed("UC1"));
+    library.subscriptions = {"https://www.youtube.com/@one"};
+    EXPECT_TRUE(library.is_subscribed("UC1"));
+    // Channel ids keep their case.
+    library.subscriptions = {"uc1"};
     EXPECT_FALSE(library.is_subscribed("UC1"));
     // Leading slashes of the handle are ignored after the prefix.
     library.channels.push_back(channel("UC2", "Two", "//c/two"));
     library.subscriptions = {"https://youtube.com/c/two"};
     EXPECT_TRUE(library.is_subscribed("UC2"));
+    // An empty id or entry stands for no channel.
+    library.subscriptions = {""};
+    EXPECT_FALSE(library.is_subscribed(""));
+    EXPECT_FALSE(library.is_subscribed("UC1"));
 }
 
 TEST(Library, ToggleSubscriptionRemovesTheMatchingEntryThenAddsTheId)
@@ -309,9 +318,10 @@ TEST(ModelHelpers, ChannelUrlAndSnapshot)
     EXPECT_EQ(model::channel_url(library, std::string("https://youtube.com/a\nb")), std::nullopt);
     EXPECT_EQ(model::channel_url(library, "https://youtube.com/" + std::string(233, 'a')), std::nullopt);
 
+    // A bare "@handle" entry is sent as the handle's address; an id no record knows has none.
     auto const snapshot = device_sync::SyncSnapshot::capture(library);
-    EXPECT_EQ(snapshot.channels,
-        (Ids {"https://youtube.com/@one", "https://youtube.com/@two", "https://youtube.com/@three"}));
+    EXPECT_EQ(snapshot.channels, (Ids {"https://youtube.com/@one", "https://youtube.com/@two",
+                                     "https://youtube.com/@three", "https://youtube.com/@four"}));
     EXPECT_EQ(snapshot.history, library.history);
     EXPECT_EQ(snapshot.settings, library.settings);
     EXPECT_FALSE(snapshot.is_empty());

@@ -88,11 +88,13 @@ TEST(Trending, ByViewsHighestFirstAndStableOnTies)
     EXPECT_TRUE(empty.get("video_grid").children().empty());
 }
 
-TEST(Subscriptions, StripCountsEveryEntryButTilesOnlyKnownChannels)
+TEST(Subscriptions, OneTilePerChannelAndTheCountIsTheTiles)
 {
     model::Library library = empty_library();
     library.channels = {channel("c1", "Known One"), channel("c2", "Not Subscribed")};
-    library.subscriptions = {"c1", "gone"};
+    library.channels[0].handle = "@knownone";
+    // Two spellings of c1, and a channel known only by its address.
+    library.subscriptions = {"c1", "https://www.youtube.com/@KnownOne", "https://youtube.com/@gone"};
     library.videos = {video("v1", "By c1", "c1"), video("v2", "By c2", "c2")};
     const auto theme = theme_at(1.0);
     auto queue = widgets::new_intent_queue();
@@ -101,26 +103,37 @@ TEST(Subscriptions, StripCountsEveryEntryButTilesOnlyKnownChannels)
     EXPECT_EQ(card_ids(screen.root()), (std::vector<std::string> {"video_card_v1"}));
     EXPECT_TRUE(has_text(screen.root(), "Latest from your subscriptions"));
 
-    // One tile, named and opening its creator.
+    // One tile per channel, named and opening its creator.
     Widget* tile = nullptr;
+    int tiles = 0;
     for (Widget* flex : of_kind(screen.root(), "Flex")) {
+        if (const auto node = flex->accessibility(); node && node->name && node->name->starts_with("Open creator: ")) {
+            ++tiles;
+        }
         if (const auto node = flex->accessibility(); node && node->name == "Open creator: Known One") {
             tile = flex;
+        }
+        if (const auto node = flex->accessibility(); node && node->name == "Open creator: @gone") {
+            screen.click(*flex);
+            EXPECT_EQ(widgets::take_intents(queue),
+                (std::vector {UiIntent {UiIntent::OpenCreator {"https://youtube.com/@gone"}}}));
         }
         if (const auto node = flex->accessibility()) {
             EXPECT_NE(node->name, "Open creator: Not Subscribed");
         }
     }
+    EXPECT_EQ(tiles, 2);
     ASSERT_NE(tile, nullptr);
     screen.click(*tile);
     EXPECT_EQ(widgets::take_intents(queue), (std::vector {UiIntent {UiIntent::OpenCreator {"c1"}}}));
 
-    // Entries whose channels have no videos: the strip stays, the feed is the empty state.
+    // Entries whose channels have no videos: the strip stays, the feed says none are loaded.
     library.videos.clear();
     library.subscriptions = {"c1"};
     Screen empty_feed(screens::subscriptions(library, theme, queue, nullptr), theme, 1280);
     EXPECT_TRUE(has_text(empty_feed.root(), "1 channel"));
-    EXPECT_TRUE(has_text(empty_feed.root(), "No subscriptions yet"));
+    EXPECT_FALSE(has_text(empty_feed.root(), "No subscriptions yet"));
+    EXPECT_TRUE(has_text(empty_feed.root(), "No uploads loaded yet"));
     EXPECT_TRUE(has_text(empty_feed.root(), "Known One"));
     EXPECT_FALSE(empty_feed.has("video_grid"));
 }

@@ -51,9 +51,13 @@ Resource creators(const model::Library& library)
     add_children(resource, library.channels, [&](const model::Channel& channel) {
         Resource child(fmt::format("lume.channel:{}", channel.id), "lume.channel", label(channel.name));
         add_action(child, encode_operation("open", "Open creator", LumeOperation::OpenChannel {channel.id}));
-        add_action(child,
-            encode_action("subscribe", "Subscribe or unsubscribe",
-                LumeAction::SetSubscription {channel.id, !library.is_subscribed(channel.id)}));
+        if (!channel.id.empty()) {
+            // The stored spelling is the one to unsubscribe.
+            const std::string* const entry = library.subscription_entry(channel.id);
+            add_action(child,
+                encode_action("subscribe", "Subscribe or unsubscribe",
+                    LumeAction::SetSubscription {entry != nullptr ? *entry : channel.id, entry == nullptr}));
+        }
         return child;
     });
     return resource;

@@ -149,6 +149,8 @@ std::expected<void, ActionError> LumeAction::apply(const Document& document, Tra
 {
     if (is_refused(value))
         return std::unexpected(ActionError::refused(std::string(not_accepted)));
+    if (const auto* subscription = get_if<SetSubscription>(); subscription && subscription->channel_id.empty())
+        return std::unexpected(ActionError::refused("a subscription needs a channel"));
     if (const auto* quality = get_if<SetPreferredQuality>();
         quality && !model::is_preferred_quality(quality->quality))
         return std::unexpected(

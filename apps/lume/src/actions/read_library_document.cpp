@@ -21,7 +21,8 @@ std::vector<std::string> true_keys(const Document& document, ObjId map)
 {
     std::vector<std::string> keys;
     for (auto& key : document.keys(map)) {
-        if (document::read_bool(document.get(map, key)) == true)
+        // An empty key names nothing; one stored by an earlier version is passed over.
+        if (!key.empty() && document::read_bool(document.get(map, key)) == true)
             keys.push_back(std::move(key));
     }
     return keys;
@@ -33,7 +34,7 @@ std::map<std::string, std::int64_t> change_times(const Document& document, ObjId
     std::map<std::string, std::int64_t> times;
     for (auto& key : document.keys(map)) {
         auto const value = document.get(map, key);
-        if (!value || !value->is_scalar())
+        if (key.empty() || !value || !value->is_scalar())
             continue;
         if (auto const* seconds = std::get_if<std::int64_t>(&value->scalar()))
             times.emplace(std::move(key), *seconds);
@@ -84,7 +85,7 @@ bool read_library_document(model::Library& library, const Document& document)
     if (auto likes = document::map_at(document, *lume, "likes")) {
         std::vector<std::string> liked;
         for (auto const& video : library.videos) {
-            if (document::read_bool(document.get(*likes, video.id)) == true)
+            if (!video.id.empty() && document::read_bool(document.get(*likes, video.id)) == true)
                 liked.push_back(video.id);
         }
         changed |= replace_if_different(library.likes, std::move(liked));

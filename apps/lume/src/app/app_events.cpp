@@ -252,11 +252,17 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                 }
                 hide_sidebar_when_compact();
             } else if constexpr (std::is_same_v<T, UiIntent::ToggleSubscription>) {
-                const auto* entry = state_.library.subscription_entry(value.channel_id);
-                const std::string target = entry != nullptr ? *entry : value.channel_id;
-                dispatch_library_action(
-                    actions::LumeAction::SetSubscription {target, !state_.library.is_subscribed(value.channel_id)});
-                state_.library.toggle_subscription(value.channel_id);
+                if (!value.channel_id.empty()) {
+                    // Unsubscribing removes every spelling of the channel the library holds.
+                    const auto entries = state_.library.subscription_entries(value.channel_id);
+                    if (entries.empty()) {
+                        dispatch_library_action(actions::LumeAction::SetSubscription {value.channel_id, true});
+                    }
+                    for (const auto& entry : entries) {
+                        dispatch_library_action(actions::LumeAction::SetSubscription {entry, false});
+                    }
+                    state_.library.toggle_subscription(value.channel_id);
+                }
             } else if constexpr (std::is_same_v<T, UiIntent::Seek>) {
                 if (const auto duration = current_video_duration()) {
                     const double fraction = std::isfinite(value.fraction) ? value.fraction : 0.0;

@@ -17,12 +17,6 @@ bool contains(const std::vector<std::string>& list, std::string_view value)
     return std::ranges::find(list, value) != list.end();
 }
 
-std::string_view without_leading_slashes(std::string_view text)
-{
-    auto const first = text.find_first_not_of('/');
-    return first == std::string_view::npos ? std::string_view {} : text.substr(first);
-}
-
 } // namespace
 
 const Video* Library::video(std::string_view id) const
@@ -70,44 +64,11 @@ const std::string& Library::display_thumbnail(const Video& video) const
     return video.thumbnail_url;
 }
 
-const std::string* Library::subscription_entry(
-    std::string_view channel_id, const ServiceEndpoints& endpoints) const
-{
-    const Channel* const known = channel(channel_id);
-    std::string const prefix = endpoints.channel_prefix();
-    for (auto const& entry : subscriptions) {
-        if (entry == channel_id)
-            return &entry;
-        if (known == nullptr)
-            continue;
-        if (entry == known->handle)
-            return &entry;
-        if (entry.starts_with(prefix)
-            && std::string_view(entry).substr(prefix.size()) == without_leading_slashes(known->handle))
-            return &entry;
-    }
-    return nullptr;
-}
-
-bool Library::is_subscribed(std::string_view channel_id, const ServiceEndpoints& endpoints) const
-{
-    return subscription_entry(channel_id, endpoints) != nullptr;
-}
-
 std::vector<const Video*> Library::channel_videos(std::string_view channel_id) const
 {
     std::vector<const Video*> result;
     for (auto const& candidate : videos)
         if (candidate.channel_id == channel_id)
-            result.push_back(&candidate);
-    return result;
-}
-
-std::vector<const Video*> Library::subscription_feed(const ServiceEndpoints& endpoints) const
-{
-    std::vector<const Video*> result;
-    for (auto const& candidate : videos)
-        if (is_subscribed(candidate.channel_id, endpoints))
             result.push_back(&candidate);
     return result;
 }
@@ -128,15 +89,6 @@ void Library::toggle_like(std::string_view video_id)
         likes.erase(it);
     else
         likes.emplace_back(video_id);
-}
-
-void Library::toggle_subscription(std::string_view channel_id, const ServiceEndpoints& endpoints)
-{
-    if (const std::string* const entry = subscription_entry(channel_id, endpoints)) {
-        subscriptions.erase(subscriptions.begin() + (entry - subscriptions.data()));
-        return;
-    }
-    subscriptions.emplace_back(channel_id);
 }
 
 void Library::record_watched(std::string_view video_id)

@@ -75,11 +75,21 @@ struct Library {
     // video's own thumbnail.
     [[nodiscard]] const std::string& display_thumbnail(const Video& video) const;
 
-    // The subscription entry that stands for the channel: its id, its handle, or the channel
-    // address of its handle.
+    // Subscriptions compare channels by their identity (model/channel_identity.hpp): an entry
+    // stands for the channel when it is its id, its handle or an address of either, however
+    // spelled. An empty id or entry stands for no channel.
+    // The first subscription entry that stands for the channel.
     [[nodiscard]] const std::string* subscription_entry(std::string_view channel_id,
         const ServiceEndpoints& endpoints = ServiceEndpoints::public_default()) const;
+    // Every subscription entry that stands for the channel, in list order.
+    [[nodiscard]] std::vector<std::string> subscription_entries(std::string_view channel_id,
+        const ServiceEndpoints& endpoints = ServiceEndpoints::public_default()) const;
     [[nodiscard]] bool is_subscribed(std::string_view channel_id,
+        const ServiceEndpoints& endpoints = ServiceEndpoints::public_default()) const;
+
+    // One record per subscribed channel, in subscription order: the library's record when one
+    // stands for the entry, else a record named after what the entry's address names.
+    [[nodiscard]] std::vector<Channel> subscribed_channels(
         const ServiceEndpoints& endpoints = ServiceEndpoints::public_default()) const;
 
     [[nodiscard]] std::vector<const Video*> channel_videos(std::string_view channel_id) const;
@@ -119,6 +129,8 @@ struct Library {
     // Installs a fetched feed in place of the video list and marks the content as live.
     void replace_videos(std::vector<Video> new_videos, std::string label);
     void toggle_like(std::string_view video_id);
+    // Removes every entry that stands for the channel, or appends its id when none does;
+    // nothing for an empty id.
     void toggle_subscription(
         std::string_view channel_id, const ServiceEndpoints& endpoints = ServiceEndpoints::public_default());
     void record_watched(std::string_view video_id);

@@ -78,7 +78,7 @@ orvo_ui::widget::Scrollable channel(const model::Library& library, const orvo_ui
                       .with_child_if(!creator.description.empty(),
                           widgets::text_colored(creator.description, 13.0f, theme.text_secondary)
                               .with_max_lines(3)))
-              .with_child(std::move(subscribe));
+              .with_child_if(!creator.id.empty(), std::move(subscribe));
 
     return scroll_page(
         page_column(theme.page_padding)

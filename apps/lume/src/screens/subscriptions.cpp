@@ -41,17 +41,23 @@ orvo_ui::widget::Scrollable subscriptions(const model::Library& library, const o
 {
     widgets::Flex strip
         = widgets::Flex::row().with_width(widgets::SizeSpec::full()).with_gap(18.0f).with_wrap(true);
-    for (const std::string& entry : library.subscriptions) {
-        if (const model::Channel* channel = library.channel(entry)) {
-            strip = std::move(strip).with_child(creator_tile(library, theme, queue, *channel, store));
-        }
+    // One tile per channel, however many spellings of it the subscriptions hold.
+    const std::vector<model::Channel> channels = library.subscribed_channels();
+    for (const model::Channel& channel : channels) {
+        strip = std::move(strip).with_child(creator_tile(library, theme, queue, channel, store));
     }
     const std::vector<const model::Video*> feed = library.subscription_feed();
-    std::unique_ptr<orvo_ui::widget::Widget> body = feed.empty()
-        ? std::make_unique<widgets::Flex>(empty_state(
-              theme, "No subscriptions yet", "Subscribe to channels and their latest uploads land here."))
-        : video_grid_in(room, library, theme, queue, feed, store);
-    const std::size_t count = library.subscriptions.size();
+    std::unique_ptr<orvo_ui::widget::Widget> body;
+    if (channels.empty()) {
+        body = std::make_unique<widgets::Flex>(empty_state(
+            theme, "No subscriptions yet", "Subscribe to channels and their latest uploads land here."));
+    } else if (feed.empty()) {
+        body = std::make_unique<widgets::Flex>(empty_state(
+            theme, "No uploads loaded yet", "Open a channel above to load its latest uploads."));
+    } else {
+        body = video_grid_in(room, library, theme, queue, feed, store);
+    }
+    const std::size_t count = channels.size();
     return scroll_page(page_column(theme.page_padding)
                            .with_child(page_header(theme, screen_icon(model::Screen::Kind::Subscriptions),
                                "Subscriptions", fmt::format("{} channel{}", count, count == 1 ? "" : "s")))

@@ -212,7 +212,8 @@ Flex creator_row(const WatchRequest& request, const model::Video& video)
         .with_gap(12.0f)
         .with_cross_align(CrossAlign::Center)
         .with_child(std::move(creator))
-        .with_child(std::move(subscribe).with_id("subscribe_btn"));
+        // A channel the page could not name cannot be subscribed to.
+        .with_child_if(!video.channel_id.empty(), std::move(subscribe).with_id("subscribe_btn"));
 }
 
 Flex comment_row(const orvo_ui::theme::Theme& theme, const model::Comment& comment)

@@ -1,11 +1,29 @@
 #include "sync/sync_snapshot.hpp"
 
+#include "model/channel_identity.hpp"
 #include "model/channel_lookup.hpp"
 #include "model/library.hpp"
 
 #include <algorithm>
+#include <set>
 
 namespace device_sync {
+
+namespace {
+
+// The address a device is sent for an entry; a bare "@handle" has no service link of its own
+// but names the channel all the same.
+std::optional<std::string> address_of(
+    const model::Library& library, const std::string& entry, const model::ServiceEndpoints& endpoints)
+{
+    if (auto url = model::channel_url(library, entry, endpoints))
+        return url;
+    if (auto identity = model::channel_identity(entry, endpoints))
+        return std::move(identity->link);
+    return std::nullopt;
+}
+
+} // namespace
 
 SyncSnapshot SyncSnapshot::capture(const model::Library& library)
 {
@@ -15,18 +33,30 @@ SyncSnapshot SyncSnapshot::capture(const model::Library& library)
 SyncSnapshot SyncSnapshot::capture(const model::Library& library, const model::ServiceEndpoints& endpoints)
 {
     SyncSnapshot snapshot;
+    // One address per channel: the library may hold several spellings of one.
+    model::ChannelKeyIndex const index(library, endpoints);
+    std::set<std::string, std::less<>> sent_keys;
     for (auto const& entry : library.subscriptions) {
-        auto url = model::channel_url(library, entry, endpoints);
+        if (entry.empty())
+            continue;
+        auto keys = index.entry_keys(entry);
+        if (std::ranges::any_of(keys, [&](const std::string& key) { return sent_keys.contains(key); }))
+            continue;
+        auto url = address_of(library, entry, endpoints);
         if (!url)
             continue;
+        sent_keys.insert(std::make_move_iterator(keys.begin()), std::make_move_iterator(keys.end()));
         if (auto time = library.subscription_changes.find(entry); time != library.subscription_changes.end())
             snapshot.channel_times.insert_or_assign(*url, time->second);
         snapshot.channels.push_back(std::move(*url));
     }
     for (auto const& [entry, time] : library.subscription_changes) {
-        if (std::ranges::find(library.subscriptions, entry) != library.subscriptions.end())
+        if (entry.empty() || std::ranges::find(library.subscriptions, entry) != library.subscriptions.end())
             continue;
-        auto url = model::channel_url(library, entry, endpoints);
+        // Another spelling of the channel is still subscribed.
+        if (std::ranges::any_of(index.entry_keys(entry), [&](const std::string& key) { return sent_keys.contains(key); }))
+            continue;
+        auto url = address_of(library, entry, endpoints);
         if (!url || std::ranges::find(snapshot.channels, *url) != snapshot.channels.end())
             continue;
         auto [slot, inserted] = snapshot.removals.try_emplace(std::move(*url), time);

@@ -1,4 +1,4 @@
-#include "sync/channel_identity.hpp"
+#include "model/channel_identity.hpp"
 
 #include "model/library.hpp"
 #include "orvo/base/text.hpp"
@@ -8,7 +8,7 @@
 #include <array>
 #include <cctype>
 
-namespace device_sync {
+namespace model {
 
 namespace {
 
@@ -46,14 +46,14 @@ bool is_channel_tab(std::string_view segment)
     return std::ranges::find(tabs, orvo::text::to_lower(segment)) != tabs.end();
 }
 
-std::optional<ChannelIdentity> handle_identity(std::string_view handle, const model::ServiceEndpoints& endpoints)
+std::optional<ChannelIdentity> handle_identity(std::string_view handle, const ServiceEndpoints& endpoints)
 {
     if (!is_channel_name(handle))
         return std::nullopt;
     return ChannelIdentity {"handle:" + orvo::text::to_lower(handle), endpoints.channel_prefix() + "@" + std::string(handle)};
 }
 
-std::optional<ChannelIdentity> id_identity(std::string_view id, const model::ServiceEndpoints& endpoints)
+std::optional<ChannelIdentity> id_identity(std::string_view id, const ServiceEndpoints& endpoints)
 {
     if (!is_channel_id(id))
         return std::nullopt;
@@ -61,7 +61,7 @@ std::optional<ChannelIdentity> id_identity(std::string_view id, const model::Ser
 }
 
 // The identity named by the path of a link (without its leading slash, query and fragment).
-std::optional<ChannelIdentity> path_identity(std::string_view path, const model::ServiceEndpoints& endpoints)
+std::optional<ChannelIdentity> path_identity(std::string_view path, const ServiceEndpoints& endpoints)
 {
     while (path.ends_with('/'))
         path.remove_suffix(1);
@@ -93,9 +93,11 @@ std::optional<ChannelIdentity> path_identity(std::string_view path, const model:
     return std::nullopt;
 }
 
+std::optional<ChannelIdentity> handle_key_of(std::string_view handle, const ServiceEndpoints& endpoints);
+
 } // namespace
 
-std::optional<ChannelIdentity> channel_identity(std::string_view text, const model::ServiceEndpoints& endpoints)
+std::optional<ChannelIdentity> channel_identity(std::string_view text, const ServiceEndpoints& endpoints)
 {
     text = orvo::text::trim(text);
     if (text.empty() || text.size() > 2048)
@@ -129,36 +131,69 @@ std::optional<ChannelIdentity> channel_identity(std::string_view text, const mod
     return path_identity(rest, endpoints);
 }
 
-std::vector<std::string> entry_identity_keys(
-    const model::Library& library, std::string_view entry, const model::ServiceEndpoints& endpoints)
+namespace {
+
+// The identity a channel record's handle gives: an "@handle" or a link as it is, any other
+// handle as the path of the channel's address ("c/name", "/user/name"), as device sync sends it.
+std::optional<ChannelIdentity> handle_key_of(std::string_view handle, const ServiceEndpoints& endpoints)
 {
-    std::vector<std::string> keys;
-    auto add = [&](std::string key) {
-        if (std::ranges::find(keys, key) == keys.end())
-            keys.push_back(std::move(key));
-    };
-    auto add_channel = [&](const model::Channel& channel) {
-        add("id:" + channel.id);
-        if (auto handle = channel_identity(channel.handle, endpoints))
-            add(std::move(handle->key));
-    };
-    if (auto identity = channel_identity(entry, endpoints))
-        add(std::move(identity->key));
-    else if (is_channel_id(orvo::text::trim(entry)))
-        add("id:" + std::string(orvo::text::trim(entry)));
-    auto const own = keys;
+    if (handle.empty())
+        return std::nullopt;
+    if (auto identity = channel_identity(handle, endpoints))
+        return identity;
+    if (handle.starts_with("http"))
+        return std::nullopt;
+    auto const first = handle.find_first_not_of('/');
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    return channel_identity(endpoints.channel_prefix() + std::string(handle.substr(first)), endpoints);
+}
+
+} // namespace
+
+ChannelKeyIndex::ChannelKeyIndex(const Library& library, const ServiceEndpoints& endpoints)
+    : endpoints_(&endpoints)
+{
+    known_.reserve(library.channels.size());
     for (auto const& channel : library.channels) {
         if (channel.id.empty())
             continue;
-        bool names_it = channel.id == entry || std::ranges::find(own, "id:" + channel.id) != own.end();
-        if (!names_it && !channel.handle.empty()) {
-            auto handle = channel_identity(channel.handle, endpoints);
-            names_it = handle && std::ranges::find(own, handle->key) != own.end();
-        }
-        if (names_it)
-            add_channel(channel);
+        Known known {channel.id, "id:" + channel.id, {}};
+        if (auto handle = handle_key_of(channel.handle, endpoints))
+            known.handle_key = std::move(handle->key);
+        known_.push_back(std::move(known));
+    }
+}
+
+std::vector<std::string> ChannelKeyIndex::entry_keys(std::string_view entry) const
+{
+    std::vector<std::string> keys;
+    auto add = [&](const std::string& key) {
+        if (std::ranges::find(keys, key) == keys.end())
+            keys.push_back(key);
+    };
+    if (auto identity = channel_identity(entry, *endpoints_))
+        add(identity->key);
+    else if (is_channel_id(orvo::text::trim(entry)))
+        add("id:" + std::string(orvo::text::trim(entry)));
+    std::size_t const own = keys.size();
+    auto owns = [&](const std::string& key) { return std::find(keys.begin(), keys.begin() + own, key) != keys.begin() + own; };
+    for (auto const& known : known_) {
+        bool const names_it
+            = known.id == entry || owns(known.id_key) || (known.handle_key && owns(*known.handle_key));
+        if (!names_it)
+            continue;
+        add(known.id_key);
+        if (known.handle_key)
+            add(*known.handle_key);
     }
     return keys;
 }
 
-} // namespace device_sync
+std::vector<std::string> entry_identity_keys(
+    const Library& library, std::string_view entry, const ServiceEndpoints& endpoints)
+{
+    return ChannelKeyIndex(library, endpoints).entry_keys(entry);
+}
+
+} // namespace model

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "model/service_endpoints.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace model {
+
+struct Library;
+
+// One channel however a device or the library spells it. `key` is the same for every spelling
+// of the channel that can be recognised without asking the service: "id:" and the channel id
+// (ids are case-sensitive), "handle:" and the handle without its at-sign, lower-cased (the
+// service ignores the case of handles), "c:" or "user:" and the lower-cased legacy name.
+// `link` is the channel's address on the plain host, without a trailing slash, query or tab.
+struct ChannelIdentity {
+    std::string key;
+    std::string link;
+
+    friend bool operator==(const ChannelIdentity&, const ChannelIdentity&) = default;
+};
+
+// The identity of a channel address a device sent: a link of the service to a channel
+// ("/channel/<id>", "/@handle", "/c/<name>", "/user/<name>", optionally followed by a slash or
+// one of the channel's tabs, on the plain, "www.", "m." or "music." host, http or https), a bare
+// channel id ("UC" and 22 characters) or a bare "@handle". None for anything else: a watch,
+// short or playlist link, another site, text that is not a link.
+[[nodiscard]] std::optional<ChannelIdentity> channel_identity(std::string_view text,
+    const ServiceEndpoints& endpoints = ServiceEndpoints::public_default());
+
+// The identity keys of the library's channel records, worked out once for many entries. It
+// points into the library and the endpoints, which must outlive it unchanged.
+class ChannelKeyIndex {
+public:
+    explicit ChannelKeyIndex(
+        const Library& library, const ServiceEndpoints& endpoints = ServiceEndpoints::public_default());
+
+    // The keys of one subscription entry or channel id: the text read as a channel address or a
+    // bare id, and the id and handle of each library channel that the text names (by id or by
+    // handle). Empty for a text that names no channel.
+    [[nodiscard]] std::vector<std::string> entry_keys(std::string_view entry) const;
+
+private:
+    struct Known {
+        std::string_view id;
+        std::string id_key;
+        std::optional<std::string> handle_key;
+    };
+    std::vector<Known> known_;
+    const ServiceEndpoints* endpoints_; // outlives the index, as the library does
+};
+
+// The identity keys of one subscription entry of the library: the entry read as a channel
+// address or a bare id, and the id and handle of the library's channel that the entry names
+// (by id or by handle).
+[[nodiscard]] std::vector<std::string> entry_identity_keys(const Library& library,
+    std::string_view entry, const ServiceEndpoints& endpoints = ServiceEndpoints::public_default());
+
+} // namespace model

@@ -1,0 +1,141 @@
+// The parts of `Library` that ask which channels the user is subscribed to. Subscription
+// entries are compared by channel identity, so every spelling of a channel counts as it.
+#include "model/channel_identity.hpp"
+#include "model/library.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <set>
+
+namespace model {
+
+namespace {
+
+bool shares_a_key(const std::vector<std::string>& keys, const std::vector<std::string>& others)
+{
+    return std::ranges::any_of(keys, [&](const std::string& key) { return std::ranges::find(others, key) != others.end(); });
+}
+
+// The entries of `subscriptions` that stand for the channel, in list order.
+std::vector<std::size_t> matching_entries(const Library& library, const ChannelKeyIndex& index, std::string_view channel_id)
+{
+    std::vector<std::size_t> found;
+    if (channel_id.empty())
+        return found;
+    auto const keys = index.entry_keys(channel_id);
+    for (std::size_t i = 0; i < library.subscriptions.size(); ++i) {
+        auto const& entry = library.subscriptions[i];
+        if (entry.empty())
+            continue;
+        if (entry == channel_id || shares_a_key(index.entry_keys(entry), keys))
+            found.push_back(i);
+    }
+    return found;
+}
+
+// What a subscription row shows for an entry no channel record stands for: the handle, name
+// or id its address names, else the entry itself.
+std::string entry_display_name(std::string_view entry, const ServiceEndpoints& endpoints)
+{
+    auto identity = channel_identity(entry, endpoints);
+    if (!identity)
+        return std::string(entry);
+    std::string_view shown = identity->link;
+    shown.remove_prefix(std::min(shown.size(), endpoints.channel_prefix().size()));
+    if (auto const slash = shown.rfind('/'); slash != std::string_view::npos)
+        shown.remove_prefix(slash + 1);
+    return std::string(shown);
+}
+
+} // namespace
+
+const std::string* Library::subscription_entry(
+    std::string_view channel_id, const ServiceEndpoints& endpoints) const
+{
+    auto const found = matching_entries(*this, ChannelKeyIndex(*this, endpoints), channel_id);
+    return found.empty() ? nullptr : &subscriptions[found.front()];
+}
+
+std::vector<std::string> Library::subscription_entries(
+    std::string_view channel_id, const ServiceEndpoints& endpoints) const
+{
+    std::vector<std::string> entries;
+    for (auto const i : matching_entries(*this, ChannelKeyIndex(*this, endpoints), channel_id))
+        entries.push_back(subscriptions[i]);
+    return entries;
+}
+
+bool Library::is_subscribed(std::string_view channel_id, const ServiceEndpoints& endpoints) const
+{
+    return subscription_entry(channel_id, endpoints) != nullptr;
+}
+
+std::vector<Channel> Library::subscribed_channels(const ServiceEndpoints& endpoints) const
+{
+    ChannelKeyIndex const index(*this, endpoints);
+    std::vector<Channel> rows;
+    std::set<std::string, std::less<>> seen;
+    for (auto const& entry : subscriptions) {
+        if (entry.empty())
+            continue;
+        auto keys = index.entry_keys(entry);
+        if (keys.empty())
+            keys.push_back("entry:" + entry);
+        if (std::ranges::any_of(keys, [&](const std::string& key) { return seen.contains(key); }))
+            continue;
+        seen.insert(keys.begin(), keys.end());
+        auto const known = std::ranges::find_if(channels, [&](const Channel& candidate) {
+            return !candidate.id.empty()
+                && (candidate.id == entry || std::ranges::find(keys, "id:" + candidate.id) != keys.end());
+        });
+        if (known != channels.end()) {
+            rows.push_back(*known);
+            continue;
+        }
+        Channel row;
+        row.id = entry;
+        row.name = entry_display_name(entry, endpoints);
+        row.handle = entry;
+        row.seed = entry;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<const Video*> Library::subscription_feed(const ServiceEndpoints& endpoints) const
+{
+    ChannelKeyIndex const index(*this, endpoints);
+    std::vector<std::string> subscribed_keys;
+    for (auto const& entry : subscriptions)
+        if (!entry.empty())
+            std::ranges::move(index.entry_keys(entry), std::back_inserter(subscribed_keys));
+    std::map<std::string_view, bool> by_channel;
+    std::vector<const Video*> result;
+    for (auto const& candidate : videos) {
+        if (candidate.channel_id.empty())
+            continue;
+        auto [known, inserted] = by_channel.try_emplace(candidate.channel_id, false);
+        if (inserted)
+            known->second = std::ranges::find(subscriptions, candidate.channel_id) != subscriptions.end()
+                || shares_a_key(index.entry_keys(candidate.channel_id), subscribed_keys);
+        if (known->second)
+            result.push_back(&candidate);
+    }
+    return result;
+}
+
+void Library::toggle_subscription(std::string_view channel_id, const ServiceEndpoints& endpoints)
+{
+    if (channel_id.empty())
+        return;
+    auto const found = matching_entries(*this, ChannelKeyIndex(*this, endpoints), channel_id);
+    if (found.empty()) {
+        subscriptions.emplace_back(channel_id);
+        return;
+    }
+    // Unsubscribing removes every spelling of the channel.
+    for (auto it = found.rbegin(); it != found.rend(); ++it)
+        subscriptions.erase(subscriptions.begin() + static_cast<std::ptrdiff_t>(*it));
+}
+
+} // namespace model

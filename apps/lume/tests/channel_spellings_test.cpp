@@ -1,0 +1,150 @@
+// One channel, however its subscription is spelled (its id, its handle in any case, an address
+// on any of the service's hosts, several of them at once), is one channel: subscribed, one
+// Subscriptions row, one action, one address sent to devices, and one click to leave it.
+
+#include "action_tree/action_tree.hpp"
+#include "actions/lume_action.hpp"
+#include "model/channel_identity.hpp"
+#include "model/library.hpp"
+#include "sync/sync_snapshot.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Entries = std::vector<std::string>;
+
+constexpr auto kId = "UCalphaChannel00000000ab";
+
+model::Library library_with(Entries subscriptions)
+{
+    model::Library library;
+    model::Channel channel;
+    channel.id = kId;
+    channel.name = "Alpha";
+    channel.handle = "@AlphaChan";
+    channel.seed = kId;
+    library.channels.push_back(channel);
+    model::Channel other = channel;
+    other.id = "UCotherChannel0000000000";
+    other.name = "Other";
+    other.handle = "@other";
+    library.channels.push_back(other);
+    library.subscriptions = std::move(subscriptions);
+    return library;
+}
+
+// The encoded subscribe action of Alpha in the action tree; empty when there is none.
+std::string subscribe_action(const model::Library& library)
+{
+    auto const tree = action_tree::application_resource(library);
+    const auto* known = tree.find_child("lume.library");
+    const auto* creators = known != nullptr ? known->find_child("lume.creators") : nullptr;
+    const auto* alpha = creators != nullptr ? creators->find_child(std::string("lume.channel:") + kId) : nullptr;
+    const auto* action = alpha != nullptr ? alpha->find_action("subscribe") : nullptr;
+    return action != nullptr ? action->encoded.json : std::string();
+}
+
+// The pushed addresses that name Alpha, and how many addresses were pushed in all.
+std::size_t pushed_alpha(const model::Library& library, std::size_t& all)
+{
+    auto const snapshot = device_sync::SyncSnapshot::capture(library);
+    auto const alpha_keys = model::entry_identity_keys(library, kId);
+    all = snapshot.channels.size();
+    std::size_t named = 0;
+    for (auto const& address : snapshot.channels) {
+        auto identity = model::channel_identity(address);
+        if (identity && std::ranges::find(alpha_keys, identity->key) != alpha_keys.end())
+            ++named;
+    }
+    return named;
+}
+
+TEST(ChannelSpellings, EverySpellingIsOneChannelEverywhere)
+{
+    const std::vector<Entries> spellings {
+        {kId},
+        {"@AlphaChan"},
+        {"@alphachan"},
+        {"https://youtube.com/@AlphaChan"},
+        {"https://www.youtube.com/@alphachan/videos"},
+        {std::string("https://m.youtube.com/channel/") + kId},
+        {std::string("http://youtube.com/channel/") + kId + "/"},
+        {kId, "https://youtube.com/@AlphaChan"},
+        {"@alphachan", std::string("https://www.youtube.com/channel/") + kId, "@ALPHACHAN"},
+    };
+    for (auto const& stored : spellings) {
+        SCOPED_TRACE(::testing::PrintToString(stored));
+        model::Library library = library_with(stored);
+        library.subscriptions.push_back("UCotherChannel0000000000");
+
+        EXPECT_TRUE(library.is_subscribed(kId));
+        EXPECT_EQ(library.subscription_entries(kId), stored);
+        auto rows = library.subscribed_channels();
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].id, kId);
+        EXPECT_EQ(rows[0].name, "Alpha");
+        std::size_t all = 0;
+        EXPECT_EQ(pushed_alpha(library, all), 1u);
+        EXPECT_EQ(all, 2u);
+        EXPECT_EQ(subscribe_action(library),
+            actions::LumeAction(actions::LumeAction::SetSubscription {stored[0], false}).serialize().dump());
+
+        // One click leaves the channel in every spelling; the other channel stays.
+        library.toggle_subscription(kId);
+        EXPECT_FALSE(library.is_subscribed(kId));
+        EXPECT_EQ(library.subscriptions, (Entries {"UCotherChannel0000000000"}));
+        EXPECT_EQ(library.subscribed_channels().size(), 1u);
+        EXPECT_EQ(pushed_alpha(library, all), 0u);
+        EXPECT_EQ(subscribe_action(library),
+            actions::LumeAction(actions::LumeAction::SetSubscription {kId, true}).serialize().dump());
+
+        // The second click subscribes by the id.
+        library.toggle_subscription(kId);
+        EXPECT_TRUE(library.is_subscribed(kId));
+        EXPECT_EQ(library.subscriptions, (Entries {"UCotherChannel0000000000", kId}));
+        EXPECT_EQ(library.subscribed_channels().size(), 2u);
+        EXPECT_EQ(pushed_alpha(library, all), 1u);
+    }
+}
+
+TEST(ChannelSpellings, IdsKeepTheirCaseAndOtherChannelsStayApart)
+{
+    const std::vector<Entries> not_alpha {
+        {"ucalphachannel00000000ab"},
+        {"@alphachan2"},
+        {"https://youtube.com/@other"},
+        {"https://example.com/@AlphaChan"},
+        {""},
+    };
+    for (auto const& stored : not_alpha) {
+        SCOPED_TRACE(::testing::PrintToString(stored));
+        model::Library library = library_with(stored);
+        EXPECT_FALSE(library.is_subscribed(kId));
+        library.toggle_subscription(kId);
+        // Subscribing adds the id and keeps what was stored.
+        auto expected = stored;
+        expected.push_back(kId);
+        EXPECT_EQ(library.subscriptions, expected);
+    }
+}
+
+TEST(ChannelSpellings, AnEmptyChannelIsNeverSubscribedStoredOrPushed)
+{
+    model::Library library = library_with({"", kId});
+    library.subscription_changes[""] = 100;
+    EXPECT_FALSE(library.is_subscribed(""));
+    library.toggle_subscription("");
+    EXPECT_EQ(library.subscriptions, (Entries {"", kId}));
+    EXPECT_EQ(library.subscribed_channels().size(), 1u);
+
+    auto const snapshot = device_sync::SyncSnapshot::capture(library);
+    EXPECT_EQ(snapshot.channels, (Entries {"https://youtube.com/@AlphaChan"}));
+    EXPECT_TRUE(snapshot.removals.empty());
+}
+
+} // namespace
