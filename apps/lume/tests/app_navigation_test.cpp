@@ -186,10 +186,15 @@ TEST(AppIntents, SearchAndQualityIntentsChangeOnlyWhatTheyMay)
         EXPECT_FALSE(app.has_fetch_worker());
     }
 
+    // The sample catalogue answers its own searches: no worker, no network, no yt-dlp.
     static_cast<void>(orvo_ui::local_state::publish_text(app.search_cell(), "teapot"));
     harness.intent(UiIntent {UiIntent::Search {}});
     EXPECT_EQ(app.library().screen, Screen::search("teapot"));
-    EXPECT_EQ(app_test::request_kinds(harness.worker().take_requests()), std::vector<std::string> {"search:teapot"});
+    EXPECT_FALSE(app.has_fetch_worker());
+    EXPECT_EQ(harness.worker().started, 0);
+    EXPECT_FALSE(app.library().searching);
+    harness.frame();
+    EXPECT_NE(harness.find("video_card_vid_teapot"), nullptr);
     EXPECT_EQ(app.navigation().back_stack(), std::vector<Screen> {Screen::home()});
 
     const auto before = app.action_host().document().save();
@@ -272,7 +277,7 @@ TEST(AppKeyboard, SpaceAndEnterFlipAFocusedSwitchAndNothingElse)
 
 TEST(AppKeyboard, EnterActsOnTheFocusedFieldOnly)
 {
-    // The search field searches its text.
+    // The search field searches its text; the sample catalogue finds it without a worker.
     {
         app_test::AppHarness harness;
         harness.frame();
@@ -280,8 +285,9 @@ TEST(AppKeyboard, EnterActsOnTheFocusedFieldOnly)
         harness.type("teapot");
         harness.press(keyboard_key(NamedKey::Enter));
         EXPECT_EQ(harness.app().library().screen, Screen::search("teapot"));
-        EXPECT_EQ(app_test::request_kinds(harness.worker().take_requests()),
-            std::vector<std::string> {"search:teapot"});
+        EXPECT_FALSE(harness.app().has_fetch_worker());
+        harness.frame();
+        EXPECT_NE(harness.find("video_card_vid_teapot"), nullptr);
     }
     // A blank query does nothing.
     {

@@ -311,10 +311,11 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                 state_.library.search_query = std::move(query);
                 state_.library.search_error.reset();
                 navigate(model::Screen::search(state_.library.search_query));
+                // Offline, the search page answers from the sample catalogue itself.
                 if (state_.live) {
                     state_.library.searching = true;
+                    submit_request(api::FetchRequest::Search {state_.library.search_query});
                 }
-                submit_request(api::FetchRequest::Search {state_.library.search_query});
             } else if constexpr (std::is_same_v<T, UiIntent::Retry>) {
                 if (state_.library.screen.kind == model::Screen::Kind::Search) {
                     const std::string query = state_.library.screen.text;
