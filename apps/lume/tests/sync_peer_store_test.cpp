@@ -177,3 +177,72 @@ TEST_F(PeerStoreTest, RefusesOversizedAndIrregularFiles)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> ids_of(const std::vector<PeerRecord>& peers)
+{
+    std::vector<std::string> ids;
+    for (auto const& peer : peers)
+        ids.push_back(peer.id);
+    return ids;
+}
+
+// Two windows hold the device list: what one paired, approved or revoked is not undone when
+// the other saves its own change, and each save brings the other's changes into view.
+TEST_F(PeerStoreTest, TwoProgramsSavingInTurns_KeepEachOthersDevices)
+{
+    auto const phone = sample_peer("phone-key-0000000000000000000000000000000000");
+    auto const tablet = sample_peer("tablet-key-000000000000000000000000000000000");
+    auto const laptop = sample_peer("laptop-key-000000000000000000000000000000000");
+    ASSERT_TRUE(save_peer_store(path_, {phone, tablet}));
+
+    // Both windows read the same list.
+    auto base_a = load_peer_store(path_).value();
+    auto base_b = clone_peer_records(base_a);
+    auto a = clone_peer_records(base_a);
+    auto b = clone_peer_records(base_b);
+
+    // A pairs a laptop and approves the phone's sync time; B then records a sync of the tablet.
+    auto with_laptop = laptop;
+    with_laptop.pending_approval = true;
+    a.push_back(with_laptop);
+    a[0].last_sync_at = 1700000100;
+    ASSERT_TRUE(save_peer_store_merging(path_, base_a, a));
+    b[1].last_sync_at = 1700000200;
+    ASSERT_TRUE(save_peer_store_merging(path_, base_b, b));
+    EXPECT_EQ(ids_of(b), (std::vector<std::string> {phone.id, tablet.id, laptop.id}));
+    EXPECT_EQ(b[0].last_sync_at, 1700000100);
+    EXPECT_EQ(b[1].last_sync_at, 1700000200);
+
+    // A revokes the tablet; B, not knowing, writes a newer sync time for it: still revoked.
+    a = load_peer_store(path_).value();
+    base_a = clone_peer_records(a);
+    a[1].revoked_at = 1700000300;
+    ASSERT_TRUE(save_peer_store_merging(path_, base_a, a));
+    b[1].last_sync_at = 1700000400;
+    ASSERT_TRUE(save_peer_store_merging(path_, base_b, b));
+    // B declines the laptop A paired: it goes, and A's next save does not bring it back.
+    std::erase_if(b, [&](const PeerRecord& peer) { return peer.id == laptop.id; });
+    ASSERT_TRUE(save_peer_store_merging(path_, base_b, b));
+    a[0].name = "Phone";
+    ASSERT_TRUE(save_peer_store_merging(path_, base_a, a));
+
+    auto const stored = load_peer_store(path_).value();
+    EXPECT_EQ(ids_of(stored), (std::vector<std::string> {phone.id, tablet.id}));
+    EXPECT_EQ(stored[0].name, "Phone");
+    EXPECT_EQ(stored[0].last_sync_at, 1700000100);
+    EXPECT_EQ(stored[1].revoked_at, 1700000300);
+    EXPECT_EQ(stored[1].last_sync_at, 1700000400);
+}
+
+TEST_F(PeerStoreTest, MergingSaveKeepsAnUnreadableFile)
+{
+    write_file("{not json");
+    std::vector<PeerRecord> base;
+    std::vector<PeerRecord> peers {sample_peer("phone-key-0000000000000000000000000000000000")};
+    EXPECT_FALSE(save_peer_store_merging(path_, base, peers));
+    EXPECT_EQ(read_file(), "{not json");
+}
+
+} // namespace

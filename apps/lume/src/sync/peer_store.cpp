@@ -1,5 +1,6 @@
 #include "sync/peer_store.hpp"
 
+#include "orvo/base/try.hpp"
 #include "orvo/runtime/atomic_file.hpp"
 #include "orvo/runtime/unique_fd.hpp"
 #include "orvo/runtime/xdg_paths.hpp"
@@ -7,7 +8,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,6 +110,96 @@ std::expected<void, SyncError> save_peer_store(
     PeerFile file {1, clone_peer_records(peers)};
     if (auto written = orvo::atomic_file::write_private(path, file.serialize()); !written)
         return std::unexpected(SyncError::peer_store(written.error().message));
+    return {};
+}
+
+namespace {
+
+const PeerRecord* find_peer(const std::vector<PeerRecord>& peers, std::string_view id)
+{
+    auto found = std::ranges::find_if(peers, [&](const PeerRecord& peer) { return peer.id == id; });
+    return found == peers.end() ? nullptr : &*found;
+}
+
+// A revocation is never undone by a merge.
+PeerRecord keep_revocation(PeerRecord record, const PeerRecord* other)
+{
+    if (other != nullptr && other->revoked_at && !record.revoked_at) {
+        record.revoked_at = other->revoked_at;
+        record.pending_approval = false;
+    }
+    return record;
+}
+
+} // namespace
+
+std::vector<PeerRecord> merge_peer_lists(
+    const std::vector<PeerRecord>& base, const std::vector<PeerRecord>& ours, const std::vector<PeerRecord>& theirs)
+{
+    std::vector<PeerRecord> merged;
+    for (auto const& mine : ours) {
+        const PeerRecord* was = find_peer(base, mine.id);
+        const PeerRecord* other = find_peer(theirs, mine.id);
+        const bool changed_here = was == nullptr || !(mine == *was);
+        if (other == nullptr) {
+            // Removed there: gone, unless it changed here meanwhile.
+            if (changed_here)
+                merged.push_back(mine);
+            continue;
+        }
+        merged.push_back(keep_revocation(changed_here ? mine : *other, changed_here ? other : &mine));
+    }
+    for (auto const& other : theirs) {
+        if (find_peer(ours, other.id) != nullptr)
+            continue;
+        const PeerRecord* was = find_peer(base, other.id);
+        if (was == nullptr) {
+            merged.push_back(other); // added there
+        } else if (other.revoked_at && !was->revoked_at) {
+            merged.push_back(other); // removed here, revoked there: the revocation stays
+        } else if (!(other == *was)) {
+            merged.push_back(other); // removed here, yet changed there since
+        }
+    }
+    // The store keeps at most 64 records: the oldest revocations give way first.
+    while (merged.size() > max_peers) {
+        auto oldest = std::ranges::min_element(merged, [](const PeerRecord& left, const PeerRecord& right) {
+            if (left.revoked_at.has_value() != right.revoked_at.has_value())
+                return left.revoked_at.has_value();
+            return left.revoked_at.value_or(0) < right.revoked_at.value_or(0);
+        });
+        if (!oldest->revoked_at)
+            break;
+        merged.erase(oldest);
+    }
+    return merged;
+}
+
+std::expected<void, SyncError> save_peer_store_merging(
+    const std::filesystem::path& path, std::vector<PeerRecord>& base, std::vector<PeerRecord>& peers)
+{
+    auto const folder_path = path.parent_path();
+    std::error_code ec;
+    if (!std::filesystem::exists(folder_path, ec)) {
+        std::filesystem::create_directories(folder_path, ec);
+        std::filesystem::permissions(folder_path, std::filesystem::perms::owner_all,
+            std::filesystem::perm_options::replace, ec);
+    }
+    orvo::runtime::UniqueFd folder(::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        return std::unexpected(system_error(errno));
+    // On the folder, because every save replaces the file; released when `folder` closes.
+    if (::flock(folder.get(), LOCK_EX) != 0)
+        return std::unexpected(system_error(errno));
+    auto theirs = load_peer_store(path);
+    if (!theirs)
+        return std::unexpected(theirs.error());
+    auto merged = *theirs == base ? clone_peer_records(peers) : merge_peer_lists(base, peers, *theirs);
+    if (!within_bounds(merged))
+        return std::unexpected(SyncError::peer_store("the approved-device limit has been reached"));
+    LUME_TRY_VOID(save_peer_store(path, merged));
+    base = clone_peer_records(merged);
+    peers = std::move(merged);
     return {};
 }
 

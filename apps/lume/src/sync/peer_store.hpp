@@ -29,4 +29,17 @@ inline constexpr std::string_view peer_store_folder_name = "orvo-lume";
 [[nodiscard]] std::expected<void, SyncError> save_peer_store(
     const std::filesystem::path& path, const std::vector<PeerRecord>& peers);
 
+// What a program that read `base` from the file and now holds `ours` should keep, given that
+// the file holds `theirs` (another program saved it since): per device, the side that changed
+// it wins, ours when both did; a device added on either side stays, one removed on a side
+// that did not otherwise change it goes; a revocation on either side always stays.
+[[nodiscard]] std::vector<PeerRecord> merge_peer_lists(const std::vector<PeerRecord>& base,
+    const std::vector<PeerRecord>& ours, const std::vector<PeerRecord>& theirs);
+
+// Saves `peers` as `save_peer_store` does, under a lock on the file's folder, after merging in
+// what another program saved since `base` was read (two windows share the list). On success
+// `peers` and `base` are the list as written.
+[[nodiscard]] std::expected<void, SyncError> save_peer_store_merging(
+    const std::filesystem::path& path, std::vector<PeerRecord>& base, std::vector<PeerRecord>& peers);
+
 } // namespace device_sync

@@ -82,9 +82,11 @@ private:
     std::expected<bool, SyncError> decline(const std::string& peer_id);
     std::expected<bool, SyncError> approve(const std::string& peer_id);
     std::expected<bool, SyncError> revoke(const std::string& peer_id);
-    std::expected<void, SyncError> save(const std::vector<PeerRecord>& peers)
+    // Saves the list after merging in what another window saved since; `peers` becomes the
+    // list as written.
+    std::expected<void, SyncError> save(std::vector<PeerRecord>& peers)
     {
-        return save_peer_store(peer_store_path_, peers);
+        return save_peer_store_merging(peer_store_path_, stored_, peers);
     }
 
     orvo::channel::Sender<SyncEvent> events_;
@@ -93,6 +95,8 @@ private:
     std::unique_ptr<SyncTransport> transport_;
     std::unique_ptr<WorkerClock> clock_;
     std::vector<PeerRecord> peers_;
+    // The list as this worker last read or wrote the file.
+    std::vector<PeerRecord> stored_;
     // Approved devices whose stored route the transport refused at start-up, with why. They
     // stay in the list and need the user's attention (pair again, or revoke); the others are
     // served as usual.
@@ -112,6 +116,7 @@ void SyncWorker::start()
         return;
     }
     peers_ = std::move(*loaded);
+    stored_ = clone_peer_records(peers_);
 
     std::optional<std::string> first_failure;
     for (auto& peer : peers_) {
@@ -163,6 +168,7 @@ void SyncWorker::set_aside_store()
     }
     store_error_.reset();
     peers_.clear();
+    stored_.clear();
     unrestored_.clear();
     report(SyncStatusKind::Ready,
         fmt::format("The unreadable device list was kept as {}. Paste a Grayjay pairing invite to add your "
@@ -395,9 +401,11 @@ std::expected<bool, SyncError> SyncWorker::approve(const std::string& peer_id)
         return false;
     record->pending_approval = false;
     record->approved_at = clock_->unix_now_secs();
+    // Saving replaces the list with the merged one.
+    const auto descriptor = record->descriptor;
     if (auto saved = save(peers); !saved)
         return std::unexpected(saved.error());
-    if (auto restored = transport_->restore_peer(record->descriptor); !restored)
+    if (auto restored = transport_->restore_peer(descriptor); !restored)
         return std::unexpected(restored.error());
     peers_ = std::move(peers);
     std::erase_if(unrestored_, [&](const auto& entry) { return entry.first == peer_id; });
