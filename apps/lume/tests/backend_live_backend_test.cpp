@@ -573,16 +573,23 @@ TEST_F(LiveNetwork, TheApplicationStopsTheRequestTheWorkerServes)
         std::this_thread::sleep_for(2ms);
     }
     ASSERT_EQ(count_api(stub_, "search", "query"), 1U) << "the search never reached the service";
-    // The screen that asked is left; the next screen asks for its own search.
+    // A second search waits behind it; the screen that asked for both is left, and the
+    // next screen asks for its own search.
+    lume_test::submit(handle, api::FetchRequest::Search {"waits"});
     handle.stop_running();
     lume_test::submit(handle, api::FetchRequest::Search {"tiny synth"});
-    const auto replies = lume_test::summaries(lume_test::replies_through(
-        handle, "Search tiny synth [tinySynth01] channels [UCsynthlab00000000000000] playlists [PLsynthBasics01]"));
-    // The stopped search ends as a failed one does, without a note about its failure.
-    EXPECT_EQ(std::ranges::count(replies, "Search stalls [] channels [] playlists [] failed: search_items: stopped"), 1) << fmt::format(
-        "{}", fmt::join(replies, " | "));
-    for (const auto& reply : replies) {
-        EXPECT_FALSE(reply.starts_with("Note") && reply.find("stopped") != std::string::npos) << reply;
+    const auto received = lume_test::replies_through(
+        handle, "Search tiny synth [tinySynth01] channels [UCsynthlab00000000000000] playlists [PLsynthBasics01]");
+    // The stopped search says nothing at all: no results, no failure, no note.
+    for (const auto& reply : received) {
+        EXPECT_TRUE(reply.request == 0 || reply.request == 3) << lume_test::summary(reply);
+        EXPECT_EQ(lume_test::summary(reply).find("stalls"), std::string::npos) << lume_test::summary(reply);
+    }
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.back().request, 3U) << "a reply names the request it answers";
+    // The waiting search was stopped before the worker took it: the service never saw it.
+    for (const auto& request : stub_.api_requests()) {
+        EXPECT_EQ(request.body.find("waits"), std::string::npos) << request.body;
     }
 }
 

@@ -115,9 +115,14 @@ std::optional<FetchSession> FetchSession::start(
     return session;
 }
 
-void FetchSession::serve(FetchRequest request, std::stop_token stop)
+void FetchSession::serve(FetchRequest request, std::stop_token stop, std::uint64_t number)
 {
     stop_ = std::move(stop);
+    serving_ = number;
+    // A request stopped while it waited is of no use to anyone.
+    if (stopped()) {
+        return;
+    }
     struct Dispatch {
         FetchSession& session;
         void operator()(const FetchRequest::Enrich& r) const { session.enrich(r.video_id); }
@@ -157,7 +162,7 @@ void FetchSession::search(const std::string& query)
     std::optional<std::string> failure;
     if (auto answer = serve_backend_query(primary_.get(), backend::BackendQuery::Search {query}, replies_, stop_)) {
         if (auto* found = std::get_if<backend::BackendResult::Videos>(&answer->value)) {
-            send_live_status(replies_, true);
+            live_status(true);
             videos = std::move(found->videos);
         }
     } else {
@@ -203,13 +208,13 @@ void FetchSession::trending()
     }
     const backend::Backend* source = live != nullptr ? live : primary_.get();
     if (source == nullptr) {
-        send_live_status(replies_, false);
+        live_status(false);
         send(FetchReply::Trending {{}, std::move(failure)});
         return;
     }
     std::vector<model::Video> feed = popular_feed(*source, failure);
     if (feed.empty()) {
-        send_live_status(replies_, false);
+        live_status(false);
         send(FetchReply::Trending {{}, std::move(failure)});
         return;
     }
@@ -255,7 +260,7 @@ void FetchSession::video(const std::string& video_id)
     if (auto answer
         = serve_backend_query(primary_.get(), backend::BackendQuery::Video {video_id}, replies_, stop_)) {
         if (auto* found = std::get_if<backend::BackendResult::Video>(&answer->value)) {
-            send_live_status(replies_, true);
+            live_status(true);
             send(FetchReply::Video {std::move(found->video), std::move(related)});
         }
     }
@@ -275,7 +280,7 @@ void FetchSession::channel(const std::string& reference)
     if (auto answer
         = serve_backend_query(primary_.get(), backend::BackendQuery::Channel {reference}, replies_, stop_)) {
         if (auto* found = std::get_if<backend::BackendResult::Channel>(&answer->value)) {
-            send_live_status(replies_, true);
+            live_status(true);
             send(FetchReply::Channel {std::move(found->channel), std::move(found->uploads)});
         }
     }
@@ -339,14 +344,25 @@ LiveCatalogue* FetchSession::enrichment()
 
 void FetchSession::note(std::string text)
 {
-    if (stop_.stop_requested()) {
-        return;
-    }
     send(FetchReply::Note {std::move(text)});
+}
+
+void FetchSession::live_status(bool live)
+{
+    if (!stopped()) {
+        send_live_status(replies_, live);
+    }
 }
 
 void FetchSession::send(FetchReply reply)
 {
+    // What a stopped request found is shown nowhere: the screen that asked was left.
+    if (stopped()) {
+        return;
+    }
+    if (!std::holds_alternative<FetchReply::Connection>(reply.value)) {
+        reply.request = serving_;
+    }
     send_reply(replies_, std::move(reply));
 }
 
