@@ -12,6 +12,12 @@ std::stop_token RequestScope::begin(std::uint64_t index)
     if (index <= stopped_through_) {
         source_.request_stop();
     }
+    // Work a request leaves running beside the worker (community lookups) is stopped with
+    // it; such work is short, so only the latest requests need to be reachable.
+    earlier_.emplace_back(index, source_);
+    while (earlier_.size() > kReachableRequests) {
+        earlier_.pop_front();
+    }
     return source_.get_token();
 }
 
@@ -27,6 +33,10 @@ void RequestScope::stop_up_to(std::uint64_t index)
     stopped_through_ = std::max(stopped_through_, index);
     if (serving_ != 0 && serving_ <= index) {
         source_.request_stop();
+    }
+    while (!earlier_.empty() && earlier_.front().first <= index) {
+        earlier_.front().second.request_stop();
+        earlier_.pop_front();
     }
 }
 

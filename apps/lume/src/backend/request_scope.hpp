@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <utility>
 #include <mutex>
 #include <stop_token>
 
@@ -33,6 +36,9 @@ private:
     std::uint64_t serving_ = 0; // guarded by mutex_
     std::uint64_t stopped_through_ = 0; // guarded by mutex_
     std::stop_source source_; // guarded by mutex_
+    static constexpr std::size_t kReachableRequests = 64;
+    // The latest requests begun, oldest first, with their stop sources.
+    std::deque<std::pair<std::uint64_t, std::stop_source>> earlier_; // guarded by mutex_
 };
 
 } // namespace backend

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/backend.hpp"
+#include "fetch/community_lookups.hpp"
 #include "fetch/fetch_reply.hpp"
 #include "fetch/fetch_request.hpp"
 #include "fetch/fetch_worker_setup.hpp"
@@ -32,8 +33,8 @@ public:
     void serve(FetchRequest request, std::stop_token stop = {}, std::uint64_t number = 0);
 
 private:
-    FetchSession(
-        orvo::channel::Sender<FetchReply> replies, FetchWorkerSetup setup, orvo::net::http::Client client);
+    FetchSession(orvo::channel::Sender<FetchReply> replies, FetchWorkerSetup setup, orvo::net::http::Client client,
+        CommunityLookups community);
 
     void enrich(const std::string& video_id);
     void search(const std::string& query);
@@ -60,6 +61,8 @@ private:
     std::unique_ptr<backend::Backend> primary_;
     bool enrichment_tried_ = false;
     std::unique_ptr<LiveCatalogue> enrichment_;
+    // Last, so that it ends first: its lookups stop and its threads are joined.
+    CommunityLookups community_;
     std::stop_token stop_; // of the request being served
     std::uint64_t serving_ = 0; // the number of the request being served
 };
