@@ -13,6 +13,7 @@
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -160,12 +161,27 @@ public:
     }
 
     std::expected<CommandOutcome, CommandError> supervise(
-        std::string_view program, std::chrono::milliseconds timeout)
+        std::string_view program, std::chrono::milliseconds timeout, const std::stop_token& stop)
     {
         const auto deadline = Clock::now() + timeout;
         std::optional<Termination> stopped;
         std::string io_failure;
+        // A stop wakes the wait below through an event descriptor.
+        if (stop.stop_possible()) {
+            stop_fd_ = UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        }
+        const int stop_fd = stop_fd_.get();
+        const std::stop_callback wake_on_stop(stop, [stop_fd] {
+            if (stop_fd >= 0) {
+                const std::uint64_t one = 1;
+                static_cast<void>(::write(stop_fd, &one, sizeof one));
+            }
+        });
         while (true) {
+            if (stop.stop_requested()) {
+                stopped = Termination::Stopped;
+                break;
+            }
             if (program_has_ended()) {
                 // Whatever it wrote before ending is still in the pipes.
                 if (!drain()) {
@@ -202,7 +218,10 @@ public:
             return error(ErrorKind::Io, fmt::format("lost control of {}: {}", program, io_failure));
         }
 
-        if (stopped == Termination::TimedOut) {
+        if (stopped == Termination::Stopped) {
+            outcome_.termination = Termination::Stopped;
+            outcome_.message = fmt::format("{} was stopped", program);
+        } else if (stopped == Termination::TimedOut) {
             outcome_.termination = Termination::TimedOut;
             outcome_.message = fmt::format("{} timed out after {}", program, seconds_text(timeout));
         } else if (stopped == Termination::OutputLimitExceeded) {
@@ -238,8 +257,11 @@ private:
     // passes. Returns false when polling itself failed.
     bool wait_for_activity(int limit_ms, std::string& failure)
     {
-        std::array<pollfd, 3> fds {};
+        std::array<pollfd, 4> fds {};
         nfds_t count = 0;
+        if (stop_fd_) {
+            fds[count++] = pollfd {stop_fd_.get(), POLLIN, 0};
+        }
         for (const auto& stream : streams_) {
             if (stream.fd) {
                 fds[count++] = pollfd {stream.fd.get(), POLLIN, 0};
@@ -250,7 +272,7 @@ private:
         } else {
             limit_ms = std::min(limit_ms, kExitCheckIntervalMs);
         }
-        if (count == 0) {
+        if (count == (stop_fd_ ? 1U : 0U)) {
             // Both streams closed and no process descriptor: check the end of the
             // program again after a short while.
             ::usleep(static_cast<useconds_t>(limit_ms) * 1000);
@@ -297,13 +319,15 @@ private:
     std::size_t captured_ = 0;
     std::array<Stream, 2> streams_;
     UniqueFd exit_fd_;
+    UniqueFd stop_fd_;
     CommandOutcome outcome_;
 };
 
 } // namespace
 
 std::expected<CommandOutcome, CommandError> run(std::string_view program,
-    std::span<const std::string> arguments, std::chrono::milliseconds timeout, std::size_t output_limit)
+    std::span<const std::string> arguments, std::chrono::milliseconds timeout, std::size_t output_limit,
+    const std::stop_token& stop)
 {
     if (program.empty() || program.find('\0') != std::string_view::npos) {
         return error(ErrorKind::InvalidArgument, "the program name is empty or holds a NUL byte");
@@ -353,7 +377,7 @@ std::expected<CommandOutcome, CommandError> run(std::string_view program,
     err->write_end = UniqueFd();
 
     Supervisor supervisor(pid, std::move(out->read_end), std::move(err->read_end), output_limit);
-    return supervisor.supervise(program, timeout);
+    return supervisor.supervise(program, timeout, stop);
 }
 
 } // namespace orvo::bounded_command

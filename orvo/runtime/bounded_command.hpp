@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <expected>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,7 @@ enum class Termination {
     Signaled, // killed by a signal it did not get from the runner; `status` is the signal
     TimedOut, // killed by the runner at the time limit; see `message`
     OutputLimitExceeded, // killed by the runner when its output passed the limit; see `message`
+    Stopped, // killed by the runner because the caller asked it to stop; see `message`
 };
 
 struct CommandOutcome {
@@ -56,8 +58,12 @@ struct CommandOutcome {
 // another session escapes this). The program is always reaped before this
 // returns.
 //
+// Once `stop` is asked to stop, the group is killed at once and the outcome is
+// `Stopped`.
+//
 // Blocks the calling thread. Safe to call from several threads at once.
 [[nodiscard]] std::expected<CommandOutcome, CommandError> run(std::string_view program,
-    std::span<const std::string> arguments, std::chrono::milliseconds timeout, std::size_t output_limit);
+    std::span<const std::string> arguments, std::chrono::milliseconds timeout, std::size_t output_limit,
+    const std::stop_token& stop = {});
 
 } // namespace orvo::bounded_command

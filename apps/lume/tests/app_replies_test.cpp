@@ -326,6 +326,89 @@ TEST(AppStates, HomeShowsLoadingThenTheFailureAndRetriesOnReturn)
     EXPECT_EQ(app_test::request_kinds(harness->worker().take_requests()), std::vector<std::string> {"trending"});
 }
 
+// A reply as the worker sends it: naming the request it answers.
+FetchReply numbered(std::uint64_t request, FetchReply reply)
+{
+    reply.request = request;
+    return reply;
+}
+
+TEST(AppStates, OnlyTheNewestSearchIsShownWhateverOrderTheRepliesCome)
+{
+    auto harness = states_live_harness();
+    auto& app = harness->app();
+    EXPECT_EQ(request_kinds(harness->worker().take_requests()), std::vector<std::string> {"trending"}); // 1
+    const auto search = [&](const std::string& query) {
+        harness->intent(widgets::UiIntent {widgets::UiIntent::Navigate {Screen::search(query)}});
+        harness->intent(widgets::UiIntent {widgets::UiIntent::Search {}});
+        harness->frame();
+    };
+    search("older"); // 2
+    search("newer"); // 3
+    EXPECT_EQ(request_kinds(harness->worker().take_requests()),
+        (std::vector<std::string> {"search:older", "search:newer"}));
+
+    // The older search answers late, with results and then with a failure: neither is shown.
+    harness->worker().send(numbered(2, FetchReply::Search {"older", {app_test::video("old1", "UCo")}, {}, {}}));
+    harness->worker().send(numbered(2, FetchReply::Search {"older", {}, {}, {}, "timed out"}));
+    harness->frame();
+    EXPECT_TRUE(app.library().searching);
+    EXPECT_FALSE(app.library().search_error);
+    EXPECT_EQ(harness->find("video_card_old1"), nullptr);
+    EXPECT_FALSE(states_shows(*harness, "for older"));
+
+    harness->worker().send(numbered(3, FetchReply::Search {"newer", {app_test::video("new1", "UCn")}, {}, {}}));
+    harness->worker().send(numbered(2, FetchReply::Search {"older", {app_test::video("old1", "UCo")}, {}, {}}));
+    harness->frame();
+    EXPECT_FALSE(app.library().searching);
+    EXPECT_NE(harness->find("video_card_new1"), nullptr);
+    EXPECT_EQ(harness->find("video_card_old1"), nullptr);
+    EXPECT_EQ(app.library().results_query, "newer");
+}
+
+TEST(AppStates, AStoppedRequestShowsNothingAndIsAskedAgainOnReturn)
+{
+    auto harness = states_live_harness();
+    auto& app = harness->app();
+    EXPECT_EQ(request_kinds(harness->worker().take_requests()), std::vector<std::string> {"trending"}); // 1
+    const auto go = [&](const Screen& screen) {
+        harness->intent(widgets::UiIntent {widgets::UiIntent::Navigate {screen}});
+        harness->frame();
+    };
+    go(Screen::search("teapot"));
+    harness->intent(widgets::UiIntent {widgets::UiIntent::Search {}});
+    harness->frame();
+    // Leaving Home stopped the feed before it came: Home is not left loading.
+    EXPECT_FALSE(app.library().trending_loading);
+    EXPECT_EQ(request_kinds(harness->worker().take_requests()), std::vector<std::string> {"search:teapot"}); // 2
+
+    // Settings, then back: the stopped search is asked again and no failure is shown, not
+    // even when the stopped one's failure arrives late.
+    go(Screen::settings());
+    EXPECT_FALSE(app.library().searching);
+    harness->worker().send(numbered(2, FetchReply::Search {"teapot", {}, {}, {}, "search_items: stopped"}));
+    harness->worker().send(numbered(2, FetchReply::Connection {"offline — no live data", false}));
+    harness->intent(widgets::UiIntent {widgets::UiIntent::GoBack {}});
+    harness->frame();
+    EXPECT_EQ(app.library().screen, Screen::search("teapot"));
+    EXPECT_EQ(request_kinds(harness->worker().take_requests()), std::vector<std::string> {"search:teapot"}); // 3
+    EXPECT_TRUE(app.library().searching);
+    EXPECT_FALSE(app.library().search_error);
+    EXPECT_FALSE(states_shows(*harness, "Search delayed"));
+    harness->worker().send(numbered(3, FetchReply::Search {"teapot", {app_test::video("tea1", "UCt")}, {}, {}}));
+    harness->frame();
+    EXPECT_NE(harness->find("video_card_tea1"), nullptr);
+    EXPECT_EQ(request_kinds(harness->worker().take_requests()), std::vector<std::string> {"channel:UCt"});
+
+    // An answered search is not asked for again; the stopped feed is, on returning Home.
+    go(Screen::settings());
+    go(Screen::search("teapot"));
+    EXPECT_TRUE(harness->worker().take_requests().empty());
+    go(Screen::home());
+    EXPECT_EQ(request_kinds(harness->worker().take_requests()), std::vector<std::string> {"trending"});
+    EXPECT_TRUE(app.library().trending_loading);
+}
+
 TEST(AppStates, TheSampleCatalogueStaysOfflineAndSaysNothingPlays)
 {
     app_test::AppHarness harness;

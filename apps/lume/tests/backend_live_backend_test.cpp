@@ -3,6 +3,7 @@
 #include "fetch/backend_factory.hpp"
 #include "fetch_worker_harness.hpp"
 #include "live_service_stub.hpp"
+#include "orvo/net/testing/loopback_server.hpp"
 #include "screens/watch.hpp"
 #include "screens_test_support.hpp"
 
@@ -565,6 +566,52 @@ TEST_F(LiveNetwork, OpeningAVideoFetchesItsWatchPageOnceAndASearchIsOneRequest)
     EXPECT_EQ(count_api(stub_, "next", "video_id"), 2U);
 }
 
+TEST_F(LiveNetwork, AStalledCommunityServiceNeverHoldsThePageOrTheWorkersEnd)
+{
+    using Clock = std::chrono::steady_clock;
+    // Every community lookup stalls until the test ends.
+    orvo::net::testing::LoopbackServer community([gate = gate_](const orvo::net::testing::RecordedRequest&) {
+        gate->wait();
+        return orvo::net::testing::Reply {404};
+    });
+    struct OpenOnExit {
+        std::shared_ptr<Gate> gate;
+        ~OpenOnExit() { gate->open(); }
+    } const release {gate_};
+    api::FetchWorkerSetup setup = live_worker(stub_);
+    setup.endpoints.sponsorblock = community.origin();
+    setup.endpoints.return_youtube_dislike = community.origin();
+    // Far longer than the bounds below: only lookups beside the page can meet them.
+    setup.community_timeout = 30s;
+    api::FetchHandle handle = api::spawn_fetch_worker(std::move(setup));
+    const auto until_count = [](const auto& count, std::size_t wanted) {
+        const auto until = Clock::now() + 5s;
+        while (count() < wanted && Clock::now() < until) {
+            std::this_thread::sleep_for(2ms);
+        }
+        return count() >= wanted;
+    };
+    const auto pages = [&] { return count_api(stub_, "next", "video_id"); };
+
+    // Opening a video asks for its extras first, as the application does.
+    for (std::size_t opened = 1; opened <= 2; ++opened) {
+        SCOPED_TRACE(opened);
+        const auto clicked = Clock::now();
+        lume_test::submit(handle, api::FetchRequest::Enrich {"tinySynth01"});
+        lume_test::submit(handle, api::FetchRequest::Video {"tinySynth01"});
+        ASSERT_TRUE(until_count(pages, opened)) << "the watch page was never asked for";
+        EXPECT_LT(Clock::now() - clicked, 1s) << "the watch page waited for the community services";
+    }
+    // The three lookups of one video run at once.
+    EXPECT_TRUE(until_count([&] { return community.request_count(); }, 3));
+
+    // The program ends with the lookups still stalled: the worker ends within a bounded time.
+    const auto ending = Clock::now();
+    { auto dropped = std::move(handle.requests); }
+    while (handle.replies.recv_timeout(5s)) { }
+    EXPECT_LT(Clock::now() - ending, 2s) << "the worker outlived its owner";
+}
+
 TEST_F(LiveNetwork, TheApplicationStopsTheRequestTheWorkerServes)
 {
     stub_.route([gate = gate_](std::string_view endpoint, const nlohmann::json& body) -> std::optional<Reply> {
@@ -580,16 +627,23 @@ TEST_F(LiveNetwork, TheApplicationStopsTheRequestTheWorkerServes)
         std::this_thread::sleep_for(2ms);
     }
     ASSERT_EQ(count_api(stub_, "search", "query"), 1U) << "the search never reached the service";
-    // The screen that asked is left; the next screen asks for its own search.
+    // A second search waits behind it; the screen that asked for both is left, and the
+    // next screen asks for its own search.
+    lume_test::submit(handle, api::FetchRequest::Search {"waits"});
     handle.stop_running();
     lume_test::submit(handle, api::FetchRequest::Search {"tiny synth"});
-    const auto replies = lume_test::summaries(lume_test::replies_through(
-        handle, "Search tiny synth [tinySynth01] channels [UCsynthlab00000000000000] playlists [PLsynthBasics01]"));
-    // The stopped search ends as a failed one does, without a note about its failure.
-    EXPECT_EQ(std::ranges::count(replies, "Search stalls [] channels [] playlists [] failed: search_items: stopped"), 1) << fmt::format(
-        "{}", fmt::join(replies, " | "));
-    for (const auto& reply : replies) {
-        EXPECT_FALSE(reply.starts_with("Note") && reply.find("stopped") != std::string::npos) << reply;
+    const auto received = lume_test::replies_through(
+        handle, "Search tiny synth [tinySynth01] channels [UCsynthlab00000000000000] playlists [PLsynthBasics01]");
+    // The stopped search says nothing at all: no results, no failure, no note.
+    for (const auto& reply : received) {
+        EXPECT_TRUE(reply.request == 0 || reply.request == 3) << lume_test::summary(reply);
+        EXPECT_EQ(lume_test::summary(reply).find("stalls"), std::string::npos) << lume_test::summary(reply);
+    }
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.back().request, 3U) << "a reply names the request it answers";
+    // The waiting search was stopped before the worker took it: the service never saw it.
+    for (const auto& request : stub_.api_requests()) {
+        EXPECT_EQ(request.body.find("waits"), std::string::npos) << request.body;
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
@@ -82,7 +84,25 @@ TEST(FetchWorker, WithoutBackendsEveryRequestStillAnswers)
     const std::string no_stream
         = "Note could not resolve a playable stream (no Invidious instance served bytes, and "
           "no direct URL was available)";
-    EXPECT_EQ(summaries(replies_through(handle, no_stream)),
+    // The community lookups run beside the worker: their answers come in any order, among
+    // the others.
+    const auto is_community = [](const std::string& line) {
+        return line.starts_with("Segments") || line.starts_with("Branding") || line.starts_with("Dislikes")
+            || line.starts_with("Note SponsorBlock") || line.starts_with("Note DeArrow")
+            || line.starts_with("Note Dislikes");
+    };
+    Lines in_order;
+    Lines community;
+    while (community.size() < 6 || in_order.empty() || in_order.back() != no_stream) {
+        auto reply = handle.replies.recv_timeout(std::chrono::seconds(20));
+        if (!reply) {
+            ADD_FAILURE() << "replies stopped after " << in_order.size() + community.size();
+            break;
+        }
+        const std::string line = lume_test::summary(*reply);
+        (is_community(line) ? community : in_order).push_back(line);
+    }
+    EXPECT_EQ(in_order,
         (Lines {
             "Note yt-dlp unavailable (yt-dlp not runnable: not found); falling back to skimmer",
             "Note live backend unavailable (no network); no live catalogue available",
@@ -94,13 +114,17 @@ TEST(FetchWorker, WithoutBackendsEveryRequestStillAnswers)
             "Note playlist p1: unavailable",
             "Note stream: 360p video+audio [" + host + "]",
             "Stream vid " + server.base() + "/inv/latest_version?id=vid&itag=18&local=true 360p audio",
-            "Segments vid [10-20 30-40]",
+            no_stream,
+        }));
+    std::ranges::sort(community);
+    EXPECT_EQ(community,
+        (Lines {
             "Branding vid Better -",
             "Dislikes vid 7",
-            "Note SponsorBlock: HTTP status 500",
             "Note DeArrow: HTTP status 404",
             "Note Dislikes: no dislikes field in RYD response",
-            no_stream,
+            "Note SponsorBlock: HTTP status 500",
+            "Segments vid [10-20 30-40]",
         }));
 }
 

@@ -157,8 +157,8 @@ std::vector<StateShot> state_shots()
         {"home_failed", true, fail_trending, "Home refresh delayed", "Nothing to show yet"},
         {"trending_failed", true,
             [fail_trending](app::LumeApp& app) {
-                fail_trending(app);
                 app.navigate(model::Screen::trending());
+                fail_trending(app);
             },
             "Trending delayed", nullptr},
         {"search_loading", true,

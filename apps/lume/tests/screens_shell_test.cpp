@@ -448,8 +448,10 @@ app::LumeAppOptions slow_worker_options()
         // The live service is a closed loopback port: its enrichment fails at once.
         skimmer::client::ClientSettings live;
         live.origins = {"http://127.0.0.1:9", "http://127.0.0.1:9", "http://127.0.0.1:9", "http://127.0.0.1:9"};
-        api::BackendFactory backends = api::standard_backend_factory(endpoints, std::move(live));
-        return api::spawn_fetch_worker(api::FetchWorkerSetup {std::move(endpoints), std::move(backends)});
+        auto scope = std::make_shared<backend::RequestScope>();
+        api::BackendFactory backends = api::standard_backend_factory(endpoints, std::move(live), scope);
+        return api::spawn_fetch_worker(
+            api::FetchWorkerSetup {std::move(endpoints), std::move(backends), std::move(scope)});
     };
     return options;
 }

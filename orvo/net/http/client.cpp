@@ -146,6 +146,12 @@ extern "C" std::size_t on_header(char* data, std::size_t size, std::size_t count
     return bytes;
 }
 
+// Ends a transfer once its client's owner asks it to stop.
+extern "C" int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept
+{
+    return static_cast<const std::stop_token*>(user)->stop_requested() ? 1 : 0;
+}
+
 std::expected<Response, HttpError> perform(
     CURL* handle, const ClientConfig& config, const std::string& url, const GetOptions& options)
 {
@@ -173,8 +179,25 @@ std::expected<Response, HttpError> perform(
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &on_header);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text.data());
+    const bool stoppable = config.stop.stop_possible();
+    if (stoppable) {
+        if (config.stop.stop_requested()) {
+            return fail(ErrorKind::Other, "the request was stopped");
+        }
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &on_progress);
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &config.stop);
+    }
 
     const CURLcode code = curl_easy_perform(handle);
+    if (stoppable) {
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 1L);
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, nullptr);
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, nullptr);
+    }
+    if (code == CURLE_ABORTED_BY_CALLBACK && stoppable && config.stop.stop_requested()) {
+        return fail(ErrorKind::Other, "the request was stopped");
+    }
     // The buffer and the header list die with this call; the handle must not
     // keep pointing at them.
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);

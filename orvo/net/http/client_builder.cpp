@@ -28,6 +28,12 @@ ClientBuilder& ClientBuilder::header(std::string name, std::string value)
     return *this;
 }
 
+ClientBuilder& ClientBuilder::stop_with(std::stop_token stop)
+{
+    config_.stop = std::move(stop);
+    return *this;
+}
+
 ClientBuilder& ClientBuilder::max_redirects(long limit)
 {
     // libcurl reads -1 as "no limit".

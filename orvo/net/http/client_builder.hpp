@@ -18,6 +18,8 @@ public:
     ClientBuilder& timeout(std::chrono::milliseconds limit);
     ClientBuilder& header(std::string name, std::string value);
     ClientBuilder& max_redirects(long limit);
+    // Every transfer ends at once when `stop` is asked to stop (the owner ends).
+    ClientBuilder& stop_with(std::stop_token stop);
 
     // Fails when libcurl cannot start or a header is malformed (an empty name,
     // or a line break or NUL in it or in its value).

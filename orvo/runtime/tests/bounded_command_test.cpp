@@ -7,7 +7,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <vector>
 
@@ -146,6 +148,36 @@ TEST_F(BoundedCommand, TimeOutKillsTheWholeGroupIncludingGrandchildren)
     EXPECT_EQ(outcome->standard_output, "started\n");
     const pid_t grandchild = std::stoi(read_file(pid_file));
     EXPECT_TRUE(eventually_gone(grandchild));
+}
+
+TEST_F(BoundedCommand, AStopKillsTheWholeGroupAtOnce)
+{
+    const auto pid_file = folder.path() / "grandchild.pid";
+    const auto started_file = folder.path() / "started";
+    const auto path = script("stoppable", "sleep 30 &\necho $! > \"$1\"\ntouch \"$2\"\nsleep 30\n");
+    const std::vector<std::string> args = {pid_file.string(), started_file.string()};
+    std::stop_source stop;
+    std::chrono::steady_clock::time_point stopped_at;
+    std::thread stopper([&] {
+        for (int i = 0; i < 2000 && !fs::exists(started_file); ++i) {
+            std::this_thread::sleep_for(5ms);
+        }
+        stopped_at = std::chrono::steady_clock::now();
+        stop.request_stop();
+    });
+    const auto outcome = run(path.string(), args, 60s, kLimit, stop.get_token());
+    const auto ended = std::chrono::steady_clock::now();
+    stopper.join();
+    ASSERT_TRUE(outcome) << outcome.error().message;
+    EXPECT_EQ(outcome->termination, Termination::Stopped);
+    EXPECT_EQ(outcome->message, path.string() + " was stopped");
+    EXPECT_LT(ended - stopped_at, 2s) << "the run outlasted its stop";
+    EXPECT_TRUE(eventually_gone(std::stoi(read_file(pid_file))));
+
+    // A stop asked before the run starts nothing that outlives it.
+    const auto again = run(path.string(), args, 60s, kLimit, stop.get_token());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->termination, Termination::Stopped);
 }
 
 TEST_F(BoundedCommand, GrandchildHoldingTheOutputDoesNotDelayTheResult)

@@ -60,8 +60,9 @@ std::optional<std::size_t> palette_row_index(std::optional<std::string_view> id)
 void LumeApp::navigate(model::Screen screen)
 {
     // What the screen being left still waits for is of no use any more.
-    if (!(screen == state_.navigation.current())) {
-        services_.stop_running();
+    const bool leaves = !(screen == state_.navigation.current());
+    if (leaves) {
+        stop_screen_requests();
     }
     if (state_.navigation.current().kind == model::Screen::Kind::Search && screen.kind == model::Screen::Kind::Search) {
         state_.navigation.replace(screen);
@@ -72,6 +73,9 @@ void LumeApp::navigate(model::Screen screen)
     if (state_.library.screen.kind == model::Screen::Kind::Home) {
         // Returning Home loads the feed again when it could not be loaded.
         retry_failed_trending();
+    }
+    if (leaves) {
+        ask_again_for_screen();
     }
     set_dirty();
 }
@@ -244,11 +248,12 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                 state_.library.result_types.toggle(value.kind);
             } else if constexpr (std::is_same_v<T, UiIntent::GoBack>) {
                 if (auto screen = state_.navigation.back()) {
-                    services_.stop_running();
+                    stop_screen_requests();
                     state_.library.screen = std::move(*screen);
                     if (state_.library.screen.kind == model::Screen::Kind::Home) {
                         retry_failed_trending();
                     }
+                    ask_again_for_screen();
                 }
                 hide_sidebar_when_compact();
             } else if constexpr (std::is_same_v<T, UiIntent::ToggleSubscription>) {

@@ -90,6 +90,62 @@ void LumeApp::retry_failed_trending()
     }
 }
 
+void LumeApp::stop_screen_requests()
+{
+    constexpr std::string_view kChannelPlace = "channel:";
+    for (const std::string& place : services_.stop_running()) {
+        if (place == "search") {
+            state_.library.searching = false;
+        } else if (place == "trending") {
+            state_.library.trending_loading = false;
+        } else if (place.starts_with(kChannelPlace)) {
+            // A creator's avatar that never came is asked for again when next needed.
+            state_.requested_channels.erase(place.substr(kChannelPlace.size()));
+        }
+    }
+}
+
+void LumeApp::ask_again_for_screen()
+{
+    // What was asked once is asked the same way again.
+    const model::Screen& screen = state_.library.screen;
+    const auto ask_again = [this](const std::string& place) {
+        if (auto request = services_.take_stopped(place)) {
+            submit_request(std::move(*request));
+        }
+    };
+    switch (screen.kind) {
+    case model::Screen::Kind::Home:
+    case model::Screen::Kind::Trending:
+        if (services_.take_stopped("trending")) {
+            request_trending();
+        }
+        break;
+    case model::Screen::Kind::Search:
+        if (auto request = services_.take_stopped("search")) {
+            const auto* search = std::get_if<api::FetchRequest::Search>(&request->value);
+            if (search != nullptr && search->query == screen.text) {
+                state_.library.search_error.reset();
+                state_.library.searching = state_.live;
+                submit_request(std::move(*request));
+            }
+        }
+        break;
+    case model::Screen::Kind::Watch:
+        ask_again("enrich:" + screen.text);
+        ask_again("video:" + screen.text);
+        break;
+    case model::Screen::Kind::Channel:
+        ask_again("channel:" + screen.text);
+        break;
+    case model::Screen::Kind::Playlist:
+        ask_again("playlist:" + screen.text);
+        break;
+    default:
+        break;
+    }
+}
+
 void LumeApp::submit_request(api::FetchRequest request)
 {
     const bool is_search = std::holds_alternative<api::FetchRequest::Search>(request.value);

@@ -76,6 +76,8 @@ void AppServices::install_fetch_handle(api::FetchHandle handle)
     if (wake_) {
         handle.replies.set_wake(wake_);
     }
+    // A new worker numbers its requests from 1 again.
+    ledger_.restart();
     fetch_.emplace(std::move(handle));
 }
 
@@ -84,8 +86,11 @@ std::expected<void, api::SubmitError> AppServices::submit(api::FetchRequest requ
     if (!fetch_) {
         install_fetch_handle(start_fetch_());
     }
+    api::FetchRequest kept = request;
     auto sent = fetch_->submit(std::move(request));
-    if (!sent && sent.error() == api::SubmitError::WorkerEnded) {
+    if (sent) {
+        ledger_.submitted(fetch_->submitted, std::move(kept));
+    } else if (sent.error() == api::SubmitError::WorkerEnded) {
         // A worker that ended takes nothing more; the next request starts a new one.
         logger()->warn("the fetch worker has ended; a new one starts with the next request");
         fetch_.reset();
@@ -99,6 +104,10 @@ std::optional<api::FetchReply> AppServices::try_reply()
         return std::nullopt;
     }
     auto reply = fetch_->replies.try_recv();
+    // What a superseded or stopped request still sends is shown nowhere.
+    while (reply && !ledger_.accepts(*reply)) {
+        reply = fetch_->replies.try_recv();
+    }
     if (reply) {
         return std::move(*reply);
     }
@@ -109,11 +118,13 @@ std::optional<api::FetchReply> AppServices::try_reply()
     return std::nullopt;
 }
 
-void AppServices::stop_running() const
+std::vector<std::string> AppServices::stop_running()
 {
-    if (fetch_) {
-        fetch_->stop_running();
+    if (!fetch_) {
+        return {};
     }
+    fetch_->stop_running();
+    return ledger_.stopped(fetch_->submitted);
 }
 
 void AppServices::install_device_sync(device_sync::DeviceSyncHandle handle)

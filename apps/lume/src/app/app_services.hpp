@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/request_ledger.hpp"
 #include "fetch/fetch_handle.hpp"
 #include "fetch/fetch_reply.hpp"
 #include "fetch/fetch_request.hpp"
@@ -10,7 +11,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace app {
 
@@ -44,11 +47,19 @@ public:
     // Hands the request to the fetch worker without waiting, starting one when there is
     // none. A worker that has ended is dropped: the next request starts a new one.
     [[nodiscard]] std::expected<void, api::SubmitError> submit(api::FetchRequest request);
-    // The next reply waiting, if any. Once the worker has ended and every reply is taken,
-    // its handle is dropped and the next request starts a new one.
+    // The next reply waiting, if any, skipping those of superseded and stopped requests.
+    // Once the worker has ended and every reply is taken, its handle is dropped and the
+    // next request starts a new one.
     [[nodiscard]] std::optional<api::FetchReply> try_reply();
-    // Stops the request the fetch worker is serving (see `FetchHandle::stop_running`).
-    void stop_running() const;
+    // Stops every request queued so far, the one being served and those that wait (see
+    // `FetchHandle::stop_running`); nothing they send is taken. Answers the places of
+    // those that had no answer yet.
+    std::vector<std::string> stop_running();
+    // The stopped, unanswered request for the place (see `request_place`), taken out.
+    [[nodiscard]] std::optional<api::FetchRequest> take_stopped(const std::string& place)
+    {
+        return ledger_.take_stopped(place);
+    }
 
     [[nodiscard]] device_sync::DeviceSyncHandle& device_sync() { return device_sync_; }
     [[nodiscard]] const device_sync::DeviceSyncHandle& device_sync() const { return device_sync_; }
@@ -66,6 +77,7 @@ private:
     FetchStarter start_fetch_;
     DeviceSyncStarter start_device_sync_;
     std::optional<api::FetchHandle> fetch_;
+    RequestLedger ledger_;
     device_sync::DeviceSyncHandle device_sync_;
     std::shared_ptr<orvo::media::ImageStore> images_;
     std::function<void()> wake_;

@@ -141,6 +141,12 @@ public:
     void request_trending();
     // In the live application, asks again when the last trending request failed.
     void retry_failed_trending();
+    // Stops what the screen being left asked for; what had no answer yet stops loading
+    // and waits to be asked again.
+    void stop_screen_requests();
+    // Asks again for what the screen now shown asked for and was stopped before it had its
+    // answer.
+    void ask_again_for_screen();
     // Applies at most 32 waiting replies; answers whether any changed the library.
     bool drain_fetch_replies();
     // Applies one reply; answers whether it changed the library. Collected channel ids for

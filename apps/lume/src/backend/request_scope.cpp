@@ -1,5 +1,7 @@
 #include "backend/request_scope.hpp"
 
+#include <algorithm>
+
 namespace backend {
 
 std::stop_token RequestScope::begin(std::uint64_t index)
@@ -7,6 +9,15 @@ std::stop_token RequestScope::begin(std::uint64_t index)
     std::lock_guard lock(mutex_);
     serving_ = index;
     source_ = std::stop_source();
+    if (index <= stopped_through_) {
+        source_.request_stop();
+    }
+    // Work a request leaves running beside the worker (community lookups) is stopped with
+    // it; such work is short, so only the latest requests need to be reachable.
+    earlier_.emplace_back(index, source_);
+    while (earlier_.size() > kReachableRequests) {
+        earlier_.pop_front();
+    }
     return source_.get_token();
 }
 
@@ -19,8 +30,13 @@ RequestScope::Current RequestScope::current() const
 void RequestScope::stop_up_to(std::uint64_t index)
 {
     std::lock_guard lock(mutex_);
+    stopped_through_ = std::max(stopped_through_, index);
     if (serving_ != 0 && serving_ <= index) {
         source_.request_stop();
+    }
+    while (!earlier_.empty() && earlier_.front().first <= index) {
+        earlier_.front().second.request_stop();
+        earlier_.pop_front();
     }
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <utility>
 #include <mutex>
 #include <stop_token>
 
@@ -19,17 +22,23 @@ public:
         std::stop_token stop;
     };
 
-    // Starts serving request number `index` (counted from 1, in arrival order).
+    // Starts serving request number `index` (counted from 1, in arrival order). A
+    // request that was stopped while it waited starts stopped.
     std::stop_token begin(std::uint64_t index);
     [[nodiscard]] Current current() const;
-    // Stops the request being served if it is number `index` or an earlier one:
-    // a request sent after the caller decided to stop is never hit.
+    // Stops request number `index` and every earlier one, whether it is being
+    // served or still waits: a request sent after the caller decided to stop is
+    // never hit.
     void stop_up_to(std::uint64_t index);
 
 private:
     mutable std::mutex mutex_;
     std::uint64_t serving_ = 0; // guarded by mutex_
+    std::uint64_t stopped_through_ = 0; // guarded by mutex_
     std::stop_source source_; // guarded by mutex_
+    static constexpr std::size_t kReachableRequests = 64;
+    // The latest requests begun, oldest first, with their stop sources.
+    std::deque<std::pair<std::uint64_t, std::stop_source>> earlier_; // guarded by mutex_
 };
 
 } // namespace backend

@@ -56,11 +56,12 @@ BackendFactory standard_backend_factory(const model::ServiceEndpoints& endpoints
     }
     const backend::live::LiveShare share {std::move(scope), std::make_shared<backend::live::SharedAnswers>()};
     return BackendFactory {
-        .probe_yt_dlp = [endpoints]() -> backend::Answer<std::unique_ptr<backend::Backend>> {
+        .probe_yt_dlp = [endpoints, scope = share.scope]() -> backend::Answer<std::unique_ptr<backend::Backend>> {
             auto probed = backend::YtDlpBackend::probe(endpoints);
             if (!probed) {
                 return std::unexpected(std::move(probed.error()));
             }
+            probed->stop_with(scope);
             return std::make_unique<backend::YtDlpBackend>(std::move(*probed));
         },
         .new_live = [live = std::move(live), share]() -> std::expected<std::unique_ptr<LiveCatalogue>, std::string> {

@@ -29,9 +29,10 @@ struct FetchHandle {
 
     // Queues a request without waiting.
     [[nodiscard]] std::expected<void, SubmitError> submit(FetchRequest request);
-    // Stops the request the worker is serving, when it was queued before this
-    // call: its live queries return at once and it sends no failure note. Used
-    // when the screen that asked for it is left, and when the application ends.
+    // Stops every request queued before this call, the one the worker is serving
+    // and those still waiting: its live queries return at once, it sends nothing
+    // more, and a waiting one is never served. Used when the screen that asked
+    // for it is left, and when the application ends.
     void stop_running() const;
 };
 

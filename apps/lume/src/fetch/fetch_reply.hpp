@@ -91,6 +91,9 @@ struct FetchReply {
     using Variant = std::variant<Segments, Branding, Dislikes, Search, Playlist, Trending, Video, Comments,
         Channel, Connection, Stream, Note>;
     Variant value;
+    // The number of the request this reply answers (see `FetchHandle::submitted`); 0 for
+    // what the worker says of itself, such as its connection state.
+    std::uint64_t request = 0;
 
     template<class Alternative>
     requires std::is_constructible_v<Variant, Alternative> FetchReply(

@@ -2,9 +2,6 @@
 
 #include "backend/interleave.hpp"
 #include "backend/proxy.hpp"
-#include "community/branding.hpp"
-#include "community/dislikes.hpp"
-#include "community/segments.hpp"
 #include "fetch/worker_replies.hpp"
 #include "orvo/base/debug.hpp"
 #include "orvo/base/text.hpp"
@@ -20,7 +17,6 @@
 namespace api {
 namespace {
 
-constexpr std::string_view kUserAgent = "lume/0.1 (+orvo)";
 constexpr std::chrono::seconds kRequestTimeout {8};
 constexpr std::array<std::string_view, 6> kPopularTopics {
     "news", "music", "gaming", "technology", "sports", "science"};
@@ -80,24 +76,29 @@ void fill_avatars(std::vector<model::Video>& videos, const SearchItems& items)
 
 } // namespace
 
-FetchSession::FetchSession(
-    orvo::channel::Sender<FetchReply> replies, FetchWorkerSetup setup, orvo::net::http::Client client)
+FetchSession::FetchSession(orvo::channel::Sender<FetchReply> replies, FetchWorkerSetup setup,
+    orvo::net::http::Client client, CommunityLookups community)
     : replies_(std::move(replies))
     , setup_(std::move(setup))
     , client_(std::move(client))
+    , community_(std::move(community))
 { }
 
 std::optional<FetchSession> FetchSession::start(
     orvo::channel::Sender<FetchReply> replies, FetchWorkerSetup setup)
 {
     auto client = orvo::net::http::blocking_client()
-                      .user_agent(std::string(kUserAgent))
+                      .user_agent(std::string(kFetchUserAgent))
                       .timeout(kRequestTimeout)
                       .build();
     if (!client) {
         return std::nullopt;
     }
-    FetchSession session(std::move(replies), std::move(setup), std::move(*client));
+    auto community = CommunityLookups::start(replies, setup.endpoints, setup.community_timeout);
+    if (!community) {
+        return std::nullopt;
+    }
+    FetchSession session(std::move(replies), std::move(setup), std::move(*client), std::move(*community));
     if (auto probed = session.setup_.backends.probe_yt_dlp()) {
         session.primary_ = std::move(*probed);
         session.note(fmt::format("live backend ready: {}", session.primary_->name()));
@@ -115,9 +116,14 @@ std::optional<FetchSession> FetchSession::start(
     return session;
 }
 
-void FetchSession::serve(FetchRequest request, std::stop_token stop)
+void FetchSession::serve(FetchRequest request, std::stop_token stop, std::uint64_t number)
 {
     stop_ = std::move(stop);
+    serving_ = number;
+    // A request stopped while it waited is of no use to anyone.
+    if (stopped()) {
+        return;
+    }
     struct Dispatch {
         FetchSession& session;
         void operator()(const FetchRequest::Enrich& r) const { session.enrich(r.video_id); }
@@ -133,21 +139,8 @@ void FetchSession::serve(FetchRequest request, std::stop_token stop)
 
 void FetchSession::enrich(const std::string& video_id)
 {
-    if (auto segments = fetch_segments(client_, video_id, setup_.endpoints)) {
-        send(FetchReply::Segments {video_id, std::move(*segments)});
-    } else {
-        note(fmt::format("SponsorBlock: {}", segments.error()));
-    }
-    if (auto branding = fetch_branding(client_, video_id, setup_.endpoints)) {
-        send(FetchReply::Branding {video_id, std::move(branding->title), std::move(branding->thumbnail_url)});
-    } else {
-        note(fmt::format("DeArrow: {}", branding.error()));
-    }
-    if (auto dislikes = fetch_dislikes(client_, video_id, setup_.endpoints)) {
-        send(FetchReply::Dislikes {video_id, *dislikes});
-    } else {
-        note(fmt::format("Dislikes: {}", dislikes.error()));
-    }
+    // The lookups run beside the worker: the page asked for next does not wait for them.
+    community_.enrich(video_id, serving_, stop_);
 }
 
 void FetchSession::search(const std::string& query)
@@ -157,7 +150,7 @@ void FetchSession::search(const std::string& query)
     std::optional<std::string> failure;
     if (auto answer = serve_backend_query(primary_.get(), backend::BackendQuery::Search {query}, replies_, stop_)) {
         if (auto* found = std::get_if<backend::BackendResult::Videos>(&answer->value)) {
-            send_live_status(replies_, true);
+            live_status(true);
             videos = std::move(found->videos);
         }
     } else {
@@ -203,13 +196,13 @@ void FetchSession::trending()
     }
     const backend::Backend* source = live != nullptr ? live : primary_.get();
     if (source == nullptr) {
-        send_live_status(replies_, false);
+        live_status(false);
         send(FetchReply::Trending {{}, std::move(failure)});
         return;
     }
     std::vector<model::Video> feed = popular_feed(*source, failure);
     if (feed.empty()) {
-        send_live_status(replies_, false);
+        live_status(false);
         send(FetchReply::Trending {{}, std::move(failure)});
         return;
     }
@@ -255,7 +248,7 @@ void FetchSession::video(const std::string& video_id)
     if (auto answer
         = serve_backend_query(primary_.get(), backend::BackendQuery::Video {video_id}, replies_, stop_)) {
         if (auto* found = std::get_if<backend::BackendResult::Video>(&answer->value)) {
-            send_live_status(replies_, true);
+            live_status(true);
             send(FetchReply::Video {std::move(found->video), std::move(related)});
         }
     }
@@ -275,7 +268,7 @@ void FetchSession::channel(const std::string& reference)
     if (auto answer
         = serve_backend_query(primary_.get(), backend::BackendQuery::Channel {reference}, replies_, stop_)) {
         if (auto* found = std::get_if<backend::BackendResult::Channel>(&answer->value)) {
-            send_live_status(replies_, true);
+            live_status(true);
             send(FetchReply::Channel {std::move(found->channel), std::move(found->uploads)});
         }
     }
@@ -339,14 +332,25 @@ LiveCatalogue* FetchSession::enrichment()
 
 void FetchSession::note(std::string text)
 {
-    if (stop_.stop_requested()) {
-        return;
-    }
     send(FetchReply::Note {std::move(text)});
+}
+
+void FetchSession::live_status(bool live)
+{
+    if (!stopped()) {
+        send_live_status(replies_, live);
+    }
 }
 
 void FetchSession::send(FetchReply reply)
 {
+    // What a stopped request found is shown nowhere: the screen that asked was left.
+    if (stopped()) {
+        return;
+    }
+    if (!std::holds_alternative<FetchReply::Connection>(reply.value)) {
+        reply.request = serving_;
+    }
     send_reply(replies_, std::move(reply));
 }
 

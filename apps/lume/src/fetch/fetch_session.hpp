@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/backend.hpp"
+#include "fetch/community_lookups.hpp"
 #include "fetch/fetch_reply.hpp"
 #include "fetch/fetch_request.hpp"
 #include "fetch/fetch_worker_setup.hpp"
@@ -8,6 +9,7 @@
 #include "orvo/net/http/client.hpp"
 #include "orvo/runtime/channel/sender.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -25,13 +27,14 @@ public:
     [[nodiscard]] static std::optional<FetchSession> start(
         orvo::channel::Sender<FetchReply> replies, FetchWorkerSetup setup);
 
-    // Serves one request to the end; every outcome is sent as replies. Once `stop`
-    // is asked to stop, its live queries return at once and its failures are not noted.
-    void serve(FetchRequest request, std::stop_token stop = {});
+    // Serves request number `number` to the end; every outcome is sent as replies that
+    // carry that number. Once `stop` is asked to stop, its live queries return at once and
+    // it sends nothing more; a request stopped before it starts is not served at all.
+    void serve(FetchRequest request, std::stop_token stop = {}, std::uint64_t number = 0);
 
 private:
-    FetchSession(
-        orvo::channel::Sender<FetchReply> replies, FetchWorkerSetup setup, orvo::net::http::Client client);
+    FetchSession(orvo::channel::Sender<FetchReply> replies, FetchWorkerSetup setup, orvo::net::http::Client client,
+        CommunityLookups community);
 
     void enrich(const std::string& video_id);
     void search(const std::string& query);
@@ -47,6 +50,9 @@ private:
     // `failure` (the last one wins).
     [[nodiscard]] std::vector<model::Video> popular_feed(const backend::Backend& source, std::string& failure);
     void note(std::string text);
+    // Sends the connection state, unless the request was stopped.
+    void live_status(bool live);
+    [[nodiscard]] bool stopped() const { return stop_.stop_requested(); }
     void send(FetchReply reply);
 
     orvo::channel::Sender<FetchReply> replies_;
@@ -55,7 +61,10 @@ private:
     std::unique_ptr<backend::Backend> primary_;
     bool enrichment_tried_ = false;
     std::unique_ptr<LiveCatalogue> enrichment_;
+    // Last, so that it ends first: its lookups stop and its threads are joined.
+    CommunityLookups community_;
     std::stop_token stop_; // of the request being served
+    std::uint64_t serving_ = 0; // the number of the request being served
 };
 
 } // namespace api

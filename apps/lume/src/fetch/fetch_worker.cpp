@@ -53,7 +53,8 @@ void run_fetch_worker(orvo::channel::Sender<FetchReply> replies,
     }
     std::uint64_t received = 0;
     while (auto request = request_end.recv()) {
-        session->serve(std::move(*request), scope->begin(++received));
+        ++received;
+        session->serve(std::move(*request), scope->begin(received), received);
     }
 }
 

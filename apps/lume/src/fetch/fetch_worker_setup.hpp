@@ -4,9 +4,14 @@
 #include "fetch/backend_factory.hpp"
 #include "model/service_endpoints.hpp"
 
+#include <chrono>
 #include <memory>
+#include <string_view>
 
 namespace api {
+
+// The user agent of the worker's own HTTP clients.
+inline constexpr std::string_view kFetchUserAgent = "lume/0.1 (+orvo)";
 
 // What a fetch worker is started with; moved to the worker thread whole.
 struct FetchWorkerSetup {
@@ -16,6 +21,8 @@ struct FetchWorkerSetup {
     // builds and with the application's handle, which stops it. None: a new
     // scope that no backend watches.
     std::shared_ptr<backend::RequestScope> scope;
+    // How long one community lookup may take.
+    std::chrono::milliseconds community_timeout = std::chrono::seconds(4);
 
     // The public services and the program's backends; the live service's address can be
     // replaced through ORVO_LUME_LIVE_ORIGIN.

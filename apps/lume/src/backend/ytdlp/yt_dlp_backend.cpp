@@ -39,11 +39,11 @@ std::unexpected<BackendError> failure(std::string message)
     return std::unexpected(BackendError {std::move(message)});
 }
 
-// The runner stopped the program itself (time or output limit) and says why in a message.
+// The runner stopped the program itself (time or output limit, or a stop) and says why in a message.
 bool stopped_by_runner(const orvo::bounded_command::CommandOutcome& outcome)
 {
     return outcome.termination == Termination::TimedOut
-        || outcome.termination == Termination::OutputLimitExceeded;
+        || outcome.termination == Termination::OutputLimitExceeded || outcome.termination == Termination::Stopped;
 }
 
 // The last line of standard error without its line end, trimmed.
@@ -85,7 +85,9 @@ std::expected<YtDlpBackend, BackendError> YtDlpBackend::probe(const model::Servi
 Answer<std::string> YtDlpBackend::run(
     std::span<const std::string> arguments, std::chrono::seconds timeout) const
 {
-    auto const outcome = orvo::bounded_command::run(program_, arguments, timeout, run_output_limit);
+    // A run for a request that is stopped ends at once, its program with it.
+    const std::stop_token stop = scope_ ? scope_->current().stop : std::stop_token {};
+    auto const outcome = orvo::bounded_command::run(program_, arguments, timeout, run_output_limit, stop);
     if (!outcome)
         return failure(fmt::format("yt-dlp failed safely: {}", outcome.error().message));
     if (stopped_by_runner(*outcome))

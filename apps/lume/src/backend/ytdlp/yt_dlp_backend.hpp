@@ -1,10 +1,12 @@
 #pragma once
 
 #include "backend/backend.hpp"
+#include "backend/request_scope.hpp"
 #include "backend/ytdlp/json.hpp"
 #include "model/service_endpoints.hpp"
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,6 +35,8 @@ public:
     ~YtDlpBackend() override = default;
 
     [[nodiscard]] const std::string& version() const { return version_; }
+    // Runs end at once, their program killed, when the request being served is stopped.
+    void stop_with(std::shared_ptr<const RequestScope> scope) { scope_ = std::move(scope); }
 
     // Runs the program with `arguments` and answers its standard output, decoded as UTF-8
     // with invalid bytes replaced. A non-zero exit fails with "yt-dlp failed: {}" holding the
@@ -72,6 +76,7 @@ private:
     std::string version_;
     std::string name_;
     model::ServiceEndpoints endpoints_;
+    std::shared_ptr<const RequestScope> scope_;
 };
 
 } // namespace backend

@@ -1,0 +1,118 @@
+#include "app/request_ledger.hpp"
+
+#include <type_traits>
+#include <variant>
+
+namespace app {
+namespace {
+
+// Whether the reply is the one that answers a request of the place's kind: the page's own
+// content. Comments may follow a video's page, and a failed enrichment step sends only a
+// note; the dislike count is the last step of an enrichment.
+bool answers(const api::FetchReply& reply, const api::FetchRequest& request)
+{
+    using Reply = api::FetchReply;
+    using Request = api::FetchRequest;
+    return std::visit(
+        [&reply](const auto& asked) -> bool {
+            using T = std::decay_t<decltype(asked)>;
+            if constexpr (std::is_same_v<T, Request::Search>) {
+                return reply.get_if<Reply::Search>() != nullptr;
+            } else if constexpr (std::is_same_v<T, Request::Trending>) {
+                return reply.get_if<Reply::Trending>() != nullptr;
+            } else if constexpr (std::is_same_v<T, Request::Video>) {
+                return reply.get_if<Reply::Video>() != nullptr;
+            } else if constexpr (std::is_same_v<T, Request::Channel>) {
+                return reply.get_if<Reply::Channel>() != nullptr;
+            } else if constexpr (std::is_same_v<T, Request::Playlist>) {
+                return reply.get_if<Reply::Playlist>() != nullptr;
+            } else if constexpr (std::is_same_v<T, Request::Stream>) {
+                return reply.get_if<Reply::Stream>() != nullptr;
+            } else {
+                return reply.get_if<Reply::Dislikes>() != nullptr;
+            }
+        },
+        request.value);
+}
+
+} // namespace
+
+std::string request_place(const api::FetchRequest& request)
+{
+    using Request = api::FetchRequest;
+    return std::visit(
+        [](const auto& asked) -> std::string {
+            using T = std::decay_t<decltype(asked)>;
+            if constexpr (std::is_same_v<T, Request::Search>) {
+                return "search";
+            } else if constexpr (std::is_same_v<T, Request::Trending>) {
+                return "trending";
+            } else if constexpr (std::is_same_v<T, Request::Video>) {
+                return "video:" + asked.video_id;
+            } else if constexpr (std::is_same_v<T, Request::Enrich>) {
+                return "enrich:" + asked.video_id;
+            } else if constexpr (std::is_same_v<T, Request::Channel>) {
+                return "channel:" + asked.reference;
+            } else if constexpr (std::is_same_v<T, Request::Playlist>) {
+                return "playlist:" + asked.reference;
+            } else {
+                return "stream";
+            }
+        },
+        request.value);
+}
+
+void RequestLedger::submitted(std::uint64_t number, api::FetchRequest request)
+{
+    std::string place = request_place(request);
+    std::erase_if(heard_, [&place](const auto& entry) { return entry.second.place == place; });
+    if (const auto found = stopped_.find(place); found != stopped_.end()) {
+        stopped_.erase(found);
+    }
+    heard_.insert_or_assign(number, Entry {std::move(place), std::move(request)});
+}
+
+bool RequestLedger::accepts(const api::FetchReply& reply)
+{
+    if (reply.request == 0) {
+        // A reply that names no request answers every request of its kind.
+        for (auto& [number, entry] : heard_) {
+            entry.answered = entry.answered || answers(reply, entry.request);
+        }
+        return true;
+    }
+    const auto found = heard_.find(reply.request);
+    if (found == heard_.end()) {
+        return false;
+    }
+    if (answers(reply, found->second.request)) {
+        found->second.answered = true;
+    }
+    return true;
+}
+
+std::vector<std::string> RequestLedger::stopped(std::uint64_t number)
+{
+    std::vector<std::string> places;
+    for (auto entry = heard_.begin(); entry != heard_.end() && entry->first <= number;) {
+        if (!entry->second.answered) {
+            places.push_back(entry->second.place);
+            stopped_.insert_or_assign(entry->second.place, std::move(entry->second.request));
+        }
+        entry = heard_.erase(entry);
+    }
+    return places;
+}
+
+std::optional<api::FetchRequest> RequestLedger::take_stopped(const std::string& place)
+{
+    const auto found = stopped_.find(place);
+    if (found == stopped_.end()) {
+        return std::nullopt;
+    }
+    api::FetchRequest request = std::move(found->second);
+    stopped_.erase(found);
+    return request;
+}
+
+} // namespace app

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "fetch/fetch_reply.hpp"
+#include "fetch/fetch_request.hpp"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+// The place on screen a request fills: "search", "trending", "video:{id}", "enrich:{id}",
+// "channel:{reference}", "playlist:{reference}" or "stream". A newer request for a place
+// supersedes the older one.
+[[nodiscard]] std::string request_place(const api::FetchRequest& request);
+
+// The fetch requests whose replies the application still takes, by number. Only the newest
+// request for a place is heard; a superseded or stopped one is forgotten, so whatever it
+// still sends is dropped. A stopped request that had no answer yet is kept by place, to be
+// asked again when its screen is shown again. UI thread only.
+class RequestLedger {
+public:
+    // Request number `number` was queued.
+    void submitted(std::uint64_t number, api::FetchRequest request);
+    // A new worker starts: the numbers heard so far belong to the one before.
+    void restart() { heard_.clear(); }
+    // Whether the reply is for a request still heard. Replies numbered 0 (the worker's own
+    // news) always are, and answer every request of their kind. The reply that completes
+    // its request marks it answered.
+    [[nodiscard]] bool accepts(const api::FetchReply& reply);
+    // Requests numbered up to `number` were stopped. Answers the places of those that
+    // had no answer yet.
+    std::vector<std::string> stopped(std::uint64_t number);
+    // The stopped, unanswered request for the place, taken out; none when there is none.
+    [[nodiscard]] std::optional<api::FetchRequest> take_stopped(const std::string& place);
+
+private:
+    struct Entry {
+        std::string place;
+        api::FetchRequest request;
+        bool answered = false;
+    };
+    std::map<std::uint64_t, Entry> heard_;
+    std::map<std::string, api::FetchRequest, std::less<>> stopped_;
+};
+
+} // namespace app
