@@ -159,9 +159,9 @@ void VideoPlayer::set_now_playing(
     refresh_playback();
 }
 
-void VideoPlayer::enable_mpris(std::string_view bus_name, std::string_view identity)
+void VideoPlayer::enable_mpris(std::string_view bus_name, std::string_view identity, std::function<void()> wake)
 {
-    core_.enable_mpris(bus_name, identity);
+    core_.enable_mpris(bus_name, identity, std::move(wake));
 }
 
 std::vector<orvo::media::SettingChange> VideoPlayer::take_setting_changes()

@@ -91,7 +91,8 @@ bool LumeApp::open_stream(const api::FetchReply::Stream& stream)
     }
     if (state_.live && !mpris_enabled_) {
         mpris_enabled_ = true;
-        player_->enable_mpris("orvo-lume", "Orvo Lume");
+        // A command from the desktop wakes the frame loop, which runs it at once.
+        player_->enable_mpris("orvo-lume", "Orvo Lume", services_.wake());
     }
     state_.stream_video = stream.video_id;
     state_.skip_pass.reset();
