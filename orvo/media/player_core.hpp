@@ -34,6 +34,9 @@ public:
     void pause();
     void toggle_play();
     void seek_to_ms(std::int64_t position_ms);
+    // Forgets the engine's last error (the stream stays stopped until the next open,
+    // play or seek).
+    void clear_error() { state_.error.reset(); }
 
     // Polls the engine: takes the newest frame and events into the state.
     // Returns whether anything on screen changed (a new frame or new state).
