@@ -222,7 +222,7 @@ private:
 std::string call_player(sd_bus* bus, const std::string& name, const char* method, const char* types = nullptr,
     const char* track = nullptr, std::int64_t value = 0)
 {
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error {};
     sd_bus_message* reply = nullptr;
     int result = 0;
     if (types == nullptr) {
@@ -247,7 +247,7 @@ std::string call_player(sd_bus* bus, const std::string& name, const char* method
 std::string status_of(sd_bus* bus, const std::string& name)
 {
     char* text = nullptr;
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error {};
     std::string status;
     if (sd_bus_get_property_string(bus, name.c_str(), "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player",
             "PlaybackStatus", &error, &text)
