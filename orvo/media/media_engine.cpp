@@ -146,6 +146,7 @@ GstObjectPtr<GstElement> make_audio_sink(AudioOutput audio)
 
 struct MediaEngine::Impl {
     bool synthesized = false;
+    AudioOutput audio = AudioOutput::DefaultDevice;
     GstObjectPtr<GstElement> pipeline;
     GstObjectPtr<GstBus> bus;
     std::shared_ptr<FrameMailbox> mailbox = std::make_shared<FrameMailbox>();
@@ -172,12 +173,37 @@ struct MediaEngine::Impl {
     Impl() = default;
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
-    ~Impl()
+    ~Impl() { stop_pipeline(); }
+
+    // Stopping joins GStreamer's threads, so no callback of this pipeline runs after
+    // this; the pipeline and its bus are dropped with whatever they still hold.
+    void stop_pipeline()
     {
-        // Stopping joins GStreamer's threads, so no callback runs after this.
         if (pipeline) {
             gst_element_set_state(pipeline.get(), GST_STATE_NULL);
         }
+        bus.reset();
+        pipeline.reset();
+    }
+
+    // A fresh playbin for each stream: a playbin taken back to NULL and given a new
+    // address while its previous stream's threads wind down has been seen to
+    // assert in its sink's reconfiguration, so each stream gets one of its own.
+    std::expected<void, MediaError> build_playbin()
+    {
+        auto fresh = adopt_element(gst_element_factory_make("playbin", "lume-playbin"));
+        auto appsink = adopt_element(gst_element_factory_make("appsink", "video-out"));
+        auto audio_sink = make_audio_sink(audio);
+        if (!fresh || !appsink || !audio_sink) {
+            return std::unexpected(MediaError {"GStreamer lacks playbin, appsink or an audio sink"});
+        }
+        auto fresh_mailbox = std::make_shared<FrameMailbox>();
+        LUME_TRY_VOID(attach_mailbox(appsink.get(), fresh_mailbox));
+        g_object_set(fresh.get(), "video-sink", appsink.get(), "audio-sink", audio_sink.get(), nullptr);
+        pipeline = std::move(fresh);
+        bus.reset(gst_element_get_bus(pipeline.get()));
+        mailbox = std::move(fresh_mailbox);
+        return {};
     }
 
     // Moves the pipeline towards what was asked for: playing when playing was
@@ -329,15 +355,8 @@ std::expected<MediaEngine, MediaError> MediaEngine::create(MediaEngineOptions op
 {
     LUME_TRY_VOID(ensure_gstreamer());
     auto impl = std::make_unique<Impl>();
-    impl->pipeline = adopt_element(gst_element_factory_make("playbin", "lume-playbin"));
-    auto appsink = adopt_element(gst_element_factory_make("appsink", "video-out"));
-    auto audio_sink = make_audio_sink(options.audio);
-    if (!impl->pipeline || !appsink || !audio_sink) {
-        return std::unexpected(MediaError {"GStreamer lacks playbin, appsink or an audio sink"});
-    }
-    LUME_TRY_VOID(attach_mailbox(appsink.get(), impl->mailbox));
-    g_object_set(impl->pipeline.get(), "video-sink", appsink.get(), "audio-sink", audio_sink.get(), nullptr);
-    impl->bus.reset(gst_element_get_bus(impl->pipeline.get()));
+    impl->audio = options.audio;
+    LUME_TRY_VOID(impl->build_playbin());
     return MediaEngine(std::move(impl));
 }
 
@@ -373,11 +392,19 @@ std::expected<void, MediaError> MediaEngine::open(const MediaSource& source)
         return std::unexpected(MediaError {"only http and https streams are opened"});
     }
     Impl& engine = *impl_;
-    engine.set_state(GST_STATE_NULL);
-    // Messages of the previous stream would be taken for this one's.
-    gst_bus_set_flushing(engine.bus.get(), TRUE);
-    gst_bus_set_flushing(engine.bus.get(), FALSE);
-    engine.mailbox->clear();
+    if (engine.synthesized) {
+        engine.set_state(GST_STATE_NULL);
+        // Messages of the previous stream would be taken for this one's.
+        gst_bus_set_flushing(engine.bus.get(), TRUE);
+        gst_bus_set_flushing(engine.bus.get(), FALSE);
+        engine.mailbox->clear();
+    } else {
+        engine.stop_pipeline();
+        engine.opened = false;
+        if (auto built = engine.build_playbin(); !built) {
+            return built;
+        }
+    }
     engine.frame.reset();
     engine.url = source.url;
     engine.opened = false;
@@ -509,6 +536,9 @@ std::vector<MediaEvent> MediaEngine::poll()
 {
     Impl& engine = *impl_;
     std::vector<MediaEvent> events;
+    if (!engine.pipeline) {
+        return events; // a stream whose pipeline could not be built
+    }
     while (true) {
         const GstMessagePtr message(gst_bus_pop(engine.bus.get()));
         if (!message) {

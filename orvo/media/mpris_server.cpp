@@ -22,10 +22,12 @@ namespace orvo::media {
 namespace detail {
 
 // State shared by the server object (UI thread) and the bus thread. The fields
-// below the mutex are guarded by it; `identity` and `wake` are fixed at start.
+// below the mutex are guarded by it; `identity`, `wake` and
+// `on_command` are fixed at start.
 struct MprisShared {
     std::string identity;
     runtime::UniqueFd wake; // written to wake the bus thread
+    std::function<void()> on_command;
 
     std::mutex mutex;
     bool stopping = false;
@@ -35,6 +37,7 @@ struct MprisShared {
     std::optional<std::int64_t> length_us;
     bool metadata_changed = false;
     bool status_changed = false;
+    std::optional<std::int64_t> seeked_us; // a Seeked signal to send
     std::deque<MediaCommand> commands;
 };
 
@@ -98,6 +101,22 @@ template<typename Value> int append_entry(sd_bus_message* reply, const char* key
     return result;
 }
 
+// The object path that names the track of `video_id` (NoTrack for none); empty
+// when it cannot be made.
+std::string track_path(const std::string& video_id)
+{
+    if (video_id.empty()) {
+        return kNoTrack;
+    }
+    char* path = nullptr;
+    if (sd_bus_path_encode(kTrackPrefix, video_id.c_str(), &path) < 0 || path == nullptr) {
+        return {};
+    }
+    std::string text(path);
+    std::free(path);
+    return text;
+}
+
 int append_metadata(sd_bus_message* reply, const NowPlaying& now, std::optional<std::int64_t> length_us)
 {
     int result = sd_bus_message_open_container(reply, 'a', "{sv}");
@@ -107,12 +126,8 @@ int append_metadata(sd_bus_message* reply, const NowPlaying& now, std::optional<
     if (now.video_id.empty()) {
         result = append_entry(reply, "mpris:trackid", 'o', kNoTrack);
     } else {
-        char* path = nullptr;
-        result = sd_bus_path_encode(kTrackPrefix, now.video_id.c_str(), &path);
-        if (result >= 0) {
-            result = append_entry(reply, "mpris:trackid", 'o', path);
-            std::free(path);
-        }
+        const std::string path = track_path(now.video_id);
+        result = path.empty() ? -EINVAL : append_entry(reply, "mpris:trackid", 'o', path.c_str());
         if (result >= 0) {
             result = append_entry(reply, "xesam:title", 's', now.title.c_str());
         }
@@ -200,9 +215,14 @@ int queue_command(sd_bus_message* message, void* userdata, MediaCommand command)
 {
     MprisShared& shared = shared_of(userdata);
     try {
-        std::lock_guard lock(shared.mutex);
-        if (shared.commands.size() < kMaxQueuedCommands) {
-            shared.commands.push_back(command);
+        {
+            std::lock_guard lock(shared.mutex);
+            if (shared.commands.size() < kMaxQueuedCommands) {
+                shared.commands.push_back(command);
+            }
+        }
+        if (shared.on_command) {
+            shared.on_command();
         }
     } catch (const std::exception&) {
         return -ENOMEM;
@@ -234,6 +254,50 @@ int method_seek(sd_bus_message* message, void* userdata, sd_bus_error*)
     return queue_command(message, userdata, {MediaCommandKind::Seek, offset_us});
 }
 
+int method_stop(sd_bus_message* message, void* userdata, sd_bus_error*)
+{
+    return queue_command(message, userdata, {MediaCommandKind::Stop});
+}
+
+// Without a track list there is no next or previous track: the call has no effect.
+int method_no_effect(sd_bus_message* message, void*, sd_bus_error*)
+{
+    return sd_bus_reply_method_return(message, "");
+}
+
+// A position below zero or past the track's length, or a track id that is not the
+// current track's (a stale request), is ignored.
+int method_set_position(sd_bus_message* message, void* userdata, sd_bus_error*)
+{
+    const char* track = nullptr;
+    std::int64_t position_us = 0;
+    if (const int result = sd_bus_message_read(message, "ox", &track, &position_us); result < 0) {
+        return result;
+    }
+    MprisShared& shared = shared_of(userdata);
+    bool current = false;
+    try {
+        std::lock_guard lock(shared.mutex);
+        current = !shared.now_playing.video_id.empty() && track_path(shared.now_playing.video_id) == track
+            && position_us >= 0 && (!shared.length_us || position_us <= *shared.length_us);
+    } catch (const std::exception&) {
+        return -ENOMEM;
+    }
+    if (!current) {
+        return sd_bus_reply_method_return(message, "");
+    }
+    return queue_command(message, userdata, {MediaCommandKind::SetPosition, 0, position_us});
+}
+
+int method_open_uri(sd_bus_message* message, void*, sd_bus_error* error)
+{
+    const char* uri = nullptr;
+    if (const int result = sd_bus_message_read(message, "s", &uri); result < 0) {
+        return result;
+    }
+    return sd_bus_error_set(error, SD_BUS_ERROR_NOT_SUPPORTED, "this player opens no URIs");
+}
+
 const sd_bus_vtable kRootVtable[] = {
     SD_BUS_VTABLE_START(0),
     SD_BUS_PROPERTY("Identity", "s", get_identity, 0, SD_BUS_VTABLE_PROPERTY_CONST),
@@ -250,7 +314,13 @@ const sd_bus_vtable kPlayerVtable[] = {
     SD_BUS_METHOD("Play", "", "", method_play, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("Pause", "", "", method_pause, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("PlayPause", "", "", method_play_pause, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Next", "", "", method_no_effect, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Previous", "", "", method_no_effect, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Stop", "", "", method_stop, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("Seek", "x", "", method_seek, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("SetPosition", "ox", "", method_set_position, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("OpenUri", "s", "", method_open_uri, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_SIGNAL("Seeked", "x", 0),
     SD_BUS_PROPERTY("PlaybackStatus", "s", get_status, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
     SD_BUS_PROPERTY("Metadata", "a{sv}", get_metadata, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
     // The position changes all the time; MPRIS clients read it when they need it.
@@ -284,10 +354,19 @@ struct BusThread {
     {
         bool metadata = false;
         bool status = false;
+        std::optional<std::int64_t> seeked_us;
         {
             std::lock_guard lock(shared->mutex);
             metadata = std::exchange(shared->metadata_changed, false);
             status = std::exchange(shared->status_changed, false);
+            seeked_us = std::exchange(shared->seeked_us, std::nullopt);
+        }
+        if (seeked_us) {
+            const int result
+                = sd_bus_emit_signal(bus.get(), kObjectPath, kPlayerInterface, "Seeked", "x", *seeked_us);
+            if (result < 0) {
+                logger()->debug("media controls could not announce a seek: {}", errno_text(result));
+            }
         }
         char metadata_name[] = "Metadata";
         char status_name[] = "PlaybackStatus";
@@ -335,10 +414,11 @@ struct BusThread {
 } // namespace
 
 std::expected<std::unique_ptr<MprisServer>, MprisError> MprisServer::start(
-    std::string_view bus_name, std::string_view identity)
+    std::string_view bus_name, std::string_view identity, std::function<void()> on_command)
 {
     auto shared = std::make_shared<MprisShared>();
     shared->identity = utf8::to_lossy(identity);
+    shared->on_command = std::move(on_command);
     shared->wake = runtime::UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!shared->wake) {
         return std::unexpected(MprisError {fmt::format("no wake-up descriptor: {}", std::strerror(errno))});
@@ -432,6 +512,16 @@ void MprisServer::set_playback(
     if (changed) {
         wake(*shared_);
     }
+}
+
+void MprisServer::announce_seeked(std::int64_t position_us)
+{
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->position_us = position_us;
+        shared_->seeked_us = position_us;
+    }
+    wake(*shared_);
 }
 
 std::vector<MediaCommand> MprisServer::take_commands()

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,8 +32,11 @@ struct MprisShared;
 // Media controls on the session bus: the MPRIS interfaces
 // org.mpris.MediaPlayer2 and org.mpris.MediaPlayer2.Player at
 // /org/mpris/MediaPlayer2 under the name "org.mpris.MediaPlayer2.<bus name>".
-// The desktop reads what is playing and its status; its Play, Pause, PlayPause
-// and Seek calls are queued for `take_commands`.
+// The desktop reads what is playing and its status; its Play, Pause, PlayPause,
+// Stop, Seek and SetPosition calls are queued for `take_commands`, and the
+// `on_command` given at start is called (on the bus thread) after each one, so
+// that an idle UI can wake to run them. Next and Previous do nothing (there is no
+// track list); OpenUri is refused.
 //
 // The bus connection lives on the server's own thread. Every member is
 // thread-safe; the player calls them from the UI thread.
@@ -41,7 +45,7 @@ public:
     // Connects to the session bus, claims the name and starts the thread. Fails
     // when there is no session bus or the name is taken or malformed.
     [[nodiscard]] static std::expected<std::unique_ptr<MprisServer>, MprisError> start(
-        std::string_view bus_name, std::string_view identity);
+        std::string_view bus_name, std::string_view identity, std::function<void()> on_command = {});
 
     // Releases the name and ends the thread; waits only for the bus to take
     // what is already queued.
@@ -56,6 +60,9 @@ public:
     // when asked for, as MPRIS expects.
     void set_now_playing(const NowPlaying& now_playing);
     void set_playback(PlaybackStatus status, std::int64_t position_us, std::optional<std::int64_t> length_us);
+
+    // Tells the desktop that the position jumped (the Seeked signal), to `position_us`.
+    void announce_seeked(std::int64_t position_us);
 
     // The commands received since the last call, oldest first.
     [[nodiscard]] std::vector<MediaCommand> take_commands();

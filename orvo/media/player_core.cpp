@@ -21,6 +21,7 @@ void PlayerCore::set_engine(MediaEngine engine)
     state_.has_source = false;
     state_.ended = false;
     state_.error.reset();
+    stopped_ = false;
     shown_serial_ = 0;
 }
 
@@ -36,6 +37,7 @@ std::expected<void, MediaError> PlayerCore::open(const MediaSource& source)
     state_.has_source = true;
     state_.ended = false;
     state_.error.reset();
+    stopped_ = false;
     shown_serial_ = 0;
     refresh_state();
     return {};
@@ -46,6 +48,7 @@ void PlayerCore::play()
     if (engine_) {
         engine_->play();
         state_.ended = false;
+        stopped_ = false;
         refresh_state();
     }
 }
@@ -122,13 +125,13 @@ void PlayerCore::set_now_playing(
     }
 }
 
-void PlayerCore::enable_mpris(std::string_view bus_name, std::string_view identity)
+void PlayerCore::enable_mpris(std::string_view bus_name, std::string_view identity, std::function<void()> wake)
 {
     if (mpris_tried_) {
         return;
     }
     mpris_tried_ = true;
-    auto server = MprisServer::start(bus_name, identity);
+    auto server = MprisServer::start(bus_name, identity, std::move(wake));
     if (!server) {
         logger()->info("media controls are off: {}", server.error().message);
         return;
@@ -160,8 +163,20 @@ void PlayerCore::pump_media_controls()
                 target = std::min(target, *state_.duration_ms);
             }
             seek_to_ms(std::max<std::int64_t>(target, 0));
+            mpris_->announce_seeked(state_.position_ms * 1000);
             break;
         }
+        case MediaCommandKind::SetPosition:
+            seek_to_ms(command.position_us / 1000);
+            mpris_->announce_seeked(state_.position_ms * 1000);
+            break;
+        case MediaCommandKind::Stop:
+            if (state_.has_source) {
+                pause();
+                seek_to_ms(0);
+                stopped_ = true;
+            }
+            break;
         }
     }
     publish_playback();
@@ -169,7 +184,7 @@ void PlayerCore::pump_media_controls()
 
 void PlayerCore::publish_playback()
 {
-    const PlaybackStatus status = !state_.has_source ? PlaybackStatus::Stopped
+    const PlaybackStatus status = !state_.has_source || stopped_ ? PlaybackStatus::Stopped
         : state_.playing                             ? PlaybackStatus::Playing
                                                      : PlaybackStatus::Paused;
     std::optional<std::int64_t> length_us;

@@ -5,6 +5,7 @@
 #include "orvo/media/player_state.hpp"
 
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -33,6 +34,9 @@ public:
     void pause();
     void toggle_play();
     void seek_to_ms(std::int64_t position_ms);
+    // Forgets the engine's last error (the stream stays stopped until the next open,
+    // play or seek).
+    void clear_error() { state_.error.reset(); }
 
     // Polls the engine: takes the newest frame and events into the state.
     // Returns whether anything on screen changed (a new frame or new state).
@@ -50,7 +54,9 @@ public:
 
     // Starts the media-controls server once. Where there is no session bus (or
     // the name is taken) media controls stay off; this is logged, never raised.
-    void enable_mpris(std::string_view bus_name, std::string_view identity);
+    // `wake` is called from the server's thread when a command arrives, so that
+    // an idle frame loop runs `pump_media_controls` at once.
+    void enable_mpris(std::string_view bus_name, std::string_view identity, std::function<void()> wake = {});
     [[nodiscard]] bool mpris_enabled() const { return mpris_ != nullptr; }
 
     // Runs the media-control commands received since the last call and
@@ -69,6 +75,9 @@ private:
     std::optional<MediaEngine> engine_;
     std::unique_ptr<MprisServer> mpris_;
     bool mpris_tried_ = false;
+    // Stopped from media controls: nothing plays and the position is back at the
+    // start until the next play or open.
+    bool stopped_ = false;
     std::uint64_t shown_serial_ = 0;
     std::vector<SettingChange> setting_changes_;
 };

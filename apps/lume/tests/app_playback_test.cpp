@@ -262,4 +262,82 @@ TEST(AppPlayback, PositionUpdatesDoNotRebuildThePage)
     EXPECT_EQ(frame.harness->driver().rebuilds(), rebuilds);
 }
 
+// The live backend's watch page gives no length: skipping, seeking and the seek bar's
+// marks then use the length the stream reports.
+TEST(AppPlayback, AVideoWithoutALengthUsesItsStreamsOwn)
+{
+    auto library = watch_library({segment(SponsorCategory::Sponsor, 65, 125.5)});
+    library.videos[0].duration = 0;
+    library.settings.autoplay = false;
+    auto player = player_at(12'000, 300'000);
+    auto frame = run_frame(std::move(library), player);
+    ASSERT_EQ(player->sponsor_marks().size(), 1U);
+    EXPECT_FLOAT_EQ(player->sponsor_marks()[0].start, 65.0f / 300.0f);
+    EXPECT_FLOAT_EQ(player->sponsor_marks()[0].end, 125.5f / 300.0f);
+
+    frame.harness->intent(widgets::UiIntent {widgets::UiIntent::SkipSegment {125.5}});
+    EXPECT_DOUBLE_EQ(frame.app().library().position, 125.5);
+    frame.harness->intent(widgets::UiIntent {widgets::UiIntent::Seek {0.5}});
+    EXPECT_DOUBLE_EQ(frame.app().library().position, 150.0);
+}
+
+// No stream for the video: the player says so, with the reason, and its "Try again" asks
+// for the stream afresh; a stream that fails in the engine shows the engine's reason. The
+// rest of the page keeps working meanwhile.
+TEST(AppPlayback, APlayerWithoutAStreamSaysWhyAndTryAgainAsksAgain)
+{
+    auto engine = orvo::media::MediaEngine::create_synthesized();
+    ASSERT_TRUE(engine.has_value()) << engine.error().message;
+    auto player = std::make_shared<orvo_ui::widget::VideoPlayer>(
+        orvo_ui::widget::VideoPlayer::with_engine({}, std::move(*engine)));
+    app_test::AppHarness harness(1280, 800, [&](app::LumeApp& app) {
+        app.start_services();
+        app.with_library(watch_library({}));
+        app.with_player(player);
+        app.with_screen(model::Screen::watch("v"));
+    });
+    harness.frame();
+    auto& worker = harness.worker();
+    const auto asked_for_stream = [&] {
+        const auto kinds = app_test::request_kinds(worker.take_requests());
+        return std::ranges::count(kinds, std::string("stream:v"));
+    };
+    EXPECT_EQ(asked_for_stream(), 1);
+
+    worker.send(api::FetchReply::Stream {"v", {}, {}, false, "No proxy instance served it."});
+    harness.frame();
+    auto failure = player->failure();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->title, "No stream from this source");
+    EXPECT_EQ(failure->detail, "No proxy instance served it.");
+    EXPECT_FALSE(harness.app().library().playing);
+    EXPECT_FALSE(harness.app().stream_video());
+
+    // A click elsewhere on the surface does nothing; "Try again" asks again.
+    const auto click = [&](orvo_ui::Point p) {
+        harness.dispatch(orvo_ui::input::PointerMove {p});
+        harness.dispatch(orvo_ui::input::PointerPress {orvo_ui::input::PointerButton::Primary, p});
+        harness.dispatch(orvo_ui::input::PointerRelease {orvo_ui::input::PointerButton::Primary, p});
+        harness.frame();
+    };
+    click({player->bounds().x0 + 10.0, player->bounds().y0 + 10.0});
+    EXPECT_TRUE(player->failure());
+    EXPECT_EQ(asked_for_stream(), 0);
+    click(player->retry_button_rect().center());
+    EXPECT_FALSE(player->failure());
+    EXPECT_EQ(asked_for_stream(), 1);
+
+    worker.send(api::FetchReply::Stream {"v", "https://media.invalid/v.mp4", "720p", true});
+    harness.frame();
+    EXPECT_FALSE(player->failure());
+    EXPECT_EQ(harness.app().stream_video(), "v");
+    EXPECT_TRUE(player->state().playback.playing);
+
+    // The page around the player still answers: the next video opens.
+    harness.intent(widgets::UiIntent {widgets::UiIntent::OpenVideo {"next"}});
+    harness.frame();
+    EXPECT_EQ(harness.app().library().screen, model::Screen::watch("next"));
+    EXPECT_EQ(asked_for_stream(), 0) << "only the new video's stream is asked for";
+}
+
 } // namespace

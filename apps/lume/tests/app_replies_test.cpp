@@ -134,12 +134,15 @@ TEST_F(RepliesTest, StreamIsOpenedOnlyForTheVideoOnScreenAndOnlyFromTheWeb)
         EXPECT_FALSE(app->stream_video()) << url;
         EXPECT_FALSE(app->library().playing) << url;
     }
-    EXPECT_EQ(app->library().notices.front(), "This video's stream could not be opened.");
+    // The player says why, in place of a picture.
+    ASSERT_TRUE(app->player()->failure());
+    EXPECT_EQ(app->player()->failure()->title, "The stream could not be opened");
 
     worker->send(FetchReply::Stream {"vid_teapot", "https://media.invalid/teapot.mp4", "720p", true});
     static_cast<void>(app->take_structure_dirty());
     EXPECT_EQ(app->stream_video(), "vid_teapot");
     EXPECT_TRUE(app->library().playing);
+    EXPECT_FALSE(app->player()->failure());
     EXPECT_EQ(app->player()->state().playback.now_playing.video_id, "vid_teapot");
 }
 

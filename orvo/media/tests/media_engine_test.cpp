@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -82,6 +83,18 @@ protected:
                     }
                     sent += piece;
                     return true;
+                });
+        });
+        // Sends the clip in small pieces with pauses between them, as a slow
+        // network would, so that a stop lands while the stream still downloads.
+        // Sends the clip (or the range asked for) in small pieces with pauses between
+        // them, as a slow network would, so that a stop lands while it still downloads.
+        server_.Get("/throttled.webm", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(clip_.size(), "video/webm",
+                [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    std::this_thread::sleep_for(2ms);
+                    const std::size_t piece = std::min<std::size_t>({2048, length, clip_.size() - offset});
+                    return sink.is_writable() && sink.write(clip_.data() + offset, piece);
                 });
         });
         server_.Get("/junk.webm", [](const httplib::Request&, httplib::Response& response) {
@@ -363,6 +376,49 @@ TEST_F(MediaEngineTest, Settled_ComesWithThePictureAskedFor)
         *engine, [&] { return engine->settled(); }, 10s))
         << "errors: " << error_text();
     EXPECT_TRUE(engine->is_playing());
+}
+
+// Opening another stream and dropping the engine stop a pipeline whose HTTP
+// source may still be downloading. Each cycle opens a fast or a throttled
+// stream, plays, seeks, then switches to the next stream or drops the engine,
+// at random moments. LUME_MEDIA_SOAK_CYCLES sets the number of cycles (a soak
+// runs thousands); the default keeps the suite quick.
+TEST_F(MediaEngineTest, SwitchAndStop_WhileDownloadingNeverCrash)
+{
+    int cycles = 24;
+    if (const char* text = std::getenv("LUME_MEDIA_SOAK_CYCLES"); text != nullptr && std::atoi(text) > 0) {
+        cycles = std::atoi(text);
+    }
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<int> wait_ms(0, 40);
+    std::uniform_int_distribution<int> seek_ms(0, static_cast<int>(kClipMs));
+    std::optional<MediaEngine> engine;
+    int played = 0;
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        if (!engine) {
+            auto created = MediaEngine::create({.audio = AudioOutput::Silent});
+            ASSERT_TRUE(created) << created.error().message;
+            engine.emplace(std::move(*created));
+        }
+        const char* path = cycle % 3 == 0 ? "/clip.webm" : "/throttled.webm";
+        ASSERT_TRUE(engine->open(MediaSource::from_url(url(path)))) << "cycle " << cycle;
+        engine->play();
+        poll_until(
+            *engine, [] { return false; }, std::chrono::milliseconds(wait_ms(random)));
+        engine->seek_to_ms(seek_ms(random));
+        poll_until(
+            *engine, [] { return false; }, std::chrono::milliseconds(wait_ms(random)));
+        if (engine->latest_frame() != nullptr) {
+            ++played;
+        }
+        if (cycle % 4 == 3) {
+            engine.reset(); // stopped while downloading, as closing the window does
+        }
+    }
+    EXPECT_EQ(count<orvo::media::ErrorEvent>(), 0) << error_text();
+    // The fast stream shows pictures within the waits; a run where none did
+    // would soak nothing.
+    EXPECT_GT(played, 0);
 }
 
 } // namespace

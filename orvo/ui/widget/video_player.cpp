@@ -25,6 +25,10 @@ constexpr double kMenuWidth = 180.0;
 constexpr double kMenuRow = 28.0;
 constexpr double kMenuGap = 20.0; // between the menu and the settings button, clear of the seek bar
 constexpr std::int64_t kKeySeekMs = 5000;
+constexpr double kFailureWidth = 420.0; // the widest the failure's text column gets
+constexpr double kRetryWidth = 120.0;
+constexpr double kRetryHeight = 34.0;
+constexpr const char* kStreamFailedTitle = "The stream failed";
 const Color kPlayed {1.0f, 0.0f, 0.2f, 1.0f};
 
 bool inside(const Rect& rect, Point p)
@@ -95,6 +99,7 @@ std::expected<void, orvo::media::MediaError> VideoPlayer::open(const orvo::media
     if (opened) {
         picture_.reset();
         picture_serial_ = 0;
+        unavailable_.reset();
     }
     refresh_playback();
     state_.redraw = true;
@@ -145,6 +150,53 @@ void VideoPlayer::reveal_controls()
     }
 }
 
+void VideoPlayer::show_unavailable(PlayerFailure failure)
+{
+    if (unavailable_ != failure) {
+        unavailable_ = std::move(failure);
+        state_.redraw = true;
+    }
+}
+
+void VideoPlayer::clear_failure()
+{
+    if (unavailable_) {
+        unavailable_.reset();
+        state_.redraw = true;
+    }
+    core_.clear_error();
+    refresh_playback();
+}
+
+std::optional<PlayerFailure> VideoPlayer::failure() const
+{
+    if (unavailable_) {
+        return unavailable_;
+    }
+    if (state_.playback.has_source && state_.playback.error) {
+        return PlayerFailure {kStreamFailedTitle, *state_.playback.error};
+    }
+    return std::nullopt;
+}
+
+bool VideoPlayer::take_retry_request()
+{
+    return std::exchange(retry_requested_, false);
+}
+
+void VideoPlayer::request_retry()
+{
+    retry_requested_ = true;
+    state_.redraw = true;
+}
+
+Rect VideoPlayer::retry_button_rect() const
+{
+    const double width = std::min(kFailureWidth, std::max(bounds_.width() - 48.0, 0.0));
+    const double left = bounds_.center().x - width / 2.0;
+    return Rect::from_size(left, bounds_.center().y + 30.0, kRetryWidth, kRetryHeight);
+}
+
 void VideoPlayer::pump_media_controls()
 {
     core_.pump_media_controls();
@@ -159,9 +211,9 @@ void VideoPlayer::set_now_playing(
     refresh_playback();
 }
 
-void VideoPlayer::enable_mpris(std::string_view bus_name, std::string_view identity)
+void VideoPlayer::enable_mpris(std::string_view bus_name, std::string_view identity, std::function<void()> wake)
 {
-    core_.enable_mpris(bus_name, identity);
+    core_.enable_mpris(bus_name, identity, std::move(wake));
 }
 
 std::vector<orvo::media::SettingChange> VideoPlayer::take_setting_changes()
@@ -351,6 +403,13 @@ void VideoPlayer::choose_option(std::size_t menu, std::size_t option)
 
 bool VideoPlayer::press_at(Point p)
 {
+    if (failure()) {
+        // Nothing plays: the only control is "Try again".
+        if (inside(retry_button_rect(), p)) {
+            request_retry();
+        }
+        return true;
+    }
     if (menu_open_) {
         for (std::size_t m = 0; m < settings_.size(); ++m) {
             for (std::size_t o = 0; o < settings_[m].options.size(); ++o) {
@@ -402,6 +461,13 @@ bool VideoPlayer::key_press(const input::KeyPress& key)
         return true;
     }
     if (key.repeat && !key.key.is(input::NamedKey::ArrowLeft) && !key.key.is(input::NamedKey::ArrowRight)) {
+        return false;
+    }
+    if (failure()) {
+        if (key.key.is(input::NamedKey::Enter) || key.key.is(input::NamedKey::Space)) {
+            request_retry();
+            return true;
+        }
         return false;
     }
     if (key.key.is(input::NamedKey::Space) || key.key.text() == "k") {
@@ -470,7 +536,9 @@ std::optional<AccessNode> VideoPlayer::accessibility() const
 {
     AccessNode node;
     node.role = Role::Image;
-    if (!state_.playback.now_playing.title.empty()) {
+    if (const auto failed = failure()) {
+        node.name = failed->title + ". " + failed->detail;
+    } else if (!state_.playback.now_playing.title.empty()) {
         node.name = state_.playback.now_playing.title;
     }
     node.bounds = bounds_;
@@ -511,12 +579,48 @@ void VideoPlayer::draw(scene::Scene& scene, widget::FrameContext& ctx)
         scene.draw_image(*picture_, fit(bounds_, picture_->width(), picture_->height()),
             scene::ClipShape::rectangle(bounds_));
     }
-    if (state_.controls_visible) {
+    if (const auto failed = failure()) {
+        draw_failure(scene, *failed, ctx);
+    } else if (state_.controls_visible) {
         draw_controls(scene, ctx);
     }
     if (state_.focused) {
         scene.stroke_rounded_rect(bounds_.inset(1.0), 0.0, 2.0, ctx.theme.accent);
     }
+}
+
+// A column in the middle of the surface: an info icon, the headline, the reason
+// (up to three lines) and the "Try again" button under them.
+void VideoPlayer::draw_failure(scene::Scene& scene, const PlayerFailure& failure, widget::FrameContext& ctx) const
+{
+    (void)ctx;
+    const Rect button = retry_button_rect();
+    const double width = std::min(kFailureWidth, std::max(bounds_.width() - 48.0, 0.0));
+    const double left = button.x0;
+    const double top = bounds_.center().y - 86.0;
+    const Color dim = Color::white().with_alpha(0.72f);
+    scene.draw_icon(icon::Icon::Info, Rect::from_size(left, top, 24.0, 24.0), dim);
+
+    text::TextStyle title_style;
+    title_style.size = 16.0f;
+    title_style.weight = text::FontWeight::Semibold;
+    title_style.wrap_width = static_cast<float>(width);
+    title_style.overflow = text::Overflow::Ellipsis;
+    title_style.max_lines = 1;
+    scene.draw_text(failure.title, title_style, {left, top + 32.0}, Color::white());
+
+    text::TextStyle detail_style;
+    detail_style.size = 12.5f;
+    detail_style.wrap_width = static_cast<float>(width);
+    detail_style.overflow = text::Overflow::Ellipsis;
+    detail_style.max_lines = 3;
+    scene.draw_text(failure.detail, detail_style, {left, top + 58.0}, dim);
+
+    scene.fill_rounded_rect(button, kRetryHeight / 2.0, Color::white().with_alpha(0.16f));
+    text::TextStyle button_style;
+    button_style.size = 13.0f;
+    button_style.weight = text::FontWeight::Semibold;
+    scene.draw_text("Try again", button_style, {button.x0 + 28.0, button.y0 + 8.0}, Color::white());
 }
 
 void VideoPlayer::draw_controls(scene::Scene& scene, widget::FrameContext& ctx) const

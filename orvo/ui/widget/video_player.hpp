@@ -36,11 +36,26 @@ public:
     // Shows the controls and restarts their hide delay.
     void reveal_controls();
 
+    // Says over the surface why nothing plays when there is no stream to open, with a
+    // "Try again" button, until the next `open` or `clear_failure`.
+    void show_unavailable(PlayerFailure failure);
+    // Forgets the owner's message and the engine's error, as when another stream is
+    // being asked for.
+    void clear_failure();
+    // What the surface says instead of a video: the owner's message, else the engine's
+    // error for the open stream; none while the player can play.
+    [[nodiscard]] std::optional<PlayerFailure> failure() const;
+    // Whether "Try again" was chosen since the last call.
+    [[nodiscard]] bool take_retry_request();
+    // The "Try again" button (layout pixels); meaningful while `failure` is set.
+    Rect retry_button_rect() const;
+
     // Runs the media-control commands and publishes the playback state; once a frame.
     void pump_media_controls();
     void set_now_playing(
         std::string video_id, std::string title, std::string channel_name, std::string thumbnail_url);
-    void enable_mpris(std::string_view bus_name, std::string_view identity);
+    // `wake` is called from the media-controls thread when a command arrives.
+    void enable_mpris(std::string_view bus_name, std::string_view identity, std::function<void()> wake = {});
     [[nodiscard]] std::vector<orvo::media::SettingChange> take_setting_changes();
 
     // Fractions outside [0, 1] are clamped into it; a mark with a value that is not
@@ -105,8 +120,13 @@ private:
     void draw_controls(scene::Scene& scene, widget::FrameContext& ctx) const;
     void draw_menu(scene::Scene& scene, widget::FrameContext& ctx) const;
 
+    void request_retry();
+    void draw_failure(scene::Scene& scene, const PlayerFailure& failure, widget::FrameContext& ctx) const;
+
     orvo::media::PlayerCore core_;
     VideoPlayerState state_;
+    std::optional<PlayerFailure> unavailable_;
+    bool retry_requested_ = false;
     std::optional<scene::Image> picture_;
     std::uint64_t picture_serial_ = 0;
     std::vector<SponsorMark> marks_;

@@ -35,6 +35,14 @@ struct PlayerSetting {
     friend bool operator==(const PlayerSetting&, const PlayerSetting&) = default;
 };
 
+// Why the player shows no video: a headline and the reason under it.
+struct PlayerFailure {
+    std::string title;
+    std::string detail;
+
+    friend bool operator==(const PlayerFailure&, const PlayerFailure&) = default;
+};
+
 // What the video player shows and what its owner reads: the playback record of the player
 // core, refreshed on every call that may change it, and the widget's own visual state.
 struct VideoPlayerState {

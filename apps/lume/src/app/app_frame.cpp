@@ -8,6 +8,7 @@
 #include "model/service_link.hpp"
 #include "model/settings.hpp"
 #include "model/sponsor_category.hpp"
+#include "screens/watch.hpp"
 #include "sync/import_plan.hpp"
 #include "orvo/ui/scene/scene.hpp"
 
@@ -109,6 +110,9 @@ void LumeApp::sync(orvo_ui::widget::FrameContext& ctx)
         view_.tree->sync(ctx);
     }
     player_->pump_media_controls();
+    if (player_->take_retry_request()) {
+        retry_stream();
+    }
     apply_player_setting_changes();
     sync_playback_state();
     if (state_.expire_notices()) {
@@ -170,6 +174,12 @@ void LumeApp::sync_playback_state()
     // does not rebuild the page.
     state_.library.position = static_cast<double>(position_ms) / 1000.0;
     fit_segments_to_stream(duration_ms);
+    if (const auto* video = state_.library.video(screen.text); video != nullptr && video->duration <= 0) {
+        // The page drew the marks before the stream told its length; an unchanged set
+        // changes nothing.
+        player_->set_sponsor_marks(
+            screens::segment_marks(state_.library, *video, static_cast<double>(duration_ms) / 1000.0));
+    }
     if (skip_segments()) {
         set_dirty();
     }

@@ -54,6 +54,12 @@ void LumeApp::sync_player_with_screen()
         state_.player_video = screen.text;
         state_.stream_video.reset();
         player_->pause();
+        // What went wrong with the previous video's stream is not this one's, nor are
+        // its marks.
+        player_->clear_failure();
+        if (const auto* video = state_.library.video(screen.text); video == nullptr || video->duration <= 0) {
+            player_->set_sponsor_marks({});
+        }
         submit_request_if_live(api::FetchRequest::Stream {screen.text});
         return;
     }
@@ -64,23 +70,49 @@ void LumeApp::sync_player_with_screen()
     }
 }
 
+void LumeApp::retry_stream()
+{
+    const auto& screen = state_.library.screen;
+    player_->clear_failure();
+    if (screen.kind != model::Screen::Kind::Watch) {
+        return;
+    }
+    state_.player_video = screen.text;
+    state_.stream_video.reset();
+    state_.library.playing = true;
+    logger()->info("asking for the stream of {} again", screen.text);
+    submit_request_if_live(api::FetchRequest::Stream {screen.text});
+    set_dirty();
+}
+
 bool LumeApp::open_stream(const api::FetchReply::Stream& stream)
 {
     const auto& screen = state_.library.screen;
     if (screen.kind != model::Screen::Kind::Watch || screen.text != stream.video_id) {
         return false;
     }
+    // The player says why nothing plays; the page around it stays as it is.
+    const auto unavailable = [&](std::string title, std::string detail) {
+        player_->show_unavailable({std::move(title), std::move(detail)});
+        state_.stream_video.reset();
+        state_.library.playing = false;
+    };
+    if (stream.error) {
+        logger()->warn("no stream for {}: {}", stream.video_id, *stream.error);
+        unavailable(std::string(kNoStreamTitle), *stream.error);
+        return true;
+    }
     // Stream addresses come from outside (yt-dlp, proxy instances): only web addresses
     // may reach the media engine.
     if (!orvo::media::is_http_url(stream.url)) {
         logger()->warn("refused a stream for {} that is not an http or https address", stream.video_id);
-        state_.library.push_notice("This video's stream could not be opened.");
+        unavailable(std::string(kStreamNotOpenedTitle), "The source gave an address that is not a web address.");
         return true;
     }
     ensure_media_engine();
     if (auto opened = player_->open(orvo::media::MediaSource::from_url(stream.url)); !opened) {
         logger()->warn("could not open the stream of {}: {}", stream.video_id, opened.error().message);
-        state_.library.push_notice("This video's stream could not be opened.");
+        unavailable(std::string(kStreamNotOpenedTitle), opened.error().message);
         return true;
     }
     player_->play();
@@ -91,7 +123,8 @@ bool LumeApp::open_stream(const api::FetchReply::Stream& stream)
     }
     if (state_.live && !mpris_enabled_) {
         mpris_enabled_ = true;
-        player_->enable_mpris("orvo-lume", "Orvo Lume");
+        // A command from the desktop wakes the frame loop, which runs it at once.
+        player_->enable_mpris("orvo-lume", "Orvo Lume", services_.wake());
     }
     state_.stream_video = stream.video_id;
     state_.skip_pass.reset();
@@ -186,10 +219,28 @@ std::optional<double> LumeApp::current_video_duration() const
     if (screen.kind != model::Screen::Kind::Watch) {
         return std::nullopt;
     }
-    if (const auto* video = state_.library.video(screen.text)) {
+    const auto* video = state_.library.video(screen.text);
+    if (video != nullptr && video->duration > 0) {
+        return static_cast<double>(video->duration);
+    }
+    // A video whose metadata has no length (the live backend's watch page) takes its
+    // stream's own.
+    if (const auto length = stream_length_ms(); length && *length > 0) {
+        return static_cast<double>(*length) / 1000.0;
+    }
+    if (video != nullptr) {
         return static_cast<double>(video->duration);
     }
     return std::nullopt;
+}
+
+std::optional<std::int64_t> LumeApp::stream_length_ms() const
+{
+    const auto& screen = state_.library.screen;
+    if (screen.kind != model::Screen::Kind::Watch || state_.stream_video != screen.text) {
+        return std::nullopt;
+    }
+    return player_->state().playback.duration_ms;
 }
 
 bool LumeApp::autoplay_next(bool stream_at_end)

@@ -166,7 +166,12 @@ public:
     // Fits the segments of the video on the Watch screen to the duration its stream reports
     // (which may differ from the whole seconds of the metadata).
     void fit_segments_to_stream(std::int64_t duration_ms);
+    // The video's length from the library, else (while the library has none) from its
+    // loaded stream.
     [[nodiscard]] std::optional<double> current_video_duration() const;
+    // The length the loaded stream of the video on screen reports; none while another
+    // video's stream or none is loaded.
+    [[nodiscard]] std::optional<std::int64_t> stream_length_ms() const;
     // Opens the first related video once the position reaches the video's duration, or
     // when the player says its stream is at its end (within 250 ms of the stream's own
     // duration, or ended: a stream may end before the duration its metadata gives).
@@ -274,6 +279,8 @@ private:
     void sync_playback_state();
     void apply_player_setting_changes();
     bool open_stream(const api::FetchReply::Stream& stream);
+    // "Try again" on the player: asks for the stream of the video on screen afresh.
+    void retry_stream();
     void execute(const actions::LumeOperation& operation);
     bool carry_out_library_intent(const UiIntent& intent);
     void carry_out_device_intent(const UiIntent& intent);

@@ -5,8 +5,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace app {
+
+// What the player says when it has nothing to play.
+inline constexpr std::string_view kNoStreamTitle = "No stream from this source";
+inline constexpr std::string_view kStreamNotOpenedTitle = "The stream could not be opened";
 
 // Which media engine the shared player gets.
 enum class PlayerEngine : std::uint8_t {

@@ -77,9 +77,11 @@ struct FetchReply {
     };
     struct Stream {
         std::string video_id;
-        std::string url;
+        std::string url; // empty when `error` is set
         std::string quality;
         bool has_audio = false;
+        // Why no stream came for the video, in words a user reads.
+        std::optional<std::string> error;
         friend bool operator==(const Stream&, const Stream&) = default;
     };
     // Something the worker learned or failed at, as readable text.

@@ -311,6 +311,8 @@ void FetchSession::stream(const std::string& video_id)
             note("could not resolve a playable stream (no Invidious instance served bytes, and no direct URL "
                  "was "
                  "available)");
+            send(FetchReply::Stream {video_id, {}, {}, false,
+                "Neither the video source nor a proxy instance offered a stream that can be played."});
             return;
         }
         resolved = FetchReply::Stream {

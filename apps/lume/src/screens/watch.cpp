@@ -352,13 +352,15 @@ PlayerSize player_size(double content_width, double viewport_height)
     return PlayerSize {width, std::max(width * 9.0 / 16.0, 1.0)};
 }
 
-std::vector<orvo_ui::widget::SponsorMark> segment_marks(const model::Library& library, const model::Video& video)
+std::vector<orvo_ui::widget::SponsorMark> segment_marks(
+    const model::Library& library, const model::Video& video, double stream_length)
 {
     std::vector<orvo_ui::widget::SponsorMark> marks;
     if (!library.settings.sponsorblock) {
         return marks;
     }
-    const double duration = std::max(static_cast<double>(video.duration), 1.0);
+    const double known = video.duration > 0 ? static_cast<double>(video.duration) : stream_length;
+    const double duration = std::isfinite(known) ? std::max(known, 1.0) : 1.0;
     for (const model::Segment& segment : video.sponsor) {
         if (!model::segment_enabled(library.settings, segment.category)) {
             continue;
@@ -400,7 +402,11 @@ orvo_ui::widget::Scrollable watch(const WatchRequest& request)
     const auto marks = segment_marks(request.library, *video);
     const bool has_marks = !marks.empty();
     if (request.player) {
-        request.player->set_sponsor_marks(marks);
+        // Without a length of its own the video's marks follow its stream's length, which
+        // the frame cycle gives the player once the stream tells it.
+        if (video->duration > 0) {
+            request.player->set_sponsor_marks(marks);
+        }
         request.player->set_setting(resolution_setting(request.library.settings));
     }
     const PlayerSize size = player_size(request.content_width, request.viewport_height);

@@ -47,8 +47,9 @@ struct PlayerSize {
 // The seek-bar marks of the video's segments whose category is handled, in segment order,
 // as fractions of max(duration, 1) clamped to [0, 1]; a segment with a bound that is not
 // finite, or that is empty after clamping, gets none. None while segment skipping is off.
+// The duration is the video's, or `stream_length` (seconds) when the video has none.
 [[nodiscard]] std::vector<orvo_ui::widget::SponsorMark> segment_marks(
-    const model::Library& library, const model::Video& video);
+    const model::Library& library, const model::Video& video, double stream_length = 0.0);
 
 // The first segment in show mode whose interval holds the playback position
 // (start <= position < end); segments in skip mode are skipped without a button.

@@ -7,9 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <systemd/sd-bus.h>
+
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,6 +121,197 @@ TEST(MprisUnderSessionBus, Start_RefusesATakenOrMalformedName)
     EXPECT_FALSE(second);
     const auto malformed = MprisServer::start("no spaces allowed", "Orvo Lume");
     EXPECT_FALSE(malformed);
+}
+
+// A frame loop that sleeps until something wakes it, as the application's does
+// when nothing animates: media-control commands reach the player only through the
+// wake-up given to `enable_mpris`. It owns the player on its own thread and
+// records what the player shows after each wake-up.
+class IdleLoop {
+public:
+    using Clock = std::chrono::steady_clock;
+    struct Seen {
+        bool playing = false;
+        std::int64_t position_ms = 0;
+        Clock::time_point at;
+        int wakes = 0;
+    };
+
+    explicit IdleLoop(const char* bus_name)
+        : thread_([this, bus_name] { run(bus_name); })
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return started_; });
+    }
+    ~IdleLoop()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    IdleLoop(const IdleLoop&) = delete;
+    IdleLoop& operator=(const IdleLoop&) = delete;
+
+    bool mpris_enabled() const { return mpris_enabled_; }
+
+    // Waits up to `limit` for a wake-up after which `done` holds.
+    std::optional<Seen> wait_for(
+        const std::function<bool(const Seen&)>& done, std::chrono::milliseconds limit = 2000ms)
+    {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, limit, [&] { return seen_.wakes > 0 && done(seen_); })) {
+            return std::nullopt;
+        }
+        return seen_;
+    }
+
+private:
+    void run(const char* bus_name)
+    {
+        auto engine = MediaEngine::create_synthesized();
+        PlayerCore player(PlayerState {}, engine ? std::optional(std::move(*engine)) : std::nullopt);
+        if (player.open(MediaSource::from_url("https://demo.invalid/clip.mp4"))) {
+            player.set_now_playing("vid-idle", "Idle loop", "Channel", "");
+        }
+        player.enable_mpris(bus_name, "Orvo Lume", [this] {
+            {
+                std::lock_guard lock(mutex_);
+                woken_ = true;
+            }
+            wake_.notify_all();
+        });
+        player.pump_media_controls();
+        {
+            std::lock_guard lock(mutex_);
+            mpris_enabled_ = player.mpris_enabled();
+            started_ = true;
+        }
+        changed_.notify_all();
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [this] { return woken_ || quit_; });
+            if (quit_) {
+                return;
+            }
+            woken_ = false;
+            lock.unlock();
+            player.pump_media_controls();
+            player.sync();
+            lock.lock();
+            seen_ = {player.state().playing, player.state().position_ms, Clock::now(), seen_.wakes + 1};
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable changed_;
+    bool woken_ = false;
+    bool quit_ = false;
+    bool started_ = false;
+    bool mpris_enabled_ = false;
+    Seen seen_;
+    std::thread thread_;
+};
+
+// Calls a method of the player interface on `name`; answers the D-Bus error name,
+// empty on success.
+std::string call_player(sd_bus* bus, const std::string& name, const char* method, const char* types = nullptr,
+    const char* track = nullptr, std::int64_t value = 0)
+{
+    sd_bus_error error {};
+    sd_bus_message* reply = nullptr;
+    int result = 0;
+    if (types == nullptr) {
+        result = sd_bus_call_method(bus, name.c_str(), "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player",
+            method, &error, &reply, "");
+    } else if (std::string_view(types) == "x") {
+        result = sd_bus_call_method(bus, name.c_str(), "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player",
+            method, &error, &reply, "x", value);
+    } else if (std::string_view(types) == "ox") {
+        result = sd_bus_call_method(bus, name.c_str(), "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player",
+            method, &error, &reply, "ox", track, value);
+    } else {
+        result = sd_bus_call_method(bus, name.c_str(), "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player",
+            method, &error, &reply, "s", track);
+    }
+    std::string answer = result < 0 ? (error.name != nullptr ? error.name : "failed") : "";
+    sd_bus_error_free(&error);
+    sd_bus_message_unref(reply);
+    return answer;
+}
+
+std::string status_of(sd_bus* bus, const std::string& name)
+{
+    char* text = nullptr;
+    sd_bus_error error {};
+    std::string status;
+    if (sd_bus_get_property_string(bus, name.c_str(), "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player",
+            "PlaybackStatus", &error, &text)
+        >= 0) {
+        status = text;
+    }
+    std::free(text);
+    sd_bus_error_free(&error);
+    return status;
+}
+
+TEST(MprisUnderSessionBus, CommandsWakeAnIdleLoopAndTakeEffect)
+{
+    ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "run this under dbus-run-session";
+    IdleLoop loop("orvo-lume-idle");
+    ASSERT_TRUE(loop.mpris_enabled());
+    const std::string name = "org.mpris.MediaPlayer2.orvo-lume-idle";
+    sd_bus* raw = nullptr;
+    ASSERT_GE(sd_bus_open_user(&raw), 0);
+    std::unique_ptr<sd_bus, decltype(&sd_bus_flush_close_unref)> bus(raw, &sd_bus_flush_close_unref);
+    using Seen = IdleLoop::Seen;
+
+    // Each command must take effect in a loop that only its wake-up can run; the
+    // time from sending it to the loop having run it is printed (the loop has no
+    // timer, so without the wake-up nothing would ever happen).
+    const auto timed = [&](const char* what, const std::function<std::string()>& send,
+                           const std::function<bool(const Seen&)>& done) {
+        const auto sent = IdleLoop::Clock::now();
+        EXPECT_EQ(send(), "") << what;
+        const auto seen = loop.wait_for(done);
+        ASSERT_TRUE(seen) << what << " did not take effect in an idle loop";
+        std::printf("%s took effect after %.1f ms\n", what,
+            std::chrono::duration<double, std::milli>(seen->at - sent).count());
+    };
+    timed("Play", [&] { return call_player(bus.get(), name, "Play"); }, [](const Seen& s) { return s.playing; });
+    EXPECT_EQ(status_of(bus.get(), name), "Playing");
+    timed("Pause", [&] { return call_player(bus.get(), name, "Pause"); }, [](const Seen& s) { return !s.playing; });
+    EXPECT_EQ(status_of(bus.get(), name), "Paused");
+    std::int64_t before = 0;
+    timed("Seek", [&] { return call_player(bus.get(), name, "Seek", "x", nullptr, 30'000'000); },
+        [&](const Seen& s) { return s.position_ms >= before + 30000; });
+
+    // SetPosition names the current track; a stale track id or a position below
+    // zero is ignored.
+    char* track = nullptr;
+    ASSERT_GE(sd_bus_path_encode("/org/orvo/media/track", "vid-idle", &track), 0);
+    const std::string current_track(track);
+    std::free(track);
+    timed("SetPosition", [&] { return call_player(bus.get(), name, "SetPosition", "ox", current_track.c_str(), 5'000'000); },
+        [](const Seen& s) { return s.position_ms == 5000; });
+    EXPECT_EQ(call_player(bus.get(), name, "SetPosition", "ox", "/org/orvo/media/track/other", 9'000'000), "");
+    EXPECT_EQ(call_player(bus.get(), name, "SetPosition", "ox", current_track.c_str(), -1), "");
+    EXPECT_FALSE(loop.wait_for([](const Seen& s) { return s.position_ms != 5000; }, 200ms).has_value())
+        << "an ignored SetPosition moved the player";
+
+    EXPECT_EQ(call_player(bus.get(), name, "Next"), "");
+    EXPECT_EQ(call_player(bus.get(), name, "Previous"), "");
+    EXPECT_EQ(call_player(bus.get(), name, "OpenUri", "s", "https://example.invalid/v.mp4"),
+        "org.freedesktop.DBus.Error.NotSupported");
+
+    timed("Play again", [&] { return call_player(bus.get(), name, "Play"); }, [](const Seen& s) { return s.playing; });
+    timed("Stop", [&] { return call_player(bus.get(), name, "Stop"); },
+        [](const Seen& s) { return !s.playing && s.position_ms == 0; });
+    EXPECT_EQ(status_of(bus.get(), name), "Stopped");
 }
 
 } // namespace
