@@ -5,7 +5,13 @@
 #include <fmt/format.h>
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace orvo_ui::scene {
 
@@ -70,6 +76,149 @@ std::expected<cairo_surface_t*, ImageError> new_untouched_surface(int width, int
 
 } // namespace
 
+struct Image::Painting {
+    Painting(cairo_surface_t* surface, Painter paint)
+        : surface(surface)
+        , paint(std::move(paint))
+    { }
+    Painting(const Painting&) = delete;
+    Painting& operator=(const Painting&) = delete;
+    ~Painting() { cairo_surface_destroy(surface); }
+
+    // Paints the picture unless someone already has or is at it; returns at once then.
+    void paint_if_untaken()
+    {
+        {
+            const std::scoped_lock lock(mutex);
+            if (state != State::waiting) {
+                return;
+            }
+            state = State::painting;
+        }
+        run();
+    }
+
+    // Returns once the picture is painted, painting it here if nobody has begun.
+    void wait()
+    {
+        std::unique_lock lock(mutex);
+        if (state == State::waiting) {
+            state = State::painting;
+            lock.unlock();
+            run();
+            return;
+        }
+        painted.wait(lock, [this] { return state == State::done; });
+    }
+
+private:
+    void run()
+    {
+        paint(surface);
+        cairo_surface_flush(surface);
+        paint = nullptr; // what the painter owns goes with the painting
+        {
+            const std::scoped_lock lock(mutex);
+            state = State::done;
+        }
+        painted.notify_all();
+    }
+
+    enum class State { waiting, painting, done };
+    cairo_surface_t* surface; // a reference of its own
+    Painter paint;
+    std::mutex mutex;
+    std::condition_variable painted;
+    State state = State::waiting;
+};
+
+namespace {
+
+// The few threads ("orvo-picture") that paint pictures aside, started on the first picture
+// and joined when the program ends. A queued painting is held weakly: a picture let go
+// before its turn is dropped unpainted, and one whose turn never comes (the painters ended)
+// is painted by its first reader.
+class PicturePainters {
+public:
+    static PicturePainters& instance()
+    {
+        static PicturePainters painters;
+        return painters;
+    }
+
+    PicturePainters(const PicturePainters&) = delete;
+    PicturePainters& operator=(const PicturePainters&) = delete;
+
+    ~PicturePainters()
+    {
+        {
+            const std::scoped_lock lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+    }
+
+    // False when no painter could be started: the caller paints the picture itself.
+    bool queue(const std::shared_ptr<Image::Painting>& painting)
+    {
+        {
+            const std::scoped_lock lock(mutex_);
+            if (stopping_) {
+                return false;
+            }
+            if (threads_.size() < kThreads && idle_ <= queue_.size()) {
+                auto thread = orvo::spawn_named("orvo-picture", [this] { work(); });
+                if (thread) {
+                    threads_.push_back(std::move(*thread));
+                } else if (threads_.empty()) {
+                    return false;
+                }
+            }
+            queue_.push_back(painting);
+        }
+        wake_.notify_one();
+        return true;
+    }
+
+private:
+    // Enough to paint a page's placeholders side by side without crowding the UI thread.
+    static constexpr std::size_t kThreads = 3;
+
+    PicturePainters() = default;
+
+    void work()
+    {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            ++idle_;
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            --idle_;
+            if (stopping_) {
+                return;
+            }
+            std::weak_ptr<Image::Painting> next = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            if (auto painting = next.lock()) {
+                painting->paint_if_untaken();
+            }
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::weak_ptr<Image::Painting>> queue_;
+    std::vector<std::thread> threads_;
+    std::size_t idle_ = 0;
+    bool stopping_ = false;
+};
+
+} // namespace
+
 std::expected<Image, ImageError> Image::from_rgba(int width, int height, std::span<const std::uint8_t> rgba)
 {
     if (width <= 0 || height <= 0) {
@@ -122,22 +271,13 @@ std::expected<Image, ImageError> Image::painted_aside(int width, int height, Pai
     }
     cairo_surface_t* surface = *made;
     auto shared = share(surface);
-    auto painter = std::make_shared<Painter>(std::move(paint));
-    // The thread holds its own reference to the surface, so it never outlives its pixels.
+    // The painting holds its own reference to the surface, so it never outlives its pixels.
     cairo_surface_reference(surface);
-    auto thread = orvo::spawn_named("orvo-picture", [surface, painter] {
-        (*painter)(surface);
-        cairo_surface_flush(surface);
-        cairo_surface_destroy(surface);
-    });
-    if (!thread) {
-        cairo_surface_destroy(surface);
-        (*painter)(surface);
-        cairo_surface_flush(surface);
+    auto painting = std::make_shared<Painting>(surface, std::move(paint));
+    if (!PicturePainters::instance().queue(painting)) {
+        painting->wait();
         return Image(std::move(shared));
     }
-    auto painting = std::make_shared<Painting>();
-    painting->thread = std::move(*thread);
     return Image(std::move(shared), std::move(painting));
 }
 

@@ -6,10 +6,8 @@
 #include <expected>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
-#include <thread>
 
 namespace orvo_ui::scene {
 
@@ -27,10 +25,11 @@ public:
         int width, int height, std::span<const std::uint8_t> rgba);
     // Takes a reference to an ARGB32 image surface.
     [[nodiscard]] static std::expected<Image, ImageError> from_surface(cairo_surface_t* surface);
-    // A picture of the given size that `paint` draws into a transparent surface on a thread
-    // of its own, while the caller goes on: a frame can place it in its scene at once, and
-    // whatever reads its pixels (surface(), rgba_at) waits for the painting to end. Painted
-    // at once when no thread can be started. `paint` must own what it uses.
+    // A picture of the given size that `paint` draws into a transparent surface on one of a
+    // few picture-painting threads, while the caller goes on: a frame can place it in its
+    // scene at once, and whatever reads its pixels (surface(), rgba_at) waits for the painting
+    // to end, or paints it itself when no painter has taken it up yet. A picture let go before
+    // a painter takes it up is never painted. `paint` must own what it uses.
     [[nodiscard]] static std::expected<Image, ImageError> painted_aside(int width, int height, Painter paint);
 
     int width() const;
@@ -40,23 +39,11 @@ public:
     // Waits for a painting aside to end first.
     cairo_surface_t* surface() const;
 
+    // A painting aside: done by one of the picture painters' threads, or by the first reader
+    // that comes before any of them (image.cpp).
+    struct Painting;
+
 private:
-    // The thread painting a picture aside; joined by the first reader, or when the last
-    // copy of the picture goes.
-    struct Painting {
-        ~Painting() { wait(); }
-        void wait()
-        {
-            const std::scoped_lock lock(mutex);
-            if (thread.joinable()) {
-                thread.join();
-            }
-        }
-
-        std::mutex mutex;
-        std::thread thread;
-    };
-
     explicit Image(std::shared_ptr<cairo_surface_t> surface, std::shared_ptr<Painting> painting = {})
         : surface_(std::move(surface))
         , painting_(std::move(painting))

@@ -1,5 +1,6 @@
-// Pictures painted on a thread of their own: whoever reads the pixels waits for the
-// painting, from any thread and through any copy, and a picture let go early ends cleanly.
+// Pictures painted aside by a few painter threads: whoever reads the pixels waits for the
+// painting, from any thread and through any copy, or paints it when no painter has begun;
+// a picture let go early ends cleanly; a page of pictures starts no thread per picture.
 // The renderer such a painting uses draws text-free scenes as the UI thread's does.
 #include "orvo/ui/scene/cairo_renderer.hpp"
 #include "orvo/ui/scene/image.hpp"
@@ -11,8 +12,12 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <cstdint>
 #include <optional>
 #include <thread>
@@ -85,6 +90,68 @@ TEST(ImagePaintedAside, APictureLetGoWhileItIsPaintedEndsCleanly)
     EXPECT_FALSE(scene::Image::painted_aside(0, 4, paint_red_corner_late).has_value());
 }
 
+// The threads named "orvo-picture" alive in this process.
+int picture_threads()
+{
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        count += name == "orvo-picture" ? 1 : 0;
+    }
+    return count;
+}
+
+TEST(ImagePaintedAside, APageOfPicturesIsPaintedByAFewThreads)
+{
+    std::atomic<int> painted = 0;
+    std::vector<scene::Image> page;
+    for (int i = 0; i < 40; ++i) {
+        page.push_back(scene::Image::painted_aside(8, 4, [&painted](cairo_surface_t* surface) {
+            paint_red_corner_late(surface);
+            ++painted;
+        }).value());
+    }
+    const int threads = picture_threads();
+    EXPECT_GE(threads, 1);
+    EXPECT_LE(threads, 4);
+    for (const scene::Image& image : page) {
+        EXPECT_EQ(image.rgba_at(0, 0), 0xff0000ffu);
+    }
+    EXPECT_EQ(painted.load(), 40) << "each picture painted once, by a painter or its reader";
+    EXPECT_LE(picture_threads(), 4);
+}
+
+TEST(ImagePaintedAside, AReaderPaintsAPictureNoPainterHasBegunAndALetGoOneIsNeverPainted)
+{
+    // Keep every painter busy until released.
+    std::atomic<bool> release = false;
+    std::vector<scene::Image> blockers;
+    for (int i = 0; i < 8; ++i) {
+        blockers.push_back(scene::Image::painted_aside(4, 4, [&release](cairo_surface_t*) {
+            while (!release) {
+                std::this_thread::sleep_for(1ms);
+            }
+        }).value());
+    }
+    std::atomic<int> let_go_painted = 0;
+    (void)scene::Image::painted_aside(4, 4, [&let_go_painted](cairo_surface_t*) { ++let_go_painted; }).value();
+
+    // Read while the painters are all held: the reader paints it itself.
+    auto waiting = scene::Image::painted_aside(8, 4, paint_red_corner_late).value();
+    EXPECT_EQ(waiting.rgba_at(1, 1), 0xff0000ffu);
+
+    release = true;
+    for (const scene::Image& blocker : blockers) {
+        (void)blocker.surface();
+    }
+    // Whatever the painters had queued behind the blockers is through by now.
+    (void)scene::Image::painted_aside(4, 4, [](cairo_surface_t*) { }).value().surface();
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(let_go_painted.load(), 0);
+}
+
 // A picture's pixels are the painting thread's to touch; once the last copy goes they are
 // given back, also when the picture was drawn (the renderer's hold on it ends with it).
 TEST(ImagePaintedAside, PicturesLetGoGiveTheirMemoryBack)
@@ -92,7 +159,10 @@ TEST(ImagePaintedAside, PicturesLetGoGiveTheirMemoryBack)
     const auto mapped_bytes = [] {
         long pages = 0;
         if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(statm, "%ld", &pages) != 1) {
+            // Resident pages: every picture here is painted in full, while the painter
+            // threads' heaps reserve address space they never touch.
+            long size = 0;
+            if (std::fscanf(statm, "%ld %ld", &size, &pages) != 2) {
                 pages = 0;
             }
             std::fclose(statm);

@@ -4,13 +4,16 @@
 #include "sync/peer_store.hpp"
 
 #include "orvo/base/try.hpp"
+#include "orvo/runtime/named_thread.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <future>
+#include <atomic>
+#include <memory>
+#include <optional>
 #include <set>
-#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace device_sync {
@@ -260,7 +263,13 @@ SyncWorker::PassEnd SyncWorker::sync_pass(const SyncSnapshot& local, orvo::chann
     // Every device on a thread of its own: the pass takes as long as the slowest device, whose
     // steps the transport bounds, not the sum of all of them. Routes are not changed while
     // these run, except by a command served below, which only the transport's own lock guards.
-    std::vector<std::future<DeviceExchange>> running;
+    // A device whose thread cannot be started is exchanged with here once the others end.
+    struct Running {
+        std::thread thread;
+        DeviceExchange exchange; // "not tried" until the exchange ends
+        std::atomic<bool> done = false;
+    };
+    std::vector<std::unique_ptr<Running>> running;
     std::size_t failures = 0;
     for (auto const& id : ids) {
         if (std::ranges::any_of(unrestored_, [&](const auto& entry) { return entry.first == id; })) {
@@ -268,21 +277,21 @@ SyncWorker::PassEnd SyncWorker::sync_pass(const SyncSnapshot& local, orvo::chann
             ++failures;
             continue;
         }
-        auto work = [this, id, &local] { return exchange_with_device(*transport_, id, local); };
-        try {
-            running.push_back(std::async(std::launch::async, work));
-        } catch (const std::system_error&) {
-            running.push_back(std::async(std::launch::deferred, work));
-        }
+        auto& device = *running.emplace_back(std::make_unique<Running>());
+        device.exchange.peer_id = id;
+        auto thread = orvo::spawn_named("lume-sync-peer", [this, &device, id, &local] {
+            device.exchange = exchange_with_device(*transport_, id, local);
+            device.done = true;
+        });
+        if (thread)
+            device.thread = std::move(*thread);
+        else
+            device.done = true;
     }
 
     // Commands are served while the devices are busy; a `Sync` waits for the pass to end.
     PassEnd end;
-    auto all_done = [&] {
-        return std::ranges::all_of(running, [](auto& future) {
-            return future.wait_for(std::chrono::seconds(0)) != std::future_status::timeout;
-        });
-    };
+    auto all_done = [&] { return std::ranges::all_of(running, [](auto& device) { return device->done.load(); }); };
     while (!end.stop && !all_done()) {
         auto command = commands.recv_timeout(std::chrono::milliseconds(20));
         if (!command) {
@@ -296,8 +305,12 @@ SyncWorker::PassEnd SyncWorker::sync_pass(const SyncSnapshot& local, orvo::chann
     }
 
     PassMerge merge;
-    for (auto& future : running) {
-        auto exchange = future.get();
+    for (auto& device : running) {
+        if (device->thread.joinable())
+            device->thread.join();
+        else
+            device->exchange = exchange_with_device(*transport_, device->exchange.peer_id, local);
+        const DeviceExchange& exchange = device->exchange;
         PeerRecord* peer = nullptr;
         for (auto& record : peers_)
             if (record.id == exchange.peer_id && is_approved(record))
