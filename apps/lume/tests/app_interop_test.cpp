@@ -9,6 +9,7 @@
 #include "history_store/owner_history_store.hpp"
 #include "orvo/runtime/wall_clock.hpp"
 #include "sync/device_exchange.hpp"
+#include "sync/device_memory.hpp"
 #include "sync/static_keypair.hpp"
 #include "sync/sync_snapshot.hpp"
 #include "sync/transport/grayjay_transport.hpp"
@@ -285,7 +286,8 @@ protected:
                     return history_store::OwnerHistoryStore::open(owner, folder);
                 };
             });
-        app().with_library(app_test::empty_library());
+        // The live application's start: an empty library over the history file in the folder.
+        app().start_services();
         harness_->frame();
     }
     void TearDown() override
@@ -299,6 +301,27 @@ protected:
     // What the device holds for the next pass.
     void device_holds(const std::vector<std::pair<std::string, std::int64_t>>& subscriptions,
         const std::vector<std::string>& history, const std::map<std::string, std::int64_t>& removals = {})
+    {
+        std::vector<orvo::json::Value> items;
+        for (auto const& url : history)
+            items.emplace_back(url);
+        device_holds_items(subscriptions, items, removals);
+    }
+
+    // A history item as a device sends it: the video and when it was watched.
+    static orvo::json::Value history_item(std::string_view url, std::int64_t date)
+    {
+        orvo::json::Value video = orvo::json::Value::object();
+        video.push_member("url", orvo::json::Value(url));
+        orvo::json::Value item = orvo::json::Value::object();
+        item.push_member("video", std::move(video));
+        item.push_member("position", orvo::json::Value(std::int64_t {0}));
+        item.push_member("date", orvo::json::Value(date));
+        return item;
+    }
+
+    void device_holds_items(const std::vector<std::pair<std::string, std::int64_t>>& subscriptions,
+        const std::vector<orvo::json::Value>& history, const std::map<std::string, std::int64_t>& removals = {})
     {
         orvo::json::Value state = orvo::json::Value::object();
         orvo::json::Value subs = orvo::json::Value::array();
@@ -314,8 +337,8 @@ protected:
             removed.push_member(url, orvo::json::Value(time));
         state.push_member("removals", std::move(removed));
         orvo::json::Value watched = orvo::json::Value::array();
-        for (auto const& url : history)
-            watched.push_back(orvo::json::Value(url));
+        for (auto const& item : history)
+            watched.push_back(item);
         state.push_member("history", std::move(watched));
         std::ofstream(state_) << state.dump();
     }
@@ -341,7 +364,10 @@ protected:
         for (int index = 0; index < count; ++index) {
             Pass pass;
             auto exchange = device_sync::exchange_with_device(transport,
-                grayjay_fake::key_text(grayjay_fake::device_private_hex), SyncSnapshot::capture(app().library()));
+                grayjay_fake::key_text(grayjay_fake::device_private_hex), SyncSnapshot::capture(app().library()),
+                recollection_);
+            if (exchange.pulled)
+                recollection_ = exchange.recollection;
             pass.synced = exchange.synced();
             EXPECT_TRUE(pass.synced) << exchange.problem().value_or("");
             pass.merge.add(exchange);
@@ -396,6 +422,8 @@ protected:
     std::filesystem::path folder_;
     std::filesystem::path state_;
     std::optional<app_test::AppHarness> harness_;
+    // What the device sent, kept from pass to pass as the sync worker keeps it.
+    device_sync::DeviceRecollection recollection_;
 };
 
 TEST_F(DevicePasses, History_AnIdenticalPullWritesNothingAndWhatTheUserDidStays)
@@ -411,6 +439,7 @@ TEST_F(DevicePasses, History_AnIdenticalPullWritesNothingAndWhatTheUserDidStays)
     run_passes(3, [&](int index) {
         if (index == 0) {
             after_first = history_file_bytes();
+            ASSERT_FALSE(after_first.empty()) << "the history file was not written";
             for (auto const& [id, record] : history_reading().records)
                 first_times.emplace(id, record.watched_at_ms);
             EXPECT_EQ(first_times.size(), 60U);
@@ -480,13 +509,15 @@ TEST_F(DevicePasses, Subscriptions_AnUnsubscribeSticksAndReachesTheDevice)
 
 TEST_F(DevicePasses, Subscriptions_APulledRemovalTakesEffectOnlyWhenNewer)
 {
-    for (auto const* entry : {"https://youtube.com/@older", "https://youtube.com/@newer"})
-        ASSERT_TRUE(app().dispatch_library_action(actions::LumeAction::SetSubscription {entry, true}));
-    harness_->frame();
     auto const now = orvo::runtime::unix_seconds_now();
+    ASSERT_TRUE(app().dispatch_library_action(
+        actions::LumeAction::SetSubscription {"https://youtube.com/@older", true, now - 1800}));
+    ASSERT_TRUE(app().dispatch_library_action(
+        actions::LumeAction::SetSubscription {"https://youtube.com/@newer", true, now - 7200}));
+    harness_->frame();
     // Removed on the device before this library subscribed, and after it.
     device_holds({}, {},
-        {{"https://www.youtube.com/@older", now - 3600}, {"https://m.youtube.com/@Newer/", now + 60}});
+        {{"https://www.youtube.com/@older", now - 3600}, {"https://m.youtube.com/@Newer/", now - 60}});
     auto passes = run_passes(2);
     EXPECT_EQ(app().library().subscriptions, std::vector<std::string> {"https://youtube.com/@older"});
     // What the device removed after this library subscribed is not pushed back to it.

@@ -1,6 +1,7 @@
 #include "sync/sync_worker.hpp"
 
 #include "sync/device_exchange.hpp"
+#include "sync/device_memory.hpp"
 #include "sync/peer_store.hpp"
 
 #include "orvo/base/try.hpp"
@@ -93,6 +94,9 @@ private:
     std::unique_ptr<SyncTransport> transport_;
     std::unique_ptr<WorkerClock> clock_;
     std::vector<PeerRecord> peers_;
+    // What each device sent in its latest pull, kept beside the peer store.
+    DeviceMemory memory_;
+    std::filesystem::path memory_path_;
     // Approved devices whose stored route the transport refused at start-up, with why. They
     // stay in the list and need the user's attention (pair again, or revoke); the others are
     // served as usual.
@@ -112,6 +116,11 @@ void SyncWorker::start()
         return;
     }
     peers_ = std::move(*loaded);
+    memory_path_ = peer_store_path_.parent_path() / device_memory_file_name;
+    // Without it, times sent before are only taken afresh, bounded by their arrival; the
+    // history file still keeps every video it knows from being taken again.
+    if (auto memory = DeviceMemory::load(memory_path_))
+        memory_ = std::move(*memory);
 
     std::optional<std::string> first_failure;
     for (auto& peer : peers_) {
@@ -262,7 +271,12 @@ SyncWorker::PassEnd SyncWorker::sync_pass(const SyncSnapshot& local, orvo::chann
             ++failures;
             continue;
         }
-        auto work = [this, id, &local] { return exchange_with_device(*transport_, id, local); };
+        DeviceRecollection known;
+        if (auto found = memory_.devices.find(id); found != memory_.devices.end())
+            known = found->second;
+        auto work = [this, id, &local, known = std::move(known)] {
+            return exchange_with_device(*transport_, id, local, known);
+        };
         try {
             running.push_back(std::async(std::launch::async, work));
         } catch (const std::system_error&) {
@@ -290,6 +304,7 @@ SyncWorker::PassEnd SyncWorker::sync_pass(const SyncSnapshot& local, orvo::chann
     }
 
     PassMerge merge;
+    bool memory_changed = false;
     for (auto& future : running) {
         auto exchange = future.get();
         PeerRecord* peer = nullptr;
@@ -300,6 +315,13 @@ SyncWorker::PassEnd SyncWorker::sync_pass(const SyncSnapshot& local, orvo::chann
         if (peer == nullptr)
             continue;
         merge.add(exchange);
+        if (exchange.pulled) {
+            auto [slot, inserted] = memory_.devices.try_emplace(exchange.peer_id);
+            if (inserted || slot->second != exchange.recollection) {
+                slot->second = std::move(exchange.recollection);
+                memory_changed = true;
+            }
+        }
         if (exchange.synced()) {
             peer->last_sync_at = clock_->unix_now_secs();
             peer->last_error.reset();
@@ -312,6 +334,8 @@ SyncWorker::PassEnd SyncWorker::sync_pass(const SyncSnapshot& local, orvo::chann
         return end;
 
     auto saved = save(peers_);
+    if (saved && memory_changed)
+        saved = memory_.save(memory_path_);
 
     if (!merge.merged.is_empty())
         send_event(SyncEvent {SyncEvent::Pulled {std::move(merge.merged)}});
@@ -444,6 +468,11 @@ std::expected<bool, SyncError> SyncWorker::revoke(const std::string& peer_id)
 }
 
 } // namespace
+
+void send_status(orvo::channel::Sender<SyncEvent>& events, SyncStatus status)
+{
+    static_cast<void>(events.send(SyncEvent {SyncEvent::Status {std::move(status)}}));
+}
 
 void send_status(orvo::channel::Sender<SyncEvent>& events, SyncStatusKind kind, std::string message,
     const std::string& local_key, const std::vector<PeerRecord>& peers)
