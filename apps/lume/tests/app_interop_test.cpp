@@ -400,6 +400,18 @@ protected:
         return history_store::read_history_maps(doc, history_store::owner_history_maps(doc));
     }
 
+    // What the history file on disk holds.
+    history_store::HistoryReading file_reading()
+    {
+        auto const bytes = history_file_bytes();
+        auto doc = orvo::automerge::Document::load(
+            std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        EXPECT_TRUE(doc);
+        if (!doc)
+            return {};
+        return history_store::read_history_maps(*doc, history_store::owner_history_maps(*doc));
+    }
+
     std::vector<std::string> visible_history()
     {
         std::vector<std::string> ids;
@@ -476,6 +488,139 @@ TEST_F(DevicePasses, History_AnIdenticalPullWritesNothingAndWhatTheUserDidStays)
     EXPECT_TRUE(visible_history().empty());
     EXPECT_TRUE(app().library().history.empty());
     EXPECT_EQ(history_file_bytes(), after_clear);
+}
+
+// A device whose clock is wrong: a time later than its arrival counts as the arrival, once. The
+// device sends the same times on every pass; the user puts back what the first pass changed.
+TEST_F(DevicePasses, WrongClocks_TimesLaterThanTheirArrivalCountAsTheArrivalOnce)
+{
+    constexpr std::int64_t day = 86'400;
+    struct Case {
+        const char* clock;
+        std::int64_t offset; // added to the real time by the device's clock
+        bool zero; // the device's clock started at 0
+        // After the first pass: the user's re-subscribe undone, the user's unsubscribe undone,
+        // the device's watch above the user's own latest.
+        bool resubscribe_undone;
+        bool unsubscribe_undone;
+        bool device_watch_first;
+    };
+    const std::vector<Case> cases {
+        {"a year ahead", 365 * day, false, true, true, true},
+        {"a month ahead", 30 * day, false, true, true, true},
+        {"a day behind", -day, false, false, false, false},
+        {"zero", 0, true, false, false, false},
+    };
+    const std::string resubscribed = "https://youtube.com/@resubscribed";
+    const std::string unsubscribed = "https://youtube.com/@unsubscribed";
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.clock);
+        TearDown();
+        SetUp();
+        recollection_ = {};
+        auto const now = orvo::runtime::unix_seconds_now();
+        auto device_time = [&](std::int64_t real) { return c.zero ? real - now + 1'000 : real + c.offset; };
+        // Here: re-subscribed ten minutes ago, unsubscribed ten minutes ago, watched a minute ago.
+        ASSERT_TRUE(app().dispatch_library_action(actions::LumeAction::SetSubscription {resubscribed, true, now - 600}));
+        ASSERT_TRUE(app().dispatch_library_action(actions::LumeAction::SetSubscription {unsubscribed, true, now - 9000}));
+        ASSERT_TRUE(app().dispatch_library_action(actions::LumeAction::SetSubscription {unsubscribed, false, now - 600}));
+        ASSERT_TRUE(app().apply_history_action(history_store::OwnerHistoryAction::SetEntry {
+            "vid_mine000", static_cast<std::uint64_t>(now - 60) * 1000, true, "user:test:mine"}));
+        harness_->frame();
+        // On the device: removed a day ago, subscribed two days ago, watched an hour ago.
+        device_holds_items({{"https://www.youtube.com/@unsubscribed", device_time(now - 2 * day)}},
+            {history_item(watch("vid_device0"), device_time(now - 3600))},
+            {{"https://www.youtube.com/@resubscribed", device_time(now - day)}});
+
+        auto subscribed = [&](const std::string& entry) {
+            return std::ranges::count(app().library().subscriptions, entry) == 1;
+        };
+        run_passes(1);
+        EXPECT_EQ(!subscribed(resubscribed), c.resubscribe_undone);
+        EXPECT_EQ(subscribed(unsubscribed), c.unsubscribe_undone);
+        ASSERT_EQ(app().library().history.size(), 2U);
+        EXPECT_EQ(app().library().history.front() == "vid_device0", c.device_watch_first);
+        // Whatever the first pass did, the user's own changes after it stand on every later pass,
+        // and nothing is stamped again.
+        ASSERT_TRUE(app().dispatch_library_action(actions::LumeAction::SetSubscription {resubscribed, true}));
+        ASSERT_TRUE(app().dispatch_library_action(actions::LumeAction::SetSubscription {unsubscribed, false}));
+        harness_->frame();
+        auto const history = app().library().history;
+        auto const file = history_file_bytes();
+        run_passes(2);
+        EXPECT_TRUE(subscribed(resubscribed));
+        EXPECT_FALSE(subscribed(unsubscribed));
+        EXPECT_EQ(app().library().history, history);
+        EXPECT_EQ(history_file_bytes(), file);
+    }
+}
+
+TEST_F(DevicePasses, History_AFirstPairingKeepsTheDevicesTimesBelowTheUsersLatestWatch)
+{
+    auto const now = orvo::runtime::unix_seconds_now();
+    ASSERT_TRUE(app().apply_history_action(history_store::OwnerHistoryAction::SetEntry {
+        "vid_mine000", static_cast<std::uint64_t>(now - 3600) * 1000, true, "user:test:mine"}));
+    harness_->frame();
+    // A phone's hundred videos, newest first, watched over the last hundred days.
+    std::vector<orvo::json::Value> items;
+    for (int number = 0; number < 100; ++number)
+        items.push_back(history_item(watch(video_id(number)), now - (number + 1) * 86'400));
+    device_holds_items({}, items);
+    run_passes(1);
+    auto const& history = app().library().history;
+    ASSERT_FALSE(history.empty());
+    EXPECT_EQ(history.front(), "vid_mine000");
+    // The device's own order follows (the view holds fifty).
+    for (std::size_t index = 1; index < history.size(); ++index)
+        EXPECT_EQ(history[index], video_id(static_cast<int>(index - 1)));
+}
+
+// A long-time user: the history file passes the size at which it is compacted, and the
+// compacted file no longer knows the device's old entries. They must not come back.
+TEST_F(DevicePasses, History_PastCompactionNothingTheDeviceSentComesBack)
+{
+    auto const now = orvo::runtime::unix_seconds_now();
+    std::vector<orvo::json::Value> items;
+    for (int number = 0; number < 100; ++number)
+        items.push_back(history_item(watch(video_id(number)), now - 400 * 86'400 - number));
+    device_holds_items({}, items);
+    run_passes(1);
+    ASSERT_TRUE(history_reading().records.contains(video_id(0)));
+
+    // Twenty thousand of the user's own watches over the last year, all newer than the
+    // device's, with video ids and mutation ids as watching makes them: a file past 512 KiB.
+    std::mt19937 random(48);
+    constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::vector<history_store::OwnerHistoryAction> watches;
+    std::uint64_t watched_at = static_cast<std::uint64_t>(now - 365 * 86'400) * 1000;
+    std::string latest;
+    for (int number = 0; number < 20'000; ++number) {
+        std::string id(11, ' ');
+        for (auto& c : id)
+            c = alphabet[random() % alphabet.size()];
+        watched_at += 60'000 + random() % 3'000'000;
+        watches.emplace_back(history_store::OwnerHistoryAction::SetEntry {
+            id, watched_at, true, fmt::format("user:test:watch:{}:{}", id, watched_at)});
+        latest = id;
+    }
+    ASSERT_TRUE(app().apply_history_actions(watches));
+    harness_->frame();
+    auto const compacted = history_file_bytes();
+    ASSERT_LT(compacted.size(), 512U * 1024U) << "the history file was not compacted";
+    // The compacted file has forgotten the device's entries.
+    ASSERT_FALSE(file_reading().records.contains(video_id(0)));
+    harness_->frame(); // the compacted document comes back to the application
+    auto const visible = visible_history();
+    ASSERT_EQ(visible.size(), 50U);
+
+    run_passes(3, [&](int index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(visible_history(), visible);
+        EXPECT_EQ(history_file_bytes(), compacted);
+        EXPECT_FALSE(file_reading().records.contains(video_id(0)));
+    });
+    ASSERT_FALSE(app().library().history.empty());
+    EXPECT_EQ(app().library().history.front(), latest);
 }
 
 TEST_F(DevicePasses, Subscriptions_AnUnsubscribeSticksAndReachesTheDevice)

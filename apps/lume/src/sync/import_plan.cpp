@@ -123,9 +123,10 @@ void plan_history(ImportPlan& plan, const SyncSnapshot& pulled, const model::Lib
             continue;
         std::uint64_t watched_at = now_ms >= index ? now_ms - index : 0;
         if (auto time = pulled.history_times.find(pulled.history[index]); time != pulled.history_times.end()) {
+            // A time at or before 1970 still makes a watch, the oldest there is.
             const auto seconds = static_cast<std::uint64_t>(std::max<std::int64_t>(time->second, 0));
             if (seconds < watched_at / 1000)
-                watched_at = seconds * 1000;
+                watched_at = std::max<std::uint64_t>(seconds * 1000, 1);
         }
         plan.history.push_back(history_store::OwnerHistoryAction::SetEntry {std::string(id), watched_at, true,
             fmt::format("{}:device-sync:{}:{}", library.profile, id, watched_at)});
