@@ -346,6 +346,7 @@ protected:
     struct Pass {
         device_sync::PassMerge merge;
         bool synced = false;
+        std::optional<std::string> problem;
         orvo::json::Value pushed; // the package the device received
     };
 
@@ -369,7 +370,10 @@ protected:
             if (exchange.pulled)
                 recollection_ = exchange.recollection;
             pass.synced = exchange.synced();
-            EXPECT_TRUE(pass.synced) << exchange.problem().value_or("");
+            pass.problem = exchange.problem();
+            if (expect_synced_) {
+                EXPECT_TRUE(pass.synced) << exchange.problem().value_or("");
+            }
             pass.merge.add(exchange);
             static_cast<void>(device.summary()); // the pull
             auto const pushed = device.summary();
@@ -436,6 +440,7 @@ protected:
     std::optional<app_test::AppHarness> harness_;
     // What the device sent, kept from pass to pass as the sync worker keeps it.
     device_sync::DeviceRecollection recollection_;
+    bool expect_synced_ = true;
 };
 
 TEST_F(DevicePasses, History_AnIdenticalPullWritesNothingAndWhatTheUserDidStays)
@@ -621,6 +626,25 @@ TEST_F(DevicePasses, History_PastCompactionNothingTheDeviceSentComesBack)
     });
     ASSERT_FALSE(app().library().history.empty());
     EXPECT_EQ(app().library().history.front(), latest);
+}
+
+TEST_F(DevicePasses, History_AnUnreadablePackageMakesThePassPartialAndSaysWhy)
+{
+    std::ofstream(state_) << R"({"subscriptions": [["https://www.youtube.com/@kept", 1700000000]],)"
+                          << R"( "history_text": "[{\"video\": 5}]"})";
+    expect_synced_ = false;
+    auto passes = run_passes(1);
+    ASSERT_EQ(passes.size(), 1U);
+    EXPECT_FALSE(passes[0].synced);
+    ASSERT_TRUE(passes[0].problem);
+    EXPECT_TRUE(passes[0].problem->starts_with(
+        "only part of its data arrived (1 channel, 0 watched videos): its watch history could not be read: "))
+        << *passes[0].problem;
+    EXPECT_EQ(passes[0].merge.summary(1, std::nullopt),
+        "1 device operation failed: 1 device sent only part of its data.");
+    // What did arrive is taken, and the device still gets this device's subscriptions.
+    EXPECT_EQ(app().library().subscriptions, std::vector<std::string> {"https://youtube.com/@kept"});
+    EXPECT_TRUE(passes[0].pushed.find("subscriptions") != nullptr);
 }
 
 TEST_F(DevicePasses, Subscriptions_AnUnsubscribeSticksAndReachesTheDevice)

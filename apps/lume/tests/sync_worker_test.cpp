@@ -385,7 +385,7 @@ TEST_F(SyncWorkerTest, SyncPass_VisitsApprovedDevicesMergesAndCountsFailures)
     EXPECT_EQ(*stored, status.peers);
 }
 
-TEST_F(SyncWorkerTest, SyncPass_WithoutDevicesSavesAndIsUpToDate)
+TEST_F(SyncWorkerTest, SyncPass_WithoutDevicesSavesAndSaysHowToStart)
 {
     start({});
     next_status();
@@ -393,7 +393,8 @@ TEST_F(SyncWorkerTest, SyncPass_WithoutDevicesSavesAndIsUpToDate)
     EXPECT_EQ(next_status().kind, SyncStatusKind::Syncing);
     auto status = next_status(); // no Pulled event comes between
     EXPECT_EQ(status.kind, SyncStatusKind::Ready);
-    EXPECT_EQ(status.message, "Device sync is up to date.");
+    // Nothing is "up to date" with no device to sync with.
+    EXPECT_EQ(status.message, "Paste a Grayjay pairing invite to add your first device.");
     EXPECT_TRUE(std::filesystem::is_regular_file(path_));
 }
 

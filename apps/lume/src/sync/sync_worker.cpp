@@ -344,6 +344,15 @@ SyncWorker::PassEnd SyncWorker::sync_pass(const SyncSnapshot& local, orvo::chann
     if (!saved)
         save_error = saved.error();
     const bool clean = failures == 0 && saved;
+    if (clean && ids.empty()) {
+        // Nothing was synced, so nothing is up to date: say what would make it sync.
+        const bool pending = std::ranges::any_of(
+            peers_, [](const PeerRecord& peer) { return peer.pending_approval && !peer.revoked_at; });
+        report(SyncStatusKind::Ready,
+            pending ? "Approve a paired device to start syncing."
+                    : "Paste a Grayjay pairing invite to add your first device.");
+        return end;
+    }
     report(clean ? SyncStatusKind::Ready : SyncStatusKind::NeedsAttention, merge.summary(failures, save_error));
     return end;
 }
