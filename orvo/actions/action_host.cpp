@@ -4,6 +4,7 @@
 #include "orvo/actions/typed_dispatch.hpp"
 #include "orvo/runtime/atomic_file.hpp"
 #include "orvo/runtime/read_file.hpp"
+#include "orvo/runtime/unique_fd.hpp"
 #include "orvo/runtime/wall_clock.hpp"
 #include "orvo/runtime/xdg_paths.hpp"
 
@@ -13,6 +14,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <vector>
 
@@ -25,12 +29,48 @@ namespace fs = std::filesystem;
 // unreadable file).
 constexpr std::size_t kMaxDocumentBytes = std::size_t {256} << 20;
 
-enum class ReadOutcome { Missing, Loaded, Unreadable };
+enum class ReadOutcome { Missing, Loaded, Damaged, Unreadable };
+
+// Tells one version of the file from another: every write replaces the file with a new one.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified_s = 0;
+    std::int64_t modified_ns = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The file a link at `path` leads to (followed a few levels, relative links from their own
+// folder); `path` itself when it is no link.
+fs::path resolve_links(const fs::path& path)
+{
+    fs::path current = path;
+    for (int depth = 0; depth < 16; ++depth) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(current, ec)) || ec)
+            return current;
+        auto target = fs::read_symlink(current, ec);
+        if (ec)
+            return current;
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    return current;
+}
+
+std::optional<FileIdentity> identity_of(const fs::path& path)
+{
+    struct stat info { };
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return FileIdentity {info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+}
 
 struct ReadResult {
     ReadOutcome outcome = ReadOutcome::Missing;
     orvo::automerge::Document document;
     std::vector<std::uint8_t> bytes;
+    std::optional<FileIdentity> identity;
     std::string error;
 };
 
@@ -47,10 +87,12 @@ ReadResult read_document(const fs::path& path)
         return result;
     }
     result.outcome = ReadOutcome::Unreadable;
-    if (!fs::is_regular_file(path, ec)) {
-        result.error = "not a regular file";
+    if (fs::is_symlink(status) && !fs::exists(path, ec)) {
+        result.error = "a symbolic link to nothing";
         return result;
     }
+    // Taken before reading: a change made while reading shows as a newer file later.
+    result.identity = identity_of(path);
     auto bytes = orvo::runtime::read_file_bytes(path, kMaxDocumentBytes);
     if (!bytes) {
         result.error = std::move(bytes.error().message);
@@ -58,6 +100,8 @@ ReadResult read_document(const fs::path& path)
     }
     auto loaded = orvo::automerge::Document::load(*bytes);
     if (!loaded) {
+        // Read in full, yet not a document: this is damage, not a passing fault.
+        result.outcome = ReadOutcome::Damaged;
         result.error = loaded.error().message;
         return result;
     }
@@ -67,17 +111,20 @@ ReadResult read_document(const fs::path& path)
     return result;
 }
 
-// Replaces the document file with `document` (mode 0600, folder 0700).
-std::expected<void, std::string> write_document(const fs::path& path, const orvo::automerge::Document& document)
+// Replaces the document file with `document` (mode 0600; the folder 0700 when it is ours).
+std::expected<void, std::string> write_document(
+    const fs::path& path, const orvo::automerge::Document& document, bool restrict_folder = true)
 {
     std::error_code ec;
     auto const folder = path.parent_path();
     fs::create_directories(folder, ec);
     if (ec)
         return std::unexpected(fmt::format("could not create {}: {}", folder.string(), ec.message()));
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
-    if (ec)
-        return std::unexpected(fmt::format("could not restrict {}: {}", folder.string(), ec.message()));
+    if (restrict_folder) {
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+        if (ec)
+            return std::unexpected(fmt::format("could not restrict {}: {}", folder.string(), ec.message()));
+    }
     auto const bytes = document.save();
     auto written = orvo::atomic_file::write_creating_parent_with_mode(path, bytes, 0600);
     if (!written)
@@ -95,35 +142,110 @@ struct ActionHost::Replica {
     std::vector<std::uint8_t> loaded_bytes;
     bool loaded = false;
     orvo::automerge::Document document;
+    // The file as this host last read or wrote it.
+    std::optional<FileIdentity> last_seen;
+    // Holds changes the file does not have yet.
+    bool dirty = false;
+
+    // What the writer leaves for the UI thread.
+    std::mutex mutex;
+    std::vector<std::uint8_t> news; // guarded by `mutex`
+    bool failing = false; // guarded by `mutex`
+    std::string error; // guarded by `mutex`
+
+    void load_once()
+    {
+        if (loaded)
+            return;
+        loaded = true;
+        if (!loaded_bytes.empty()) {
+            auto copy = orvo::automerge::Document::load(loaded_bytes);
+            if (copy) {
+                document = std::move(*copy);
+            } else {
+                logger()->error("the writer could not load the shared library document: {}", copy.error().message);
+            }
+            loaded_bytes = {};
+        }
+    }
 
     void take(const std::vector<std::uint8_t>& changes)
     {
-        if (!loaded) {
-            loaded = true;
-            if (!loaded_bytes.empty()) {
-                auto copy = orvo::automerge::Document::load(loaded_bytes);
-                if (copy) {
-                    document = std::move(*copy);
-                } else {
-                    logger()->error("the writer could not load the shared library document: {}", copy.error().message);
-                }
-                loaded_bytes = {};
-            }
-        }
+        load_once();
         if (auto applied = document.apply_changes(changes); !applied) {
             logger()->error("the writer could not take in a change of the shared library document: {}",
                 applied.error().message);
         }
+        dirty = true;
     }
 
-    bool write() const
+    void report(std::vector<std::uint8_t> merged, std::optional<std::string> failure)
     {
-        auto const written = write_document(path, document);
-        if (!written) {
-            logger()->warn("could not save the shared library document: error={}", written.error());
-            return false;
+        const std::lock_guard lock(mutex);
+        news.insert(news.end(), merged.begin(), merged.end());
+        failing = failure.has_value();
+        error = failure.value_or("");
+    }
+
+    // Under the folder's lock: merges in what another program saved since this host last
+    // looked, then writes when this host holds changes the file lacks.
+    bool write()
+    {
+        load_once();
+        auto const target = resolve_links(path);
+        auto const linked = target != path;
+        auto const folder_path = target.parent_path();
+        std::error_code ec;
+        fs::create_directories(folder_path, ec);
+        const orvo::runtime::UniqueFd folder(::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!folder)
+            return fail(fmt::format("could not open {}: {}", folder_path.string(), std::strerror(errno)));
+        // On the folder, because every write replaces the file; released when `folder` closes.
+        if (::flock(folder.get(), LOCK_EX) != 0)
+            return fail(fmt::format("could not lock {}: {}", folder_path.string(), std::strerror(errno)));
+
+        std::vector<std::uint8_t> merged;
+        if (auto const current = identity_of(target); current && current != last_seen) {
+            auto theirs = read_document(target);
+            if (theirs.outcome == ReadOutcome::Loaded) {
+                auto const before = document.change_count();
+                if (auto joined = document.merge(theirs.document); !joined)
+                    return fail(fmt::format("could not merge the file's changes: {}", joined.error().message));
+                merged = document.changes_since(before);
+                last_seen = current;
+            } else if (theirs.outcome == ReadOutcome::Damaged) {
+                // Another program left a file that does not load: keep it, and write ours.
+                auto aside = ActionHost::rename_aside(target);
+                if (!aside)
+                    return fail(fmt::format("the file changed on disk, does not load ({}) and cannot be moved aside: {}",
+                        theirs.error, aside.error()));
+                logger()->warn("the shared library document on disk did not load; it was moved aside: moved_to={} error={}",
+                    aside->string(), theirs.error);
+                dirty = true;
+            } else if (theirs.outcome == ReadOutcome::Unreadable) {
+                return fail(fmt::format("the file changed on disk and cannot be read: {}", theirs.error));
+            }
+        } else if (!current && last_seen) {
+            // Removed since: write it again.
+            dirty = true;
         }
+
+        if (dirty) {
+            auto const written = write_document(target, document, !linked);
+            if (!written)
+                return fail(written.error(), std::move(merged));
+            dirty = false;
+            last_seen = identity_of(target);
+        }
+        report(std::move(merged), std::nullopt);
         return true;
+    }
+
+    bool fail(std::string error_text, std::vector<std::uint8_t> merged = {})
+    {
+        logger()->warn("could not save the shared library document: error={}", error_text);
+        report(std::move(merged), std::move(error_text));
+        return false;
     }
 };
 
@@ -140,6 +262,14 @@ ActionHost::ActionHost(
     }
 }
 
+void ActionHost::start_writer()
+{
+    if (replica_ && !writer_) {
+        writer_ = std::make_unique<orvo::BackgroundWriter>(
+            "orvo-doc-writer", [replica = replica_] { return replica->write(); });
+    }
+}
+
 ActionHost::ActionHost(ActionHost&&) noexcept = default;
 
 ActionHost& ActionHost::operator=(ActionHost&& other) noexcept
@@ -152,6 +282,9 @@ ActionHost& ActionHost::operator=(ActionHost&& other) noexcept
         registry_ = std::move(other.registry_);
         path_ = std::move(other.path_);
         set_aside_ = std::move(other.set_aside_);
+        open_problem_ = std::move(other.open_problem_);
+        next_look_ = other.next_look_;
+        look_interval = other.look_interval;
         replica_ = std::move(other.replica_);
         writer_ = std::move(other.writer_);
         handed_over_ = other.handed_over_;
@@ -188,9 +321,20 @@ ActionHost ActionHost::open_in(const fs::path& data_dir, const MoveAside& move_a
     switch (read.outcome) {
     case ReadOutcome::Missing:
         return ActionHost(orvo::automerge::Document::create(), path, {});
-    case ReadOutcome::Loaded:
-        return ActionHost(std::move(read.document), path, std::move(read.bytes));
-    case ReadOutcome::Unreadable:
+    case ReadOutcome::Loaded: {
+        ActionHost host(std::move(read.document), path, std::move(read.bytes));
+        host.replica_->last_seen = read.identity;
+        return host;
+    }
+    case ReadOutcome::Unreadable: {
+        logger()->error("could not read the shared library document; it is left as it is and the library is "
+                        "kept in memory only this run: path={} error={}",
+            path.string(), read.error);
+        ActionHost host(orvo::automerge::Document::create(), std::nullopt, {});
+        host.open_problem_ = OpenProblem {OpenProblem::Kind::Unreadable, read.error, path};
+        return host;
+    }
+    case ReadOutcome::Damaged:
         break;
     }
     auto aside = move_aside(path);
@@ -199,13 +343,16 @@ ActionHost ActionHost::open_in(const fs::path& data_dir, const MoveAside& move_a
             "could not move the unreadable shared library document aside; it is kept in memory only "
             "this run: path={} read_error={} move_error={}",
             path.string(), read.error, aside.error());
-        return ActionHost(orvo::automerge::Document::create(), std::nullopt, {});
+        ActionHost host(orvo::automerge::Document::create(), std::nullopt, {});
+        host.open_problem_ = OpenProblem {OpenProblem::Kind::Damaged, read.error, path};
+        return host;
     }
     logger()->warn("could not read the shared library document; it was moved aside and the library starts "
                    "empty: path={} moved_to={} error={}",
         path.string(), aside->string(), read.error);
     ActionHost host(orvo::automerge::Document::create(), path, {});
-    host.set_aside_ = std::move(*aside);
+    host.set_aside_ = *aside;
+    host.open_problem_ = OpenProblem {OpenProblem::Kind::Damaged, read.error, std::move(*aside)};
     return host;
 }
 
@@ -283,10 +430,7 @@ void ActionHost::hand_over()
 {
     if (!replica_ || document_.change_count() == handed_over_)
         return;
-    if (!writer_) {
-        writer_ = std::make_unique<orvo::BackgroundWriter>(
-            "orvo-doc-writer", [replica = replica_] { return replica->write(); });
-    }
+    start_writer();
     auto changes = document_.changes_since(handed_over_);
     handed_over_ = document_.change_count();
     writer_->post([replica = replica_, changes = std::move(changes)] { replica->take(changes); });
@@ -295,6 +439,39 @@ void ActionHost::hand_over()
 bool ActionHost::flush()
 {
     return writer_ ? writer_->flush() : true;
+}
+
+ActionHost::PollResult ActionHost::poll()
+{
+    PollResult result;
+    if (!replica_)
+        return result;
+    auto const now = std::chrono::steady_clock::now();
+    if (now >= next_look_) {
+        next_look_ = now + look_interval;
+        start_writer();
+        writer_->post([] { });
+    }
+    std::vector<std::uint8_t> news;
+    {
+        const std::lock_guard lock(replica_->mutex);
+        news = std::move(replica_->news);
+        replica_->news.clear();
+        result.failing = replica_->failing;
+        result.error = replica_->error;
+    }
+    if (!news.empty()) {
+        auto const before = document_.change_count();
+        if (auto applied = document_.apply_changes(news); !applied) {
+            logger()->error("could not take in the shared library document's changes from disk: {}",
+                applied.error().message);
+        }
+        // The writer has them already; only what is made here from now on goes to it.
+        if (handed_over_ == before)
+            handed_over_ = document_.change_count();
+        result.changed = document_.change_count() != before;
+    }
+    return result;
 }
 
 std::uint64_t ActionHost::writes() const

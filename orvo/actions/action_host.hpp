@@ -9,6 +9,8 @@
 #include "orvo/automerge/document.hpp"
 #include "orvo/runtime/background_writer.hpp"
 
+#include <chrono>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -30,6 +32,13 @@ namespace orvo::actions {
 // dispatch hands over; changes that come close together are written once, within a fraction
 // of a second. Dropping the host (at exit) writes whatever is still pending.
 //
+// Several programs may hold the same file (two windows of one user). Each write takes a lock
+// on the file's folder, merges in what another program saved since this host last read or
+// wrote the file, and only then replaces it, so nothing one program saved is undone by
+// another. The writer also looks at the file while nothing changes here (`poll`), and what it
+// merged in comes back to the host's document there. A document file that is a symbolic link
+// stays one: its target is read and replaced.
+//
 // Lives on the UI thread; dispatches run one at a time.
 class ActionHost {
 public:
@@ -49,10 +58,27 @@ public:
     [[nodiscard]] static std::expected<std::filesystem::path, std::string> rename_aside(
         const std::filesystem::path& path);
 
+    // Why the file could not be used when the host was opened.
+    struct OpenProblem {
+        enum class Kind : std::uint8_t {
+            // Read, but not a document: it was moved aside (`kept`) and the host starts a new
+            // file, or it stayed where it was and the host keeps the document in memory.
+            Damaged,
+            // Not read (no permission, an I/O error, a folder, too large): left where it is,
+            // untouched, and the host keeps the document in memory this run.
+            Unreadable,
+        };
+        Kind kind = Kind::Unreadable;
+        std::string error;
+        // Where the old file is now.
+        std::filesystem::path kept;
+    };
+
     // Loads the document kept under `data_dir`, or starts empty when there is none. A file
-    // that cannot be read or loaded is moved aside with `move_aside` (never deleted or
-    // overwritten) and the host starts empty; when it cannot even be moved aside, the host
-    // keeps the document in memory only, so that the old file is never replaced.
+    // that was read but does not load is moved aside with `move_aside` (never deleted or
+    // overwritten) and the host starts empty; when it cannot even be moved aside, and for a
+    // file that could not be read at all, the host keeps the document in memory only, so
+    // that the old file is never replaced.
     [[nodiscard]] static ActionHost open_in(
         const std::filesystem::path& data_dir, const MoveAside& move_aside = rename_aside);
     // `open_in` of the user's data folder (XDG_DATA_HOME, else ~/.local/share); in memory when
@@ -72,6 +98,8 @@ public:
     [[nodiscard]] const std::optional<std::filesystem::path>& path() const { return path_; }
     // Where an unreadable file was moved when this host was opened.
     [[nodiscard]] const std::optional<std::filesystem::path>& set_aside() const { return set_aside_; }
+    // What kept the file from being used at open; none when it was used or missing.
+    [[nodiscard]] const std::optional<OpenProblem>& open_problem() const { return open_problem_; }
 
     // Dispatches the operation's action under `action_type`, then has the document saved. A
     // failure is logged (labels only, never the action's arguments) and otherwise dropped:
@@ -105,18 +133,34 @@ public:
     // Writes finished by the writer thread so far.
     [[nodiscard]] std::uint64_t writes() const;
 
+    struct PollResult {
+        // Changes another program saved were merged into the document.
+        bool changed = false;
+        // Whether the last write failed (it is retried), and why.
+        bool failing = false;
+        std::string error;
+    };
+    // For the UI thread, once a frame: takes in what the writer merged from the file and how
+    // its last write went, and every `look_interval` has the writer look at the file for
+    // another program's changes.
+    PollResult poll();
+    std::chrono::milliseconds look_interval {1000};
+
 private:
     struct Replica;
     ActionHost(orvo::automerge::Document document, std::optional<std::filesystem::path> path,
         std::vector<std::uint8_t> loaded_bytes);
     // Hands the changes made since the last hand-over to the writer.
     void hand_over();
+    void start_writer();
 
     orvo::automerge::Document document_;
     DispatchHostState state_;
     ActionRegistry registry_;
     std::optional<std::filesystem::path> path_;
     std::optional<std::filesystem::path> set_aside_;
+    std::optional<OpenProblem> open_problem_;
+    std::chrono::steady_clock::time_point next_look_ {};
     // The writer's copy of the document and the writer itself, made on the first change.
     std::shared_ptr<Replica> replica_;
     std::unique_ptr<orvo::BackgroundWriter> writer_;

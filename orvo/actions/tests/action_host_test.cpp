@@ -89,6 +89,7 @@ TEST(ActionHost, UnreadableFileIsKeptAsideAndNeverOverwritten)
         std::string content;
     };
     for (auto const& c : std::initializer_list<Case> {
+             {"empty", ""},
              {"garbage", "this is not an automerge document"},
              {"truncated", std::string("\x85\x6f\x4a\x83\x01\x02", 6)},
          }) {
@@ -100,6 +101,9 @@ TEST(ActionHost, UnreadableFileIsKeptAsideAndNeverOverwritten)
         ASSERT_TRUE(host.set_aside().has_value()) << c.name;
         EXPECT_EQ(read_file(*host.set_aside()), c.content) << c.name;
         EXPECT_EQ(host.set_aside()->parent_path(), file.parent_path());
+        ASSERT_TRUE(host.open_problem().has_value());
+        EXPECT_EQ(host.open_problem()->kind, ActionHost::OpenProblem::Kind::Damaged);
+        EXPECT_EQ(host.open_problem()->kept, *host.set_aside());
         EXPECT_TRUE(host.document().keys(orvo::automerge::ObjId::root()).empty());
 
         host.dispatch_with_context("test.note", NoteOperation("a", "1"), context("Note"));
@@ -109,32 +113,46 @@ TEST(ActionHost, UnreadableFileIsKeptAsideAndNeverOverwritten)
     }
 }
 
-// A folder at the document's path, or a file whose read fails with an I/O error (a link to
-// the process's memory at address 0): open gives an empty document, never an exception, and
-// what was there is moved aside untouched.
-TEST(ActionHost, PathThatFailsToReadIsMovedAsideWithoutThrowing)
+// What cannot be read at all (a folder at the document's path, a read that fails with an
+// I/O error through a link to the process's memory at address 0, a link to nothing) is not
+// damage: it is left exactly where it is, the host keeps the document in memory and says why.
+TEST(ActionHost, PathThatFailsToReadIsLeftAloneAndNamed)
 {
-    for (const bool folder : {true, false}) {
+    enum class Kind { Folder, IoError, DanglingLink };
+    for (const Kind kind : {Kind::Folder, Kind::IoError, Kind::DanglingLink}) {
         TempFolder const data;
         auto const file = ActionHost::document_path(data.path());
         fs::create_directories(file.parent_path());
-        if (folder) {
+        switch (kind) {
+        case Kind::Folder:
             fs::create_directories(file / "inside");
-        } else {
+            break;
+        case Kind::IoError:
             fs::create_symlink("/proc/self/mem", file);
+            break;
+        case Kind::DanglingLink:
+            fs::create_symlink("nowhere.automerge", file);
+            break;
         }
         std::optional<ActionHost> host;
         EXPECT_NO_THROW(host.emplace(ActionHost::open_in(data.path())));
-        ASSERT_TRUE(host && host->set_aside().has_value()) << folder;
-        EXPECT_TRUE(host->document().keys(orvo::automerge::ObjId::root()).empty());
-        if (folder) {
-            EXPECT_TRUE(fs::is_directory(*host->set_aside() / "inside"));
-        } else {
-            EXPECT_EQ(fs::read_symlink(*host->set_aside()), "/proc/self/mem");
-        }
+        ASSERT_TRUE(host.has_value());
+        EXPECT_FALSE(host->set_aside().has_value());
+        EXPECT_FALSE(host->path().has_value());
+        ASSERT_TRUE(host->open_problem().has_value());
+        EXPECT_EQ(host->open_problem()->kind, ActionHost::OpenProblem::Kind::Unreadable);
+        EXPECT_EQ(host->open_problem()->kept, file);
+        EXPECT_FALSE(host->open_problem()->error.empty());
+
         host->dispatch_with_context("test.note", NoteOperation("a", "1"), context("Note"));
         EXPECT_TRUE(host->flush());
-        EXPECT_EQ(note(ActionHost::open_in(data.path()).document(), "a"), "1");
+        EXPECT_EQ(note(host->document(), "a"), "1");
+        EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+        if (kind == Kind::Folder) {
+            EXPECT_TRUE(fs::is_directory(file / "inside"));
+        } else {
+            EXPECT_TRUE(fs::is_symlink(file));
+        }
     }
 }
 
@@ -301,6 +319,152 @@ TEST(ActionHost, ChangesToALoadedDocumentKeepWhatItHeld)
     EXPECT_EQ(note(host.document(), "old"), "1");
     EXPECT_EQ(note(host.document(), "new0"), "2");
     EXPECT_EQ(note(host.document(), "new1"), "2");
+}
+
+} // namespace
+
+namespace {
+
+// A document file whose notes map exists, as a library file exists after the first run.
+void seed(const TempFolder& data)
+{
+    auto host = ActionHost::open_in(data.path());
+    host.dispatch_with_context("test.note", NoteOperation("seed", "0"), context("Note"));
+}
+
+// Has the host's writer look at the file now and takes in what it found.
+ActionHost::PollResult look(ActionHost& host)
+{
+    host.look_interval = std::chrono::milliseconds(0);
+    auto const earlier = host.poll();
+    static_cast<void>(host.flush());
+    auto result = host.poll();
+    result.changed = result.changed || earlier.changed;
+    return result;
+}
+
+// Two programs on one data folder (two windows), taking turns with no restart in between:
+// neither write undoes the other's, and each brings the other's changes into its own view.
+TEST(ActionHost, TwoHostsOnOneFile_KeepAndSeeEachOthersChanges)
+{
+    TempFolder const data;
+    seed(data);
+    auto a = ActionHost::open_in(data.path());
+    auto b = ActionHost::open_in(data.path());
+
+    a.dispatch_with_context("test.note", NoteOperation("liked-in-a", "1"), context("Note"));
+    ASSERT_TRUE(a.flush());
+    b.dispatch_with_context("test.note", NoteOperation("queued-in-b", "2"), context("Note"));
+    ASSERT_TRUE(b.flush());
+    a.dispatch_with_context("test.note", NoteOperation("liked-again-in-a", "3"), context("Note"));
+    ASSERT_TRUE(a.flush());
+
+    auto const seen_by_b = look(b);
+    EXPECT_TRUE(seen_by_b.changed);
+    EXPECT_FALSE(seen_by_b.failing);
+    EXPECT_EQ(note(b.document(), "liked-in-a"), "1");
+    EXPECT_EQ(note(b.document(), "liked-again-in-a"), "3");
+    EXPECT_TRUE(look(a).changed);
+    EXPECT_EQ(note(a.document(), "queued-in-b"), "2");
+    // Nothing new: nothing to take in, and looking wrote nothing.
+    auto const before = fs::last_write_time(ActionHost::document_path(data.path()));
+    EXPECT_FALSE(look(a).changed);
+    EXPECT_EQ(fs::last_write_time(ActionHost::document_path(data.path())), before);
+
+    // A change on top of what was taken in goes on from it; a restart has everything.
+    b.dispatch_with_context("test.note", NoteOperation("liked-in-a", "changed-in-b"), context("Note"));
+    ASSERT_TRUE(b.flush());
+    auto const restarted = ActionHost::open_in(data.path());
+    EXPECT_EQ(note(restarted.document(), "liked-in-a"), "changed-in-b");
+    EXPECT_EQ(note(restarted.document(), "queued-in-b"), "2");
+    EXPECT_EQ(note(restarted.document(), "liked-again-in-a"), "3");
+}
+
+// Many changes from two hosts at once, each written by its own writer thread: the lock keeps
+// one write from replacing the file between another's read and write.
+TEST(ActionHost, TwoHostsWritingAtOnce_LoseNothing)
+{
+    TempFolder const data;
+    seed(data);
+    {
+        auto a = ActionHost::open_in(data.path());
+        auto b = ActionHost::open_in(data.path());
+        std::thread other([&] {
+            for (int i = 0; i < 40; ++i) {
+                b.dispatch_with_context("test.note", NoteOperation("b" + std::to_string(i), "v"), context("Note"));
+                if (i % 8 == 0)
+                    static_cast<void>(b.flush());
+            }
+        });
+        for (int i = 0; i < 40; ++i) {
+            a.dispatch_with_context("test.note", NoteOperation("a" + std::to_string(i), "v"), context("Note"));
+            if (i % 8 == 0)
+                static_cast<void>(a.flush());
+        }
+        other.join();
+    }
+    auto const host = ActionHost::open_in(data.path());
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(note(host.document(), "a" + std::to_string(i)), "v") << i;
+        EXPECT_EQ(note(host.document(), "b" + std::to_string(i)), "v") << i;
+    }
+}
+
+// A write that cannot reach the disk is reported while it fails, retried, and the report
+// clears once a retry has worked; nothing is lost meanwhile.
+TEST(ActionHost, FailingWrite_IsReportedUntilARetryWorks)
+{
+    TempFolder const data;
+    auto const file = ActionHost::document_path(data.path());
+    auto host = ActionHost::open_in(data.path());
+    host.dispatch_with_context("test.note", NoteOperation("a", "1"), context("Note"));
+    ASSERT_TRUE(host.flush());
+
+    // The folder turns into a file: every write fails (permissions would not stop root).
+    fs::remove_all(file.parent_path());
+    write_file(file.parent_path(), "in the way");
+    host.dispatch_with_context("test.note", NoteOperation("b", "2"), context("Note"));
+    EXPECT_FALSE(host.flush());
+    auto const failing = host.poll();
+    EXPECT_TRUE(failing.failing);
+    EXPECT_FALSE(failing.error.empty());
+
+    fs::remove(file.parent_path());
+    EXPECT_TRUE(host.flush());
+    EXPECT_FALSE(host.poll().failing);
+    auto const reopened = ActionHost::open_in(data.path());
+    EXPECT_EQ(note(reopened.document(), "a"), "1");
+    EXPECT_EQ(note(reopened.document(), "b"), "2");
+}
+
+// A document file kept as a link (a dotfile manager's) stays a link; its target is changed.
+TEST(ActionHost, LinkedDocument_TargetIsReadAndWritten)
+{
+    TempFolder const data;
+    TempFolder const dotfiles;
+    auto const target = dotfiles.path() / "lume" / "library.automerge";
+    {
+        auto host = ActionHost::open_in(dotfiles.path() / "seed");
+        host.dispatch_with_context("test.note", NoteOperation("kept", "1"), context("Note"));
+    }
+    fs::create_directories(target.parent_path());
+    fs::rename(ActionHost::document_path(dotfiles.path() / "seed"), target);
+    auto const file = ActionHost::document_path(data.path());
+    fs::create_directories(file.parent_path());
+    fs::create_symlink(fs::relative(target, file.parent_path()), file);
+    fs::permissions(target.parent_path(), fs::perms::all, fs::perm_options::replace);
+
+    {
+        auto host = ActionHost::open_in(data.path());
+        EXPECT_EQ(note(host.document(), "kept"), "1");
+        host.dispatch_with_context("test.note", NoteOperation("added", "2"), context("Note"));
+        ASSERT_TRUE(host.flush());
+    }
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(mode_of(target.parent_path()), 0777U);
+    auto const host = ActionHost::open_in(data.path());
+    EXPECT_EQ(note(host.document(), "kept"), "1");
+    EXPECT_EQ(note(host.document(), "added"), "2");
 }
 
 } // namespace

@@ -61,6 +61,9 @@ void LumeApp::sync(orvo_ui::widget::FrameContext& ctx)
     view_.scale = ctx.theme.scale;
     advance_demo_playback();
 
+    if (state_.poll_saving()) {
+        set_dirty();
+    }
     if (state_.read_library_document()) {
         set_dirty();
     }
@@ -85,11 +88,6 @@ void LumeApp::sync(orvo_ui::widget::FrameContext& ctx)
         set_dirty();
     }
     if (state_.run_legacy_migration()) {
-        set_dirty();
-    }
-    const auto written = state_.history.poll(state_.history_actions);
-    if (written.failed) {
-        state_.library.history_error = std::string(kHistorySaveErrorText);
         set_dirty();
     }
     if (state_.sync_history_from_store()) {
@@ -121,6 +119,13 @@ void LumeApp::sync(orvo_ui::widget::FrameContext& ctx)
 std::optional<orvo_ui::widget::Deadline> LumeApp::next_wake_deadline() const
 {
     auto soonest = state_.next_notice_expiry();
+    // Another window's changes and the writers' reports are looked for while idle too.
+    if (state_.action_host->path() || state_.history.writes_in_background()) {
+        const auto look = std::chrono::steady_clock::now() + state_.action_host->look_interval;
+        if (!soonest || look < *soonest) {
+            soonest = look;
+        }
+    }
     if (view_.tree) {
         if (const auto inner = view_.tree->next_wake_deadline(); inner && (!soonest || *inner < *soonest)) {
             soonest = inner;

@@ -10,6 +10,7 @@
 #include "history_store/history_reading.hpp"
 #include "history_store/legacy_migration.hpp"
 
+#include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -190,13 +191,108 @@ bool AppState::expire_notices()
         stamps.push_back(NoticeStamp {notices[i], i < fresh ? now : notice_stamps[i - fresh].shown});
     }
     bool changed = fresh > 0 || stamps.size() != notice_stamps.size();
-    while (!stamps.empty() && stamps.back().shown + notice_lifetime <= now) {
-        stamps.pop_back();
-        library.notices.pop_back();
+    for (std::size_t i = stamps.size(); i-- > 0;) {
+        if (stamps[i].shown + notice_lifetime > now
+            || std::ranges::find(pinned_notices, stamps[i].text) != pinned_notices.end()) {
+            continue;
+        }
+        stamps.erase(stamps.begin() + static_cast<std::ptrdiff_t>(i));
+        library.notices.erase(library.notices.begin() + static_cast<std::ptrdiff_t>(i));
         changed = true;
     }
     notice_stamps = std::move(stamps);
     return changed;
+}
+
+void AppState::pin_notice(std::string text)
+{
+    if (std::ranges::find(pinned_notices, text) != pinned_notices.end()) {
+        return;
+    }
+    pinned_notices.push_back(text);
+    library.push_notice(std::move(text));
+}
+
+void AppState::unpin_notice(std::string_view text)
+{
+    std::erase(pinned_notices, text);
+    std::erase(library.notices, text);
+}
+
+bool AppState::poll_saving()
+{
+    bool changed = false;
+    auto trouble = save_trouble;
+    const auto library_saving = action_host->poll();
+    trouble.library = library_saving.failing;
+
+    const auto written = history.poll(history_actions);
+    if (written.changed) {
+        changed = true;
+    }
+    if (written.last_write_ok) {
+        trouble.history = !*written.last_write_ok;
+        if (*written.last_write_ok && library.history_error == kHistorySaveErrorText) {
+            library.history_error.reset();
+            changed = true;
+        }
+    }
+    if (written.failed && history_opened) {
+        library.history_error = std::string(kHistorySaveErrorText);
+        changed = true;
+    }
+    if (trouble == save_trouble) {
+        return changed;
+    }
+    const bool was_failing = !save_notice.empty();
+    if (was_failing) {
+        unpin_notice(save_notice);
+        save_notice.clear();
+    }
+    save_trouble = trouble;
+    std::vector<std::string_view> what;
+    if (trouble.library) {
+        what.emplace_back("your library");
+    }
+    if (trouble.history) {
+        what.emplace_back("your watch history");
+    }
+    if (trouble.devices) {
+        what.emplace_back("your device list");
+    }
+    if (what.empty()) {
+        if (was_failing) {
+            library.push_notice_str("Your changes are saved again.");
+        }
+        return true;
+    }
+    std::string list(what.front());
+    for (std::size_t i = 1; i < what.size(); ++i) {
+        list += i + 1 == what.size() ? " and " : ", ";
+        list += what[i];
+    }
+    save_notice = fmt::format("Changes to {} are not being saved: the disk refused the last write. Lume keeps "
+                              "trying; free some space or make Lume's data folder writable.",
+        list);
+    pin_notice(save_notice);
+    return true;
+}
+
+void AppState::report_library_open_problem()
+{
+    const auto& problem = action_host->open_problem();
+    if (!problem) {
+        return;
+    }
+    if (problem->kind == orvo::actions::ActionHost::OpenProblem::Kind::Damaged && action_host->set_aside()) {
+        pin_notice(fmt::format("Your library file was damaged and was kept as {}. Lume started a new library. To "
+                               "restore, quit Lume and copy a backup of library.automerge over {}.",
+            problem->kept.string(), action_host->path().value_or(problem->kept).string()));
+        return;
+    }
+    pin_notice(fmt::format("Your library file {} could not be read ({}). It was left untouched and changes made "
+                           "now are not saved. Fix its permissions or replace it from a backup, then restart Lume.",
+        problem->kept.string(), problem->error));
 }
 
 std::optional<std::chrono::steady_clock::time_point> AppState::next_notice_expiry() const

@@ -63,8 +63,18 @@ struct AppState {
     bool run_legacy_migration();
 
     // Stamps notices that appeared since the last call and removes those shown for the
-    // notice lifetime; answers whether the notices on screen changed.
+    // notice lifetime (pinned ones stay); answers whether the notices on screen changed.
     bool expire_notices();
+    // A notice that stays on screen until it is unpinned.
+    void pin_notice(std::string text);
+    void unpin_notice(std::string_view text);
+
+    // Takes in what the library's and the history's writers report: changes another window
+    // saved, and whether saving works. While a write fails a pinned notice says so; it goes
+    // once every retry has worked. Answers whether anything shown changed.
+    bool poll_saving();
+    // Names an unreadable library file and how to restore it, in a pinned notice.
+    void report_library_open_problem();
     // When the oldest notice on screen expires.
     [[nodiscard]] std::optional<std::chrono::steady_clock::time_point> next_notice_expiry() const;
 
@@ -95,6 +105,17 @@ struct AppState {
     };
     std::vector<NoticeStamp> notice_stamps;
     std::chrono::milliseconds notice_lifetime {6000};
+    std::vector<std::string> pinned_notices;
+
+    // Which files cannot be written right now, and the notice that says so.
+    struct SaveTrouble {
+        bool library = false;
+        bool history = false;
+        bool devices = false;
+        friend bool operator==(const SaveTrouble&, const SaveTrouble&) = default;
+    };
+    SaveTrouble save_trouble;
+    std::string save_notice;
 
     // Creators asked for once (for their avatars).
     std::set<std::string, std::less<>> requested_channels;

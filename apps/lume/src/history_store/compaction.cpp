@@ -54,7 +54,7 @@ std::expected<std::optional<am::Document>, orvo::actions::ActionError> compact(c
     actions.reserve(kept.size() + remembered.size() + 2);
     for (const auto& [video_id, record] : kept) {
         actions.emplace_back(
-            OwnerHistoryAction::SetEntry {video_id, record->watched_at_ms, true, record->mutation_id});
+            OwnerHistoryAction::SetEntry {video_id, record->watched_at_ms, true, record->mutation_id, record->video});
     }
     // What leaves the view stays known, as not present, with its time and mutation id.
     for (const auto& [video_id, record] : remembered) {

@@ -66,6 +66,9 @@ std::optional<HistoryEntryRecord> winning_record(
     const am::Document& doc, std::span<const am::ObjId> entries_maps, std::string_view video_id)
 {
     std::optional<HistoryEntryRecord> best;
+    // The details of the greatest record that has some: a concurrent record written without
+    // details (by a device that sends none) must not hide what another one knows.
+    std::optional<HistoryEntryRecord> best_detailed;
     for (const auto& entries : entries_maps) {
         for (const auto& value : doc.get_all(entries, video_id)) {
             const std::string* text = value.as_string();
@@ -76,10 +79,16 @@ std::optional<HistoryEntryRecord> winning_record(
             if (!record) {
                 continue;
             }
+            if (record->video && (!best_detailed || !record->precedes(*best_detailed))) {
+                best_detailed = *record;
+            }
             if (!best || !record->precedes(*best)) {
                 best = std::move(*record);
             }
         }
+    }
+    if (best && !best->video && best_detailed) {
+        best->video = std::move(best_detailed->video);
     }
     return best;
 }

@@ -2,6 +2,7 @@
 
 #include "history_store/history_entry_record.hpp"
 #include "history_store/history_keys.hpp"
+#include "history_store/history_reading.hpp"
 #include "orvo/base/json/parse.hpp"
 #include "orvo/base/try.hpp"
 #include "orvo/base/utf8.hpp"
@@ -44,7 +45,11 @@ std::string_view OwnerHistoryAction::variant_name() const
 
 orvo::json::Value OwnerHistoryAction::serialize() const
 {
-    return orvo::json::tagged_to_value(value);
+    auto tree = orvo::json::tagged_to_value(value);
+    if (const auto* entry = get_if<SetEntry>(); entry != nullptr && entry->video) {
+        tree.members().front().value.push_member("video", entry->video->to_value());
+    }
+    return tree;
 }
 
 std::string OwnerHistoryAction::serialize_to_string() const
@@ -56,6 +61,13 @@ orvo::json::Result<OwnerHistoryAction> OwnerHistoryAction::deserialize(std::stri
 {
     LUME_TRY(tree, orvo::json::parse(text));
     LUME_TRY(variant, orvo::json::read_tagged<Variant>(*tree, "OwnerHistoryAction"));
+    if (auto* entry = std::get_if<SetEntry>(&*variant); entry != nullptr && tree->is_object()) {
+        if (const auto& fields = tree->members().front().value; fields.is_object()) {
+            if (const auto* video = fields.find("video")) {
+                entry->video = HistoryVideoDetails::from_value(*video);
+            }
+        }
+    }
     return OwnerHistoryAction(std::move(*variant));
 }
 
@@ -70,7 +82,14 @@ std::expected<void, ActionError> OwnerHistoryAction::apply(const am::Document& d
             return std::unexpected(ActionError::refused(
                 "could not encode owner history entry: the mutation id is not valid UTF-8"));
         }
-        const HistoryEntryRecord record {entry->present, entry->watched_at_ms, entry->mutation_id};
+        HistoryEntryRecord record {entry->present, entry->watched_at_ms, entry->mutation_id, entry->video};
+        if (!record.video) {
+            const auto history_maps = owner_history_maps(doc);
+            const auto entries_maps = maps_under(doc, history_maps, keys::entries);
+            if (auto current = winning_record(doc, entries_maps, entry->video_id)) {
+                record.video = std::move(current->video);
+            }
+        }
         if (auto put = tx.put(*entries, entry->video_id, record.to_json()); !put) {
             return automerge_failure(put.error());
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history_store/history_entry_record.hpp"
 #include "orvo/actions/action_error.hpp"
 #include "orvo/automerge/document.hpp"
 #include "orvo/base/json/error.hpp"
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -23,6 +25,10 @@ struct OwnerHistoryAction {
         std::uint64_t watched_at_ms = 0;
         bool present = false;
         std::string mutation_id;
+        // What the history page shows for the video. Written as a "video" member after the
+        // four fields, and only when given; an entry set without details keeps the ones the
+        // video's entry already has.
+        std::optional<HistoryVideoDetails> video = std::nullopt;
         static constexpr auto fields()
         {
             return std::tuple {orvo::json::field("video_id", &SetEntry::video_id),

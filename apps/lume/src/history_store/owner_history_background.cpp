@@ -83,6 +83,7 @@ OwnerHistoryStore::PollResult OwnerHistoryStore::poll(orvo::actions::DispatchHos
         reports.swap(background_->shared->reports);
     }
     for (auto& report : reports) {
+        result.last_write_ok = !report.failed;
         if (report.failed) {
             result.failed = true;
             continue;

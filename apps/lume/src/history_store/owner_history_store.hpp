@@ -79,6 +79,8 @@ public:
         bool changed = false;
         // A write failed (it is retried); the message was logged.
         bool failed = false;
+        // How the latest write reported here went; none when no write finished since.
+        std::optional<bool> last_write_ok;
     };
     // Takes in what the writer reports; for the user-interface thread, once a frame. `host` is
     // the dispatch host state kept beside the store.

@@ -1,0 +1,130 @@
+// Two windows on one data folder, and a disk that refuses writes, through the application:
+// nothing one window did is undone by the other, and a failing save is on screen until a
+// retry has worked.
+
+#include "app_test_support.hpp"
+#include "history_store_test_support.hpp"
+#include "orvo/actions/action_host.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using history_store::testing::TempFolder;
+
+std::shared_ptr<orvo::actions::ActionHost> host_in(const TempFolder& folder)
+{
+    auto host = std::make_shared<orvo::actions::ActionHost>(orvo::actions::ActionHost::open_in(folder.path()));
+    host->look_interval = std::chrono::milliseconds(0);
+    return host;
+}
+
+struct Window {
+    std::shared_ptr<orvo::actions::ActionHost> host;
+    app_test::AppHarness harness;
+
+    explicit Window(const TempFolder& folder)
+        : host(host_in(folder))
+        , harness(1280, 800, [this](app::LumeApp& app) { app.with_action_host(host); },
+              [&folder](app::LumeAppOptions& options) {
+                  options.open_history = [&folder](std::string_view owner) {
+                      return history_store::OwnerHistoryStore::open(owner, folder.path());
+                  };
+              })
+    {
+        harness.frame();
+    }
+
+    // Frames until `done` holds (the writers work on threads of their own).
+    template<class Done> bool frames_until(Done done)
+    {
+        for (int i = 0; i < 200; ++i) {
+            harness.frame();
+            if (done()) {
+                return true;
+            }
+            static_cast<void>(host->flush());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    const model::Library& library() { return harness.app().library(); }
+};
+
+bool has_notice(const model::Library& library, std::string_view start)
+{
+    for (const auto& notice : library.notices) {
+        if (notice.starts_with(start)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(AppSaving, TwoWindowsOnOneFolder_TakeTurnsAndKeepEverything)
+{
+    TempFolder folder;
+    {
+        Window a(folder);
+        a.harness.intent(widgets::UiIntent {widgets::UiIntent::ToggleLike {"vid_teapot"}});
+        ASSERT_TRUE(a.host->flush());
+
+        Window b(folder);
+        EXPECT_TRUE(b.library().is_liked("vid_teapot"));
+        b.harness.intent(widgets::UiIntent {widgets::UiIntent::ToggleSubscription {"ch_hushlane"}});
+        ASSERT_TRUE(b.harness.app().dispatch_library_action(actions::LumeAction::AddToQueue {"vid_render_loop"}));
+        ASSERT_TRUE(b.host->flush());
+
+        // A sees B's changes without doing anything, then likes another video.
+        EXPECT_TRUE(a.frames_until([&] { return a.library().is_subscribed("ch_hushlane"); }));
+        EXPECT_EQ(a.library().queue, std::vector<std::string> {"vid_render_loop"});
+        a.harness.intent(widgets::UiIntent {widgets::UiIntent::ToggleLike {"vid_render_loop"}});
+        ASSERT_TRUE(a.host->flush());
+        EXPECT_TRUE(b.frames_until([&] { return b.library().is_liked("vid_render_loop"); }));
+        EXPECT_TRUE(b.library().is_liked("vid_teapot"));
+    }
+    Window restarted(folder);
+    EXPECT_TRUE(restarted.library().is_liked("vid_teapot"));
+    EXPECT_TRUE(restarted.library().is_liked("vid_render_loop"));
+    EXPECT_TRUE(restarted.library().is_subscribed("ch_hushlane"));
+    EXPECT_EQ(restarted.library().queue, std::vector<std::string> {"vid_render_loop"});
+}
+
+TEST(AppSaving, FailingSave_StaysOnScreenUntilARetryWorks)
+{
+    TempFolder folder;
+    Window window(folder);
+    window.harness.app().with_notice_lifetime(std::chrono::milliseconds(1));
+    window.harness.intent(widgets::UiIntent {widgets::UiIntent::ToggleLike {"vid_teapot"}});
+    ASSERT_TRUE(window.host->flush());
+
+    // The library's folder turns into a file: every write fails (permissions would not stop
+    // root).
+    const auto lume_folder = folder.path() / "orvo" / "lume";
+    const auto moved = folder.path() / "lume-away";
+    fs::rename(lume_folder, moved);
+    history_store::testing::write_bytes(lume_folder, {'x'});
+    window.harness.intent(widgets::UiIntent {widgets::UiIntent::ToggleLike {"vid_render_loop"}});
+    EXPECT_TRUE(window.frames_until([&] { return has_notice(window.library(), "Changes to your library are not being saved"); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    window.harness.frame();
+    window.harness.frame();
+    EXPECT_TRUE(has_notice(window.library(), "Changes to your library are not being saved"))
+        << "the notice stays while the write fails";
+
+    fs::remove(lume_folder);
+    fs::rename(moved, lume_folder);
+    EXPECT_TRUE(window.frames_until([&] { return !has_notice(window.library(), "Changes to your library"); }));
+    Window restarted(folder);
+    EXPECT_TRUE(restarted.library().is_liked("vid_teapot"));
+    EXPECT_TRUE(restarted.library().is_liked("vid_render_loop"));
+}
+
+} // namespace
