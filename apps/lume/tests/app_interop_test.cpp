@@ -9,6 +9,7 @@
 #include "history_store/owner_history_store.hpp"
 #include "orvo/runtime/wall_clock.hpp"
 #include "sync/device_exchange.hpp"
+#include "sync/device_memory.hpp"
 #include "sync/static_keypair.hpp"
 #include "sync/sync_snapshot.hpp"
 #include "sync/transport/grayjay_transport.hpp"
@@ -285,7 +286,8 @@ protected:
                     return history_store::OwnerHistoryStore::open(owner, folder);
                 };
             });
-        app().with_library(app_test::empty_library());
+        // The live application's start: an empty library over the history file in the folder.
+        app().start_services();
         harness_->frame();
     }
     void TearDown() override
@@ -299,6 +301,27 @@ protected:
     // What the device holds for the next pass.
     void device_holds(const std::vector<std::pair<std::string, std::int64_t>>& subscriptions,
         const std::vector<std::string>& history, const std::map<std::string, std::int64_t>& removals = {})
+    {
+        std::vector<orvo::json::Value> items;
+        for (auto const& url : history)
+            items.emplace_back(url);
+        device_holds_items(subscriptions, items, removals);
+    }
+
+    // A history item as a device sends it: the video and when it was watched.
+    static orvo::json::Value history_item(std::string_view url, std::int64_t date)
+    {
+        orvo::json::Value video = orvo::json::Value::object();
+        video.push_member("url", orvo::json::Value(url));
+        orvo::json::Value item = orvo::json::Value::object();
+        item.push_member("video", std::move(video));
+        item.push_member("position", orvo::json::Value(std::int64_t {0}));
+        item.push_member("date", orvo::json::Value(date));
+        return item;
+    }
+
+    void device_holds_items(const std::vector<std::pair<std::string, std::int64_t>>& subscriptions,
+        const std::vector<orvo::json::Value>& history, const std::map<std::string, std::int64_t>& removals = {})
     {
         orvo::json::Value state = orvo::json::Value::object();
         orvo::json::Value subs = orvo::json::Value::array();
@@ -314,8 +337,8 @@ protected:
             removed.push_member(url, orvo::json::Value(time));
         state.push_member("removals", std::move(removed));
         orvo::json::Value watched = orvo::json::Value::array();
-        for (auto const& url : history)
-            watched.push_back(orvo::json::Value(url));
+        for (auto const& item : history)
+            watched.push_back(item);
         state.push_member("history", std::move(watched));
         std::ofstream(state_) << state.dump();
     }
@@ -323,6 +346,7 @@ protected:
     struct Pass {
         device_sync::PassMerge merge;
         bool synced = false;
+        std::optional<std::string> problem;
         orvo::json::Value pushed; // the package the device received
     };
 
@@ -341,9 +365,15 @@ protected:
         for (int index = 0; index < count; ++index) {
             Pass pass;
             auto exchange = device_sync::exchange_with_device(transport,
-                grayjay_fake::key_text(grayjay_fake::device_private_hex), SyncSnapshot::capture(app().library()));
+                grayjay_fake::key_text(grayjay_fake::device_private_hex), SyncSnapshot::capture(app().library()),
+                recollection_);
+            if (exchange.pulled)
+                recollection_ = exchange.recollection;
             pass.synced = exchange.synced();
-            EXPECT_TRUE(pass.synced) << exchange.problem().value_or("");
+            pass.problem = exchange.problem();
+            if (expect_synced_) {
+                EXPECT_TRUE(pass.synced) << exchange.problem().value_or("");
+            }
             pass.merge.add(exchange);
             static_cast<void>(device.summary()); // the pull
             auto const pushed = device.summary();
@@ -374,6 +404,18 @@ protected:
         return history_store::read_history_maps(doc, history_store::owner_history_maps(doc));
     }
 
+    // What the history file on disk holds.
+    history_store::HistoryReading file_reading()
+    {
+        auto const bytes = history_file_bytes();
+        auto doc = orvo::automerge::Document::load(
+            std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        EXPECT_TRUE(doc);
+        if (!doc)
+            return {};
+        return history_store::read_history_maps(*doc, history_store::owner_history_maps(*doc));
+    }
+
     std::vector<std::string> visible_history()
     {
         std::vector<std::string> ids;
@@ -396,6 +438,9 @@ protected:
     std::filesystem::path folder_;
     std::filesystem::path state_;
     std::optional<app_test::AppHarness> harness_;
+    // What the device sent, kept from pass to pass as the sync worker keeps it.
+    device_sync::DeviceRecollection recollection_;
+    bool expect_synced_ = true;
 };
 
 TEST_F(DevicePasses, History_AnIdenticalPullWritesNothingAndWhatTheUserDidStays)
@@ -411,6 +456,7 @@ TEST_F(DevicePasses, History_AnIdenticalPullWritesNothingAndWhatTheUserDidStays)
     run_passes(3, [&](int index) {
         if (index == 0) {
             after_first = history_file_bytes();
+            ASSERT_FALSE(after_first.empty()) << "the history file was not written";
             for (auto const& [id, record] : history_reading().records)
                 first_times.emplace(id, record.watched_at_ms);
             EXPECT_EQ(first_times.size(), 60U);
@@ -449,6 +495,158 @@ TEST_F(DevicePasses, History_AnIdenticalPullWritesNothingAndWhatTheUserDidStays)
     EXPECT_EQ(history_file_bytes(), after_clear);
 }
 
+// A device whose clock is wrong: a time later than its arrival counts as the arrival, once. The
+// device sends the same times on every pass; the user puts back what the first pass changed.
+TEST_F(DevicePasses, WrongClocks_TimesLaterThanTheirArrivalCountAsTheArrivalOnce)
+{
+    constexpr std::int64_t day = 86'400;
+    struct Case {
+        const char* clock;
+        std::int64_t offset; // added to the real time by the device's clock
+        bool zero; // the device's clock started at 0
+        // After the first pass: the user's re-subscribe undone, the user's unsubscribe undone,
+        // the device's watch above the user's own latest.
+        bool resubscribe_undone;
+        bool unsubscribe_undone;
+        bool device_watch_first;
+    };
+    const std::vector<Case> cases {
+        {"a year ahead", 365 * day, false, true, true, true},
+        {"a month ahead", 30 * day, false, true, true, true},
+        {"a day behind", -day, false, false, false, false},
+        {"zero", 0, true, false, false, false},
+    };
+    const std::string resubscribed = "https://youtube.com/@resubscribed";
+    const std::string unsubscribed = "https://youtube.com/@unsubscribed";
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.clock);
+        TearDown();
+        SetUp();
+        recollection_ = {};
+        auto const now = orvo::runtime::unix_seconds_now();
+        auto device_time = [&](std::int64_t real) { return c.zero ? real - now + 1'000 : real + c.offset; };
+        // Here: re-subscribed ten minutes ago, unsubscribed ten minutes ago, watched a minute ago.
+        ASSERT_TRUE(app().dispatch_library_action(actions::LumeAction::SetSubscription {resubscribed, true, now - 600}));
+        ASSERT_TRUE(app().dispatch_library_action(actions::LumeAction::SetSubscription {unsubscribed, true, now - 9000}));
+        ASSERT_TRUE(app().dispatch_library_action(actions::LumeAction::SetSubscription {unsubscribed, false, now - 600}));
+        ASSERT_TRUE(app().apply_history_action(history_store::OwnerHistoryAction::SetEntry {
+            "vid_mine000", static_cast<std::uint64_t>(now - 60) * 1000, true, "user:test:mine"}));
+        harness_->frame();
+        // On the device: removed a day ago, subscribed two days ago, watched an hour ago.
+        device_holds_items({{"https://www.youtube.com/@unsubscribed", device_time(now - 2 * day)}},
+            {history_item(watch("vid_device0"), device_time(now - 3600))},
+            {{"https://www.youtube.com/@resubscribed", device_time(now - day)}});
+
+        auto subscribed = [&](const std::string& entry) {
+            return std::ranges::count(app().library().subscriptions, entry) == 1;
+        };
+        run_passes(1);
+        EXPECT_EQ(!subscribed(resubscribed), c.resubscribe_undone);
+        EXPECT_EQ(subscribed(unsubscribed), c.unsubscribe_undone);
+        ASSERT_EQ(app().library().history.size(), 2U);
+        EXPECT_EQ(app().library().history.front() == "vid_device0", c.device_watch_first);
+        // Whatever the first pass did, the user's own changes after it stand on every later pass,
+        // and nothing is stamped again.
+        ASSERT_TRUE(app().dispatch_library_action(actions::LumeAction::SetSubscription {resubscribed, true}));
+        ASSERT_TRUE(app().dispatch_library_action(actions::LumeAction::SetSubscription {unsubscribed, false}));
+        harness_->frame();
+        auto const history = app().library().history;
+        auto const file = history_file_bytes();
+        run_passes(2);
+        EXPECT_TRUE(subscribed(resubscribed));
+        EXPECT_FALSE(subscribed(unsubscribed));
+        EXPECT_EQ(app().library().history, history);
+        EXPECT_EQ(history_file_bytes(), file);
+    }
+}
+
+TEST_F(DevicePasses, History_AFirstPairingKeepsTheDevicesTimesBelowTheUsersLatestWatch)
+{
+    auto const now = orvo::runtime::unix_seconds_now();
+    ASSERT_TRUE(app().apply_history_action(history_store::OwnerHistoryAction::SetEntry {
+        "vid_mine000", static_cast<std::uint64_t>(now - 3600) * 1000, true, "user:test:mine"}));
+    harness_->frame();
+    // A phone's hundred videos, newest first, watched over the last hundred days.
+    std::vector<orvo::json::Value> items;
+    for (int number = 0; number < 100; ++number)
+        items.push_back(history_item(watch(video_id(number)), now - (number + 1) * 86'400));
+    device_holds_items({}, items);
+    run_passes(1);
+    auto const& history = app().library().history;
+    ASSERT_FALSE(history.empty());
+    EXPECT_EQ(history.front(), "vid_mine000");
+    // The device's own order follows (the view holds fifty).
+    for (std::size_t index = 1; index < history.size(); ++index)
+        EXPECT_EQ(history[index], video_id(static_cast<int>(index - 1)));
+}
+
+// A long-time user: the history file passes the size at which it is compacted, and the
+// compacted file no longer knows the device's old entries. They must not come back.
+TEST_F(DevicePasses, History_PastCompactionNothingTheDeviceSentComesBack)
+{
+    auto const now = orvo::runtime::unix_seconds_now();
+    std::vector<orvo::json::Value> items;
+    for (int number = 0; number < 100; ++number)
+        items.push_back(history_item(watch(video_id(number)), now - 400 * 86'400 - number));
+    device_holds_items({}, items);
+    run_passes(1);
+    ASSERT_TRUE(history_reading().records.contains(video_id(0)));
+
+    // Twenty thousand of the user's own watches over the last year, all newer than the
+    // device's, with video ids and mutation ids as watching makes them: a file past 512 KiB.
+    std::mt19937 random(48);
+    constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::vector<history_store::OwnerHistoryAction> watches;
+    std::uint64_t watched_at = static_cast<std::uint64_t>(now - 365 * 86'400) * 1000;
+    std::string latest;
+    for (int number = 0; number < 20'000; ++number) {
+        std::string id(11, ' ');
+        for (auto& c : id)
+            c = alphabet[random() % alphabet.size()];
+        watched_at += 60'000 + random() % 3'000'000;
+        watches.emplace_back(history_store::OwnerHistoryAction::SetEntry {
+            id, watched_at, true, fmt::format("user:test:watch:{}:{}", id, watched_at)});
+        latest = id;
+    }
+    ASSERT_TRUE(app().apply_history_actions(watches));
+    harness_->frame();
+    auto const compacted = history_file_bytes();
+    ASSERT_LT(compacted.size(), 512U * 1024U) << "the history file was not compacted";
+    // The compacted file has forgotten the device's entries.
+    ASSERT_FALSE(file_reading().records.contains(video_id(0)));
+    harness_->frame(); // the compacted document comes back to the application
+    auto const visible = visible_history();
+    ASSERT_EQ(visible.size(), 50U);
+
+    run_passes(3, [&](int index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(visible_history(), visible);
+        EXPECT_EQ(history_file_bytes(), compacted);
+        EXPECT_FALSE(file_reading().records.contains(video_id(0)));
+    });
+    ASSERT_FALSE(app().library().history.empty());
+    EXPECT_EQ(app().library().history.front(), latest);
+}
+
+TEST_F(DevicePasses, History_AnUnreadablePackageMakesThePassPartialAndSaysWhy)
+{
+    std::ofstream(state_) << R"({"subscriptions": [["https://www.youtube.com/@kept", 1700000000]],)"
+                          << R"( "history_text": "[{\"video\": 5}]"})";
+    expect_synced_ = false;
+    auto passes = run_passes(1);
+    ASSERT_EQ(passes.size(), 1U);
+    EXPECT_FALSE(passes[0].synced);
+    ASSERT_TRUE(passes[0].problem);
+    EXPECT_TRUE(passes[0].problem->starts_with(
+        "only part of its data arrived (1 channel, 0 watched videos): its watch history could not be read: "))
+        << *passes[0].problem;
+    EXPECT_EQ(passes[0].merge.summary(1, std::nullopt),
+        "1 device operation failed: 1 device sent only part of its data.");
+    // What did arrive is taken, and the device still gets this device's subscriptions.
+    EXPECT_EQ(app().library().subscriptions, std::vector<std::string> {"https://youtube.com/@kept"});
+    EXPECT_TRUE(passes[0].pushed.find("subscriptions") != nullptr);
+}
+
 TEST_F(DevicePasses, Subscriptions_AnUnsubscribeSticksAndReachesTheDevice)
 {
     const std::string kept = "https://www.youtube.com/@kept";
@@ -480,13 +678,15 @@ TEST_F(DevicePasses, Subscriptions_AnUnsubscribeSticksAndReachesTheDevice)
 
 TEST_F(DevicePasses, Subscriptions_APulledRemovalTakesEffectOnlyWhenNewer)
 {
-    for (auto const* entry : {"https://youtube.com/@older", "https://youtube.com/@newer"})
-        ASSERT_TRUE(app().dispatch_library_action(actions::LumeAction::SetSubscription {entry, true}));
-    harness_->frame();
     auto const now = orvo::runtime::unix_seconds_now();
+    ASSERT_TRUE(app().dispatch_library_action(
+        actions::LumeAction::SetSubscription {"https://youtube.com/@older", true, now - 1800}));
+    ASSERT_TRUE(app().dispatch_library_action(
+        actions::LumeAction::SetSubscription {"https://youtube.com/@newer", true, now - 7200}));
+    harness_->frame();
     // Removed on the device before this library subscribed, and after it.
     device_holds({}, {},
-        {{"https://www.youtube.com/@older", now - 3600}, {"https://m.youtube.com/@Newer/", now + 60}});
+        {{"https://www.youtube.com/@older", now - 3600}, {"https://m.youtube.com/@Newer/", now - 60}});
     auto passes = run_passes(2);
     EXPECT_EQ(app().library().subscriptions, std::vector<std::string> {"https://youtube.com/@older"});
     // What the device removed after this library subscribed is not pushed back to it.

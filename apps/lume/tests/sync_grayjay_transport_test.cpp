@@ -314,8 +314,6 @@ using namespace device_sync::transport;
 using namespace std::chrono_literals;
 using grayjay_fake::FakeGrayjay;
 
-enum class Outcome { Nothing, Partial };
-
 // Devices that stall, drip, flood, over-declare or send broken, replayed or hostile data. Each
 // exchange ends within its step deadlines (short ones here), never counts as synced, and keeps
 // only what arrived whole.
@@ -325,25 +323,27 @@ TEST(HostileDevices, EveryExchangeEndsInTimeAndNeverCountsAsSynced)
         LUME_MISSING_TOOL("python3-dissononce is missing (scripts/setup installs it)");
     struct Case {
         const char* scenario;
-        Outcome outcome;
+        std::size_t channels; // that arrived whole; with none, the device sent nothing
         const char* problem_start; // of the device's last error
         std::chrono::milliseconds bound;
     };
     // Short steps keep the table fast; the bounds leave room for a loaded machine.
     TransportTimeouts const steps {1500ms, 1500ms, 1500ms, 2500ms};
-    for (auto const& [scenario, outcome, problem_start, bound] : std::initializer_list<Case> {
-             {"hostile-silent", Outcome::Nothing, "transport error: io: Connection timed out", 5s},
-             {"hostile-never-accept", Outcome::Nothing, "transport error: io: Connection timed out", 5s},
-             {"hostile-half-handshake", Outcome::Nothing, "transport error: io: Connection timed out", 5s},
-             {"hostile-stall-mid-frame", Outcome::Partial, "only part of its data arrived (1 channel, 0 watched videos): transport error: io: Connection timed out", 8s},
-             {"hostile-drip", Outcome::Nothing, "transport error: io: Connection timed out", 8s},
-             {"hostile-ping-flood", Outcome::Nothing, "", 8s},
-             {"hostile-four-streams", Outcome::Nothing, "transport error: io: Connection timed out", 8s},
-             {"hostile-huge-frame", Outcome::Nothing, "transport error: frame too large: 4294967295", 5s},
-             {"hostile-gzip-bomb", Outcome::Nothing, "transport error: decompressed sync payload exceeds resource bound", 6s},
-             {"hostile-replayed", Outcome::Partial, "only part of its data arrived (1 channel, 0 watched videos): transport error: noise: ", 6s},
-             {"hostile-reordered", Outcome::Nothing, "transport error: noise: ", 5s},
-             {"hostile-nested", Outcome::Nothing, "nothing arrived from the device", 6s},
+    constexpr std::string_view timed_out = "transport error: io: Connection timed out";
+    for (auto const& [scenario, channels, problem_start, bound] : std::initializer_list<Case> {
+             {"hostile-silent", 0, timed_out.data(), 5s},
+             {"hostile-never-accept", 0, timed_out.data(), 5s},
+             {"hostile-half-handshake", 0, timed_out.data(), 5s},
+             {"hostile-stall-mid-frame", 1, "only part of its data arrived (1 channel, 0 watched videos): transport error: io: Connection timed out", 8s},
+             {"hostile-drip", 0, timed_out.data(), 8s},
+             {"hostile-ping-flood", 0, timed_out.data(), 8s},
+             {"hostile-four-streams", 0, timed_out.data(), 8s},
+             {"hostile-huge-frame", 0, "transport error: frame too large: 4294967295", 5s},
+             {"hostile-gzip-bomb", 0, "transport error: decompressed sync payload exceeds resource bound", 6s},
+             {"hostile-replayed", 1, "only part of its data arrived (1 channel, 0 watched videos): transport error: noise: ", 6s},
+             {"hostile-reordered", 0, "transport error: noise: ", 5s},
+             // A history too deeply nested to read: the pull is partial and says why.
+             {"hostile-nested", 0, "only part of its data arrived (0 channels, 0 watched videos): its watch history could not be read: recursion limit exceeded", 6s},
          }) {
         SCOPED_TRACE(scenario);
         FakeGrayjay device(scenario);
@@ -361,18 +361,25 @@ TEST(HostileDevices, EveryExchangeEndsInTimeAndNeverCountsAsSynced)
 
         EXPECT_FALSE(exchange.synced());
         EXPECT_LT(took, bound);
-        auto const nothing = !exchange.pulled || exchange.pulled->completeness() == PullCompleteness::Nothing;
-        EXPECT_EQ(nothing ? Outcome::Nothing : Outcome::Partial, outcome);
-        if (outcome == Outcome::Partial) {
-            EXPECT_EQ(exchange.pulled->snapshot.channels, std::vector<std::string> {"https://www.youtube.com/@first"});
-        }
         auto const problem = exchange.problem();
         ASSERT_TRUE(problem);
         EXPECT_TRUE(problem->starts_with(problem_start)) << *problem;
+        auto const partial = problem->starts_with("only part");
+        if (partial) {
+            EXPECT_EQ(exchange.pulled->snapshot.channels.size(), channels);
+        }
+        if (channels > 0) {
+            EXPECT_EQ(exchange.pulled->snapshot.channels, std::vector<std::string> {"https://www.youtube.com/@first"});
+        }
 
+        // What the pass says of it; a device that sent part of its data was offered this
+        // device's subscriptions, which a hostile one does not take.
         PassMerge merge;
         merge.add(exchange);
-        EXPECT_NE(merge.summary(1, std::nullopt), "Device sync is up to date.");
+        EXPECT_EQ(merge.summary(1, std::nullopt),
+            partial ? "1 device operation failed: 1 device sent only part of its data; 1 device did not take this "
+                      "device's subscriptions."
+                    : "1 device operation failed: 1 device sent nothing.");
         // Read what the device reports, so that it ends without writing into a closed pipe.
         static_cast<void>(device.summary());
     }

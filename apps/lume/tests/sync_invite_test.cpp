@@ -106,7 +106,8 @@ TEST(Invite, Refused)
         // Exactly the bound is decoded: 12288 zero bytes are no description.
         {std::string(16384, 'A'), "pairing failed: unrecognized pairing blob: …"},
         {"grayjay://sync/", "pairing failed: unrecognized pairing blob: EOF while parsing a value…"},
-        {"not base64!", "pairing failed: invalid base64 value"},
+        {"not base64!", "This is not a device invite"},
+        {"https://www.youtube.com/watch?v=dQw4w9WgXcQ", "This is not a device invite"},
         {with(nine, R"(,"port":1)"), bounds},
         {with("[]", R"(,"port":1)"), bounds},
         {with(R"([""])", R"(,"port":1)"), bounds},

@@ -169,6 +169,18 @@ TEST(SyncRecords, HistoryKeepsUrlsOfCompleteItems)
     ASSERT_FALSE(bad);
     EXPECT_NE(bad.error().message.find("struct Vid"), std::string::npos);
     EXPECT_FALSE(read_history(R"({"video":{}})"));
+
+    // The watch time, in the object and in the array form; one that is not a whole number of
+    // seconds is left out and the item kept.
+    auto dated = read_history(
+        R"([{"video":{"url":"a"},"position":12,"date":1700000000}, [{"url":"b"}, 0, -5], {"video":{"url":"c"},"date":"2024-01-01"}, {"video":{"url":"d"},"date":1.5}])");
+    ASSERT_TRUE(dated) << dated.error().to_string();
+    ASSERT_EQ(dated->size(), 4U);
+    EXPECT_EQ((*dated)[0].date, 1700000000);
+    EXPECT_EQ((*dated)[1].date, -5);
+    EXPECT_EQ((*dated)[2].date, std::nullopt);
+    EXPECT_EQ((*dated)[3].date, std::nullopt);
+    EXPECT_EQ(history_urls(*dated), (std::vector<std::string> {"a", "b", "c", "d"}));
 }
 
 // Every spelling of one channel has one key; only links to a channel are channels.

@@ -324,7 +324,7 @@ TEST_F(SyncWorkerTest, StartUp_ARefusedRecordNeedsAttentionAndTheOthersAreStillS
 
     send(SyncCommand {SyncCommand::Sync {SyncSnapshot {{"https://www.youtube.com/@mine"}, {}, {}}}});
     status = settled_status();
-    EXPECT_EQ(status.message, "1 device operation(s) failed.");
+    EXPECT_EQ(status.message, "1 device operation failed.");
     EXPECT_EQ(script_->take_calls(), (std::vector<std::string> {"pull healthy", "push healthy"}));
     EXPECT_EQ(status.peers[0].last_error, "peer store error: stored peer connection metadata is invalid");
     EXPECT_EQ(status.peers[1].last_sync_at, start_time);
@@ -359,7 +359,7 @@ TEST_F(SyncWorkerTest, SyncPass_VisitsApprovedDevicesMergesAndCountsFailures)
     status = next_status();
     EXPECT_EQ(status.kind, SyncStatusKind::NeedsAttention);
     EXPECT_EQ(status.message,
-        "2 device operation(s) failed: 1 device sent nothing; 1 device did not take this device's subscriptions. "
+        "2 device operations failed: 1 device sent nothing; 1 device did not take this device's subscriptions. "
         "1 address that names no channel was refused.");
     // Devices are served side by side: each pulls before it pushes, in no order among them.
     auto calls = script_->take_calls();
@@ -385,7 +385,7 @@ TEST_F(SyncWorkerTest, SyncPass_VisitsApprovedDevicesMergesAndCountsFailures)
     EXPECT_EQ(*stored, status.peers);
 }
 
-TEST_F(SyncWorkerTest, SyncPass_WithoutDevicesSavesAndIsUpToDate)
+TEST_F(SyncWorkerTest, SyncPass_WithoutDevicesSavesAndSaysHowToStart)
 {
     start({});
     next_status();
@@ -393,7 +393,8 @@ TEST_F(SyncWorkerTest, SyncPass_WithoutDevicesSavesAndIsUpToDate)
     EXPECT_EQ(next_status().kind, SyncStatusKind::Syncing);
     auto status = next_status(); // no Pulled event comes between
     EXPECT_EQ(status.kind, SyncStatusKind::Ready);
-    EXPECT_EQ(status.message, "Device sync is up to date.");
+    // Nothing is "up to date" with no device to sync with.
+    EXPECT_EQ(status.message, "Paste a Grayjay pairing invite to add your first device.");
     EXPECT_TRUE(std::filesystem::is_regular_file(path_));
 }
 
@@ -553,7 +554,7 @@ TEST_F(SyncWorkerTest, SyncPass_OnlyACompletePullAndPushCountAsSynced)
     EXPECT_EQ(pulled->snapshot.history, std::vector<std::string> {"h1"});
     auto status = next_status();
     EXPECT_EQ(status.kind, SyncStatusKind::NeedsAttention);
-    EXPECT_EQ(status.message, "3 device operation(s) failed: 2 devices sent only part of their data; 1 device sent nothing.");
+    EXPECT_EQ(status.message, "3 device operations failed: 2 devices sent only part of their data; 1 device sent nothing.");
     EXPECT_EQ(status.peers[0].last_sync_at, start_time);
     for (std::size_t index = 1; index < 4; ++index)
         EXPECT_FALSE(status.peers[index].last_sync_at) << status.peers[index].id;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -109,10 +110,14 @@ struct LumeAction {
         static constexpr std::string_view name = "SetSubscription";
         std::string channel_id;
         bool subscribed = false;
+        // When the change was made (Unix seconds), for a change made on another device; a
+        // change made here is recorded at the time it is applied.
+        std::optional<std::int64_t> changed_at;
         static constexpr auto fields()
         {
             return std::tuple {orvo::json::field("channel_id", &SetSubscription::channel_id),
-                orvo::json::field("subscribed", &SetSubscription::subscribed)};
+                orvo::json::field("subscribed", &SetSubscription::subscribed),
+                orvo::json::field_or_default("changed_at", &SetSubscription::changed_at)};
         }
         friend bool operator==(const SetSubscription&, const SetSubscription&) = default;
     };

@@ -49,7 +49,10 @@ public:
     {
         if (auto done = put_in({"subscriptions"}, a.channel_id, a.subscribed); !done)
             return done;
-        return put_in({"subscription_changes"}, a.channel_id, orvo::runtime::unix_seconds_now());
+        // A time from elsewhere is never later than now: a device clock that runs ahead must
+        // not outweigh every later change.
+        auto const now = orvo::runtime::unix_seconds_now();
+        return put_in({"subscription_changes"}, a.channel_id, std::min(a.changed_at.value_or(now), now));
     }
     std::expected<void, ActionError> operator()(const LumeAction::SetSetting& a)
     {

@@ -215,11 +215,19 @@ void LumeApp::apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot)
     const auto& doc = state_.history.document();
     auto plan = device_sync::plan_import(
         snapshot, state_.library, history_store::read_history_maps(doc, history_store::owner_history_maps(doc)), now_ms());
+    // Each change keeps the time the device made it, so that it weighs against the user's own
+    // changes, here and on other devices, by when it happened rather than when it arrived.
+    auto changed_at = [&](const std::string& entry) -> std::optional<std::int64_t> {
+        auto found = plan.changed_at.find(entry);
+        return found == plan.changed_at.end() ? std::nullopt : std::optional(found->second);
+    };
     for (auto& link : plan.subscribe) {
-        library_actions.emplace_back(actions::LumeAction::SetSubscription {std::move(link), true});
+        auto time = changed_at(link);
+        library_actions.emplace_back(actions::LumeAction::SetSubscription {std::move(link), true, time});
     }
     for (auto& entry : plan.unsubscribe) {
-        library_actions.emplace_back(actions::LumeAction::SetSubscription {std::move(entry), false});
+        auto time = changed_at(entry);
+        library_actions.emplace_back(actions::LumeAction::SetSubscription {std::move(entry), false, time});
     }
     for (auto& entry : plan.history) {
         history_actions.emplace_back(std::move(entry));

@@ -1,5 +1,6 @@
 #include "sync/device_exchange.hpp"
 
+#include "orvo/runtime/wall_clock.hpp"
 #include "sync/channel_identity.hpp"
 
 #include <fmt/format.h>
@@ -50,6 +51,8 @@ std::optional<std::string> DeviceExchange::problem() const
             plural(snapshot.history.size(), "watched video", "watched videos"));
         if (pulled->cut_short)
             return fmt::format("{}: {}", received, pulled->cut_short->to_string());
+        if (pulled->history_error)
+            return fmt::format("{}: its watch history could not be read: {}", received, *pulled->history_error);
         return fmt::format("{}: the device stopped before sending its subscriptions", received);
     }
     case PullCompleteness::Complete:
@@ -84,11 +87,14 @@ SyncSnapshot offer_for_device(const SyncSnapshot& local, const SyncSnapshot& pul
 }
 
 DeviceExchange exchange_with_device(
-    SyncTransport& transport, const std::string& peer_id, const SyncSnapshot& local)
+    SyncTransport& transport, const std::string& peer_id, const SyncSnapshot& local, DeviceRecollection known)
 {
     DeviceExchange exchange;
     exchange.peer_id = peer_id;
+    exchange.recollection = std::move(known);
     exchange.pulled = transport.pull(peer_id);
+    if (exchange.pulled)
+        recall(exchange.recollection, *exchange.pulled, orvo::runtime::unix_seconds_now());
     if (exchange.pulled && exchange.pulled->completeness() != PullCompleteness::Nothing)
         exchange.pushed = transport.push_subscriptions(peer_id, offer_for_device(local, exchange.pulled->snapshot));
     return exchange;
@@ -132,9 +138,16 @@ void PassMerge::add(const DeviceExchange& exchange)
         if (!inserted)
             slot->second = std::max(slot->second, time);
     }
-    for (auto const& entry : pulled.history)
+    for (auto const& entry : pulled.history) {
         if (std::ranges::find(merged.history, entry) == merged.history.end())
             merged.history.push_back(entry);
+        // The latest watch of the video on any device.
+        if (auto time = pulled.history_times.find(entry); time != pulled.history_times.end()) {
+            auto [slot, inserted] = merged.history_times.try_emplace(entry, time->second);
+            if (!inserted)
+                slot->second = std::max(slot->second, time->second);
+        }
+    }
     if (pulled.settings)
         merged.settings = pulled.settings;
 }
@@ -161,7 +174,8 @@ std::string PassMerge::summary(std::size_t failures, const std::optional<SyncErr
         return "Device sync is up to date." + refused;
     if (failures == 0)
         return save_error->to_string() + refused;
-    std::string message = fmt::format("{} device operation(s) failed", failures);
+    std::string message
+        = fmt::format("{} failed", plural(failures, "device operation", "device operations"));
     for (std::size_t index = 0; index < parts.size(); ++index)
         message += fmt::format("{}{}", index == 0 ? ": " : "; ", parts[index]);
     return message + "." + refused;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/device_memory.hpp"
 #include "sync/pull_result.hpp"
 #include "sync/sync_error.hpp"
 #include "sync/sync_snapshot.hpp"
@@ -20,6 +21,8 @@ struct DeviceExchange {
     std::expected<PullResult, SyncError> pulled = std::unexpected(SyncError::transport("not tried"));
     // None when the push was not tried: nothing came from the device.
     std::optional<std::expected<void, SyncError>> pushed;
+    // What the device has sent, this pull included.
+    DeviceRecollection recollection;
 
     // A complete pull and a push that went through: the only outcome that counts as synced.
     [[nodiscard]] bool synced() const;
@@ -27,10 +30,12 @@ struct DeviceExchange {
     [[nodiscard]] std::optional<std::string> problem() const;
 };
 
-// Pulls from the device and then, unless nothing came, pushes `local` to it less the channels
-// that the device says were unsubscribed after this library subscribed to them.
-[[nodiscard]] DeviceExchange exchange_with_device(
-    SyncTransport& transport, const std::string& peer_id, const SyncSnapshot& local);
+// Pulls from the device, takes the pull in against what the device sent before, `known` (see
+// `recall`; the pull's arrival bounds every time in it), and then, unless nothing came, pushes
+// `local` to it less the channels that the device says were unsubscribed after this library
+// subscribed to them.
+[[nodiscard]] DeviceExchange exchange_with_device(SyncTransport& transport, const std::string& peer_id,
+    const SyncSnapshot& local, DeviceRecollection known = {});
 
 // The channels of `local` that `pulled` does not remove: a pulled removal newer than the local
 // subscription (whose time counts as 0 when unknown) keeps the channel out of the push.

@@ -8,10 +8,19 @@ namespace device_sync {
 
 orvo::json::Result<void> Hist::read(const orvo::json::Value& value, Hist& out)
 {
-    static constexpr std::array<orvo::json::FieldSpec, 1> fields {{{"video", true}}};
+    // The device's own order: the video, the playback position, the watch time.
+    static constexpr std::array<orvo::json::FieldSpec, 3> fields {{{"video", true}, {"position", true}, {"date", true}}};
     Hist hist;
     auto result = records::read_record_fields(value, fields, "struct Hist",
-        [&](std::size_t, const orvo::json::Value& field) -> orvo::json::Result<void> {
+        [&](std::size_t index, const orvo::json::Value& field) -> orvo::json::Result<void> {
+            if (index == 1)
+                return {};
+            if (index == 2) {
+                std::int64_t seconds = 0;
+                if (orvo::json::read(field, seconds))
+                    hist.date = seconds;
+                return {};
+            }
             if (field.is_null()) {
                 hist.video.reset();
                 return {};

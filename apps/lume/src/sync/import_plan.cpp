@@ -64,8 +64,10 @@ void plan_channels(ImportPlan& plan, const SyncSnapshot& pulled, const model::Li
                 continue;
             const std::string& entry = *held->second;
             if (time_or_zero(library.subscription_changes, entry) < removed_at
-                && std::ranges::find(plan.unsubscribe, entry) == plan.unsubscribe.end())
+                && std::ranges::find(plan.unsubscribe, entry) == plan.unsubscribe.end()) {
                 plan.unsubscribe.push_back(entry);
+                plan.changed_at.insert_or_assign(entry, removed_at);
+            }
         }
     }
 
@@ -98,6 +100,7 @@ void plan_channels(ImportPlan& plan, const SyncSnapshot& pulled, const model::Li
         };
         if (removed_later(local.removed_at) || removed_later(pulled_removed_at))
             continue;
+        plan.changed_at.insert_or_assign(identity->link, subscribed_at);
         plan.subscribe.push_back(std::move(identity->link));
     }
 }
@@ -118,7 +121,13 @@ void plan_history(ImportPlan& plan, const SyncSnapshot& pulled, const model::Lib
         if (history.records.contains(std::string(id))
             || std::ranges::find(library.history, id) != library.history.end())
             continue;
-        const std::uint64_t watched_at = now_ms >= index ? now_ms - index : 0;
+        std::uint64_t watched_at = now_ms >= index ? now_ms - index : 0;
+        if (auto time = pulled.history_times.find(pulled.history[index]); time != pulled.history_times.end()) {
+            // A time at or before 1970 still makes a watch, the oldest there is.
+            const auto seconds = static_cast<std::uint64_t>(std::max<std::int64_t>(time->second, 0));
+            if (seconds < watched_at / 1000)
+                watched_at = std::max<std::uint64_t>(seconds * 1000, 1);
+        }
         plan.history.push_back(history_store::OwnerHistoryAction::SetEntry {std::string(id), watched_at, true,
             fmt::format("{}:device-sync:{}:{}", library.profile, id, watched_at)});
     }

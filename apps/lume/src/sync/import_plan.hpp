@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ inline constexpr std::size_t pulled_video_id_max_bytes = 256;
 struct ImportPlan {
     std::vector<std::string> subscribe;
     std::vector<std::string> unsubscribe;
+    // When the device made each change of `subscribe` and `unsubscribe` (Unix seconds), by
+    // entry; the library records the change at that time rather than at the import.
+    std::map<std::string, std::int64_t> changed_at;
     std::vector<history_store::OwnerHistoryAction::SetEntry> history;
     // Channel addresses that name no channel (a watch link, another site) and were not taken.
     std::size_t refused_channels = 0;
@@ -40,7 +44,8 @@ struct ImportPlan {
 // - a pulled removal removes a subscription made here before it, and nothing newer;
 // - a pulled history entry is written only when the history file holds no record of the video at
 //   all, so an entry that is there is never stamped again and one the user removed, or cleared,
-//   stays away. New entries are stamped `now_ms` minus their position in the pulled list.
+//   stays away. New entries keep the device's watch time; one without is stamped `now_ms`
+//   minus its position in the pulled list, as is one the device dates later than that.
 // `history` is the reading of the whole history file, removed and cleared entries included.
 [[nodiscard]] ImportPlan plan_import(const SyncSnapshot& pulled, const model::Library& library,
     const history_store::HistoryReading& history, std::uint64_t now_ms,

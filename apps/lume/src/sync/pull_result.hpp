@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace device_sync {
 
@@ -23,12 +24,15 @@ struct PullResult {
     // Why the collection ended before the device was done: a broken or undecryptable frame, a
     // protocol fault, or the window closing while a message was still arriving.
     std::optional<SyncError> cut_short;
+    // Why the watch history the device sent could not be read; what it held is not in
+    // `snapshot`.
+    std::optional<std::string> history_error;
 
     [[nodiscard]] PullCompleteness completeness() const
     {
-        if (subscriptions_received && !cut_short)
+        if (subscriptions_received && !cut_short && !history_error)
             return PullCompleteness::Complete;
-        if (subscriptions_received || history_received)
+        if (subscriptions_received || history_received || history_error)
             return PullCompleteness::Partial;
         return PullCompleteness::Nothing;
     }

@@ -29,6 +29,8 @@ std::string SyncError::to_string() const
         return fmt::format("peer store error: {}", text_);
     case Kind::Revoked:
         return "peer was revoked on this device";
+    case Kind::NotAnInvite:
+        return "This is not a device invite";
     }
     return {};
 }

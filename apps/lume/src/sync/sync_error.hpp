@@ -17,6 +17,7 @@ public:
         DeviceKey,
         PeerStore,
         Revoked,
+        NotAnInvite,
     };
 
     [[nodiscard]] static SyncError unavailable(std::string text)
@@ -28,6 +29,8 @@ public:
     [[nodiscard]] static SyncError device_key(std::string text) { return {Kind::DeviceKey, std::move(text)}; }
     [[nodiscard]] static SyncError peer_store(std::string text) { return {Kind::PeerStore, std::move(text)}; }
     [[nodiscard]] static SyncError revoked() { return {Kind::Revoked, {}}; }
+    // A pasted text that is no pairing invite in any form.
+    [[nodiscard]] static SyncError not_an_invite() { return {Kind::NotAnInvite, {}}; }
 
     // A failure of the operating system (socket, file, gzip codec): a transport error "io: {}".
     [[nodiscard]] static SyncError io(std::string_view system_text);
@@ -35,7 +38,7 @@ public:
     [[nodiscard]] static SyncError noise(std::string_view noise_text);
 
     [[nodiscard]] Kind kind() const { return kind_; }
-    // The carried text; empty for `Revoked`.
+    // The carried text; empty for `Revoked` and `NotAnInvite`.
     [[nodiscard]] const std::string& text() const { return text_; }
     // The display text ("transport error: io: Connection refused").
     [[nodiscard]] std::string to_string() const;

@@ -68,4 +68,11 @@ SyncSnapshot SyncSnapshot::capture(const model::Library& library, const model::S
     return snapshot;
 }
 
+void SyncSnapshot::bound_times(std::int64_t arrival)
+{
+    for (auto* times : {&channel_times, &removals, &history_times})
+        for (auto& [key, time] : *times)
+            time = std::min(time, arrival);
+}
+
 } // namespace device_sync

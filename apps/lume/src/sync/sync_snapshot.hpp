@@ -24,6 +24,8 @@ struct SyncSnapshot {
     std::map<std::string, std::int64_t> channel_times;
     // Channels that were unsubscribed, by address, with the time of the unsubscribe.
     std::map<std::string, std::int64_t> removals;
+    // When an entry of `history` was watched (Unix seconds), where the device said.
+    std::map<std::string, std::int64_t> history_times;
 
     // Channel addresses of the subscriptions (entries without an address are left out) with the
     // recorded subscription and unsubscription times, a copy of the history and of the settings.
@@ -35,6 +37,11 @@ struct SyncSnapshot {
     {
         return channels.empty() && history.empty() && !settings.has_value() && removals.empty();
     }
+
+    // A device's clock may run ahead: no time it sends can be later than the moment its data
+    // arrived, `arrival` (Unix seconds), so every later subscription, removal and watch time
+    // counts as the arrival.
+    void bound_times(std::int64_t arrival);
 
     friend bool operator==(const SyncSnapshot&, const SyncSnapshot&) = default;
 };

@@ -1,6 +1,7 @@
 #include "sync/sync_worker.hpp"
 
 #include "sync/device_exchange.hpp"
+#include "sync/device_memory.hpp"
 #include "sync/peer_store.hpp"
 
 #include "orvo/base/try.hpp"
@@ -100,6 +101,9 @@ private:
     std::vector<PeerRecord> peers_;
     // The list as this worker last read or wrote the file.
     std::vector<PeerRecord> stored_;
+    // What each device sent in its latest pull, kept beside the peer store.
+    DeviceMemory memory_;
+    std::filesystem::path memory_path_;
     // Approved devices whose stored route the transport refused at start-up, with why. They
     // stay in the list and need the user's attention (pair again, or revoke); the others are
     // served as usual.
@@ -120,6 +124,11 @@ void SyncWorker::start()
     }
     peers_ = std::move(*loaded);
     stored_ = clone_peer_records(peers_);
+    memory_path_ = peer_store_path_.parent_path() / device_memory_file_name;
+    // Without it, times sent before are only taken afresh, bounded by their arrival; the
+    // history file still keeps every video it knows from being taken again.
+    if (auto memory = DeviceMemory::load(memory_path_))
+        memory_ = std::move(*memory);
 
     std::optional<std::string> first_failure;
     for (auto& peer : peers_) {
@@ -267,6 +276,7 @@ SyncWorker::PassEnd SyncWorker::sync_pass(const SyncSnapshot& local, orvo::chann
     struct Running {
         std::thread thread;
         DeviceExchange exchange; // "not tried" until the exchange ends
+        DeviceRecollection known; // what the device sent before, read by the exchange's thread
         std::atomic<bool> done = false;
     };
     std::vector<std::unique_ptr<Running>> running;
@@ -277,10 +287,14 @@ SyncWorker::PassEnd SyncWorker::sync_pass(const SyncSnapshot& local, orvo::chann
             ++failures;
             continue;
         }
+        DeviceRecollection known;
+        if (auto found = memory_.devices.find(id); found != memory_.devices.end())
+            known = found->second;
         auto& device = *running.emplace_back(std::make_unique<Running>());
         device.exchange.peer_id = id;
+        device.known = std::move(known);
         auto thread = orvo::spawn_named("lume-sync-peer", [this, &device, id, &local] {
-            device.exchange = exchange_with_device(*transport_, id, local);
+            device.exchange = exchange_with_device(*transport_, id, local, device.known);
             device.done = true;
         });
         if (thread)
@@ -305,12 +319,13 @@ SyncWorker::PassEnd SyncWorker::sync_pass(const SyncSnapshot& local, orvo::chann
     }
 
     PassMerge merge;
+    bool memory_changed = false;
     for (auto& device : running) {
         if (device->thread.joinable())
             device->thread.join();
         else
-            device->exchange = exchange_with_device(*transport_, device->exchange.peer_id, local);
-        const DeviceExchange& exchange = device->exchange;
+            device->exchange = exchange_with_device(*transport_, device->exchange.peer_id, local, device->known);
+        DeviceExchange& exchange = device->exchange;
         PeerRecord* peer = nullptr;
         for (auto& record : peers_)
             if (record.id == exchange.peer_id && is_approved(record))
@@ -319,6 +334,13 @@ SyncWorker::PassEnd SyncWorker::sync_pass(const SyncSnapshot& local, orvo::chann
         if (peer == nullptr)
             continue;
         merge.add(exchange);
+        if (exchange.pulled) {
+            auto [slot, inserted] = memory_.devices.try_emplace(exchange.peer_id);
+            if (inserted || slot->second != exchange.recollection) {
+                slot->second = std::move(exchange.recollection);
+                memory_changed = true;
+            }
+        }
         if (exchange.synced()) {
             peer->last_sync_at = clock_->unix_now_secs();
             peer->last_error.reset();
@@ -331,6 +353,8 @@ SyncWorker::PassEnd SyncWorker::sync_pass(const SyncSnapshot& local, orvo::chann
         return end;
 
     auto saved = save(peers_);
+    if (saved && memory_changed)
+        saved = memory_.save(memory_path_);
 
     if (!merge.merged.is_empty())
         send_event(SyncEvent {SyncEvent::Pulled {std::move(merge.merged)}});
@@ -339,6 +363,15 @@ SyncWorker::PassEnd SyncWorker::sync_pass(const SyncSnapshot& local, orvo::chann
     if (!saved)
         save_error = saved.error();
     const bool clean = failures == 0 && saved;
+    if (clean && ids.empty()) {
+        // Nothing was synced, so nothing is up to date: say what would make it sync.
+        const bool pending = std::ranges::any_of(
+            peers_, [](const PeerRecord& peer) { return peer.pending_approval && !peer.revoked_at; });
+        report(SyncStatusKind::Ready,
+            pending ? "Approve a paired device to start syncing."
+                    : "Paste a Grayjay pairing invite to add your first device.");
+        return end;
+    }
     report(clean ? SyncStatusKind::Ready : SyncStatusKind::NeedsAttention, merge.summary(failures, save_error));
     return end;
 }
@@ -465,6 +498,11 @@ std::expected<bool, SyncError> SyncWorker::revoke(const std::string& peer_id)
 }
 
 } // namespace
+
+void send_status(orvo::channel::Sender<SyncEvent>& events, SyncStatus status)
+{
+    static_cast<void>(events.send(SyncEvent {SyncEvent::Status {std::move(status)}}));
+}
 
 void send_status(orvo::channel::Sender<SyncEvent>& events, SyncStatusKind kind, std::string message,
     const std::string& local_key, const std::vector<PeerRecord>& peers)

@@ -33,6 +33,9 @@ void run_worker(orvo::channel::Receiver<SyncCommand> commands, orvo::channel::Se
     std::unique_ptr<SyncTransport> transport,
     std::unique_ptr<WorkerClock> clock = std::make_unique<SystemWorkerClock>());
 
+// Sends `status`; a handle that is gone is ignored.
+void send_status(orvo::channel::Sender<SyncEvent>& events, SyncStatus status);
+
 // Sends a status with a copy of `peers` and the local key; a handle that is gone is ignored.
 void send_status(orvo::channel::Sender<SyncEvent>& events, SyncStatusKind kind, std::string message,
     const std::string& local_key, const std::vector<PeerRecord>& peers);

@@ -101,7 +101,7 @@ DeviceSyncHandle DeviceSyncHandle::start(std::string_view device_name, DeviceSyn
             if (!prepared) {
                 SyncStatus failed {prepared.error().to_string(), {}, std::nullopt,
                     SyncStatusKind::Unavailable};
-                static_cast<void>(events.send(SyncEvent {SyncEvent::Status {std::move(failed)}}));
+                send_status(events, std::move(failed));
                 return;
             }
             auto clock = setup.make_clock ? setup.make_clock() : std::make_unique<SystemWorkerClock>();

@@ -50,12 +50,26 @@ void collect(const ReceivedData& data, PullResult& result)
         // The application keeps history as video ids; entries that are not watch links of the
         // video service cannot become one and are left out.
         snapshot.history.clear();
+        snapshot.history_times.clear();
         auto items = read_history(text_of(data.payload));
-        if (!items)
+        if (!items) {
+            result.history_error = std::move(items.error()).to_string();
             return;
-        for (auto const& url : history_urls(*items))
-            if (auto id = video_id_from_watch_link(url))
-                snapshot.history.push_back(std::move(*id));
+        }
+        result.history_error.reset();
+        for (auto const& item : *items) {
+            if (!item.video || !item.video->url)
+                continue;
+            auto id = video_id_from_watch_link(*item.video->url);
+            if (!id)
+                continue;
+            if (item.date) {
+                auto [slot, inserted] = snapshot.history_times.try_emplace(*id, *item.date);
+                if (!inserted)
+                    slot->second = std::max(slot->second, *item.date);
+            }
+            snapshot.history.push_back(std::move(*id));
+        }
         result.history_received = true;
     }
 }
@@ -128,7 +142,7 @@ std::expected<PullResult, SyncError> GrayjayTransport::pull(std::string_view pee
         return std::unexpected(std::move(sent.error()));
 
     PullResult result;
-    while (!(result.subscriptions_received && result.history_received)) {
+    while (!(result.subscriptions_received && (result.history_received || result.history_error))) {
         auto message = connection->read_message();
         if (!message) {
             // A device that hangs up, or stays quiet until the window closes, has said what it

@@ -112,7 +112,10 @@ std::expected<SyncDeviceInfo, SyncError> decode_invite(std::string_view invite)
         return handed_over(*info);
     }
 
-    LUME_TRY(bytes, decode_base64_any(invite_blob(text)));
+    // Neither a description nor base64: a link, a name or a note pasted by mistake.
+    auto bytes = decode_base64_any(invite_blob(text));
+    if (!bytes)
+        return std::unexpected(SyncError::not_an_invite());
     if (bytes->size() > max_invite_length) {
         orvo::crypto::wipe(*bytes);
         return std::unexpected(SyncError::pairing("decoded pairing invite is too large"));

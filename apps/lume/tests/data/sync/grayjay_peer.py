@@ -24,8 +24,9 @@ JSON summary of what the client sent when the connection ends. Scenarios:
   device-state FILE COUNT
                 like device, for COUNT connections, then exit; each state exchange is answered
                 from the JSON file FILE as it is then: {"subscriptions": [[url, creationTime]],
-                "removals": {url: time}, "history": [url]}, so a test can change the device
-                between passes
+                "removals": {url: time}, "history": [url or a whole history item]} or, in place
+                of "history", "history_text": the history payload as it is sent, so a test can
+                change the device between passes
 """
 import gzip
 import json
@@ -354,7 +355,10 @@ def state_packages(path):
         state = json.load(file)
     subs = [{"channel": channel(url), "creationTime": time} for url, time in state.get("subscriptions", [])]
     subscriptions = json.dumps({"subscriptions": subs, "subscriptionRemovals": state.get("removals", {})})
-    history = json.dumps([{"video": {"url": url}} for url in state.get("history", [])])
+    if "history_text" in state:
+        return subscriptions.encode(), state["history_text"].encode()
+    history = json.dumps([item if isinstance(item, dict) else {"video": {"url": item}}
+                          for item in state.get("history", [])])
     return subscriptions.encode(), history.encode()
 
 

@@ -1,0 +1,190 @@
+#include "sync/device_memory.hpp"
+
+#include "orvo/base/json/parse.hpp"
+#include "orvo/base/json/read.hpp"
+#include "orvo/base/json/value.hpp"
+#include "orvo/runtime/atomic_file.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+namespace device_sync {
+
+namespace {
+
+using orvo::json::Value;
+
+// Generous for 64 devices that each send a long history; a larger file is refused unread.
+constexpr std::uintmax_t max_file_size = 64U * 1024U * 1024U;
+
+// Fills the times of `times` from what the device sent before and records what it sends now.
+void recall_dated(std::map<std::string, DeviceRecollection::Dated>& known,
+    std::map<std::string, std::int64_t>& times, std::int64_t arrival)
+{
+    std::map<std::string, DeviceRecollection::Dated> now;
+    for (auto& [address, time] : times) {
+        auto before = known.find(address);
+        if (before != known.end() && before->second.sent == time) {
+            time = before->second.taken;
+            now.emplace(address, before->second);
+            continue;
+        }
+        DeviceRecollection::Dated dated {time, std::min(time, arrival)};
+        time = dated.taken;
+        now.emplace(address, dated);
+    }
+    known = std::move(now);
+}
+
+Value dated_map(const std::map<std::string, DeviceRecollection::Dated>& map)
+{
+    Value object = Value::object();
+    for (auto const& [key, dated] : map) {
+        Value pair = Value::array();
+        pair.push_back(Value(dated.sent));
+        pair.push_back(Value(dated.taken));
+        object.push_member(key, std::move(pair));
+    }
+    return object;
+}
+
+bool read_dated_map(const Value* value, std::map<std::string, DeviceRecollection::Dated>& out)
+{
+    if (value == nullptr)
+        return true;
+    if (!value->is_object())
+        return false;
+    for (auto const& member : value->members()) {
+        if (!member.value.is_array() || member.value.items().size() != 2)
+            return false;
+        DeviceRecollection::Dated dated;
+        if (!orvo::json::read(member.value.items()[0], dated.sent)
+            || !orvo::json::read(member.value.items()[1], dated.taken))
+            return false;
+        out.insert_or_assign(member.name, dated);
+    }
+    return true;
+}
+
+SyncError unreadable(std::string_view why)
+{
+    return SyncError::peer_store(fmt::format("the record of what devices sent could not be read: {}", why));
+}
+
+} // namespace
+
+void recall(DeviceRecollection& known, PullResult& pulled, std::int64_t arrival)
+{
+    auto& snapshot = pulled.snapshot;
+    if (pulled.subscriptions_received) {
+        recall_dated(known.subscriptions, snapshot.channel_times, arrival);
+        recall_dated(known.removals, snapshot.removals, arrival);
+    } else {
+        snapshot.bound_times(arrival);
+    }
+    if (!pulled.history_received)
+        return;
+    std::map<std::string, std::optional<std::int64_t>> now;
+    std::vector<std::string> fresh;
+    for (auto& id : snapshot.history) {
+        std::optional<std::int64_t> sent;
+        if (auto time = snapshot.history_times.find(id); time != snapshot.history_times.end())
+            sent = time->second;
+        if (!now.try_emplace(id, sent).second)
+            continue;
+        auto before = known.history.find(id);
+        if (before != known.history.end() && before->second == sent) {
+            snapshot.history_times.erase(id);
+            continue;
+        }
+        if (sent)
+            snapshot.history_times[id] = std::min(*sent, arrival);
+        fresh.push_back(std::move(id));
+    }
+    snapshot.history = std::move(fresh);
+    known.history = std::move(now);
+}
+
+std::expected<DeviceMemory, SyncError> DeviceMemory::load(const std::filesystem::path& path)
+{
+    std::error_code error;
+    auto const size = std::filesystem::file_size(path, error);
+    if (error) {
+        if (error == std::errc::no_such_file_or_directory)
+            return DeviceMemory {};
+        return std::unexpected(unreadable(error.message()));
+    }
+    if (size > max_file_size)
+        return std::unexpected(unreadable("the file is too large"));
+    std::ifstream file(path, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!file && !file.eof())
+        return std::unexpected(unreadable("the file could not be read"));
+    return read(content);
+}
+
+std::expected<DeviceMemory, SyncError> DeviceMemory::read(std::string_view content)
+{
+    auto tree = orvo::json::parse(content);
+    if (!tree)
+        return std::unexpected(unreadable(tree.error().to_string()));
+    auto const* version = tree->find("version");
+    auto const* devices = tree->find("devices");
+    std::int64_t number = 0;
+    if (version == nullptr || !orvo::json::read(*version, number) || number != 1 || devices == nullptr
+        || !devices->is_object())
+        return std::unexpected(unreadable("unknown format"));
+    DeviceMemory memory;
+    for (auto const& device : devices->members()) {
+        if (!device.value.is_object())
+            return std::unexpected(unreadable("unknown format"));
+        DeviceRecollection recollection;
+        if (!read_dated_map(device.value.find("subscriptions"), recollection.subscriptions)
+            || !read_dated_map(device.value.find("removals"), recollection.removals))
+            return std::unexpected(unreadable("unknown format"));
+        if (auto const* history = device.value.find("history")) {
+            if (!history->is_object())
+                return std::unexpected(unreadable("unknown format"));
+            for (auto const& entry : history->members()) {
+                std::optional<std::int64_t> sent;
+                if (!orvo::json::read(entry.value, sent))
+                    return std::unexpected(unreadable("unknown format"));
+                recollection.history.insert_or_assign(entry.name, sent);
+            }
+        }
+        memory.devices.insert_or_assign(device.name, std::move(recollection));
+    }
+    return memory;
+}
+
+std::string DeviceMemory::serialize() const
+{
+    Value root = Value::object();
+    root.push_member("version", Value(std::int64_t {1}));
+    Value all = Value::object();
+    for (auto const& [peer_id, recollection] : devices) {
+        Value device = Value::object();
+        device.push_member("subscriptions", dated_map(recollection.subscriptions));
+        device.push_member("removals", dated_map(recollection.removals));
+        Value history = Value::object();
+        for (auto const& [id, sent] : recollection.history)
+            history.push_member(id, sent ? Value(*sent) : Value());
+        device.push_member("history", std::move(history));
+        all.push_member(peer_id, std::move(device));
+    }
+    root.push_member("devices", std::move(all));
+    return root.dump();
+}
+
+std::expected<void, SyncError> DeviceMemory::save(const std::filesystem::path& path) const
+{
+    if (auto written = orvo::atomic_file::write_private(path, serialize()); !written)
+        return std::unexpected(SyncError::peer_store(
+            fmt::format("the record of what devices sent could not be saved: {}", written.error().message)));
+    return {};
+}
+
+} // namespace device_sync

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "sync/pull_result.hpp"
+#include "sync/sync_error.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace device_sync {
+
+inline constexpr std::string_view device_memory_file_name = "grayjay-device-memory.json";
+
+// What one paired device sent in its latest pull, kept so that the next pull can tell what is
+// new. A time the device sends again unchanged keeps the time it was taken with, so a device
+// whose clock runs ahead cannot move its old subscriptions and removals forward on every pass;
+// a watched video it sends again with the same watch time is not taken a second time, however
+// long ago the history file let go of it.
+struct DeviceRecollection {
+    struct Dated {
+        std::int64_t sent = 0; // as the device sent it
+        std::int64_t taken = 0; // no later than its first arrival
+        friend bool operator==(const Dated&, const Dated&) = default;
+    };
+    std::map<std::string, Dated> subscriptions; // by channel address
+    std::map<std::string, Dated> removals; // by channel address
+    std::map<std::string, std::optional<std::int64_t>> history; // watch time as sent, by video id
+
+    friend bool operator==(const DeviceRecollection&, const DeviceRecollection&) = default;
+};
+
+// Takes a pull in against what the device sent before, `known`, and updates `known` to what it
+// sends now. Subscription and removal times sent before unchanged get the time they were taken
+// with; any other time later than `arrival` (Unix seconds) counts as `arrival`. History entries
+// sent before with the same watch time are left out of the pull. What did not arrive (a pull
+// without subscriptions or without a readable history) leaves its part of `known` as it was.
+void recall(DeviceRecollection& known, PullResult& pulled, std::int64_t arrival);
+
+// What every paired device sent, by peer id: the file beside the peer store.
+struct DeviceMemory {
+    std::map<std::string, DeviceRecollection> devices;
+
+    // A missing file is an empty memory; a file that cannot be read is an error (the caller
+    // starts from an empty memory: old entries are then only dated afresh, never lost).
+    [[nodiscard]] static std::expected<DeviceMemory, SyncError> load(const std::filesystem::path& path);
+    [[nodiscard]] static std::expected<DeviceMemory, SyncError> read(std::string_view content);
+    [[nodiscard]] std::string serialize() const;
+    // Replaces the file as a whole, owner-only.
+    [[nodiscard]] std::expected<void, SyncError> save(const std::filesystem::path& path) const;
+
+    friend bool operator==(const DeviceMemory&, const DeviceMemory&) = default;
+};
+
+} // namespace device_sync
