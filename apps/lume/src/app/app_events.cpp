@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 #include <cmath>
 
 namespace app {
@@ -81,7 +82,9 @@ void LumeApp::handle_event(
 {
     (void)node;
     const auto* key = std::get_if<orvo_ui::input::KeyPress>(&event);
-    if (key != nullptr && is_palette_key(*key)) {
+    // An open question is modal: the application's own shortcuts wait until it is answered.
+    const bool asking = state_.confirmation.has_value();
+    if (key != nullptr && !asking && is_palette_key(*key)) {
         widgets::push_intent(intents_, state_.library.palette_open ? UiIntent {UiIntent::ClosePalette {}}
                                                             : UiIntent {UiIntent::OpenPalette {}});
         ctx.handled = true;
@@ -102,7 +105,7 @@ void LumeApp::handle_event(
     if (key != nullptr && state_.library.palette_open && palette_key(*key)) {
         ctx.handled = true;
     }
-    if (key != nullptr && !key->repeat && !state_.library.palette_open
+    if (key != nullptr && !key->repeat && !state_.library.palette_open && !asking
         && (key->key.is(NamedKey::BrowserBack) || (key->modifiers.alt && key->key.is(NamedKey::ArrowLeft)))) {
         if (state_.navigation.can_go_back()) {
             widgets::push_intent(intents_, UiIntent {UiIntent::GoBack {}});
@@ -111,7 +114,7 @@ void LumeApp::handle_event(
     }
 
     const double scale = ctx.scale > 0.0 ? ctx.scale : 1.0;
-    if (view_.follow_edge_swipe(event, scale) && state_.navigation.can_go_back()) {
+    if (view_.follow_edge_swipe(event, scale) && state_.navigation.can_go_back() && !asking) {
         widgets::push_intent(intents_, UiIntent {UiIntent::GoBack {}});
     }
 
@@ -134,7 +137,10 @@ void LumeApp::handle_event(
     // Escape closes the palette; in a text field (which took the key) it only leaves the
     // field; otherwise it closes the compact rail or goes back.
     if (key != nullptr && !key->repeat && key->key.is(NamedKey::Escape)) {
-        if (state_.library.palette_open) {
+        if (asking) {
+            widgets::push_intent(intents_, UiIntent {UiIntent::CancelConfirmation {}});
+            ctx.handled = true;
+        } else if (state_.library.palette_open) {
             widgets::push_intent(intents_, UiIntent {UiIntent::ClosePalette {}});
             ctx.handled = true;
         } else if (ctx.handled) {
@@ -344,6 +350,16 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                 state_.library.palette_open = true;
             } else if constexpr (std::is_same_v<T, UiIntent::ClosePalette>) {
                 state_.library.palette_open = false;
+            } else if constexpr (std::is_same_v<T, UiIntent::ConfirmPending>) {
+                // Taken out first: what it does may ask again.
+                auto proceed = std::exchange(state_.on_confirm, nullptr);
+                state_.confirmation.reset();
+                if (proceed) {
+                    proceed();
+                }
+            } else if constexpr (std::is_same_v<T, UiIntent::CancelConfirmation>) {
+                state_.on_confirm = nullptr;
+                state_.confirmation.reset();
             } else if constexpr (std::is_same_v<T, UiIntent::OpenSearchResult>) {
                 if (auto video_id = parse_watch_link(value.link)) {
                     open_video(*video_id);
