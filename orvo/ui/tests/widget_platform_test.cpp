@@ -325,6 +325,57 @@ TEST_F(ScrollFixture, WheelNotchesGlideToWholeLinesAndStopAtTheEnd)
     EXPECT_NEAR(scroller->offset(), 200.0 * 0.9, 1e-3);
 }
 
+// The scrolling keys move the scroller around the keyboard focus, else the first one,
+// wherever the pointer rests.
+TEST(ScrollKeys, FollowTheFocusNotThePointer)
+{
+    struct Case {
+        const char* name;
+        int tabs;          // Tab presses first: 1 focuses a button outside both, 2 a row in B
+        Point pointer;     // where the pointer rests
+        bool moves_second; // which scroller PageDown moves
+    };
+    const Case cases[] = {
+        {"nothing focused, pointer over B", 0, {50, 250}, false},
+        {"nothing focused, pointer outside the window", 0, {900, 900}, false},
+        {"focus outside both, pointer over B", 1, {50, 250}, false},
+        {"focus in B, pointer over A", 2, {50, 80}, true},
+        {"focus in B, pointer outside the window", 2, {900, 900}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = std::make_unique<Probe>();
+        auto& outside = root->add_new(Probe {});
+        outside.size = std::pair {100.0f, 20.0f};
+        outside.focusable = true;
+        std::array<widget::Scrollable*, 2> scrollers {};
+        for (int s = 0; s < 2; ++s) {
+            auto rows = std::make_unique<Probe>();
+            for (int i = 0; i < 20; ++i) {
+                auto& row = rows->add_new(Probe {});
+                row.size = std::pair {100.0f, 50.0f};
+                row.focusable = s == 1 && i == 1;
+            }
+            auto& box = root->add_new(Probe {});
+            box.size = std::pair {300.0f, 150.0f};
+            scrollers[static_cast<std::size_t>(s)]
+                = &box.add_new(widget::Scrollable::with_child(std::move(rows), 24.0f, 0.0f));
+        }
+        launch::FrameDriver driver(std::move(root), theme::Theme::dark(), 1.0);
+        driver.set_viewport(300, 400);
+        run_frame(driver);
+        for (int i = 0; i < c.tabs; ++i) {
+            driver.dispatch(press_key(NamedKey::Tab));
+        }
+        driver.dispatch(input::PointerMove {c.pointer});
+        driver.dispatch(press_key(NamedKey::PageDown));
+        EXPECT_EQ(scrollers[0]->offset() > 0.0, !c.moves_second);
+        EXPECT_EQ(scrollers[1]->offset() > 0.0, c.moves_second);
+        driver.dispatch(press_key(NamedKey::End));
+        EXPECT_EQ(scrollers[c.moves_second ? 1 : 0]->offset(), scrollers[c.moves_second ? 1 : 0]->max_offset());
+    }
+}
+
 TEST_F(ScrollFixture, RowsScrolledOutOfViewAreNeitherDrawnNorReached)
 {
     driver->dispatch(input::Wheel {0, 300, true, {50, 50}});
