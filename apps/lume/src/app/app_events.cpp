@@ -105,10 +105,21 @@ void LumeApp::handle_event(
     if (key != nullptr && state_.library.palette_open && palette_key(*key)) {
         ctx.handled = true;
     }
-    if (key != nullptr && !key->repeat && !state_.library.palette_open && !asking
-        && (key->key.is(NamedKey::BrowserBack) || (key->modifiers.alt && key->key.is(NamedKey::ArrowLeft)))) {
-        if (state_.navigation.can_go_back()) {
+    // Back and forward: the browser keys, Alt with the arrows, and the pointer's own back
+    // and forward buttons (X1 and X2).
+    const auto* button = std::get_if<orvo_ui::input::PointerPress>(&event);
+    const bool back = (key != nullptr && !key->repeat
+                          && (key->key.is(NamedKey::BrowserBack) || (key->modifiers.alt && key->key.is(NamedKey::ArrowLeft))))
+        || (button != nullptr && button->button == orvo_ui::input::PointerButton::Back);
+    const bool forward = (key != nullptr && !key->repeat
+                             && (key->key.is(NamedKey::BrowserForward)
+                                 || (key->modifiers.alt && key->key.is(NamedKey::ArrowRight))))
+        || (button != nullptr && button->button == orvo_ui::input::PointerButton::Forward);
+    if ((back || forward) && !state_.library.palette_open && !asking) {
+        if (back && state_.navigation.can_go_back()) {
             widgets::push_intent(intents_, UiIntent {UiIntent::GoBack {}});
+        } else if (forward && state_.navigation.can_go_forward()) {
+            widgets::push_intent(intents_, UiIntent {UiIntent::GoForward {}});
         }
         ctx.handled = true;
     }
@@ -248,8 +259,9 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                 open_playlist(value.playlist_id);
             } else if constexpr (std::is_same_v<T, UiIntent::ToggleResultType>) {
                 state_.library.result_types.toggle(value.kind);
-            } else if constexpr (std::is_same_v<T, UiIntent::GoBack>) {
-                if (auto screen = state_.navigation.back()) {
+            } else if constexpr (std::is_same_v<T, UiIntent::GoBack> || std::is_same_v<T, UiIntent::GoForward>) {
+                auto screen = std::is_same_v<T, UiIntent::GoBack> ? state_.navigation.back() : state_.navigation.forward();
+                if (screen) {
                     services_.stop_running();
                     state_.library.screen = std::move(*screen);
                     if (state_.library.screen.kind == model::Screen::Kind::Home) {

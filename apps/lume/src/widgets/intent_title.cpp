@@ -47,6 +47,7 @@ std::string_view intent_title(const widgets::UiIntent& intent)
             [](const I::SetAsideDeviceStore&) { return std::string_view("Set aside the device list and start fresh"); },
             [](const I::ConfirmPending&) { return std::string_view("Confirm"); },
             [](const I::CancelConfirmation&) { return std::string_view("Cancel"); },
+            [](const I::GoForward&) { return std::string_view("Go forward"); },
         },
         intent.value);
 }

@@ -131,12 +131,16 @@ struct UiIntent {
     struct CancelConfirmation {
         friend bool operator==(const CancelConfirmation&, const CancelConfirmation&) = default;
     };
+    // The screen left by going back, again.
+    struct GoForward {
+        friend bool operator==(const GoForward&, const GoForward&) = default;
+    };
 
     using Value = std::variant<Navigate, OpenVideo, ClearHistory, OpenCreator, OpenPlaylist, ToggleResultType,
         GoBack, ToggleSubscription, Seek, PlayPause, ChangeSegmentHandling, SkipSegment, ChangeSetting,
         Search, ChangeQuality, ToggleLike, CopyShareLink, ToggleSidebar, OpenPalette, ClosePalette,
         OpenSearchResult, PairDevice, SyncDevices, ApproveDevice, RevokeDevice, Retry, DeclineDevice,
-        SetAsideDeviceStore, ConfirmPending, CancelConfirmation>;
+        SetAsideDeviceStore, ConfirmPending, CancelConfirmation, GoForward>;
 
     Value value;
 
