@@ -383,12 +383,15 @@ void FrameDriver::draw_focus_ring(scene::Scene& scene) const
     if (!has_area(clip)) {
         return;
     }
-    constexpr double kGap = 2.0;
+    // Two tones, so that the ring shows on every ground it can sit on: a ring of the text
+    // colour hugs the widget (it stands out on the accent fills of selected entries, on
+    // switches and chips), and an accent ring around it (which stands out on the window).
     constexpr double kWidth = 2.0;
     const Rect box = focused_->bounds();
-    const Rect ring {box.x0 - kGap, box.y0 - kGap, box.x1 + kGap, box.y1 + kGap};
+    const auto ring_at = [&](double gap) { return Rect {box.x0 - gap, box.y0 - gap, box.x1 + gap, box.y1 + gap}; };
     scene.push_clip(scene::ClipShape::rectangle(clip));
-    scene.stroke_rounded_rect(ring, theme_.control_radius + kGap, kWidth, theme_.accent);
+    scene.stroke_rounded_rect(ring_at(2.0), theme_.control_radius + 2.0, kWidth, theme_.text_primary);
+    scene.stroke_rounded_rect(ring_at(4.0), theme_.control_radius + 4.0, kWidth, theme_.accent);
     scene.pop_clip();
 }
 

@@ -400,15 +400,19 @@ TEST_F(ScrollFixture, RowsScrolledOutOfViewAreNeitherDrawnNorReached)
     EXPECT_EQ(std::get<input::PointerPress>(first.events.back()).position, widget::kOutsidePoint);
 }
 
-// The focus ring is drawn last, above everything: an accent stroke in its own clip.
+// The focus ring is drawn last, above everything, in its own clip: a stroke of the text
+// colour (which stands out on accent fills) inside an accent stroke (which stands out on
+// the window).
 bool ends_with_focus_ring(const scene::Scene& scene)
 {
     const auto& commands = scene.commands();
-    if (commands.size() < 2 || !std::holds_alternative<scene::PopClip>(commands.back())) {
+    if (commands.size() < 3 || !std::holds_alternative<scene::PopClip>(commands.back())) {
         return false;
     }
-    const auto* stroke = std::get_if<scene::StrokePath>(&commands[commands.size() - 2]);
-    return stroke != nullptr && stroke->color == theme::Theme::dark().accent;
+    const auto* inner = std::get_if<scene::StrokePath>(&commands[commands.size() - 3]);
+    const auto* outer = std::get_if<scene::StrokePath>(&commands[commands.size() - 2]);
+    return inner != nullptr && outer != nullptr && inner->color == theme::Theme::dark().text_primary
+        && outer->color == theme::Theme::dark().accent && !(inner->color == outer->color);
 }
 
 TEST_F(ScrollFixture, TabWalksFocusableRowsRevealingEachAndWrapsBothWays)
