@@ -486,6 +486,7 @@ TEST_F(DevicePasses, History_AnIdenticalPullWritesNothingAndWhatTheUserDidStays)
 
     // A cleared history stays cleared.
     app().carry_out(widgets::UiIntent {widgets::UiIntent::ClearHistory {}});
+    app().carry_out(widgets::UiIntent {widgets::UiIntent::ConfirmPending {}});
     harness_->frame();
     ASSERT_TRUE(visible_history().empty());
     auto const after_clear = history_file_bytes();

@@ -123,6 +123,52 @@ TEST(AppKeys, BackKeysGoBackWhenThereIsSomewhereToGo)
     }
 }
 
+// Back and forward walk the two stacks by keys and by the pointer's side buttons, and do
+// nothing at either end.
+TEST(AppKeys, BackAndForwardWalkBothStacks)
+{
+    using orvo_ui::input::Event;
+    using orvo_ui::input::KeyPress;
+    using orvo_ui::input::PointerButton;
+    using orvo_ui::input::PointerPress;
+    const orvo_ui::Point over_page {700.0, 400.0};
+    struct Case {
+        const char* name;
+        Event back;
+        Event forward;
+    };
+    const std::vector<Case> cases {
+        {"browser keys", KeyPress {Key::named(NamedKey::BrowserBack), {}, false},
+            KeyPress {Key::named(NamedKey::BrowserForward), {}, false}},
+        {"alt with the arrows", KeyPress {Key::named(NamedKey::ArrowLeft), {.alt = true}, false},
+            KeyPress {Key::named(NamedKey::ArrowRight), {.alt = true}, false}},
+        {"pointer X1 and X2", PointerPress {PointerButton::Back, over_page},
+            PointerPress {PointerButton::Forward, over_page}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app_test::AppHarness harness;
+        harness.frame();
+        harness.app().navigate(Screen::trending());
+        harness.app().navigate(Screen::settings());
+        const auto step = [&](const Event& event) {
+            harness.dispatch(event);
+            harness.frame();
+            return harness.app().library().screen;
+        };
+        EXPECT_EQ(step(c.back), Screen::trending());
+        EXPECT_EQ(step(c.back), Screen::home());
+        EXPECT_EQ(step(c.back), Screen::home());
+        EXPECT_EQ(step(c.forward), Screen::trending());
+        EXPECT_EQ(step(c.forward), Screen::settings());
+        EXPECT_EQ(step(c.forward), Screen::settings());
+        EXPECT_EQ(step(c.back), Screen::trending());
+        // A new page ends the way forward.
+        harness.app().navigate(Screen::queue());
+        EXPECT_EQ(step(c.forward), Screen::queue());
+    }
+}
+
 TEST(AppKeys, EscapeInACompactWindowClosesTheOpenRailFirst)
 {
     app_test::AppHarness harness(560, 800);

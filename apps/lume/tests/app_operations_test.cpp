@@ -244,6 +244,9 @@ TEST(AppOperations, HistoryOperationsChangeTheLocalHistory)
     EXPECT_EQ(app.library().history, std::vector<std::string> {"vid_teapot"});
     ASSERT_TRUE(app.execute_operation(1, record(LumeOperation::ClearHistory {})).stop);
     harness.frame();
+    EXPECT_EQ(app.library().history, std::vector<std::string> {"vid_teapot"}); // asked first
+    harness.intent(widgets::UiIntent {widgets::UiIntent::ConfirmPending {}});
+    harness.frame();
     EXPECT_TRUE(app.library().history.empty());
 }
 
@@ -497,6 +500,7 @@ struct Outcome {
     bool playing = false;
     std::vector<std::string> requests;
     std::vector<std::string> device_commands;
+    bool asking = false;
 
     friend bool operator==(const Outcome&, const Outcome&) = default;
 };
@@ -617,6 +621,7 @@ public:
             library.playing,
             app_test::request_kinds(harness_.worker().take_requests()),
             device_commands(),
+            app().confirmation().has_value(),
         };
     }
 
@@ -699,10 +704,12 @@ TEST(AppCommands, IntentAndOperationOfOneCommandLeaveTheSameState)
             }},
         {"open a playlist that is gone", Screen::trending(), UiIntent {UiIntent::OpenPlaylist {"pl_gone"}},
             LumeOperation::OpenPlaylist {"pl_gone"}, notice("That playlist is no longer available")},
+        // A history that holds something is cleared only once the user confirms.
         {"clear history", Screen::trending(), UiIntent {UiIntent::ClearHistory {}}, LumeOperation::ClearHistory {},
-            [&](const Outcome& o) {
-                EXPECT_TRUE(o.history.empty());
-                notice("Watch history cleared for this profile")(o);
+            [](const Outcome& o) {
+                EXPECT_EQ(o.history, std::vector<std::string> {"vid_dark_matter"});
+                EXPECT_TRUE(o.asking);
+                EXPECT_TRUE(o.notices.empty());
             }},
         {"toggle sidebar", Screen::trending(), UiIntent {UiIntent::ToggleSidebar {}}, LumeOperation::ToggleSidebar {},
             [](const Outcome& o) { EXPECT_FALSE(o.sidebar_visible); }},
@@ -753,6 +760,8 @@ TEST(AppCommands, RepeatedCommandsAgreeBothWays)
         by_operation.by_operation(LumeOperation::ToggleSidebar {});
         by_intent.by_intent(UiIntent {UiIntent::ClearHistory {}});
         by_operation.by_operation(LumeOperation::ClearHistory {});
+        by_intent.by_intent(UiIntent {UiIntent::ConfirmPending {}});
+        by_operation.by_intent(UiIntent {UiIntent::ConfirmPending {}});
         EXPECT_EQ(by_operation.outcome(), by_intent.outcome()) << i;
     }
     EXPECT_TRUE(by_intent.app().sidebar_visible());

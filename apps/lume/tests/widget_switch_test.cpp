@@ -45,7 +45,7 @@ struct SwitchFixture : ::testing::Test {
     Switch* toggle = nullptr;
 };
 
-TEST_F(SwitchFixture, EveryReleaseOverItPushesTheIntentAndTheStateWaitsForTheApplication)
+TEST_F(SwitchFixture, EveryClickOnItPushesTheIntentAndTheStateWaitsForTheApplication)
 {
     EXPECT_EQ(toggle->bounds(), Rect::from_size(100, 37, 46, 26));
     const Point on_switch = toggle->bounds().center();
@@ -57,15 +57,67 @@ TEST_F(SwitchFixture, EveryReleaseOverItPushesTheIntentAndTheStateWaitsForTheApp
     EXPECT_EQ(widgets::take_intents(queue), (std::vector {kAutoplay, kAutoplay}));
     EXPECT_FALSE(toggle->on());
     EXPECT_EQ(driver->focused(), toggle); // the release names the switch as its target
-
-    // No press is tracked: a press elsewhere and a release over the switch still toggles.
-    press({10, 10});
-    move(on_switch);
-    release(on_switch);
-    EXPECT_EQ(widgets::take_intents(queue).size(), 1u);
     // Other buttons do nothing.
+    driver->dispatch(input::PointerPress {input::PointerButton::Secondary, on_switch});
     driver->dispatch(input::PointerRelease {input::PointerButton::Secondary, on_switch});
     EXPECT_TRUE(widgets::take_intents(queue).empty());
+}
+
+// Only a press and a release both on the switch flip it, whatever the pointer crossed.
+TEST_F(SwitchFixture, APressAndReleaseMustBothFallOnIt)
+{
+    const Point on_switch = toggle->bounds().center();
+    const Point elsewhere {10, 10};
+    const Point edge {toggle->bounds().x1 - 1.0, toggle->bounds().y1 - 1.0};
+    struct Case {
+        const char* name;
+        Point press_at;
+        Point release_at;
+        bool flips;
+    };
+    const Case cases[] = {
+        {"dragged onto it", elsewhere, on_switch, false},
+        {"dragged off it", on_switch, elsewhere, false},
+        {"moved within it", on_switch, edge, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        move(c.press_at);
+        press(c.press_at);
+        move(c.release_at);
+        release(c.release_at);
+        EXPECT_EQ(widgets::take_intents(queue).size(), c.flips ? 1u : 0u);
+    }
+    // A release with no press before it (the press went to another window) does nothing.
+    move(on_switch);
+    release(on_switch);
+    EXPECT_TRUE(widgets::take_intents(queue).empty());
+}
+
+// A clicked switch shows no focus ring; one reached with Tab shows the driver's ring.
+TEST_F(SwitchFixture, TheFocusRingMarksKeyboardFocusOnly)
+{
+    const auto ring_strokes = [&] {
+        scene::Scene scene;
+        EXPECT_TRUE(driver->frame(scene, true).has_value());
+        std::size_t strokes = 0;
+        for (const auto& command : scene.commands()) {
+            if (const auto* stroke = std::get_if<scene::StrokePath>(&command)) {
+                strokes += stroke->width >= 2.0 ? 1 : 0;
+            }
+        }
+        return strokes;
+    };
+    const std::size_t unfocused = ring_strokes();
+    const Point on_switch = toggle->bounds().center();
+    move(on_switch);
+    press(on_switch);
+    release(on_switch);
+    ASSERT_EQ(driver->focused(), toggle);
+    EXPECT_EQ(ring_strokes(), unfocused);
+    driver->dispatch(input::KeyPress {input::Key::named(input::NamedKey::Tab), {}, false});
+    ASSERT_EQ(driver->focused(), toggle);
+    EXPECT_GT(ring_strokes(), unfocused);
 }
 
 TEST_F(SwitchFixture, AReleaseAlreadyHandledDoesNothing)

@@ -5,6 +5,7 @@
 #include "orvo/base/try.hpp"
 #include "orvo/ui/log.hpp"
 #include "orvo/ui/widget/nav_split.hpp"
+#include "orvo/ui/widget/scrollable.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -117,6 +118,42 @@ bool path_to(const widget::Widget& item, const widget::Widget* target, std::vect
     }
     path.pop_back();
     return false;
+}
+
+// The first scroller the keyboard could reach, in tree order.
+const widget::Widget* first_scroller(const widget::Widget& item)
+{
+    if (dynamic_cast<const widget::Scrollable*>(&item) != nullptr && has_area(item.bounds())) {
+        return &item;
+    }
+    const auto children = item.children();
+    std::size_t first = 0;
+    if (const auto* split = dynamic_cast<const widget::NavSplit*>(&item); split != nullptr && !split->rail_shown()) {
+        first = 1;
+    }
+    for (std::size_t i = first; i < children.size(); ++i) {
+        if (const auto* found = first_scroller(*children[i])) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// The scroller that the scrolling keys move: the innermost one around the focused widget;
+// with nothing focused, or the focus outside every scroller (the rail), the first one in
+// the focus scope, so a keyboard user always pages the page.
+const widget::Widget* key_scroller(widget::Widget& root, const widget::Widget* focused)
+{
+    widget::Widget& scope = focus_scope(root);
+    std::vector<const widget::Widget*> path;
+    if (focused != nullptr && path_to(scope, focused, path)) {
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            if (dynamic_cast<const widget::Scrollable*>(*it) != nullptr) {
+                return *it;
+            }
+        }
+    }
+    return first_scroller(scope);
 }
 
 } // namespace
@@ -247,6 +284,9 @@ void FrameDriver::dispatch(const input::Event& event)
     // A text field holds the focus while it takes text (it shows a caret).
     const bool in_text_field = focused_ != nullptr && focused_->ime_cursor_rect().has_value();
     widget::EventContext ctx {tree_, text_, scale_};
+    if (std::holds_alternative<input::KeyPress>(event)) {
+        ctx.key_scroller = key_scroller(*root_, focused_);
+    }
     root_->handle_event(event, ctx, *root_node_);
     if (const auto* key = std::get_if<input::KeyPress>(&event)) {
         if (in_text_field && ctx.handled && key->key.is(input::NamedKey::Escape) && !key->repeat) {
@@ -343,12 +383,15 @@ void FrameDriver::draw_focus_ring(scene::Scene& scene) const
     if (!has_area(clip)) {
         return;
     }
-    constexpr double kGap = 2.0;
+    // Two tones, so that the ring shows on every ground it can sit on: a ring of the text
+    // colour hugs the widget (it stands out on the accent fills of selected entries, on
+    // switches and chips), and an accent ring around it (which stands out on the window).
     constexpr double kWidth = 2.0;
     const Rect box = focused_->bounds();
-    const Rect ring {box.x0 - kGap, box.y0 - kGap, box.x1 + kGap, box.y1 + kGap};
+    const auto ring_at = [&](double gap) { return Rect {box.x0 - gap, box.y0 - gap, box.x1 + gap, box.y1 + gap}; };
     scene.push_clip(scene::ClipShape::rectangle(clip));
-    scene.stroke_rounded_rect(ring, theme_.control_radius + kGap, kWidth, theme_.accent);
+    scene.stroke_rounded_rect(ring_at(2.0), theme_.control_radius + 2.0, kWidth, theme_.text_primary);
+    scene.stroke_rounded_rect(ring_at(4.0), theme_.control_radius + 4.0, kWidth, theme_.accent);
     scene.pop_clip();
 }
 

@@ -325,6 +325,57 @@ TEST_F(ScrollFixture, WheelNotchesGlideToWholeLinesAndStopAtTheEnd)
     EXPECT_NEAR(scroller->offset(), 200.0 * 0.9, 1e-3);
 }
 
+// The scrolling keys move the scroller around the keyboard focus, else the first one,
+// wherever the pointer rests.
+TEST(ScrollKeys, FollowTheFocusNotThePointer)
+{
+    struct Case {
+        const char* name;
+        int tabs;          // Tab presses first: 1 focuses a button outside both, 2 a row in B
+        Point pointer;     // where the pointer rests
+        bool moves_second; // which scroller PageDown moves
+    };
+    const Case cases[] = {
+        {"nothing focused, pointer over B", 0, {50, 250}, false},
+        {"nothing focused, pointer outside the window", 0, {900, 900}, false},
+        {"focus outside both, pointer over B", 1, {50, 250}, false},
+        {"focus in B, pointer over A", 2, {50, 80}, true},
+        {"focus in B, pointer outside the window", 2, {900, 900}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = std::make_unique<Probe>();
+        auto& outside = root->add_new(Probe {});
+        outside.size = std::pair {100.0f, 20.0f};
+        outside.focusable = true;
+        std::array<widget::Scrollable*, 2> scrollers {};
+        for (int s = 0; s < 2; ++s) {
+            auto rows = std::make_unique<Probe>();
+            for (int i = 0; i < 20; ++i) {
+                auto& row = rows->add_new(Probe {});
+                row.size = std::pair {100.0f, 50.0f};
+                row.focusable = s == 1 && i == 1;
+            }
+            auto& box = root->add_new(Probe {});
+            box.size = std::pair {300.0f, 150.0f};
+            scrollers[static_cast<std::size_t>(s)]
+                = &box.add_new(widget::Scrollable::with_child(std::move(rows), 24.0f, 0.0f));
+        }
+        launch::FrameDriver driver(std::move(root), theme::Theme::dark(), 1.0);
+        driver.set_viewport(300, 400);
+        run_frame(driver);
+        for (int i = 0; i < c.tabs; ++i) {
+            driver.dispatch(press_key(NamedKey::Tab));
+        }
+        driver.dispatch(input::PointerMove {c.pointer});
+        driver.dispatch(press_key(NamedKey::PageDown));
+        EXPECT_EQ(scrollers[0]->offset() > 0.0, !c.moves_second);
+        EXPECT_EQ(scrollers[1]->offset() > 0.0, c.moves_second);
+        driver.dispatch(press_key(NamedKey::End));
+        EXPECT_EQ(scrollers[c.moves_second ? 1 : 0]->offset(), scrollers[c.moves_second ? 1 : 0]->max_offset());
+    }
+}
+
 TEST_F(ScrollFixture, RowsScrolledOutOfViewAreNeitherDrawnNorReached)
 {
     driver->dispatch(input::Wheel {0, 300, true, {50, 50}});
@@ -349,15 +400,19 @@ TEST_F(ScrollFixture, RowsScrolledOutOfViewAreNeitherDrawnNorReached)
     EXPECT_EQ(std::get<input::PointerPress>(first.events.back()).position, widget::kOutsidePoint);
 }
 
-// The focus ring is drawn last, above everything: an accent stroke in its own clip.
+// The focus ring is drawn last, above everything, in its own clip: a stroke of the text
+// colour (which stands out on accent fills) inside an accent stroke (which stands out on
+// the window).
 bool ends_with_focus_ring(const scene::Scene& scene)
 {
     const auto& commands = scene.commands();
-    if (commands.size() < 2 || !std::holds_alternative<scene::PopClip>(commands.back())) {
+    if (commands.size() < 3 || !std::holds_alternative<scene::PopClip>(commands.back())) {
         return false;
     }
-    const auto* stroke = std::get_if<scene::StrokePath>(&commands[commands.size() - 2]);
-    return stroke != nullptr && stroke->color == theme::Theme::dark().accent;
+    const auto* inner = std::get_if<scene::StrokePath>(&commands[commands.size() - 3]);
+    const auto* outer = std::get_if<scene::StrokePath>(&commands[commands.size() - 2]);
+    return inner != nullptr && outer != nullptr && inner->color == theme::Theme::dark().text_primary
+        && outer->color == theme::Theme::dark().accent && !(inner->color == outer->color);
 }
 
 TEST_F(ScrollFixture, TabWalksFocusableRowsRevealingEachAndWrapsBothWays)

@@ -8,6 +8,8 @@
 
 namespace orvo_ui::widget {
 
+class Widget;
+
 // What a widget is handed with one input event. Borrowed for the duration of the call.
 struct EventContext {
     // The computed layout: a container finds its children's nodes here.
@@ -19,6 +21,9 @@ struct EventContext {
     bool handled = false;
     // The node of the widget that took a click, for focus and accessibility.
     std::optional<layout::NodeId> target;
+    // With a key: the scroller that the arrow, page and Home/End keys move (the one around
+    // the keyboard focus, else the window's first), wherever the pointer is.
+    const Widget* key_scroller = nullptr;
 };
 
 } // namespace orvo_ui::widget

@@ -190,9 +190,6 @@ bool Scrollable::reveal_descendant(const Widget* target)
 
 void Scrollable::handle_event(const input::Event& event, EventContext& ctx, layout::NodeId node)
 {
-    if (const auto* move = std::get_if<input::PointerMove>(&event)) {
-        hovered_ = contains_scaled(bounds_, move->position, ctx.scale);
-    }
     if (const auto children = ctx.tree.children(node); children && !children->empty()) {
         const input::Event clipped = clip_pointer_event(event, bounds_, ctx.scale);
         child_->handle_event(clipped, ctx, (*children)[0]);
@@ -219,7 +216,7 @@ void Scrollable::handle_event(const input::Event& event, EventContext& ctx, layo
         return;
     }
     const auto* key = std::get_if<input::KeyPress>(&event);
-    if (key == nullptr || !hovered_ || key->modifiers.ctrl || key->modifiers.alt) {
+    if (key == nullptr || ctx.key_scroller != this || key->modifiers.ctrl || key->modifiers.alt) {
         return;
     }
     const double page = bounds_.height() * page_fraction_;

@@ -8,8 +8,9 @@
 namespace orvo_ui::widget {
 
 // A vertical scroller around one child: it fills its container, shows the part of the
-// child at its offset, and scrolls with the wheel and, while the pointer is over it, with
-// the arrow, page and Home/End keys. Wheel notches glide to their target; precise
+// child at its offset, and scrolls with the wheel over it and, when the frame driver makes
+// it the key scroller (it holds the keyboard focus, or nothing does), with the arrow, page
+// and Home/End keys. Wheel notches glide to their target; precise
 // (touchpad) deltas move at once. The offset may live in a cell outside the tree so that
 // a rebuilt page keeps its position.
 class Scrollable : public Widget {
@@ -78,7 +79,6 @@ private:
     double max_offset_ = 0.0;
     std::optional<double> glide_target_; // where a glide ends
     bool laid_out_ = false;
-    bool hovered_ = false;
     bool focused_ = false;
     bool dirty_ = true;
     Rect bounds_;

@@ -150,6 +150,31 @@ void LumeApp::remove_history(std::string_view video_id)
 
 void LumeApp::clear_history()
 {
+    if (state_.library.history.empty()) {
+        // Nothing to lose: no question.
+        clear_history_now();
+        return;
+    }
+    ask_first(screens::Confirmation {"Clear watch history?",
+                  "Every video in this profile's watch history is removed, here and on the devices it syncs with. "
+                  "This cannot be undone.",
+                  "Clear history"},
+        [this] { clear_history_now(); });
+}
+
+void LumeApp::ask_first(screens::Confirmation confirmation, std::function<void()> proceed)
+{
+    // The dialog takes the keyboard and the pointer; the palette would sit under it.
+    state_.library.palette_open = false;
+    state_.confirmation = std::move(confirmation);
+    state_.on_confirm = std::move(proceed);
+    // The safe answer holds the focus: Enter as the dialog opens changes nothing.
+    view_.focus_request = std::string(screens::kConfirmCancelId);
+    set_dirty();
+}
+
+void LumeApp::clear_history_now()
+{
     const std::uint64_t now = now_ms();
     if (apply_history_action(
             history_store::OwnerHistoryAction::Clear {now, fmt::format("{}:clear:all:{}", state_.library.profile, now)})) {

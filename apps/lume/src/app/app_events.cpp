@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 #include <cmath>
 
 namespace app {
@@ -85,7 +86,9 @@ void LumeApp::handle_event(
 {
     (void)node;
     const auto* key = std::get_if<orvo_ui::input::KeyPress>(&event);
-    if (key != nullptr && is_palette_key(*key)) {
+    // An open question is modal: the application's own shortcuts wait until it is answered.
+    const bool asking = state_.confirmation.has_value();
+    if (key != nullptr && !asking && is_palette_key(*key)) {
         widgets::push_intent(intents_, state_.library.palette_open ? UiIntent {UiIntent::ClosePalette {}}
                                                             : UiIntent {UiIntent::OpenPalette {}});
         ctx.handled = true;
@@ -106,16 +109,27 @@ void LumeApp::handle_event(
     if (key != nullptr && state_.library.palette_open && palette_key(*key)) {
         ctx.handled = true;
     }
-    if (key != nullptr && !key->repeat && !state_.library.palette_open
-        && (key->key.is(NamedKey::BrowserBack) || (key->modifiers.alt && key->key.is(NamedKey::ArrowLeft)))) {
-        if (state_.navigation.can_go_back()) {
+    // Back and forward: the browser keys, Alt with the arrows, and the pointer's own back
+    // and forward buttons (X1 and X2).
+    const auto* button = std::get_if<orvo_ui::input::PointerPress>(&event);
+    const bool back = (key != nullptr && !key->repeat
+                          && (key->key.is(NamedKey::BrowserBack) || (key->modifiers.alt && key->key.is(NamedKey::ArrowLeft))))
+        || (button != nullptr && button->button == orvo_ui::input::PointerButton::Back);
+    const bool forward = (key != nullptr && !key->repeat
+                             && (key->key.is(NamedKey::BrowserForward)
+                                 || (key->modifiers.alt && key->key.is(NamedKey::ArrowRight))))
+        || (button != nullptr && button->button == orvo_ui::input::PointerButton::Forward);
+    if ((back || forward) && !state_.library.palette_open && !asking) {
+        if (back && state_.navigation.can_go_back()) {
             widgets::push_intent(intents_, UiIntent {UiIntent::GoBack {}});
+        } else if (forward && state_.navigation.can_go_forward()) {
+            widgets::push_intent(intents_, UiIntent {UiIntent::GoForward {}});
         }
         ctx.handled = true;
     }
 
     const double scale = ctx.scale > 0.0 ? ctx.scale : 1.0;
-    if (view_.follow_edge_swipe(event, scale) && state_.navigation.can_go_back()) {
+    if (view_.follow_edge_swipe(event, scale) && state_.navigation.can_go_back() && !asking) {
         widgets::push_intent(intents_, UiIntent {UiIntent::GoBack {}});
     }
 
@@ -138,7 +152,10 @@ void LumeApp::handle_event(
     // Escape closes the palette; in a text field (which took the key) it only leaves the
     // field; otherwise it closes the compact rail or goes back.
     if (key != nullptr && !key->repeat && key->key.is(NamedKey::Escape)) {
-        if (state_.library.palette_open) {
+        if (asking) {
+            widgets::push_intent(intents_, UiIntent {UiIntent::CancelConfirmation {}});
+            ctx.handled = true;
+        } else if (state_.library.palette_open) {
             widgets::push_intent(intents_, UiIntent {UiIntent::ClosePalette {}});
             ctx.handled = true;
         } else if (ctx.handled) {
@@ -246,8 +263,9 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                 open_playlist(value.playlist_id);
             } else if constexpr (std::is_same_v<T, UiIntent::ToggleResultType>) {
                 state_.library.result_types.toggle(value.kind);
-            } else if constexpr (std::is_same_v<T, UiIntent::GoBack>) {
-                if (auto screen = state_.navigation.back()) {
+            } else if constexpr (std::is_same_v<T, UiIntent::GoBack> || std::is_same_v<T, UiIntent::GoForward>) {
+                auto screen = std::is_same_v<T, UiIntent::GoBack> ? state_.navigation.back() : state_.navigation.forward();
+                if (screen) {
                     stop_screen_requests();
                     state_.library.screen = std::move(*screen);
                     if (state_.library.screen.kind == model::Screen::Kind::Home) {
@@ -356,6 +374,16 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                 state_.library.palette_open = true;
             } else if constexpr (std::is_same_v<T, UiIntent::ClosePalette>) {
                 state_.library.palette_open = false;
+            } else if constexpr (std::is_same_v<T, UiIntent::ConfirmPending>) {
+                // Taken out first: what it does may ask again.
+                auto proceed = std::exchange(state_.on_confirm, nullptr);
+                state_.confirmation.reset();
+                if (proceed) {
+                    proceed();
+                }
+            } else if constexpr (std::is_same_v<T, UiIntent::CancelConfirmation>) {
+                state_.on_confirm = nullptr;
+                state_.confirmation.reset();
             } else if constexpr (std::is_same_v<T, UiIntent::OpenSearchResult>) {
                 if (auto video_id = parse_watch_link(value.link)) {
                     open_video(*video_id);

@@ -9,6 +9,7 @@
 #include "orvo/actions/action_host.hpp"
 #include "orvo/actions/dispatch_host_state.hpp"
 #include "orvo/ui/local_state/text_state.hpp"
+#include "screens/confirmation.hpp"
 #include "screens/palette_index.hpp"
 
 #include <chrono>
@@ -97,6 +98,9 @@ struct AppState {
     screens::PaletteIndex palette_index;
     // The palette row Enter opens.
     std::size_t palette_selection = 0;
+    // The question on screen before a removal of many things, and what confirming it does.
+    std::optional<screens::Confirmation> confirmation;
+    std::function<void()> on_confirm;
 
     // When each notice of the library (same order) was first seen.
     struct NoticeStamp {

@@ -8,6 +8,7 @@
 #include "orvo/base/try.hpp"
 #include "orvo/ui/widget/nav_split.hpp"
 #include "screens/notices.hpp"
+#include "screens/confirmation.hpp"
 #include "screens/palette.hpp"
 #include "screens/screen_views.hpp"
 #include "screens/shell.hpp"
@@ -150,6 +151,10 @@ std::unique_ptr<orvo_ui::widget::Widget> AppView::build_view(
             // The open dialog takes every pointer event, and keyboard focus stays inside it.
             root = std::move(root).with_child(std::move(*palette).with_capture_pointer(true));
         }
+    }
+    if (state.confirmation) {
+        // Over everything else, the palette included.
+        root = std::move(root).with_child(screens::confirmation_dialog(*state.confirmation, theme, sources.intents));
     }
     return std::make_unique<widgets::Flex>(std::move(root));
 }

@@ -121,6 +121,8 @@ public:
     [[nodiscard]] const orvo_ui::Rect& viewport() const { return view_.viewport; }
     // The palette row Enter opens.
     [[nodiscard]] std::size_t palette_selection() const { return state_.palette_selection; }
+    // The question on screen, if any.
+    [[nodiscard]] const std::optional<screens::Confirmation>& confirmation() const { return state_.confirmation; }
     [[nodiscard]] bool structure_dirty() const { return view_.dirty; }
 
     // Layout metrics (see `AppView`).
@@ -194,7 +196,12 @@ public:
     void open_known_video(std::string_view video_id);
     void open_channel(std::string_view channel_id);
     void open_playlist(std::string_view playlist_id);
+    // Asks first while the history holds anything; the clear itself is `clear_history_now`.
     void clear_history();
+    void clear_history_now();
+    // Shows the question; `proceed` runs when the user confirms, never when they cancel.
+    // A newer question replaces one still open (whose action then never runs).
+    void ask_first(screens::Confirmation confirmation, std::function<void()> proceed);
     void toggle_sidebar();
     void toggle_playback();
     void share_video(std::string_view video_id);

@@ -23,6 +23,17 @@ std::optional<model::Screen> Navigation::back()
     return current_;
 }
 
+std::optional<model::Screen> Navigation::forward()
+{
+    if (forward_.empty()) {
+        return std::nullopt;
+    }
+    back_.push_back(std::move(current_));
+    current_ = std::move(forward_.back());
+    forward_.pop_back();
+    return current_;
+}
+
 void Navigation::replace(model::Screen screen)
 {
     if (!back_.empty() && back_.back() == screen) {

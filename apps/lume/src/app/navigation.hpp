@@ -22,6 +22,9 @@ public:
     // forward stack. Answers the new current screen; none (and no change) when there is
     // nothing to go back to.
     std::optional<model::Screen> back();
+    // The reverse of `back`: the top of the forward stack becomes current and the old
+    // current screen goes on the back stack. None (and no change) when there is nothing ahead.
+    std::optional<model::Screen> forward();
     // Makes the screen current without growing the back stack; a back-stack top equal to
     // it is removed first, so going back never shows it twice.
     void replace(model::Screen screen);
@@ -32,6 +35,7 @@ public:
     [[nodiscard]] const std::vector<model::Screen>& back_stack() const { return back_; }
     [[nodiscard]] const std::vector<model::Screen>& forward_stack() const { return forward_; }
     [[nodiscard]] bool can_go_back() const { return !back_.empty(); }
+    [[nodiscard]] bool can_go_forward() const { return !forward_.empty(); }
 
 private:
     model::Screen current_;

@@ -43,7 +43,8 @@ orvo_ui::widget::Scrollable history(const model::Library& library, const orvo_ui
                                   "Watch history", "Private to this profile — syncs across your devices")))
               .with_child_if(!library.history.empty(),
                   action_button(theme, intents, "Clear history", Icon::Clear,
-                      widgets::UiIntent {widgets::UiIntent::ClearHistory {}}, Emphasis::Plain));
+                      widgets::UiIntent {widgets::UiIntent::ClearHistory {}}, Emphasis::Plain)
+                      .with_id("history_clear"));
 
     return scroll_page(page_column(theme.page_padding)
                            .with_max_width(820.0f)

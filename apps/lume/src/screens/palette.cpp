@@ -147,6 +147,7 @@ std::optional<Flex> command_palette(const model::Library& library, const widgets
         .with_cross_align(CrossAlign::Center)
         .with_surface(scrim)
         .with_click_action(intents, UiIntent {UiIntent::ClosePalette {}})
+        .with_tab_stop(false)
         .with_child(Flex::column()
                         .with_id("palette_card")
                         .with_label("Action search dialog")
@@ -158,6 +159,7 @@ std::optional<Flex> command_palette(const model::Library& library, const widgets
                         .with_surface(card)
                         .with_hover_surface(card)
                         .with_click_action(intents, UiIntent {UiIntent::OpenPalette {}})
+                        .with_tab_stop(false)
                         .with_child(input_row(theme, query_cell))
                         .with_child(divider(theme.hairline))
                         .with_child(std::move(results)));

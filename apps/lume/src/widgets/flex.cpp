@@ -203,6 +203,12 @@ Flex Flex::with_clip(bool clip) &&
     return std::move(*this);
 }
 
+Flex Flex::with_tab_stop(bool stop) &&
+{
+    tab_stop_ = stop;
+    return std::move(*this);
+}
+
 Flex Flex::with_capture_pointer(bool capture) &&
 {
     capture_pointer_ = capture;

@@ -58,6 +58,9 @@ public:
     Flex with_block(bool block) &&;
     Flex with_clip(bool clip) &&;
     Flex with_capture_pointer(bool capture) &&;
+    // A click target that Tab passes over (a dialog's backdrop or its card, whose clicks
+    // only close or keep the dialog): it never takes the keyboard focus.
+    Flex with_tab_stop(bool stop) &&;
     Flex with_overlay(bool overlay) &&;
     Flex with_cross_align(CrossAlign align) &&;
     Flex with_main_align(MainAlign align) &&;
@@ -101,7 +104,7 @@ public:
 
     Children children() const override { return children_; }
 
-    bool is_focusable() const override { return actionable(); }
+    bool is_focusable() const override { return actionable() && tab_stop_; }
     void set_focus(bool focused) override;
     bool has_focus() const override { return focused_; }
     std::optional<orvo_ui::widget::AccessNode> accessibility() const override;
@@ -154,6 +157,7 @@ private:
     bool block_ = false;
     bool clip_ = false;
     bool capture_pointer_ = false;
+    bool tab_stop_ = true;
     bool overlay_ = false;
     bool hovered_ = false;
     bool pressed_ = false;

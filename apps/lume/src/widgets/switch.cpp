@@ -59,7 +59,9 @@ void Switch::apply_layout(const layout::LayoutTree& tree, layout::NodeId node, d
 
 void Switch::draw(orvo_ui::scene::Scene& scene, orvo_ui::widget::FrameContext& ctx)
 {
-    uiw::Toggle::paint(scene, ctx.theme, bounds_, on_, hovered_, focused_, false, std::nullopt);
+    // The frame driver rings the focused widget while the keyboard moves the focus; the
+    // toggle's own ring would also stay after a click.
+    uiw::Toggle::paint(scene, ctx.theme, bounds_, on_, hovered_, false, false, std::nullopt);
 }
 
 void Switch::handle_event(const orvo_ui::input::Event& event, uiw::EventContext& ctx, layout::NodeId node)
@@ -84,8 +86,21 @@ void Switch::handle_event(const orvo_ui::input::Event& event, uiw::EventContext&
         }
         return;
     }
+    // A click is a press and a release both on the switch: a press elsewhere dragged onto
+    // it, or a press on it dragged away, flips nothing.
+    if (const auto* press = std::get_if<input::PointerPress>(&event)) {
+        if (press->button == input::PointerButton::Primary) {
+            pressed_ = !ctx.handled && uiw::contains_scaled(bounds_, press->position, ctx.scale);
+        }
+        return;
+    }
     const auto* release = std::get_if<input::PointerRelease>(&event);
-    if (release != nullptr && release->button == input::PointerButton::Primary && hovered_ && !ctx.handled) {
+    if (release == nullptr || release->button != input::PointerButton::Primary) {
+        return;
+    }
+    const bool clicked = pressed_ && uiw::contains_scaled(bounds_, release->position, ctx.scale);
+    pressed_ = false;
+    if (clicked && !ctx.handled) {
         emit_toggle(intent_queue_, intent_);
         ctx.handled = true;
         ctx.target = node;

@@ -10,8 +10,9 @@
 namespace widgets {
 
 // An on/off switch that shows a state the application owns. It never changes the state
-// itself: a release over it, or the activation or toggle action, pushes its intent, and
-// the application rebuilds the tree with the new state. A press is not tracked.
+// itself: a click (a primary press and release both on it), Space or Enter while focused,
+// or the activation or toggle action pushes its intent, and the application rebuilds the
+// tree with the new state.
 class Switch : public orvo_ui::widget::Widget {
 public:
     Switch(widgets::UiIntent intent, widgets::IntentQueue queue, bool on);
@@ -55,6 +56,7 @@ private:
     orvo_ui::Rect bounds_;
     bool on_ = false;
     bool hovered_ = false;
+    bool pressed_ = false; // a primary press began on it
     bool focused_ = false;
     bool dirty_ = true;
 };

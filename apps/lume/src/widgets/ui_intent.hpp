@@ -123,12 +123,24 @@ struct UiIntent {
     struct SetAsideDeviceStore {
         friend bool operator==(const SetAsideDeviceStore&, const SetAsideDeviceStore&) = default;
     };
+    // Goes ahead with what the open confirmation asks about.
+    struct ConfirmPending {
+        friend bool operator==(const ConfirmPending&, const ConfirmPending&) = default;
+    };
+    // Closes the open confirmation; nothing changes.
+    struct CancelConfirmation {
+        friend bool operator==(const CancelConfirmation&, const CancelConfirmation&) = default;
+    };
+    // The screen left by going back, again.
+    struct GoForward {
+        friend bool operator==(const GoForward&, const GoForward&) = default;
+    };
 
     using Value = std::variant<Navigate, OpenVideo, ClearHistory, OpenCreator, OpenPlaylist, ToggleResultType,
         GoBack, ToggleSubscription, Seek, PlayPause, ChangeSegmentHandling, SkipSegment, ChangeSetting,
         Search, ChangeQuality, ToggleLike, CopyShareLink, ToggleSidebar, OpenPalette, ClosePalette,
         OpenSearchResult, PairDevice, SyncDevices, ApproveDevice, RevokeDevice, Retry, DeclineDevice,
-        SetAsideDeviceStore>;
+        SetAsideDeviceStore, ConfirmPending, CancelConfirmation, GoForward>;
 
     Value value;
 
