@@ -30,6 +30,12 @@ using orvo::testing::read_file;
 using orvo::testing::TempFolder;
 using orvo::testing::write_file;
 
+// The document file a test keeps, in a folder that does not exist yet.
+fs::path document_in(const TempFolder& data)
+{
+    return data.path() / "app" / "shared.automerge";
+}
+
 mode_t mode_of(const fs::path& path)
 {
     struct stat info { };
@@ -46,17 +52,17 @@ TEST(ActionHost, DocumentSurvivesARestart)
 {
     TempFolder const data;
     {
-        auto host = ActionHost::open_in(data.path());
-        EXPECT_EQ(host.path(), data.path() / "orvo/lume/library.automerge");
+        auto host = ActionHost::open_at(document_in(data));
+        EXPECT_EQ(host.path(), document_in(data));
         host.dispatch_with_context("test.note", NoteOperation("a", "1"), context("Note"));
         host.dispatch_with_context("test.note", NoteOperation("b", "2"), context("Note"));
     }
-    auto const file = ActionHost::document_path(data.path());
+    auto const file = document_in(data);
     ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(mode_of(file), 0600U);
     EXPECT_EQ(mode_of(file.parent_path()), 0700U);
 
-    auto host = ActionHost::open_in(data.path());
+    auto host = ActionHost::open_at(document_in(data));
     EXPECT_EQ(note(host.document(), "a"), "1");
     EXPECT_EQ(note(host.document(), "b"), "2");
     EXPECT_FALSE(host.set_aside().has_value());
@@ -65,21 +71,21 @@ TEST(ActionHost, DocumentSurvivesARestart)
 TEST(ActionHost, RefusedDispatchIsNotSaved)
 {
     TempFolder const data;
-    auto host = ActionHost::open_in(data.path());
+    auto host = ActionHost::open_at(document_in(data));
     host.dispatch_with_context("test.note", NoteOperation("a", "1", true), context("Note"));
-    EXPECT_FALSE(fs::exists(ActionHost::document_path(data.path())));
+    EXPECT_FALSE(fs::exists(document_in(data)));
     EXPECT_FALSE(host.state().last_action.has_value());
 }
 
 TEST(ActionHost, ExistingFolderIsMadeOwnerOnly)
 {
     TempFolder const data;
-    fs::create_directories(data.path() / "orvo" / "lume");
-    fs::permissions(data.path() / "orvo" / "lume", static_cast<fs::perms>(0755));
-    auto host = ActionHost::open_in(data.path());
+    fs::create_directories(document_in(data).parent_path());
+    fs::permissions(document_in(data).parent_path(), static_cast<fs::perms>(0755));
+    auto host = ActionHost::open_at(document_in(data));
     host.dispatch_with_context("test.note", NoteOperation("a", "1"), context("Note"));
     EXPECT_TRUE(host.flush());
-    EXPECT_EQ(mode_of(data.path() / "orvo" / "lume"), 0700U);
+    EXPECT_EQ(mode_of(document_in(data).parent_path()), 0700U);
 }
 
 TEST(ActionHost, UnreadableFileIsKeptAsideAndNeverOverwritten)
@@ -93,10 +99,10 @@ TEST(ActionHost, UnreadableFileIsKeptAsideAndNeverOverwritten)
              {"truncated", std::string("\x85\x6f\x4a\x83\x01\x02", 6)},
          }) {
         TempFolder const data;
-        auto const file = ActionHost::document_path(data.path());
+        auto const file = document_in(data);
         write_file(file, c.content);
 
-        auto host = ActionHost::open_in(data.path());
+        auto host = ActionHost::open_at(document_in(data));
         ASSERT_TRUE(host.set_aside().has_value()) << c.name;
         EXPECT_EQ(read_file(*host.set_aside()), c.content) << c.name;
         EXPECT_EQ(host.set_aside()->parent_path(), file.parent_path());
@@ -105,7 +111,7 @@ TEST(ActionHost, UnreadableFileIsKeptAsideAndNeverOverwritten)
         host.dispatch_with_context("test.note", NoteOperation("a", "1"), context("Note"));
         EXPECT_TRUE(host.flush());
         EXPECT_EQ(read_file(*host.set_aside()), c.content) << c.name;
-        EXPECT_EQ(note(ActionHost::open_in(data.path()).document(), "a"), "1") << c.name;
+        EXPECT_EQ(note(ActionHost::open_at(document_in(data)).document(), "a"), "1") << c.name;
     }
 }
 
@@ -116,7 +122,7 @@ TEST(ActionHost, PathThatFailsToReadIsMovedAsideWithoutThrowing)
 {
     for (const bool folder : {true, false}) {
         TempFolder const data;
-        auto const file = ActionHost::document_path(data.path());
+        auto const file = document_in(data);
         fs::create_directories(file.parent_path());
         if (folder) {
             fs::create_directories(file / "inside");
@@ -124,7 +130,7 @@ TEST(ActionHost, PathThatFailsToReadIsMovedAsideWithoutThrowing)
             fs::create_symlink("/proc/self/mem", file);
         }
         std::optional<ActionHost> host;
-        EXPECT_NO_THROW(host.emplace(ActionHost::open_in(data.path())));
+        EXPECT_NO_THROW(host.emplace(ActionHost::open_at(document_in(data))));
         ASSERT_TRUE(host && host->set_aside().has_value()) << folder;
         EXPECT_TRUE(host->document().keys(orvo::automerge::ObjId::root()).empty());
         if (folder) {
@@ -134,18 +140,18 @@ TEST(ActionHost, PathThatFailsToReadIsMovedAsideWithoutThrowing)
         }
         host->dispatch_with_context("test.note", NoteOperation("a", "1"), context("Note"));
         EXPECT_TRUE(host->flush());
-        EXPECT_EQ(note(ActionHost::open_in(data.path()).document(), "a"), "1");
+        EXPECT_EQ(note(ActionHost::open_at(document_in(data)).document(), "a"), "1");
     }
 }
 
 TEST(ActionHost, SecondUnreadableFileGetsItsOwnName)
 {
     TempFolder const data;
-    auto const file = ActionHost::document_path(data.path());
+    auto const file = document_in(data);
     write_file(file, "first");
-    auto const first = ActionHost::open_in(data.path()).set_aside();
+    auto const first = ActionHost::open_at(document_in(data)).set_aside();
     write_file(file, "second");
-    auto const second = ActionHost::open_in(data.path()).set_aside();
+    auto const second = ActionHost::open_at(document_in(data)).set_aside();
     ASSERT_TRUE(first && second);
     EXPECT_NE(*first, *second);
     EXPECT_EQ(read_file(*first), "first");
@@ -156,7 +162,7 @@ TEST(ActionHost, FileThatCannotBeMovedAsideIsLeftAlone)
 {
     // The rename fails by injection: folder permissions would not stop root.
     TempFolder const data;
-    auto const file = ActionHost::document_path(data.path());
+    auto const file = document_in(data);
     write_file(file, "not a document");
     std::vector<fs::path> asked;
     auto const refuse = [&](const fs::path& path) -> std::expected<fs::path, std::string> {
@@ -164,7 +170,7 @@ TEST(ActionHost, FileThatCannotBeMovedAsideIsLeftAlone)
         return std::unexpected(std::string("Permission denied"));
     };
 
-    auto host = ActionHost::open_in(data.path(), refuse);
+    auto host = ActionHost::open_at(document_in(data), refuse);
     EXPECT_EQ(asked, std::vector<fs::path> {file});
     EXPECT_FALSE(host.path().has_value());
     EXPECT_FALSE(host.set_aside().has_value());
@@ -177,17 +183,17 @@ TEST(ActionHost, FileThatCannotBeMovedAsideIsLeftAlone)
 
 TEST(ActionHost, PathThatCannotBeReadOrMovedKeepsTheDocumentInMemory)
 {
-    // A file where the "orvo" folder should be: the document path cannot be inspected, and
-    // nothing there may be replaced.
+    // A file where the document's folder should be: the document path cannot be inspected,
+    // and nothing there may be replaced.
     TempFolder const data;
-    write_file(data.path() / "orvo", "someone else's file");
+    write_file(document_in(data).parent_path(), "someone else's file");
 
-    auto host = ActionHost::open_in(data.path());
+    auto host = ActionHost::open_at(document_in(data));
     EXPECT_FALSE(host.path().has_value());
     EXPECT_FALSE(host.set_aside().has_value());
     host.dispatch_with_context("test.note", NoteOperation("a", "1"), context("Note"));
     EXPECT_EQ(note(host.document(), "a"), "1");
-    EXPECT_EQ(read_file(data.path() / "orvo"), "someone else's file");
+    EXPECT_EQ(read_file(document_in(data).parent_path()), "someone else's file");
 }
 
 TEST(ActionHost, DispatchEncoded_UsesTheRegisteredDecoder)
@@ -211,12 +217,12 @@ TEST(ActionHost, SavedFileLoadsInTheReferenceWithLabelsAsMessages)
         LUME_MISSING_TOOL("tools/automerge-node/node_modules is missing (scripts/setup installs it)");
     TempFolder const data;
     {
-        auto host = ActionHost::open_in(data.path());
+        auto host = ActionHost::open_at(document_in(data));
         host.state().default_context = ActionContext {"Default label", "org.orvo.Lume", "Lume"};
         host.dispatch_with_context("test.note", NoteOperation("a", "secret-argument"), ActionContext {});
         host.dispatch_with_context("test.note", NoteOperation("b", "2"), context("Write note"));
     }
-    auto const file = ActionHost::document_path(data.path());
+    auto const file = document_in(data);
 
     auto const messages = orvo::actions::testing::run_node("changes.js", file);
     ASSERT_TRUE(messages.has_value());
@@ -240,15 +246,15 @@ namespace {
 TEST(ActionHost, WriterCoalescesDispatchesAndWritesThemUnasked)
 {
     TempFolder const data;
-    auto host = ActionHost::open_in(data.path());
+    auto host = ActionHost::open_at(document_in(data));
     for (int i = 0; i < 50; ++i) {
         host.dispatch_with_context("test.note", NoteOperation("k" + std::to_string(i), "v"), context("Note"));
     }
-    auto const file = ActionHost::document_path(data.path());
+    auto const file = document_in(data);
     std::optional<ActionHost> reopened;
     for (int i = 0; i < 1000; ++i) {
         if (fs::exists(file)) {
-            reopened.emplace(ActionHost::open_in(data.path()));
+            reopened.emplace(ActionHost::open_at(document_in(data)));
             if (note(reopened->document(), "k49") == "v")
                 break;
         }
@@ -264,7 +270,7 @@ TEST(ActionHost, BatchIsWrittenOnceAndRefusalsAreAnsweredInPlace)
 {
     TempFolder const data;
     {
-        auto host = ActionHost::open_in(data.path());
+        auto host = ActionHost::open_at(document_in(data));
         NoteOperation const first("a", "1");
         NoteOperation const refused("b", "2", true);
         NoteOperation const last("c", "3");
@@ -278,7 +284,7 @@ TEST(ActionHost, BatchIsWrittenOnceAndRefusalsAreAnsweredInPlace)
         EXPECT_TRUE(host.flush());
         EXPECT_EQ(host.writes(), 1U);
     }
-    auto const host = ActionHost::open_in(data.path());
+    auto const host = ActionHost::open_at(document_in(data));
     EXPECT_EQ(note(host.document(), "a"), "1");
     EXPECT_EQ(note(host.document(), "b"), "");
     EXPECT_EQ(note(host.document(), "c"), "3");
@@ -290,14 +296,14 @@ TEST(ActionHost, ChangesToALoadedDocumentKeepWhatItHeld)
 {
     TempFolder const data;
     {
-        auto host = ActionHost::open_in(data.path());
+        auto host = ActionHost::open_at(document_in(data));
         host.dispatch_with_context("test.note", NoteOperation("old", "1"), context("Note"));
     }
     for (int run = 0; run < 2; ++run) {
-        auto host = ActionHost::open_in(data.path());
+        auto host = ActionHost::open_at(document_in(data));
         host.dispatch_with_context("test.note", NoteOperation("new" + std::to_string(run), "2"), context("Note"));
     }
-    auto const host = ActionHost::open_in(data.path());
+    auto const host = ActionHost::open_at(document_in(data));
     EXPECT_EQ(note(host.document(), "old"), "1");
     EXPECT_EQ(note(host.document(), "new0"), "2");
     EXPECT_EQ(note(host.document(), "new1"), "2");
