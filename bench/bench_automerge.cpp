@@ -2,6 +2,7 @@
 // (@automerge/automerge under Node, timed by tools/automerge-node/bench.js on the same files).
 
 #include "orvo/automerge/document.hpp"
+#include "orvo/runtime/tests/temp_folder.hpp"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -96,8 +97,8 @@ void BM_Save5kKeys(benchmark::State& state)
 void BM_ReferenceNode(benchmark::State& state)
 {
     namespace fs = std::filesystem;
-    auto dir = fs::temp_directory_path() / "lume-bench-automerge";
-    fs::create_directories(dir);
+    const orvo::testing::TempFolder temp;
+    const fs::path& dir = temp.path();
     auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
         std::ofstream(dir / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -131,7 +132,6 @@ void BM_ReferenceNode(benchmark::State& state)
     state.counters["node_save_10k_changes_ms"] = figures[changes_file]["save_ms"].get<double>();
     state.counters["node_load_5k_keys_ms"] = figures[keys_file]["load_ms"].get<double>();
     state.counters["node_save_5k_keys_ms"] = figures[keys_file]["save_ms"].get<double>();
-    fs::remove_all(dir);
 }
 
 } // namespace

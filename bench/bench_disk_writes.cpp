@@ -7,6 +7,7 @@
 // the whole document saved in place after every change, and each history entry written (with
 // its lock, merge check and atomic replace) on its own.
 #include "actions/dispatch.hpp"
+#include "actions/library_file.hpp"
 #include "actions/lume_action_operation.hpp"
 #include "app/lume_app.hpp"
 #include "history_store/owner_history_store.hpp"
@@ -55,7 +56,7 @@ model::Library library_of(std::size_t count)
 // A shared document file holding a like for each of the library's videos.
 void write_liked_document(const fs::path& data, const model::Library& library)
 {
-    auto host = orvo::actions::ActionHost::open_in(data);
+    auto host = actions::open_library_host_in(data);
     std::vector<actions::LumeActionOperation> operations;
     operations.reserve(library.videos.size());
     for (const auto& video : library.videos) {
@@ -90,7 +91,7 @@ struct Running {
             // Installing a library gives an in-memory history; the like needs none.
             made->with_library(std::move(*library));
         }
-        host = std::make_shared<orvo::actions::ActionHost>(orvo::actions::ActionHost::open_in(data));
+        host = std::make_shared<orvo::actions::ActionHost>(actions::open_library_host_in(data));
         made->with_action_host(host);
         app = made.get();
         driver = std::make_unique<orvo_ui::launch::FrameDriver>(
@@ -192,7 +193,7 @@ void BM_ImportSavedPerChange(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         TempFolder data;
-        std::optional<orvo::actions::ActionHost> host_at(orvo::actions::ActionHost::open_in(data.path()));
+        std::optional<orvo::actions::ActionHost> host_at(actions::open_library_host_in(data.path()));
         auto& host = *host_at;
         auto history = history_store::OwnerHistoryStore::open("user:bench", data.path());
         orvo::actions::DispatchHostState history_host;

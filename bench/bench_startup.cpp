@@ -22,6 +22,8 @@
 // --form replaces the default list of launch forms with the given ones (space-separated
 // arguments; "" for none).
 
+#include "orvo/runtime/tests/temp_folder.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -150,12 +152,11 @@ double main_thread_ms(pid_t pid)
 // on standard error) when it never came.
 std::optional<Launch> run_once(const Program& program, const std::vector<std::string>& args)
 {
-    char pattern[] = "/tmp/lume-bench-startup-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr) {
+    const orvo::testing::TempFolder temp;
+    if (temp.path().empty()) {
         return std::nullopt;
     }
-    const fs::path home(made);
+    const fs::path& home = temp.path();
     for (const char* sub : {"data", "state", "config", "cache"}) {
         fs::create_directories(home / sub);
     }
@@ -205,7 +206,6 @@ std::optional<Launch> run_once(const Program& program, const std::vector<std::st
     }
     stop(pid);
     close(fds[0]);
-    fs::remove_all(home);
     if (!elapsed) {
         std::fprintf(stderr, "%s %s: no first frame\n%s\n", program.name.c_str(),
             args.empty() ? "" : args.front().c_str(), output.c_str());

@@ -6,7 +6,6 @@
 #include "orvo/runtime/read_file.hpp"
 #include "orvo/runtime/unique_fd.hpp"
 #include "orvo/runtime/wall_clock.hpp"
-#include "orvo/runtime/xdg_paths.hpp"
 
 #include <fmt/format.h>
 
@@ -309,14 +308,9 @@ std::expected<fs::path, std::string> ActionHost::rename_aside(const fs::path& pa
     return std::unexpected(std::string("no free name to move the file to"));
 }
 
-fs::path ActionHost::document_path(const fs::path& data_dir)
+ActionHost ActionHost::open_at(const fs::path& document, const MoveAside& move_aside)
 {
-    return data_dir / "orvo" / "lume" / "library.automerge";
-}
-
-ActionHost ActionHost::open_in(const fs::path& data_dir, const MoveAside& move_aside)
-{
-    auto const path = document_path(data_dir);
+    auto const& path = document;
     auto read = read_document(path);
     switch (read.outcome) {
     case ReadOutcome::Missing:
@@ -354,16 +348,6 @@ ActionHost ActionHost::open_in(const fs::path& data_dir, const MoveAside& move_a
     host.set_aside_ = *aside;
     host.open_problem_ = OpenProblem {OpenProblem::Kind::Damaged, read.error, std::move(*aside)};
     return host;
-}
-
-ActionHost ActionHost::open_default()
-{
-    auto const data_dir = orvo::xdg_paths::data_local_dir();
-    if (!data_dir) {
-        logger()->warn("no user data folder; the shared library document is kept in memory only");
-        return in_memory();
-    }
-    return open_in(*data_dir);
 }
 
 ActionHost ActionHost::in_memory()

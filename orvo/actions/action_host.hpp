@@ -24,7 +24,7 @@
 namespace orvo::actions {
 
 // Holds a shared document, the decoders of its action types and the state of the dispatches
-// into it. A host opened on a data folder keeps the document in a file there: loaded when
+// into it. A host opened on a file keeps the document there: loaded when
 // the host is opened and written (owner-only, replaced whole) by a writer thread of its own,
 // so that the user's library survives a restart while the UI thread never waits on the disk.
 //
@@ -45,9 +45,6 @@ public:
     ActionHost(ActionHost&&) noexcept;
     ActionHost& operator=(ActionHost&&) noexcept;
     ~ActionHost();
-
-    // The document file under a data folder: "orvo/lume/library.automerge".
-    [[nodiscard]] static std::filesystem::path document_path(const std::filesystem::path& data_dir);
 
     // Moves an unreadable document file out of the way: its new name, or what went wrong.
     using MoveAside
@@ -74,16 +71,13 @@ public:
         std::filesystem::path kept;
     };
 
-    // Loads the document kept under `data_dir`, or starts empty when there is none. A file
-    // that was read but does not load is moved aside with `move_aside` (never deleted or
-    // overwritten) and the host starts empty; when it cannot even be moved aside, and for a
-    // file that could not be read at all, the host keeps the document in memory only, so
-    // that the old file is never replaced.
-    [[nodiscard]] static ActionHost open_in(
-        const std::filesystem::path& data_dir, const MoveAside& move_aside = rename_aside);
-    // `open_in` of the user's data folder (XDG_DATA_HOME, else ~/.local/share); in memory when
-    // there is none.
-    [[nodiscard]] static ActionHost open_default();
+    // Loads the document kept in the file `document` (the application names it), or starts
+    // empty when there is none. A file that was read but does not load is moved aside with
+    // `move_aside` (never deleted or overwritten) and the host starts empty; when it cannot
+    // even be moved aside, and for a file that could not be read at all, the host keeps the
+    // document in memory only, so that the old file is never replaced.
+    [[nodiscard]] static ActionHost open_at(
+        const std::filesystem::path& document, const MoveAside& move_aside = rename_aside);
     // An empty document that is never saved.
     [[nodiscard]] static ActionHost in_memory();
 

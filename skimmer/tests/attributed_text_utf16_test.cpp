@@ -1,3 +1,4 @@
+#include "orvo/runtime/tests/temp_folder.hpp"
 #include "skimmer/client/response/text/attributed_text.hpp"
 
 #include <gtest/gtest.h>
@@ -69,8 +70,8 @@ TEST(AttributedTextUtf16, RunsSliceTheContentAsPythonsUtf16Slicing)
         texts.push_back(std::move(text));
     }
 
-    const auto dir = std::filesystem::temp_directory_path() / ("skimmer-utf16-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const orvo::testing::TempFolder temp;
+    const auto& dir = temp.path();
     const auto input = dir / "cases.json";
     std::ofstream(input) << cases.dump();
     const std::string command
@@ -83,7 +84,6 @@ TEST(AttributedTextUtf16, RunsSliceTheContentAsPythonsUtf16Slicing)
         output.append(buffer, got);
     }
     const int status = ::pclose(pipe);
-    std::filesystem::remove_all(dir);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
 
     std::istringstream lines(output);

@@ -1,4 +1,5 @@
 #include "fixture.hpp"
+#include "orvo/runtime/tests/temp_folder.hpp"
 #include "skimmer/client/cache.hpp"
 #include "skimmer/client/request_context.hpp"
 #include "skimmer/param/search_filter.hpp"
@@ -120,8 +121,8 @@ std::string percent_decode(std::string_view text)
 // protoc --decode_raw of the bytes, or nothing when protoc cannot run.
 std::optional<std::string> decode_raw(const std::vector<std::uint8_t>& bytes)
 {
-    const auto dir = std::filesystem::temp_directory_path() / ("skimmer-filter-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const orvo::testing::TempFolder temp;
+    const auto& dir = temp.path();
     const auto input = dir / "message.bin";
     std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
         static_cast<std::streamsize>(bytes.size()));
@@ -136,7 +137,6 @@ std::optional<std::string> decode_raw(const std::vector<std::uint8_t>& bytes)
         output.append(buffer, got);
     }
     const int status = ::pclose(pipe);
-    std::filesystem::remove_all(dir);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return std::nullopt;
     }

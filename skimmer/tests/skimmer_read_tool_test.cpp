@@ -1,4 +1,5 @@
 #include "orvo/runtime/bounded_command.hpp"
+#include "orvo/runtime/tests/temp_folder.hpp"
 #include "skimmer/tests/fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -25,10 +26,9 @@ class SkimmerReadTool : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = fs::temp_directory_path() / ("skimmer-read-test-" + std::to_string(::getpid()));
-        fs::create_directories(folder_);
+        folder_ = temp_.path();
+        ASSERT_FALSE(folder_.empty());
     }
-    void TearDown() override { fs::remove_all(folder_); }
 
     std::string write(const std::string& name, const std::string& body)
     {
@@ -49,6 +49,7 @@ protected:
         return {outcome->status, outcome->standard_output, outcome->standard_error};
     }
 
+    orvo::testing::TempFolder temp_;
     fs::path folder_;
 };
 

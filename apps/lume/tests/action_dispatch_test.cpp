@@ -1,4 +1,5 @@
 #include "actions/dispatch.hpp"
+#include "actions/library_file.hpp"
 #include "actions/lume_action_operation.hpp"
 #include "actions/read_library_document.hpp"
 #include "orvo/actions/action_host.hpp"
@@ -61,7 +62,7 @@ TEST(LumeActionDispatch, HostRestartSeesTheSameLibrary)
     first.videos[1].id = "v2";
     model::Library second = first;
     {
-        auto host = ActionHost::open_in(data.path());
+        auto host = actions::open_library_host_in(data.path());
         actions::register_action_type(host.action_registry_mut());
         dispatch(host, LumeAction::SetVideoLiked {"v2", true});
         dispatch(host, LumeAction::AddToQueue {"v1"});
@@ -72,7 +73,7 @@ TEST(LumeActionDispatch, HostRestartSeesTheSameLibrary)
             actions::dispatch_context(orvo::json::Value("x"), actions::application_id, actions::ui_source)));
         ASSERT_TRUE(actions::read_library_document(first, host.document()));
     }
-    auto host = ActionHost::open_in(data.path());
+    auto host = actions::open_library_host_in(data.path());
     ASSERT_TRUE(actions::read_library_document(second, host.document()));
     EXPECT_EQ(second.likes, (std::vector<std::string> {"v2"}));
     EXPECT_EQ(second.queue, (std::vector<std::string> {"v1"}));

@@ -2,11 +2,13 @@
 // library document and the owner-local history file, as the reference Automerge
 // implementation under Node reads them.
 
+#include "actions/library_file.hpp"
 #include "actions/lume_operation.hpp"
 #include "app_test_support.hpp"
 #include "grayjay_fake_device.hpp"
 #include "history_store/history_reading.hpp"
 #include "history_store/owner_history_store.hpp"
+#include "orvo/runtime/tests/temp_folder.hpp"
 #include "orvo/runtime/wall_clock.hpp"
 #include "sync/device_exchange.hpp"
 #include "sync/device_memory.hpp"
@@ -61,7 +63,7 @@ TEST(AppInterop, LikedAndWatchedVideosAreInTheFilesAsTheReferenceReadsThem)
     fs::path history_file;
     {
         app_test::AppHarness harness(1280, 800, [&](app::LumeApp& app) {
-            auto host = std::make_shared<orvo::actions::ActionHost>(orvo::actions::ActionHost::open_in(folder.path()));
+            auto host = std::make_shared<orvo::actions::ActionHost>(actions::open_library_host_in(folder.path()));
             app.with_action_host(host);
         },
             [&](app::LumeAppOptions& options) {
@@ -146,7 +148,7 @@ TEST(AppDurability, DISABLED_BurstChild)
         1280, 800,
         [&](app::LumeApp& app) {
             app.with_action_host(
-                std::make_shared<orvo::actions::ActionHost>(orvo::actions::ActionHost::open_in(folder)));
+                std::make_shared<orvo::actions::ActionHost>(actions::open_library_host_in(folder)));
         },
         [&](app::LumeAppOptions& options) {
             options.open_history = [&](std::string_view owner) {
@@ -216,7 +218,7 @@ TEST(AppDurability, KillAtRandomMomentsLosesAtMostTheLastSecond)
         ASSERT_TRUE(WIFSIGNALED(status)) << "the burst ended by itself with status " << status;
 
         // Every file loads: nothing set aside, no history refused.
-        auto host = orvo::actions::ActionHost::open_in(data.path());
+        auto host = actions::open_library_host_in(data.path());
         EXPECT_FALSE(host.set_aside().has_value()) << "round " << round;
         auto history = history_store::OwnerHistoryStore::open("user:test", data.path());
         ASSERT_FALSE(history.persistence_disabled()) << "round " << round;
@@ -275,9 +277,8 @@ protected:
     {
         if (std::system("/usr/bin/python3 -c 'import dissononce' 2>/dev/null") != 0)
             LUME_MISSING_TOOL("python3-dissononce is missing (scripts/setup installs it)");
-        char pattern[] = "/tmp/lume-device-passes-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder_ = pattern;
+        folder_ = temp_.path();
+        ASSERT_FALSE(folder_.empty());
         state_ = folder_ / "device.json";
         auto folder = folder_;
         harness_.emplace(1280, 800, std::function<void(app::LumeApp&)> {},
@@ -293,7 +294,6 @@ protected:
     void TearDown() override
     {
         harness_.reset();
-        std::filesystem::remove_all(folder_);
     }
 
     app::LumeApp& app() { return harness_->app(); }
@@ -435,6 +435,7 @@ protected:
         return urls;
     }
 
+    orvo::testing::TempFolder temp_;
     std::filesystem::path folder_;
     std::filesystem::path state_;
     std::optional<app_test::AppHarness> harness_;

@@ -15,6 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+
 namespace {
 
 using entry::DiagnosticMode;
@@ -169,13 +175,38 @@ orvo_ui::launch::LaunchArgs parse(std::vector<std::string> args)
     return parsed.value_or(orvo_ui::launch::LaunchArgs {});
 }
 
-TEST(EntryLaunch, RecordDeclaresTheFlagsAndOptionsInOrder)
+// The record declares exactly the flags and options the launch code reads (has("--x") and
+// value("--x") in entry/launch.cpp), each once: one declared but never read would be accepted
+// and ignored, one read but not declared refused at the command line.
+TEST(EntryLaunch, RecordDeclaresTheFlagsAndOptionsTheLaunchReads)
 {
     const auto record = entry::launch_record();
     EXPECT_EQ(record.application_id, "so.orvo.lume");
-    EXPECT_EQ(record.flags,
-        (std::vector<std::string> {"--narrow", "--palette", "--play-demo", "--empty", "--loading", "--device-sync"}));
-    EXPECT_EQ(record.options, (std::vector<std::string> {"--route", "--palette-query"}));
+
+    std::ifstream file(std::filesystem::path(LUME_SOURCE_DIR) / "apps/lume/src/entry/launch.cpp");
+    ASSERT_TRUE(file);
+    const std::string source {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::set<std::string> read_flags;
+    std::set<std::string> read_options;
+    const std::regex reads(R"re(\.(has|value)\("(--[a-z-]+)"\))re");
+    for (auto it = std::sregex_iterator(source.begin(), source.end(), reads); it != std::sregex_iterator(); ++it) {
+        ((*it)[1] == "has" ? read_flags : read_options).insert((*it)[2]);
+    }
+    EXPECT_FALSE(read_flags.empty());
+    EXPECT_EQ(std::set<std::string>(record.flags.begin(), record.flags.end()), read_flags);
+    EXPECT_EQ(std::set<std::string>(record.options.begin(), record.options.end()), read_options);
+    EXPECT_EQ(read_flags.size(), record.flags.size()) << "a flag declared twice";
+    EXPECT_EQ(read_options.size(), record.options.size()) << "an option declared twice";
+
+    // What the record declares is what the command line takes.
+    for (const std::string& flag : record.flags) {
+        EXPECT_TRUE(parse({flag}).has(flag)) << flag;
+    }
+    for (const std::string& option : record.options) {
+        EXPECT_EQ(parse({option, "x"}).value(option), "x") << option;
+    }
+    const std::vector<std::string> unknown {"--not-a-flag"};
+    EXPECT_FALSE(orvo_ui::launch::LaunchArgs::parse(unknown, record.flags, record.options).has_value());
     EXPECT_TRUE(record.default_factory && record.factory_from_args && record.register_actions
         && record.initial_window_size && record.persistence_opener);
 }

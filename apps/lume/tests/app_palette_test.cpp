@@ -1,5 +1,7 @@
+#include "actions/library_file.hpp"
 #include "app/lume_app.hpp"
 #include "app/search_catalog.hpp"
+#include "orvo/runtime/tests/temp_folder.hpp"
 #include "screens_test_support.hpp"
 #include "widgets/switch.hpp"
 
@@ -209,10 +211,10 @@ TEST(SearchCatalogBuild, RecordsOfEachKindWithTheirLimits)
 
 TEST(AppSettings, SwitchesAndChipsChangeTheDocumentAndSurviveARestart)
 {
-    const auto dir = std::filesystem::temp_directory_path() / ("lume-settings-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
+    const orvo::testing::TempFolder folder;
+    const auto& dir = folder.path();
     {
-        auto host = std::make_shared<orvo::actions::ActionHost>(orvo::actions::ActionHost::open_in(dir));
+        auto host = std::make_shared<orvo::actions::ActionHost>(actions::open_library_host_in(dir));
         model::Library library = palette_library();
         library.screen = model::Screen::settings();
         AppDriver app(library, host);
@@ -223,7 +225,7 @@ TEST(AppSettings, SwitchesAndChipsChangeTheDocumentAndSurviveARestart)
         EXPECT_FALSE(static_cast<widgets::Switch&>(app.get("switch_autoplay")).on());
         EXPECT_EQ(texts(app.get("mode_intro")), (std::vector<std::string> {"Show"}));
     }
-    auto host = std::make_shared<orvo::actions::ActionHost>(orvo::actions::ActionHost::open_in(dir));
+    auto host = std::make_shared<orvo::actions::ActionHost>(actions::open_library_host_in(dir));
     model::Library library = palette_library();
     library.screen = model::Screen::settings();
     AppDriver again(library, host);
@@ -232,7 +234,6 @@ TEST(AppSettings, SwitchesAndChipsChangeTheDocumentAndSurviveARestart)
     EXPECT_EQ(settings.sponsor_categories.at("intro"), model::SegmentMode::Show);
     EXPECT_EQ(settings.preferred_quality, "720p");
     EXPECT_FALSE(static_cast<widgets::Switch&>(again.get("switch_autoplay")).on());
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace

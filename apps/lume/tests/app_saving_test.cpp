@@ -4,6 +4,7 @@
 
 #include "app_test_support.hpp"
 #include "history_store_test_support.hpp"
+#include "actions/library_file.hpp"
 #include "orvo/actions/action_host.hpp"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ using history_store::testing::TempFolder;
 
 std::shared_ptr<orvo::actions::ActionHost> host_in(const TempFolder& folder)
 {
-    auto host = std::make_shared<orvo::actions::ActionHost>(orvo::actions::ActionHost::open_in(folder.path()));
+    auto host = std::make_shared<orvo::actions::ActionHost>(actions::open_library_host_in(folder.path()));
     host->look_interval = std::chrono::milliseconds(0);
     return host;
 }

@@ -7,6 +7,7 @@
 #include "app_test_support.hpp"
 #include "loopback_server.hpp"
 #include "orvo/media/media_engine.hpp"
+#include "orvo/runtime/tests/temp_folder.hpp"
 #include "screens_test_support.hpp"
 #include "test_clip.hpp"
 
@@ -324,10 +325,10 @@ TEST(SegmentFrames, SkipsEachSegmentOncePerPassOnTheSynthesizedEngine)
 // follow the clip's pictures, and seeks past its end stop at its end.
 TEST(SegmentFrames, SkipsEachSegmentOncePerPassOnAClipFromALoopbackServer)
 {
-    char pattern[] = "/tmp/lume-segment-frames-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string clip = lume_test::make_clip(pattern);
-    std::filesystem::remove_all(pattern);
+    const std::string clip = [] {
+        const orvo::testing::TempFolder folder;
+        return lume_test::make_clip(folder.path());
+    }();
     ASSERT_GT(clip.size(), 1000U);
     lume_test::LoopbackServer server;
     // Every case's player holds a connection of its own.

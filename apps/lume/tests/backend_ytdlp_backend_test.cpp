@@ -1,4 +1,5 @@
 #include "backend/ytdlp/yt_dlp_backend.hpp"
+#include "orvo/runtime/tests/temp_folder.hpp"
 #include "test_endpoints.hpp"
 
 #include <gtest/gtest.h>
@@ -84,9 +85,8 @@ class YtDlpStandIn : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = ::testing::TempDir() + "lume-ytdlp-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        folder_ = temp_.path();
+        ASSERT_FALSE(folder_.empty());
         fs::path const data = fs::path(LUME_TEST_DATA_DIR) / "ytdlp";
         std::string const body = read_text(data / "stand_in.py");
         ASSERT_FALSE(body.empty());
@@ -105,8 +105,6 @@ protected:
     void TearDown() override
     {
         path_.reset();
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
     }
 
     void behave(const std::string& behaviour) { write_text(folder_ / "behaviour", behaviour); }
@@ -129,6 +127,7 @@ protected:
     std::optional<YtDlpBackend> stand_in;
 
 private:
+    orvo::testing::TempFolder temp_;
     fs::path folder_;
     std::optional<PathOverride> path_;
 };

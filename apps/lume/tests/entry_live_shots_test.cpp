@@ -8,6 +8,7 @@
 #include "loopback_server.hpp"
 #include "orvo/media/image_decode.hpp"
 #include "orvo/runtime/bounded_command.hpp"
+#include "orvo/runtime/tests/temp_folder.hpp"
 #include "orvo/ui/widget/avatar.hpp"
 #include "stand_in_ytdlp.hpp"
 
@@ -33,18 +34,16 @@ std::string read_file(const fs::path& path)
 // Runs gst-launch-1.0 with `pipeline` ending in a file sink, and answers the file.
 std::string gst_file(std::vector<std::string> pipeline, const std::string& name)
 {
-    std::string folder = ::testing::TempDir() + "lume-gst-XXXXXX";
-    if (::mkdtemp(folder.data()) == nullptr) {
+    const orvo::testing::TempFolder folder;
+    if (folder.path().empty()) {
         return {};
     }
-    const std::string path = folder + "/" + name;
+    const std::string path = (folder.path() / name).string();
     pipeline.insert(pipeline.begin(), {"-q", "-e"});
     pipeline.insert(pipeline.end(), {"!", "filesink", "location=" + path});
     const auto outcome = orvo::bounded_command::run("gst-launch-1.0", pipeline, 60s, 1 << 20);
     EXPECT_TRUE(outcome && outcome->succeeded()) << "gst-launch-1.0 " << name;
-    std::string contents = read_file(path);
-    fs::remove_all(folder);
-    return contents;
+    return read_file(path);
 }
 
 // Three seconds of colour bars: a decoded picture is easy to tell from the page around it.
@@ -142,19 +141,20 @@ protected:
     {
         ASSERT_GT(bars_clip().size(), 1000U);
         ASSERT_GT(picture().size(), 100U);
-        std::string pattern = ::testing::TempDir() + "lume-live-shots-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        folder_ = temp_.path();
+        ASSERT_FALSE(folder_.empty());
         ytdlp_.behave("no-stream");
         stub_.route(live_fixtures);
         serve_stream(bars_clip());
     }
 
+    // LUME_TEST_KEEP_SHOTS=<folder> keeps a copy of the shots there, to look at.
     void TearDown() override
     {
-        std::error_code ignored;
-        if (std::getenv("LUME_TEST_KEEP_SHOTS") == nullptr) {
-            fs::remove_all(folder_, ignored);
+        if (const char* keep = std::getenv("LUME_TEST_KEEP_SHOTS"); keep != nullptr && *keep != '\0') {
+            std::error_code failed;
+            fs::copy(folder_, keep, fs::copy_options::recursive | fs::copy_options::overwrite_existing, failed);
+            EXPECT_FALSE(failed) << "could not keep the shots in " << keep << ": " << failed.message();
         }
     }
 
@@ -194,6 +194,7 @@ protected:
 
     [[nodiscard]] fs::path shot(std::string_view name) const { return folder_ / "shots" / name; }
 
+    orvo::testing::TempFolder temp_;
     fs::path folder_;
     lume_test::StandInYtDlp ytdlp_;
     lume_test::LiveServiceStub stub_;

@@ -4,6 +4,7 @@
 #include "entry/probes.hpp"
 #include "loopback_server.hpp"
 #include "orvo/runtime/bounded_command.hpp"
+#include "orvo/runtime/tests/temp_folder.hpp"
 #include "stand_in_ytdlp.hpp"
 
 #include <gtest/gtest.h>
@@ -240,11 +241,11 @@ TEST(ProbeTrending, NoPopularVideoAtAllIsNothingFound)
 // Makes a three-second WebM clip of a moving picture with gst-launch-1.0.
 std::string make_clip()
 {
-    std::string folder = ::testing::TempDir() + "lume-clip-XXXXXX";
-    if (::mkdtemp(folder.data()) == nullptr) {
+    const orvo::testing::TempFolder folder;
+    if (folder.path().empty()) {
         return {};
     }
-    const std::string path = folder + "/clip.webm";
+    const std::string path = (folder.path() / "clip.webm").string();
     const std::vector<std::string> arguments = {"-q", "-e", "videotestsrc", "num-buffers=90", "pattern=ball", "!",
         "video/x-raw,width=320,height=240,framerate=30/1", "!", "vp8enc", "deadline=1", "keyframe-max-dist=10", "!",
         "webmmux", "!", "filesink", "location=" + path};
@@ -253,7 +254,6 @@ std::string make_clip()
     std::ifstream file(path, std::ios::binary);
     std::stringstream contents;
     contents << file.rdbuf();
-    std::filesystem::remove_all(folder);
     return contents.str();
 }
 

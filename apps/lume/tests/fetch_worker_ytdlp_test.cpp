@@ -1,5 +1,6 @@
 #include "fetch_worker_harness.hpp"
 #include "live_service_stub.hpp"
+#include "orvo/runtime/tests/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -91,9 +92,8 @@ class FetchWorkerWithYtDlp : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = ::testing::TempDir() + "lume-fetch-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        folder_ = temp_.path();
+        ASSERT_FALSE(folder_.empty());
         const fs::path data = fs::path(LUME_TEST_DATA_DIR) / "ytdlp";
         const fs::path program = folder_ / "yt-dlp";
         std::ofstream(program, std::ios::binary)
@@ -110,8 +110,6 @@ protected:
     void TearDown() override
     {
         ::setenv("PATH", saved_path_.c_str(), 1);
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
     }
 
     // Replaces the stand-in with one that cannot start, alone on PATH (the machine may
@@ -137,6 +135,7 @@ protected:
     LiveServiceStub stub_;
 
 private:
+    orvo::testing::TempFolder temp_;
     fs::path folder_;
     std::string saved_path_;
 };

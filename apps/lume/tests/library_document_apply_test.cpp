@@ -1,4 +1,5 @@
 #include "actions/dispatch.hpp"
+#include "actions/library_file.hpp"
 #include "actions/document.hpp"
 #include "actions/lume_action.hpp"
 #include "actions/lume_action_operation.hpp"
@@ -200,7 +201,7 @@ TEST(LibraryDocumentApply, WrittenLayoutReadsTheSameInTheReference)
     if (!orvo::actions::testing::node_available())
         LUME_MISSING_TOOL("tools/automerge-node/node_modules is missing (scripts/setup installs it)");
     orvo::testing::TempFolder const data;
-    auto host = orvo::actions::ActionHost::open_in(data.path());
+    auto host = actions::open_library_host_in(data.path());
     for (LumeAction const& action : std::vector<LumeAction> {
              LumeAction::SetVideoLiked {"v1", true},
              LumeAction::SetQueueMembership {"v2", false},
@@ -216,7 +217,7 @@ TEST(LibraryDocumentApply, WrittenLayoutReadsTheSameInTheReference)
             actions::encode_action_for_dispatch(actions::application_id, actions::ui_source, action));
     }
     ASSERT_TRUE(host.flush());
-    auto const file = orvo::actions::ActionHost::document_path(data.path());
+    auto const file = actions::library_document_path(data.path());
     auto const output = orvo::actions::testing::run_node("dump.js", file);
     ASSERT_TRUE(output.has_value());
     auto const parsed = orvo::json::parse(*output);

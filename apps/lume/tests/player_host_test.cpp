@@ -1,4 +1,5 @@
 #include "loopback_server.hpp"
+#include "orvo/runtime/tests/temp_folder.hpp"
 #include "test_clip.hpp"
 #include "orvo/ui/launch/frame_driver.hpp"
 #include "widgets/flex.hpp"
@@ -128,10 +129,10 @@ TEST(PlayerHost, ToggleStateGoesToThePlayerAndAnEqualValueChangesNothing)
 
 TEST(PlayerHost, APressOnTheSeekBarSeeksToThatFractionOfTheClip)
 {
-    char pattern[] = "/tmp/lume-player-host-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string clip = lume_test::make_clip(pattern);
-    std::filesystem::remove_all(pattern);
+    const std::string clip = [] {
+        const orvo::testing::TempFolder folder;
+        return lume_test::make_clip(folder.path());
+    }();
     ASSERT_GT(clip.size(), 1000u);
     lume_test::LoopbackServer server;
     server.http().Get("/clip.webm", [&clip](const httplib::Request&, httplib::Response& response) {

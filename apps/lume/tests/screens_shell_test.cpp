@@ -1,6 +1,7 @@
 #include "action_tree/bindings.hpp"
 #include "app/lume_app.hpp"
 #include "fetch/fetch_worker.hpp"
+#include "orvo/runtime/tests/temp_folder.hpp"
 #include "orvo/ui/widget/nav_split.hpp"
 #include "orvo/ui/widget/text_input.hpp"
 #include "sample/catalogue.hpp"
@@ -397,23 +398,21 @@ TEST(ShellKeyboard, TabStaysInsideTheOpenActionSearch)
     EXPECT_TRUE(reached.contains("palette_input"));
 }
 
-// A stand-in yt-dlp that answers its version at once and a search only after a long
-// pause, marking when the search starts and when it answers; first on PATH while it lives.
+// A stand-in yt-dlp that answers its version at once and a search only once the test lets it
+// go (or after a minute), marking when the search starts and when it answers; first on PATH
+// while it lives.
 class SlowYtDlp {
 public:
-    static constexpr int kSearchSeconds = 12;
-
     SlowYtDlp()
     {
-        std::string pattern = ::testing::TempDir() + "lume-slow-ytdlp-XXXXXX";
-        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        EXPECT_FALSE(folder_.empty());
         const auto fixture = std::filesystem::path(LUME_TEST_DATA_DIR) / "ytdlp" / "search.json";
         const auto program = folder_ / "yt-dlp";
         std::ofstream(program) << "#!/bin/sh\n"
                                << "case \"$1\" in --version) echo 2024.12.23; exit 0;; esac\n"
                                << "touch '" << started().string() << "'\n"
-                               << "sleep " << kSearchSeconds << "\n"
+                               << "i=0; while [ ! -e '" << released().string() << "' ] && [ $i -lt 1200 ]; do"
+                               << " sleep 0.05; i=$((i+1)); done\n"
                                << "cat '" << fixture.string() << "'\n"
                                << "touch '" << answered().string() << "'\n";
         std::filesystem::permissions(program, std::filesystem::perms(0755));
@@ -423,18 +422,22 @@ public:
     }
     ~SlowYtDlp()
     {
+        release();
         ::setenv("PATH", saved_path_.c_str(), 1);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
     }
     SlowYtDlp(const SlowYtDlp&) = delete;
     SlowYtDlp& operator=(const SlowYtDlp&) = delete;
 
     std::filesystem::path started() const { return folder_ / "started"; }
     std::filesystem::path answered() const { return folder_ / "answered"; }
+    // Lets the search answer.
+    void release() const { std::ofstream {released()}; }
 
 private:
-    std::filesystem::path folder_;
+    std::filesystem::path released() const { return folder_ / "released"; }
+
+    orvo::testing::TempFolder temp_;
+    std::filesystem::path folder_ = temp_.path();
     std::string saved_path_;
 };
 
@@ -473,7 +476,7 @@ TEST(ShellResponsiveness, FramesAndInputFlowWhileTheFetchWorkerWaitsOnYtDlp)
     }
     ASSERT_TRUE(std::filesystem::exists(ytdlp.started())) << "the worker never ran the search";
 
-    // While yt-dlp sleeps: chips toggle, the rail opens another screen, the page scrolls,
+    // While yt-dlp holds the search: chips toggle, the rail opens another screen, the page scrolls,
     // and no frame waits for the worker.
     Clock::duration slowest {};
     const auto timed = [&](const auto& step) {
@@ -493,10 +496,11 @@ TEST(ShellResponsiveness, FramesAndInputFlowWhileTheFetchWorkerWaitsOnYtDlp)
     }
     EXPECT_GT(shell.page_scroller().offset(), 0.0);
     const bool still_busy = !std::filesystem::exists(ytdlp.answered());
-    EXPECT_TRUE(still_busy) << "the interaction outlasted the stand-in's pause; nothing was shown";
-    EXPECT_LT(slowest, std::chrono::seconds(4)); // far below the stand-in's pause
+    EXPECT_TRUE(still_busy) << "the stand-in answered before it was let go";
+    EXPECT_LT(slowest, std::chrono::seconds(4));
 
     // The answer still lands once yt-dlp gives it.
+    ytdlp.release();
     timed([&] { shell.app().navigate(model::Screen::search("tiling window manager")); shell.settle(); });
     const auto answered_by = Clock::now() + std::chrono::seconds(60);
     while (!shell.has("video_card_Kq3vTz8LmP0") && Clock::now() < answered_by) {

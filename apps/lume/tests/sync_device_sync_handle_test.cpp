@@ -2,6 +2,7 @@
 // the handles without a worker, queuing commands, draining events and the invite buffer.
 
 #include "orvo/runtime/channel/channel.hpp"
+#include "orvo/runtime/tests/temp_folder.hpp"
 #include "sync_handle/device_sync_handle.hpp"
 #include "sync/peer_store.hpp"
 
@@ -71,12 +72,11 @@ class DeviceSyncStartTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = ::testing::TempDir() + "lume-sync-start-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        state_ = pattern;
+        state_ = temp_.path();
+        ASSERT_FALSE(state_.empty());
     }
-    void TearDown() override { std::filesystem::remove_all(state_); }
 
+    orvo::testing::TempFolder temp_;
     std::filesystem::path state_;
 };
 

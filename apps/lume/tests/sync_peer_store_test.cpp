@@ -1,3 +1,4 @@
+#include "orvo/runtime/tests/temp_folder.hpp"
 #include "sync/peer_file.hpp"
 #include "sync/peer_store.hpp"
 
@@ -27,12 +28,10 @@ class PeerStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = ::testing::TempDir() + "lume-peers-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        folder_ = temp_.path();
+        ASSERT_FALSE(folder_.empty());
         path_ = folder_ / "orvo-lume" / "grayjay-peers.json";
     }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
 
     void write_file(const std::string& text)
     {
@@ -46,6 +45,7 @@ protected:
         return {std::istreambuf_iterator<char>(in), {}};
     }
 
+    orvo::testing::TempFolder temp_;
     std::filesystem::path folder_;
     std::filesystem::path path_;
 };

@@ -12,6 +12,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <set>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -205,10 +209,36 @@ TEST(ChannelAvatar, InitialsNameTheAccessibilityNode)
     }
 }
 
+// The pair for a name is a hue from the name's FNV-1a hash modulo 360 at saturation 0.55 and
+// lightness 0.42, then the hue 36 degrees on at 0.5 and 0.28: the expected colours were worked
+// out apart from this code (Python's colorsys), so a change of hash or shade shows here.
 TEST(AvatarColors, StablePerName)
 {
-    EXPECT_EQ(widgets::avatar_colors("seed-1"), widgets::avatar_colors("seed-1"));
-    EXPECT_NE(widgets::avatar_colors("seed-1").first, widgets::avatar_colors("seed-2").first);
+    struct Case {
+        std::string_view name;
+        std::uint32_t first;
+        std::uint32_t second;
+    };
+    const auto near = [](orvo_ui::color::Color color, std::uint32_t hex) {
+        const orvo_ui::color::Color want = orvo_ui::color::Color::rgb(hex);
+        constexpr float kStep = 1.5f / 255.0f;
+        return std::abs(color.r - want.r) < kStep && std::abs(color.g - want.g) < kStep
+            && std::abs(color.b - want.b) < kStep && color.a == 1.0f;
+    };
+    for (const Case& c : {Case {"seed-1", 0xa63054, 0x6b3924}, Case {"seed-2", 0x30a685, 0x24546b},
+             Case {"UC_x5XG1OV2P6uZZ5FSM9Ttw", 0x3ca630, 0x246b47}, Case {"Ünïcødé", 0x8ea630, 0x326b24},
+             Case {"", 0xa4a630, 0x3f6b24}}) {
+        const auto [first, second] = widgets::avatar_colors(c.name);
+        EXPECT_TRUE(near(first, c.first)) << c.name;
+        EXPECT_TRUE(near(second, c.second)) << c.name;
+    }
+    // Sixty channels of a subscription list get nearly sixty different colours.
+    std::set<std::tuple<float, float, float>> seen;
+    for (int i = 0; i < 60; ++i) {
+        const auto first = widgets::avatar_colors("channel-" + std::to_string(i)).first;
+        seen.emplace(first.r, first.g, first.b);
+    }
+    EXPECT_GE(seen.size(), 55u);
 }
 
 TEST(LargeVideoMeta, MeasureWidthFollowsTheConstraint)

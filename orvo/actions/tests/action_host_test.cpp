@@ -30,6 +30,12 @@ using orvo::testing::read_file;
 using orvo::testing::TempFolder;
 using orvo::testing::write_file;
 
+// The document file a test keeps, in a folder that does not exist yet.
+fs::path document_in(const TempFolder& data)
+{
+    return data.path() / "app" / "shared.automerge";
+}
+
 mode_t mode_of(const fs::path& path)
 {
     struct stat info { };
@@ -46,17 +52,17 @@ TEST(ActionHost, DocumentSurvivesARestart)
 {
     TempFolder const data;
     {
-        auto host = ActionHost::open_in(data.path());
-        EXPECT_EQ(host.path(), data.path() / "orvo/lume/library.automerge");
+        auto host = ActionHost::open_at(document_in(data));
+        EXPECT_EQ(host.path(), document_in(data));
         host.dispatch_with_context("test.note", NoteOperation("a", "1"), context("Note"));
         host.dispatch_with_context("test.note", NoteOperation("b", "2"), context("Note"));
     }
-    auto const file = ActionHost::document_path(data.path());
+    auto const file = document_in(data);
     ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(mode_of(file), 0600U);
     EXPECT_EQ(mode_of(file.parent_path()), 0700U);
 
-    auto host = ActionHost::open_in(data.path());
+    auto host = ActionHost::open_at(document_in(data));
     EXPECT_EQ(note(host.document(), "a"), "1");
     EXPECT_EQ(note(host.document(), "b"), "2");
     EXPECT_FALSE(host.set_aside().has_value());
@@ -65,21 +71,21 @@ TEST(ActionHost, DocumentSurvivesARestart)
 TEST(ActionHost, RefusedDispatchIsNotSaved)
 {
     TempFolder const data;
-    auto host = ActionHost::open_in(data.path());
+    auto host = ActionHost::open_at(document_in(data));
     host.dispatch_with_context("test.note", NoteOperation("a", "1", true), context("Note"));
-    EXPECT_FALSE(fs::exists(ActionHost::document_path(data.path())));
+    EXPECT_FALSE(fs::exists(document_in(data)));
     EXPECT_FALSE(host.state().last_action.has_value());
 }
 
 TEST(ActionHost, ExistingFolderIsMadeOwnerOnly)
 {
     TempFolder const data;
-    fs::create_directories(data.path() / "orvo" / "lume");
-    fs::permissions(data.path() / "orvo" / "lume", static_cast<fs::perms>(0755));
-    auto host = ActionHost::open_in(data.path());
+    fs::create_directories(document_in(data).parent_path());
+    fs::permissions(document_in(data).parent_path(), static_cast<fs::perms>(0755));
+    auto host = ActionHost::open_at(document_in(data));
     host.dispatch_with_context("test.note", NoteOperation("a", "1"), context("Note"));
     EXPECT_TRUE(host.flush());
-    EXPECT_EQ(mode_of(data.path() / "orvo" / "lume"), 0700U);
+    EXPECT_EQ(mode_of(document_in(data).parent_path()), 0700U);
 }
 
 TEST(ActionHost, UnreadableFileIsKeptAsideAndNeverOverwritten)
@@ -94,10 +100,10 @@ TEST(ActionHost, UnreadableFileIsKeptAsideAndNeverOverwritten)
              {"truncated", std::string("\x85\x6f\x4a\x83\x01\x02", 6)},
          }) {
         TempFolder const data;
-        auto const file = ActionHost::document_path(data.path());
+        auto const file = document_in(data);
         write_file(file, c.content);
 
-        auto host = ActionHost::open_in(data.path());
+        auto host = ActionHost::open_at(document_in(data));
         ASSERT_TRUE(host.set_aside().has_value()) << c.name;
         EXPECT_EQ(read_file(*host.set_aside()), c.content) << c.name;
         EXPECT_EQ(host.set_aside()->parent_path(), file.parent_path());
@@ -109,7 +115,7 @@ TEST(ActionHost, UnreadableFileIsKeptAsideAndNeverOverwritten)
         host.dispatch_with_context("test.note", NoteOperation("a", "1"), context("Note"));
         EXPECT_TRUE(host.flush());
         EXPECT_EQ(read_file(*host.set_aside()), c.content) << c.name;
-        EXPECT_EQ(note(ActionHost::open_in(data.path()).document(), "a"), "1") << c.name;
+        EXPECT_EQ(note(ActionHost::open_at(document_in(data)).document(), "a"), "1") << c.name;
     }
 }
 
@@ -121,7 +127,7 @@ TEST(ActionHost, PathThatFailsToReadIsLeftAloneAndNamed)
     enum class Kind { Folder, IoError, DanglingLink };
     for (const Kind kind : {Kind::Folder, Kind::IoError, Kind::DanglingLink}) {
         TempFolder const data;
-        auto const file = ActionHost::document_path(data.path());
+        auto const file = document_in(data);
         fs::create_directories(file.parent_path());
         switch (kind) {
         case Kind::Folder:
@@ -135,7 +141,7 @@ TEST(ActionHost, PathThatFailsToReadIsLeftAloneAndNamed)
             break;
         }
         std::optional<ActionHost> host;
-        EXPECT_NO_THROW(host.emplace(ActionHost::open_in(data.path())));
+        EXPECT_NO_THROW(host.emplace(ActionHost::open_at(document_in(data))));
         ASSERT_TRUE(host.has_value());
         EXPECT_FALSE(host->set_aside().has_value());
         EXPECT_FALSE(host->path().has_value());
@@ -159,11 +165,11 @@ TEST(ActionHost, PathThatFailsToReadIsLeftAloneAndNamed)
 TEST(ActionHost, SecondUnreadableFileGetsItsOwnName)
 {
     TempFolder const data;
-    auto const file = ActionHost::document_path(data.path());
+    auto const file = document_in(data);
     write_file(file, "first");
-    auto const first = ActionHost::open_in(data.path()).set_aside();
+    auto const first = ActionHost::open_at(document_in(data)).set_aside();
     write_file(file, "second");
-    auto const second = ActionHost::open_in(data.path()).set_aside();
+    auto const second = ActionHost::open_at(document_in(data)).set_aside();
     ASSERT_TRUE(first && second);
     EXPECT_NE(*first, *second);
     EXPECT_EQ(read_file(*first), "first");
@@ -174,7 +180,7 @@ TEST(ActionHost, FileThatCannotBeMovedAsideIsLeftAlone)
 {
     // The rename fails by injection: folder permissions would not stop root.
     TempFolder const data;
-    auto const file = ActionHost::document_path(data.path());
+    auto const file = document_in(data);
     write_file(file, "not a document");
     std::vector<fs::path> asked;
     auto const refuse = [&](const fs::path& path) -> std::expected<fs::path, std::string> {
@@ -182,7 +188,7 @@ TEST(ActionHost, FileThatCannotBeMovedAsideIsLeftAlone)
         return std::unexpected(std::string("Permission denied"));
     };
 
-    auto host = ActionHost::open_in(data.path(), refuse);
+    auto host = ActionHost::open_at(document_in(data), refuse);
     EXPECT_EQ(asked, std::vector<fs::path> {file});
     EXPECT_FALSE(host.path().has_value());
     EXPECT_FALSE(host.set_aside().has_value());
@@ -195,17 +201,17 @@ TEST(ActionHost, FileThatCannotBeMovedAsideIsLeftAlone)
 
 TEST(ActionHost, PathThatCannotBeReadOrMovedKeepsTheDocumentInMemory)
 {
-    // A file where the "orvo" folder should be: the document path cannot be inspected, and
-    // nothing there may be replaced.
+    // A file where the document's folder should be: the document path cannot be inspected,
+    // and nothing there may be replaced.
     TempFolder const data;
-    write_file(data.path() / "orvo", "someone else's file");
+    write_file(document_in(data).parent_path(), "someone else's file");
 
-    auto host = ActionHost::open_in(data.path());
+    auto host = ActionHost::open_at(document_in(data));
     EXPECT_FALSE(host.path().has_value());
     EXPECT_FALSE(host.set_aside().has_value());
     host.dispatch_with_context("test.note", NoteOperation("a", "1"), context("Note"));
     EXPECT_EQ(note(host.document(), "a"), "1");
-    EXPECT_EQ(read_file(data.path() / "orvo"), "someone else's file");
+    EXPECT_EQ(read_file(document_in(data).parent_path()), "someone else's file");
 }
 
 TEST(ActionHost, DispatchEncoded_UsesTheRegisteredDecoder)
@@ -229,12 +235,12 @@ TEST(ActionHost, SavedFileLoadsInTheReferenceWithLabelsAsMessages)
         LUME_MISSING_TOOL("tools/automerge-node/node_modules is missing (scripts/setup installs it)");
     TempFolder const data;
     {
-        auto host = ActionHost::open_in(data.path());
+        auto host = ActionHost::open_at(document_in(data));
         host.state().default_context = ActionContext {"Default label", "org.orvo.Lume", "Lume"};
         host.dispatch_with_context("test.note", NoteOperation("a", "secret-argument"), ActionContext {});
         host.dispatch_with_context("test.note", NoteOperation("b", "2"), context("Write note"));
     }
-    auto const file = ActionHost::document_path(data.path());
+    auto const file = document_in(data);
 
     auto const messages = orvo::actions::testing::run_node("changes.js", file);
     ASSERT_TRUE(messages.has_value());
@@ -258,15 +264,15 @@ namespace {
 TEST(ActionHost, WriterCoalescesDispatchesAndWritesThemUnasked)
 {
     TempFolder const data;
-    auto host = ActionHost::open_in(data.path());
+    auto host = ActionHost::open_at(document_in(data));
     for (int i = 0; i < 50; ++i) {
         host.dispatch_with_context("test.note", NoteOperation("k" + std::to_string(i), "v"), context("Note"));
     }
-    auto const file = ActionHost::document_path(data.path());
+    auto const file = document_in(data);
     std::optional<ActionHost> reopened;
     for (int i = 0; i < 1000; ++i) {
         if (fs::exists(file)) {
-            reopened.emplace(ActionHost::open_in(data.path()));
+            reopened.emplace(ActionHost::open_at(document_in(data)));
             if (note(reopened->document(), "k49") == "v")
                 break;
         }
@@ -282,7 +288,7 @@ TEST(ActionHost, BatchIsWrittenOnceAndRefusalsAreAnsweredInPlace)
 {
     TempFolder const data;
     {
-        auto host = ActionHost::open_in(data.path());
+        auto host = ActionHost::open_at(document_in(data));
         NoteOperation const first("a", "1");
         NoteOperation const refused("b", "2", true);
         NoteOperation const last("c", "3");
@@ -296,7 +302,7 @@ TEST(ActionHost, BatchIsWrittenOnceAndRefusalsAreAnsweredInPlace)
         EXPECT_TRUE(host.flush());
         EXPECT_EQ(host.writes(), 1U);
     }
-    auto const host = ActionHost::open_in(data.path());
+    auto const host = ActionHost::open_at(document_in(data));
     EXPECT_EQ(note(host.document(), "a"), "1");
     EXPECT_EQ(note(host.document(), "b"), "");
     EXPECT_EQ(note(host.document(), "c"), "3");
@@ -308,14 +314,14 @@ TEST(ActionHost, ChangesToALoadedDocumentKeepWhatItHeld)
 {
     TempFolder const data;
     {
-        auto host = ActionHost::open_in(data.path());
+        auto host = ActionHost::open_at(document_in(data));
         host.dispatch_with_context("test.note", NoteOperation("old", "1"), context("Note"));
     }
     for (int run = 0; run < 2; ++run) {
-        auto host = ActionHost::open_in(data.path());
+        auto host = ActionHost::open_at(document_in(data));
         host.dispatch_with_context("test.note", NoteOperation("new" + std::to_string(run), "2"), context("Note"));
     }
-    auto const host = ActionHost::open_in(data.path());
+    auto const host = ActionHost::open_at(document_in(data));
     EXPECT_EQ(note(host.document(), "old"), "1");
     EXPECT_EQ(note(host.document(), "new0"), "2");
     EXPECT_EQ(note(host.document(), "new1"), "2");
@@ -328,7 +334,7 @@ namespace {
 // A document file whose notes map exists, as a library file exists after the first run.
 void seed(const TempFolder& data)
 {
-    auto host = ActionHost::open_in(data.path());
+    auto host = ActionHost::open_at(document_in(data));
     host.dispatch_with_context("test.note", NoteOperation("seed", "0"), context("Note"));
 }
 
@@ -349,8 +355,8 @@ TEST(ActionHost, TwoHostsOnOneFile_KeepAndSeeEachOthersChanges)
 {
     TempFolder const data;
     seed(data);
-    auto a = ActionHost::open_in(data.path());
-    auto b = ActionHost::open_in(data.path());
+    auto a = ActionHost::open_at(document_in(data));
+    auto b = ActionHost::open_at(document_in(data));
 
     a.dispatch_with_context("test.note", NoteOperation("liked-in-a", "1"), context("Note"));
     ASSERT_TRUE(a.flush());
@@ -367,14 +373,14 @@ TEST(ActionHost, TwoHostsOnOneFile_KeepAndSeeEachOthersChanges)
     EXPECT_TRUE(look(a).changed);
     EXPECT_EQ(note(a.document(), "queued-in-b"), "2");
     // Nothing new: nothing to take in, and looking wrote nothing.
-    auto const before = fs::last_write_time(ActionHost::document_path(data.path()));
+    auto const before = fs::last_write_time(document_in(data));
     EXPECT_FALSE(look(a).changed);
-    EXPECT_EQ(fs::last_write_time(ActionHost::document_path(data.path())), before);
+    EXPECT_EQ(fs::last_write_time(document_in(data)), before);
 
     // A change on top of what was taken in goes on from it; a restart has everything.
     b.dispatch_with_context("test.note", NoteOperation("liked-in-a", "changed-in-b"), context("Note"));
     ASSERT_TRUE(b.flush());
-    auto const restarted = ActionHost::open_in(data.path());
+    auto const restarted = ActionHost::open_at(document_in(data));
     EXPECT_EQ(note(restarted.document(), "liked-in-a"), "changed-in-b");
     EXPECT_EQ(note(restarted.document(), "queued-in-b"), "2");
     EXPECT_EQ(note(restarted.document(), "liked-again-in-a"), "3");
@@ -387,8 +393,8 @@ TEST(ActionHost, TwoHostsWritingAtOnce_LoseNothing)
     TempFolder const data;
     seed(data);
     {
-        auto a = ActionHost::open_in(data.path());
-        auto b = ActionHost::open_in(data.path());
+        auto a = ActionHost::open_at(document_in(data));
+        auto b = ActionHost::open_at(document_in(data));
         std::thread other([&] {
             for (int i = 0; i < 40; ++i) {
                 b.dispatch_with_context("test.note", NoteOperation("b" + std::to_string(i), "v"), context("Note"));
@@ -403,7 +409,7 @@ TEST(ActionHost, TwoHostsWritingAtOnce_LoseNothing)
         }
         other.join();
     }
-    auto const host = ActionHost::open_in(data.path());
+    auto const host = ActionHost::open_at(document_in(data));
     for (int i = 0; i < 40; ++i) {
         EXPECT_EQ(note(host.document(), "a" + std::to_string(i)), "v") << i;
         EXPECT_EQ(note(host.document(), "b" + std::to_string(i)), "v") << i;
@@ -415,8 +421,8 @@ TEST(ActionHost, TwoHostsWritingAtOnce_LoseNothing)
 TEST(ActionHost, FailingWrite_IsReportedUntilARetryWorks)
 {
     TempFolder const data;
-    auto const file = ActionHost::document_path(data.path());
-    auto host = ActionHost::open_in(data.path());
+    auto const file = document_in(data);
+    auto host = ActionHost::open_at(document_in(data));
     host.dispatch_with_context("test.note", NoteOperation("a", "1"), context("Note"));
     ASSERT_TRUE(host.flush());
 
@@ -432,7 +438,7 @@ TEST(ActionHost, FailingWrite_IsReportedUntilARetryWorks)
     fs::remove(file.parent_path());
     EXPECT_TRUE(host.flush());
     EXPECT_FALSE(host.poll().failing);
-    auto const reopened = ActionHost::open_in(data.path());
+    auto const reopened = ActionHost::open_at(document_in(data));
     EXPECT_EQ(note(reopened.document(), "a"), "1");
     EXPECT_EQ(note(reopened.document(), "b"), "2");
 }
@@ -444,25 +450,25 @@ TEST(ActionHost, LinkedDocument_TargetIsReadAndWritten)
     TempFolder const dotfiles;
     auto const target = dotfiles.path() / "lume" / "library.automerge";
     {
-        auto host = ActionHost::open_in(dotfiles.path() / "seed");
+        auto host = ActionHost::open_at(dotfiles.path() / "seed.automerge");
         host.dispatch_with_context("test.note", NoteOperation("kept", "1"), context("Note"));
     }
     fs::create_directories(target.parent_path());
-    fs::rename(ActionHost::document_path(dotfiles.path() / "seed"), target);
-    auto const file = ActionHost::document_path(data.path());
+    fs::rename(dotfiles.path() / "seed.automerge", target);
+    auto const file = document_in(data);
     fs::create_directories(file.parent_path());
     fs::create_symlink(fs::relative(target, file.parent_path()), file);
     fs::permissions(target.parent_path(), fs::perms::all, fs::perm_options::replace);
 
     {
-        auto host = ActionHost::open_in(data.path());
+        auto host = ActionHost::open_at(document_in(data));
         EXPECT_EQ(note(host.document(), "kept"), "1");
         host.dispatch_with_context("test.note", NoteOperation("added", "2"), context("Note"));
         ASSERT_TRUE(host.flush());
     }
     EXPECT_TRUE(fs::is_symlink(file));
     EXPECT_EQ(mode_of(target.parent_path()), 0777U);
-    auto const host = ActionHost::open_in(data.path());
+    auto const host = ActionHost::open_at(document_in(data));
     EXPECT_EQ(note(host.document(), "kept"), "1");
     EXPECT_EQ(note(host.document(), "added"), "2");
 }

@@ -82,7 +82,12 @@ TEST(LoadErrorsTest, EveryTruncationAndByteFlip_FailsCleanlyOrLoads)
         for (uint8_t flip : {0x01, 0x80, 0xff}) {
             auto bytes = good;
             bytes[i] ^= flip;
-            (void)Document::load(bytes); // must neither crash nor hang
+            // Every byte after the magic number is under the chunk's checksum (the type, the
+            // length and the contents), so no flip anywhere loads.
+            auto loaded = Document::load(bytes);
+            ASSERT_FALSE(loaded.has_value()) << "byte " << i << " flipped with " << int(flip);
+            EXPECT_EQ(loaded.error().kind, ErrorKind::InvalidFormat) << i;
+            EXPECT_FALSE(loaded.error().message.empty()) << i;
         }
     }
 }

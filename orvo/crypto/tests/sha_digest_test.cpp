@@ -1,6 +1,7 @@
 #include "orvo/crypto/hex.hpp"
 #include "orvo/crypto/sha1.hpp"
 #include "orvo/crypto/sha256.hpp"
+#include "orvo/runtime/tests/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -52,11 +53,12 @@ std::span<const std::uint8_t> bytes_of(const std::string& text)
 // The digests coreutils' `tool` (sha256sum, sha1sum) gives for every input, keyed by length.
 std::map<std::size_t, std::string> outside_digests(const char* tool, const std::vector<std::size_t>& lengths)
 {
-    std::string folder = ::testing::TempDir() + "sha-inputs-XXXXXX";
-    if (::mkdtemp(folder.data()) == nullptr) {
-        ADD_FAILURE() << "mkdtemp failed";
+    const orvo::testing::TempFolder temp;
+    if (temp.path().empty()) {
+        ADD_FAILURE() << "no temporary folder";
         return {};
     }
+    const std::string folder = temp.path().string();
     std::string command = std::string(tool) + " --";
     for (const std::size_t length : lengths) {
         const std::string path = folder + "/" + std::to_string(length);
@@ -77,10 +79,6 @@ std::map<std::size_t, std::string> outside_digests(const char* tool, const std::
         }
         ::pclose(pipe);
     }
-    for (const std::size_t length : lengths) {
-        std::remove((folder + "/" + std::to_string(length)).c_str());
-    }
-    ::rmdir(folder.c_str());
     EXPECT_EQ(digests.size(), lengths.size()) << tool << " is missing or failed";
     return digests;
 }

@@ -1,5 +1,6 @@
 #include "orvo/media/mpris_server.hpp"
 #include "orvo/media/player_core.hpp"
+#include "orvo/runtime/tests/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -105,8 +106,8 @@ TEST(PlayerCore, SettingChanges_AreTakenOnceInOrder)
 // Without a session bus, media controls stay off and the player works on.
 TEST(PlayerCore, EnableMpris_WithoutASessionBus_StaysOffQuietly)
 {
-    const auto folder = std::filesystem::temp_directory_path() / "orvo-media-no-bus";
-    std::filesystem::create_directories(folder);
+    const orvo::testing::TempFolder temp;
+    const auto& folder = temp.path();
     setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (folder / "no-bus").string()).c_str(), 1);
     setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
 
@@ -119,7 +120,6 @@ TEST(PlayerCore, EnableMpris_WithoutASessionBus_StaysOffQuietly)
     player.pump_media_controls();
     EXPECT_TRUE(player.state().playing);
     EXPECT_TRUE(sync_until(player, [&] { return player.frame() != nullptr; }));
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -31,8 +31,8 @@ struct LaunchRecord {
     // Registers the application's action types with the platform's registry; called once,
     // before the root is built.
     std::function<void(app::App&)> register_actions;
-    // Opens the action host that keeps the application's shared document (such as
-    // persist::open); without one the document lives in memory for the run. The root widget
+    // Opens the action host that keeps the application's shared document in the file the
+    // application names (ActionHost::open_at); without one the document lives in memory for the run. The root widget
     // is attached to the host (ApplicationRoot::attach_action_host) before the first frame. Used only
     // with the default factory: a root built from launch arguments is a demonstration state,
     // whose document always lives in memory.

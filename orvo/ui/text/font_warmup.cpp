@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace orvo_ui::text {
@@ -22,13 +23,43 @@ struct Handover {
     GObjectPtr<PangoFontMap> map;
 };
 
-// Never destroyed: the warm-up thread is detached and may still be at work when the
-// process exits.
+// Never destroyed: the warm-up thread may still be at work while the statics go.
 Handover& handover()
 {
     static auto* shared = new Handover;
     return *shared;
 }
+
+// The warm-up thread, joined by whoever takes its map or, failing that, when the program ends.
+class WarmupThread {
+public:
+    static WarmupThread& instance()
+    {
+        static WarmupThread owner;
+        return owner;
+    }
+    WarmupThread(const WarmupThread&) = delete;
+    WarmupThread& operator=(const WarmupThread&) = delete;
+    ~WarmupThread() { join(); }
+
+    void own(std::thread thread)
+    {
+        const std::scoped_lock lock(mutex_);
+        thread_ = std::move(thread);
+    }
+    void join()
+    {
+        const std::scoped_lock lock(mutex_);
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+private:
+    WarmupThread() = default;
+    std::mutex mutex_;
+    std::thread thread_;
+};
 
 // Letters with ascenders and descenders, so that the measuring loads the glyphs a label
 // needs for its height as well as the font itself.
@@ -74,10 +105,11 @@ void start_font_warmup(std::vector<TextStyle> styles)
         }
         shared.stage = Handover::Stage::Working;
     }
+    WarmupThread& owner = WarmupThread::instance();
     auto thread = orvo::spawn_named(
         "orvo-fonts", [styles = std::move(styles)]() mutable { warm(std::move(styles)); });
     if (thread) {
-        thread->detach();
+        owner.own(std::move(*thread));
         return;
     }
     // No thread: the first renderer loads its fonts itself.
@@ -91,7 +123,10 @@ GObjectPtr<PangoFontMap> take_warm_font_map()
     Handover& shared = handover();
     std::unique_lock lock(shared.mutex);
     shared.done.wait(lock, [&shared] { return shared.stage != Handover::Stage::Working; });
-    return std::exchange(shared.map, GObjectPtr<PangoFontMap> {});
+    auto map = std::exchange(shared.map, GObjectPtr<PangoFontMap> {});
+    lock.unlock();
+    WarmupThread::instance().join();
+    return map;
 }
 
 } // namespace orvo_ui::text

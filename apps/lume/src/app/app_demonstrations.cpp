@@ -147,7 +147,7 @@ void LumeApp::advance_demo_playback()
             set_dirty();
             return;
         }
-        thread->detach();
+        demo_.engine_maker = std::move(*thread);
         return;
     }
     if (demo_.engine->wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
@@ -155,6 +155,9 @@ void LumeApp::advance_demo_playback()
     }
     auto engine = demo_.engine->get();
     demo_.engine.reset();
+    if (demo_.engine_maker.joinable()) {
+        demo_.engine_maker.join();
+    }
     start_demo_playback(std::move(engine));
     set_dirty();
 }

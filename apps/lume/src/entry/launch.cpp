@@ -1,11 +1,11 @@
 #include "entry/launch.hpp"
 
 #include "actions/dispatch.hpp"
+#include "actions/library_file.hpp"
 #include "history_store/owner_identity.hpp"
 #include "model/screen_info.hpp"
 #include "orvo/base/debug.hpp"
 #include "orvo/base/text.hpp"
-#include "orvo/ui/persist/persist.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -288,7 +288,7 @@ orvo_ui::launch::LaunchRecord launch_record()
     record.factory_from_args = app_factory_from_args;
     record.register_actions = register_actions;
     record.initial_window_size = initial_window_size;
-    record.persistence_opener = orvo_ui::persist::open;
+    record.persistence_opener = actions::open_library_host;
     record.first_frame_styles = first_frame_styles;
     return record;
 }
