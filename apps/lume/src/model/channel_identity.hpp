@@ -53,6 +53,23 @@ private:
     const ServiceEndpoints* endpoints_; // outlives the index, as the library does
 };
 
+// The library's subscription entries by identity, worked out once for many channels. It points
+// into the library, which must outlive it unchanged.
+class SubscriptionIndex {
+public:
+    explicit SubscriptionIndex(
+        const Library& library, const ServiceEndpoints& endpoints = ServiceEndpoints::public_default());
+
+    // The positions in `subscriptions` of the entries that stand for the channel, in list
+    // order; none for an empty id.
+    [[nodiscard]] std::vector<std::size_t> entries_of(std::string_view channel_id) const;
+
+private:
+    const Library* library_;
+    ChannelKeyIndex channels_;
+    std::vector<std::vector<std::string>> entry_keys_;
+};
+
 // The identity keys of one subscription entry of the library: the entry read as a channel
 // address or a bare id, and the id and handle of the library's channel that the entry names
 // (by id or by handle).
