@@ -44,7 +44,8 @@ std::string subscribe_action(const model::Library& library)
     auto const tree = action_tree::application_resource(library);
     const auto* known = tree.find_child("lume.library");
     const auto* creators = known != nullptr ? known->find_child("lume.creators") : nullptr;
-    const auto* alpha = creators != nullptr ? creators->find_child(std::string("lume.channel:") + kId) : nullptr;
+    const auto* alpha
+        = creators != nullptr ? creators->find_child(std::string("lume.channel:") + kId) : nullptr;
     const auto* action = alpha != nullptr ? alpha->find_action("subscribe") : nullptr;
     return action != nullptr ? action->encoded.json : std::string();
 }

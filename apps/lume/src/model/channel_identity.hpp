@@ -28,8 +28,8 @@ struct ChannelIdentity {
 // one of the channel's tabs, on the plain, "www.", "m." or "music." host, http or https), a bare
 // channel id ("UC" and 22 characters) or a bare "@handle". None for anything else: a watch,
 // short or playlist link, another site, text that is not a link.
-[[nodiscard]] std::optional<ChannelIdentity> channel_identity(std::string_view text,
-    const ServiceEndpoints& endpoints = ServiceEndpoints::public_default());
+[[nodiscard]] std::optional<ChannelIdentity> channel_identity(
+    std::string_view text, const ServiceEndpoints& endpoints = ServiceEndpoints::public_default());
 
 // The identity keys of the library's channel records, worked out once for many entries. It
 // points into the library and the endpoints, which must outlive it unchanged.
@@ -73,7 +73,7 @@ private:
 // The identity keys of one subscription entry of the library: the entry read as a channel
 // address or a bare id, and the id and handle of the library's channel that the entry names
 // (by id or by handle).
-[[nodiscard]] std::vector<std::string> entry_identity_keys(const Library& library,
-    std::string_view entry, const ServiceEndpoints& endpoints = ServiceEndpoints::public_default());
+[[nodiscard]] std::vector<std::string> entry_identity_keys(const Library& library, std::string_view entry,
+    const ServiceEndpoints& endpoints = ServiceEndpoints::public_default());
 
 } // namespace model

@@ -13,7 +13,8 @@ namespace {
 
 bool shares_a_key(const std::vector<std::string>& keys, const std::vector<std::string>& others)
 {
-    return std::ranges::any_of(keys, [&](const std::string& key) { return std::ranges::find(others, key) != others.end(); });
+    return std::ranges::any_of(
+        keys, [&](const std::string& key) { return std::ranges::find(others, key) != others.end(); });
 }
 
 // What a subscription row shows for an entry no channel record stands for: the handle, name
