@@ -80,13 +80,16 @@ Resource playlists(const model::Library& library)
 Resource subscriptions(const model::Library& library)
 {
     Resource resource("lume.subscriptions", "lume.collection", "Subscriptions");
+    // An entry names its channel however it spells it: by id, handle or address.
+    const model::ChannelKeyIndex identities(library);
     add_children(resource, library.subscriptions, [&](const std::string& entry) {
-        const model::Channel* const channel = library.channel(entry);
+        const auto channel_id = identities.channel_of(entry);
+        const model::Channel* const channel = channel_id ? library.channel(*channel_id) : nullptr;
         Resource child(fmt::format("lume.subscription:{}", entry), "lume.subscription",
             label(channel != nullptr ? channel->name : fmt::format("Subscribed creator {}", entry)));
         add_action(child, encode_action("unsubscribe", "Unsubscribe", LumeAction::SetSubscription {entry, false}));
         if (channel != nullptr)
-            add_action(child, encode_operation("open", "Open creator", LumeOperation::OpenChannel {entry}));
+            add_action(child, encode_operation("open", "Open creator", LumeOperation::OpenChannel {channel->id}));
         return child;
     });
     return resource;

@@ -42,6 +42,8 @@ public:
     // bare id, and the id and handle of each library channel that the text names (by id or by
     // handle). Empty for a text that names no channel.
     [[nodiscard]] std::vector<std::string> entry_keys(std::string_view entry) const;
+    // The id of the first library channel that the entry names (by id or by handle), or none.
+    [[nodiscard]] std::optional<std::string_view> channel_of(std::string_view entry) const;
 
 private:
     struct Known {

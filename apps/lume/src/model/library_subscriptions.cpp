@@ -91,12 +91,8 @@ std::vector<Channel> Library::subscribed_channels(const ServiceEndpoints& endpoi
         if (std::ranges::any_of(keys, [&](const std::string& key) { return seen.contains(key); }))
             continue;
         seen.insert(keys.begin(), keys.end());
-        auto const known = std::ranges::find_if(channels, [&](const Channel& candidate) {
-            return !candidate.id.empty()
-                && (candidate.id == entry || std::ranges::find(keys, "id:" + candidate.id) != keys.end());
-        });
-        if (known != channels.end()) {
-            rows.push_back(*known);
+        if (auto const known = index.channel_of(entry)) {
+            rows.push_back(*channel(*known));
             continue;
         }
         Channel row;
