@@ -44,9 +44,23 @@ std::string subscribe_action(const model::Library& library)
     auto const tree = action_tree::application_resource(library);
     const auto* known = tree.find_child("lume.library");
     const auto* creators = known != nullptr ? known->find_child("lume.creators") : nullptr;
-    const auto* alpha = creators != nullptr ? creators->find_child(std::string("lume.channel:") + kId) : nullptr;
+    const auto* alpha
+        = creators != nullptr ? creators->find_child(std::string("lume.channel:") + kId) : nullptr;
     const auto* action = alpha != nullptr ? alpha->find_action("subscribe") : nullptr;
     return action != nullptr ? action->encoded.json : std::string();
+}
+
+// The titles of the action tree's subscription entries.
+std::vector<std::string> subscription_titles(const model::Library& library)
+{
+    auto const tree = action_tree::application_resource(library);
+    const auto* known = tree.find_child("lume.library");
+    const auto* subscriptions = known != nullptr ? known->find_child("lume.subscriptions") : nullptr;
+    std::vector<std::string> titles;
+    if (subscriptions != nullptr)
+        for (auto const& child : subscriptions->children)
+            titles.push_back(child.title);
+    return titles;
 }
 
 // The pushed addresses that name Alpha, and how many addresses were pushed in all.
@@ -93,6 +107,8 @@ TEST(ChannelSpellings, EverySpellingIsOneChannelEverywhere)
         EXPECT_EQ(all, 2u);
         EXPECT_EQ(subscribe_action(library),
             actions::LumeAction(actions::LumeAction::SetSubscription {stored[0], false}).serialize().dump());
+
+        EXPECT_EQ(subscription_titles(library).front(), "Alpha");
 
         // One click leaves the channel in every spelling; the other channel stays.
         library.toggle_subscription(kId);

@@ -160,7 +160,8 @@ TEST(LibraryDocumentMirror, AnEmptyKeyStoredByAnEarlierVersionIsPassedOver)
         auto subs = tx.put_object(*lume, "subscriptions", ObjType::Map);
         ASSERT_TRUE(subs && tx.put(*subs, "", true) && tx.put(*subs, "UC1", true));
         auto changes = tx.put_object(*lume, "subscription_changes", ObjType::Map);
-        ASSERT_TRUE(changes && tx.put(*changes, "", std::int64_t {5}) && tx.put(*changes, "UC1", std::int64_t {6}));
+        ASSERT_TRUE(
+            changes && tx.put(*changes, "", std::int64_t {5}) && tx.put(*changes, "UC1", std::int64_t {6}));
         auto queue = tx.put_object(*lume, "queue", ObjType::Map);
         ASSERT_TRUE(queue && tx.put(*queue, "", true));
         tx.commit();

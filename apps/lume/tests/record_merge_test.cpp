@@ -171,8 +171,8 @@ TEST(RecordMerge, AKnownValueReplacesAKnownOne)
     EXPECT_EQ(video.sponsor.front().category, model::SponsorCategory::Outro);
 }
 
-void for_each_order(
-    std::vector<std::function<void(model::Library&)>> const& steps, std::function<void(const model::Library&)> check)
+void for_each_order(std::vector<std::function<void(model::Library&)>> const& steps,
+    std::function<void(const model::Library&)> check)
 {
     std::vector<std::size_t> order(steps.size());
     for (std::size_t i = 0; i < order.size(); ++i)
@@ -195,8 +195,8 @@ TEST(RecordMerge, AChannelKeepsEveryKnownFieldInEveryOrder)
         "https://img.test/alpha.jpg", ""};
     // A channel page without a handle puts the id there; it has the long description.
     model::Channel page {"UCalpha", "Alpha", "UCalpha", 0, false, "The long about text.", "UCalpha", "", ""};
-    model::Channel ytdlp {"UCalpha", "Alpha", "@alpha", 52'000, false, "", "UCalpha", "",
-        "https://img.test/banner.jpg"};
+    model::Channel ytdlp {
+        "UCalpha", "Alpha", "@alpha", 52'000, false, "", "UCalpha", "", "https://img.test/banner.jpg"};
     std::vector<std::function<void(model::Library&)>> steps {
         [=](model::Library& library) { library.upsert_channel(search_item); },
         [=](model::Library& library) { library.upsert_channel(page); },
@@ -221,10 +221,11 @@ TEST(RecordMerge, AChannelKeepsEveryKnownFieldInEveryOrder)
 TEST(RecordMerge, APlaylistKeepsEveryKnownFieldInEveryOrder)
 {
     // A search card knows the count and the cover but not the entries.
-    model::Playlist search_item {"PLx", "Mixes", "UCalpha", "Alpha", "https://img.test/cover.jpg", "PLx", 3, {}};
+    model::Playlist search_item {
+        "PLx", "Mixes", "UCalpha", "Alpha", "https://img.test/cover.jpg", "PLx", 3, {}};
     // The playlist page of a playlist whose owner could not be read, its count unreadable.
-    model::Playlist page {"PLx", "Mixes", "", std::string(model::unknown_channel_name), "", "PLx", std::nullopt,
-        {"a", "b", "c"}};
+    model::Playlist page {"PLx", "Mixes", "", std::string(model::unknown_channel_name), "", "PLx",
+        std::nullopt, {"a", "b", "c"}};
     model::Playlist stub {"PLx", "", "", "", "", "", 0, {}};
     std::vector<std::function<void(model::Library&)>> steps {
         [=](model::Library& library) { library.upsert_playlist(search_item); },

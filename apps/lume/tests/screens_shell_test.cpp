@@ -410,6 +410,9 @@ public:
         const auto program = folder_ / "yt-dlp";
         std::ofstream(program) << "#!/bin/sh\n"
                                << "case \"$1\" in --version) echo 2024.12.23; exit 0;; esac\n"
+                               // Anything but the test's search (the live application's
+                               // trending feed) fails at once.
+                               << "case \"$*\" in *'tiling window manager'*) ;; *) exit 1;; esac\n"
                                << "touch '" << started().string() << "'\n"
                                << "i=0; while [ ! -e '" << released().string() << "' ] && [ $i -lt 1200 ]; do"
                                << " sleep 0.05; i=$((i+1)); done\n"
@@ -463,7 +466,14 @@ TEST(ShellResponsiveness, FramesAndInputFlowWhileTheFetchWorkerWaitsOnYtDlp)
 {
     using Clock = std::chrono::steady_clock;
     SlowYtDlp ytdlp;
-    Shell shell(1280, 1.0f, [](app::LumeApp& app) { app.with_library(long_catalogue(40)); }, slow_worker_options());
+    // The live application: only it sends searches to the worker.
+    Shell shell(
+        1280, 1.0f,
+        [](app::LumeApp& app) {
+            app.start_services();
+            app.with_library(long_catalogue(40));
+        },
+        slow_worker_options());
     orvo_ui::local_state::publish_text(shell.app().search_cell(), "tiling window manager");
     shell.driver().focus(find(shell.driver().root(), "search_input"));
     shell.key(NamedKey::Enter);
@@ -487,7 +497,7 @@ TEST(ShellResponsiveness, FramesAndInputFlowWhileTheFetchWorkerWaitsOnYtDlp)
     timed([&] { shell.click("type_chip_playlist"); });
     EXPECT_NE(shell.app().library().result_types, model::ResultTypeFilter {});
     timed([&] { shell.click("type_chip_playlist"); });
-    timed([&] { shell.app().navigate(model::Screen::home()); shell.settle(); });
+    timed([&] { shell.app().navigate(model::Screen::trending()); shell.settle(); });
     for (int i = 0; i < 20; ++i) {
         timed([&] {
             shell.driver().dispatch(orvo_ui::input::Wheel {0, 40, true, {700, 500}});

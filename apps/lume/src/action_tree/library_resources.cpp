@@ -1,6 +1,7 @@
 #include "action_tree/action_tree.hpp"
 #include "actions/encode.hpp"
 #include "actions/label.hpp"
+#include "model/channel_identity.hpp"
 #include "model/sponsor_category.hpp"
 
 #include <fmt/format.h>
@@ -48,15 +49,17 @@ Resource videos(const model::Library& library)
 Resource creators(const model::Library& library)
 {
     Resource resource("lume.creators", "lume.collection", "Creators");
+    const model::SubscriptionIndex subscribed(library);
     add_children(resource, library.channels, [&](const model::Channel& channel) {
         Resource child(fmt::format("lume.channel:{}", channel.id), "lume.channel", label(channel.name));
         add_action(child, encode_operation("open", "Open creator", LumeOperation::OpenChannel {channel.id}));
         if (!channel.id.empty()) {
             // The stored spelling is the one to unsubscribe.
-            const std::string* const entry = library.subscription_entry(channel.id);
+            const auto entries = subscribed.entries_of(channel.id);
             add_action(child,
                 encode_action("subscribe", "Subscribe or unsubscribe",
-                    LumeAction::SetSubscription {entry != nullptr ? *entry : channel.id, entry == nullptr}));
+                    entries.empty() ? LumeAction::SetSubscription {channel.id, true}
+                                    : LumeAction::SetSubscription {library.subscriptions[entries.front()], false}));
         }
         return child;
     });
@@ -77,13 +80,16 @@ Resource playlists(const model::Library& library)
 Resource subscriptions(const model::Library& library)
 {
     Resource resource("lume.subscriptions", "lume.collection", "Subscriptions");
+    // An entry names its channel however it spells it: by id, handle or address.
+    const model::ChannelKeyIndex identities(library);
     add_children(resource, library.subscriptions, [&](const std::string& entry) {
-        const model::Channel* const channel = library.channel(entry);
+        const auto channel_id = identities.channel_of(entry);
+        const model::Channel* const channel = channel_id ? library.channel(*channel_id) : nullptr;
         Resource child(fmt::format("lume.subscription:{}", entry), "lume.subscription",
             label(channel != nullptr ? channel->name : fmt::format("Subscribed creator {}", entry)));
         add_action(child, encode_action("unsubscribe", "Unsubscribe", LumeAction::SetSubscription {entry, false}));
         if (channel != nullptr)
-            add_action(child, encode_operation("open", "Open creator", LumeOperation::OpenChannel {entry}));
+            add_action(child, encode_operation("open", "Open creator", LumeOperation::OpenChannel {channel->id}));
         return child;
     });
     return resource;

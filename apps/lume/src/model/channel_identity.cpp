@@ -190,6 +190,15 @@ std::vector<std::string> ChannelKeyIndex::entry_keys(std::string_view entry) con
     return keys;
 }
 
+std::optional<std::string_view> ChannelKeyIndex::channel_of(std::string_view entry) const
+{
+    auto const keys = entry_keys(entry);
+    for (auto const& known : known_)
+        if (known.id == entry || std::ranges::find(keys, known.id_key) != keys.end())
+            return known.id;
+    return std::nullopt;
+}
+
 std::vector<std::string> entry_identity_keys(
     const Library& library, std::string_view entry, const ServiceEndpoints& endpoints)
 {

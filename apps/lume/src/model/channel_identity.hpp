@@ -28,8 +28,8 @@ struct ChannelIdentity {
 // one of the channel's tabs, on the plain, "www.", "m." or "music." host, http or https), a bare
 // channel id ("UC" and 22 characters) or a bare "@handle". None for anything else: a watch,
 // short or playlist link, another site, text that is not a link.
-[[nodiscard]] std::optional<ChannelIdentity> channel_identity(std::string_view text,
-    const ServiceEndpoints& endpoints = ServiceEndpoints::public_default());
+[[nodiscard]] std::optional<ChannelIdentity> channel_identity(
+    std::string_view text, const ServiceEndpoints& endpoints = ServiceEndpoints::public_default());
 
 // The identity keys of the library's channel records, worked out once for many entries. It
 // points into the library and the endpoints, which must outlive it unchanged.
@@ -42,6 +42,8 @@ public:
     // bare id, and the id and handle of each library channel that the text names (by id or by
     // handle). Empty for a text that names no channel.
     [[nodiscard]] std::vector<std::string> entry_keys(std::string_view entry) const;
+    // The id of the first library channel that the entry names (by id or by handle), or none.
+    [[nodiscard]] std::optional<std::string_view> channel_of(std::string_view entry) const;
 
 private:
     struct Known {
@@ -53,10 +55,27 @@ private:
     const ServiceEndpoints* endpoints_; // outlives the index, as the library does
 };
 
+// The library's subscription entries by identity, worked out once for many channels. It points
+// into the library, which must outlive it unchanged.
+class SubscriptionIndex {
+public:
+    explicit SubscriptionIndex(
+        const Library& library, const ServiceEndpoints& endpoints = ServiceEndpoints::public_default());
+
+    // The positions in `subscriptions` of the entries that stand for the channel, in list
+    // order; none for an empty id.
+    [[nodiscard]] std::vector<std::size_t> entries_of(std::string_view channel_id) const;
+
+private:
+    const Library* library_;
+    ChannelKeyIndex channels_;
+    std::vector<std::vector<std::string>> entry_keys_;
+};
+
 // The identity keys of one subscription entry of the library: the entry read as a channel
 // address or a bare id, and the id and handle of the library's channel that the entry names
 // (by id or by handle).
-[[nodiscard]] std::vector<std::string> entry_identity_keys(const Library& library,
-    std::string_view entry, const ServiceEndpoints& endpoints = ServiceEndpoints::public_default());
+[[nodiscard]] std::vector<std::string> entry_identity_keys(const Library& library, std::string_view entry,
+    const ServiceEndpoints& endpoints = ServiceEndpoints::public_default());
 
 } // namespace model

@@ -13,24 +13,8 @@ namespace {
 
 bool shares_a_key(const std::vector<std::string>& keys, const std::vector<std::string>& others)
 {
-    return std::ranges::any_of(keys, [&](const std::string& key) { return std::ranges::find(others, key) != others.end(); });
-}
-
-// The entries of `subscriptions` that stand for the channel, in list order.
-std::vector<std::size_t> matching_entries(const Library& library, const ChannelKeyIndex& index, std::string_view channel_id)
-{
-    std::vector<std::size_t> found;
-    if (channel_id.empty())
-        return found;
-    auto const keys = index.entry_keys(channel_id);
-    for (std::size_t i = 0; i < library.subscriptions.size(); ++i) {
-        auto const& entry = library.subscriptions[i];
-        if (entry.empty())
-            continue;
-        if (entry == channel_id || shares_a_key(index.entry_keys(entry), keys))
-            found.push_back(i);
-    }
-    return found;
+    return std::ranges::any_of(
+        keys, [&](const std::string& key) { return std::ranges::find(others, key) != others.end(); });
 }
 
 // What a subscription row shows for an entry no channel record stands for: the handle, name
@@ -49,10 +33,33 @@ std::string entry_display_name(std::string_view entry, const ServiceEndpoints& e
 
 } // namespace
 
+SubscriptionIndex::SubscriptionIndex(const Library& library, const ServiceEndpoints& endpoints)
+    : library_(&library)
+    , channels_(library, endpoints)
+{
+    entry_keys_.reserve(library.subscriptions.size());
+    for (auto const& entry : library.subscriptions)
+        entry_keys_.push_back(entry.empty() ? std::vector<std::string> {} : channels_.entry_keys(entry));
+}
+
+std::vector<std::size_t> SubscriptionIndex::entries_of(std::string_view channel_id) const
+{
+    std::vector<std::size_t> found;
+    if (channel_id.empty())
+        return found;
+    auto const keys = channels_.entry_keys(channel_id);
+    for (std::size_t i = 0; i < library_->subscriptions.size(); ++i) {
+        auto const& entry = library_->subscriptions[i];
+        if (!entry.empty() && (entry == channel_id || shares_a_key(entry_keys_[i], keys)))
+            found.push_back(i);
+    }
+    return found;
+}
+
 const std::string* Library::subscription_entry(
     std::string_view channel_id, const ServiceEndpoints& endpoints) const
 {
-    auto const found = matching_entries(*this, ChannelKeyIndex(*this, endpoints), channel_id);
+    auto const found = SubscriptionIndex(*this, endpoints).entries_of(channel_id);
     return found.empty() ? nullptr : &subscriptions[found.front()];
 }
 
@@ -60,7 +67,7 @@ std::vector<std::string> Library::subscription_entries(
     std::string_view channel_id, const ServiceEndpoints& endpoints) const
 {
     std::vector<std::string> entries;
-    for (auto const i : matching_entries(*this, ChannelKeyIndex(*this, endpoints), channel_id))
+    for (auto const i : SubscriptionIndex(*this, endpoints).entries_of(channel_id))
         entries.push_back(subscriptions[i]);
     return entries;
 }
@@ -84,12 +91,8 @@ std::vector<Channel> Library::subscribed_channels(const ServiceEndpoints& endpoi
         if (std::ranges::any_of(keys, [&](const std::string& key) { return seen.contains(key); }))
             continue;
         seen.insert(keys.begin(), keys.end());
-        auto const known = std::ranges::find_if(channels, [&](const Channel& candidate) {
-            return !candidate.id.empty()
-                && (candidate.id == entry || std::ranges::find(keys, "id:" + candidate.id) != keys.end());
-        });
-        if (known != channels.end()) {
-            rows.push_back(*known);
+        if (auto const known = index.channel_of(entry)) {
+            rows.push_back(*channel(*known));
             continue;
         }
         Channel row;
@@ -128,7 +131,7 @@ void Library::toggle_subscription(std::string_view channel_id, const ServiceEndp
 {
     if (channel_id.empty())
         return;
-    auto const found = matching_entries(*this, ChannelKeyIndex(*this, endpoints), channel_id);
+    auto const found = SubscriptionIndex(*this, endpoints).entries_of(channel_id);
     if (found.empty()) {
         subscriptions.emplace_back(channel_id);
         return;

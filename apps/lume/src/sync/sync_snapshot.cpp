@@ -54,7 +54,8 @@ SyncSnapshot SyncSnapshot::capture(const model::Library& library, const model::S
         if (entry.empty() || std::ranges::find(library.subscriptions, entry) != library.subscriptions.end())
             continue;
         // Another spelling of the channel is still subscribed.
-        if (std::ranges::any_of(index.entry_keys(entry), [&](const std::string& key) { return sent_keys.contains(key); }))
+        if (std::ranges::any_of(
+                index.entry_keys(entry), [&](const std::string& key) { return sent_keys.contains(key); }))
             continue;
         auto url = address_of(library, entry, endpoints);
         if (!url || std::ranges::find(snapshot.channels, *url) != snapshot.channels.end())
