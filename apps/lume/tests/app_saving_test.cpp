@@ -29,13 +29,16 @@ struct Window {
     std::shared_ptr<orvo::actions::ActionHost> host;
     app_test::AppHarness harness;
 
-    explicit Window(const TempFolder& folder)
+    explicit Window(const TempFolder& folder, std::vector<fs::path> recovery_folders = {})
         : host(host_in(folder))
         , harness(1280, 800, [this](app::LumeApp& app) { app.with_action_host(host); },
-              [&folder](app::LumeAppOptions& options) {
+              [&folder, &recovery_folders](app::LumeAppOptions& options) {
                   options.open_history = [&folder](std::string_view owner) {
                       return history_store::OwnerHistoryStore::open(owner, folder.path());
                   };
+                  if (!recovery_folders.empty()) {
+                      options.recovery_folders = recovery_folders;
+                  }
               })
     {
         harness.frame();
@@ -122,6 +125,43 @@ TEST(AppSaving, FailingSave_StaysOnScreenUntilARetryWorks)
     fs::remove(lume_folder);
     fs::rename(moved, lume_folder);
     EXPECT_TRUE(window.frames_until([&] { return !has_notice(window.library(), "Changes to your library"); }));
+    Window restarted(folder);
+    EXPECT_TRUE(restarted.library().is_liked("vid_teapot"));
+    EXPECT_TRUE(restarted.library().is_liked("vid_render_loop"));
+}
+
+// Quitting while the disk refuses writes: the writes are retried for a while, then what was
+// not saved is written to a recovery copy, named on standard error, and the run counts as
+// failed. The copy holds the change and loads.
+TEST(AppSaving, QuitWhileSavesFail_WritesARecoveryCopy)
+{
+    TempFolder folder;
+    TempFolder recovery;
+    const auto lume_folder = folder.path() / "orvo" / "lume";
+    // The first folder cannot take the copy: a file stands where its parent should be.
+    history_store::testing::write_bytes(recovery.path() / "blocked", {'x'});
+    {
+        Window window(folder, {recovery.path() / "blocked" / "copies", recovery.path()});
+        window.harness.intent(widgets::UiIntent {widgets::UiIntent::ToggleLike {"vid_teapot"}});
+        ASSERT_TRUE(window.host->flush());
+        fs::remove_all(lume_folder);
+        history_store::testing::write_bytes(lume_folder, {'x'});
+        window.harness.intent(widgets::UiIntent {widgets::UiIntent::ToggleLike {"vid_render_loop"}});
+        EXPECT_FALSE(app::LumeApp::left_unsaved_changes());
+    }
+    EXPECT_TRUE(app::LumeApp::left_unsaved_changes());
+    std::vector<fs::path> copies;
+    for (const auto& entry : fs::directory_iterator(recovery.path())) {
+        if (entry.is_regular_file() && entry.path().filename() != "blocked") {
+            copies.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(copies.size(), 1U);
+    EXPECT_TRUE(copies.front().filename().string().starts_with("lume-library-recovery-"));
+    // Once the disk takes writes again the copy goes back in place and loads with every like.
+    fs::remove(lume_folder);
+    fs::create_directories(lume_folder);
+    fs::copy_file(copies.front(), lume_folder / "library.automerge");
     Window restarted(folder);
     EXPECT_TRUE(restarted.library().is_liked("vid_teapot"));
     EXPECT_TRUE(restarted.library().is_liked("vid_render_loop"));

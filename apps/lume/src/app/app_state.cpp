@@ -9,12 +9,16 @@
 #include "app/log.hpp"
 #include "history_store/history_reading.hpp"
 #include "history_store/legacy_migration.hpp"
+#include "orvo/runtime/wall_clock.hpp"
+#include "orvo/runtime/atomic_file.hpp"
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <map>
+#include <span>
+#include <thread>
 
 namespace app {
 namespace {
@@ -322,6 +326,56 @@ bool AppState::follow_palette_text()
     library.palette_query = std::move(text);
     palette_selection = 0;
     return true;
+}
+
+namespace {
+
+// Writes `bytes` to a new file named after `stem` in the first folder that takes it.
+std::optional<std::filesystem::path> write_recovery_copy(const std::vector<std::filesystem::path>& folders,
+    std::string_view stem, std::span<const std::uint8_t> bytes)
+{
+    const auto seconds = orvo::runtime::unix_seconds_now();
+    for (const auto& folder : folders) {
+        const auto path = folder / fmt::format("{}-{}.automerge", stem, seconds);
+        if (auto written = orvo::atomic_file::write_private(path, bytes); written) {
+            return path;
+        } else {
+            logger()->warn("could not write a recovery copy: path={} error={}", path.string(), written.error().message);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::vector<std::filesystem::path> AppState::save_before_exit(
+    std::chrono::milliseconds budget, const std::vector<std::filesystem::path>& folders)
+{
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    bool library_saved = action_host->flush();
+    bool history_saved = history.flush();
+    // A flush that finds a failed write asks for another try at once.
+    while ((!library_saved || !history_saved) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        library_saved = library_saved || action_host->flush();
+        history_saved = history_saved || history.flush();
+    }
+    std::vector<std::filesystem::path> copies;
+    const auto keep = [&](std::string_view stem, std::span<const std::uint8_t> bytes, std::string_view what) {
+        if (auto copy = write_recovery_copy(folders, stem, bytes)) {
+            logger()->error("{} could not be saved; a recovery copy was written: path={}", what, copy->string());
+            copies.push_back(std::move(*copy));
+        } else {
+            logger()->error("{} could not be saved, and no recovery copy could be written", what);
+        }
+    };
+    if (!library_saved) {
+        keep("lume-library-recovery", action_host->document().save(), "the shared library");
+    }
+    if (!history_saved) {
+        keep("lume-history-recovery", history.document().save(), "the watch history");
+    }
+    return copies;
 }
 
 } // namespace app

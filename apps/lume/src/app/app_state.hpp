@@ -12,6 +12,7 @@
 #include "screens/palette_index.hpp"
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,6 +76,11 @@ struct AppState {
     bool poll_saving();
     // Names an unreadable library file and how to restore it, in a pinned notice.
     void report_library_open_problem();
+    // At exit: waits for the writers, retrying failed writes until `budget` has passed, then
+    // writes what is still unsaved to recovery copies in the first of `folders` that takes
+    // them. Answers the copies written (none when everything was saved).
+    std::vector<std::filesystem::path> save_before_exit(
+        std::chrono::milliseconds budget, const std::vector<std::filesystem::path>& folders);
     // When the oldest notice on screen expires.
     [[nodiscard]] std::optional<std::chrono::steady_clock::time_point> next_notice_expiry() const;
 
