@@ -168,3 +168,40 @@ TEST(AppSaving, QuitWhileSavesFail_WritesARecoveryCopy)
 }
 
 } // namespace
+
+namespace {
+
+// After a restart the history lists entries whose videos this run never fetched, from the
+// details kept beside each entry; a video watched while known keeps its details in the file.
+TEST(AppSaving, HistoryAfterARestart_ShowsEntriesFromTheirKeptDetails)
+{
+    TempFolder folder;
+    {
+        auto store = history_store::OwnerHistoryStore::open("user:test", folder.path());
+        orvo::actions::DispatchHostState host;
+        ASSERT_TRUE(store.apply(host,
+            history_store::OwnerHistoryAction::SetEntry {"stored-only", 1700000000000, true, "m1",
+                history_store::HistoryVideoDetails {"A video from last week", "Some channel", "UCsome", 321, ""}}));
+        // Pulled from a device without details: listed once the video is known.
+        ASSERT_TRUE(store.apply(host, history_store::OwnerHistoryAction::SetEntry {"vid_teapot", 1700000000001, true, "m2"}));
+    }
+    {
+        Window window(folder);
+        window.harness.intent(widgets::UiIntent {widgets::UiIntent::Navigate {model::Screen::history()}});
+        window.harness.frame();
+        const auto rows = window.library().history_videos();
+        ASSERT_EQ(rows.size(), 2U);
+        EXPECT_EQ(rows[1]->id, "stored-only");
+        EXPECT_EQ(rows[1]->title, "A video from last week");
+        EXPECT_EQ(rows[1]->duration, 321U);
+        EXPECT_EQ(window.harness.find("history_missing"), nullptr);
+        EXPECT_TRUE(const_cast<history_store::OwnerHistoryStore&>(window.harness.app().history()).flush());
+    }
+    auto reopened = history_store::OwnerHistoryStore::open("user:test", folder.path());
+    const auto reading = history_store::testing::read(reopened.document());
+    ASSERT_TRUE(reading.records.at("vid_teapot").video.has_value());
+    EXPECT_FALSE(reading.records.at("vid_teapot").video->title.empty());
+    EXPECT_EQ(reading.records.at("vid_teapot").mutation_id, "m2");
+}
+
+} // namespace

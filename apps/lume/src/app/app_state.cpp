@@ -125,17 +125,31 @@ bool AppState::sync_history_from_store()
     const auto& doc = history.document();
     const auto maps = history_store::owner_history_maps(doc);
     std::map<std::string, std::uint64_t> entries;
+    bool kept = false;
+    std::vector<history_store::OwnerHistoryAction> details;
     if (!maps.empty()) {
         const auto reading = history_store::read_history_maps(doc, maps);
         for (const auto& [video_id, record] : reading.records) {
-            if (reading.is_visible(record)) {
-                entries.emplace(video_id, record.watched_at_ms);
+            if (!reading.is_visible(record)) {
+                continue;
+            }
+            entries.emplace(video_id, record.watched_at_ms);
+            if (record.video) {
+                // What the entry keeps shows it when this run's feed does not hold the video.
+                kept = library.keep_video(video_from_details(video_id, *record.video)) || kept;
+            } else if (const auto* known = library.video(video_id); known && details_written.insert(video_id).second) {
+                // Entries written before their video was known (or by a device) get its details.
+                details.emplace_back(history_store::OwnerHistoryAction::SetEntry {
+                    video_id, record.watched_at_ms, true, record.mutation_id, history_details(*known)});
             }
         }
     }
+    if (!details.empty()) {
+        static_cast<void>(history.apply_all(history_actions, details));
+    }
     const auto before = library.history;
     library.set_history(entries);
-    return before != library.history;
+    return kept || before != library.history;
 }
 
 bool AppState::run_legacy_migration()
@@ -376,6 +390,26 @@ std::vector<std::filesystem::path> AppState::save_before_exit(
         keep("lume-history-recovery", history.document().save(), "the watch history");
     }
     return copies;
+}
+
+history_store::HistoryVideoDetails history_details(const model::Video& video)
+{
+    return history_store::HistoryVideoDetails {
+        video.title, video.channel_name, video.channel_id, video.duration, video.thumbnail_url};
+}
+
+model::Video video_from_details(std::string_view video_id, const history_store::HistoryVideoDetails& details)
+{
+    model::Video video;
+    video.id = std::string(video_id);
+    video.seed = video.id;
+    video.title = details.title;
+    video.channel_id = details.channel_id;
+    video.channel_name = details.channel_name;
+    video.channel_seed = details.channel_id;
+    video.duration = details.duration_s;
+    video.thumbnail_url = details.thumbnail_url;
+    return video;
 }
 
 } // namespace app

@@ -137,10 +137,20 @@ struct AppState {
     std::optional<double> active_segment;
     SkipPass skip_pass;
 
+    // History entries given their video's details this run (written once each).
+    std::set<std::string, std::less<>> details_written;
+    // Queued videos asked of the fetch worker this run.
+    std::set<std::string, std::less<>> queued_requested;
+
     // While the legacy history migration cannot complete it is retried only after this.
     std::optional<std::chrono::steady_clock::time_point> migration_retry_at;
     std::chrono::milliseconds migration_backoff {0};
     bool migration_reported = false;
 };
+
+// What a history entry keeps of its video, and the video shown from it.
+[[nodiscard]] history_store::HistoryVideoDetails history_details(const model::Video& video);
+[[nodiscard]] model::Video video_from_details(
+    std::string_view video_id, const history_store::HistoryVideoDetails& details);
 
 } // namespace app

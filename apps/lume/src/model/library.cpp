@@ -27,7 +27,9 @@ std::string_view without_leading_slashes(std::string_view text)
 
 const Video* Library::video(std::string_view id) const
 {
-    return find_by_id(videos, id);
+    if (const Video* in_feed = find_by_id(videos, id))
+        return in_feed;
+    return find_by_id(kept_videos, id);
 }
 const Channel* Library::channel(std::string_view id) const
 {

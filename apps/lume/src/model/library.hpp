@@ -25,6 +25,9 @@ inline constexpr std::size_t notice_limit = 8;
 // the library, valid until the next change; nullptr means "not found".
 struct Library {
     std::vector<Video> videos;
+    // Videos the user's own files name (history entries and queued videos) that the feed may
+    // not hold: `video` finds them after `videos`, and no feed or search lists them.
+    std::vector<Video> kept_videos;
     std::vector<Channel> channels;
     std::vector<Playlist> playlists;
     std::vector<std::string> subscriptions; // channel ids, handles or channel addresses
@@ -103,6 +106,8 @@ struct Library {
     // Insert or replace by id; a replacement keeps what the new record lacks (segments,
     // comments, community title and thumbnail for videos; images for channels; ids for playlists).
     void upsert_video(Video video);
+    // Keeps a video that a history entry or the queue names; answers whether it changed.
+    bool keep_video(Video video);
     void upsert_channel(Channel channel);
     void upsert_playlist(Playlist playlist);
     // Appends a stub channel unless the id is empty or already known.
