@@ -30,6 +30,9 @@ inline constexpr std::string_view kHistorySaveErrorText
     = "Watch history could not be saved locally. Your shared library was not changed; retry after "
       "checking local storage.";
 
+inline constexpr std::string_view kDemonstrationNoticeText
+    = "Demonstration: nothing you do in this window is saved. Start Lume without options to use your library.";
+
 // The application's state: the library and the shared document it mirrors, the owner's
 // local history, the navigation, the notices on screen, what was asked of the workers and
 // where the player stands. It holds no widget and no worker; the root widget (`LumeApp`)

@@ -100,6 +100,9 @@ public:
     LumeApp& with_action_host(std::shared_ptr<orvo::actions::ActionHost> host);
     // How long a notice stays on screen (tests shorten it).
     LumeApp& with_notice_lifetime(std::chrono::milliseconds lifetime);
+    // A state built from launch arguments: says on screen, for as long as it runs, that
+    // nothing done in it is saved.
+    LumeApp& mark_demonstration();
 
     // State, read by the screens and by tests.
     [[nodiscard]] const model::Library& library() const { return state_.library; }
