@@ -65,5 +65,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Error: %s\n", orvo::debug::debug_string(ran.error()).c_str());
         return 1;
     }
-    return 0;
+    // Changes that only recovery copies hold (named on standard error) are a failed run.
+    return app::LumeApp::left_unsaved_changes() ? 4 : 0;
 }

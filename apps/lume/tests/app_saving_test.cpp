@@ -30,13 +30,16 @@ struct Window {
     std::shared_ptr<orvo::actions::ActionHost> host;
     app_test::AppHarness harness;
 
-    explicit Window(const TempFolder& folder)
+    explicit Window(const TempFolder& folder, std::vector<fs::path> recovery_folders = {})
         : host(host_in(folder))
         , harness(1280, 800, [this](app::LumeApp& app) { app.with_action_host(host); },
-              [&folder](app::LumeAppOptions& options) {
+              [&folder, &recovery_folders](app::LumeAppOptions& options) {
                   options.open_history = [&folder](std::string_view owner) {
                       return history_store::OwnerHistoryStore::open(owner, folder.path());
                   };
+                  if (!recovery_folders.empty()) {
+                      options.recovery_folders = recovery_folders;
+                  }
               })
     {
         harness.frame();
@@ -126,6 +129,80 @@ TEST(AppSaving, FailingSave_StaysOnScreenUntilARetryWorks)
     Window restarted(folder);
     EXPECT_TRUE(restarted.library().is_liked("vid_teapot"));
     EXPECT_TRUE(restarted.library().is_liked("vid_render_loop"));
+}
+
+// Quitting while the disk refuses writes: the writes are retried for a while, then what was
+// not saved is written to a recovery copy, named on standard error, and the run counts as
+// failed. The copy holds the change and loads.
+TEST(AppSaving, QuitWhileSavesFail_WritesARecoveryCopy)
+{
+    TempFolder folder;
+    TempFolder recovery;
+    const auto lume_folder = folder.path() / "orvo" / "lume";
+    // The first folder cannot take the copy: a file stands where its parent should be.
+    history_store::testing::write_bytes(recovery.path() / "blocked", {'x'});
+    {
+        Window window(folder, {recovery.path() / "blocked" / "copies", recovery.path()});
+        window.harness.intent(widgets::UiIntent {widgets::UiIntent::ToggleLike {"vid_teapot"}});
+        ASSERT_TRUE(window.host->flush());
+        fs::remove_all(lume_folder);
+        history_store::testing::write_bytes(lume_folder, {'x'});
+        window.harness.intent(widgets::UiIntent {widgets::UiIntent::ToggleLike {"vid_render_loop"}});
+        EXPECT_FALSE(app::LumeApp::left_unsaved_changes());
+    }
+    EXPECT_TRUE(app::LumeApp::left_unsaved_changes());
+    std::vector<fs::path> copies;
+    for (const auto& entry : fs::directory_iterator(recovery.path())) {
+        if (entry.is_regular_file() && entry.path().filename() != "blocked") {
+            copies.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(copies.size(), 1U);
+    EXPECT_TRUE(copies.front().filename().string().starts_with("lume-library-recovery-"));
+    // Once the disk takes writes again the copy goes back in place and loads with every like.
+    fs::remove(lume_folder);
+    fs::create_directories(lume_folder);
+    fs::copy_file(copies.front(), lume_folder / "library.automerge");
+    Window restarted(folder);
+    EXPECT_TRUE(restarted.library().is_liked("vid_teapot"));
+    EXPECT_TRUE(restarted.library().is_liked("vid_render_loop"));
+}
+
+} // namespace
+
+namespace {
+
+// After a restart the history lists entries whose videos this run never fetched, from the
+// details kept beside each entry; a video watched while known keeps its details in the file.
+TEST(AppSaving, HistoryAfterARestart_ShowsEntriesFromTheirKeptDetails)
+{
+    TempFolder folder;
+    {
+        auto store = history_store::OwnerHistoryStore::open("user:test", folder.path());
+        orvo::actions::DispatchHostState host;
+        ASSERT_TRUE(store.apply(host,
+            history_store::OwnerHistoryAction::SetEntry {"stored-only", 1700000000000, true, "m1",
+                history_store::HistoryVideoDetails {"A video from last week", "Some channel", "UCsome", 321, ""}}));
+        // Pulled from a device without details: listed once the video is known.
+        ASSERT_TRUE(store.apply(host, history_store::OwnerHistoryAction::SetEntry {"vid_teapot", 1700000000001, true, "m2"}));
+    }
+    {
+        Window window(folder);
+        window.harness.intent(widgets::UiIntent {widgets::UiIntent::Navigate {model::Screen::history()}});
+        window.harness.frame();
+        const auto rows = window.library().history_videos();
+        ASSERT_EQ(rows.size(), 2U);
+        EXPECT_EQ(rows[1]->id, "stored-only");
+        EXPECT_EQ(rows[1]->title, "A video from last week");
+        EXPECT_EQ(rows[1]->duration, 321U);
+        EXPECT_EQ(window.harness.find("history_missing"), nullptr);
+        EXPECT_TRUE(const_cast<history_store::OwnerHistoryStore&>(window.harness.app().history()).flush());
+    }
+    auto reopened = history_store::OwnerHistoryStore::open("user:test", folder.path());
+    const auto reading = history_store::testing::read(reopened.document());
+    ASSERT_TRUE(reading.records.at("vid_teapot").video.has_value());
+    EXPECT_FALSE(reading.records.at("vid_teapot").video->title.empty());
+    EXPECT_EQ(reading.records.at("vid_teapot").mutation_id, "m2");
 }
 
 } // namespace

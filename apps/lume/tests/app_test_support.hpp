@@ -67,6 +67,9 @@ inline app::LumeAppOptions test_options(const std::shared_ptr<HeldWorker>& worke
     options.engine = app::PlayerEngine::None;
     // No test reaches the desktop's secret broker unless it asks to.
     options.start_device_sync = [](std::string_view) { return device_sync::DeviceSyncHandle::unavailable(); };
+    // A test whose files refuse writes ends quickly and leaves its copies in the test folder.
+    options.exit_save_budget = std::chrono::milliseconds(300);
+    options.recovery_folders = {std::filesystem::path(::testing::TempDir()) / "lume-recovery"};
     return options;
 }
 

@@ -27,7 +27,8 @@ TEST(HistoryScreen, RowsClearButtonAndRecovery)
     };
     const Case cases[] = {
         {"known", {"v2", "v1"}, std::nullopt, 2, true, false},
-        {"unknown ids still clearable", {"ghost"}, std::nullopt, 0, true, true},
+        // Stored entries are never shown as an empty history.
+        {"unknown ids still clearable", {"ghost"}, std::nullopt, 0, true, false},
         {"empty with error", {}, "The history file is damaged.", 0, false, true},
     };
     const auto theme = theme_at(1.0);
@@ -39,6 +40,7 @@ TEST(HistoryScreen, RowsClearButtonAndRecovery)
         Screen screen(screens::history(library, theme, intents, nullptr), theme, 1280);
         EXPECT_EQ(of_kind(screen.root(), "Thumbnail").size(), c.rows) << c.name;
         EXPECT_EQ(has_text(screen.root(), "Nothing watched yet"), c.nothing_watched) << c.name;
+        EXPECT_EQ(screen.has("history_missing"), c.history.size() > c.rows) << c.name;
         EXPECT_EQ(has_text(screen.root(), "History recovery needed"), c.error.has_value()) << c.name;
         if (c.error) {
             EXPECT_TRUE(has_text(screen.root(), *c.error));

@@ -29,8 +29,9 @@ TEST(QueueScreen, RowsMissingMetadataAndSubtitle)
         {{"v1", "ghost", "v2"}, 2, "3 saved videos",
             "1 queued item(s) need metadata before they can be shown.", false},
         {{"v2"}, 1, "1 saved video", std::nullopt, false},
+        // Stored entries are never shown as an empty queue.
         {{"ghost", "spook"}, 0, "2 saved videos", "2 queued item(s) need metadata before they can be shown.",
-            true},
+            false},
         {{}, 0, "0 saved videos", std::nullopt, true},
     };
     const auto theme = theme_at(1.0);

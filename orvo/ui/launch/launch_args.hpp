@@ -36,6 +36,9 @@ public:
     const std::optional<WindowSize>& window_size() const { return window_size_; }
     // True when no flag, option or window size was given.
     bool empty() const { return flags_.empty() && values_.empty() && !window_size_; }
+    // True when a flag or option of the record was given; the window size only shapes the
+    // window.
+    bool picks_state() const { return !flags_.empty() || !values_.empty(); }
 
 private:
     std::set<std::string> flags_;

@@ -80,7 +80,8 @@ struct LoopWake {
 // screenshot state) rather than from the default factory.
 bool builds_from_args(const LaunchRecord& record, const LaunchArgs& args)
 {
-    return record.factory_from_args && (!args.empty() || !record.default_factory);
+    // Options that only shape the window keep the user's own session.
+    return record.factory_from_args && (args.picks_state() || !record.default_factory);
 }
 
 std::unique_ptr<ApplicationRoot> build_root(const LaunchRecord& record, const LaunchArgs& args)

@@ -98,6 +98,11 @@ TEST(LaunchArgs, DeclaredFlagsOptionsAndTheWindowSize)
     EXPECT_EQ(args->value("--palette-query"), "cats");
     EXPECT_EQ(args->window_size(), (launch::WindowSize {640, 480}));
     EXPECT_TRUE(parse({})->empty());
+    // The window size alone only shapes the window: it keeps the user's session.
+    EXPECT_TRUE(args->picks_state());
+    EXPECT_FALSE(parse({"--window-size", "640x480"})->picks_state());
+    EXPECT_FALSE(parse({"--window-size", "640x480"})->empty());
+    EXPECT_TRUE(parse({"--palette"})->picks_state());
 
     for (const auto& bad : std::vector<std::vector<std::string>> {
              {"--unknown"},

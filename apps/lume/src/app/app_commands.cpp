@@ -132,8 +132,12 @@ void LumeApp::record_history(std::string_view video_id)
 {
     const std::string id(video_id);
     const std::uint64_t now = now_ms();
+    std::optional<history_store::HistoryVideoDetails> details;
+    if (const auto* video = state_.library.video(id)) {
+        details = history_details(*video);
+    }
     if (apply_history_action(history_store::OwnerHistoryAction::SetEntry {
-            id, now, true, fmt::format("{}:watch:{}:{}", state_.library.profile, id, now)})) {
+            id, now, true, fmt::format("{}:watch:{}:{}", state_.library.profile, id, now), std::move(details)})) {
         state_.library.record_watched(id);
     }
 }

@@ -303,6 +303,13 @@ LumeApp& LumeApp::with_action_host(std::shared_ptr<orvo::actions::ActionHost> ho
     return *this;
 }
 
+LumeApp& LumeApp::mark_demonstration()
+{
+    state_.pin_notice(std::string(kDemonstrationNoticeText));
+    set_dirty();
+    return *this;
+}
+
 LumeApp& LumeApp::with_notice_lifetime(std::chrono::milliseconds lifetime)
 {
     state_.notice_lifetime = lifetime;

@@ -98,6 +98,20 @@ void LumeApp::sync(orvo_ui::widget::FrameContext& ctx)
         state_.trending_requested = true;
         request_trending();
     }
+    // Queued videos this run has not seen are asked for, once each and a few a frame, so that
+    // a long queue does not crowd out what the user asks for.
+    if (state_.live) {
+        int asked = 0;
+        for (const auto& id : state_.library.queue) {
+            if (asked == 4) {
+                break;
+            }
+            if (state_.library.video(id) == nullptr && state_.queued_requested.insert(id).second) {
+                submit_request(api::FetchRequest::Video {id});
+                ++asked;
+            }
+        }
+    }
     advance_player_goal(ctx);
     sync_player_with_screen();
     if (state_.library.palette_open) {

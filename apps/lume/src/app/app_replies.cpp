@@ -315,6 +315,10 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
             } else if constexpr (std::is_same_v<T, Reply::Video>) {
                 const std::string id = value.video.id;
                 const std::string channel_id = value.video.channel_id;
+                // A queued video stays known when a new feed replaces the list.
+                if (lib.is_queued(id)) {
+                    lib.keep_video(value.video);
+                }
                 merge_video(lib, std::move(value.video));
                 if (const auto* channel = lib.channel(channel_id); channel == nullptr || channel->avatar_url.empty()) {
                     avatar_requests.push_back(channel_id);

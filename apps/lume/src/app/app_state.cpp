@@ -9,12 +9,16 @@
 #include "app/log.hpp"
 #include "history_store/history_reading.hpp"
 #include "history_store/legacy_migration.hpp"
+#include "orvo/runtime/wall_clock.hpp"
+#include "orvo/runtime/atomic_file.hpp"
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <map>
+#include <span>
+#include <thread>
 
 namespace app {
 namespace {
@@ -121,17 +125,31 @@ bool AppState::sync_history_from_store()
     const auto& doc = history.document();
     const auto maps = history_store::owner_history_maps(doc);
     std::map<std::string, std::uint64_t> entries;
+    bool kept = false;
+    std::vector<history_store::OwnerHistoryAction> details;
     if (!maps.empty()) {
         const auto reading = history_store::read_history_maps(doc, maps);
         for (const auto& [video_id, record] : reading.records) {
-            if (reading.is_visible(record)) {
-                entries.emplace(video_id, record.watched_at_ms);
+            if (!reading.is_visible(record)) {
+                continue;
+            }
+            entries.emplace(video_id, record.watched_at_ms);
+            if (record.video) {
+                // What the entry keeps shows it when this run's feed does not hold the video.
+                kept = library.keep_video(video_from_details(video_id, *record.video)) || kept;
+            } else if (const auto* known = library.video(video_id); known && details_written.insert(video_id).second) {
+                // Entries written before their video was known (or by a device) get its details.
+                details.emplace_back(history_store::OwnerHistoryAction::SetEntry {
+                    video_id, record.watched_at_ms, true, record.mutation_id, history_details(*known)});
             }
         }
     }
+    if (!details.empty()) {
+        static_cast<void>(history.apply_all(history_actions, details));
+    }
     const auto before = library.history;
     library.set_history(entries);
-    return before != library.history;
+    return kept || before != library.history;
 }
 
 bool AppState::run_legacy_migration()
@@ -322,6 +340,76 @@ bool AppState::follow_palette_text()
     library.palette_query = std::move(text);
     palette_selection = 0;
     return true;
+}
+
+namespace {
+
+// Writes `bytes` to a new file named after `stem` in the first folder that takes it.
+std::optional<std::filesystem::path> write_recovery_copy(const std::vector<std::filesystem::path>& folders,
+    std::string_view stem, std::span<const std::uint8_t> bytes)
+{
+    const auto seconds = orvo::runtime::unix_seconds_now();
+    for (const auto& folder : folders) {
+        const auto path = folder / fmt::format("{}-{}.automerge", stem, seconds);
+        if (auto written = orvo::atomic_file::write_private(path, bytes); written) {
+            return path;
+        } else {
+            logger()->warn("could not write a recovery copy: path={} error={}", path.string(), written.error().message);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::vector<std::filesystem::path> AppState::save_before_exit(
+    std::chrono::milliseconds budget, const std::vector<std::filesystem::path>& folders)
+{
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    bool library_saved = action_host->flush();
+    bool history_saved = history.flush();
+    // A flush that finds a failed write asks for another try at once.
+    while ((!library_saved || !history_saved) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        library_saved = library_saved || action_host->flush();
+        history_saved = history_saved || history.flush();
+    }
+    std::vector<std::filesystem::path> copies;
+    const auto keep = [&](std::string_view stem, std::span<const std::uint8_t> bytes, std::string_view what) {
+        if (auto copy = write_recovery_copy(folders, stem, bytes)) {
+            logger()->error("{} could not be saved; a recovery copy was written: path={}", what, copy->string());
+            copies.push_back(std::move(*copy));
+        } else {
+            logger()->error("{} could not be saved, and no recovery copy could be written", what);
+        }
+    };
+    if (!library_saved) {
+        keep("lume-library-recovery", action_host->document().save(), "the shared library");
+    }
+    if (!history_saved) {
+        keep("lume-history-recovery", history.document().save(), "the watch history");
+    }
+    return copies;
+}
+
+history_store::HistoryVideoDetails history_details(const model::Video& video)
+{
+    return history_store::HistoryVideoDetails {
+        video.title, video.channel_name, video.channel_id, video.duration, video.thumbnail_url};
+}
+
+model::Video video_from_details(std::string_view video_id, const history_store::HistoryVideoDetails& details)
+{
+    model::Video video;
+    video.id = std::string(video_id);
+    video.seed = video.id;
+    video.title = details.title;
+    video.channel_id = details.channel_id;
+    video.channel_name = details.channel_name;
+    video.channel_seed = details.channel_id;
+    video.duration = details.duration_s;
+    video.thumbnail_url = details.thumbnail_url;
+    return video;
 }
 
 } // namespace app

@@ -13,6 +13,7 @@
 #include "screens/palette_index.hpp"
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +30,9 @@ inline constexpr std::string_view kHistoryOpenErrorText
 inline constexpr std::string_view kHistorySaveErrorText
     = "Watch history could not be saved locally. Your shared library was not changed; retry after "
       "checking local storage.";
+
+inline constexpr std::string_view kDemonstrationNoticeText
+    = "Demonstration: nothing you do in this window is saved. Start Lume without options to use your library.";
 
 // The application's state: the library and the shared document it mirrors, the owner's
 // local history, the navigation, the notices on screen, what was asked of the workers and
@@ -76,6 +80,11 @@ struct AppState {
     bool poll_saving();
     // Names an unreadable library file and how to restore it, in a pinned notice.
     void report_library_open_problem();
+    // At exit: waits for the writers, retrying failed writes until `budget` has passed, then
+    // writes what is still unsaved to recovery copies in the first of `folders` that takes
+    // them. Answers the copies written (none when everything was saved).
+    std::vector<std::filesystem::path> save_before_exit(
+        std::chrono::milliseconds budget, const std::vector<std::filesystem::path>& folders);
     // When the oldest notice on screen expires.
     [[nodiscard]] std::optional<std::chrono::steady_clock::time_point> next_notice_expiry() const;
 
@@ -135,10 +144,20 @@ struct AppState {
     std::optional<double> active_segment;
     SkipPass skip_pass;
 
+    // History entries given their video's details this run (written once each).
+    std::set<std::string, std::less<>> details_written;
+    // Queued videos asked of the fetch worker this run.
+    std::set<std::string, std::less<>> queued_requested;
+
     // While the legacy history migration cannot complete it is retried only after this.
     std::optional<std::chrono::steady_clock::time_point> migration_retry_at;
     std::chrono::milliseconds migration_backoff {0};
     bool migration_reported = false;
 };
+
+// What a history entry keeps of its video, and the video shown from it.
+[[nodiscard]] history_store::HistoryVideoDetails history_details(const model::Video& video);
+[[nodiscard]] model::Video video_from_details(
+    std::string_view video_id, const history_store::HistoryVideoDetails& details);
 
 } // namespace app

@@ -7,7 +7,11 @@
 #include "app/image_loading.hpp"
 #include "history_store/owner_identity.hpp"
 #include "orvo/base/try.hpp"
+#include "orvo/runtime/xdg_paths.hpp"
 #include "sample/catalogue.hpp"
+
+#include <atomic>
+#include <cstdio>
 
 namespace app {
 namespace {
@@ -28,6 +32,9 @@ history_store::OwnerHistoryStore open_store(const LumeAppOptions& options)
     return history_store::OwnerHistoryStore::open(options.owner);
 }
 
+// Set when an application ended with changes only its recovery copies hold.
+std::atomic<bool> unsaved_at_exit {false};
+
 } // namespace
 
 LumeApp::LumeApp(LumeAppOptions options)
@@ -46,6 +53,34 @@ LumeApp::~LumeApp()
     // The view holds widgets that share the player and the cells; drop it first so that
     // nothing outlives what it points into. The services stop their workers as they go.
     view_.tree.reset();
+
+    auto folders = options_.recovery_folders;
+    if (folders.empty()) {
+        if (auto data = orvo::xdg_paths::data_local_dir()) {
+            folders.push_back(*data / "orvo" / "lume");
+        }
+        if (auto home = orvo::xdg_paths::home_dir()) {
+            folders.push_back(*home);
+        }
+        folders.emplace_back("/var/tmp");
+        folders.emplace_back("/tmp");
+    }
+    const auto copies = state_.save_before_exit(options_.exit_save_budget, folders);
+    if (!copies.empty()) {
+        unsaved_at_exit.store(true);
+    }
+    for (const auto& copy : copies) {
+        const bool library = copy.filename().string().starts_with("lume-library");
+        std::fprintf(stderr,
+            "Lume could not save your changes. A recovery copy is at %s. Once the disk takes writes again, "
+            "quit Lume and copy it over %s in Lume's data folder.\n",
+            copy.c_str(), library ? "orvo/lume/library.automerge" : "the history file in orvo/lume/history/");
+    }
+}
+
+bool LumeApp::left_unsaved_changes()
+{
+    return unsaved_at_exit.load();
 }
 
 void LumeApp::start_services()

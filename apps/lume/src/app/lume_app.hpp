@@ -49,7 +49,14 @@ public:
     // owner's history, no fetch worker, device sync unavailable, a player with a media
     // engine. Of threads it starts only the history file's writer.
     explicit LumeApp(LumeAppOptions options = {});
+    // Waits for the library's and the history's writers; while their writes fail they are
+    // retried for `exit_save_budget`, then what could not be saved goes to recovery copies
+    // (named on standard error and in the log, see `left_unsaved_changes`).
     ~LumeApp() override;
+
+    // Whether an application of this process ended with changes that only its recovery copies
+    // hold; the program then exits with a failure status.
+    [[nodiscard]] static bool left_unsaved_changes();
     LumeApp(const LumeApp&) = delete;
     LumeApp& operator=(const LumeApp&) = delete;
 
@@ -93,6 +100,9 @@ public:
     LumeApp& with_action_host(std::shared_ptr<orvo::actions::ActionHost> host);
     // How long a notice stays on screen (tests shorten it).
     LumeApp& with_notice_lifetime(std::chrono::milliseconds lifetime);
+    // A state built from launch arguments: says on screen, for as long as it runs, that
+    // nothing done in it is saved.
+    LumeApp& mark_demonstration();
 
     // State, read by the screens and by tests.
     [[nodiscard]] const model::Library& library() const { return state_.library; }

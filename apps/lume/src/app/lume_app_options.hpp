@@ -5,7 +5,10 @@
 #include "history_store/owner_history_store.hpp"
 #include "sync_handle/device_sync_handle.hpp"
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -24,6 +27,11 @@ struct LumeAppOptions {
     // Starts device sync for a device name; by default from the desktop secret broker, with the
     // Grayjay transport and the peer store in the user's state folder.
     std::function<device_sync::DeviceSyncHandle(std::string_view device_name)> start_device_sync;
+    // At exit, how long writes that fail are retried before recovery copies are written.
+    std::chrono::milliseconds exit_save_budget {8000};
+    // Folders tried in order for those copies; empty means the data folder, the home folder
+    // and the system's temporary folders.
+    std::vector<std::filesystem::path> recovery_folders;
 };
 
 } // namespace app

@@ -185,7 +185,9 @@ app::LumeAppOptions demonstration_options()
 
 std::unique_ptr<orvo_ui::launch::ApplicationRoot> app_factory_from_args(const orvo_ui::launch::LaunchArgs& args)
 {
-    return app_from_args(args, demonstration_options());
+    auto app = app_from_args(args, demonstration_options());
+    app->mark_demonstration();
+    return app;
 }
 
 void register_actions(orvo_ui::app::App& app)

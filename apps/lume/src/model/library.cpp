@@ -21,7 +21,9 @@ bool contains(const std::vector<std::string>& list, std::string_view value)
 
 const Video* Library::video(std::string_view id) const
 {
-    return find_by_id(videos, id);
+    if (const Video* in_feed = find_by_id(videos, id))
+        return in_feed;
+    return find_by_id(kept_videos, id);
 }
 const Channel* Library::channel(std::string_view id) const
 {

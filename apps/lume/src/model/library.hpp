@@ -25,6 +25,9 @@ inline constexpr std::size_t notice_limit = 8;
 // the library, valid until the next change; nullptr means "not found".
 struct Library {
     std::vector<Video> videos;
+    // Videos the user's own files name (history entries and queued videos) that the feed may
+    // not hold: `video` finds them after `videos`, and no feed or search lists them.
+    std::vector<Video> kept_videos;
     std::vector<Channel> channels;
     std::vector<Playlist> playlists;
     std::vector<std::string> subscriptions; // channel ids, handles or channel addresses
@@ -114,6 +117,8 @@ struct Library {
     // (empty text, zero count or length, no date, empty list, unknown channel) keeps the old
     // value; only a known value replaces a known one.
     void upsert_video(Video video);
+    // Keeps a video that a history entry or the queue names; answers whether it changed.
+    bool keep_video(Video video);
     void upsert_channel(Channel channel);
     void upsert_playlist(Playlist playlist);
     // Appends a stub channel unless the id is empty or already known; a known channel that has

@@ -78,6 +78,20 @@ void Library::upsert_video(Video video)
     *old = std::move(video);
 }
 
+bool Library::keep_video(Video video)
+{
+    for (auto& kept : kept_videos) {
+        if (kept.id != video.id)
+            continue;
+        if (kept == video)
+            return false;
+        kept = std::move(video);
+        return true;
+    }
+    kept_videos.push_back(std::move(video));
+    return true;
+}
+
 void Library::upsert_channel(Channel channel)
 {
     Channel* const old = find_mut(channels, channel.id);

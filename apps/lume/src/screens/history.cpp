@@ -4,6 +4,8 @@
 #include "screens/buttons.hpp"
 #include "screens/headers.hpp"
 
+#include <fmt/format.h>
+
 namespace screens {
 
 using orvo_ui::icon::Icon;
@@ -19,12 +21,20 @@ orvo_ui::widget::Scrollable history(const model::Library& library, const orvo_ui
                     .with_width(SizeSpec::full())
                     .with_gap(theme.chip_spacing)
                     .with_cross_align(CrossAlign::Stretch);
-    if (rows.empty()) {
+    // Empty only when the history is: entries whose videos are not known yet are counted.
+    if (library.history.empty()) {
         list = std::move(list).with_child(
             empty_state(theme, "Nothing watched yet", "Videos you watch show up here."));
     }
     for (const model::Video* video : rows) {
         list = std::move(list).with_child(video_row(library, theme, intents, *video, store));
+    }
+    if (const std::size_t missing = library.history.size() - rows.size(); missing > 0) {
+        list = std::move(list).with_child(
+            widgets::text_colored(
+                fmt::format("{} watched item(s) need metadata before they can be shown.", missing), 12.5f,
+                theme.text_secondary)
+                .with_id("history_missing"));
     }
     if (library.history_error) {
         list = std::move(list).with_child(

@@ -93,7 +93,8 @@ orvo_ui::widget::Scrollable queue(const model::Library& library, const orvo_ui::
 
     Flex list
         = Flex::column().with_width(SizeSpec::full()).with_gap(10.0f).with_cross_align(CrossAlign::Stretch);
-    if (rows.empty()) {
+    // Empty only when the queue is: queued videos not known yet are counted below.
+    if (library.queue.empty()) {
         list = std::move(list).with_child(empty_queue(theme, narrow_width));
     }
     for (const model::Video* video : rows) {
