@@ -649,6 +649,38 @@ TEST_F(DevicePasses, History_AnUnreadablePackageMakesThePassPartialAndSaysWhy)
     EXPECT_TRUE(passes[0].pushed.find("subscriptions") != nullptr);
 }
 
+TEST_F(DevicePasses, History_PulledEntriesKeepWhatTheDeviceSaidOfTheVideo)
+{
+    auto const now = orvo::runtime::unix_seconds_now();
+    // As a phone sends a watched video: its platform record with the title, author, length
+    // and thumbnails, and one with only a link.
+    auto described = orvo::json::parse(fmt::format(R"({{"video": {{
+        "id": {{"platform": "YouTube", "value": "dQw4w9WgXcQ"}},
+        "name": "Never Gonna Give You Up",
+        "thumbnails": {{"sources": [{{"url": "https://i.ytimg.com/vi/dQw4w9WgXcQ/default.jpg", "quality": 90}},
+                                    {{"url": "https://i.ytimg.com/vi/dQw4w9WgXcQ/hqdefault.jpg", "quality": 360}}]}},
+        "author": {{"id": {{"platform": "YouTube", "value": "UCuAXFkgsw1L7xaCfnd5JJOw"}}, "name": "Rick Astley",
+                   "url": "https://www.youtube.com/channel/UCuAXFkgsw1L7xaCfnd5JJOw", "subscribers": 4000000}},
+        "datetime": 1256450400, "url": "https://www.youtube.com/watch?v=dQw4w9WgXcQ",
+        "shareUrl": "https://youtu.be/dQw4w9WgXcQ", "duration": 213, "viewCount": 1500000000, "isLive": false}},
+        "position": 30, "date": {}}})", now - 3600));
+    ASSERT_TRUE(described);
+    device_holds_items({}, {*described, history_item(watch("vid_bare000"), now - 7200)});
+    run_passes(1);
+    auto const reading = file_reading();
+    ASSERT_TRUE(reading.records.contains("dQw4w9WgXcQ"));
+    auto const& video = reading.records.at("dQw4w9WgXcQ").video;
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->title, "Never Gonna Give You Up");
+    EXPECT_EQ(video->channel_name, "Rick Astley");
+    EXPECT_EQ(video->channel_id, "UCuAXFkgsw1L7xaCfnd5JJOw");
+    EXPECT_EQ(video->duration_s, 213U);
+    EXPECT_EQ(video->thumbnail_url, "https://i.ytimg.com/vi/dQw4w9WgXcQ/hqdefault.jpg");
+    EXPECT_EQ(reading.records.at("dQw4w9WgXcQ").watched_at_ms, static_cast<std::uint64_t>(now - 3600) * 1000);
+    ASSERT_TRUE(reading.records.contains("vid_bare000"));
+    EXPECT_FALSE(reading.records.at("vid_bare000").video);
+}
+
 TEST_F(DevicePasses, Subscriptions_AnUnsubscribeSticksAndReachesTheDevice)
 {
     const std::string kept = "https://www.youtube.com/@kept";
@@ -659,7 +691,8 @@ TEST_F(DevicePasses, Subscriptions_AnUnsubscribeSticksAndReachesTheDevice)
     ASSERT_EQ(app().library().subscriptions.size(), 2U);
     ASSERT_EQ(std::ranges::count(app().library().subscriptions, dropped_entry), 1);
 
-    ASSERT_TRUE(app().dispatch_library_action(actions::LumeAction::SetSubscription {dropped_entry, false}));
+    ASSERT_TRUE(app().dispatch_library_action(
+        actions::LumeAction::SetSubscription {dropped_entry, false, orvo::runtime::unix_seconds_now() - 60}));
     harness_->frame();
     // The device still follows the channel, since before the unsubscribe: it does not come back,
     // and the device is told of the removal on every pass.
@@ -673,7 +706,7 @@ TEST_F(DevicePasses, Subscriptions_AnUnsubscribeSticksAndReachesTheDevice)
     }
 
     // Subscribed again on the device after the unsubscribe here: that is the newer wish.
-    device_holds({{kept, 1'700'000'000}, {dropped, orvo::runtime::unix_seconds_now() + 60}}, {});
+    device_holds({{kept, 1'700'000'000}, {dropped, orvo::runtime::unix_seconds_now() - 30}}, {});
     run_passes(1);
     EXPECT_EQ(std::ranges::count(app().library().subscriptions, dropped_entry), 1);
 }

@@ -646,6 +646,32 @@ private:
     app_test::AppHarness harness_;
 };
 
+// Revoking a device asks first: the first click only asks, keeping withdraws the question,
+// and only the confirmation queues the revocation.
+TEST(AppCommands, RevokeAsksFirstAndKeepWithdrawsTheQuestion)
+{
+    using Step = UiIntent::RevokeDevice::Step;
+    CommandBed bed(Screen::settings());
+    auto& harness = bed.harness();
+    ASSERT_NE(harness.find("grayjay_revoke_peer_old"), nullptr);
+
+    bed.by_intent(UiIntent {UiIntent::RevokeDevice {"peer_old"}});
+    EXPECT_TRUE(bed.outcome().device_commands.empty());
+    EXPECT_EQ(harness.find("grayjay_revoke_peer_old"), nullptr);
+    EXPECT_NE(harness.find("grayjay_keep_peer_old"), nullptr);
+    EXPECT_NE(harness.find("grayjay_confirm_revoke_peer_old"), nullptr);
+
+    bed.by_intent(UiIntent {UiIntent::RevokeDevice {"peer_old", Step::Keep}});
+    EXPECT_TRUE(bed.outcome().device_commands.empty());
+    EXPECT_NE(harness.find("grayjay_revoke_peer_old"), nullptr);
+    EXPECT_EQ(harness.find("grayjay_confirm_revoke_peer_old"), nullptr);
+
+    bed.by_intent(UiIntent {UiIntent::RevokeDevice {"peer_old"}});
+    bed.by_intent(UiIntent {UiIntent::RevokeDevice {"peer_old", Step::Confirm}});
+    EXPECT_EQ(bed.outcome().device_commands, std::vector<std::string> {"revoke:peer_old"});
+    EXPECT_EQ(harness.find("grayjay_confirm_revoke_peer_old"), nullptr);
+}
+
 TEST(AppCommands, IntentAndOperationOfOneCommandLeaveTheSameState)
 {
     struct Case {
@@ -733,7 +759,8 @@ TEST(AppCommands, IntentAndOperationOfOneCommandLeaveTheSameState)
         {"approve a device", Screen::settings(), UiIntent {UiIntent::ApproveDevice {"peer_new"}},
             LumeOperation::ApproveDevice {"peer_new"},
             [](const Outcome& o) { EXPECT_EQ(o.device_commands, std::vector<std::string> {"approve:peer_new"}); }},
-        {"revoke a device", Screen::settings(), UiIntent {UiIntent::RevokeDevice {"peer_old"}},
+        {"revoke a device", Screen::settings(),
+            UiIntent {UiIntent::RevokeDevice {"peer_old", UiIntent::RevokeDevice::Step::Confirm}},
             LumeOperation::RevokeDevice {"peer_old"},
             [](const Outcome& o) { EXPECT_EQ(o.device_commands, std::vector<std::string> {"revoke:peer_old"}); }},
     };

@@ -326,17 +326,19 @@ TEST(HostileDevices, EveryExchangeEndsInTimeAndNeverCountsAsSynced)
         std::size_t channels; // that arrived whole; with none, the device sent nothing
         const char* problem_start; // of the device's last error
         std::chrono::milliseconds bound;
+        const char* or_problem_start = nullptr; // where the deadline may fall either way
     };
     // Short steps keep the table fast; the bounds leave room for a loaded machine.
     TransportTimeouts const steps {1500ms, 1500ms, 1500ms, 2500ms};
     constexpr std::string_view timed_out = "transport error: io: Connection timed out";
-    for (auto const& [scenario, channels, problem_start, bound] : std::initializer_list<Case> {
+    for (auto const& [scenario, channels, problem_start, bound, or_problem_start] : std::initializer_list<Case> {
              {"hostile-silent", 0, timed_out.data(), 5s},
              {"hostile-never-accept", 0, timed_out.data(), 5s},
              {"hostile-half-handshake", 0, timed_out.data(), 5s},
              {"hostile-stall-mid-frame", 1, "only part of its data arrived (1 channel, 0 watched videos): transport error: io: Connection timed out", 8s},
              {"hostile-drip", 0, timed_out.data(), 8s},
-             {"hostile-ping-flood", 0, timed_out.data(), 8s},
+             // The window closes between two pings, or in the middle of one.
+             {"hostile-ping-flood", 0, "nothing arrived from the device", 8s, timed_out.data()},
              {"hostile-four-streams", 0, timed_out.data(), 8s},
              {"hostile-huge-frame", 0, "transport error: frame too large: 4294967295", 5s},
              {"hostile-gzip-bomb", 0, "transport error: decompressed sync payload exceeds resource bound", 6s},
@@ -363,7 +365,9 @@ TEST(HostileDevices, EveryExchangeEndsInTimeAndNeverCountsAsSynced)
         EXPECT_LT(took, bound);
         auto const problem = exchange.problem();
         ASSERT_TRUE(problem);
-        EXPECT_TRUE(problem->starts_with(problem_start)) << *problem;
+        EXPECT_TRUE(problem->starts_with(problem_start)
+            || (or_problem_start != nullptr && problem->starts_with(or_problem_start)))
+            << *problem;
         auto const partial = problem->starts_with("only part");
         if (partial) {
             EXPECT_EQ(exchange.pulled->snapshot.channels.size(), channels);

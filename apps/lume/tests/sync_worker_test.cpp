@@ -459,13 +459,21 @@ TEST_F(SyncWorkerTest, Pair_ApproveRepairAndRevokeWalkTheRecordStates)
     EXPECT_EQ(status.peers[0].revoked_at, start_time + 60);
     EXPECT_TRUE(status.peers[0].pending_approval);
 
+    // The user pastes the revoked device's invite again: it pairs again and waits for approval.
     send(SyncCommand {SyncCommand::Pair {"invite-3"}});
     status = settled_status();
-    EXPECT_EQ(status.kind, SyncStatusKind::NeedsAttention);
-    EXPECT_EQ(status.message, "peer was revoked on this device");
+    EXPECT_EQ(status.kind, SyncStatusKind::Ready);
+    EXPECT_EQ(status.message, "Device authenticated. Review its fingerprint and approve access.");
+    ASSERT_EQ(status.peers.size(), 1U);
+    EXPECT_FALSE(status.peers[0].revoked_at);
+    EXPECT_TRUE(status.peers[0].pending_approval);
+    send(SyncCommand {SyncCommand::Approve {"abcdefghijk"}});
+    status = next_status();
+    EXPECT_EQ(status.message, "Device approved. Sync is ready.");
+    EXPECT_FALSE(status.peers[0].pending_approval);
     EXPECT_EQ(script_->take_calls(),
         (std::vector<std::string> {"pair invite-1", "restore key-abcdefghijk", "pair invite-2",
-            "forget abcdefghijk", "pair invite-3", "forget abcdefghijk"}));
+            "forget abcdefghijk", "pair invite-3", "restore key-abcdefghijk"}));
 }
 
 TEST_F(SyncWorkerTest, Pair_FailuresLeaveTheListAsItWas)

@@ -420,9 +420,17 @@ void LumeApp::carry_out_device_intent(const UiIntent& intent)
                     state_.library.push_notice("Device approval is unavailable");
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::RevokeDevice>) {
-                if (!queue_device_action("revoke", value.peer_id)) {
-                    state_.library.push_notice("Device revocation is unavailable");
+                using Step = UiIntent::RevokeDevice::Step;
+                auto& device_sync = services_.device_sync();
+                if (value.step == Step::Ask) {
+                    device_sync.set_revoke_asked(value.peer_id);
+                } else {
+                    device_sync.set_revoke_asked(std::nullopt);
+                    if (value.step == Step::Confirm && !queue_device_action("revoke", value.peer_id)) {
+                        state_.library.push_notice("Device revocation is unavailable");
+                    }
                 }
+                set_dirty();
             } else if constexpr (std::is_same_v<T, UiIntent::DeclineDevice>) {
                 if (!services_.device_sync().decline(value.peer_id)) {
                     state_.library.push_notice("Could not queue declining the device");

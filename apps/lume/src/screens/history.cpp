@@ -50,7 +50,8 @@ orvo_ui::widget::Scrollable history(const model::Library& library, const orvo_ui
                               .with_min_width(0.0f)
                               .with_cross_align(CrossAlign::Stretch)
                               .with_child(page_header_beside(theme, screen_icon(model::Screen::Kind::History),
-                                  "Watch history", "Private to this profile — syncs across your devices")))
+                                  "Watch history",
+                                  "Private to this profile — includes what your paired devices watched")))
               .with_child_if(!library.history.empty(),
                   action_button(theme, intents, "Clear history", Icon::Clear,
                       widgets::UiIntent {widgets::UiIntent::ClearHistory {}}, Emphasis::Plain)

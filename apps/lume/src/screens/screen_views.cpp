@@ -50,7 +50,7 @@ constexpr std::array screen_views {
     ScreenView {model::Screen::Kind::Settings, Icon::Settings,
         [](const PageRequest& r) {
             return settings(SettingsRequest {r.library, r.theme, r.intents, r.device_sync.status(),
-                r.device_sync.invite(), orvo::runtime::unix_seconds_now()});
+                r.device_sync.invite(), orvo::runtime::unix_seconds_now(), r.device_sync.revoke_asked()});
         }},
 };
 

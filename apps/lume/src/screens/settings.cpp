@@ -379,7 +379,22 @@ Flex device_sync_section(const SettingsRequest& request)
             .with_child(spacer())
             .with_child(pill_button(
                 theme, request.intents, "grayjay_sync_now", "Sync now", UiIntent {UiIntent::SyncDevices {}})));
+    using RevokeStep = UiIntent::RevokeDevice::Step;
     for (const PeerRecord* peer : approved) {
+        if (request.revoke_asked == peer->id) {
+            rows.push_back(device_row(request, fmt::format("Revoke {}?", peer->name),
+                "It stops syncing at once. Pasting its invite again pairs it again.",
+                Flex::row()
+                    .with_gap(8.0f)
+                    .with_shrink(0.0f)
+                    .with_cross_align(CrossAlign::Center)
+                    .with_child(pill_button(theme, request.intents, fmt::format("grayjay_keep_{}", peer->id), "Keep",
+                        UiIntent {UiIntent::RevokeDevice {peer->id, RevokeStep::Keep}}))
+                    .with_child(pill_button(theme, request.intents, fmt::format("grayjay_confirm_revoke_{}", peer->id),
+                        "Revoke access", UiIntent {UiIntent::RevokeDevice {peer->id, RevokeStep::Confirm}},
+                        PillTone::Danger))));
+            continue;
+        }
         rows.push_back(device_row(request, peer->name, peer_sync_line(*peer, request.now_seconds),
             Flex::row().with_shrink(0.0f).with_child(pill_button(theme, request.intents,
                 fmt::format("grayjay_revoke_{}", peer->id), "Revoke", UiIntent {UiIntent::RevokeDevice {peer->id}},

@@ -9,6 +9,7 @@
 #include "widgets/intent_queue.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,8 @@ struct SettingsRequest {
     const orvo_ui::local_state::SharedTextBuffer& invite;
     // Seconds since the Unix epoch, for "Last synced"; 0 when the clock is before it.
     std::int64_t now_seconds = 0;
+    // The approved device whose revocation waits for the user's confirmation.
+    std::optional<std::string> revoke_asked = std::nullopt;
 };
 
 // The quality a click on the quality button asks for: the next of "1080p", "720p",

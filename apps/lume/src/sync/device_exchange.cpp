@@ -141,6 +141,8 @@ void PassMerge::add(const DeviceExchange& exchange)
     for (auto const& entry : pulled.history) {
         if (std::ranges::find(merged.history, entry) == merged.history.end())
             merged.history.push_back(entry);
+        if (auto video = pulled.history_videos.find(entry); video != pulled.history_videos.end())
+            merged.history_videos.try_emplace(entry, video->second);
         // The latest watch of the video on any device.
         if (auto time = pulled.history_times.find(entry); time != pulled.history_times.end()) {
             auto [slot, inserted] = merged.history_times.try_emplace(entry, time->second);

@@ -98,6 +98,7 @@ void recall(DeviceRecollection& known, PullResult& pulled, std::int64_t arrival)
         auto before = known.history.find(id);
         if (before != known.history.end() && before->second == sent) {
             snapshot.history_times.erase(id);
+            snapshot.history_videos.erase(id);
             continue;
         }
         if (sent)

@@ -105,6 +105,25 @@ void plan_channels(ImportPlan& plan, const SyncSnapshot& pulled, const model::Li
     }
 }
 
+// What the history page shows of a video the device described: its title at least.
+std::optional<history_store::HistoryVideoDetails> video_details(
+    const std::map<std::string, Vid>& videos, const std::string& entry)
+{
+    auto found = videos.find(entry);
+    if (found == videos.end() || !found->second.name)
+        return std::nullopt;
+    const Vid& video = found->second;
+    history_store::HistoryVideoDetails details;
+    details.title = *video.name;
+    details.channel_name = video.author_name.value_or("");
+    if (video.author_url)
+        if (auto identity = channel_identity(*video.author_url); identity && identity->key.starts_with("id:"))
+            details.channel_id = identity->key.substr(3);
+    details.duration_s = video.duration_s.value_or(0);
+    details.thumbnail_url = video.thumbnail_url.value_or("");
+    return details;
+}
+
 void plan_history(ImportPlan& plan, const SyncSnapshot& pulled, const model::Library& library,
     const history_store::HistoryReading& history, std::uint64_t now_ms)
 {
@@ -129,7 +148,8 @@ void plan_history(ImportPlan& plan, const SyncSnapshot& pulled, const model::Lib
                 watched_at = std::max<std::uint64_t>(seconds * 1000, 1);
         }
         plan.history.push_back(history_store::OwnerHistoryAction::SetEntry {std::string(id), watched_at, true,
-            fmt::format("{}:device-sync:{}:{}", library.profile, id, watched_at)});
+            fmt::format("{}:device-sync:{}:{}", library.profile, id, watched_at),
+            video_details(pulled.history_videos, pulled.history[index])});
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/settings.hpp"
+#include "sync/history_video.hpp"
 
 #include <cstdint>
 #include <map>
@@ -26,6 +27,8 @@ struct SyncSnapshot {
     std::map<std::string, std::int64_t> removals;
     // When an entry of `history` was watched (Unix seconds), where the device said.
     std::map<std::string, std::int64_t> history_times;
+    // What the device said about an entry of `history`, where it said anything.
+    std::map<std::string, Vid> history_videos;
 
     // Channel addresses of the subscriptions (entries without an address are left out) with the
     // recorded subscription and unsubscription times, a copy of the history and of the settings.

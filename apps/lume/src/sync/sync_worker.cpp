@@ -382,12 +382,6 @@ std::expected<void, SyncError> SyncWorker::pair(std::string_view invite)
     LUME_TRY(peer_id, transport_->pair(invite));
     const std::string& id = *peer_id;
 
-    const bool refused = std::ranges::any_of(peers_,
-        [&](const PeerRecord& peer) { return peer.id == id && (peer.revoked_at || peer.pending_approval); });
-    if (refused) {
-        transport_->forget_peer(id);
-        return std::unexpected(SyncError::revoked());
-    }
     auto route = transport_->peer_route(id);
     if (!route)
         return std::unexpected(SyncError::peer_store("transport did not expose a public peer route"));
@@ -397,8 +391,11 @@ std::expected<void, SyncError> SyncWorker::pair(std::string_view invite)
     // Decided before the list changes: erasing and appending below invalidate `existing`.
     const bool known_before = existing != peers.end();
     if (known_before) {
+        // The user pasted this device's invite again: an approved or a revoked device waits
+        // for approval once more, with the route it gave now; nothing syncs with it before.
         existing->descriptor = std::move(*route);
         existing->pending_approval = true;
+        existing->revoked_at.reset();
         existing->last_error.reset();
     } else {
         // Revoked records stay so that their devices cannot pair again unnoticed, but they do

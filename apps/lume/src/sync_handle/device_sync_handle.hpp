@@ -93,6 +93,9 @@ public:
     }
     [[nodiscard]] const SyncStatus& status() const { return status_; }
     [[nodiscard]] const orvo_ui::local_state::SharedTextBuffer& invite() const { return invite_; }
+    // The device whose revocation the settings page asks the user to confirm, if any.
+    [[nodiscard]] const std::optional<std::string>& revoke_asked() const { return revoke_asked_; }
+    void set_revoke_asked(std::optional<std::string> peer_id) { revoke_asked_ = std::move(peer_id); }
 
     // Queues the command without waiting; false (the command dropped) without a worker or
     // when the queue is full.
@@ -129,6 +132,7 @@ private:
     std::optional<orvo::channel::Receiver<SyncEvent>> events_;
     SyncStatus status_;
     orvo_ui::local_state::SharedTextBuffer invite_;
+    std::optional<std::string> revoke_asked_;
     bool available_ = false;
 };
 

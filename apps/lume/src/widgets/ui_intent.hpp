@@ -5,6 +5,7 @@
 #include "model/setting_flag.hpp"
 #include "model/sponsor_category.hpp"
 
+#include <cstdint>
 #include <string>
 #include <variant>
 
@@ -104,8 +105,12 @@ struct UiIntent {
         std::string peer_id;
         friend bool operator==(const ApproveDevice&, const ApproveDevice&) = default;
     };
+    // Revoking takes two clicks: the first asks, the second confirms; keeping the device
+    // withdraws the question.
     struct RevokeDevice {
+        enum class Step : std::uint8_t { Ask, Confirm, Keep };
         std::string peer_id;
+        Step step = Step::Ask;
         friend bool operator==(const RevokeDevice&, const RevokeDevice&) = default;
     };
     // Loads again what the current page failed to load: the search of a Search page, the

@@ -231,4 +231,41 @@ PY
 peers="$XDG_STATE_HOME/orvo-lume/grayjay-peers.json"
 [ "$(stat -c %a "$peers")" = 600 ] || fail "the peer store is not owner-only"
 grep -q '"pending_approval": false' "$peers" || fail "the device is not approved in the peer store"
+
+# 4. Revoke asks first; once confirmed the device is revoked, and pasting its invite again
+#    pairs it again, waiting for approval.
+REVOKE_X=1188 REVOKE_Y=708 CONFIRM_X=1172 CONFIRM_Y=708
+start fourth
+go_to_pairing_field || fail "could not reach the settings screen again"
+scroll_to_end
+click "$REVOKE_X" "$REVOKE_Y"
+scroll_to_end
+shot settings-revoke-asked
+grep -q '"revoked_at": null' "$peers" || fail "the first click on Revoke revoked the device"
+click "$CONFIRM_X" "$CONFIRM_Y"
+for ((i = 0; i < 100; i++)); do
+  grep -q '"revoked_at": [0-9]' "$peers" && break
+  sleep 0.05
+done
+grep -q '"revoked_at": [0-9]' "$peers" || fail "confirming did not revoke the device"
+scroll_to_end
+shot settings-revoked
+pairings=$(connections | grep -c '"pairing_code": "e2e-pairing-code"')
+go_to_pairing_field || fail "could not reach the pairing field again"
+xdotool type --delay 2 "$E2E_INVITE"
+sleep 0.3
+press_pair || fail "could not press Pair device again"
+for ((i = 0; i < 400; i++)); do
+  [ "$(connections | grep -c '"pairing_code": "e2e-pairing-code"')" -gt "$pairings" ] && break
+  sleep 0.1
+done
+for ((i = 0; i < 100; i++)); do
+  grep -q '"pending_approval": true' "$peers" && break
+  sleep 0.05
+done
+scroll_to_end
+shot settings-paired-again
+grep -q '"pending_approval": true' "$peers" || fail "pasting the revoked device's invite did not pair it again"
+grep -q '"revoked_at": null' "$peers" || fail "the device paired again is still revoked"
+terminate
 echo "device sync end to end passed"

@@ -51,6 +51,7 @@ void collect(const ReceivedData& data, PullResult& result)
         // video service cannot become one and are left out.
         snapshot.history.clear();
         snapshot.history_times.clear();
+        snapshot.history_videos.clear();
         auto items = read_history(text_of(data.payload));
         if (!items) {
             result.history_error = std::move(items.error()).to_string();
@@ -68,6 +69,8 @@ void collect(const ReceivedData& data, PullResult& result)
                 if (!inserted)
                     slot->second = std::max(slot->second, *item.date);
             }
+            if (item.video->name)
+                snapshot.history_videos.try_emplace(*id, *item.video);
             snapshot.history.push_back(std::move(*id));
         }
         result.history_received = true;
