@@ -632,6 +632,10 @@ TEST_F(LiveNetwork, OneDeadlineBoundsARequestAcrossEveryBackendItTries)
         lume_test::submit(handle, c.request);
         const auto replies = lume_test::summaries(lume_test::replies_through(handle, c.failed));
         EXPECT_LT(Clock::now() - asked, 3s) << fmt::format("{}", fmt::join(replies, " | "));
+        // A slow service is not an unreachable one.
+        for (const auto& reply : replies) {
+            EXPECT_FALSE(reply.starts_with("Connection offline")) << reply;
+        }
     }
 }
 

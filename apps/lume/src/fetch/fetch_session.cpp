@@ -2,6 +2,7 @@
 
 #include "backend/interleave.hpp"
 #include "backend/proxy.hpp"
+#include "fetch/failure_cause.hpp"
 #include "fetch/worker_replies.hpp"
 #include "orvo/base/debug.hpp"
 #include "orvo/base/text.hpp"
@@ -231,8 +232,12 @@ void FetchSession::trending()
     }
     std::vector<model::Video> feed = popular_feed(*source, failure);
     if (feed.empty()) {
-        live_status(false);
-        send(FetchReply::Trending {{}, failure_text(std::move(failure))});
+        // Offline only when the service could not be reached.
+        failure = failure_text(std::move(failure));
+        if (failure_cause(failure) == FailureCause::NoConnection) {
+            live_status(false);
+        }
+        send(FetchReply::Trending {{}, std::move(failure)});
         return;
     }
     note(fmt::format(
@@ -255,6 +260,11 @@ std::vector<model::Video> FetchSession::popular_feed(const backend::Backend& sou
         if (!answer) {
             note(fmt::format("popular seed {}: {}", orvo::debug::debug_string(topic), answer.error()));
             failure = answer.error().message;
+            // A service that cannot be reached, refuses or limits us answers the other topics
+            // no better: asking them would only add to its load.
+            if (failure_cause(failure) != FailureCause::Other) {
+                break;
+            }
             continue;
         }
         if (auto* found = std::get_if<backend::BackendResult::Videos>(&answer->value);
