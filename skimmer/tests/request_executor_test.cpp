@@ -90,10 +90,15 @@ TEST_F(RequestExecutor, SearchIsOnePostWithTheWebHeadersInOrder)
     EXPECT_EQ(body["params"], "8AEB");
     EXPECT_EQ(body["context"]["client"]["visitorData"], sent.values("x-goog-eom-visitor-id").at(0));
     EXPECT_EQ(body["context"]["client"]["clientVersion"], kServiceVersion);
-    // Every line of the query names it: its span holds the query text.
+    // Every line of the query names it: its span holds the query text. The version lookup it
+    // started serves every query that waits for it, and its lines name the lookup.
     for (const auto& line : log_.at(spdlog::level::debug)) {
-        EXPECT_TRUE(line.starts_with("search{query=\"abc\"}: ")) << line;
+        const bool lookup = line.find("client version") != std::string::npos && line.find("getting") != std::string::npos;
+        EXPECT_TRUE(line.starts_with(lookup ? "client_version{client=Desktop}: " : "search{query=\"abc\"}: ")) << line;
     }
+    const auto debug_lines = log_.at(spdlog::level::debug);
+    EXPECT_NE(std::ranges::find(debug_lines, "client_version{client=Desktop}: getting Desktop client version"),
+        debug_lines.end());
     EXPECT_EQ(log_.at(spdlog::level::debug).front(), "search{query=\"abc\"}: getting search(abc)");
 }
 
