@@ -8,12 +8,18 @@
 #include "skimmer/client/sapisid_hash.hpp"
 #include "skimmer/util/retry.hpp"
 #include "orvo/base/debug.hpp"
+#include "orvo/base/text.hpp"
+#include "orvo/net/http/headers.hpp"
 #include "orvo/base/utf8.hpp"
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 namespace skimmer::client {
 
@@ -142,6 +148,27 @@ void SkimmerQuery::remove_visitor_data(std::string_view visitor_data) const
     client_.visitor_data().remove(visitor_data);
 }
 
+namespace {
+
+// The wait a refusal asks for before the next attempt: a Retry-After header in whole seconds.
+// None when there is none or it holds a date, which is left to the usual back-off.
+std::optional<std::chrono::milliseconds> retry_after(const orvo::net::http::Headers& headers)
+{
+    const auto value = headers.get("retry-after");
+    if (!value) {
+        return std::nullopt;
+    }
+    const std::string_view text = orvo::text::trim(*value);
+    std::uint32_t seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (error != std::errc {} || end != text.data() + text.size() || text.empty()) {
+        return std::nullopt;
+    }
+    return std::chrono::seconds(seconds);
+}
+
+} // namespace
+
 asio::awaitable<std::expected<void, error::Error>> SkimmerQuery::execute(ClientType type, std::string operation,
     std::string id, std::string endpoint, Json body, CallOptions call, AttemptReader reader) const
 {
@@ -201,7 +228,9 @@ asio::awaitable<std::expected<void, error::Error>> SkimmerQuery::execute(ClientT
 
         std::expected<std::vector<std::string>, error::Error> outcome;
         const long status = answer->status;
+        std::optional<std::chrono::milliseconds> wait_asked;
         if (status >= 400 && status <= 599) {
+            wait_asked = retry_after(answer->headers);
             auto read = response::ErrorResponse::deserialize(text);
             std::optional<std::string> message;
             if (read) {
@@ -241,13 +270,29 @@ asio::awaitable<std::expected<void, error::Error>> SkimmerQuery::execute(ClientT
         if (!failure.should_retry()) {
             co_return std::unexpected(std::move(failure));
         }
-        remove_visitor_data(visitor_data);
+        // A rate limit is not about the visitor data: the next attempt keeps it rather than
+        // fetching a start page for new visitor data, which would only add to the load.
+        const bool rate_limited = failure.http_status() != nullptr && failure.http_status()->status == 429;
+        if (!rate_limited) {
+            remove_visitor_data(visitor_data);
+        }
         if (attempt == retries) {
             co_return std::unexpected(std::move(failure));
         }
-        const std::uint32_t delay = util::retry_delay(attempt, 1000, 60000, 3);
-        logger().warn("Retry attempt #{}. Error: {}. Waiting {} ms", attempt + 1, failure.to_string(), delay);
-        co_await client_.clock().sleep(std::chrono::milliseconds(delay));
+        auto delay = std::chrono::milliseconds(util::retry_delay(attempt, 1000, 60000, 3));
+        if (wait_asked) {
+            // The service said when to ask again: never sooner, and not at all when that
+            // is later than a query may wait.
+            if (*wait_asked > client_.settings().retry_after_limit) {
+                logger().warn("Not retrying: the service asked to wait {} ms. Error: {}", wait_asked->count(),
+                    failure.to_string());
+                co_return std::unexpected(std::move(failure));
+            }
+            delay = std::max(delay, *wait_asked);
+        }
+        logger().warn(
+            "Retry attempt #{}. Error: {}. Waiting {} ms", attempt + 1, failure.to_string(), delay.count());
+        co_await client_.clock().sleep(delay);
     }
 }
 

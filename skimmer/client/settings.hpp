@@ -46,6 +46,9 @@ struct ClientSettings {
     Origins origins;
     // How often a failed attempt is repeated (so at most retry_count + 1 attempts).
     std::uint32_t retry_count = 2;
+    // The longest wait a service's Retry-After may ask for before an attempt is repeated;
+    // a longer one ends the query with the service's refusal.
+    std::chrono::milliseconds retry_after_limit {std::chrono::seconds(10)};
     std::chrono::milliseconds request_timeout {std::chrono::seconds(20)};
     // How long a query waits for a client-version lookup, all its attempts
     // included. Past it the query goes out with the built-in version while the

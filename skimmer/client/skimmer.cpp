@@ -1,5 +1,7 @@
 #include "skimmer/client/skimmer.hpp"
 
+#include "skimmer/client/query_span.hpp"
+
 #include "skimmer/client/logger.hpp"
 #include "skimmer/client/response/error_response.hpp"
 #include "skimmer/client/response/oauth_token_response.hpp"
@@ -183,12 +185,13 @@ asio::awaitable<std::string> Skimmer::get_client_version(ClientType type) const
     }
     if (start) {
         // A task of its own, so that it outlives the budget of the query that
-        // started it; it runs on that query's executor, inside its span.
-        asio::co_spawn(
-            co_await asio::this_coro::executor,
-            [](Skimmer self, ClientType profile) -> asio::awaitable<void> {
-                co_await self.run_version_lookup(profile);
-            }(*this, type),
+        // started it, in a span of its own: it serves every query that waits for
+        // it, and its lines are no one query's.
+        asio::co_spawn(inner_->executor,
+            in_span(fmt::format("client_version{{client={}}}", debug_name(type)),
+                [](Skimmer self, ClientType profile) -> asio::awaitable<void> {
+                    co_await self.run_version_lookup(profile);
+                }(*this, type)),
             [](std::exception_ptr) { });
     }
     {

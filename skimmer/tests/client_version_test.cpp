@@ -82,7 +82,8 @@ TEST_F(ClientVersions, FailedLookupBlocksLookupsForAnHour)
     EXPECT_TRUE(entry["data"].is_null());
 
     EXPECT_EQ(log_.at(spdlog::level::warn),
-        (std::vector<std::string> {"http status 500, falling back to hardcoded Desktop client version"}));
+        (std::vector<std::string> {
+            "client_version{client=Desktop}: http status 500, falling back to hardcoded Desktop client version"}));
 
     // Blocked for the hour: no request, the built-in version, and no further
     // warning however many queries ask.

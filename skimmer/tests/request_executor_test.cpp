@@ -90,10 +90,15 @@ TEST_F(RequestExecutor, SearchIsOnePostWithTheWebHeadersInOrder)
     EXPECT_EQ(body["params"], "8AEB");
     EXPECT_EQ(body["context"]["client"]["visitorData"], sent.values("x-goog-eom-visitor-id").at(0));
     EXPECT_EQ(body["context"]["client"]["clientVersion"], kServiceVersion);
-    // Every line of the query names it: its span holds the query text.
+    // Every line of the query names it: its span holds the query text. The version lookup it
+    // started serves every query that waits for it, and its lines name the lookup.
     for (const auto& line : log_.at(spdlog::level::debug)) {
-        EXPECT_TRUE(line.starts_with("search{query=\"abc\"}: ")) << line;
+        const bool lookup = line.find("client version") != std::string::npos && line.find("getting") != std::string::npos;
+        EXPECT_TRUE(line.starts_with(lookup ? "client_version{client=Desktop}: " : "search{query=\"abc\"}: ")) << line;
     }
+    const auto debug_lines = log_.at(spdlog::level::debug);
+    EXPECT_NE(std::ranges::find(debug_lines, "client_version{client=Desktop}: getting Desktop client version"),
+        debug_lines.end());
     EXPECT_EQ(log_.at(spdlog::level::debug).front(), "search{query=\"abc\"}: getting search(abc)");
 }
 
@@ -181,6 +186,45 @@ TEST_F(RequestExecutor, ServerErrorsAreRepeatedWithFreshVisitorData)
     EXPECT_EQ(log_.at(spdlog::level::warn),
         (std::vector<std::string> {"Retry attempt #1. Error: http status 503: x. Waiting 1000 ms",
             "Retry attempt #2. Error: http status 503: x. Waiting 3000 ms"}));
+}
+
+TEST_F(RequestExecutor, ARateLimitIsWaitedOutAsAskedWithinABound)
+{
+    struct Case {
+        std::string name;
+        std::string retry_after;
+        std::size_t sent;
+        std::vector<std::chrono::milliseconds> sleeps;
+    };
+    const std::vector<Case> cases {
+        {"a short wait is honoured, never shortened", "2", 3, {2000ms, 3000ms}},
+        {"a wait past the bound is not waited", "30", 1, {}},
+        {"a date is left to the usual back-off", "Wed, 21 Oct 2026 07:28:00 GMT", 3, {1000ms, 3000ms}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceStub stub;
+        Reply limited = json_reply(429, R"({"error":{"message":"slow down"}})");
+        limited.headers.emplace_back("Retry-After", c.retry_after);
+        stub.route(api_answers({limited}));
+        auto clock = std::make_shared<FakeClock>(test_start());
+        auto settings = this->settings();
+        settings.origins = stub.origins();
+        settings.clock = clock;
+        settings.cache_storage = std::make_shared<client::MemoryCacheStorage>();
+        settings.retry_after_limit = 10s;
+        const auto client = make_client(settings);
+        const auto query = client.query();
+        const auto result = run(query.execute_request_ctx<std::string>(
+            ClientType::Desktop, "search", "abc", "search", client::search_body("abc", "8AEB"), {}, value_mapper()));
+        ASSERT_FALSE(result);
+        ASSERT_NE(result.error().http_status(), nullptr);
+        EXPECT_EQ(result.error().http_status()->status, 429);
+        EXPECT_EQ(stub.api_requests().size(), c.sent);
+        EXPECT_EQ(clock->sleeps(), c.sleeps);
+        // The repeats keep their visitor data: no start page is fetched for new.
+        EXPECT_LE(stub.server().requests_to("/music").size(), 1U);
+    }
 }
 
 TEST_F(RequestExecutor, UnreadableAnswerIsRepeatedAndTheNextOneServes)

@@ -258,13 +258,14 @@ TEST(AppStates, FailedSearchShowsWhyAndRetryAsksAgain)
     EXPECT_TRUE(states_shows(*harness, "Search delayed"));
     EXPECT_FALSE(states_shows(*harness, "No results"));
     ASSERT_TRUE(app.library().search_error);
-    EXPECT_NE(app.library().search_error->find("could not resolve host"), std::string::npos);
+    EXPECT_EQ(*app.library().search_error,
+        "Lume couldn't reach the video service for this search. Check the connection, then try again.");
     EXPECT_TRUE(states_shows(*harness, *app.library().search_error));
 
     // A failure of an older search leaves the newer one alone.
     harness->worker().send(FetchReply::Search {"older", {}, {}, {}, "timed out"});
     harness->frame();
-    EXPECT_NE(app.library().search_error->find("could not resolve host"), std::string::npos);
+    EXPECT_NE(app.library().search_error->find("couldn't reach"), std::string::npos);
 
     // Try again asks once more and shows the search running; the answer fills the page.
     harness->click("retry_btn");
@@ -292,7 +293,8 @@ TEST(AppStates, HomeShowsLoadingThenTheFailureAndRetriesOnReturn)
     EXPECT_FALSE(app.library().trending_loading);
     EXPECT_TRUE(states_shows(*harness, "Home refresh delayed"));
     ASSERT_TRUE(app.library().trending_error);
-    EXPECT_NE(app.library().trending_error->find("yt-dlp exited with status 1"), std::string::npos);
+    // The program's own words stay in the log.
+    EXPECT_EQ(app.library().trending_error->find("yt-dlp"), std::string::npos);
     ASSERT_NE(harness->find("retry_btn"), nullptr);
 
     // Try again asks for the feed and shows Home loading.
@@ -410,6 +412,52 @@ TEST(AppStates, AStoppedRequestShowsNothingAndIsAskedAgainOnReturn)
     go(Screen::home());
     EXPECT_EQ(request_kinds(harness->worker().take_requests()), std::vector<std::string> {"trending"});
     EXPECT_TRUE(app.library().trending_loading);
+}
+
+TEST_F(RepliesTest, AFailureSaysWhatFailedAndWhyInTheUsersWords)
+{
+    go_live(model::Library {});
+    struct Case {
+        std::string reason; // as a backend words it
+        std::string shown;
+    };
+    const std::vector<Case> cases {
+        {"Could not resolve host: www.example.invalid",
+            "Lume couldn't reach the video service for the trending feed. Check the connection, then try again."},
+        {"yt-dlp failed: ERROR: Unable to download API page: <urlopen error [Errno -3] Temporary failure in name "
+         "resolution>",
+            "Lume couldn't reach the video service for the trending feed. Check the connection, then try again."},
+        {"search_items: http status 500",
+            "Lume couldn't load the trending feed: the video service refused the request. Try again later."},
+        {"search: http status 429",
+            "Lume couldn't load the trending feed: the video service is limiting requests. Wait a minute, then try "
+            "again."},
+        {"yt-dlp failed: ERROR: [youtube] abc: HTTP Error 429: Too Many Requests",
+            "Lume couldn't load the trending feed: the video service is limiting requests. Wait a minute, then try "
+            "again."},
+        {"SSL peer certificate or SSH remote key was not OK: SSL certificate problem: unable to get local issuer",
+            "Lume couldn't load the trending feed: the video service's certificate is not trusted. Check the system "
+            "clock and certificates, then try again."},
+        {"popular_search \"science\": the response body exceeds the limit of 33554432 bytes",
+            "Lume couldn't load the trending feed: the video service's answer was too large."},
+        {"no answer within 30 s",
+            "Lume couldn't load the trending feed: the video service took too long to answer. Try again in a "
+            "moment."},
+        {"yt-dlp exited with status 1.", "Lume couldn't load the trending feed. Try again in a moment."},
+    };
+    std::vector<std::string> unused;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        app->apply_fetch_reply(FetchReply::Trending {{}, c.reason}, unused);
+        ASSERT_TRUE(app->library().trending_error);
+        EXPECT_EQ(*app->library().trending_error, c.shown);
+    }
+    // A search names itself.
+    app->library_mut().search_query = "cats";
+    app->apply_fetch_reply(FetchReply::Search {"cats", {}, {}, {}, "search_items: http status 503"}, unused);
+    ASSERT_TRUE(app->library().search_error);
+    EXPECT_EQ(*app->library().search_error,
+        "Lume couldn't load this search: the video service refused the request. Try again later.");
 }
 
 TEST(AppStates, TheSampleCatalogueStaysOfflineAndSaysNothingPlays)

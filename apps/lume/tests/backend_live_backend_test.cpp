@@ -612,6 +612,40 @@ TEST_F(LiveNetwork, AStalledCommunityServiceNeverHoldsThePageOrTheWorkersEnd)
     EXPECT_LT(Clock::now() - ending, 2s) << "the worker outlived its owner";
 }
 
+TEST_F(LiveNetwork, OneDeadlineBoundsARequestAcrossEveryBackendItTries)
+{
+    using Clock = std::chrono::steady_clock;
+    // The service takes every search and feed and never answers.
+    stub_.route([gate = gate_](std::string_view endpoint, const nlohmann::json& body) -> std::optional<Reply> {
+        if (endpoint == "search" || endpoint == "browse") {
+            gate->wait();
+        }
+        return fixtures(endpoint, body);
+    });
+    api::FetchWorkerSetup setup = live_worker(stub_);
+    setup.request_deadline = 400ms; // each live query alone would wait 30 s
+    api::FetchHandle handle = api::spawn_fetch_worker(std::move(setup));
+    struct Case {
+        api::FetchRequest request;
+        std::string failed;
+    };
+    const std::vector<Case> cases {
+        {api::FetchRequest::Search {"stalls"}, "Search stalls [] channels [] playlists [] failed: no answer within 0.4 s"},
+        {api::FetchRequest::Trending {}, "Trending [] failed: no answer within 0.4 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failed);
+        const auto asked = Clock::now();
+        lume_test::submit(handle, c.request);
+        const auto replies = lume_test::summaries(lume_test::replies_through(handle, c.failed));
+        EXPECT_LT(Clock::now() - asked, 3s) << fmt::format("{}", fmt::join(replies, " | "));
+        // A slow service is not an unreachable one.
+        for (const auto& reply : replies) {
+            EXPECT_FALSE(reply.starts_with("Connection offline")) << reply;
+        }
+    }
+}
+
 TEST_F(LiveNetwork, TheApplicationStopsTheRequestTheWorkerServes)
 {
     stub_.route([gate = gate_](std::string_view endpoint, const nlohmann::json& body) -> std::optional<Reply> {

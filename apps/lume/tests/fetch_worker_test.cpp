@@ -279,12 +279,13 @@ TEST_F(ScriptedWorker, PopularFeedIsInterleavedWithoutRepeats)
         }));
 }
 
-TEST_F(ScriptedWorker, PopularFeedWithNothingIsOffline)
+TEST_F(ScriptedWorker, PopularFeedWithNothingFailsTheFeedButIsNotOffline)
 {
     primary_.trending = std::unexpected(BackendError {"gone"});
     auto handle = start();
     submit(handle, FetchRequest::Trending {});
-    EXPECT_EQ(summaries(replies_through(handle, "Connection offline — no live data not live")),
+    // The service answered, with nothing: the feed fails, and nothing claims it cannot be reached.
+    EXPECT_EQ(summaries(replies_through(handle, "Trending [] failed: no entry")),
         (Lines {
             "Note live backend ready: table",
             "Connection connecting… not live",
@@ -295,7 +296,7 @@ TEST_F(ScriptedWorker, PopularFeedWithNothingIsOffline)
             R"(Note popular seed "technology": no entry)",
             R"(Note popular seed "sports": no entry)",
             R"(Note popular seed "science": no entry)",
-            "Connection offline — no live data not live",
+            "Trending [] failed: no entry",
         }));
 }
 

@@ -1,6 +1,10 @@
 #include "fetch_worker_harness.hpp"
 #include "live_service_stub.hpp"
+#include "orvo/net/testing/loopback_server.hpp"
 #include "orvo/runtime/tests/temp_folder.hpp"
+
+#include <csignal>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +123,16 @@ protected:
         std::ofstream(folder_ / "yt-dlp", std::ios::binary | std::ios::trunc) << "#!/nonexistent/python3\n";
         ::setenv("PATH", folder_.c_str(), 1);
     }
+
+    // Replaces the stand-in with one whose every run writes its process id to `pid_file` and
+    // then hangs.
+    void hanging(const fs::path& pid_file)
+    {
+        std::ofstream(folder_ / "yt-dlp", std::ios::binary | std::ios::trunc)
+            << "#!/bin/sh\ncase \"$1\" in --version) echo 2024.12.23; exit 0;; esac\n"
+            << "echo $$ > '" << pid_file.string() << "'\nexec sleep 30\n";
+    }
+    [[nodiscard]] fs::path folder() const { return folder_; }
 
     api::FetchWorkerSetup setup() const
     {
@@ -250,14 +264,74 @@ TEST_F(FetchWorkerWithYtDlp, WithoutYtDlpOrTheLiveServiceNothingIsLive)
     unrunnable();
     // A live service that answers nothing: building the backend succeeds, every query fails.
     stub_.route([](std::string_view, const nlohmann::json&) { return std::optional<Reply> {Reply {503, {}, "{}"}}; });
-    auto handle = api::spawn_fetch_worker(setup());
+    auto worker = setup();
+    worker.request_deadline = 3s; // the service's refusals are repeated with real waits
+    auto handle = api::spawn_fetch_worker(std::move(worker));
     submit(handle, FetchRequest::Trending {});
-    const auto replies = replies_through(handle, "Connection offline — no live data not live");
+    std::vector<api::FetchReply> replies;
+    while (auto reply = handle.replies.recv_timeout(20s)) {
+        replies.push_back(std::move(*reply));
+        if (std::holds_alternative<api::FetchReply::Trending>(replies.back().value)) {
+            break;
+        }
+    }
     ASSERT_GE(replies.size(), 3U);
     EXPECT_EQ(lume_test::summary(replies[1]), "Note live backend ready (fallback): no_botguard (metadata only)");
+    // The feed fails; a service that refuses is reachable, so nothing says it is offline.
+    const auto* feed = replies.back().get_if<api::FetchReply::Trending>();
+    ASSERT_NE(feed, nullptr);
+    EXPECT_TRUE(feed->videos.empty());
+    EXPECT_TRUE(feed->error);
     for (const auto& reply : replies) {
-        EXPECT_FALSE(std::holds_alternative<api::FetchReply::Trending>(reply.value)) << lume_test::summary(reply);
+        const auto* connection = reply.get_if<api::FetchReply::Connection>();
+        EXPECT_FALSE(connection != nullptr && connection->label.find("offline") != std::string::npos)
+            << lume_test::summary(reply);
     }
+}
+
+TEST_F(FetchWorkerWithYtDlp, EndingTheProgramEndsTheWorkerItsRunAndItsLookupsAtOnce)
+{
+    using Clock = std::chrono::steady_clock;
+    const fs::path pid_file = folder() / "run.pid";
+    hanging(pid_file);
+    // The community services take every lookup and never answer.
+    auto release = std::make_shared<lume_test::Gate>();
+    orvo::net::testing::LoopbackServer community([release](const orvo::net::testing::RecordedRequest&) {
+        release->wait();
+        return orvo::net::testing::Reply {404};
+    });
+    struct OpenOnExit {
+        std::shared_ptr<lume_test::Gate> gate;
+        ~OpenOnExit() { gate->open(); }
+    } const open_on_exit {release};
+    // The program's own wiring: the backends watch the scope the handle stops.
+    auto scope = std::make_shared<backend::RequestScope>();
+    model::ServiceEndpoints endpoints = setup().endpoints;
+    endpoints.sponsorblock = community.origin();
+    endpoints.return_youtube_dislike = community.origin();
+    api::BackendFactory backends = api::standard_backend_factory(endpoints, stub_.settings(), scope);
+    auto handle = api::spawn_fetch_worker(api::FetchWorkerSetup {endpoints, std::move(backends), scope});
+    submit(handle, FetchRequest::Enrich {"Kq3vTz8LmP0"});
+    submit(handle, FetchRequest::Search {"tiling window manager"});
+    const auto until = Clock::now() + 10s;
+    while ((!fs::exists(pid_file) || fs::file_size(pid_file) == 0 || community.request_count() < 2)
+        && Clock::now() < until) {
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(fs::exists(pid_file)) << "yt-dlp never ran";
+    ASSERT_GE(community.request_count(), 2U) << "the lookups never started";
+    std::ifstream pid_text(pid_file);
+    pid_t pid = 0;
+    pid_text >> pid;
+    ASSERT_GT(pid, 0);
+
+    // What the application does as it ends: stop what runs, then drop the handle.
+    const auto ending = Clock::now();
+    handle.stop_running();
+    { auto dropped = std::move(handle.requests); }
+    while (handle.replies.recv_timeout(5s)) { }
+    EXPECT_LT(Clock::now() - ending, 2s) << "the worker outlived the program's end";
+    EXPECT_NE(::kill(pid, 0), 0) << "the yt-dlp run outlived the program's end";
 }
 
 } // namespace

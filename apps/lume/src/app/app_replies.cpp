@@ -2,6 +2,7 @@
 
 #include "app/log.hpp"
 #include "app/lume_app.hpp"
+#include "fetch/failure_cause.hpp"
 #include "fetch/fetch_worker.hpp"
 #include "model/channel_lookup.hpp"
 #include "orvo/base/text.hpp"
@@ -51,27 +52,32 @@ void merge_search_channel(model::Library& library, model::Channel channel)
     known->verified = known->verified || channel.verified;
 }
 
-// What a failed load shows: "{lead}: {reason}. Check the connection, then try again.", the
-// reason as the source gave it, cut at a readable length on a character boundary.
-std::string failure_text(std::string_view lead, std::string_view reason)
+// What a failed load shows: what failed and why, in words a user can act on. The source's
+// own words, which name the program's parts, go to the log.
+std::string failure_text(std::string_view subject, std::string_view reason)
 {
-    constexpr std::size_t kReasonBytes = 240;
-    std::string shown(orvo::text::trim(reason));
-    while (!shown.empty() && shown.back() == '.') {
-        shown.pop_back();
+    logger()->warn("{} failed: {}", subject, reason);
+    switch (api::failure_cause(reason)) {
+    case api::FailureCause::NoConnection:
+        return fmt::format("Lume couldn't reach the video service for {}. Check the connection, then try again.", subject);
+    case api::FailureCause::TimedOut:
+        return fmt::format(
+            "Lume couldn't load {}: the video service took too long to answer. Try again in a moment.", subject);
+    case api::FailureCause::RateLimited:
+        return fmt::format(
+            "Lume couldn't load {}: the video service is limiting requests. Wait a minute, then try again.", subject);
+    case api::FailureCause::Refused:
+        return fmt::format("Lume couldn't load {}: the video service refused the request. Try again later.", subject);
+    case api::FailureCause::Certificate:
+        return fmt::format("Lume couldn't load {}: the video service's certificate is not trusted. Check the "
+                           "system clock and certificates, then try again.",
+            subject);
+    case api::FailureCause::TooLarge:
+        return fmt::format("Lume couldn't load {}: the video service's answer was too large.", subject);
+    case api::FailureCause::Other:
+        break;
     }
-    if (shown.size() > kReasonBytes) {
-        std::size_t cut = kReasonBytes;
-        while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0U) == 0x80U) {
-            --cut;
-        }
-        shown.resize(cut);
-        shown += "…";
-    }
-    if (shown.empty()) {
-        return fmt::format("{}. Check the connection, then try again.", lead);
-    }
-    return fmt::format("{}: {}. Check the connection, then try again.", lead, shown);
+    return fmt::format("Lume couldn't load {}. Try again in a moment.", subject);
 }
 
 } // namespace
@@ -257,7 +263,7 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
                         return false;
                     }
                     lib.searching = false;
-                    lib.search_error = failure_text(kSearchFailedText, *value.error);
+                    lib.search_error = failure_text(kSearchSubject, *value.error);
                     return true;
                 }
                 lib.searching = false;
@@ -305,7 +311,7 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
             } else if constexpr (std::is_same_v<T, Reply::Trending>) {
                 if (value.error) {
                     lib.trending_loading = false;
-                    lib.trending_error = failure_text(kTrendingFailedText, *value.error);
+                    lib.trending_error = failure_text(kTrendingSubject, *value.error);
                     return true;
                 }
                 lib.replace_videos(std::move(value.videos), "live (skimmer)");

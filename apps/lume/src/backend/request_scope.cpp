@@ -40,4 +40,20 @@ void RequestScope::stop_up_to(std::uint64_t index)
     }
 }
 
+void RequestScope::expire(std::uint64_t index)
+{
+    std::lock_guard lock(mutex_);
+    if (serving_ == index && index != 0) {
+        expired_ = index;
+        source_.request_stop();
+    }
+}
+
+bool RequestScope::expired(std::uint64_t index) const
+{
+    std::lock_guard lock(mutex_);
+    // A request its owner stopped as well is stopped, whatever the clock says.
+    return index != 0 && expired_ == index && index > stopped_through_;
+}
+
 } // namespace backend

@@ -30,11 +30,17 @@ public:
     // served or still waits: a request sent after the caller decided to stop is
     // never hit.
     void stop_up_to(std::uint64_t index);
+    // Stops request number `index`, if it is being served, because its time is up.
+    void expire(std::uint64_t index);
+    // Whether request number `index` was stopped because its time was up, and not by its
+    // owner as well.
+    [[nodiscard]] bool expired(std::uint64_t index) const;
 
 private:
     mutable std::mutex mutex_;
     std::uint64_t serving_ = 0; // guarded by mutex_
     std::uint64_t stopped_through_ = 0; // guarded by mutex_
+    std::uint64_t expired_ = 0; // guarded by mutex_
     std::stop_source source_; // guarded by mutex_
     static constexpr std::size_t kReachableRequests = 64;
     // The latest requests begun, oldest first, with their stop sources.

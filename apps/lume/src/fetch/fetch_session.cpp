@@ -2,6 +2,7 @@
 
 #include "backend/interleave.hpp"
 #include "backend/proxy.hpp"
+#include "fetch/failure_cause.hpp"
 #include "fetch/worker_replies.hpp"
 #include "orvo/base/debug.hpp"
 #include "orvo/base/text.hpp"
@@ -82,6 +83,7 @@ FetchSession::FetchSession(orvo::channel::Sender<FetchReply> replies, FetchWorke
     , setup_(std::move(setup))
     , client_(std::move(client))
     , community_(std::move(community))
+    , deadline_(std::make_unique<RequestDeadline>(setup_.scope))
 { }
 
 std::optional<FetchSession> FetchSession::start(
@@ -124,6 +126,12 @@ void FetchSession::serve(FetchRequest request, std::stop_token stop, std::uint64
     if (stopped()) {
         return;
     }
+    // Whatever backends a request tries, it answers within its deadline; the community
+    // lookups of an enrichment keep their own, shorter time-outs.
+    const bool bounded = number != 0 && !std::holds_alternative<FetchRequest::Enrich>(request.value);
+    if (bounded) {
+        deadline_->arm(number, std::chrono::steady_clock::now() + setup_.request_deadline);
+    }
     struct Dispatch {
         FetchSession& session;
         void operator()(const FetchRequest::Enrich& r) const { session.enrich(r.video_id); }
@@ -135,6 +143,28 @@ void FetchSession::serve(FetchRequest request, std::stop_token stop, std::uint64
         void operator()(const FetchRequest::Stream& r) const { session.stream(r.video_id); }
     };
     std::visit(Dispatch {*this}, request.value);
+    if (bounded) {
+        deadline_->disarm();
+    }
+}
+
+bool FetchSession::stopped() const
+{
+    return stop_.stop_requested() && !expired();
+}
+
+bool FetchSession::expired() const
+{
+    return setup_.scope && setup_.scope->expired(serving_);
+}
+
+std::string FetchSession::failure_text(std::string failure) const
+{
+    if (expired()) {
+        const auto seconds = std::chrono::duration<double>(setup_.request_deadline).count();
+        return fmt::format("no answer within {:g} s", seconds);
+    }
+    return failure;
 }
 
 void FetchSession::enrich(const std::string& video_id)
@@ -154,7 +184,7 @@ void FetchSession::search(const std::string& query)
             videos = std::move(found->videos);
         }
     } else {
-        failure = std::move(answer.error());
+        failure = failure_text(std::move(answer.error()));
     }
     LiveCatalogue* live = enrichment();
     if (live == nullptr) {
@@ -167,7 +197,7 @@ void FetchSession::search(const std::string& query)
         // Only when neither source answered is the search a failure rather than "no results".
         std::optional<std::string> error;
         if (failure) {
-            error = fmt::format("{}", items.error());
+            error = failure_text(fmt::format("{}", items.error()));
         }
         send(FetchReply::Search {query, std::move(videos), {}, {}, std::move(error)});
         return;
@@ -197,12 +227,16 @@ void FetchSession::trending()
     const backend::Backend* source = live != nullptr ? live : primary_.get();
     if (source == nullptr) {
         live_status(false);
-        send(FetchReply::Trending {{}, std::move(failure)});
+        send(FetchReply::Trending {{}, failure_text(std::move(failure))});
         return;
     }
     std::vector<model::Video> feed = popular_feed(*source, failure);
     if (feed.empty()) {
-        live_status(false);
+        // Offline only when the service could not be reached.
+        failure = failure_text(std::move(failure));
+        if (failure_cause(failure) == FailureCause::NoConnection) {
+            live_status(false);
+        }
         send(FetchReply::Trending {{}, std::move(failure)});
         return;
     }
@@ -218,10 +252,19 @@ std::vector<model::Video> FetchSession::popular_feed(const backend::Backend& sou
 {
     std::vector<std::vector<model::Video>> lists;
     for (const std::string_view topic : kPopularTopics) {
+        // A request that is stopped or out of time asks nothing more.
+        if (stop_.stop_requested()) {
+            break;
+        }
         auto answer = source.popular_search(topic);
         if (!answer) {
             note(fmt::format("popular seed {}: {}", orvo::debug::debug_string(topic), answer.error()));
             failure = answer.error().message;
+            // A service that cannot be reached, refuses or limits us answers the other topics
+            // no better: asking them would only add to its load.
+            if (failure_cause(failure) != FailureCause::Other) {
+                break;
+            }
             continue;
         }
         if (auto* found = std::get_if<backend::BackendResult::Videos>(&answer->value);

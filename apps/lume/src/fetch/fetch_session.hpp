@@ -2,6 +2,7 @@
 
 #include "backend/backend.hpp"
 #include "fetch/community_lookups.hpp"
+#include "fetch/request_deadline.hpp"
 #include "fetch/fetch_reply.hpp"
 #include "fetch/fetch_request.hpp"
 #include "fetch/fetch_worker_setup.hpp"
@@ -52,7 +53,12 @@ private:
     void note(std::string text);
     // Sends the connection state, unless the request was stopped.
     void live_status(bool live);
-    [[nodiscard]] bool stopped() const { return stop_.stop_requested(); }
+    // Whether the request's owner stopped it: it then sends nothing more.
+    [[nodiscard]] bool stopped() const;
+    // Whether the request's time ran out: it then ends with a failure that says so.
+    [[nodiscard]] bool expired() const;
+    // Why a request found nothing: `failure`, or that its time ran out.
+    [[nodiscard]] std::string failure_text(std::string failure) const;
     void send(FetchReply reply);
 
     orvo::channel::Sender<FetchReply> replies_;
@@ -61,8 +67,10 @@ private:
     std::unique_ptr<backend::Backend> primary_;
     bool enrichment_tried_ = false;
     std::unique_ptr<LiveCatalogue> enrichment_;
-    // Last, so that it ends first: its lookups stop and its threads are joined.
+    // Last, so that they end first: the lookups stop and their threads are joined, and the
+    // deadline's timer ends.
     CommunityLookups community_;
+    std::unique_ptr<RequestDeadline> deadline_;
     std::stop_token stop_; // of the request being served
     std::uint64_t serving_ = 0; // the number of the request being served
 };

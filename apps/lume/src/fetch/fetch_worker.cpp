@@ -45,8 +45,10 @@ void run_fetch_worker(orvo::channel::Sender<FetchReply> replies,
     // disconnected can no longer queue a request that nobody will serve.
     orvo::channel::Sender<FetchReply> reply_end = std::move(replies);
     orvo::channel::Receiver<FetchRequest> request_end = std::move(requests);
-    std::shared_ptr<backend::RequestScope> scope
-        = setup.scope ? setup.scope : std::make_shared<backend::RequestScope>();
+    if (!setup.scope) {
+        setup.scope = std::make_shared<backend::RequestScope>();
+    }
+    std::shared_ptr<backend::RequestScope> scope = setup.scope;
     auto session = FetchSession::start(reply_end, std::move(setup));
     if (!session) {
         return;

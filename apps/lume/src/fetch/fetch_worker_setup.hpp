@@ -21,6 +21,9 @@ struct FetchWorkerSetup {
     // builds and with the application's handle, which stops it. None: a new
     // scope that no backend watches.
     std::shared_ptr<backend::RequestScope> scope;
+    // How long a request may take from the moment the worker takes it, across every backend
+    // it tries; past it the request ends with a failure.
+    std::chrono::milliseconds request_deadline = std::chrono::seconds(30);
     // How long one community lookup may take.
     std::chrono::milliseconds community_timeout = std::chrono::seconds(4);
 
