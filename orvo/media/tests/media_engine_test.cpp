@@ -97,6 +97,12 @@ protected:
                     return sink.is_writable() && sink.write(clip_.data() + offset, piece);
                 });
         });
+        // Answers each request (the first and every seek's) only after a while, as a
+        // distant server would, so that a stop lands while a request is under way.
+        server_.Get("/delayed.webm", [this](const httplib::Request&, httplib::Response& response) {
+            std::this_thread::sleep_for(30ms);
+            response.set_content(clip_, "video/webm");
+        });
         server_.Get("/junk.webm", [](const httplib::Request&, httplib::Response& response) {
             response.set_content(std::string(4096, 'j'), "video/webm");
         });
@@ -379,8 +385,8 @@ TEST_F(MediaEngineTest, Settled_ComesWithThePictureAskedFor)
 }
 
 // Opening another stream and dropping the engine stop a pipeline whose HTTP
-// source may still be downloading. Each cycle opens a fast or a throttled
-// stream, plays, seeks, then switches to the next stream or drops the engine,
+// source may still be downloading. Each cycle opens a fast, a throttled or a
+// slow-to-answer stream, plays, seeks, then switches to the next stream or drops the engine,
 // at random moments. LUME_MEDIA_SOAK_CYCLES sets the number of cycles (a soak
 // runs thousands); the default keeps the suite quick.
 TEST_F(MediaEngineTest, SwitchAndStop_WhileDownloadingNeverCrash)
@@ -400,7 +406,8 @@ TEST_F(MediaEngineTest, SwitchAndStop_WhileDownloadingNeverCrash)
             ASSERT_TRUE(created) << created.error().message;
             engine.emplace(std::move(*created));
         }
-        const char* path = cycle % 3 == 0 ? "/clip.webm" : "/throttled.webm";
+        const char* const paths[] = {"/clip.webm", "/throttled.webm", "/delayed.webm"};
+        const char* path = paths[cycle % 3];
         ASSERT_TRUE(engine->open(MediaSource::from_url(url(path)))) << "cycle " << cycle;
         engine->play();
         poll_until(
