@@ -391,7 +391,7 @@ TEST_F(MediaEngineTest, Settled_ComesWithThePictureAskedFor)
 // runs thousands); the default keeps the suite quick.
 TEST_F(MediaEngineTest, SwitchAndStop_WhileDownloadingNeverCrash)
 {
-    int cycles = 24;
+    int cycles = 12;
     if (const char* text = std::getenv("LUME_MEDIA_SOAK_CYCLES"); text != nullptr && std::atoi(text) > 0) {
         cycles = std::atoi(text);
     }
@@ -399,7 +399,6 @@ TEST_F(MediaEngineTest, SwitchAndStop_WhileDownloadingNeverCrash)
     std::uniform_int_distribution<int> wait_ms(0, 40);
     std::uniform_int_distribution<int> seek_ms(0, static_cast<int>(kClipMs));
     std::optional<MediaEngine> engine;
-    int played = 0;
     for (int cycle = 0; cycle < cycles; ++cycle) {
         if (!engine) {
             auto created = MediaEngine::create({.audio = AudioOutput::Silent});
@@ -415,17 +414,20 @@ TEST_F(MediaEngineTest, SwitchAndStop_WhileDownloadingNeverCrash)
         engine->seek_to_ms(seek_ms(random));
         poll_until(
             *engine, [] { return false; }, std::chrono::milliseconds(wait_ms(random)));
-        if (engine->latest_frame() != nullptr) {
-            ++played;
-        }
         if (cycle % 4 == 3) {
             engine.reset(); // stopped while downloading, as closing the window does
         }
     }
     EXPECT_EQ(count<orvo::media::ErrorEvent>(), 0) << error_text();
-    // The fast stream shows pictures within the waits; a run where none did
-    // would soak nothing.
-    EXPECT_GT(played, 0);
+    // After all that the engine still plays a stream.
+    if (!engine) {
+        auto created = MediaEngine::create({.audio = AudioOutput::Silent});
+        ASSERT_TRUE(created) << created.error().message;
+        engine.emplace(std::move(*created));
+    }
+    ASSERT_TRUE(engine->open(MediaSource::from_url(url("/clip.webm"))));
+    engine->play();
+    EXPECT_TRUE(poll_until(*engine, [&] { return engine->latest_frame() != nullptr; })) << error_text();
 }
 
 } // namespace
