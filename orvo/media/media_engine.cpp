@@ -14,10 +14,10 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <mutex>
-#include <thread>
 #include <exception>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 namespace orvo::media {
 namespace {
@@ -138,13 +138,21 @@ constexpr GstClockTime kSettleBeforeStop = 2 * GST_SECOND;
 // Stops a pipeline that is no longer wanted. souphttpsrc (libsoup 3) crashes now and
 // then when it is stopped while a request of its own is under way (the stream's first
 // one, or the one a seek starts): its session thread closes the half-received response
-// as the stop tears the session down. So the pipeline is paused (silent, asking for
-// nothing new), given the time to finish that request (until its state change or seek
-// completes), and only then stopped; stopping joins GStreamer's threads.
+// as the stop tears the session down. So a playing pipeline is paused (silent, asking
+// for nothing new), given the time to finish that request (until its state change or
+// seek completes), and only then stopped; stopping joins GStreamer's threads. One that
+// is already stopped (after an error) is not started again.
 void stop_when_settled(GstElement* pipeline)
 {
-    gst_element_set_state(pipeline, GST_STATE_PAUSED);
-    gst_element_get_state(pipeline, nullptr, nullptr, kSettleBeforeStop);
+    GstState current = GST_STATE_NULL;
+    GstState pending = GST_STATE_VOID_PENDING;
+    gst_element_get_state(pipeline, &current, &pending, 0);
+    if (current == GST_STATE_PLAYING || pending == GST_STATE_PLAYING) {
+        gst_element_set_state(pipeline, GST_STATE_PAUSED);
+    }
+    if (current >= GST_STATE_READY || pending != GST_STATE_VOID_PENDING) {
+        gst_element_get_state(pipeline, nullptr, nullptr, kSettleBeforeStop);
+    }
     gst_element_set_state(pipeline, GST_STATE_NULL);
 }
 
