@@ -3,7 +3,9 @@
 # stand-in yt-dlp whose stream address points at a clip server on 127.0.0.1 that first answers
 # 404. Opening a video shows, in place of the picture, why nothing plays (the engine's reason)
 # with "Try again"; once the server serves the clip, a click on "Try again" asks for the stream
-# afresh and it plays. Screenshots of both states go to OUTDIR (failed.png, playing.png).
+# afresh and it plays. Screenshots of both states go to OUTDIR (failed.png, playing.png). Then,
+# with the window idle (paused, no input), the desktop's media controls (MPRIS on the test's
+# private session bus) pause, seek and play it; the time each took to show is printed.
 #
 #     playback_window_test.sh LUME SOURCE_DIR OUTDIR
 set -uo pipefail
@@ -12,23 +14,44 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/window_test.sh"
 lume=$1
 source_dir=$2
 out=$3
-rm -rf "$out"
-mkdir -p "$out"
+if [ "${4:-}" != --inside ]; then
+  rm -rf "$out"
+  mkdir -p "$out"
+fi
 
-xvfb_pid=
 app_pid=
 service_pid=
 clips_pid=
-stop_at_exit app_pid service_pid clips_pid xvfb_pid
+stop_at_exit app_pid service_pid clips_pid
 fail_logs=("$out/*.log")
 
-skip_without_tools Xvfb xdotool python3 import gst-launch-1.0
+if [ "${4:-}" != --inside ]; then
+  skip_without_tools Xvfb xdotool python3 import gst-launch-1.0 dbus-run-session gdbus
+  xvfb_pid=
+  stop_at_exit xvfb_pid
+  start_private_xvfb 1280x900 "$out/xvfb.log" || fail "Xvfb did not start"
+  # A private session bus for the media controls that starts no services (no keyring that
+  # would put a prompt over the window).
+  cat >"$out/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=$out</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+  dbus-run-session --config-file="$out/bus.conf" -- "$0" "$lume" "$source_dir" "$out" --inside
+  exit $?
+fi
 
-start_private_xvfb 1280x900 "$out/xvfb.log" || fail "Xvfb did not start"
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$out/no-session-bus"
-
-# A three-second clip, and a server that answers 404 for it until the file "serve" exists.
-gst-launch-1.0 -q -e videotestsrc num-buffers=90 pattern=smpte ! video/x-raw,width=320,height=240,framerate=30/1 \
+# A twenty-second clip, and a server that answers 404 for it until the file "serve" exists.
+gst-launch-1.0 -q -e videotestsrc num-buffers=600 pattern=smpte ! video/x-raw,width=320,height=240,framerate=30/1 \
   ! vp8enc deadline=1 ! webmmux ! filesink location="$out/clip.webm" >"$out/clip.log" 2>&1 \
   || fail "gst-launch-1.0 could not make the clip"
 cat >"$out/clips.py" <<'PY'
@@ -136,6 +159,43 @@ done
 sleep 1.5
 import -window root "$out/playing.png" || fail "no screenshot"
 grep -c "playback error" "$out/lume.log" | grep -qx 1 || fail "the stream failed again after Try again"
+
+# Media controls with the window idle: nothing moves the pointer or presses a key.
+mpris=org.mpris.MediaPlayer2.orvo-lume
+player_call() {
+  gdbus call --session --dest "$mpris" --object-path /org/mpris/MediaPlayer2 \
+    --method "org.mpris.MediaPlayer2.Player.$1" "${@:2}" >/dev/null 2>>"$out/gdbus.log"
+}
+property() {
+  gdbus call --session --dest "$mpris" --object-path /org/mpris/MediaPlayer2 \
+    --method org.freedesktop.DBus.Properties.Get org.mpris.MediaPlayer2.Player "$1" 2>>"$out/gdbus.log"
+}
+position() { property Position | sed -E 's/^\(<(int64 )?(-?[0-9]+)>,\)$/\2/'; }
+# Runs the command, then waits up to a second for the check; prints how long it took from
+# the call's answer (the command queued) to the check passing, which includes starting gdbus
+# for the check.
+within() {
+  local what=$1 command=$2 check=$3 start now i
+  eval "$command" || fail "$what: the call failed"
+  start=$(date +%s%N)
+  for ((i = 0; i < 200; i++)); do
+    if eval "$check"; then
+      now=$(date +%s%N)
+      echo "$what took effect after $(( (now - start) / 1000000 )) ms"
+      return 0
+    fi
+    sleep 0.005
+  done
+  fail "$what did not take effect within a second"
+}
+property PlaybackStatus | grep -q Playing || fail "media controls do not say Playing: $(property PlaybackStatus)"
+within Pause "player_call Pause" "property PlaybackStatus | grep -q Paused"
+sleep 1.5 # the window goes idle: nothing plays or animates
+before=$(position)
+within Seek "player_call Seek 5000000" '[ "$(position)" -ge $((before + 4000000)) ]'
+sleep 1.5
+within Play "player_call Play" "property PlaybackStatus | grep -q Playing"
+import -window root "$out/after-controls.png" || fail "no screenshot"
 
 kill -TERM "$app_pid"
 for ((i = 0; i < 100; i++)); do
