@@ -66,11 +66,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         with open(os.path.join(folder, "clip.webm"), "rb") as f:
             body = f.read()
-        self.send_response(200)
+        first, last = 0, len(body) - 1
+        wanted = self.headers.get("Range", "")
+        if wanted.startswith("bytes="):
+            start, _, end = wanted[6:].partition("-")
+            first = int(start or 0)
+            last = min(int(end), last) if end else last
+            self.send_response(206)
+            self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, len(body)))
+        else:
+            self.send_response(200)
+        self.send_header("Accept-Ranges", "bytes")
         self.send_header("Content-Type", "video/webm")
-        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Content-Length", str(last - first + 1))
         self.end_headers()
-        self.wfile.write(body)
+        self.wfile.write(body[first:last + 1])
     def log_message(self, *args):
         pass
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
@@ -196,6 +206,7 @@ within Seek "player_call Seek 5000000" '[ "$(position)" -ge $((before + 4000000)
 sleep 1.5
 within Play "player_call Play" "property PlaybackStatus | grep -q Playing"
 import -window root "$out/after-controls.png" || fail "no screenshot"
+grep -c "playback error" "$out/lume.log" | grep -qx 1 || fail "the stream failed under the media controls"
 
 kill -TERM "$app_pid"
 for ((i = 0; i < 100; i++)); do
