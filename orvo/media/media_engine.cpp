@@ -5,14 +5,19 @@
 #include "orvo/media/gst_handles.hpp"
 #include "orvo/media/logger.hpp"
 #include "orvo/media/url_check.hpp"
+#include "orvo/runtime/named_thread.hpp"
 
 #include <fmt/format.h>
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 namespace orvo::media {
 namespace {
@@ -126,6 +131,97 @@ std::expected<void, MediaError> attach_mailbox(
     return {};
 }
 
+// How long a pipeline being stopped may take to finish the request its HTTP source has
+// under way before it is stopped regardless.
+constexpr GstClockTime kSettleBeforeStop = 2 * GST_SECOND;
+
+// Stops a pipeline that is no longer wanted. souphttpsrc (libsoup 3) crashes now and
+// then when it is stopped while a request of its own is under way (the stream's first
+// one, or the one a seek starts): its session thread closes the half-received response
+// as the stop tears the session down. So a playing pipeline is paused (silent, asking
+// for nothing new), given the time to finish that request (until its state change or
+// seek completes), and only then stopped; stopping joins GStreamer's threads. One that
+// is already stopped (after an error) is not started again.
+void stop_when_settled(GstElement* pipeline)
+{
+    GstState current = GST_STATE_NULL;
+    GstState pending = GST_STATE_VOID_PENDING;
+    gst_element_get_state(pipeline, &current, &pending, 0);
+    if (current == GST_STATE_PLAYING || pending == GST_STATE_PLAYING) {
+        gst_element_set_state(pipeline, GST_STATE_PAUSED);
+    }
+    if (current >= GST_STATE_READY || pending != GST_STATE_VOID_PENDING) {
+        gst_element_get_state(pipeline, nullptr, nullptr, kSettleBeforeStop);
+    }
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+}
+
+// Stops the pipelines of streams the engine has moved on from, on a thread of its own,
+// so that opening the next stream never waits for the last one to settle. Dropping it
+// stops what is still queued and joins the thread.
+class PipelineReaper {
+public:
+    PipelineReaper() = default;
+    PipelineReaper(const PipelineReaper&) = delete;
+    PipelineReaper& operator=(const PipelineReaper&) = delete;
+    ~PipelineReaper()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            ending_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+    void stop(GstObjectPtr<GstElement> pipeline)
+    {
+        if (!pipeline) {
+            return;
+        }
+        if (!thread_.joinable()) {
+            auto started = orvo::spawn_named("orvo-media-stop", [this] { run(); });
+            if (!started) {
+                logger()->warn("stopping streams on the UI thread: {}", started.error().message);
+                stop_when_settled(pipeline.get());
+                return;
+            }
+            thread_ = std::move(*started);
+        }
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(pipeline));
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [this] { return ending_ || !queue_.empty(); });
+            if (queue_.empty()) {
+                return;
+            }
+            GstObjectPtr<GstElement> pipeline = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            stop_when_settled(pipeline.get());
+            pipeline.reset();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<GstObjectPtr<GstElement>> queue_; // guarded by mutex_
+    bool ending_ = false; // guarded by mutex_
+    std::thread thread_;
+};
+
 GstObjectPtr<GstElement> make_audio_sink(AudioOutput audio)
 {
     if (audio == AudioOutput::DefaultDevice) {
@@ -150,6 +246,7 @@ struct MediaEngine::Impl {
     GstObjectPtr<GstElement> pipeline;
     GstObjectPtr<GstBus> bus;
     std::shared_ptr<FrameMailbox> mailbox = std::make_shared<FrameMailbox>();
+    PipelineReaper reaper;
 
     std::string url;
     bool opened = false;
@@ -173,17 +270,20 @@ struct MediaEngine::Impl {
     Impl() = default;
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
-    ~Impl() { stop_pipeline(); }
-
-    // Stopping joins GStreamer's threads, so no callback of this pipeline runs after
-    // this; the pipeline and its bus are dropped with whatever they still hold.
-    void stop_pipeline()
+    ~Impl()
     {
+        // The reaper (a member) finishes the pipelines before this one after this body.
         if (pipeline) {
-            gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+            stop_when_settled(pipeline.get());
         }
+    }
+
+    // Hands the pipeline to the reaper, which stops it once it has settled; no frame or
+    // message of it reaches this engine any more (its mailbox and bus go with it).
+    void drop_pipeline()
+    {
         bus.reset();
-        pipeline.reset();
+        reaper.stop(std::move(pipeline));
     }
 
     // A fresh playbin for each stream: a playbin taken back to NULL and given a new
@@ -399,7 +499,7 @@ std::expected<void, MediaError> MediaEngine::open(const MediaSource& source)
         gst_bus_set_flushing(engine.bus.get(), FALSE);
         engine.mailbox->clear();
     } else {
-        engine.stop_pipeline();
+        engine.drop_pipeline();
         engine.opened = false;
         if (auto built = engine.build_playbin(); !built) {
             return built;

@@ -49,6 +49,8 @@ void PlayerCore::play()
         engine_->play();
         state_.ended = false;
         stopped_ = false;
+        // Playing after an error starts the stream again: the error is past.
+        state_.error.reset();
         refresh_state();
     }
 }
@@ -75,6 +77,7 @@ void PlayerCore::seek_to_ms(std::int64_t position_ms)
     if (engine_) {
         engine_->seek_to_ms(position_ms);
         state_.ended = false;
+        state_.error.reset(); // as for play: the stream starts again, paused, there
         refresh_state();
     }
 }

@@ -1,6 +1,8 @@
 #include "actions/library_file.hpp"
 #include "app/lume_app.hpp"
 #include "app/search_catalog.hpp"
+#include "app_test_support.hpp"
+#include "orvo/ui/search/platform_search.hpp"
 #include "orvo/runtime/tests/temp_folder.hpp"
 #include "screens_test_support.hpp"
 #include "widgets/switch.hpp"
@@ -234,6 +236,35 @@ TEST(AppSettings, SwitchesAndChipsChangeTheDocumentAndSurviveARestart)
     EXPECT_EQ(settings.sponsor_categories.at("intro"), model::SegmentMode::Show);
     EXPECT_EQ(settings.preferred_quality, "720p");
     EXPECT_FALSE(static_cast<widgets::Switch&>(again.get("switch_autoplay")).on());
+}
+
+} // namespace
+
+namespace {
+
+// The desktop's search as the shell drives it: every result it offers opens through the
+// action tree, the watch-history ones as well as the videos.
+TEST(AppDesktopSearch, EveryOfferedResultOpensItsVideo)
+{
+    auto library = app_test::empty_library();
+    library.videos.push_back(app_test::video("v1", "c", 60));
+    library.history = {"v1"};
+    app_test::AppHarness harness(1280, 800, [&](app::LumeApp& app) { app.with_library(std::move(library)); });
+    harness.route_controls();
+    harness.frame();
+    std::vector<orvo_ui::search::SearchResult> offered;
+    for (auto& found : harness.driver().search("v1", 20)) {
+        std::ranges::move(found.results, std::back_inserter(offered));
+    }
+    ASSERT_FALSE(offered.empty());
+    for (const auto& result : offered) {
+        harness.app().with_screen(model::Screen::home());
+        auto invocation = orvo_ui::search::invocation_for(result.action_address(), "desktop-search");
+        ASSERT_TRUE(invocation) << result.id;
+        harness.driver().invoke(std::move(*invocation));
+        harness.frame();
+        EXPECT_EQ(harness.app().library().screen, model::Screen::watch("v1")) << result.id;
+    }
 }
 
 } // namespace

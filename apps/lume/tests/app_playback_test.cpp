@@ -270,6 +270,7 @@ TEST(AppPlayback, AVideoWithoutALengthUsesItsStreamsOwn)
     library.videos[0].duration = 0;
     library.settings.autoplay = false;
     auto player = player_at(12'000, 300'000);
+    player->set_now_playing("v", "Video v", "Channel", "");
     auto frame = run_frame(std::move(library), player);
     ASSERT_EQ(player->sponsor_marks().size(), 1U);
     EXPECT_FLOAT_EQ(player->sponsor_marks()[0].start, 65.0f / 300.0f);

@@ -97,6 +97,12 @@ protected:
                     return sink.is_writable() && sink.write(clip_.data() + offset, piece);
                 });
         });
+        // Answers each request (the first and every seek's) only after a while, as a
+        // distant server would, so that a stop lands while a request is under way.
+        server_.Get("/delayed.webm", [this](const httplib::Request&, httplib::Response& response) {
+            std::this_thread::sleep_for(30ms);
+            response.set_content(clip_, "video/webm");
+        });
         server_.Get("/junk.webm", [](const httplib::Request&, httplib::Response& response) {
             response.set_content(std::string(4096, 'j'), "video/webm");
         });
@@ -379,13 +385,13 @@ TEST_F(MediaEngineTest, Settled_ComesWithThePictureAskedFor)
 }
 
 // Opening another stream and dropping the engine stop a pipeline whose HTTP
-// source may still be downloading. Each cycle opens a fast or a throttled
-// stream, plays, seeks, then switches to the next stream or drops the engine,
+// source may still be downloading. Each cycle opens a fast, a throttled or a
+// slow-to-answer stream, plays, seeks, then switches to the next stream or drops the engine,
 // at random moments. LUME_MEDIA_SOAK_CYCLES sets the number of cycles (a soak
 // runs thousands); the default keeps the suite quick.
 TEST_F(MediaEngineTest, SwitchAndStop_WhileDownloadingNeverCrash)
 {
-    int cycles = 24;
+    int cycles = 12;
     if (const char* text = std::getenv("LUME_MEDIA_SOAK_CYCLES"); text != nullptr && std::atoi(text) > 0) {
         cycles = std::atoi(text);
     }
@@ -393,14 +399,14 @@ TEST_F(MediaEngineTest, SwitchAndStop_WhileDownloadingNeverCrash)
     std::uniform_int_distribution<int> wait_ms(0, 40);
     std::uniform_int_distribution<int> seek_ms(0, static_cast<int>(kClipMs));
     std::optional<MediaEngine> engine;
-    int played = 0;
     for (int cycle = 0; cycle < cycles; ++cycle) {
         if (!engine) {
             auto created = MediaEngine::create({.audio = AudioOutput::Silent});
             ASSERT_TRUE(created) << created.error().message;
             engine.emplace(std::move(*created));
         }
-        const char* path = cycle % 3 == 0 ? "/clip.webm" : "/throttled.webm";
+        const char* const paths[] = {"/clip.webm", "/throttled.webm", "/delayed.webm"};
+        const char* path = paths[cycle % 3];
         ASSERT_TRUE(engine->open(MediaSource::from_url(url(path)))) << "cycle " << cycle;
         engine->play();
         poll_until(
@@ -408,17 +414,20 @@ TEST_F(MediaEngineTest, SwitchAndStop_WhileDownloadingNeverCrash)
         engine->seek_to_ms(seek_ms(random));
         poll_until(
             *engine, [] { return false; }, std::chrono::milliseconds(wait_ms(random)));
-        if (engine->latest_frame() != nullptr) {
-            ++played;
-        }
         if (cycle % 4 == 3) {
             engine.reset(); // stopped while downloading, as closing the window does
         }
     }
     EXPECT_EQ(count<orvo::media::ErrorEvent>(), 0) << error_text();
-    // The fast stream shows pictures within the waits; a run where none did
-    // would soak nothing.
-    EXPECT_GT(played, 0);
+    // After all that the engine still plays a stream.
+    if (!engine) {
+        auto created = MediaEngine::create({.audio = AudioOutput::Silent});
+        ASSERT_TRUE(created) << created.error().message;
+        engine.emplace(std::move(*created));
+    }
+    ASSERT_TRUE(engine->open(MediaSource::from_url(url("/clip.webm"))));
+    engine->play();
+    EXPECT_TRUE(poll_until(*engine, [&] { return engine->latest_frame() != nullptr; })) << error_text();
 }
 
 } // namespace

@@ -575,11 +575,13 @@ void VideoPlayer::draw(scene::Scene& scene, widget::FrameContext& ctx)
         return;
     }
     scene.fill_rounded_rect(bounds_, 0.0, Color::black());
-    if (picture_) {
+    const auto failed = failure();
+    // Why nothing plays is said on black, not over the last picture.
+    if (picture_ && !failed) {
         scene.draw_image(*picture_, fit(bounds_, picture_->width(), picture_->height()),
             scene::ClipShape::rectangle(bounds_));
     }
-    if (const auto failed = failure()) {
+    if (failed) {
         draw_failure(scene, *failed, ctx);
     } else if (state_.controls_visible) {
         draw_controls(scene, ctx);

@@ -54,12 +54,8 @@ void LumeApp::sync_player_with_screen()
         state_.player_video = screen.text;
         state_.stream_video.reset();
         player_->pause();
-        // What went wrong with the previous video's stream is not this one's, nor are
-        // its marks.
+        // What went wrong with the previous video's stream is not this one's.
         player_->clear_failure();
-        if (const auto* video = state_.library.video(screen.text); video == nullptr || video->duration <= 0) {
-            player_->set_sponsor_marks({});
-        }
         submit_request_if_live(api::FetchRequest::Stream {screen.text});
         return;
     }

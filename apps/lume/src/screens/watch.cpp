@@ -399,14 +399,16 @@ orvo_ui::widget::Scrollable watch(const WatchRequest& request)
                                .with_padding(24.0f)
                                .with_child(empty_state(request.theme, "Video unavailable", "")));
     }
-    const auto marks = segment_marks(request.library, *video);
+    // Without a length of its own the video's marks follow the length of its stream once
+    // the player has it open (the frame cycle keeps them so as the stream tells it).
+    double stream_length = 0.0;
+    if (request.player && request.player->state().playback.now_playing.video_id == video->id) {
+        stream_length = static_cast<double>(request.player->state().playback.duration_ms.value_or(0)) / 1000.0;
+    }
+    const auto marks = segment_marks(request.library, *video, stream_length);
     const bool has_marks = !marks.empty();
     if (request.player) {
-        // Without a length of its own the video's marks follow its stream's length, which
-        // the frame cycle gives the player once the stream tells it.
-        if (video->duration > 0) {
-            request.player->set_sponsor_marks(marks);
-        }
+        request.player->set_sponsor_marks(marks);
         request.player->set_setting(resolution_setting(request.library.settings));
     }
     const PlayerSize size = player_size(request.content_width, request.viewport_height);
