@@ -245,10 +245,12 @@ void LumeApp::palette_tab(std::size_t rows, bool backwards)
     if (next == 0) {
         view_.focus_request = "palette_input";
     } else {
-        state_.palette_selection = next - 1;
         view_.focus_request = fmt::format("palette_row_{}", next - 1);
+        if (state_.palette_selection != next - 1) {
+            state_.palette_selection = next - 1;
+            set_dirty();
+        }
     }
-    set_dirty();
 }
 
 bool LumeApp::follow_palette_focus()

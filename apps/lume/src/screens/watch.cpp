@@ -240,7 +240,7 @@ Flex comment_row(const orvo_ui::theme::Theme& theme, const model::Comment& comme
                       .with_child(fixed_box(8.0f, 1.0f));
     if (comment.replies != 0) {
         footer = std::move(footer).with_child(
-            widgets::text_colored(fmt::format("{} replies", comment.replies), 11.5f, theme.text_secondary));
+            widgets::text_colored(comment.replies == 1 ? std::string("1 reply") : fmt::format("{} replies", comment.replies), 11.5f, theme.text_secondary));
     }
     return Flex::row()
         .with_width(SizeSpec::full())
@@ -267,7 +267,7 @@ Flex comments(const model::Library& library, const orvo_ui::theme::Theme& theme,
               .with_cross_align(CrossAlign::Stretch)
               .with_child(Flex::row().with_gap(10.0f).with_child(
                   widgets::text(
-                      fmt::format("{} Comments", orvo::format::compact_count(video.comments.size())), 17.0f)
+                      orvo::format::counted(video.comments.size(), "Comment", "Comments"), 17.0f)
                       .with_weight(orvo_ui::text::FontWeight::Semibold)));
     if (!library.settings.show_comments) {
         return std::move(column).with_child(
