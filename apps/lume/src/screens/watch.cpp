@@ -215,6 +215,17 @@ Flex creator_row(const WatchRequest& request, const model::Video& video)
         .with_child(std::move(subscribe).with_id("subscribe_btn"));
 }
 
+
+// Live comments name their authors by handle ("@ann"): the avatar shows the name's first
+// letter, not the "@" every handle starts with.
+std::string_view avatar_name(std::string_view author)
+{
+    if (author.size() > 1 && author.front() == '@') {
+        author.remove_prefix(1);
+    }
+    return author;
+}
+
 Flex comment_row(const orvo_ui::theme::Theme& theme, const model::Comment& comment)
 {
     Flex header = Flex::row().with_gap(8.0f).with_wrap(true).with_cross_align(CrossAlign::Center);
@@ -246,7 +257,7 @@ Flex comment_row(const orvo_ui::theme::Theme& theme, const model::Comment& comme
         .with_width(SizeSpec::full())
         .with_gap(12.0f)
         .with_cross_align(CrossAlign::Start)
-        .with_child(small_avatar(comment.author))
+        .with_child(small_avatar(avatar_name(comment.author)))
         .with_child(Flex::column()
                         .with_grow(1.0f)
                         .with_min_width(0.0f)
