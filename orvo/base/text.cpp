@@ -5,6 +5,8 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace orvo::text {
 
@@ -136,6 +138,51 @@ bool has_control_character(std::string_view text)
             return true;
     }
     return false;
+}
+
+std::string one_line(std::string_view text)
+{
+    constexpr char32_t kPdf = U'\u202C';
+    constexpr char32_t kPdi = U'\u2069';
+    const auto opens_embedding = [](char32_t c) {
+        return c == U'\u202A' || c == U'\u202B' || c == U'\u202D' || c == U'\u202E';
+    };
+    const auto opens_isolate = [](char32_t c) { return c >= U'\u2066' && c <= U'\u2068'; };
+    std::string out;
+    out.reserve(text.size());
+    // What is open, innermost last: kPdf for an embedding or override, kPdi for an isolate.
+    std::vector<char32_t> open;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const utf8::Decoded step = utf8::decode(text, pos);
+        pos += step.length;
+        char32_t c = step.valid ? step.code_point : utf8::replacement_character;
+        if (is_control_character(c) || c == U'\u2028' || c == U'\u2029') {
+            c = U' ';
+        } else if (opens_embedding(c)) {
+            open.push_back(kPdf);
+        } else if (opens_isolate(c)) {
+            open.push_back(kPdi);
+        } else if (c == kPdf) {
+            // Closes the innermost embedding, but never one outside an open isolate.
+            if (open.empty() || open.back() != kPdf) {
+                continue;
+            }
+            open.pop_back();
+        } else if (c == kPdi) {
+            // Closes the innermost isolate and whatever embeddings are open inside it.
+            const auto isolate = std::find(open.rbegin(), open.rend(), kPdi);
+            if (isolate == open.rend()) {
+                continue;
+            }
+            open.erase(std::next(isolate).base(), open.end());
+        }
+        utf8::append(out, c);
+    }
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        utf8::append(out, *it);
+    }
+    return out;
 }
 
 } // namespace orvo::text

@@ -47,4 +47,11 @@ bool remove_prefix_ignoring_ascii_case(std::string_view& text, std::string_view 
 // True when any well-formed scalar value is a control character; ill-formed bytes are not.
 [[nodiscard]] bool has_control_character(std::string_view text);
 
+// Text from outside made fit to show on one line or in a window title, where it must not
+// break the line or reorder what follows it: control characters (C0, DEL, C1) and the line
+// and paragraph separators become spaces; a bidirectional embedding, override or isolate
+// left open is closed at the end (PDF or PDI), and a closing mark without its opening is
+// dropped; ill-formed bytes become U+FFFD. Text without any of these comes back as it is.
+[[nodiscard]] std::string one_line(std::string_view text);
+
 } // namespace orvo::text

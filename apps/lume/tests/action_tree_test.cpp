@@ -280,7 +280,7 @@ TEST(RegistryTree, Labels)
     EXPECT_EQ(actions::comment_id("v1", comment("Ada", "Hello")), "v1#e6e4860c83108c92");
 
     EXPECT_EQ(actions::subscribers_label(0), std::nullopt);
-    EXPECT_EQ(actions::subscribers_label(1), "1 subscribers");
+    EXPECT_EQ(actions::subscribers_label(1), "1 subscriber");
     EXPECT_EQ(actions::subscribers_label(1'234'567), "1.2M subscribers");
 }
 

@@ -432,6 +432,42 @@ TEST(AppKeyboard, TabAndArrowsShareThePaletteSelection)
     EXPECT_EQ(app.library().screen, Screen::watch("v2"));
 }
 
+// In the palette Tab and Shift+Tab walk only the input and the rows, in a ring that starts
+// from the row the arrows selected; the ring shows on each stop.
+TEST(AppKeyboard, PaletteTabWalksTheInputAndRowsFromTheSelection)
+{
+    app_test::AppHarness harness(1280, 900, [](app::LumeApp& app) { app.with_library(keyboard_cat_library()); });
+    harness.frame();
+    auto& app = harness.app();
+    harness.press(Key::character("k"), {.ctrl = true});
+    harness.type("cat");
+    ASSERT_EQ(harness.focused(), "palette_input");
+    harness.press(keyboard_key(NamedKey::ArrowDown));
+    harness.press(keyboard_key(NamedKey::ArrowDown));
+    ASSERT_EQ(app.palette_selection(), 2u);
+
+    const orvo_ui::input::Modifiers shift {.shift = true};
+    const std::pair<orvo_ui::input::Modifiers, const char*> steps[] = {
+        {{}, "palette_row_2"}, // from the input to the selected row, not row 0
+        {{}, "palette_row_3"},
+        {{}, "palette_row_4"},
+        {{}, "palette_input"}, // round to the input: never the backdrop or the card
+        {shift, "palette_row_4"},
+        {shift, "palette_row_3"},
+    };
+    for (const auto& [modifiers, id] : steps) {
+        harness.press(keyboard_key(NamedKey::Tab), modifiers);
+        EXPECT_EQ(harness.focused(), id);
+        EXPECT_TRUE(harness.driver().focus_visible()) << id;
+    }
+    EXPECT_EQ(app.palette_selection(), 3u);
+    // The arrows go on from the row Tab reached, and Enter opens what both agree on.
+    harness.press(keyboard_key(NamedKey::ArrowUp));
+    EXPECT_EQ(harness.focused(), "palette_row_2");
+    harness.press(keyboard_key(NamedKey::Enter));
+    EXPECT_EQ(app.library().screen, Screen::watch("v2"));
+}
+
 // The navigation split of the tree the driver shows.
 const orvo_ui::widget::NavSplit* layout_nav_split(const orvo_ui::widget::Widget& widget)
 {

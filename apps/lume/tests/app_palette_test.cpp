@@ -90,6 +90,7 @@ public:
     }
     bool has(std::string_view id) { return find(driver_->root(), id) != nullptr; }
     Widget& get(std::string_view id) { return *find(driver_->root(), id); }
+    Widget& root() { return driver_->root(); }
     app::LumeApp& app() { return *app_; }
 
 private:
@@ -265,6 +266,42 @@ TEST(AppDesktopSearch, EveryOfferedResultOpensItsVideo)
         harness.frame();
         EXPECT_EQ(harness.app().library().screen, model::Screen::watch("v1")) << result.id;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Titles and names from outside, with a line break, a tab and a right-to-left override,
+// stay on their line and keep the override to themselves: in cards, palette rows and the
+// window title.
+TEST(AppText, OutsideTextStaysOnItsLineAndKeepsItsDirectionToItself)
+{
+    const std::string rlo = "\u202E";
+    const std::string pdf = "\u202C";
+    model::Library library = empty_library();
+    auto evil = video("v_evil", "Line one\nLine two\t" + rlo + "evil", "UCe");
+    evil.channel_name = "Chan" + rlo;
+    library.videos.push_back(evil);
+    library.screen = model::Screen::home();
+    AppDriver app(std::move(library));
+
+    const std::string title = "Line one Line two " + rlo + "evil" + pdf;
+    EXPECT_TRUE(has_text(app.root(), title));
+    for (const std::string& text : texts(app.root())) {
+        EXPECT_EQ(text.find_first_of("\n\t"), std::string::npos) << text;
+    }
+
+    app.key(Key::character("k"), {.ctrl = true});
+    app.type("line");
+    ASSERT_TRUE(app.has("palette_row_0"));
+    EXPECT_TRUE(has_text(app.get("palette_row_0"), title));
+    // The override closes before " · " so the duration reads in its own direction.
+    EXPECT_TRUE(has_text(app.get("palette_row_0"), "Chan" + rlo + pdf + " · 2:05"));
+
+    app.key(Key::named(NamedKey::Enter));
+    ASSERT_EQ(app.app().library().screen, model::Screen::watch("v_evil"));
+    EXPECT_EQ(app.app().accessibility()->name, "Lume — " + title);
 }
 
 } // namespace

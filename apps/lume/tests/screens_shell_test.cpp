@@ -386,13 +386,15 @@ TEST(ShellKeyboard, TabStaysInsideTheOpenActionSearch)
 {
     Shell shell(1280, 1.0f, [](app::LumeApp& app) { app.with_palette("home"); });
     ASSERT_TRUE(shell.has("palette_input"));
-    Widget& scrim = shell.get("palette_scrim");
     std::set<std::string> reached;
     for (int i = 0; i < 12; ++i) {
         shell.key(NamedKey::Tab, i % 3 == 2);
+        // A Tab that moves the selection rebuilds the tree: look the scrim up again.
+        Widget& scrim = shell.get("palette_scrim");
         const Widget* focused = shell.driver().focused();
         ASSERT_NE(focused, nullptr);
-        EXPECT_TRUE(focused == &scrim || find_path(scrim, focused)) << shell.focused_id();
+        EXPECT_NE(focused, &scrim); // the backdrop is no stop
+        EXPECT_TRUE(find_path(scrim, focused)) << shell.focused_id();
         reached.insert(shell.focused_id());
     }
     EXPECT_TRUE(reached.contains("palette_input"));

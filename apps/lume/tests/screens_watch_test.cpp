@@ -2,6 +2,8 @@
 #include "screens/watch.hpp"
 #include "screens_test_support.hpp"
 
+#include "widgets/channel_avatar.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -274,6 +276,20 @@ TEST(WatchScreen, CommentsListOrHiddenHint)
     WatchPage hidden(library);
     EXPECT_EQ(texts(hidden->get("comments")),
         (std::vector<std::string> {"2 Comments", "Comments hidden (enable in settings)."}));
+}
+
+// A handle's avatar shows its first letter, not the "@".
+TEST(WatchScreen, CommentAvatarsShowTheAuthorsInitial)
+{
+    model::Library library = watch_screen_library();
+    library.videos[0].comments[0].author = "@zed";
+    library.videos[0].comments[1].author = "@";
+    WatchPage page(library);
+    std::vector<std::string> initials;
+    for (Widget* avatar : of_kind(page->get("comments"), "ChannelAvatar")) {
+        initials.push_back(static_cast<widgets::ChannelAvatar*>(avatar)->initials());
+    }
+    EXPECT_EQ(initials, (std::vector<std::string> {"Z", "@"}));
 }
 
 TEST(WatchScreen, ListsAreCutToSixRelatedAndNoticesAreToastsOverEveryScreen)

@@ -30,6 +30,14 @@ std::string compact_count(std::uint64_t count)
     return fmt::format("{}", count);
 }
 
+std::string counted(std::uint64_t count, std::string_view one, std::string_view many)
+{
+    std::string text = compact_count(count);
+    text += ' ';
+    text += count == 1 ? one : many;
+    return text;
+}
+
 std::string relative(std::uint64_t seconds_ago)
 {
     constexpr std::uint64_t kMinute = 60;

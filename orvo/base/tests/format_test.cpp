@@ -34,6 +34,24 @@ TEST(Format, CompactCount)
     }
 }
 
+// Singular for exactly one; a compact "1K" still counts many.
+TEST(Format, CountedAgreesInNumber)
+{
+    const struct {
+        std::uint64_t count;
+        const char* text;
+    } cases[] = {
+        {0, "0 views"},
+        {1, "1 view"},
+        {2, "2 views"},
+        {1000, "1K views"},
+        {1'250'000, "1.2M views"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(counted(c.count, "view", "views"), c.text) << c.count;
+    }
+}
+
 TEST(Format, Relative)
 {
     const struct {

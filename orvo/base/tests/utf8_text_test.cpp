@@ -209,6 +209,38 @@ TEST(Text, HasControlCharacter_CountsC0DelAndC1)
         EXPECT_EQ(orvo::text::has_control_character(c.input), c.control) << c.input;
 }
 
+TEST(Text, OneLine_BreaksNoLineAndLeaksNoDirection)
+{
+    // RLO, LRE, PDF, RLI, FSI, PDI spelled out.
+    const std::string rlo = "\u202E", lre = "\u202A", pdf = "\u202C", rli = "\u2067", fsi = "\u2068",
+                      pdi = "\u2069";
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string expected;
+    } const cases[] = {
+        {"plain text is kept", "Caf\u00e9 \u05e9\u05dc\u05d5\u05dd", "Caf\u00e9 \u05e9\u05dc\u05d5\u05dd"},
+        {"empty", "", ""},
+        {"newline, tab, return", "a\nb\tc\r\nd", "a b c  d"},
+        {"NUL, DEL and C1", std::string("a\0b\x7f", 4) + "c\u0085d", "a b c d"},
+        {"line and paragraph separators", "a\u2028b\u2029c", "a b c"},
+        {"an override left open is closed", "abc" + rlo + "evil", "abc" + rlo + "evil" + pdf},
+        {"a closed override stays as it is", rlo + "x" + pdf + "y", rlo + "x" + pdf + "y"},
+        {"a stray PDF is dropped", "x" + pdf + "y", "xy"},
+        {"a stray PDI is dropped", pdi + "x", "x"},
+        {"nested: closed innermost first", lre + rli + rlo + "x", lre + rli + rlo + "x" + pdf + pdi + pdf},
+        {"a PDI closes the embeddings inside its isolate", fsi + rlo + "x" + pdi + "y", fsi + rlo + "x" + pdi + "y"},
+        {"a PDF does not reach out of an isolate", rlo + fsi + "x" + pdf + "y", rlo + fsi + "xy" + pdi + pdf},
+        {"ill-formed bytes", "a\xFF\xC3", "a\uFFFD\uFFFD"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(orvo::text::one_line(c.input), c.expected) << c.name;
+        const std::string once = orvo::text::one_line(c.input);
+        EXPECT_EQ(orvo::text::one_line(once), once) << c.name << ": cleaning twice changes nothing";
+        EXPECT_FALSE(orvo::text::has_control_character(once)) << c.name;
+    }
+}
+
 // Published FNV test vectors.
 TEST(Fnv, KnownVectors)
 {

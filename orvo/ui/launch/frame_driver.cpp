@@ -255,6 +255,11 @@ std::expected<bool, layout::LayoutError> FrameDriver::frame(scene::Scene& scene,
         // After the rebuild, so that a widget the same change added can take it.
         if (auto* widget = find_by_id(*root_, *request)) {
             focus(widget);
+            // Focus the application moves in answer to a key shows as keyboard focus does.
+            if (focus_visible_ != keyboard_last_) {
+                focus_visible_ = keyboard_last_;
+                focus_moved_ = true;
+            }
         }
     }
     if (rebuilt && pointer_) {
@@ -289,6 +294,7 @@ void FrameDriver::dispatch(const input::Event& event)
     }
     root_->handle_event(event, ctx, *root_node_);
     if (const auto* key = std::get_if<input::KeyPress>(&event)) {
+        keyboard_last_ = true;
         if (in_text_field && ctx.handled && key->key.is(input::NamedKey::Escape) && !key->repeat) {
             // Escape leaves the text field first.
             focus(nullptr);
@@ -305,6 +311,9 @@ void FrameDriver::dispatch(const input::Event& event)
     const bool release = std::holds_alternative<input::PointerRelease>(event);
     if (!press && !release) {
         return;
+    }
+    if (press) {
+        keyboard_last_ = false;
     }
     if (press && focus_visible_) {
         // Focus that follows the pointer shows no ring.

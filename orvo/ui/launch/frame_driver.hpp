@@ -133,6 +133,8 @@ private:
     std::optional<Point> pointer_; // device pixels
     bool viewport_changed_ = true;
     bool focus_visible_ = false;
+    // Whether the last key or pointer press came from the keyboard.
+    bool keyboard_last_ = false;
     bool focus_moved_ = false; // the ring moved: the next frame draws
     bool rebuild_pending_ = false; // the last frame's layout still asked for a new tree
     std::uint64_t rebuilds_ = 0;

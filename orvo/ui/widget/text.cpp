@@ -1,5 +1,7 @@
 #include "orvo/ui/widget/text.hpp"
 
+#include "orvo/base/text.hpp"
+
 #include "orvo/ui/widget/node_rect.hpp"
 
 #include <algorithm>
@@ -62,6 +64,9 @@ Text Text::with_line_height(float line_height) &&
 
 Text Text::with_max_lines(int lines) &&
 {
+    // A clamped text (a title, a label, a row) reads as one run: a line break or a tab from
+    // outside must not cut it short, nor an override reorder what is drawn after it.
+    text_ = orvo::text::one_line(text_);
     style_.max_lines = lines;
     style_.overflow = text::Overflow::Ellipsis;
     return std::move(*this);

@@ -18,7 +18,9 @@ public:
     Text with_color(const color::Color& color) &&;
     Text with_weight(text::FontWeight weight) &&;
     Text with_line_height(float line_height) &&;
-    // At most this many lines, the last one ending in "…" when the text is longer.
+    // At most this many lines, the last one ending in "…" when the text is longer. The text
+    // is made one run first (`orvo::text::one_line`): control characters become spaces and
+    // open direction overrides are closed.
     Text with_max_lines(int lines) &&;
     Text with_id(std::string id) &&;
 

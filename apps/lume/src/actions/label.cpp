@@ -68,7 +68,7 @@ std::optional<std::string> subscribers_label(std::uint64_t count)
 {
     if (count == 0)
         return std::nullopt;
-    return fmt::format("{} subscribers", orvo::format::compact_count(count));
+    return orvo::format::counted(count, "subscriber", "subscribers");
 }
 
 } // namespace actions

@@ -185,11 +185,16 @@ bool LumeApp::palette_key(const orvo_ui::input::KeyPress& key)
     const bool down = key.key.is(NamedKey::ArrowDown);
     const bool up = key.key.is(NamedKey::ArrowUp);
     const bool enter = key.key.is(NamedKey::Enter) && !key.repeat;
-    if (!(down || up || enter) || key.modifiers.alt || key.modifiers.ctrl) {
+    const bool tab = key.key.is(NamedKey::Tab);
+    if (!(down || up || enter || tab) || key.modifiers.alt || key.modifiers.ctrl) {
         return false;
     }
     state_.palette_index.refresh(state_.library);
     const auto rows = screens::palette_rows(state_.library, state_.palette_index);
+    if (tab) {
+        palette_tab(rows.size(), key.modifiers.shift);
+        return true;
+    }
     if (rows.empty()) {
         return enter;
     }
@@ -218,6 +223,38 @@ bool LumeApp::palette_key(const orvo_ui::input::KeyPress& key)
         set_dirty();
     }
     return true;
+}
+
+// Tab walks the input and the rows in a ring, from the selection: from the input it goes
+// to the selected row (where the arrows left it), from a row to the next; Shift+Tab walks
+// back. The selection follows the focus, so Tab and the arrows always agree.
+void LumeApp::palette_tab(std::size_t rows, bool backwards)
+{
+    // Two presses before a frame: the second goes on from where the first asked to be.
+    std::optional<std::string_view> at;
+    if (view_.focus_request) {
+        at = *view_.focus_request;
+    } else if (const auto* focused = view_.tree ? focused_widget(*view_.tree) : nullptr) {
+        at = focused->id();
+    }
+    const auto row = palette_row_index(at);
+    // Stops: 0 is the input, 1 + i the row i.
+    const std::size_t stops = rows + 1;
+    std::size_t next = 0;
+    if (!row || *row >= rows) {
+        next = rows == 0 ? 0 : backwards ? rows : 1 + std::min(state_.palette_selection, rows - 1);
+    } else {
+        next = backwards ? *row : (*row + 2) % stops;
+    }
+    if (next == 0) {
+        view_.focus_request = "palette_input";
+    } else {
+        view_.focus_request = fmt::format("palette_row_{}", next - 1);
+        if (state_.palette_selection != next - 1) {
+            state_.palette_selection = next - 1;
+            set_dirty();
+        }
+    }
 }
 
 bool LumeApp::follow_palette_focus()

@@ -10,6 +10,7 @@
 #include "model/sponsor_category.hpp"
 #include "screens/watch.hpp"
 #include "sync/import_plan.hpp"
+#include "orvo/base/text.hpp"
 #include "orvo/ui/scene/scene.hpp"
 
 #include <fmt/format.h>
@@ -347,7 +348,8 @@ std::optional<orvo_ui::widget::AccessNode> LumeApp::accessibility() const
 {
     orvo_ui::widget::AccessNode node;
     node.role = orvo_ui::widget::Role::Window;
-    node.name = fmt::format("Lume — {}", screen_title(state_.library));
+    // The window title is one line, and a title's direction override must not flip "Lume".
+    node.name = fmt::format("Lume — {}", orvo::text::one_line(screen_title(state_.library)));
     node.description = state_.library.live ? "Privacy-respecting video client; live catalogue"
                                      : "Privacy-respecting video client; offline";
     node.busy = state_.library.trending_loading || state_.library.searching;

@@ -307,6 +307,7 @@ private:
     // A palette row that took the focus (Tab) becomes the selection; answers whether it
     // changed.
     bool follow_palette_focus();
+    void palette_tab(std::size_t rows, bool backwards);
 
     LumeAppOptions options_;
     AppState state_;

@@ -75,7 +75,8 @@ Flex hairline(const orvo_ui::theme::Theme& theme)
 
 orvo_ui::widget::Scrollable scroll_page(Flex page)
 {
-    return orvo_ui::widget::Scrollable::with_child(std::move(page), 24.0f, 0.92f, 0.9f);
+    // A wheel notch scrolls three lines of text (56 px), as desktop toolkits do.
+    return orvo_ui::widget::Scrollable::with_child(std::move(page), kWheelStep, 0.92f, 0.9f);
 }
 
 Flex page_column(float padding)

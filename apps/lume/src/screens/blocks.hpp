@@ -43,7 +43,10 @@ inline constexpr float kHandheldScale = 1.5f;
 // The divider of the theme's chrome colour.
 [[nodiscard]] widgets::Flex hairline(const orvo_ui::theme::Theme& theme);
 
-// The page column in the standard scroller (24 per notch, glide 0.92, page keys 0.9).
+// Layout pixels per wheel notch and arrow key on a page.
+inline constexpr float kWheelStep = 56.0f;
+
+// The page column in the standard scroller (`kWheelStep` per notch, glide 0.92, page keys 0.9).
 [[nodiscard]] orvo_ui::widget::Scrollable scroll_page(widgets::Flex page);
 
 // A full-width page column with the padding and a gap of 18; its items take its width.

@@ -56,9 +56,12 @@ Flex result_row(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& 
 {
     const bool channel = entry.kind == "lume.channel";
     // A creator without a handle reads "Channel" alone, never its raw id.
+    // The outside part is closed off before " · " follows it, so that a direction override
+    // in a name cannot reorder the rest of the line.
+    const std::string outside = orvo::text::one_line(entry.subtitle);
     const std::string subtitle = channel
-        ? (entry.subtitle.empty() ? std::string("Channel") : fmt::format("Channel · {}", entry.subtitle))
-        : fmt::format("{} · {}", entry.subtitle, orvo::format::timecode(entry.duration.value_or(0)));
+        ? (outside.empty() ? std::string("Channel") : fmt::format("Channel · {}", outside))
+        : fmt::format("{} · {}", outside, orvo::format::timecode(entry.duration.value_or(0)));
     const widgets::SurfaceStyle highlight = fill_of(theme.control, theme.radius);
     Flex row = Flex::row()
                    .with_id(fmt::format("palette_row_{}", index))

@@ -1,4 +1,5 @@
 #include "orvo/base/format/format.hpp"
+#include "orvo/base/text.hpp"
 #include "screens/blocks.hpp"
 #include "screens/buttons.hpp"
 #include "screens/channel.hpp"
@@ -38,8 +39,8 @@ orvo_ui::widget::Scrollable playlist(const model::Library& library, const orvo_u
                                     .with_weight(orvo_ui::text::FontWeight::Semibold)
                                     .with_max_lines(2))
                     .with_child(widgets::text_colored(list.video_count
-                                                          ? fmt::format("{}  •  {} videos", list.channel_name,
-                                                                orvo::format::compact_count(*list.video_count))
+                                                          ? fmt::format("{}  •  {}", orvo::text::one_line(list.channel_name),
+                                                                orvo::format::counted(*list.video_count, "video", "videos"))
                                                           : list.channel_name,
                         13.5f, theme.text_secondary)
                                     .with_max_lines(1));

@@ -103,7 +103,7 @@ Flex playlist_card(const orvo_ui::theme::Theme& theme, const widgets::IntentQueu
 {
     // An unknown count leaves the badge with its icon alone and the card without a count line.
     const std::string count = playlist.video_count
-        ? fmt::format("{} videos", orvo::format::compact_count(*playlist.video_count))
+        ? orvo::format::counted(*playlist.video_count, "video", "videos")
         : std::string();
     widgets::Thumbnail thumbnail(playlist.seed, 0);
     if (store) {

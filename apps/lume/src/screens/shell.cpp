@@ -71,10 +71,18 @@ Flex nav_item(const orvo_ui::theme::Theme& theme, Icon icon, std::string_view la
                 .with_width(SizeSpec::full());
     widgets::SurfaceStyle surface;
     surface.radius = theme.large_radius;
+    // Under the pointer an entry lights up: the control fill, or for the selected entry its
+    // accent mixed a little toward the text.
+    widgets::SurfaceStyle hover = surface;
+    hover.fill = theme.control;
     if (selected) {
         surface.fill = fill;
+        const auto& ink = theme.text_primary;
+        constexpr float kToward = 0.12f;
+        hover.fill = orvo_ui::color::Color {fill.r + (ink.r - fill.r) * kToward, fill.g + (ink.g - fill.g) * kToward,
+            fill.b + (ink.b - fill.b) * kToward, fill.a};
     }
-    entry = std::move(entry).with_surface(surface);
+    entry = std::move(entry).with_surface(surface).with_hover_surface(hover);
     if (auto binding = action_tree::navigation_binding(route)) {
         entry = std::move(entry).with_control(orvo_ui::control::ControlSpec {
             binding->address.resource, binding->address.action, binding->spec.title, binding->arguments});

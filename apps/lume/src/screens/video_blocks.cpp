@@ -133,7 +133,7 @@ std::string meta_line(std::uint64_t count, std::string_view text)
 {
     std::string line;
     if (count != 0) {
-        line = fmt::format("{} views", orvo::format::compact_count(count));
+        line = orvo::format::counted(count, "view", "views");
     }
     const std::string_view trimmed = orvo::text::trim(text);
     if (!trimmed.empty()) {

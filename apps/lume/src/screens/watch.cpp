@@ -216,6 +216,17 @@ Flex creator_row(const WatchRequest& request, const model::Video& video)
         .with_child_if(!video.channel_id.empty(), std::move(subscribe).with_id("subscribe_btn"));
 }
 
+
+// Live comments name their authors by handle ("@ann"): the avatar shows the name's first
+// letter, not the "@" every handle starts with.
+std::string_view avatar_name(std::string_view author)
+{
+    if (author.size() > 1 && author.front() == '@') {
+        author.remove_prefix(1);
+    }
+    return author;
+}
+
 Flex comment_row(const orvo_ui::theme::Theme& theme, const model::Comment& comment)
 {
     Flex header = Flex::row().with_gap(8.0f).with_wrap(true).with_cross_align(CrossAlign::Center);
@@ -241,13 +252,13 @@ Flex comment_row(const orvo_ui::theme::Theme& theme, const model::Comment& comme
                       .with_child(fixed_box(8.0f, 1.0f));
     if (comment.replies != 0) {
         footer = std::move(footer).with_child(
-            widgets::text_colored(fmt::format("{} replies", comment.replies), 11.5f, theme.text_secondary));
+            widgets::text_colored(comment.replies == 1 ? std::string("1 reply") : fmt::format("{} replies", comment.replies), 11.5f, theme.text_secondary));
     }
     return Flex::row()
         .with_width(SizeSpec::full())
         .with_gap(12.0f)
         .with_cross_align(CrossAlign::Start)
-        .with_child(small_avatar(comment.author))
+        .with_child(small_avatar(avatar_name(comment.author)))
         .with_child(Flex::column()
                         .with_grow(1.0f)
                         .with_min_width(0.0f)
@@ -268,7 +279,7 @@ Flex comments(const model::Library& library, const orvo_ui::theme::Theme& theme,
               .with_cross_align(CrossAlign::Stretch)
               .with_child(Flex::row().with_gap(10.0f).with_child(
                   widgets::text(
-                      fmt::format("{} Comments", orvo::format::compact_count(video.comments.size())), 17.0f)
+                      orvo::format::counted(video.comments.size(), "Comment", "Comments"), 17.0f)
                       .with_weight(orvo_ui::text::FontWeight::Semibold)));
     if (!library.settings.show_comments) {
         return std::move(column).with_child(
