@@ -125,7 +125,6 @@ FrameDriver::FrameDriver(theme::Theme theme, double scale)
     : theme_(std::move(theme))
     , scale_(scale > 0.0 ? scale : 1.0)
     , text_(static_cast<float>(scale_), text::take_warm_font_map())
-    , permissions_(permission::PermissionContext::permissive())
 { }
 
 void FrameDriver::set_viewport(double width, double height)
@@ -141,7 +140,7 @@ void FrameDriver::set_viewport(double width, double height)
 
 widget::FrameContext FrameDriver::context()
 {
-    return widget::FrameContext {theme_, text_, presence_, permissions_, state_, false, &nodes_, wake_};
+    return widget::FrameContext {theme_, text_, presence_, state_, false, &nodes_, wake_};
 }
 
 std::expected<void, layout::LayoutError> FrameDriver::rebuild()
