@@ -327,7 +327,7 @@ MediaEngine::~MediaEngine() = default;
 
 std::expected<MediaEngine, MediaError> MediaEngine::create(MediaEngineOptions options)
 {
-    LUME_TRY_VOID(ensure_gstreamer());
+    ORVO_TRY_VOID(ensure_gstreamer());
     auto impl = std::make_unique<Impl>();
     impl->pipeline = adopt_element(gst_element_factory_make("playbin", "lume-playbin"));
     auto appsink = adopt_element(gst_element_factory_make("appsink", "video-out"));
@@ -335,7 +335,7 @@ std::expected<MediaEngine, MediaError> MediaEngine::create(MediaEngineOptions op
     if (!impl->pipeline || !appsink || !audio_sink) {
         return std::unexpected(MediaError {"GStreamer lacks playbin, appsink or an audio sink"});
     }
-    LUME_TRY_VOID(attach_mailbox(appsink.get(), impl->mailbox));
+    ORVO_TRY_VOID(attach_mailbox(appsink.get(), impl->mailbox));
     g_object_set(impl->pipeline.get(), "video-sink", appsink.get(), "audio-sink", audio_sink.get(), nullptr);
     impl->bus.reset(gst_element_get_bus(impl->pipeline.get()));
     return MediaEngine(std::move(impl));
@@ -343,7 +343,7 @@ std::expected<MediaEngine, MediaError> MediaEngine::create(MediaEngineOptions op
 
 std::expected<MediaEngine, MediaError> MediaEngine::create_synthesized()
 {
-    LUME_TRY_VOID(ensure_gstreamer());
+    ORVO_TRY_VOID(ensure_gstreamer());
     auto impl = std::make_unique<Impl>();
     impl->synthesized = true;
     GError* raw_error = nullptr;
@@ -357,7 +357,7 @@ std::expected<MediaEngine, MediaError> MediaEngine::create_synthesized()
     if (!appsink) {
         return std::unexpected(MediaError {"the test picture pipeline has no appsink"});
     }
-    LUME_TRY_VOID(attach_mailbox(appsink.get(), impl->mailbox));
+    ORVO_TRY_VOID(attach_mailbox(appsink.get(), impl->mailbox));
     impl->bus.reset(gst_element_get_bus(impl->pipeline.get()));
     return MediaEngine(std::move(impl));
 }

@@ -63,7 +63,7 @@ void wipe_code(SyncDeviceInfo& info)
 // Reads a description from JSON text, wiping the parsed copy of its texts either way.
 orvo::json::Result<SyncDeviceInfo> read_description(std::string_view json)
 {
-    LUME_TRY(tree, orvo::json::parse(json));
+    ORVO_TRY(tree, orvo::json::parse(json));
     SyncDeviceInfo info;
     auto read = SyncDeviceInfo::read(*tree, info);
     wipe_strings(*tree);
@@ -112,7 +112,7 @@ std::expected<SyncDeviceInfo, SyncError> decode_invite(std::string_view invite)
         return handed_over(*info);
     }
 
-    LUME_TRY(bytes, decode_base64_any(invite_blob(text)));
+    ORVO_TRY(bytes, decode_base64_any(invite_blob(text)));
     if (bytes->size() > max_invite_length) {
         orvo::crypto::wipe(*bytes);
         return std::unexpected(SyncError::pairing("decoded pairing invite is too large"));
