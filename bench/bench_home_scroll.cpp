@@ -90,7 +90,6 @@ public:
         : theme_(theme::Theme::dark())
         , text_(1.0f)
         , presence_(presence::PresenceCtx::with_visible(Rect {0, 0, kWidth, kHeight}))
-        , permissions_(permission::PermissionContext::permissive())
         , app_(bench_options())
     {
         state_.viewport_width = kWidth;
@@ -147,7 +146,7 @@ public:
 private:
     widget::FrameContext context()
     {
-        return widget::FrameContext {theme_, text_, presence_, permissions_, state_, false, nullptr, {}};
+        return widget::FrameContext {theme_, text_, presence_, state_, false, nullptr, {}};
     }
     void rebuild()
     {
@@ -187,7 +186,6 @@ private:
     theme::Theme theme_;
     text::TextRenderer text_;
     presence::PresenceCtx presence_;
-    permission::PermissionContext permissions_;
     state::State state_;
     app::LumeApp app_;
     layout::LayoutTree tree_;

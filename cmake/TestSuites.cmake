@@ -4,6 +4,15 @@
 # about a second), which a suite pays once for all its cases. The suites are listed when
 # CTest runs, from the built executable, and listed again only after it (or this listing) changes. A suite
 # whose cases all skipped themselves is reported as skipped (status 77, see test_main.cpp).
+# Suites that take seconds rather than milliseconds, with their time in seconds in the normal
+# build. CTest starts the costliest tests first, but it knows their times only from an
+# earlier run in the same build folder; in a fresh one (every CI run) these figures stand in,
+# so that no long suite is left running alone at the end.
+set(LUME_SLOW_SUITES
+  lume.HostileDevices=18 lume.ProbeEngine=13 lume.GrayjayTransportTest=9 lume.AppDurability=9
+  lume.SegmentFrames=8 lume.YtDlpStandIn=7 lume.DevicePasses=7 lume.ScreenShots=6 lume.LiveShots=5
+  orvo_media.MediaEngineTest=5 orvo_net_async.AsyncHttp=3 lume.AppShots=3)
+
 function(lume_add_test_suites target)
   cmake_parse_arguments(S "" "TIMEOUT" "ENVIRONMENT" ${ARGN})
   if(NOT S_TIMEOUT)
@@ -20,6 +29,7 @@ set(LUME_SUITES_WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(LUME_SUITES_PREFIX [==[${prefix}]==])
 set(LUME_SUITES_TIMEOUT ${S_TIMEOUT})
 set(LUME_SUITES_ENVIRONMENT [==[${S_ENVIRONMENT}]==])
+set(LUME_SUITES_COSTS [==[${LUME_SLOW_SUITES}]==])
 if(NOT EXISTS \"\${LUME_SUITES_LIST_FILE}\"
     OR \"\${LUME_SUITES_EXECUTABLE}\" IS_NEWER_THAN \"\${LUME_SUITES_LIST_FILE}\"
     OR \"\${CMAKE_CURRENT_LIST_FILE}\" IS_NEWER_THAN \"\${LUME_SUITES_LIST_FILE}\"

@@ -47,7 +47,7 @@ Document Document::create()
 
 std::expected<Document, Error> Document::load(std::span<const uint8_t> bytes)
 {
-    LUME_TRY(state, internal::load_chunks(bytes));
+    ORVO_TRY(state, internal::load_chunks(bytes));
     auto doc = Document(std::make_unique<DocState>(std::move(*state)));
     doc.set_actor(random_actor());
     return doc;
@@ -113,8 +113,8 @@ std::expected<void, Error> Document::merge(const Document& other)
             continue;
         }
         size_t consumed = 0;
-        LUME_TRY(raw, internal::parse_chunk(change.bytes, consumed));
-        LUME_TRY(decoded, internal::decode_change(raw->contents, state_->ops.actors, limit));
+        ORVO_TRY(raw, internal::parse_chunk(change.bytes, consumed));
+        ORVO_TRY(decoded, internal::decode_change(raw->contents, state_->ops.actors, limit));
         decoded->hash = change.hash;
         decoded->bytes = change.bytes;
         incoming.push_back(std::move(*decoded));
@@ -129,13 +129,13 @@ std::expected<void, Error> Document::apply_changes(std::span<const uint8_t> byte
     }
     if (state_->changes.empty()) {
         // An empty document takes a document chunk as it is.
-        LUME_TRY(loaded, internal::load_chunks(bytes));
+        ORVO_TRY(loaded, internal::load_chunks(bytes));
         loaded->actor = state_->actor;
         *state_ = std::move(*loaded);
         return {};
     }
     std::vector<internal::Change> incoming;
-    LUME_TRY(read, internal::read_chunks(bytes, *state_, incoming));
+    ORVO_TRY(read, internal::read_chunks(bytes, *state_, incoming));
     return state_->apply_changes(std::move(incoming));
 }
 

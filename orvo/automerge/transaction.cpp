@@ -127,7 +127,7 @@ std::expected<OpId, Error> add_op(DocState& state, ChangeOp op)
         state.pending_start = state.max_op + 1;
     }
     OpId id {state.pending_start + state.pending.size(), state.pending_actor};
-    LUME_TRY(applied, state.ops.apply(id, op));
+    ORVO_TRY(applied, state.ops.apply(id, op));
     state.pending.push_back(std::move(op));
     return id;
 }
@@ -135,7 +135,7 @@ std::expected<OpId, Error> add_op(DocState& state, ChangeOp op)
 std::expected<OpId, Error> put_map(
     DocState& state, ObjId obj, std::string_view key, Action action, ScalarValue value)
 {
-    LUME_TRY(object, find_object(state, obj, false));
+    ORVO_TRY(object, find_object(state, obj, false));
     ChangeOp op;
     op.obj = to_op(obj);
     op.key = Key {false, std::string(key), {}};
@@ -150,8 +150,8 @@ std::expected<OpId, Error> put_map(
 std::expected<OpId, Error> insert_list(
     DocState& state, ObjId obj, size_t index, Action action, ScalarValue value)
 {
-    LUME_TRY(object, find_object(state, obj, true));
-    LUME_TRY(ref, insert_reference(state, **object, index));
+    ORVO_TRY(object, find_object(state, obj, true));
+    ORVO_TRY(ref, insert_reference(state, **object, index));
     ChangeOp op;
     op.obj = to_op(obj);
     op.key = Key {true, {}, *ref};
@@ -164,7 +164,7 @@ std::expected<OpId, Error> insert_list(
 std::expected<void, Error> change_element(
     DocState& state, ObjId obj, size_t index, Action action, ScalarValue value)
 {
-    LUME_TRY(object, find_object(state, obj, true));
+    ORVO_TRY(object, find_object(state, obj, true));
     const auto* element = visible_element(state, **object, index);
     if (element == nullptr) {
         return std::unexpected(op_error("list index out of range"));
@@ -175,7 +175,7 @@ std::expected<void, Error> change_element(
     op.action = action;
     op.value = std::move(value);
     op.pred = visible_ids(state, element->ops);
-    LUME_TRY(added, add_op(state, std::move(op)));
+    ORVO_TRY(added, add_op(state, std::move(op)));
     return {};
 }
 
@@ -183,37 +183,37 @@ std::expected<void, Error> change_element(
 
 std::expected<void, Error> Transaction::put(ObjId obj, std::string_view key, ScalarValue value)
 {
-    LUME_TRY(id, put_map(*state_, obj, key, Action::Set, std::move(value)));
+    ORVO_TRY(id, put_map(*state_, obj, key, Action::Set, std::move(value)));
     return {};
 }
 
 std::expected<ObjId, Error> Transaction::put_object(ObjId obj, std::string_view key, ObjType type)
 {
-    LUME_TRY(id, put_map(*state_, obj, key, make_action(type), Null {}));
+    ORVO_TRY(id, put_map(*state_, obj, key, make_action(type), Null {}));
     return ObjId {id->counter, id->actor};
 }
 
 std::expected<void, Error> Transaction::delete_key(ObjId obj, std::string_view key)
 {
     DocState& state = *state_;
-    LUME_TRY(object, find_object(state, obj, false));
+    ORVO_TRY(object, find_object(state, obj, false));
     const auto* group = state.ops.prop_ops(**object, key);
     if (group == nullptr || visible_ids(state, *group).empty()) {
         return {};
     }
-    LUME_TRY(id, put_map(state, obj, key, Action::Del, Null {}));
+    ORVO_TRY(id, put_map(state, obj, key, Action::Del, Null {}));
     return {};
 }
 
 std::expected<void, Error> Transaction::insert(ObjId list, size_t index, ScalarValue value)
 {
-    LUME_TRY(id, insert_list(*state_, list, index, Action::Set, std::move(value)));
+    ORVO_TRY(id, insert_list(*state_, list, index, Action::Set, std::move(value)));
     return {};
 }
 
 std::expected<ObjId, Error> Transaction::insert_object(ObjId list, size_t index, ObjType type)
 {
-    LUME_TRY(id, insert_list(*state_, list, index, make_action(type), Null {}));
+    ORVO_TRY(id, insert_list(*state_, list, index, make_action(type), Null {}));
     return ObjId {id->counter, id->actor};
 }
 
@@ -237,8 +237,8 @@ std::expected<void, Error> Transaction::splice_text(
             return deleted;
         }
     }
-    LUME_TRY(object, find_object(state, text, true));
-    LUME_TRY(ref, insert_reference(state, **object, index));
+    ORVO_TRY(object, find_object(state, text, true));
+    ORVO_TRY(ref, insert_reference(state, **object, index));
     size_t pos = 0;
     while (pos < text_to_insert.size()) {
         auto lead = static_cast<unsigned char>(text_to_insert[pos]);
@@ -250,7 +250,7 @@ std::expected<void, Error> Transaction::splice_text(
         op.insert = true;
         op.action = Action::Set;
         op.value = std::string(text_to_insert.substr(pos, width));
-        LUME_TRY(id, add_op(state, std::move(op)));
+        ORVO_TRY(id, add_op(state, std::move(op)));
         *ref = *id;
         pos += width;
     }
@@ -260,7 +260,7 @@ std::expected<void, Error> Transaction::splice_text(
 std::expected<void, Error> Transaction::increment(ObjId obj, std::string_view key, int64_t by)
 {
     DocState& state = *state_;
-    LUME_TRY(object, find_object(state, obj, false));
+    ORVO_TRY(object, find_object(state, obj, false));
     const auto* group = state.ops.prop_ops(**object, key);
     std::vector<OpId> counters;
     if (group != nullptr) {
@@ -280,7 +280,7 @@ std::expected<void, Error> Transaction::increment(ObjId obj, std::string_view ke
     op.action = Action::Inc;
     op.value = by;
     op.pred = std::move(counters);
-    LUME_TRY(id, add_op(state, std::move(op)));
+    ORVO_TRY(id, add_op(state, std::move(op)));
     return {};
 }
 

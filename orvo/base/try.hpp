@@ -5,21 +5,21 @@
 
 // Early return for std::expected, in plain standard C++ (no statement expressions).
 //
-//   LUME_TRY(bytes, read_file(path));   // declares `auto bytes`; returns its error on failure
+//   ORVO_TRY(bytes, read_file(path));   // declares `auto bytes`; returns its error on failure
 //   use(*bytes);
-//   LUME_TRY_VOID(write_file(path, data));
+//   ORVO_TRY_VOID(write_file(path, data));
 //
 // The enclosing function returns a std::expected whose error type the failed result's error
 // converts to. The expression may hold unparenthesised commas (template arguments).
-#define LUME_TRY(name, ...)                                                                                  \
+#define ORVO_TRY(name, ...)                                                                                  \
     auto name = (__VA_ARGS__);                                                                               \
     if (!name) {                                                                                             \
         return std::unexpected(std::move(name).error());                                                     \
     }
 
-#define LUME_TRY_VOID(...)                                                                                   \
+#define ORVO_TRY_VOID(...)                                                                                   \
     do {                                                                                                     \
-        if (auto lume_try_result_ = (__VA_ARGS__); !lume_try_result_) {                                      \
-            return std::unexpected(std::move(lume_try_result_).error());                                     \
+        if (auto orvo_try_result_ = (__VA_ARGS__); !orvo_try_result_) {                                      \
+            return std::unexpected(std::move(orvo_try_result_).error());                                     \
         }                                                                                                    \
     } while (false)

@@ -38,7 +38,7 @@ std::string encode_base64(std::span<const std::uint8_t> bytes, Base64Variant var
 std::expected<std::vector<std::uint8_t>, CryptoError> decode_base64(
     std::string_view text, Base64Variant variant)
 {
-    LUME_TRY_VOID(ensure_sodium());
+    ORVO_TRY_VOID(ensure_sodium());
     std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
     std::size_t length = 0;
     const char* end = nullptr;

@@ -19,7 +19,7 @@ std::expected<void, CryptoError> fill_random(std::span<std::uint8_t> out)
 std::expected<std::vector<std::uint8_t>, CryptoError> random_bytes(std::size_t count)
 {
     std::vector<std::uint8_t> bytes(count);
-    LUME_TRY_VOID(fill_random(bytes));
+    ORVO_TRY_VOID(fill_random(bytes));
     return bytes;
 }
 

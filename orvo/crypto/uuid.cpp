@@ -12,7 +12,7 @@ namespace orvo::crypto {
 std::expected<std::string, CryptoError> uuid_v4()
 {
     std::array<std::uint8_t, 16> bytes {};
-    LUME_TRY_VOID(fill_random(bytes));
+    ORVO_TRY_VOID(fill_random(bytes));
     bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40); // version 4
     bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
 

@@ -136,7 +136,7 @@ std::expected<Image, ImageError> decode_png(std::span<const std::uint8_t> bytes,
     if (png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()) == 0) {
         return std::unexpected(ImageError {ImageErrorKind::Corrupt, fmt::format("PNG: {}", png.message)});
     }
-    LUME_TRY_VOID(check_dimensions(png.width, png.height, limits));
+    ORVO_TRY_VOID(check_dimensions(png.width, png.height, limits));
     png.format = PNG_FORMAT_BGRA;
     Image image;
     image.width = static_cast<int>(png.width);
@@ -173,7 +173,7 @@ std::expected<Image, ImageError> decode_webp(std::span<const std::uint8_t> bytes
         return std::unexpected(
             ImageError {ImageErrorKind::UnsupportedFormat, "WebP: animations are not supported"});
     }
-    LUME_TRY_VOID(check_dimensions(config.input.width, config.input.height, limits));
+    ORVO_TRY_VOID(check_dimensions(config.input.width, config.input.height, limits));
     Image image;
     image.width = config.input.width;
     image.height = config.input.height;

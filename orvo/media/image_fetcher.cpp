@@ -27,7 +27,7 @@ ImageFetcher http_image_fetcher(net::http::Client client, std::size_t body_limit
 
 std::expected<ImageFetcher, net::http::HttpError> standard_image_fetcher(std::string user_agent)
 {
-    LUME_TRY(client,
+    ORVO_TRY(client,
         net::http::blocking_client().user_agent(std::move(user_agent)).timeout(kImageFetchTimeout).build());
     return http_image_fetcher(std::move(*client));
 }

@@ -298,7 +298,7 @@ struct MediaEngine::Impl {
             return std::unexpected(MediaError {"GStreamer lacks playbin, appsink or an audio sink"});
         }
         auto fresh_mailbox = std::make_shared<FrameMailbox>();
-        LUME_TRY_VOID(attach_mailbox(appsink.get(), fresh_mailbox));
+        ORVO_TRY_VOID(attach_mailbox(appsink.get(), fresh_mailbox));
         g_object_set(fresh.get(), "video-sink", appsink.get(), "audio-sink", audio_sink.get(), nullptr);
         pipeline = std::move(fresh);
         bus.reset(gst_element_get_bus(pipeline.get()));
@@ -453,16 +453,16 @@ MediaEngine::~MediaEngine() = default;
 
 std::expected<MediaEngine, MediaError> MediaEngine::create(MediaEngineOptions options)
 {
-    LUME_TRY_VOID(ensure_gstreamer());
+    ORVO_TRY_VOID(ensure_gstreamer());
     auto impl = std::make_unique<Impl>();
     impl->audio = options.audio;
-    LUME_TRY_VOID(impl->build_playbin());
+    ORVO_TRY_VOID(impl->build_playbin());
     return MediaEngine(std::move(impl));
 }
 
 std::expected<MediaEngine, MediaError> MediaEngine::create_synthesized()
 {
-    LUME_TRY_VOID(ensure_gstreamer());
+    ORVO_TRY_VOID(ensure_gstreamer());
     auto impl = std::make_unique<Impl>();
     impl->synthesized = true;
     GError* raw_error = nullptr;
@@ -476,7 +476,7 @@ std::expected<MediaEngine, MediaError> MediaEngine::create_synthesized()
     if (!appsink) {
         return std::unexpected(MediaError {"the test picture pipeline has no appsink"});
     }
-    LUME_TRY_VOID(attach_mailbox(appsink.get(), impl->mailbox));
+    ORVO_TRY_VOID(attach_mailbox(appsink.get(), impl->mailbox));
     impl->bus.reset(gst_element_get_bus(impl->pipeline.get()));
     return MediaEngine(std::move(impl));
 }

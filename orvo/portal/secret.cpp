@@ -206,7 +206,7 @@ std::expected<crypto::SecretBytes, PortalError> Secret::retrieve(std::string_vie
 
     ServicePtr service;
     {
-        LUME_TRY(watchdog, Watchdog::start(waits.answer));
+        ORVO_TRY(watchdog, Watchdog::start(waits.answer));
         GError* error = nullptr;
         service.reset(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, (*watchdog)->cancellable(), &error));
         if (!service) {
@@ -214,7 +214,7 @@ std::expected<crypto::SecretBytes, PortalError> Secret::retrieve(std::string_vie
         }
     }
 
-    LUME_TRY(watchdog, Watchdog::start(waits.unlock));
+    ORVO_TRY(watchdog, Watchdog::start(waits.unlock));
     AttributesPtr attributes(g_hash_table_new(g_str_hash, g_str_equal));
     g_hash_table_insert(attributes.get(), const_cast<char*>(application_attribute), const_cast<char*>(name.c_str()));
 
@@ -242,14 +242,14 @@ std::expected<crypto::SecretBytes, PortalError> Secret::retrieve(std::string_vie
         return from_value(value.get());
     };
 
-    LUME_TRY(found, lookup());
+    ORVO_TRY(found, lookup());
     if (*found) {
         return std::move(**found);
     }
 
     // No secret yet: make one, unless another process does so at the same moment.
     const runtime::UniqueFd first_use = lock_first_use(**watchdog);
-    LUME_TRY(again, lookup());
+    ORVO_TRY(again, lookup());
     if (*again) {
         return std::move(**again);
     }
@@ -271,7 +271,7 @@ std::expected<crypto::SecretBytes, PortalError> Secret::retrieve(std::string_vie
 
     // Return what the service keeps rather than what was sent, so that a service that changed or
     // dropped the value shows here rather than on the next start.
-    LUME_TRY(stored, lookup());
+    ORVO_TRY(stored, lookup());
     if (!*stored) {
         return std::unexpected(PortalError {"the Secret Service did not keep the stored secret"});
     }

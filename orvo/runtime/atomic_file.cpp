@@ -103,7 +103,7 @@ std::expected<void, AtomicFileError> write_creating_parent_with_mode(
         return failure(fmt::format("could not open folder {}", folder.string()), errno);
     }
 
-    LUME_TRY(temporary, create_temporary(folder_fd.get(), target_name));
+    ORVO_TRY(temporary, create_temporary(folder_fd.get(), target_name));
     auto& [file, temporary_name] = *temporary;
 
     auto written = [&]() -> std::expected<void, AtomicFileError> {

@@ -15,7 +15,6 @@ namespace input = orvo_ui::input;
 namespace launch = orvo_ui::launch;
 namespace layout = orvo_ui::layout;
 namespace local_state = orvo_ui::local_state;
-namespace permission = orvo_ui::permission;
 namespace presence = orvo_ui::presence;
 namespace scene = orvo_ui::scene;
 namespace state = orvo_ui::state;
@@ -317,9 +316,8 @@ TEST(FlexLayout, OptionsBecomeTheNodeStyle)
     theme.scale = 1.5f;
     text::TextRenderer text;
     const auto presence = presence::PresenceCtx::empty();
-    const auto permissions = permission::PermissionContext::permissive();
     state::State state;
-    widget::FrameContext ctx {theme, text, presence, permissions, state};
+    widget::FrameContext ctx {theme, text, presence, state};
     layout::LayoutTree tree;
     auto style_of = [&](Flex flex) {
         const auto node = flex.build_layout(tree, ctx);

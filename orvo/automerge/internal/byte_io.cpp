@@ -158,7 +158,7 @@ std::expected<std::span<const uint8_t>, Error> ByteReader::take(uint64_t count)
 
 std::expected<std::span<const uint8_t>, Error> ByteReader::length_prefixed()
 {
-    LUME_TRY(length, uleb());
+    ORVO_TRY(length, uleb());
     return take(*length);
 }
 

@@ -105,7 +105,7 @@ std::expected<Change, Error> decode_change(
 {
     ByteReader reader(contents);
     Change change;
-    LUME_TRY(dep_count, reader.uleb());
+    ORVO_TRY(dep_count, reader.uleb());
     if (*dep_count > reader.remaining() / 32) {
         return std::unexpected(format_error("dependency count exceeds the chunk"));
     }
@@ -115,10 +115,10 @@ std::expected<Change, Error> decode_change(
         std::copy(bytes->begin(), bytes->end(), hash.bytes.begin());
         change.deps.push_back(hash);
     }
-    LUME_TRY(actor, reader.length_prefixed());
+    ORVO_TRY(actor, reader.length_prefixed());
     auto seq = reader.uleb();
     auto start_op = seq ? reader.uleb() : seq;
-    LUME_TRY(
+    ORVO_TRY(
         time, start_op ? reader.sleb() : std::expected<int64_t, Error>(std::unexpected(start_op.error())));
     if (*start_op == 0 || *start_op > (uint64_t {1} << 53)) {
         return std::unexpected(format_error("change start operation out of range"));
@@ -126,22 +126,22 @@ std::expected<Change, Error> decode_change(
     if (*seq == 0) {
         return std::unexpected(format_error("change sequence number out of range"));
     }
-    LUME_TRY(message, reader.length_prefixed());
+    ORVO_TRY(message, reader.length_prefixed());
     if (!valid_utf8(*message)) {
         return std::unexpected(format_error("change message is not valid UTF-8"));
     }
-    LUME_TRY(other_count, reader.uleb());
+    ORVO_TRY(other_count, reader.uleb());
     if (*other_count > reader.remaining()) {
         return std::unexpected(format_error("actor count exceeds the chunk"));
     }
     std::vector<uint32_t> actor_map;
     actor_map.push_back(actors.intern(ActorId(actor->begin(), actor->end())));
     for (uint64_t i = 0; i < *other_count; ++i) {
-        LUME_TRY(other, reader.length_prefixed());
+        ORVO_TRY(other, reader.length_prefixed());
         actor_map.push_back(actors.intern(ActorId(other->begin(), other->end())));
     }
-    LUME_TRY(meta, read_column_meta(reader));
-    LUME_TRY(columns, slice_columns(*meta, reader));
+    ORVO_TRY(meta, read_column_meta(reader));
+    ORVO_TRY(columns, slice_columns(*meta, reader));
     auto extra = reader.rest();
 
     change.actor = actor_map[0];
@@ -154,10 +154,10 @@ std::expected<Change, Error> decode_change(
     change.extra.assign(extra.begin(), extra.end());
 
     OpColumnsReader ops(*columns, OpLayout::Change, std::move(actor_map));
-    LUME_TRY(rows, ops.count_rows(max_rows));
+    ORVO_TRY(rows, ops.count_rows(max_rows));
     change.ops.reserve(*rows);
     for (uint64_t i = 0; i < *rows; ++i) {
-        LUME_TRY(row, ops.next());
+        ORVO_TRY(row, ops.next());
         change.ops.push_back(std::move(row->op));
     }
     change.op_count = change.ops.size();

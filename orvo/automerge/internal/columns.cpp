@@ -101,14 +101,14 @@ std::expected<ScalarValue, Error> decode_scalar(uint64_t meta, std::span<const u
         return type == type_true;
     case type_uleb: {
         ByteReader r(raw);
-        LUME_TRY(v, r.uleb());
+        ORVO_TRY(v, r.uleb());
         if (!r.done()) {
             return std::unexpected(format_error("value has trailing bytes"));
         }
         return *v;
     }
     case type_leb: {
-        LUME_TRY(v, whole_sleb());
+        ORVO_TRY(v, whole_sleb());
         return *v;
     }
     case type_float: {
@@ -127,11 +127,11 @@ std::expected<ScalarValue, Error> decode_scalar(uint64_t meta, std::span<const u
     case type_bytes:
         return Bytes {{raw.begin(), raw.end()}};
     case type_counter: {
-        LUME_TRY(v, whole_sleb());
+        ORVO_TRY(v, whole_sleb());
         return Counter {*v};
     }
     case type_timestamp: {
-        LUME_TRY(v, whole_sleb());
+        ORVO_TRY(v, whole_sleb());
         return Timestamp {*v};
     }
     default:
@@ -141,7 +141,7 @@ std::expected<ScalarValue, Error> decode_scalar(uint64_t meta, std::span<const u
 
 std::expected<ScalarValue, Error> ValueDecoder::next()
 {
-    LUME_TRY(meta, meta_.next());
+    ORVO_TRY(meta, meta_.next());
     uint64_t m = meta->value_or(0);
     auto raw = raw_.take(m >> 4);
     if (!raw) {
@@ -155,7 +155,7 @@ std::expected<uint64_t, Error> BooleanDecoder::count(std::span<const uint8_t> da
     ByteReader reader(data);
     uint64_t total = 0;
     while (!reader.done()) {
-        LUME_TRY(n, reader.uleb());
+        ORVO_TRY(n, reader.uleb());
         if (*n > limit || total > limit - *n) {
             return std::unexpected(format_error("column holds more entries than the document allows"));
         }

@@ -51,7 +51,7 @@ template<> struct ColumnValue<int64_t> {
 template<> struct ColumnValue<std::string> {
     static std::expected<std::string, Error> read(ByteReader& r)
     {
-        LUME_TRY(bytes, r.length_prefixed());
+        ORVO_TRY(bytes, r.length_prefixed());
         if (!valid_utf8(*bytes)) {
             return std::unexpected(format_error("string column holds invalid UTF-8"));
         }
@@ -354,9 +354,9 @@ public:
             if (reader_.done()) {
                 return std::optional<T> {};
             }
-            LUME_TRY(count, reader_.sleb());
+            ORVO_TRY(count, reader_.sleb());
             if (*count > 0) {
-                LUME_TRY(value, ColumnValue<T>::read(reader_));
+                ORVO_TRY(value, ColumnValue<T>::read(reader_));
                 last_ = std::move(*value);
                 remaining_ = static_cast<uint64_t>(*count);
                 mode_ = Mode::Run;
@@ -364,7 +364,7 @@ public:
                 remaining_ = *count == INT64_MIN ? uint64_t {1} << 63 : static_cast<uint64_t>(-*count);
                 mode_ = Mode::Literal;
             } else {
-                LUME_TRY(nulls, reader_.uleb());
+                ORVO_TRY(nulls, reader_.uleb());
                 remaining_ = *nulls;
                 mode_ = Mode::Null;
             }
@@ -378,7 +378,7 @@ public:
         case Mode::Literal:
             break;
         }
-        LUME_TRY(value, ColumnValue<T>::read(reader_));
+        ORVO_TRY(value, ColumnValue<T>::read(reader_));
         return std::optional<T>(std::move(*value));
     }
 
@@ -389,10 +389,10 @@ public:
         ByteReader reader(data);
         uint64_t total = 0;
         while (!reader.done()) {
-            LUME_TRY(count, reader.sleb());
+            ORVO_TRY(count, reader.sleb());
             uint64_t n = 0;
             if (*count > 0) {
-                LUME_TRY_VOID(ColumnValue<T>::read(reader));
+                ORVO_TRY_VOID(ColumnValue<T>::read(reader));
                 n = static_cast<uint64_t>(*count);
             } else if (*count < 0) {
                 if (*count == INT64_MIN) {
@@ -403,10 +403,10 @@ public:
                     return std::unexpected(format_error("column literal run exceeds the column data"));
                 }
                 for (uint64_t i = 0; i < n; ++i) {
-                    LUME_TRY_VOID(ColumnValue<T>::read(reader));
+                    ORVO_TRY_VOID(ColumnValue<T>::read(reader));
                 }
             } else {
-                LUME_TRY(nulls, reader.uleb());
+                ORVO_TRY(nulls, reader.uleb());
                 n = *nulls;
             }
             if (n > limit || total > limit - n) {
@@ -433,7 +433,7 @@ public:
     { }
     std::expected<std::optional<int64_t>, Error> next()
     {
-        LUME_TRY(delta, rle_.next());
+        ORVO_TRY(delta, rle_.next());
         if (!*delta) {
             return std::optional<int64_t> {};
         }
@@ -463,7 +463,7 @@ public:
             if (reader_.done()) {
                 return false;
             }
-            LUME_TRY(count, reader_.uleb());
+            ORVO_TRY(count, reader_.uleb());
             current_ = !current_;
             remaining_ = *count;
         }

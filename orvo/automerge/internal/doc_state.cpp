@@ -148,8 +148,8 @@ std::expected<DocState, Error> load_chunks(std::span<const uint8_t> data)
     if (data.empty()) {
         return std::unexpected(format_error("empty input is not an Automerge document"));
     }
-    LUME_TRY(read, read_chunks(data, state, incoming));
-    LUME_TRY(applied, state.apply_changes(std::move(incoming)));
+    ORVO_TRY(read, read_chunks(data, state, incoming));
+    ORVO_TRY(applied, state.apply_changes(std::move(incoming)));
     return state;
 }
 
@@ -162,17 +162,17 @@ std::expected<void, Error> read_chunks(
     size_t pos = 0;
     while (pos < data.size()) {
         size_t consumed = 0;
-        LUME_TRY(chunk, parse_chunk(data.subspan(pos), consumed));
+        ORVO_TRY(chunk, parse_chunk(data.subspan(pos), consumed));
         auto whole = data.subspan(pos, consumed);
         pos += consumed;
         if (chunk->type == ChunkType::CompressedChange) {
-            LUME_TRY(inflated, inflate_raw(chunk->contents, max_inflated));
+            ORVO_TRY(inflated, inflate_raw(chunk->contents, max_inflated));
             ChangeHash hash;
             auto bytes = write_chunk(ChunkType::Change, *inflated, hash);
             if (!checksum_matches(chunk->checksum, hash)) {
                 return std::unexpected(format_error("bad checksum in compressed change chunk"));
             }
-            LUME_TRY(change, decode_change(*inflated, state.ops.actors, max_rows));
+            ORVO_TRY(change, decode_change(*inflated, state.ops.actors, max_rows));
             change->hash = hash;
             change->bytes = std::move(bytes);
             incoming.push_back(std::move(*change));
@@ -184,14 +184,14 @@ std::expected<void, Error> read_chunks(
             return std::unexpected(format_error("bad chunk checksum"));
         }
         if (chunk->type == ChunkType::Change) {
-            LUME_TRY(change, decode_change(chunk->contents, state.ops.actors, max_rows));
+            ORVO_TRY(change, decode_change(chunk->contents, state.ops.actors, max_rows));
             change->hash = hash;
             change->bytes.assign(whole.begin(), whole.end());
             incoming.push_back(std::move(*change));
             first = false;
             continue;
         }
-        LUME_TRY(loaded, load_document_chunk(chunk->contents, max_rows));
+        ORVO_TRY(loaded, load_document_chunk(chunk->contents, max_rows));
         if (first) {
             state = std::move(*loaded);
             first = false;
@@ -201,7 +201,7 @@ std::expected<void, Error> read_chunks(
         for (const auto& change : loaded->changes) {
             size_t ignored = 0;
             auto raw = parse_chunk(change.bytes, ignored);
-            LUME_TRY(decoded, decode_change(raw->contents, state.ops.actors, max_rows));
+            ORVO_TRY(decoded, decode_change(raw->contents, state.ops.actors, max_rows));
             decoded->hash = change.hash;
             decoded->bytes = change.bytes;
             incoming.push_back(std::move(*decoded));

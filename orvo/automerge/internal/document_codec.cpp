@@ -73,7 +73,7 @@ bool same_hash(const ChangeHash& a, const ChangeHash& b)
 template<typename T>
 std::expected<T, Error> required(std::expected<std::optional<T>, Error> v, const char* what)
 {
-    LUME_TRY_VOID(v);
+    ORVO_TRY_VOID(v);
     if (!*v) {
         return std::unexpected(format_error(std::string("missing ") + what + " in document changes"));
     }
@@ -187,7 +187,7 @@ std::expected<std::vector<RawColumn>, Error> inflate_columns(
         if ((column.spec & deflate_bit) == 0) {
             continue;
         }
-        LUME_TRY(inflated, inflate_raw(column.data, budget));
+        ORVO_TRY(inflated, inflate_raw(column.data, budget));
         budget -= inflated->size();
         storage.push_back(std::move(*inflated));
         column.data = storage.back();
@@ -199,7 +199,7 @@ std::expected<std::vector<RawColumn>, Error> inflate_columns(
 std::expected<ChangeMetas, Error> read_change_meta(
     const std::vector<RawColumn>& columns, const std::vector<uint32_t>& actor_map, uint64_t max_rows)
 {
-    LUME_TRY(rows, RleDecoder<uint64_t>::count(column_data(columns, spec::actor), max_rows));
+    ORVO_TRY(rows, RleDecoder<uint64_t>::count(column_data(columns, spec::actor), max_rows));
     RleDecoder<uint64_t> actor(column_data(columns, spec::actor));
     DeltaDecoder seq(column_data(columns, spec::seq));
     DeltaDecoder max_op(column_data(columns, spec::max_op));
@@ -215,13 +215,13 @@ std::expected<ChangeMetas, Error> read_change_meta(
     out.deps.reserve(*rows);
     for (uint64_t i = 0; i < *rows; ++i) {
         ChangeMeta meta;
-        LUME_TRY(a, required(actor.next(), "actor"));
+        ORVO_TRY(a, required(actor.next(), "actor"));
         if (*a >= actor_map.size()) {
             return std::unexpected(format_error("actor index out of range"));
         }
         meta.actor = actor_map[*a];
         auto s = required(seq.next(), "sequence number");
-        LUME_TRY(m,
+        ORVO_TRY(m,
             s ? required(max_op.next(), "max op")
               : std::expected<int64_t, Error>(std::unexpected(s.error())));
         if (*s <= 0 || *m < 0) {
@@ -232,7 +232,7 @@ std::expected<ChangeMetas, Error> read_change_meta(
         auto t = time.next();
         auto msg = t ? message.next()
                      : std::expected<std::optional<std::string>, Error>(std::unexpected(t.error()));
-        LUME_TRY(n,
+        ORVO_TRY(n,
             msg ? deps_count.next()
                 : std::expected<std::optional<uint64_t>, Error>(std::unexpected(msg.error())));
         meta.time = t->value_or(0);
@@ -245,14 +245,14 @@ std::expected<ChangeMetas, Error> read_change_meta(
         }
         meta.deps_begin = out.deps.size();
         for (uint64_t d = 0; d < dep_count; ++d) {
-            LUME_TRY(index, required(deps_index.next(), "dependency"));
+            ORVO_TRY(index, required(deps_index.next(), "dependency"));
             if (*index < 0 || static_cast<uint64_t>(*index) >= i) {
                 return std::unexpected(format_error("change depends on a change that does not precede it"));
             }
             out.deps.push_back(static_cast<uint64_t>(*index));
         }
         meta.deps_end = out.deps.size();
-        LUME_TRY(em, extra_meta.next());
+        ORVO_TRY(em, extra_meta.next());
         auto extra = extra_raw.take(em->value_or(0) >> 4);
         if (!extra) {
             return std::unexpected(format_error("extra change data exceeds its column"));
@@ -269,16 +269,16 @@ std::expected<DocState, Error> load_document_chunk(std::span<const uint8_t> cont
 {
     ByteReader reader(contents);
     DocState state;
-    LUME_TRY(actor_count, reader.uleb());
+    ORVO_TRY(actor_count, reader.uleb());
     if (*actor_count > reader.remaining()) {
         return std::unexpected(format_error("actor count exceeds the chunk"));
     }
     std::vector<uint32_t> actor_map;
     for (uint64_t i = 0; i < *actor_count; ++i) {
-        LUME_TRY(actor, reader.length_prefixed());
+        ORVO_TRY(actor, reader.length_prefixed());
         actor_map.push_back(state.ops.actors.intern(ActorId(actor->begin(), actor->end())));
     }
-    LUME_TRY(head_count, reader.uleb());
+    ORVO_TRY(head_count, reader.uleb());
     if (*head_count > reader.remaining() / 32) {
         return std::unexpected(format_error("head count exceeds the chunk"));
     }
@@ -287,12 +287,12 @@ std::expected<DocState, Error> load_document_chunk(std::span<const uint8_t> cont
         auto bytes = reader.take(32);
         std::copy(bytes->begin(), bytes->end(), head.bytes.begin());
     }
-    LUME_TRY(change_meta, read_column_meta(reader));
-    LUME_TRY(op_meta, read_column_meta(reader));
-    LUME_TRY(change_columns, slice_columns(*change_meta, reader));
-    LUME_TRY(op_columns, slice_columns(*op_meta, reader));
+    ORVO_TRY(change_meta, read_column_meta(reader));
+    ORVO_TRY(op_meta, read_column_meta(reader));
+    ORVO_TRY(change_columns, slice_columns(*change_meta, reader));
+    ORVO_TRY(op_columns, slice_columns(*op_meta, reader));
     for (size_t i = 0; i < stored_heads.size() && !reader.done(); ++i) {
-        LUME_TRY(index, reader.uleb());
+        ORVO_TRY(index, reader.uleb());
     }
     if (!reader.done()) {
         return std::unexpected(format_error("leftover bytes after the document chunk's data"));
@@ -300,21 +300,21 @@ std::expected<DocState, Error> load_document_chunk(std::span<const uint8_t> cont
 
     std::vector<std::vector<uint8_t>> storage;
     size_t budget = std::min<size_t>(size_t {256} << 20, 1100 * contents.size() + (1 << 20));
-    LUME_TRY(changes_cols, inflate_columns(std::move(*change_columns), storage, budget));
-    LUME_TRY(ops_cols, inflate_columns(std::move(*op_columns), storage, budget));
-    LUME_TRY(metas, read_change_meta(*changes_cols, actor_map, max_rows));
+    ORVO_TRY(changes_cols, inflate_columns(std::move(*change_columns), storage, budget));
+    ORVO_TRY(ops_cols, inflate_columns(std::move(*op_columns), storage, budget));
+    ORVO_TRY(metas, read_change_meta(*changes_cols, actor_map, max_rows));
 
     OpColumnsReader reader_ops(*ops_cols, OpLayout::Document, actor_map);
-    LUME_TRY(rows, reader_ops.count_rows(max_rows));
+    ORVO_TRY(rows, reader_ops.count_rows(max_rows));
     state.ops.reserve(*rows);
     uint64_t succ_total = 0;
     OpSet::LoadHint hint;
     for (uint64_t i = 0; i < *rows; ++i) {
-        LUME_TRY(row, reader_ops.next());
+        ORVO_TRY(row, reader_ops.next());
         succ_total += row->succ.size();
-        LUME_TRY(loaded, state.ops.load_op(row->id, std::move(row->op), std::move(row->succ), hint));
+        ORVO_TRY(loaded, state.ops.load_op(row->id, std::move(row->op), std::move(row->succ), hint));
     }
-    LUME_TRY(finished, state.ops.finish_load());
+    ORVO_TRY(finished, state.ops.finish_load());
 
     // Work out each change's op range: it starts after the largest max op of its deps. The
     // ops of all changes are numbered side by side: change i's are the slots from
@@ -428,14 +428,14 @@ std::expected<DocState, Error> load_document_chunk(std::span<const uint8_t> cont
             auto g = static_cast<uint32_t>(groups.size() - 1);
             for (uint32_t index : group) {
                 const StoredOp& stored = state.ops.at(index);
-                LUME_TRY(at, slot_of(stored.id));
+                ORVO_TRY(at, slot_of(stored.id));
                 Slot& slot = slots[*at];
                 if (slot.stored != none || (slot.group != none && slot.group != g)) {
                     return duplicate();
                 }
                 slot = {index, g};
                 for (const auto& s : stored.succ) {
-                    LUME_TRY(succ_at, slot_of(s));
+                    ORVO_TRY(succ_at, slot_of(s));
                     Slot& succ = slots[*succ_at];
                     if (succ.stored != none || (succ.group != none && succ.group != g)) {
                         return duplicate();
@@ -448,11 +448,11 @@ std::expected<DocState, Error> load_document_chunk(std::span<const uint8_t> cont
         };
         for (const auto& [prop, group] : obj.props) {
             groups.push_back({obj_id, &prop, {}});
-            LUME_TRY(walked, walk(group));
+            ORVO_TRY(walked, walk(group));
         }
         for (const auto& element : obj.elems) {
             groups.push_back({obj_id, nullptr, element.id});
-            LUME_TRY(walked, walk(element.ops));
+            ORVO_TRY(walked, walk(element.ops));
         }
     }
     // The deletions, built from their groups.

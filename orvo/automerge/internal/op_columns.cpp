@@ -33,15 +33,15 @@ constexpr uint32_t group_id(OpLayout layout)
 
 std::expected<std::vector<std::pair<uint32_t, uint64_t>>, Error> read_column_meta(ByteReader& reader)
 {
-    LUME_TRY(count, reader.uleb());
+    ORVO_TRY(count, reader.uleb());
     if (*count > reader.remaining() / 2) {
         return std::unexpected(format_error("column count exceeds the chunk"));
     }
     std::vector<std::pair<uint32_t, uint64_t>> meta;
     meta.reserve(*count);
     for (uint64_t i = 0; i < *count; ++i) {
-        LUME_TRY(spec, reader.uleb());
-        LUME_TRY(length, reader.uleb());
+        ORVO_TRY(spec, reader.uleb());
+        ORVO_TRY(length, reader.uleb());
         if (*spec > UINT32_MAX) {
             return std::unexpected(format_error("column specification out of range"));
         }
@@ -153,7 +153,7 @@ std::expected<uint64_t, Error> OpColumnsReader::count_rows(uint64_t limit) const
         default:
             continue;
         }
-        LUME_TRY_VOID(count);
+        ORVO_TRY_VOID(count);
         rows = std::max(rows, *count);
     }
     return rows;
@@ -161,7 +161,7 @@ std::expected<uint64_t, Error> OpColumnsReader::count_rows(uint64_t limit) const
 
 std::expected<std::optional<uint32_t>, Error> OpColumnsReader::actor(RleDecoder<uint64_t>& decoder)
 {
-    LUME_TRY(value, decoder.next());
+    ORVO_TRY(value, decoder.next());
     if (!*value) {
         return std::optional<uint32_t> {};
     }
@@ -175,24 +175,24 @@ std::expected<OpRow, Error> OpColumnsReader::next()
 {
     OpRow row;
     if (layout_ == OpLayout::Document) {
-        LUME_TRY(actor_value, actor(id_actor_));
-        LUME_TRY(ctr, id_ctr_.next());
+        ORVO_TRY(actor_value, actor(id_actor_));
+        ORVO_TRY(ctr, id_ctr_.next());
         if (!*actor_value || !*ctr || **ctr <= 0) {
             return std::unexpected(format_error("operation without a valid id"));
         }
         row.id = {static_cast<uint64_t>(**ctr), **actor_value};
     }
-    LUME_TRY(obj_actor, actor(obj_actor_));
-    LUME_TRY(obj_ctr, obj_ctr_.next());
+    ORVO_TRY(obj_actor, actor(obj_actor_));
+    ORVO_TRY(obj_ctr, obj_ctr_.next());
     if (obj_actor->has_value() != obj_ctr->has_value() || (obj_ctr->has_value() && **obj_ctr == 0)) {
         return std::unexpected(format_error("invalid object id"));
     }
     if (*obj_ctr) {
         row.op.obj = {**obj_ctr, **obj_actor};
     }
-    LUME_TRY(key_actor, actor(key_actor_));
-    LUME_TRY(key_ctr, key_ctr_.next());
-    LUME_TRY(key_str, key_str_.next());
+    ORVO_TRY(key_actor, actor(key_actor_));
+    ORVO_TRY(key_ctr, key_ctr_.next());
+    ORVO_TRY(key_str, key_str_.next());
     if (*key_str) {
         if (*key_actor || *key_ctr) {
             return std::unexpected(format_error("key is both a property and an element"));
@@ -214,29 +214,29 @@ std::expected<OpRow, Error> OpColumnsReader::next()
             row.op.key.elem = {static_cast<uint64_t>(**key_ctr), **key_actor};
         }
     }
-    LUME_TRY(insert, insert_.next());
+    ORVO_TRY(insert, insert_.next());
     row.op.insert = *insert;
-    LUME_TRY(action, action_.next());
+    ORVO_TRY(action, action_.next());
     if (!*action || **action > static_cast<uint64_t>(Action::Mark)) {
         return std::unexpected(format_error("unknown operation type"));
     }
     row.op.action = static_cast<Action>(**action);
-    LUME_TRY(value, value_.next());
+    ORVO_TRY(value, value_.next());
     row.op.value = std::move(*value);
-    LUME_TRY(group, group_.next());
+    ORVO_TRY(group, group_.next());
     uint64_t n = group->value_or(0);
     auto& ids = layout_ == OpLayout::Change ? row.op.pred : row.succ;
     for (uint64_t i = 0; i < n; ++i) {
-        LUME_TRY(a, actor(group_actor_));
-        LUME_TRY(c, group_ctr_.next());
+        ORVO_TRY(a, actor(group_actor_));
+        ORVO_TRY(c, group_ctr_.next());
         if (!*a || !*c || **c <= 0) {
             return std::unexpected(format_error("invalid operation id in a list"));
         }
         ids.push_back({static_cast<uint64_t>(**c), **a});
     }
-    LUME_TRY(expand, expand_.next());
+    ORVO_TRY(expand, expand_.next());
     row.op.expand = *expand;
-    LUME_TRY(mark_name, mark_name_.next());
+    ORVO_TRY(mark_name, mark_name_.next());
     row.op.mark_name = std::move(*mark_name);
     return row;
 }

@@ -76,7 +76,7 @@ private:
         case '[':
             return parse_array();
         case '"': {
-            LUME_TRY(text, parse_string());
+            ORVO_TRY(text, parse_string());
             return finished(Value(std::move(*text)));
         }
         case 't':
@@ -254,7 +254,7 @@ private:
                 out.push_back('\t');
                 break;
             case 'u': {
-                LUME_TRY(unit, parse_hex4());
+                ORVO_TRY(unit, parse_hex4());
                 char32_t code_point = *unit;
                 if (utf8::is_low_surrogate(*unit))
                     return std::unexpected(error_before(ErrorKind::InvalidUnicodeCodePoint));
@@ -265,7 +265,7 @@ private:
                         return std::unexpected(error_here(ErrorKind::LoneLeadingSurrogateInHexEscape));
                     }
                     pos_ += 2;
-                    LUME_TRY(low, parse_hex4());
+                    ORVO_TRY(low, parse_hex4());
                     if (!utf8::is_low_surrogate(*low))
                         return std::unexpected(error_before(ErrorKind::InvalidUnicodeCodePoint));
                     code_point = utf8::combine_surrogates(*unit, *low);
@@ -337,7 +337,7 @@ private:
                 return std::unexpected(error_here(ErrorKind::EofWhileParsingObject));
             if (peek() != '"')
                 return std::unexpected(error_here(ErrorKind::KeyMustBeAString));
-            LUME_TRY(name, parse_string());
+            ORVO_TRY(name, parse_string());
             skip_whitespace();
             if (at_end())
                 return std::unexpected(error_here(ErrorKind::EofWhileParsingObject));

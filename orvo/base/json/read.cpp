@@ -203,7 +203,7 @@ Result<VariantRef> read_variant(const Value& value, std::span<const std::string_
         return std::unexpected(unknown_variant(name, names, at));
     };
     if (value.is_string()) {
-        LUME_TRY(index, find(value.as_string(), value));
+        ORVO_TRY(index, find(value.as_string(), value));
         return VariantRef {*index, nullptr, &value};
     }
     if (!value.is_object())
@@ -211,7 +211,7 @@ Result<VariantRef> read_variant(const Value& value, std::span<const std::string_
     auto const& members = value.members();
     if (members.empty())
         return std::unexpected(syntax_error(ErrorKind::ExpectedSomeValue, value));
-    LUME_TRY(index, find(members[0].name, members[0].value));
+    ORVO_TRY(index, find(members[0].name, members[0].value));
     const Value* const trailing = members.size() > 1 ? &members[0].value : nullptr;
     return VariantRef {*index, &members[0].value, &value, trailing};
 }

@@ -115,7 +115,7 @@ struct VariantRef {
 template<class E>
 [[nodiscard]] Result<void> read_unit_enum(const Value& value, E& out, std::span<const std::string_view> names)
 {
-    LUME_TRY(ref, read_variant(value, names));
+    ORVO_TRY(ref, read_variant(value, names));
     if (auto unit = expect_unit(*ref); !unit)
         return unit;
     if (auto end = expect_end(*ref); !end)

@@ -206,13 +206,13 @@ Result<V> read_tagged_alternative(const VariantRef& ref, std::string_view enum_n
 {
     Alt alt {};
     if constexpr (is_unit_variant<Alt>) {
-        LUME_TRY_VOID(expect_unit(ref));
+        ORVO_TRY_VOID(expect_unit(ref));
     } else {
-        LUME_TRY(content, expect_struct(ref));
+        ORVO_TRY(content, expect_struct(ref));
         std::string const expecting = fmt::format("struct variant {}::{}", enum_name, Alt::name);
-        LUME_TRY_VOID(read_record(**content, alt, expecting));
+        ORVO_TRY_VOID(read_record(**content, alt, expecting));
     }
-    LUME_TRY_VOID(expect_end(ref));
+    ORVO_TRY_VOID(expect_end(ref));
     return V(std::move(alt));
 }
 
@@ -232,7 +232,7 @@ Result<V> read_tagged_at(const VariantRef& ref, std::string_view enum_name, std:
 template<class V> [[nodiscard]] Result<V> read_tagged(const Value& value, std::string_view enum_name)
 {
     static constexpr auto names = variant_names<V>();
-    LUME_TRY(ref, read_variant(value, std::span<const std::string_view>(names)));
+    ORVO_TRY(ref, read_variant(value, std::span<const std::string_view>(names)));
     return read_tagged_at<V>(*ref, enum_name, std::make_index_sequence<std::variant_size_v<V>> {});
 }
 

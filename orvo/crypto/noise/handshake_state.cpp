@@ -76,7 +76,7 @@ std::expected<void, CryptoError> HandshakeState::mix_dh(
 {
     if (!local || !remote)
         return std::unexpected(CryptoError {"key agreement with a missing key"});
-    LUME_TRY(shared, local->dh(*remote));
+    ORVO_TRY(shared, local->dh(*remote));
     symmetric_->mix_key(*shared);
     sodium_memzero(shared->data(), shared->size());
     return {};
@@ -95,7 +95,7 @@ std::expected<std::vector<std::uint8_t>, CryptoError> HandshakeState::write_mess
         switch (token) {
         case Token::E: {
             if (!ephemeral_) {
-                LUME_TRY(generated, X25519Keypair::generate());
+                ORVO_TRY(generated, X25519Keypair::generate());
                 ephemeral_ = std::move(*generated);
             }
             auto const& key = ephemeral_->public_key();
@@ -104,7 +104,7 @@ std::expected<std::vector<std::uint8_t>, CryptoError> HandshakeState::write_mess
             break;
         }
         case Token::S: {
-            LUME_TRY(encrypted, symmetric_->encrypt_and_hash(static_->public_key()));
+            ORVO_TRY(encrypted, symmetric_->encrypt_and_hash(static_->public_key()));
             out.insert(out.end(), encrypted->begin(), encrypted->end());
             break;
         }
@@ -121,9 +121,9 @@ std::expected<std::vector<std::uint8_t>, CryptoError> HandshakeState::write_mess
             step = mix_dh(static_, remote_static_);
             break;
         }
-        LUME_TRY_VOID(step);
+        ORVO_TRY_VOID(step);
     }
-    LUME_TRY(encrypted, symmetric_->encrypt_and_hash(payload));
+    ORVO_TRY(encrypted, symmetric_->encrypt_and_hash(payload));
     out.insert(out.end(), encrypted->begin(), encrypted->end());
     if (out.size() > max_length)
         return std::unexpected(CryptoError {"handshake message exceeds its buffer"});
@@ -159,7 +159,7 @@ std::expected<std::vector<std::uint8_t>, CryptoError> HandshakeState::read_messa
             std::size_t const length = dh_length + (symmetric_->has_key() ? tag_length : 0);
             if (rest.size() < length)
                 return std::unexpected(CryptoError {"handshake message too short"});
-            LUME_TRY(decrypted, symmetric_->decrypt_and_hash(rest.first(length)));
+            ORVO_TRY(decrypted, symmetric_->decrypt_and_hash(rest.first(length)));
             rest = rest.subspan(length);
             PublicKey key {};
             std::copy_n(decrypted->begin(), dh_length, key.begin());
@@ -179,9 +179,9 @@ std::expected<std::vector<std::uint8_t>, CryptoError> HandshakeState::read_messa
             step = mix_dh(static_, remote_static_);
             break;
         }
-        LUME_TRY_VOID(step);
+        ORVO_TRY_VOID(step);
     }
-    LUME_TRY(payload, symmetric_->decrypt_and_hash(rest));
+    ORVO_TRY(payload, symmetric_->decrypt_and_hash(rest));
     ++message_index_;
     failed_ = false;
     return payload;

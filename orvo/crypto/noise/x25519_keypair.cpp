@@ -13,7 +13,7 @@ namespace orvo::crypto::noise {
 std::expected<X25519Keypair, CryptoError> X25519Keypair::from_private(
     std::span<const std::uint8_t, dh_length> private_key)
 {
-    LUME_TRY_VOID(ensure_sodium());
+    ORVO_TRY_VOID(ensure_sodium());
     X25519Keypair pair;
     std::copy(private_key.begin(), private_key.end(), pair.private_.begin());
     if (crypto_scalarmult_base(pair.public_.data(), pair.private_.data()) != 0)
@@ -24,7 +24,7 @@ std::expected<X25519Keypair, CryptoError> X25519Keypair::from_private(
 std::expected<X25519Keypair, CryptoError> X25519Keypair::generate()
 {
     std::array<std::uint8_t, dh_length> secret {};
-    LUME_TRY_VOID(fill_random(secret));
+    ORVO_TRY_VOID(fill_random(secret));
     auto pair = from_private(secret);
     sodium_memzero(secret.data(), secret.size());
     return pair;

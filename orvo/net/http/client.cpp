@@ -155,7 +155,7 @@ extern "C" int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_
 std::expected<Response, HttpError> perform(
     CURL* handle, const ClientConfig& config, const std::string& url, const GetOptions& options)
 {
-    LUME_TRY(headers, header_list(config, options));
+    ORVO_TRY(headers, header_list(config, options));
     Transfer transfer;
     transfer.body_limit = options.body_limit;
     std::array<char, CURL_ERROR_SIZE> error_text {};
@@ -233,7 +233,7 @@ Client::Client(ClientConfig config)
 
 std::expected<Response, HttpError> Client::get(std::string_view url, const GetOptions& options) const
 {
-    LUME_TRY(prepared, prepare_url(url, options.query));
+    ORVO_TRY(prepared, prepare_url(url, options.query));
     CurlEasy handle = pool_->take();
     if (!handle) {
         return fail(ErrorKind::Other, "libcurl could not make a request handle");

@@ -162,7 +162,6 @@ FrameDriver::FrameDriver(theme::Theme theme, double scale)
     : theme_(std::move(theme))
     , scale_(scale > 0.0 ? scale : 1.0)
     , text_(static_cast<float>(scale_), text::take_warm_font_map())
-    , permissions_(permission::PermissionContext::permissive())
 { }
 
 void FrameDriver::set_viewport(double width, double height)
@@ -178,7 +177,7 @@ void FrameDriver::set_viewport(double width, double height)
 
 widget::FrameContext FrameDriver::context()
 {
-    return widget::FrameContext {theme_, text_, presence_, permissions_, state_, false, &nodes_, wake_};
+    return widget::FrameContext {theme_, text_, presence_, state_, false, &nodes_, wake_};
 }
 
 std::expected<void, layout::LayoutError> FrameDriver::rebuild()
@@ -189,12 +188,12 @@ std::expected<void, layout::LayoutError> FrameDriver::rebuild()
     root_node_.reset();
     frame_node_.reset();
     widget::FrameContext ctx = context();
-    LUME_TRY(node, root_->build_layout(tree_, ctx));
+    ORVO_TRY(node, root_->build_layout(tree_, ctx));
     layout::Style viewport;
     viewport.size = {layout::Dimension::length(static_cast<float>(state_.viewport_width)),
         layout::Dimension::length(static_cast<float>(state_.viewport_height))};
     const layout::NodeId child = *node;
-    LUME_TRY(frame, tree_.new_with_children(viewport, std::span<const layout::NodeId>(&child, 1)));
+    ORVO_TRY(frame, tree_.new_with_children(viewport, std::span<const layout::NodeId>(&child, 1)));
     root_node_ = child;
     frame_node_ = *frame;
     ++rebuilds_;
@@ -225,7 +224,7 @@ std::expected<bool, layout::LayoutError> FrameDriver::frame(scene::Scene& scene,
     const bool structure = root_->take_structure_dirty();
     bool rebuilt = false;
     if (structure || rebuild_pending_ || !root_node_ || viewport_changed_) {
-        LUME_TRY_VOID(rebuild());
+        ORVO_TRY_VOID(rebuild());
         rebuilt = true;
         viewport_changed_ = false;
     }
@@ -233,7 +232,7 @@ std::expected<bool, layout::LayoutError> FrameDriver::frame(scene::Scene& scene,
         layout::AvailableSpace::definite(static_cast<float>(state_.viewport_width)),
         layout::AvailableSpace::definite(static_cast<float>(state_.viewport_height)),
     };
-    LUME_TRY_VOID(tree_.compute_layout(*frame_node_, available));
+    ORVO_TRY_VOID(tree_.compute_layout(*frame_node_, available));
     root_->apply_layout(tree_, *root_node_, 0.0, 0.0);
     // The layout can show that the tree was built for another form of the window (a resize
     // across a breakpoint): build and lay out again within this frame. Should it still not
@@ -241,9 +240,9 @@ std::expected<bool, layout::LayoutError> FrameDriver::frame(scene::Scene& scene,
     // input.
     bool pending = root_->take_structure_dirty();
     for (int pass = 0; pending && pass < kSettlePasses; ++pass) {
-        LUME_TRY_VOID(rebuild());
+        ORVO_TRY_VOID(rebuild());
         rebuilt = true;
-        LUME_TRY_VOID(tree_.compute_layout(*frame_node_, available));
+        ORVO_TRY_VOID(tree_.compute_layout(*frame_node_, available));
         root_->apply_layout(tree_, *root_node_, 0.0, 0.0);
         pending = root_->take_structure_dirty();
     }

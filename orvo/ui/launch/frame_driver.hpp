@@ -5,7 +5,6 @@
 #include "orvo/ui/input/event.hpp"
 #include "orvo/ui/launch/application_root.hpp"
 #include "orvo/ui/layout/layout_tree.hpp"
-#include "orvo/ui/permission/permission_context.hpp"
 #include "orvo/ui/presence/presence_ctx.hpp"
 #include "orvo/ui/scene/scene.hpp"
 #include "orvo/ui/search/platform_search.hpp"
@@ -119,7 +118,6 @@ private:
     double scale_;
     text::TextRenderer text_;
     presence::PresenceCtx presence_;
-    permission::PermissionContext permissions_;
     state::State state_;
     layout::LayoutTree tree_;
     widget::NodeRegistry nodes_;

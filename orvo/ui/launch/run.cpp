@@ -173,7 +173,7 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
     struct ReleaseGate {
         ~ReleaseGate() { orvo::release_first_frame(); }
     } release_gate;
-    LUME_TRY(args,
+    ORVO_TRY(args,
         LaunchArgs::parse(
             arguments.empty() ? arguments : arguments.subspan(1), record.flags, record.options));
     // The font configuration and the first frame's fonts load while the window system
@@ -198,7 +198,7 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
     if (wake_type == static_cast<Uint32>(-1)) {
         return std::unexpected(LaunchError {LaunchError::Kind::Window, "no event type for waking the loop"});
     }
-    LUME_TRY(window, SdlWindow::open(record.application_id, size));
+    ORVO_TRY(window, SdlWindow::open(record.application_id, size));
     // The window's fresh pixels are painted beside the root's building and first layout.
     window->start_background_fill(record.theme.background);
     // A state built from launch arguments is a demonstration: its document lives in memory and

@@ -16,7 +16,6 @@ ShotFrame::ShotFrame(int width, int height, theme::Theme theme)
     , height_(height)
     , theme_(std::move(theme))
     , presence_(presence::PresenceCtx::with_visible(Rect::from_size(0, 0, width, height)))
-    , permissions_(permission::PermissionContext::permissive())
 {
     state_.viewport_width = width;
     state_.viewport_height = height;
@@ -24,7 +23,7 @@ ShotFrame::ShotFrame(int width, int height, theme::Theme theme)
 
 widget::FrameContext ShotFrame::context()
 {
-    return widget::FrameContext {theme_, text_, presence_, permissions_, state_, still_};
+    return widget::FrameContext {theme_, text_, presence_, state_, still_};
 }
 
 void ShotFrame::sync(widget::FrameRoot& root)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "orvo/ui/layout/layout_tree.hpp"
-#include "orvo/ui/permission/permission_context.hpp"
 #include "orvo/ui/presence/presence_ctx.hpp"
 #include "orvo/ui/scene/image.hpp"
 #include "orvo/ui/state/state.hpp"
@@ -53,7 +52,6 @@ private:
     theme::Theme theme_;
     text::TextRenderer text_;
     presence::PresenceCtx presence_;
-    permission::PermissionContext permissions_;
     state::State state_;
     layout::LayoutTree tree_;
     bool still_ = false;

@@ -166,7 +166,6 @@ TEST(TextWidget, MinContentWidthIsTheWidestWordAlone)
     using namespace orvo_ui;
     const theme::Theme theme = theme::Theme::dark();
     const presence::PresenceCtx presence = presence::PresenceCtx::empty();
-    const permission::PermissionContext permissions = permission::PermissionContext::permissive();
     state::State state;
     const char* const texts[]
         = {"Could early-universe black holes explain dark matter?", "tabs\tand  double  spaces\tx", "one",
@@ -174,7 +173,7 @@ TEST(TextWidget, MinContentWidthIsTheWidestWordAlone)
             "carriage\rreturn word", ""};
     for (const char* words : texts) {
         TextRenderer text;
-        widget::FrameContext ctx {theme, text, presence, permissions, state};
+        widget::FrameContext ctx {theme, text, presence, state};
         widget::Text label = widget::Text(words, 14.5f).with_weight(FontWeight::Semibold);
         layout::LayoutTree tree;
         const auto node = label.build_layout(tree, ctx);

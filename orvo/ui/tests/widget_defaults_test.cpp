@@ -128,7 +128,6 @@ TEST(WidgetDefaults, DrawWithPresenceCullsOnlyWhatSharesNoArea)
 {
     theme::Theme theme = theme::Theme::dark();
     text::TextRenderer text;
-    permission::PermissionContext permissions = permission::PermissionContext::permissive();
     state::State state;
     struct Case {
         std::optional<Rect> visible;
@@ -143,7 +142,7 @@ TEST(WidgetDefaults, DrawWithPresenceCullsOnlyWhatSharesNoArea)
     for (const auto& c : cases) {
         const auto presence
             = c.visible ? presence::PresenceCtx::with_visible(*c.visible) : presence::PresenceCtx::empty();
-        widget::FrameContext ctx {theme, text, presence, permissions, state};
+        widget::FrameContext ctx {theme, text, presence, state};
         Probe w;
         w.box = Rect {0, 0, 10, 10};
         scene::Scene scene;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "orvo/ui/permission/permission_context.hpp"
 #include "orvo/ui/presence/presence_ctx.hpp"
 #include "orvo/ui/state/state.hpp"
 #include "orvo/ui/text/text_renderer.hpp"
@@ -11,13 +10,12 @@
 
 namespace orvo_ui::widget {
 
-// What a frame hands to the root widget: the theme, text shaping, what is visible, what
-// is allowed and the window state. Borrowed for the duration of one call.
+// What a frame hands to the root widget: the theme, text shaping, what is visible and the
+// window state. Borrowed for the duration of one call.
 struct FrameContext {
     const theme::Theme& theme;
     text::TextRenderer& text;
     const presence::PresenceCtx& presence;
-    const permission::PermissionContext& permissions;
     state::State& state;
     // Set for still pictures: draw the settled state, with no animation in progress and
     // no blinking caret.

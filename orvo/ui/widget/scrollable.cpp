@@ -142,7 +142,7 @@ void Scrollable::draw(scene::Scene& scene, widget::FrameContext& ctx)
     }
     const presence::PresenceCtx presence = presence::PresenceCtx::with_visible(visible);
     widget::FrameContext inner {
-        ctx.theme, ctx.text, presence, ctx.permissions, ctx.state, ctx.still, ctx.nodes, ctx.wake};
+        ctx.theme, ctx.text, presence, ctx.state, ctx.still, ctx.nodes, ctx.wake};
     scene.push_clip(scene::ClipShape::rectangle(bounds_));
     child_->draw_with_presence(scene, inner);
     scene.pop_clip();

@@ -27,13 +27,13 @@ std::string LumeAction::serialize_to_string() const
 
 orvo::json::Result<LumeAction> LumeAction::deserialize(std::string_view text)
 {
-    LUME_TRY(tree, orvo::json::parse(text));
+    ORVO_TRY(tree, orvo::json::parse(text));
     return deserialize_value(*tree);
 }
 
 orvo::json::Result<LumeAction> LumeAction::deserialize_value(const orvo::json::Value& tree)
 {
-    LUME_TRY(variant, orvo::json::read_tagged<Variant>(tree, "LumeAction"));
+    ORVO_TRY(variant, orvo::json::read_tagged<Variant>(tree, "LumeAction"));
     return LumeAction(std::move(*variant));
 }
 

@@ -22,13 +22,13 @@ orvo::json::Value LumeOperation::serialize_value() const
 
 orvo::json::Result<LumeOperation> LumeOperation::deserialize(std::string_view text)
 {
-    LUME_TRY(tree, orvo::json::parse(text));
+    ORVO_TRY(tree, orvo::json::parse(text));
     return deserialize_value(*tree);
 }
 
 orvo::json::Result<LumeOperation> LumeOperation::deserialize_value(const orvo::json::Value& tree)
 {
-    LUME_TRY(variant, orvo::json::read_tagged<Variant>(tree, "LumeOperation"));
+    ORVO_TRY(variant, orvo::json::read_tagged<Variant>(tree, "LumeOperation"));
     return LumeOperation(std::move(*variant));
 }
 

@@ -179,7 +179,7 @@ std::expected<orvo_ui::layout::NodeId, orvo_ui::layout::LayoutError> AppView::bu
     auto built = build_view(ctx.theme, state, sources);
     tree.reset();
     tree = std::move(built);
-    LUME_TRY(node, tree->build_layout(layout, ctx));
+    ORVO_TRY(node, tree->build_layout(layout, ctx));
     layout_root = *node;
     return *node;
 }

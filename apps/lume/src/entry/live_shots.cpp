@@ -224,7 +224,7 @@ std::expected<std::optional<SearchStills>, std::string> search_stills(const std:
     {
         auto app = shot_app(setup, library, store);
         const auto path = directory / "search.png";
-        LUME_TRY_VOID(write_shot(*app, path, output));
+        ORVO_TRY_VOID(write_shot(*app, path, output));
         output.out(fmt::format("  wrote {}", path.string()));
     }
     {
@@ -232,7 +232,7 @@ std::expected<std::optional<SearchStills>, std::string> search_stills(const std:
         home.screen = model::Screen::home();
         auto app = shot_app(setup, std::move(home), store);
         const auto path = directory / "home.png";
-        LUME_TRY_VOID(write_shot(*app, path, output));
+        ORVO_TRY_VOID(write_shot(*app, path, output));
         output.out(fmt::format("  wrote {}", path.string()));
     }
     return SearchStills {items.playlists};
@@ -349,15 +349,15 @@ ModeResult run_live_shots(
     if (!ytdlp) {
         return fail(fmt::format("yt-dlp backend: {}", ytdlp.error()));
     }
-    LUME_TRY_VOID(watch_still(directory, **ytdlp, output, setup));
+    ORVO_TRY_VOID(watch_still(directory, **ytdlp, output, setup));
 
     auto live = setup.live();
     if (!live) {
         return fail(fmt::format("skimmer backend: {}", live.error()));
     }
-    LUME_TRY(searched, search_stills(directory, query, **ytdlp, **live, output, setup));
+    ORVO_TRY(searched, search_stills(directory, query, **ytdlp, **live, output, setup));
     if (*searched) {
-        LUME_TRY_VOID(playlist_still(directory, (*searched)->playlists, **ytdlp, output, setup));
+        ORVO_TRY_VOID(playlist_still(directory, (*searched)->playlists, **ytdlp, output, setup));
     }
     output.out(fmt::format("live-shots: done ({})", directory.string()));
     return 0;

@@ -92,7 +92,7 @@ LiveMaker live_maker()
 BackendMaker live_backend_maker()
 {
     return []() -> std::expected<std::unique_ptr<backend::Backend>, std::string> {
-        LUME_TRY(made, live_maker()());
+        ORVO_TRY(made, live_maker()());
         return std::unique_ptr<backend::Backend>(std::move(*made));
     };
 }

@@ -124,7 +124,6 @@ std::expected<BenchPass, std::string> bench_scroll(const BenchSettings& settings
 {
     const auto theme = orvo_ui::theme::Theme::dark();
     const auto presence = orvo_ui::presence::PresenceCtx::empty();
-    const auto permissions = orvo_ui::permission::PermissionContext::permissive();
     orvo_ui::text::TextRenderer text(1.0f);
     orvo_ui::state::State state;
     const double width = settings.width;
@@ -132,7 +131,7 @@ std::expected<BenchPass, std::string> bench_scroll(const BenchSettings& settings
     state.viewport_width = width;
     state.viewport_height = height;
     const auto context = [&] {
-        return orvo_ui::widget::FrameContext {theme, text, presence, permissions, state, false, nullptr, {}};
+        return orvo_ui::widget::FrameContext {theme, text, presence, state, false, nullptr, {}};
     };
 
     model::Library library = settings.watch ? bench_watch_library() : bench_home_library(kHomeCards);

@@ -11,11 +11,10 @@ void settle_player(app::LumeApp& app)
 {
     const auto theme = orvo_ui::theme::Theme::dark();
     const auto presence = orvo_ui::presence::PresenceCtx::empty();
-    const auto permissions = orvo_ui::permission::PermissionContext::permissive();
     orvo_ui::text::TextRenderer text(1.0f);
     orvo_ui::state::State state;
     while (app.player_settling()) {
-        orvo_ui::widget::FrameContext ctx {theme, text, presence, permissions, state, false, nullptr, {}};
+        orvo_ui::widget::FrameContext ctx {theme, text, presence, state, false, nullptr, {}};
         app.sync(ctx);
         if (!app.player_settling()) {
             return;

@@ -51,9 +51,9 @@ std::string HistoryEntryRecord::to_json() const
 
 orvo::json::Result<HistoryEntryRecord> HistoryEntryRecord::from_json(std::string_view text)
 {
-    LUME_TRY(tree, orvo::json::parse(text));
+    ORVO_TRY(tree, orvo::json::parse(text));
     HistoryEntryRecord record;
-    LUME_TRY_VOID(orvo::json::read_record(*tree, record, "struct HistoryEntryRecord"));
+    ORVO_TRY_VOID(orvo::json::read_record(*tree, record, "struct HistoryEntryRecord"));
     if (tree->is_object()) {
         if (const auto* video = tree->find("video")) {
             record.video = HistoryVideoDetails::from_value(*video);

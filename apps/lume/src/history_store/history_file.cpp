@@ -53,7 +53,7 @@ std::expected<std::optional<HistoryFileContents>, HistoryFileError> read_history
         return std::unexpected(HistoryFileError {HistoryFileError::Kind::Inspect,
             fmt::format("could not inspect history file: {}", errno_text(errno))});
     }
-    LUME_TRY_VOID(check_target(before));
+    ORVO_TRY_VOID(check_target(before));
 
     // O_NONBLOCK keeps a FIFO swapped in after the check from stalling the open.
     orvo::runtime::UniqueFd file(

@@ -59,8 +59,8 @@ std::string OwnerHistoryAction::serialize_to_string() const
 
 orvo::json::Result<OwnerHistoryAction> OwnerHistoryAction::deserialize(std::string_view text)
 {
-    LUME_TRY(tree, orvo::json::parse(text));
-    LUME_TRY(variant, orvo::json::read_tagged<Variant>(*tree, "OwnerHistoryAction"));
+    ORVO_TRY(tree, orvo::json::parse(text));
+    ORVO_TRY(variant, orvo::json::read_tagged<Variant>(*tree, "OwnerHistoryAction"));
     if (auto* entry = std::get_if<SetEntry>(&*variant); entry != nullptr && tree->is_object()) {
         if (const auto& fields = tree->members().front().value; fields.is_object()) {
             if (const auto* video = fields.find("video")) {
@@ -73,9 +73,9 @@ orvo::json::Result<OwnerHistoryAction> OwnerHistoryAction::deserialize(std::stri
 
 std::expected<void, ActionError> OwnerHistoryAction::apply(const am::Document& doc, am::Transaction& tx) const
 {
-    LUME_TRY(history, ensure_map(doc, tx, am::ObjId::root(), keys::owner_history));
+    ORVO_TRY(history, ensure_map(doc, tx, am::ObjId::root(), keys::owner_history));
     if (const auto* entry = get_if<SetEntry>()) {
-        LUME_TRY(entries, ensure_map(doc, tx, *history, keys::entries));
+        ORVO_TRY(entries, ensure_map(doc, tx, *history, keys::entries));
         // The JSON writer would silently replace ill-formed UTF-8, which would change the
         // mutation id that decides between concurrent records.
         if (!orvo::utf8::is_valid(entry->mutation_id)) {
@@ -96,7 +96,7 @@ std::expected<void, ActionError> OwnerHistoryAction::apply(const am::Document& d
         return {};
     }
     if (const auto* clear = get_if<Clear>()) {
-        LUME_TRY(clears, ensure_map(doc, tx, *history, keys::clears));
+        ORVO_TRY(clears, ensure_map(doc, tx, *history, keys::clears));
         if (auto put = tx.put(*clears, clear->clear_id, fmt::format("{}", clear->cleared_at_ms)); !put) {
             return automerge_failure(put.error());
         }

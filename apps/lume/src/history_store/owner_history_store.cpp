@@ -199,7 +199,7 @@ std::expected<void, HistoryStoreError> OwnerHistoryStore::persist()
         }
         return {};
     }
-    LUME_TRY(candidate, copy_document());
+    ORVO_TRY(candidate, copy_document());
     auto written = write_candidate(*candidate, Compaction::Never);
     if (!written) {
         return std::unexpected(HistoryStoreError {std::move(written).error().message});
@@ -234,7 +234,7 @@ OwnerHistoryStore::write_candidate(am::Document& candidate, Compaction compactio
     };
 
     if (!path_) {
-        LUME_TRY_VOID(compact_if_large());
+        ORVO_TRY_VOID(compact_if_large());
         if (disabled_) {
             return persistence_error("owner history persistence is disabled pending recovery");
         }
@@ -287,7 +287,7 @@ OwnerHistoryStore::write_candidate(am::Document& candidate, Compaction compactio
         }
     }
 
-    LUME_TRY_VOID(compact_if_large());
+    ORVO_TRY_VOID(compact_if_large());
     const auto bytes = candidate.save();
     if (bytes.size() > keys::max_file_bytes) {
         return persistence_error("history store exceeds its size limit");

@@ -110,7 +110,7 @@ std::expected<void, std::string> write_new_id(int folder_fd, std::string_view id
 std::expected<std::string, std::string> load_or_store(
     const std::filesystem::path& folder, const std::string& fresh)
 {
-    LUME_TRY_VOID(create_folders(folder));
+    ORVO_TRY_VOID(create_folders(folder));
     UniqueFd folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder_fd) {
         return std::unexpected(fmt::format("could not open {}: {}", folder.string(), errno_text(errno)));
@@ -138,7 +138,7 @@ std::expected<std::string, std::string> load_or_store(
         && errno != ENOENT) {
         return std::unexpected(fmt::format("could not replace the owner-id file: {}", errno_text(errno)));
     }
-    LUME_TRY_VOID(write_new_id(folder_fd.get(), fresh));
+    ORVO_TRY_VOID(write_new_id(folder_fd.get(), fresh));
     return fresh;
 }
 

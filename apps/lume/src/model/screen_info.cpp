@@ -43,11 +43,11 @@ orvo::json::Value to_value(const Screen& screen)
 
 orvo::json::Result<void> read(const orvo::json::Value& value, Screen& out)
 {
-    LUME_TRY(ref, orvo::json::read_variant(value, std::span<const std::string_view>(screen_names)));
+    ORVO_TRY(ref, orvo::json::read_variant(value, std::span<const std::string_view>(screen_names)));
     auto const kind = static_cast<Screen::Kind>(ref->index);
     Screen screen {kind, {}};
     if (Screen::carries_text(kind)) {
-        LUME_TRY(content, orvo::json::expect_newtype(*ref));
+        ORVO_TRY(content, orvo::json::expect_newtype(*ref));
         if (auto text = orvo::json::read(**content, screen.text); !text)
             return text;
     } else if (auto unit = orvo::json::expect_unit(*ref); !unit) {

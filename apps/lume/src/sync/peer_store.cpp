@@ -197,7 +197,7 @@ std::expected<void, SyncError> save_peer_store_merging(
     auto merged = *theirs == base ? clone_peer_records(peers) : merge_peer_lists(base, peers, *theirs);
     if (!within_bounds(merged))
         return std::unexpected(SyncError::peer_store("the approved-device limit has been reached"));
-    LUME_TRY_VOID(save_peer_store(path, merged));
+    ORVO_TRY_VOID(save_peer_store(path, merged));
     base = clone_peer_records(merged);
     peers = std::move(merged);
     return {};

@@ -46,9 +46,9 @@ template<class Visit>
 // Parses one JSON value (only white space around it) and reads it with `read`.
 template<class T, class Read> [[nodiscard]] Result<T> read_payload(std::string_view json, Read&& read)
 {
-    LUME_TRY(tree, orvo::json::parse(json));
+    ORVO_TRY(tree, orvo::json::parse(json));
     T out {};
-    LUME_TRY_VOID(read(*tree, out));
+    ORVO_TRY_VOID(read(*tree, out));
     return out;
 }
 

@@ -44,7 +44,7 @@ orvo::json::Result<void> SyncDeviceInfo::read(const orvo::json::Value& value, Sy
 
 std::expected<void, SyncError> SyncDeviceInfo::validate() const
 {
-    LUME_TRY(key, decode_base64_any(public_key));
+    ORVO_TRY(key, decode_base64_any(public_key));
     auto const bad_address
         = [](const std::string& address) { return address.empty() || address.size() > 255; };
     if (key->size() != 32 || addresses.empty() || addresses.size() > 8

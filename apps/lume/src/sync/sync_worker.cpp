@@ -379,7 +379,7 @@ SyncWorker::PassEnd SyncWorker::sync_pass(const SyncSnapshot& local, orvo::chann
 std::expected<void, SyncError> SyncWorker::pair(std::string_view invite)
 {
     report(SyncStatusKind::Pairing, "Waiting for approval on the other device…");
-    LUME_TRY(peer_id, transport_->pair(invite));
+    ORVO_TRY(peer_id, transport_->pair(invite));
     const std::string& id = *peer_id;
 
     auto route = transport_->peer_route(id);

@@ -63,7 +63,7 @@ void wipe_code(SyncDeviceInfo& info)
 // Reads a description from JSON text, wiping the parsed copy of its texts either way.
 orvo::json::Result<SyncDeviceInfo> read_description(std::string_view json)
 {
-    LUME_TRY(tree, orvo::json::parse(json));
+    ORVO_TRY(tree, orvo::json::parse(json));
     SyncDeviceInfo info;
     auto read = SyncDeviceInfo::read(*tree, info);
     wipe_strings(*tree);

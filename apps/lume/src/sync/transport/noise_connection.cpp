@@ -170,10 +170,10 @@ std::string authorized_name(std::span<const std::uint8_t> payload)
 std::expected<ReceivedMessage, SyncError> NoiseConnection::read_message()
 {
     while (true) {
-        LUME_TRY(packet, read_packet());
+        ORVO_TRY(packet, read_packet());
         switch (packet->opcode) {
         case static_cast<std::uint8_t>(PacketOpcode::Ping):
-            LUME_TRY_VOID(
+            ORVO_TRY_VOID(
                 write_packet(encode_packet(static_cast<std::uint8_t>(PacketOpcode::Pong), 0, 0, {})));
             break;
         case static_cast<std::uint8_t>(PacketOpcode::Authorization):
@@ -183,17 +183,17 @@ std::expected<ReceivedMessage, SyncError> NoiseConnection::read_message()
                 return ReceivedRefused {};
             break;
         case static_cast<std::uint8_t>(PacketOpcode::StreamSegment): {
-            LUME_TRY(completed, streams_.accept(packet->sub_opcode, packet->payload));
+            ORVO_TRY(completed, streams_.accept(packet->sub_opcode, packet->payload));
             if (!*completed)
                 break;
             // A completed stream is handled like a data packet; anything else it carried is dropped.
-            LUME_TRY(message, decompress_payload(**completed));
+            ORVO_TRY(message, decompress_payload(**completed));
             if (*message)
                 return std::move(**message);
             break;
         }
         case static_cast<std::uint8_t>(PacketOpcode::Data): {
-            LUME_TRY(message, decompress_payload(*packet));
+            ORVO_TRY(message, decompress_payload(*packet));
             return std::move(**message);
         }
         default:

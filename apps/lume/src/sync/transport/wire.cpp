@@ -11,8 +11,8 @@ std::expected<std::int32_t, SyncError> exchange_protocol_version(int socket, Dea
 {
     std::vector<std::uint8_t> word;
     append_u32(word, static_cast<std::uint32_t>(protocol_version));
-    LUME_TRY_VOID(write_all(socket, word, deadline));
-    LUME_TRY(peer, read_exact(socket, 4, deadline));
+    ORVO_TRY_VOID(write_all(socket, word, deadline));
+    ORVO_TRY(peer, read_exact(socket, 4, deadline));
     auto const version
         = static_cast<std::int32_t>(read_u32(std::span<const std::uint8_t, 4>(peer->data(), 4)));
     if (version < minimum_peer_version)
@@ -26,7 +26,7 @@ std::expected<NoiseConnection, SyncError> handshake(orvo::runtime::UniqueFd sock
     std::string device_name, Deadline deadline)
 {
     namespace noise = orvo::crypto::noise;
-    LUME_TRY(expected_bytes, decode_base64_any(expected_peer_key));
+    ORVO_TRY(expected_bytes, decode_base64_any(expected_peer_key));
     if (expected_bytes->size() != noise::dh_length)
         return std::unexpected(SyncError::noise("remote static key has an invalid length"));
     noise::PublicKey expected_key {};
@@ -34,7 +34,7 @@ std::expected<NoiseConnection, SyncError> handshake(orvo::runtime::UniqueFd sock
 
     TcpSocket stream(std::move(socket));
     stream.set_deadline(deadline);
-    LUME_TRY_VOID(exchange_protocol_version(stream.fd(), deadline));
+    ORVO_TRY_VOID(exchange_protocol_version(stream.fd(), deadline));
 
     auto initiator = noise::HandshakeState::create(
         {noise::Pattern::IK, noise::Role::Initiator, {}, keys.keys(), expected_key, std::nullopt});
@@ -66,13 +66,13 @@ std::expected<NoiseConnection, SyncError> handshake(orvo::runtime::UniqueFd sock
     append_u32(frame, static_cast<std::uint32_t>(pairing_message.size()));
     frame.insert(frame.end(), pairing_message.begin(), pairing_message.end());
     frame.insert(frame.end(), first->begin(), first->end());
-    LUME_TRY_VOID(stream.write_all(frame));
+    ORVO_TRY_VOID(stream.write_all(frame));
 
-    LUME_TRY(length_word, stream.read_exact(4));
+    ORVO_TRY(length_word, stream.read_exact(4));
     std::uint32_t const length = read_u32(std::span<const std::uint8_t, 4>(length_word->data(), 4));
     if (length > max_frame_length)
         return std::unexpected(SyncError::transport(fmt::format("handshake response too large: {}", length)));
-    LUME_TRY(second, stream.read_exact(length));
+    ORVO_TRY(second, stream.read_exact(length));
     auto payload = initiator->read_message(*second);
     if (!payload)
         return std::unexpected(SyncError::noise(payload.error().message));
