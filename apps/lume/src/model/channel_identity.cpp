@@ -151,52 +151,70 @@ std::optional<ChannelIdentity> handle_key_of(std::string_view handle, const Serv
 
 } // namespace
 
+std::vector<std::string> own_keys(std::string_view text, const ServiceEndpoints& endpoints)
+{
+    std::vector<std::string> keys;
+    if (auto identity = channel_identity(text, endpoints))
+        keys.push_back(std::move(identity->key));
+    else if (is_channel_id(orvo::text::trim(text)))
+        keys.push_back("id:" + std::string(orvo::text::trim(text)));
+    return keys;
+}
+
+std::vector<std::string> channel_keys(const Channel& channel, const ServiceEndpoints& endpoints)
+{
+    std::vector<std::string> keys {"id:" + channel.id};
+    if (auto handle = handle_key_of(channel.handle, endpoints); handle && handle->key != keys.front())
+        keys.push_back(std::move(handle->key));
+    return keys;
+}
+
 ChannelKeyIndex::ChannelKeyIndex(const Library& library, const ServiceEndpoints& endpoints)
     : endpoints_(&endpoints)
 {
     known_.reserve(library.channels.size());
     for (auto const& channel : library.channels) {
-        if (channel.id.empty())
+        if (channel.id.empty() || by_id_.contains(channel.id))
             continue;
-        Known known {channel.id, "id:" + channel.id, {}};
-        if (auto handle = handle_key_of(channel.handle, endpoints))
-            known.handle_key = std::move(handle->key);
-        known_.push_back(std::move(known));
+        auto keys = channel_keys(channel, endpoints);
+        by_id_.emplace(channel.id, known_.size());
+        for (auto const& key : keys)
+            by_key_.try_emplace(key, known_.size());
+        known_.push_back(Known {channel.id, std::move(keys)});
     }
+}
+
+std::vector<std::size_t> ChannelKeyIndex::named_by(std::string_view entry, const std::vector<std::string>& own) const
+{
+    std::vector<std::size_t> named;
+    auto add = [&](std::size_t index) {
+        if (std::ranges::find(named, index) == named.end())
+            named.push_back(index);
+    };
+    if (auto by_id = by_id_.find(entry); by_id != by_id_.end())
+        add(by_id->second);
+    for (auto const& key : own)
+        if (auto by_key = by_key_.find(key); by_key != by_key_.end())
+            add(by_key->second);
+    return named;
 }
 
 std::vector<std::string> ChannelKeyIndex::entry_keys(std::string_view entry) const
 {
-    std::vector<std::string> keys;
-    auto add = [&](const std::string& key) {
-        if (std::ranges::find(keys, key) == keys.end())
-            keys.push_back(key);
-    };
-    if (auto identity = channel_identity(entry, *endpoints_))
-        add(identity->key);
-    else if (is_channel_id(orvo::text::trim(entry)))
-        add("id:" + std::string(orvo::text::trim(entry)));
-    std::size_t const own = keys.size();
-    auto owns = [&](const std::string& key) { return std::find(keys.begin(), keys.begin() + own, key) != keys.begin() + own; };
-    for (auto const& known : known_) {
-        bool const names_it
-            = known.id == entry || owns(known.id_key) || (known.handle_key && owns(*known.handle_key));
-        if (!names_it)
-            continue;
-        add(known.id_key);
-        if (known.handle_key)
-            add(*known.handle_key);
-    }
+    std::vector<std::string> keys = own_keys(entry, *endpoints_);
+    for (auto const index : named_by(entry, keys))
+        for (auto const& key : known_[index].keys)
+            if (std::ranges::find(keys, key) == keys.end())
+                keys.push_back(key);
     return keys;
 }
 
 std::optional<std::string_view> ChannelKeyIndex::channel_of(std::string_view entry) const
 {
-    auto const keys = entry_keys(entry);
-    for (auto const& known : known_)
-        if (known.id == entry || std::ranges::find(keys, known.id_key) != keys.end())
-            return known.id;
-    return std::nullopt;
+    auto const named = named_by(entry, own_keys(entry, *endpoints_));
+    if (named.empty())
+        return std::nullopt;
+    return known_[named.front()].id;
 }
 
 std::vector<std::string> entry_identity_keys(

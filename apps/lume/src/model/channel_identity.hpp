@@ -5,10 +5,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace model {
 
+struct Channel;
 struct Library;
 
 // One channel however a device or the library spells it. `key` is the same for every spelling
@@ -48,10 +50,15 @@ public:
 private:
     struct Known {
         std::string_view id;
-        std::string id_key;
-        std::optional<std::string> handle_key;
+        std::vector<std::string> keys; // the id's key, then the handle's when it has one
     };
+    // The channels the entry names: by its text as an id, by its keys as an id or a handle.
+    [[nodiscard]] std::vector<std::size_t> named_by(
+        std::string_view entry, const std::vector<std::string>& own) const;
+
     std::vector<Known> known_;
+    std::unordered_map<std::string_view, std::size_t> by_id_;
+    std::unordered_map<std::string, std::size_t> by_key_; // the first channel with the key
     const ServiceEndpoints* endpoints_; // outlives the index, as the library does
 };
 
@@ -68,9 +75,17 @@ public:
 
 private:
     const Library* library_;
-    ChannelKeyIndex channels_;
-    std::vector<std::vector<std::string>> entry_keys_;
+    const ServiceEndpoints* endpoints_;
+    std::vector<std::vector<std::string>> entry_keys_; // each entry's own keys
 };
+
+// The keys a text has of itself, without asking the library: read as a channel address, else
+// as a bare channel id; none for other text.
+[[nodiscard]] std::vector<std::string> own_keys(
+    std::string_view text, const ServiceEndpoints& endpoints = ServiceEndpoints::public_default());
+// The keys of a channel record: its id's and, when it has one, its handle's.
+[[nodiscard]] std::vector<std::string> channel_keys(
+    const Channel& channel, const ServiceEndpoints& endpoints = ServiceEndpoints::public_default());
 
 // The identity keys of one subscription entry of the library: the entry read as a channel
 // address or a bare id, and the id and handle of the library's channel that the entry names

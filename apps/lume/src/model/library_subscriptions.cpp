@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <iterator>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace model {
 
@@ -35,11 +37,11 @@ std::string entry_display_name(std::string_view entry, const ServiceEndpoints& e
 
 SubscriptionIndex::SubscriptionIndex(const Library& library, const ServiceEndpoints& endpoints)
     : library_(&library)
-    , channels_(library, endpoints)
+    , endpoints_(&endpoints)
 {
     entry_keys_.reserve(library.subscriptions.size());
     for (auto const& entry : library.subscriptions)
-        entry_keys_.push_back(entry.empty() ? std::vector<std::string> {} : channels_.entry_keys(entry));
+        entry_keys_.push_back(own_keys(entry, endpoints));
 }
 
 std::vector<std::size_t> SubscriptionIndex::entries_of(std::string_view channel_id) const
@@ -47,7 +49,16 @@ std::vector<std::size_t> SubscriptionIndex::entries_of(std::string_view channel_
     std::vector<std::size_t> found;
     if (channel_id.empty())
         return found;
-    auto const keys = channels_.entry_keys(channel_id);
+    // The channel's id and handle; for an id that is itself a handle or an address, also the
+    // keys of the channel record it names.
+    std::vector<std::string> keys = own_keys(channel_id, *endpoints_);
+    if (const Channel* const known = library_->channel(channel_id)) {
+        for (auto& key : channel_keys(*known, *endpoints_))
+            if (std::ranges::find(keys, key) == keys.end())
+                keys.push_back(std::move(key));
+    } else if (!keys.empty()) {
+        keys = ChannelKeyIndex(*library_, *endpoints_).entry_keys(channel_id);
+    }
     for (std::size_t i = 0; i < library_->subscriptions.size(); ++i) {
         auto const& entry = library_->subscriptions[i];
         if (!entry.empty() && (entry == channel_id || shares_a_key(entry_keys_[i], keys)))
@@ -108,19 +119,25 @@ std::vector<Channel> Library::subscribed_channels(const ServiceEndpoints& endpoi
 std::vector<const Video*> Library::subscription_feed(const ServiceEndpoints& endpoints) const
 {
     ChannelKeyIndex const index(*this, endpoints);
-    std::vector<std::string> subscribed_keys;
-    for (auto const& entry : subscriptions)
-        if (!entry.empty())
-            std::ranges::move(index.entry_keys(entry), std::back_inserter(subscribed_keys));
-    std::map<std::string_view, bool> by_channel;
+    std::unordered_set<std::string> subscribed_keys;
+    std::unordered_set<std::string_view> entries;
+    for (auto const& entry : subscriptions) {
+        if (entry.empty())
+            continue;
+        entries.insert(entry);
+        for (auto& key : index.entry_keys(entry))
+            subscribed_keys.insert(std::move(key));
+    }
+    std::unordered_map<std::string_view, bool> by_channel;
     std::vector<const Video*> result;
     for (auto const& candidate : videos) {
         if (candidate.channel_id.empty())
             continue;
         auto [known, inserted] = by_channel.try_emplace(candidate.channel_id, false);
         if (inserted)
-            known->second = std::ranges::find(subscriptions, candidate.channel_id) != subscriptions.end()
-                || shares_a_key(index.entry_keys(candidate.channel_id), subscribed_keys);
+            known->second = entries.contains(candidate.channel_id)
+                || std::ranges::any_of(index.entry_keys(candidate.channel_id),
+                    [&](const std::string& key) { return subscribed_keys.contains(key); });
         if (known->second)
             result.push_back(&candidate);
     }

@@ -1,0 +1,95 @@
+// Subscription questions over a large library: 10,000 videos, 1,000 creators and 100
+// subscriptions spelled every way a device or the library spells them (ids, handles,
+// addresses). The watch and channel pages ask one channel per frame; the Subscriptions page
+// asks for its rows and feed; the action tree asks every creator; sync captures them all.
+
+#include "action_tree/action_tree.hpp"
+#include "model/library.hpp"
+#include "sync/sync_snapshot.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+model::Library large_library()
+{
+    model::Library library;
+    for (int i = 0; i < 1000; ++i) {
+        model::Channel channel;
+        channel.id = "UCbenchChannel" + std::to_string(100'000'000 + i);
+        channel.name = "Creator " + std::to_string(i);
+        channel.handle = "@creator" + std::to_string(i);
+        channel.seed = channel.id;
+        library.channels.push_back(std::move(channel));
+    }
+    for (int i = 0; i < 10'000; ++i) {
+        model::Video video;
+        video.id = "video" + std::to_string(i);
+        video.title = "Episode " + std::to_string(i);
+        video.channel_id = library.channels[static_cast<std::size_t>(i % 1000)].id;
+        video.channel_name = library.channels[static_cast<std::size_t>(i % 1000)].name;
+        library.videos.push_back(std::move(video));
+    }
+    for (int i = 0; i < 100; ++i) {
+        const auto& channel = library.channels[static_cast<std::size_t>(i * 10)];
+        switch (i % 4) {
+        case 0:
+            library.subscriptions.push_back(channel.id);
+            break;
+        case 1:
+            library.subscriptions.push_back(channel.handle);
+            break;
+        case 2:
+            library.subscriptions.push_back("https://www.youtube.com/" + channel.handle);
+            break;
+        default:
+            library.subscriptions.push_back("https://youtube.com/channel/" + channel.id);
+            break;
+        }
+    }
+    return library;
+}
+
+const model::Library& library()
+{
+    static const model::Library value = large_library();
+    return value;
+}
+
+void BM_IsSubscribed(benchmark::State& state)
+{
+    const std::string& id = library().channels[990].id;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(library().is_subscribed(id));
+    }
+}
+BENCHMARK(BM_IsSubscribed)->Unit(benchmark::kMicrosecond);
+
+void BM_SubscriptionsPage(benchmark::State& state)
+{
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(library().subscribed_channels());
+        benchmark::DoNotOptimize(library().subscription_feed());
+    }
+}
+BENCHMARK(BM_SubscriptionsPage)->Unit(benchmark::kMillisecond);
+
+void BM_ActionTree(benchmark::State& state)
+{
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(action_tree::application_resource(library()));
+    }
+}
+BENCHMARK(BM_ActionTree)->Unit(benchmark::kMillisecond);
+
+void BM_SyncCapture(benchmark::State& state)
+{
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(device_sync::SyncSnapshot::capture(library()));
+    }
+}
+BENCHMARK(BM_SyncCapture)->Unit(benchmark::kMillisecond);
+
+} // namespace
