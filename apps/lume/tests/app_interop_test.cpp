@@ -277,7 +277,9 @@ protected:
     {
         if (std::system("/usr/bin/python3 -c 'import dissononce' 2>/dev/null") != 0)
             LUME_MISSING_TOOL("python3-dissononce is missing (scripts/setup installs it)");
-        folder_ = temp_.path();
+        // A fresh folder each time: a test that runs several cases tears down and sets up again.
+        temp_.emplace();
+        folder_ = temp_->path();
         ASSERT_FALSE(folder_.empty());
         state_ = folder_ / "device.json";
         auto folder = folder_;
@@ -294,6 +296,7 @@ protected:
     void TearDown() override
     {
         harness_.reset();
+        temp_.reset();
     }
 
     app::LumeApp& app() { return harness_->app(); }
@@ -435,7 +438,7 @@ protected:
         return urls;
     }
 
-    orvo::testing::TempFolder temp_;
+    std::optional<orvo::testing::TempFolder> temp_;
     std::filesystem::path folder_;
     std::filesystem::path state_;
     std::optional<app_test::AppHarness> harness_;
