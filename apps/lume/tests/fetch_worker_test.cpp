@@ -93,7 +93,9 @@ TEST(FetchWorker, WithoutBackendsEveryRequestStillAnswers)
     };
     Lines in_order;
     Lines community;
-    while (community.size() < 6 || in_order.empty() || in_order.back() != no_stream) {
+    // A stream that cannot be resolved is answered last, with its failure.
+    const std::string no_stream_reply = "Stream gone   no audio";
+    while (community.size() < 6 || in_order.empty() || in_order.back() != no_stream_reply) {
         auto reply = handle.replies.recv_timeout(std::chrono::seconds(20));
         if (!reply) {
             ADD_FAILURE() << "replies stopped after " << in_order.size() + community.size();
@@ -115,6 +117,7 @@ TEST(FetchWorker, WithoutBackendsEveryRequestStillAnswers)
             "Note stream: 360p video+audio [" + host + "]",
             "Stream vid " + server.base() + "/inv/latest_version?id=vid&itag=18&local=true 360p audio",
             no_stream,
+            no_stream_reply,
         }));
     std::ranges::sort(community);
     EXPECT_EQ(community,
