@@ -329,7 +329,8 @@ TEST_F(FetchWorkerWithYtDlp, EndingTheProgramEndsTheWorkerItsRunAndItsLookupsAtO
     const auto ending = Clock::now();
     handle.stop_running();
     { auto dropped = std::move(handle.requests); }
-    while (handle.replies.recv_timeout(5s)) { }
+    ASSERT_NE(handle.thread, nullptr);
+    EXPECT_TRUE(handle.thread->join_within(5s)) << "the worker thread never ended";
     EXPECT_LT(Clock::now() - ending, 2s) << "the worker outlived the program's end";
     EXPECT_NE(::kill(pid, 0), 0) << "the yt-dlp run outlived the program's end";
 }

@@ -13,6 +13,9 @@
 namespace app {
 namespace {
 
+// How long the end of the program waits for the fetch worker.
+constexpr std::chrono::milliseconds kWorkerEndWait {2000};
+
 // The name under which this device pairs and keeps its secret.
 constexpr std::string_view kDeviceName = "Orvo Lume";
 
@@ -53,7 +56,13 @@ AppServices::~AppServices()
     // Dropping the request sender ends the fetch worker once it finishes what it is doing,
     // and what it is doing is stopped first; the device-sync handle sends its worker `Shutdown`.
     stop_running();
+    std::shared_ptr<api::WorkerThread> worker = fetch_ ? fetch_->thread : nullptr;
     fetch_.reset();
+    // What it was doing is stopped, so the worker ends at once; one stuck in a transfer that
+    // cannot be stopped is left to end with the program.
+    if (worker && !worker->join_within(kWorkerEndWait)) {
+        logger()->warn("the fetch worker did not end within {} ms; it ends with the program", kWorkerEndWait.count());
+    }
 }
 
 void AppServices::install_wake(const std::function<void()>& wake)

@@ -3,6 +3,7 @@
 #include "backend/request_scope.hpp"
 #include "fetch/fetch_reply.hpp"
 #include "fetch/fetch_request.hpp"
+#include "fetch/worker_thread.hpp"
 #include "orvo/runtime/channel/receiver.hpp"
 #include "orvo/runtime/channel/sender.hpp"
 
@@ -26,6 +27,9 @@ struct FetchHandle {
     std::shared_ptr<backend::RequestScope> scope;
     // Requests queued so far; the worker numbers them the same way, from 1.
     std::uint64_t submitted = 0;
+    // The worker's thread, for the owner that waits for it at the end; none for a handle
+    // without a worker.
+    std::shared_ptr<WorkerThread> thread;
 
     // Queues a request without waiting.
     [[nodiscard]] std::expected<void, SubmitError> submit(FetchRequest request);

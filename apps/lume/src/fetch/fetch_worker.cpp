@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include <future>
+
 namespace api {
 
 FetchHandle spawn_fetch_worker(FetchWorkerSetup setup)
@@ -19,17 +21,23 @@ FetchHandle spawn_fetch_worker(FetchWorkerSetup setup)
     auto [reply_sender, reply_receiver] = orvo::channel::bounded<FetchReply>(kReplyQueueCapacity);
     // When the thread cannot start, the body is destroyed with the worker's channel ends in
     // it, so the application finds both channels closed.
+    std::promise<void> ended;
+    std::shared_future<void> worker_ended = ended.get_future().share();
     auto thread = orvo::spawn_named("lume-fetch",
-        [replies = std::move(reply_sender), requests = std::move(request_receiver),
-            setup = std::move(setup)]() mutable {
+        [replies = std::move(reply_sender), requests = std::move(request_receiver), setup = std::move(setup),
+            ended = std::move(ended)]() mutable {
             run_fetch_worker(std::move(replies), std::move(requests), std::move(setup));
+            // Everything the worker owned is gone by now.
+            ended.set_value();
         });
+    std::shared_ptr<WorkerThread> worker;
     if (thread) {
-        thread->detach();
+        worker = std::make_shared<WorkerThread>(std::move(*thread), std::move(worker_ended));
     } else {
         logger()->error("failed to spawn the lume-fetch worker thread: {}", thread.error().message);
     }
-    return FetchHandle {std::move(request_sender), std::move(reply_receiver), std::move(scope)};
+    return FetchHandle {
+        std::move(request_sender), std::move(reply_receiver), std::move(scope), 0, std::move(worker)};
 }
 
 FetchHandle spawn_fetch_worker()

@@ -24,7 +24,8 @@ inline constexpr std::size_t kRequestQueueCapacity = 32;
 inline constexpr std::size_t kReplyQueueCapacity = 128;
 
 // Starts the worker thread and answers the application's ends of its channels. The thread
-// is not joined: it ends once the handle (its request sender) is dropped. If the thread
+// ends once the handle (its request sender) is dropped; an owner may wait for that through
+// the handle's `thread`. If the thread
 // cannot start, the failure is logged and the handle's channels are already closed.
 [[nodiscard]] FetchHandle spawn_fetch_worker(FetchWorkerSetup setup);
 // The same with the public services and the program's backends.
