@@ -253,6 +253,7 @@ public:
 
     // ApplicationRoot.
     void attach_action_host(std::shared_ptr<orvo::actions::ActionHost> host) override;
+    void save_before_exit() override;
     std::vector<orvo::actions::Resource> action_resources() const override;
     std::vector<std::string> operation_kinds() const override;
     orvo_ui::widget::OperationAnswer execute_operation(
@@ -289,6 +290,7 @@ private:
     bool follow_palette_focus();
 
     LumeAppOptions options_;
+    bool saved_before_exit_ = false;
     AppState state_;
     AppView view_;
     AppServices services_;
