@@ -115,8 +115,8 @@ void SyncWorker::start()
         report_unreadable_store();
         return;
     }
+    stored_ = clone_peer_records(*loaded);
     peers_ = std::move(*loaded);
-    stored_ = clone_peer_records(peers_);
 
     std::optional<std::string> first_failure;
     for (auto& peer : peers_) {
