@@ -95,8 +95,6 @@ private:
     std::unique_ptr<SyncTransport> transport_;
     std::unique_ptr<WorkerClock> clock_;
     std::vector<PeerRecord> peers_;
-    // The list as this worker last read or wrote the file.
-    std::vector<PeerRecord> stored_;
     // Approved devices whose stored route the transport refused at start-up, with why. They
     // stay in the list and need the user's attention (pair again, or revoke); the others are
     // served as usual.
@@ -105,6 +103,8 @@ private:
     bool sync_requested_ = false;
     // Why the peer store could not be read; while set, nothing but setting it aside is done.
     std::optional<std::string> store_error_;
+    // The list as this worker last read or wrote the file.
+    std::vector<PeerRecord> stored_;
 };
 
 void SyncWorker::start()
