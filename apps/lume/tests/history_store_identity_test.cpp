@@ -106,6 +106,16 @@ TEST_F(OwnerIdentityTest, StoredFile_IsTrimmedOrReplacedWhenItHoldsNoId)
             EXPECT_TRUE(std::regex_match(id, kRandomId)) << id;
             EXPECT_EQ(read_text(id_file()), id);
             EXPECT_EQ(testing::mode_of(id_file()), 0600U);
+            // The damaged file is kept beside the new one, as it was.
+            std::vector<fs::path> kept;
+            for (const auto& entry : fs::directory_iterator(id_file().parent_path())) {
+                if (entry.path().filename().string().starts_with("history-owner.damaged-")) {
+                    kept.push_back(entry.path());
+                }
+            }
+            ASSERT_EQ(kept.size(), 1U);
+            EXPECT_EQ(read_text(kept.front()), c.content);
+            fs::remove(kept.front());
         }
     }
 }

@@ -27,6 +27,9 @@ public:
     // The platform hands over the action host that keeps the application's shared
     // document, once, before the first frame.
     virtual void attach_action_host(std::shared_ptr<orvo::actions::ActionHost> host) { (void)host; }
+    // The process is about to end at once, with no chance to drop the root (the display
+    // connection was lost): write what is still pending.
+    virtual void save_before_exit() { }
     // The resource tree of actions the application offers to the platform.
     virtual std::vector<orvo::actions::Resource> action_resources() const { return {}; }
     // The action types the root carries out itself as operations rather than dispatching

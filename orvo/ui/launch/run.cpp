@@ -21,6 +21,10 @@
 #include <cstring>
 #include <iterator>
 #include <langinfo.h>
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <mutex>
 
 namespace orvo_ui::launch {
@@ -74,6 +78,86 @@ struct LoopWake {
         const std::lock_guard lock(mutex);
         open = false;
     }
+};
+
+// SIGHUP (the terminal closed, the session ending) ends the loop as SIGTERM does, so that
+// the application is dropped and its writers finish. The handler only sets the flag; the loop
+// looks at it whenever it wakes (a signal interrupts its wait, and an application with files
+// to keep wakes it at least once a second).
+std::atomic<bool> hangup_received {false};
+
+extern "C" void note_hangup(int /*signal*/)
+{
+    hangup_received.store(true);
+}
+
+class HangupAsQuit {
+public:
+    HangupAsQuit()
+    {
+        struct sigaction action { };
+        action.sa_handler = note_hangup;
+        sigemptyset(&action.sa_mask);
+        installed_ = ::sigaction(SIGHUP, &action, &previous_) == 0;
+    }
+    ~HangupAsQuit()
+    {
+        if (installed_) {
+            ::sigaction(SIGHUP, &previous_, nullptr);
+        }
+    }
+    HangupAsQuit(const HangupAsQuit&) = delete;
+    HangupAsQuit& operator=(const HangupAsQuit&) = delete;
+
+private:
+    struct sigaction previous_ { };
+    bool installed_ = false;
+};
+
+// Xlib ends the process when the display connection breaks (the X server quit, or its
+// session ended), without returning to the loop. While the loop runs, the application root
+// is asked first to write what is pending. Xlib is the one SDL loaded; none, no handler.
+ApplicationRoot* root_to_save = nullptr;
+
+extern "C" int save_on_display_lost(void* /*display*/)
+{
+    logger()->error("the display connection was lost; saving before the program ends");
+    if (root_to_save != nullptr) {
+        root_to_save->save_before_exit();
+    }
+    std::_Exit(1);
+}
+
+class DisplayLossSaves {
+public:
+    explicit DisplayLossSaves(ApplicationRoot& root)
+    {
+        void* xlib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+        if (xlib == nullptr) {
+            return;
+        }
+        set_handler_ = reinterpret_cast<SetHandler>(::dlsym(xlib, "XSetIOErrorHandler"));
+        ::dlclose(xlib); // SDL keeps it loaded
+        if (set_handler_ != nullptr) {
+            root_to_save = &root;
+            previous_ = set_handler_(save_on_display_lost);
+        }
+    }
+    ~DisplayLossSaves()
+    {
+        if (set_handler_ != nullptr) {
+            set_handler_(previous_);
+            root_to_save = nullptr;
+        }
+    }
+    DisplayLossSaves(const DisplayLossSaves&) = delete;
+    DisplayLossSaves& operator=(const DisplayLossSaves&) = delete;
+
+private:
+    using Handler = int (*)(void*);
+    using SetHandler = Handler (*)(Handler);
+    SetHandler set_handler_ = nullptr;
+    Handler previous_ = nullptr;
 };
 
 // Whether the root comes from the factory for launch arguments (a demonstration or
@@ -243,7 +327,9 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
     bool running = true;
     bool expose = true;
     auto last_frame = Clock::now();
-    while (running) {
+    const HangupAsQuit hangup_as_quit;
+    const DisplayLossSaves display_loss_saves(*application);
+    while (running && !hangup_received.load()) {
         if (shell_search) {
             shell_search->serve(shell_handlers);
         }
@@ -267,6 +353,10 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
         SDL_Event event;
         const auto timeout = wait_timeout(driver, last_frame);
         const int got = timeout ? SDL_WaitEventTimeout(&event, *timeout) : SDL_WaitEvent(&event);
+        if (hangup_received.load()) {
+            logger()->info("hang-up received; closing");
+            break;
+        }
         if (got == 0) {
             continue;
         }

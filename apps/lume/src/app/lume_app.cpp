@@ -53,7 +53,15 @@ LumeApp::~LumeApp()
     // The view holds widgets that share the player and the cells; drop it first so that
     // nothing outlives what it points into. The services stop their workers as they go.
     view_.tree.reset();
+    save_before_exit();
+}
 
+void LumeApp::save_before_exit()
+{
+    if (saved_before_exit_) {
+        return;
+    }
+    saved_before_exit_ = true;
     auto folders = options_.recovery_folders;
     if (folders.empty()) {
         if (auto data = orvo::xdg_paths::data_local_dir()) {

@@ -271,6 +271,7 @@ public:
 
     // ApplicationRoot.
     void attach_action_host(std::shared_ptr<orvo::actions::ActionHost> host) override;
+    void save_before_exit() override;
     std::vector<orvo::actions::Resource> action_resources() const override;
     std::vector<std::string> operation_kinds() const override;
     orvo_ui::widget::OperationAnswer execute_operation(
@@ -310,6 +311,7 @@ private:
     void palette_tab(std::size_t rows, bool backwards);
 
     LumeAppOptions options_;
+    bool saved_before_exit_ = false;
     AppState state_;
     AppView view_;
     AppServices services_;

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -105,6 +106,28 @@ std::expected<void, std::string> write_new_id(int folder_fd, std::string_view id
     return {};
 }
 
+// Renames the owner-id file beside itself to a name nothing holds yet; answers that name.
+std::expected<std::string, std::string> keep_damaged_file(int folder_fd)
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = attempt == 0 ? fmt::format("{}.damaged-{}", kFileName, seconds)
+                                              : fmt::format("{}.damaged-{}-{}", kFileName, seconds, attempt);
+        if (::renameat2(folder_fd, kFileName, folder_fd, name.c_str(), RENAME_NOREPLACE) == 0) {
+            return name;
+        }
+        if (errno == ENOENT) {
+            return std::string("nothing (it was gone)");
+        }
+        if (errno != EEXIST) {
+            return std::unexpected(fmt::format("could not keep the damaged owner-id file: {}", errno_text(errno)));
+        }
+    }
+    return std::unexpected(std::string("could not keep the damaged owner-id file: no free name"));
+}
+
 // The id kept in `folder`, or `fresh` after it has been stored there. The folder is locked
 // meanwhile so that two instances starting together agree on one id.
 std::expected<std::string, std::string> load_or_store(
@@ -134,9 +157,13 @@ std::expected<std::string, std::string> load_or_store(
         return std::unexpected(
             fmt::format("could not make {} owner-only: {}", folder.string(), errno_text(errno)));
     }
-    if (stored.error() == StoredId::Invalid && ::unlinkat(folder_fd.get(), kFileName, 0) != 0
-        && errno != ENOENT) {
-        return std::unexpected(fmt::format("could not replace the owner-id file: {}", errno_text(errno)));
+    if (stored.error() == StoredId::Invalid) {
+        // Kept, never deleted: the history written under the old id is found again by
+        // putting the file back.
+        LUME_TRY(kept, keep_damaged_file(folder_fd.get()));
+        logger()->warn("the owner-id file was damaged and was kept as {}; a new owner id was made, so history "
+                       "kept under the old id is not shown until the file is put back: folder={}",
+            *kept, folder.string());
     }
     ORVO_TRY_VOID(write_new_id(folder_fd.get(), fresh));
     return fresh;

@@ -99,8 +99,6 @@ private:
     std::unique_ptr<SyncTransport> transport_;
     std::unique_ptr<WorkerClock> clock_;
     std::vector<PeerRecord> peers_;
-    // The list as this worker last read or wrote the file.
-    std::vector<PeerRecord> stored_;
     // What each device sent in its latest pull, kept beside the peer store.
     DeviceMemory memory_;
     std::filesystem::path memory_path_;
@@ -112,6 +110,8 @@ private:
     bool sync_requested_ = false;
     // Why the peer store could not be read; while set, nothing but setting it aside is done.
     std::optional<std::string> store_error_;
+    // The list as this worker last read or wrote the file.
+    std::vector<PeerRecord> stored_;
 };
 
 void SyncWorker::start()
@@ -122,8 +122,8 @@ void SyncWorker::start()
         report_unreadable_store();
         return;
     }
+    stored_ = clone_peer_records(*loaded);
     peers_ = std::move(*loaded);
-    stored_ = clone_peer_records(peers_);
     memory_path_ = peer_store_path_.parent_path() / device_memory_file_name;
     // Without it, times sent before are only taken afresh, bounded by their arrival; the
     // history file still keeps every video it knows from being taken again.
