@@ -5,6 +5,7 @@
 #include "app/navigation.hpp"
 #include "app_test_support.hpp"
 #include "orvo/ui/widget/nav_split.hpp"
+#include "screens_test_support.hpp"
 #include "widgets/switch.hpp"
 
 #include <gtest/gtest.h>
@@ -545,6 +546,57 @@ TEST(AppNavigation, LeavingAScreenStopsTheRequestTheWorkerServes)
     harness.intent(UiIntent {UiIntent::GoBack {}});
     EXPECT_EQ(app.library().screen, Screen::search("synth"));
     EXPECT_TRUE(video.stop_requested());
+}
+
+} // namespace
+
+namespace {
+
+// On a wide window the bounded pages stand in the middle, and the settings keep each
+// switch near its label.
+TEST(AppLayout, WideWindowsCentreBoundedPagesAndKeepSwitchesNearTheirLabels)
+{
+    struct Case {
+        Screen screen;
+        const char* page;
+        double widest;
+    };
+    const Case cases[] = {
+        {Screen::settings(), "settings_page", 880.0},
+        {Screen::queue(), "queue_page", 920.0},
+        {Screen::history(), "history_clear", 0.0},
+    };
+    for (const double width : {1280.0, 2560.0}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.page) + " at " + std::to_string(width));
+            app_test::AppHarness harness(width, 1440, [&](app::LumeApp& app) {
+                app.with_library(sample::catalogue());
+                app.with_screen(c.screen);
+                app.record_history("vid_teapot");
+            });
+            harness.frame();
+            const auto scrollers = screens_test::of_kind(harness.driver().root(), "Scrollable");
+            ASSERT_EQ(scrollers.size(), 1u);
+            const auto view = scrollers.front()->bounds();
+            auto* page = harness.find(c.page);
+            ASSERT_NE(page, nullptr);
+            if (c.widest > 0.0) {
+                const auto box = page->bounds();
+                EXPECT_LE(box.width(), c.widest);
+                // Centred in the page area, the scroll bar aside.
+                EXPECT_NEAR((box.x0 + box.x1) / 2.0, (view.x0 + view.x1) / 2.0, 10.0);
+            } else {
+                // The history's Clear button sits at the right of a centred 820 column.
+                EXPECT_LE(page->bounds().x1, (view.x0 + view.x1) / 2.0 + 420.0);
+            }
+        }
+    }
+    app_test::AppHarness harness(2560, 1440, [](app::LumeApp& app) { app.with_screen(Screen::settings()); });
+    harness.frame();
+    auto* toggle = harness.find("switch_autoplay");
+    ASSERT_NE(toggle, nullptr);
+    const auto page = harness.find("settings_page")->bounds();
+    EXPECT_LE(toggle->bounds().x1 - page.x0, 880.0); // not ~2,300 px from its label
 }
 
 } // namespace

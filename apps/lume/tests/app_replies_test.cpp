@@ -504,14 +504,14 @@ TEST(AppStates, NoticesShowOnEveryScreenAboveThePageAndExpire)
         auto* notices = harness.find("notices");
         ASSERT_NE(notices, nullptr);
         EXPECT_TRUE(screens_test::has_text(*notices, "Something happened"));
-        // Laid over the page near the bottom of the window: nothing on the page moved.
+        // Below the page near the bottom of the window: nothing on the page moved.
         EXPECT_EQ(harness.find(element)->bounds(), before);
         EXPECT_GT(notices->bounds().y0, 900.0 / 2);
         app.library_mut().notices.clear();
         harness.frame();
     }
 
-    // The region under the toasts takes no clicks: a card beneath it still opens.
+    // The page's cards still open with a notice shown.
     harness.intent(widgets::UiIntent {widgets::UiIntent::Navigate {Screen::home()}});
     app.library_mut().push_notice("Something happened");
     harness.frame();
@@ -536,6 +536,54 @@ TEST(AppStates, NoticesShowOnEveryScreenAboveThePageAndExpire)
     harness.frame();
     EXPECT_TRUE(app.library().notices.empty());
     EXPECT_EQ(harness.find("notices"), nullptr);
+}
+
+// The same notice four times is one toast; it covers none of the watch page's controls,
+// whatever the window's height, and its button takes it away.
+TEST(AppStates, NoticesMergeCoverNoControlAndCanBeDismissed)
+{
+    for (const double height : {900.0, 600.0, 420.0}) {
+        SCOPED_TRACE(height);
+        app_test::AppHarness harness(1280, height, [](app::LumeApp& app) {
+            app.with_library(sample::catalogue());
+            app.with_screen(Screen::watch("vid_teapot"));
+        });
+        harness.frame();
+        auto& app = harness.app();
+        for (int i = 0; i < 4; ++i) {
+            app.library_mut().push_notice("The link could not be copied");
+        }
+        app.library_mut().push_notice("Skipped to 0:12");
+        harness.frame();
+        EXPECT_EQ(app.library().notices,
+            (std::vector<std::string> {"Skipped to 0:12", "The link could not be copied"}));
+        auto* notices = harness.find("notices");
+        ASSERT_NE(notices, nullptr);
+        EXPECT_EQ(screens_test::find_prefixed(*notices, "notice_dismiss_").size(), 2u);
+        const auto strip = harness.find("notice_region")->bounds();
+        const auto pages = screens_test::of_kind(harness.driver().root(), "Scrollable");
+        ASSERT_EQ(pages.size(), 1u);
+        const auto view = pages.front()->bounds();
+        for (const char* id : {"like_btn", "share_btn", "watch_title", "search_input"}) {
+            auto* control = harness.find(id);
+            ASSERT_NE(control, nullptr) << id;
+            // The part of the control in sight: a control below the fold is reached by
+            // scrolling, which the strip must not take away either.
+            auto box = control->bounds();
+            if (std::string_view(id) != "search_input") {
+                box = orvo_ui::Rect {box.x0, std::max(box.y0, view.y0), box.x1, std::min(box.y1, view.y1)};
+            }
+            const bool overlaps = box.x0 < strip.x1 && strip.x0 < box.x1 && box.y0 < strip.y1 && strip.y0 < box.y1;
+            EXPECT_FALSE(overlaps) << id;
+        }
+        // The page still scrolls to its very end above the strip.
+        EXPECT_LE(view.y1, strip.y0);
+        harness.click("notice_dismiss_1");
+        EXPECT_EQ(app.library().notices, std::vector<std::string> {"Skipped to 0:12"});
+        harness.click("notice_dismiss_0");
+        EXPECT_TRUE(app.library().notices.empty());
+        EXPECT_EQ(harness.find("notice_region"), nullptr);
+    }
 }
 
 TEST(AppStates, TitlesAndPaletteNamesFollowWhatThePageShows)

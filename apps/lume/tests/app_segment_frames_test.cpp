@@ -104,10 +104,10 @@ struct CaseRun {
     // Frames after which the player still reported a position inside the segment in skip
     // mode it was inside after the frame before: the application had a frame to leave it.
     int stuck_inside = 0;
-    // Skip notices on the screen after the last frame, all that were ever shown (they expire
-    // after a few seconds, which a slow run can outlast), and where the player was right after
-    // the last skip.
-    std::ptrdiff_t skip_notices = 0;
+    // The library's notice pushes after the last frame, the skip notices ever pushed (they
+    // expire after a few seconds, which a slow run can outlast, and the same text twice is
+    // one notice on screen), and where the player was right after the last skip.
+    std::uint64_t notice_pushes = 0;
     std::ptrdiff_t skip_notices_shown = 0;
     std::optional<std::int64_t> landed_ms;
     std::optional<std::size_t> inside_before;
@@ -156,13 +156,13 @@ void step(CaseRun& run)
     const auto& library = run.harness->app().library();
     const auto& playback = run.player->state().playback;
     const double position = static_cast<double>(playback.position_ms) / 1000.0;
-    const auto skip_notices = std::ranges::count_if(
-        library.notices, [](const std::string& notice) { return notice.starts_with("Skipped "); });
-    if (skip_notices > run.skip_notices) {
+    // A frame skips at most once, so a push with a skip notice in front is one skip.
+    if (library.notice_pushes != run.notice_pushes && !library.notices.empty()
+        && library.notices.front().starts_with("Skipped ")) {
         run.landed_ms = playback.position_ms;
-        run.skip_notices_shown += skip_notices - run.skip_notices;
+        ++run.skip_notices_shown;
     }
-    run.skip_notices = skip_notices;
+    run.notice_pushes = library.notice_pushes;
     bool ended = library.screen != model::Screen::watch(run.id);
     if (!ended) {
         std::optional<std::size_t> inside;

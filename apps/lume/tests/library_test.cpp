@@ -68,6 +68,15 @@ TEST(Library, PushNoticeDropsTheOldest)
     EXPECT_EQ(library.notices.back(), "n1");
 }
 
+TEST(Library, PushNoticeMergesTheSameTextIntoTheNewest)
+{
+    model::Library library;
+    library.push_notice("a");
+    library.push_notice("b");
+    library.push_notice("a");
+    EXPECT_EQ(library.notices, (std::vector<std::string> {"a", "b"}));
+}
+
 TEST(Library, UpsertVideoKeepsWhatTheNewRecordLacks)
 {
     model::Library library;

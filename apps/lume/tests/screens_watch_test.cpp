@@ -299,11 +299,12 @@ TEST(WatchScreen, ListsAreCutToSixRelatedAndNoticesAreToastsOverEveryScreen)
         library.push_notice("Notice " + std::to_string(i));
     }
     WatchPage page(library);
-    // Notices are not part of the page: they are laid over the window, four newest first.
+    // Notices are not part of the page: a strip of its own below it, four newest first.
     EXPECT_FALSE(page->has("notices"));
-    auto toasts = screens::notice_toasts(library, theme_at(1.0));
+    const auto intents = widgets::new_intent_queue();
+    auto toasts = screens::notice_toasts(library, theme_at(1.0), intents);
     ASSERT_TRUE(toasts);
-    EXPECT_TRUE(toasts->is_overlay());
+    EXPECT_FALSE(toasts->is_overlay());
     EXPECT_EQ(texts(*toasts), (std::vector<std::string> {"Notice 5", "Notice 4", "Notice 3", "Notice 2"}));
     std::size_t rows = 0;
     for (Widget* flex : of_kind(page->get("up_next"), "Flex")) {
@@ -314,7 +315,7 @@ TEST(WatchScreen, ListsAreCutToSixRelatedAndNoticesAreToastsOverEveryScreen)
     EXPECT_EQ(rows, 6u);
 
     library.notices.clear();
-    EXPECT_FALSE(screens::notice_toasts(library, theme_at(1.0)));
+    EXPECT_FALSE(screens::notice_toasts(library, theme_at(1.0), intents));
 }
 
 TEST(WatchScreen, ResolutionMenuChoosesThePreferredQuality)

@@ -418,6 +418,8 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                 if (proceed) {
                     proceed();
                 }
+            } else if constexpr (std::is_same_v<T, UiIntent::DismissNotice>) {
+                std::erase(state_.library.notices, value.text);
             } else if constexpr (std::is_same_v<T, UiIntent::CancelConfirmation>) {
                 state_.on_confirm = nullptr;
                 state_.confirmation.reset();

@@ -191,24 +191,22 @@ bool AppState::expire_notices()
 {
     const auto now = std::chrono::steady_clock::now();
     const auto& notices = library.notices;
-    // Notices arrive at the front and fall off the back: the known ones follow the new ones.
-    std::size_t fresh = notices.size();
-    for (std::size_t n = 0; n <= notices.size(); ++n) {
-        bool follows = true;
-        for (std::size_t i = n; i < notices.size() && follows; ++i) {
-            follows = i - n < notice_stamps.size() && notices[i] == notice_stamps[i - n].text;
-        }
-        if (follows) {
-            fresh = n;
-            break;
-        }
-    }
+    // No two notices are alike, so a notice keeps the stamp of its text; a text without one
+    // is new (or came back to the front after it was stamped further back).
     std::vector<NoticeStamp> stamps;
     stamps.reserve(notices.size());
+    bool changed = notices.size() != notice_stamps.size();
+    // A push since the last look put its notice in front: shown again, it starts afresh.
+    const bool pushed = library.notice_pushes != notice_pushes_seen;
+    notice_pushes_seen = library.notice_pushes;
     for (std::size_t i = 0; i < notices.size(); ++i) {
-        stamps.push_back(NoticeStamp {notices[i], i < fresh ? now : notice_stamps[i - fresh].shown});
+        const auto known = std::ranges::find(notice_stamps, notices[i], &NoticeStamp::text);
+        const bool fresh = known == notice_stamps.end() || (i == 0 && pushed);
+        stamps.push_back(NoticeStamp {notices[i], fresh ? now : known->shown});
+        changed = changed || fresh;
     }
-    bool changed = fresh > 0 || stamps.size() != notice_stamps.size();
+    // A notice pushed again keeps its place in front with a new stamp, so the stamps are not
+    // in order: each goes at its own time. A pinned notice (a save that keeps failing) stays.
     for (std::size_t i = stamps.size(); i-- > 0;) {
         if (stamps[i].shown + notice_lifetime > now
             || std::ranges::find(pinned_notices, stamps[i].text) != pinned_notices.end()) {

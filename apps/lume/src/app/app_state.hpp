@@ -117,6 +117,8 @@ struct AppState {
         std::chrono::steady_clock::time_point shown;
     };
     std::vector<NoticeStamp> notice_stamps;
+    // The library's `notice_pushes` when the notices were last stamped.
+    std::uint64_t notice_pushes_seen = 0;
     std::chrono::milliseconds notice_lifetime {6000};
     std::vector<std::string> pinned_notices;
 

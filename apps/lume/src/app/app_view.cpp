@@ -141,7 +141,7 @@ std::unique_ptr<orvo_ui::widget::Widget> AppView::build_view(
                     .with_child(screens::top_bar(library, theme, sources.intents,
                         state.navigation.can_go_back(), state.search_cell, compact_search))
                     .with_child(std::move(split));
-    if (auto toasts = screens::notice_toasts(library, theme)) {
+    if (auto toasts = screens::notice_toasts(library, theme, sources.intents)) {
         root = std::move(root).with_child(std::move(*toasts));
     }
     if (library.palette_open) {

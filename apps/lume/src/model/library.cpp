@@ -120,7 +120,10 @@ void Library::set_history(const std::map<std::string, std::uint64_t>& entries)
 
 void Library::push_notice(std::string text)
 {
+    // The same notice again is one notice, now the newest, never a second copy.
+    std::erase(notices, text);
     notices.insert(notices.begin(), std::move(text));
+    ++notice_pushes;
     if (notices.size() > notice_limit)
         notices.resize(notice_limit);
 }

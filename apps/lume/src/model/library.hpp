@@ -46,7 +46,8 @@ struct Library {
     bool playing = false;
     std::vector<std::string> likes;
     std::map<std::string, bool> comment_likes;
-    std::vector<std::string> notices; // newest first, at most `notice_limit`
+    std::vector<std::string> notices; // newest first, at most `notice_limit`, no two alike
+    std::uint64_t notice_pushes = 0;  // counts `push_notice` calls, so a repeat shows afresh
     bool palette_open = false;
     std::string palette_query;
     bool live = false;

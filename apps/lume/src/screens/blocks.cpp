@@ -79,6 +79,14 @@ orvo_ui::widget::Scrollable scroll_page(Flex page)
     return orvo_ui::widget::Scrollable::with_child(std::move(page), kWheelStep, 0.92f, 0.9f);
 }
 
+Flex centered(Flex page)
+{
+    return Flex::column()
+        .with_width(SizeSpec::full())
+        .with_cross_align(widgets::CrossAlign::Center)
+        .with_child(std::move(page));
+}
+
 Flex page_column(float padding)
 {
     return Flex::column()

@@ -43,6 +43,10 @@ inline constexpr float kHandheldScale = 1.5f;
 // The divider of the theme's chrome colour.
 [[nodiscard]] widgets::Flex hairline(const orvo_ui::theme::Theme& theme);
 
+// A page of bounded width (`with_max_width`) in the middle of a wider window rather than
+// at its left edge.
+[[nodiscard]] widgets::Flex centered(widgets::Flex page);
+
 // Layout pixels per wheel notch and arrow key on a page.
 inline constexpr float kWheelStep = 56.0f;
 

@@ -57,10 +57,10 @@ orvo_ui::widget::Scrollable history(const model::Library& library, const orvo_ui
                       widgets::UiIntent {widgets::UiIntent::ClearHistory {}}, Emphasis::Plain)
                       .with_id("history_clear"));
 
-    return scroll_page(page_column(theme.page_padding)
+    return scroll_page(centered(page_column(theme.page_padding)
                            .with_max_width(820.0f)
                            .with_child(std::move(header))
-                           .with_child(std::move(list)));
+                           .with_child(std::move(list))));
 }
 
 } // namespace screens

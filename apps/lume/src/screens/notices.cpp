@@ -17,7 +17,8 @@ using widgets::Flex;
 using widgets::MainAlign;
 using widgets::SizeSpec;
 
-std::optional<Flex> notice_toasts(const model::Library& library, const orvo_ui::theme::Theme& theme)
+std::optional<Flex> notice_toasts(
+    const model::Library& library, const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& intents)
 {
     if (library.notices.empty()) {
         return std::nullopt;
@@ -26,6 +27,9 @@ std::optional<Flex> notice_toasts(const model::Library& library, const orvo_ui::
     toast.fill = orvo_ui::chrome::shell::panel_ground(theme);
     toast.border = widgets::SurfaceStyle::Border {1.0, orvo_ui::chrome::shell::panel_border(theme)};
     toast.radius = theme.control_radius;
+    widgets::SurfaceStyle hover;
+    hover.fill = theme.control;
+    hover.radius = theme.control_radius;
     Flex stack = Flex::column()
                      .with_id("notices")
                      .with_width(SizeSpec::percent(0.92f))
@@ -34,26 +38,36 @@ std::optional<Flex> notice_toasts(const model::Library& library, const orvo_ui::
                      .with_cross_align(CrossAlign::Stretch);
     const std::size_t count = std::min(library.notices.size(), kShownNotices);
     for (std::size_t i = 0; i < count; ++i) {
+        const std::string& text = library.notices[i];
         stack = std::move(stack).with_child(
             Flex::row()
                 .with_id(fmt::format("notice_{}", i))
-                .with_padding_each(14.0f, 10.0f, 14.0f, 10.0f)
+                .with_padding_each(14.0f, 6.0f, 6.0f, 6.0f)
                 .with_gap(10.0f)
                 .with_cross_align(CrossAlign::Center)
                 .with_surface(toast)
                 .with_child(orvo_ui::widget::IconWidget(orvo_ui::icon::Icon::Info, 14.0f).with_color(theme.brand))
-                .with_child(shrinkable(widgets::text(library.notices[i], 13.0f))));
+                .with_child(shrinkable(widgets::text(text, 13.0f)).with_grow(1.0f))
+                .with_child(Flex::row()
+                                .with_id(fmt::format("notice_dismiss_{}", i))
+                                .with_width(SizeSpec::length(28.0f))
+                                .with_height(SizeSpec::length(28.0f))
+                                .with_shrink(0.0f)
+                                .with_main_align(MainAlign::Center)
+                                .with_hover_surface(hover)
+                                .with_click_action(intents, widgets::UiIntent {widgets::UiIntent::DismissNotice {text}})
+                                .with_label("Dismiss notice")
+                                .with_child(orvo_ui::widget::IconWidget(orvo_ui::icon::Icon::Clear, 14.0f)
+                                        .with_color(theme.text_secondary))));
     }
-    // The region covers the window but is not clickable, so the page under it keeps its
-    // pointer events; the toasts sit at the bottom centre.
+    // A strip below the page rather than over it: the page keeps every control in sight
+    // (it scrolls in the room left), and nothing on it moves.
     return Flex::column()
         .with_id("notice_region")
-        .with_overlay(true)
         .with_width(SizeSpec::full())
-        .with_height(SizeSpec::full())
-        .with_padding_each(0.0f, 0.0f, 0.0f, 24.0f)
+        .with_shrink(0.0f)
+        .with_padding_each(0.0f, 8.0f, 0.0f, 10.0f)
         .with_cross_align(CrossAlign::Center)
-        .with_main_align(MainAlign::End)
         .with_child(std::move(stack));
 }
 

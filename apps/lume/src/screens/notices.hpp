@@ -3,19 +3,21 @@
 #include "model/library.hpp"
 #include "orvo/ui/theme/theme.hpp"
 #include "widgets/flex.hpp"
+#include "widgets/intent_queue.hpp"
 
 #include <cstddef>
 #include <optional>
 
 // The application's notices (a refused change, a failed pairing, a skipped segment) as
-// toasts laid over the bottom of the window, on every screen.
+// toasts at the bottom of the window, on every screen.
 namespace screens {
 
 inline constexpr std::size_t kShownNotices = 4;
 
-// None without notices; else an overlay ("notices") of the first four, newest first, at the
-// bottom centre of the window. It takes no pointer events and moves nothing on the page.
+// None without notices; else a strip ("notice_region") for the bottom of the window with
+// the first four ("notices"), newest first, each with a button that dismisses it. The
+// strip takes its own room below the page, so it never covers the page's controls.
 [[nodiscard]] std::optional<widgets::Flex> notice_toasts(
-    const model::Library& library, const orvo_ui::theme::Theme& theme);
+    const model::Library& library, const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& intents);
 
 } // namespace screens

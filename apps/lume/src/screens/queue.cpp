@@ -110,7 +110,7 @@ orvo_ui::widget::Scrollable queue(const model::Library& library, const orvo_ui::
             theme.text_secondary));
     }
 
-    return scroll_page(Flex::column()
+    return scroll_page(centered(Flex::column()
                            .with_id("queue_page")
                            .with_width(SizeSpec::full())
                            .with_max_width(kPageWidth)
@@ -118,7 +118,7 @@ orvo_ui::widget::Scrollable queue(const model::Library& library, const orvo_ui::
                            .with_gap(18.0f)
                            .with_cross_align(CrossAlign::Stretch)
                            .with_child(queue_heading(theme, library.queue.size(), narrow_width))
-                           .with_child(std::move(list)));
+                           .with_child(std::move(list))));
 }
 
 } // namespace screens

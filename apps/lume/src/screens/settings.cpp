@@ -21,6 +21,13 @@
 #include <vector>
 
 namespace screens {
+
+namespace {
+
+// The widest the settings column grows.
+constexpr float kSettingsWidth = 880.0f;
+
+} // namespace
 namespace {
 
 using device_sync::PeerRecord;
@@ -451,9 +458,11 @@ std::string fingerprint_text(std::string_view peer_id)
 orvo_ui::widget::Scrollable settings(const SettingsRequest& request)
 {
     const auto& theme = request.theme;
-    return scroll_page(Flex::column()
+    // Bounded and centred, so that on a wide window each switch stays near its label.
+    return scroll_page(centered(Flex::column()
                            .with_id("settings_page")
                            .with_width(SizeSpec::full())
+                           .with_max_width(kSettingsWidth)
                            .with_padding(24.0f)
                            .with_cross_align(CrossAlign::Stretch)
                            .with_child(page_header(theme, Icon::Settings, "Settings", ""))
@@ -465,7 +474,7 @@ orvo_ui::widget::Scrollable settings(const SettingsRequest& request)
                            .with_child(dearrow_section(request))
                            .with_child(vertical_space(16.0f))
                            .with_child(device_sync_section(request))
-                           .with_child(vertical_space(24.0f)));
+                           .with_child(vertical_space(24.0f))));
 }
 
 } // namespace screens

@@ -48,6 +48,7 @@ std::string_view intent_title(const widgets::UiIntent& intent)
             [](const I::ConfirmPending&) { return std::string_view("Confirm"); },
             [](const I::CancelConfirmation&) { return std::string_view("Cancel"); },
             [](const I::GoForward&) { return std::string_view("Go forward"); },
+            [](const I::DismissNotice&) { return std::string_view("Dismiss notice"); },
         },
         intent.value);
 }

@@ -140,12 +140,17 @@ struct UiIntent {
     struct GoForward {
         friend bool operator==(const GoForward&, const GoForward&) = default;
     };
+    // Takes the notice with this text off the screen before its time.
+    struct DismissNotice {
+        std::string text;
+        friend bool operator==(const DismissNotice&, const DismissNotice&) = default;
+    };
 
     using Value = std::variant<Navigate, OpenVideo, ClearHistory, OpenCreator, OpenPlaylist, ToggleResultType,
         GoBack, ToggleSubscription, Seek, PlayPause, ChangeSegmentHandling, SkipSegment, ChangeSetting,
         Search, ChangeQuality, ToggleLike, CopyShareLink, ToggleSidebar, OpenPalette, ClosePalette,
         OpenSearchResult, PairDevice, SyncDevices, ApproveDevice, RevokeDevice, Retry, DeclineDevice,
-        SetAsideDeviceStore, ConfirmPending, CancelConfirmation, GoForward>;
+        SetAsideDeviceStore, ConfirmPending, CancelConfirmation, GoForward, DismissNotice>;
 
     Value value;
 
