@@ -187,6 +187,13 @@ function(lume_tests)
   # under test keeps its full optimisation in its libraries, and the test sources (assertion
   # macros, fixtures, many small lambdas) compile in about half the time.
   target_compile_options(${T_NAME} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
+  # In the sanitizer tree (a Debug build whose libraries clang compiles at -O1 for libFuzzer)
+  # they are compiled without optimisation: under AddressSanitizer and UndefinedBehaviorSanitizer
+  # that halves their compile time, the bulk of that tree's build, while the code under test
+  # keeps its -O1.
+  if(LUME_SANITIZE OR LUME_FUZZ)
+    target_compile_options(${T_NAME} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  endif()
   lume_add_test_suites(${T_NAME} TIMEOUT 600
     # A test that starts the program's own fetch worker finds the live service on a closed
     # loopback port rather than on the network.

@@ -4,14 +4,16 @@
 # about a second), which a suite pays once for all its cases. The suites are listed when
 # CTest runs, from the built executable, and listed again only after it (or this listing) changes. A suite
 # whose cases all skipped themselves is reported as skipped (status 77, see test_main.cpp).
-# Suites that take seconds rather than milliseconds, with their time in seconds in the normal
-# build. CTest starts the costliest tests first, but it knows their times only from an
-# earlier run in the same build folder; in a fresh one (every CI run) these figures stand in,
-# so that no long suite is left running alone at the end.
+# Suites that take seconds rather than milliseconds, with their time in seconds in the
+# sanitizer build, the longer of the two runs. CTest starts the costliest tests first, but it
+# knows their times only from an earlier run in the same build folder; in a fresh one (every
+# CI run) these figures stand in, so that no long suite is left running alone at the end.
 set(LUME_SLOW_SUITES
-  lume.HostileDevices=18 lume.ProbeEngine=13 lume.GrayjayTransportTest=9 lume.AppDurability=9
-  lume.SegmentFrames=8 lume.YtDlpStandIn=7 lume.DevicePasses=7 lume.ScreenShots=6 lume.LiveShots=5
-  orvo_media.MediaEngineTest=5 orvo_net_async.AsyncHttp=3 lume.AppShots=3)
+  lume.SegmentFrames=64 lume.AppCommands=52 lume.ScreenShots=51 lume.AppShots=41 lume.WatchScreen=37
+  lume.ScreenLayout=34 lume.HostileDevices=22 lume.AppSegments=20 lume.LiveShots=16 lume.ProbeEngine=15
+  lume.AppStates=15 lume.GrayjayTransportTest=14 lume.AppDurability=14 lume.AppAutoplay=14
+  lume.ShellTopBar=13 orvo_media.MediaEngineTest=12 lume.AppGestures=11 lume.AppKeys=10 lume.Compaction=10
+  lume.AppKeyboard=10 lume.YtDlpStandIn=7 lume.DevicePasses=7)
 
 function(lume_add_test_suites target)
   cmake_parse_arguments(S "" "TIMEOUT" "ENVIRONMENT" ${ARGN})

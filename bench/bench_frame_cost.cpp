@@ -1,0 +1,226 @@
+// What a frame costs the UI thread as the library grows, with the application as the window
+// runs it (its shared document in a temporary data folder, the frame driver at 1280 x 800 on
+// the home page): the frame after a like, the frame after a queue button's action, and a frame
+// when nothing changed, on libraries of 100, 1,000 and 10,000 videos; and opening Queue,
+// Subscriptions and History (the navigation and the frame that shows the page) with 10,000
+// queued videos, 10,000 subscribed channels and 10,000 watched videos.
+//
+// Only the frame is timed (the like or queue action itself is a counter of its own). A queue
+// click is the action the queue button's binding dispatches into the document,
+// `SetQueueMembership`, handed to the host as the platform hands it.
+#include "actions/dispatch.hpp"
+#include "actions/library_file.hpp"
+#include "actions/lume_action_operation.hpp"
+#include "app/lume_app.hpp"
+#include "history_store/owner_history_store.hpp"
+#include "orvo/runtime/tests/temp_folder.hpp"
+#include "orvo/ui/launch/frame_driver.hpp"
+#include "orvo/ui/scene/scene.hpp"
+#include "sample/catalogue.hpp"
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <chrono>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using orvo::testing::TempFolder;
+
+double since_ms(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The sample catalogue's videos and channels copied under new ids up to `videos` and
+// `channels` of each.
+model::Library library_of(std::size_t videos, std::size_t channels = 0)
+{
+    model::Library library = sample::catalogue();
+    const std::vector<model::Video> video_source = library.videos;
+    for (std::size_t k = 1; library.videos.size() < videos; ++k) {
+        model::Video copy = video_source[(k - 1) % video_source.size()];
+        copy.id = fmt::format("{}_{}", copy.id, k);
+        library.videos.push_back(std::move(copy));
+    }
+    const std::vector<model::Channel> channel_source = library.channels;
+    for (std::size_t k = 1; library.channels.size() < channels; ++k) {
+        model::Channel copy = channel_source[(k - 1) % channel_source.size()];
+        copy.id = fmt::format("{}_{}", copy.id, k);
+        copy.handle = fmt::format("{}_{}", copy.handle, k);
+        library.channels.push_back(std::move(copy));
+    }
+    library.screen = model::Screen::home();
+    return library;
+}
+
+orvo::actions::ActionContext ui_context(std::string label)
+{
+    return orvo::actions::ActionContext {std::move(label), "org.orvo.Lume", "Lume"};
+}
+
+// Writes the actions into the document under `data` in one batch.
+void write_document(const fs::path& data, const std::vector<actions::LumeActionOperation>& operations)
+{
+    auto host = actions::open_library_host_in(data);
+    std::vector<orvo::actions::ActionHost::BatchItem> items;
+    items.reserve(operations.size());
+    for (const auto& operation : operations) {
+        items.emplace_back(&operation, ui_context("Bench"));
+    }
+    static_cast<void>(host.dispatch_batch(actions::lume_action_type, items));
+    static_cast<void>(host.flush());
+}
+
+// The application as the window runs it, on real files in `data`.
+struct Running {
+    app::LumeApp* app = nullptr;
+    std::shared_ptr<orvo::actions::ActionHost> host;
+    std::unique_ptr<orvo_ui::launch::FrameDriver> driver;
+    orvo_ui::scene::Scene scene;
+
+    Running(const fs::path& data, model::Library library)
+    {
+        app::LumeAppOptions options;
+        options.owner = "user:bench";
+        options.engine = app::PlayerEngine::None;
+        options.open_history
+            = [data](std::string_view owner) { return history_store::OwnerHistoryStore::open(owner, data); };
+        options.start_device_sync = [](std::string_view) { return device_sync::DeviceSyncHandle::unavailable(); };
+        auto made = std::make_unique<app::LumeApp>(std::move(options));
+        made->with_viewport(1280, 800);
+        made->with_library(std::move(library));
+        host = std::make_shared<orvo::actions::ActionHost>(actions::open_library_host_in(data));
+        made->with_action_host(host);
+        app = made.get();
+        driver = std::make_unique<orvo_ui::launch::FrameDriver>(
+            std::move(made), orvo_ui::theme::Theme::dark(), 1.0);
+        driver->set_viewport(1280, 800);
+        frame();
+        frame();
+    }
+    void frame() { static_cast<void>(driver->frame(scene)); }
+    double timed_frame()
+    {
+        const auto start = Clock::now();
+        frame();
+        return since_ms(start);
+    }
+};
+
+std::size_t videos_of(const benchmark::State& state)
+{
+    return static_cast<std::size_t>(state.range(0));
+}
+
+void BM_FrameAfterLike(benchmark::State& state)
+{
+    TempFolder data;
+    const auto library = library_of(videos_of(state));
+    Running running(data.path(), library);
+    std::size_t index = 0;
+    double like_ms = 0;
+    for (auto _ : state) {
+        const auto& id = library.videos[(index++ * 7919) % library.videos.size()].id;
+        state.PauseTiming();
+        const auto start = Clock::now();
+        running.app->carry_out(widgets::UiIntent {widgets::UiIntent::ToggleLike {id}});
+        like_ms += since_ms(start);
+        state.ResumeTiming();
+        running.frame();
+    }
+    state.counters["like_ms"] = like_ms / static_cast<double>(state.iterations());
+}
+
+void BM_FrameAfterQueueClick(benchmark::State& state)
+{
+    TempFolder data;
+    const auto library = library_of(videos_of(state));
+    Running running(data.path(), library);
+    std::size_t index = 0;
+    double dispatch_ms = 0;
+    for (auto _ : state) {
+        const std::size_t at = (index * 7919) % library.videos.size();
+        // Each video is queued on its first click and taken out again on its second.
+        const bool queued = (index++ / library.videos.size()) % 2 == 0;
+        state.PauseTiming();
+        const auto start = Clock::now();
+        running.host->dispatch_with_context(actions::lume_action_type,
+            actions::LumeActionOperation(actions::LumeAction::SetQueueMembership {library.videos[at].id, queued}),
+            ui_context("Queue"));
+        dispatch_ms += since_ms(start);
+        state.ResumeTiming();
+        running.frame();
+    }
+    state.counters["dispatch_ms"] = dispatch_ms / static_cast<double>(state.iterations());
+}
+
+void BM_IdleFrame(benchmark::State& state)
+{
+    TempFolder data;
+    Running running(data.path(), library_of(videos_of(state)));
+    for (auto _ : state) {
+        running.frame();
+    }
+}
+
+// Opening a page from the home page: the navigation and the frame that shows it. The page is
+// left (untimed) before the next round.
+void open_page(benchmark::State& state, model::Screen page)
+{
+    constexpr std::size_t kEntries = 10'000;
+    TempFolder data;
+    auto library = library_of(kEntries, kEntries);
+    std::vector<actions::LumeActionOperation> operations;
+    for (const auto& video : library.videos) {
+        operations.emplace_back(actions::LumeAction::SetQueueMembership {video.id, true});
+    }
+    for (const auto& channel : library.channels) {
+        operations.emplace_back(actions::LumeAction::SetSubscription {channel.id, true});
+    }
+    write_document(data.path(), operations);
+    Running running(data.path(), std::move(library));
+    if (page.kind == model::Screen::Kind::History) {
+        for (std::size_t i = 0; i < kEntries; ++i) {
+            running.app->record_history(running.app->library().videos[i].id);
+        }
+        running.frame();
+    }
+    state.counters["rows"] = static_cast<double>(page.kind == model::Screen::Kind::Queue
+            ? running.app->library().queue.size()
+            : page.kind == model::Screen::Kind::Subscriptions ? running.app->library().subscriptions.size()
+                                                              : running.app->library().history.size());
+    for (auto _ : state) {
+        running.app->navigate(page);
+        running.frame();
+        state.PauseTiming();
+        running.app->navigate(model::Screen::home());
+        running.frame();
+        state.ResumeTiming();
+    }
+}
+
+void BM_OpenQueue(benchmark::State& state)
+{
+    open_page(state, model::Screen::queue());
+}
+void BM_OpenSubscriptions(benchmark::State& state)
+{
+    open_page(state, model::Screen::subscriptions());
+}
+void BM_OpenHistory(benchmark::State& state)
+{
+    open_page(state, model::Screen::history());
+}
+
+} // namespace
+
+BENCHMARK(BM_FrameAfterLike)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameAfterQueueClick)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleFrame)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenQueue)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenSubscriptions)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenHistory)->Unit(benchmark::kMillisecond)->Iterations(5);
