@@ -160,7 +160,7 @@ std::expected<std::string, std::string> load_or_store(
     if (stored.error() == StoredId::Invalid) {
         // Kept, never deleted: the history written under the old id is found again by
         // putting the file back.
-        LUME_TRY(kept, keep_damaged_file(folder_fd.get()));
+        ORVO_TRY(kept, keep_damaged_file(folder_fd.get()));
         logger()->warn("the owner-id file was damaged and was kept as {}; a new owner id was made, so history "
                        "kept under the old id is not shown until the file is put back: folder={}",
             *kept, folder.string());
