@@ -64,7 +64,7 @@ bin_dir=$3
 out=$4
 fail_logs=("$out/*.log" "$out/*.jsonl")
 export DISPLAY=$E2E_DISPLAY
-APPROVE_X=1184 APPROVE_Y=657 SYNC_X=1192 SYNC_Y=660
+APPROVE_X=1027 APPROVE_Y=657 SYNC_X=1035 SYNC_Y=660
 [ "${LUME_TEST_KEYRING:-}" = 1 ] || fail "no keyring answers inside with-keyring"
 mkdir -p "$out/bin"
 printf '#!/bin/sh\nexit 1\n' >"$out/bin/yt-dlp"
@@ -138,7 +138,7 @@ go_to_pairing_field() {
   scroll_to_end
   click 630 657
 }
-press_pair() { click 1188 657; }
+press_pair() { click 1031 657; }
 press_approve() { scroll_to_end; click "$APPROVE_X" "$APPROVE_Y"; }
 press_sync_now() { scroll_to_end; click "$SYNC_X" "$SYNC_Y"; }
 
@@ -234,7 +234,7 @@ grep -q '"pending_approval": false' "$peers" || fail "the device is not approved
 
 # 4. Revoke asks first; once confirmed the device is revoked, and pasting its invite again
 #    pairs it again, waiting for approval.
-REVOKE_X=1188 REVOKE_Y=708 CONFIRM_X=1172 CONFIRM_Y=708
+REVOKE_X=1031 REVOKE_Y=708 CONFIRM_X=1015 CONFIRM_Y=708
 start fourth
 go_to_pairing_field || fail "could not reach the settings screen again"
 scroll_to_end
