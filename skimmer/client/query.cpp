@@ -8,14 +8,11 @@
 #include "skimmer/client/sapisid_hash.hpp"
 #include "skimmer/util/retry.hpp"
 #include "orvo/base/debug.hpp"
-#include "orvo/base/text.hpp"
-#include "orvo/net/http/headers.hpp"
 #include "orvo/base/utf8.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <limits>
@@ -148,27 +145,6 @@ void SkimmerQuery::remove_visitor_data(std::string_view visitor_data) const
     client_.visitor_data().remove(visitor_data);
 }
 
-namespace {
-
-// The wait a refusal asks for before the next attempt: a Retry-After header in whole seconds.
-// None when there is none or it holds a date, which is left to the usual back-off.
-std::optional<std::chrono::milliseconds> retry_after(const orvo::net::http::Headers& headers)
-{
-    const auto value = headers.get("retry-after");
-    if (!value) {
-        return std::nullopt;
-    }
-    const std::string_view text = orvo::text::trim(*value);
-    std::uint32_t seconds = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-    if (error != std::errc {} || end != text.data() + text.size() || text.empty()) {
-        return std::nullopt;
-    }
-    return std::chrono::seconds(seconds);
-}
-
-} // namespace
-
 asio::awaitable<std::expected<void, error::Error>> SkimmerQuery::execute(ClientType type, std::string operation,
     std::string id, std::string endpoint, Json body, CallOptions call, AttemptReader reader) const
 {
@@ -230,7 +206,7 @@ asio::awaitable<std::expected<void, error::Error>> SkimmerQuery::execute(ClientT
         const long status = answer->status;
         std::optional<std::chrono::milliseconds> wait_asked;
         if (status >= 400 && status <= 599) {
-            wait_asked = retry_after(answer->headers);
+            wait_asked = util::retry_after(answer->headers);
             auto read = response::ErrorResponse::deserialize(text);
             std::optional<std::string> message;
             if (read) {

@@ -1,8 +1,7 @@
 #include "skimmer/client/skimmer.hpp"
 
-#include "skimmer/client/query_span.hpp"
-
 #include "skimmer/client/logger.hpp"
+#include "skimmer/client/query_span.hpp"
 #include "skimmer/client/response/error_response.hpp"
 #include "skimmer/client/response/oauth_token_response.hpp"
 #include "skimmer/util/page_pattern.hpp"
@@ -19,8 +18,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 
 namespace skimmer::client {
@@ -352,10 +353,12 @@ asio::awaitable<std::expected<std::string, error::Error>> Skimmer::http_request(
     for (std::uint32_t attempt = 0;; ++attempt) {
         outcome = co_await inner_->http.send(request);
         std::string retry_text;
+        std::optional<std::chrono::milliseconds> wait_asked;
         if (outcome) {
             const long status = outcome->status;
             if (status == 429 || (status >= 500 && status <= 599)) {
                 retry_text = util::status_text(status);
+                wait_asked = util::retry_after(outcome->headers);
             }
         } else if (outcome.error().kind == orvo::net::http::ErrorKind::Timeout) {
             retry_text = "timeout";
@@ -363,9 +366,17 @@ asio::awaitable<std::expected<std::string, error::Error>> Skimmer::http_request(
         if (retry_text.empty() || attempt == retries) {
             break;
         }
-        const std::uint32_t delay = util::retry_delay(attempt, 1000, 60000, 3);
-        logger().warn("Retry attempt #{}. Error: {}. Waiting {} ms", attempt + 1, retry_text, delay);
-        co_await inner_->clock->sleep(std::chrono::milliseconds(delay));
+        auto delay = std::chrono::milliseconds(util::retry_delay(attempt, 1000, 60000, 3));
+        if (wait_asked) {
+            // Never sooner than the service asked, and not at all past the bound.
+            if (*wait_asked > inner_->settings.retry_after_limit) {
+                logger().warn("Not retrying: the service asked to wait {} ms. Error: {}", wait_asked->count(), retry_text);
+                break;
+            }
+            delay = std::max(delay, *wait_asked);
+        }
+        logger().warn("Retry attempt #{}. Error: {}. Waiting {} ms", attempt + 1, retry_text, delay.count());
+        co_await inner_->clock->sleep(delay);
     }
     if (!outcome) {
         co_return std::unexpected(error::http(std::move(outcome.error())));

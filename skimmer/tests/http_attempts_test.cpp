@@ -69,6 +69,34 @@ TEST_F(HttpAttempts, OutcomesOfOnePage)
     }
 }
 
+TEST_F(HttpAttempts, ARefusalWaitsAsLongAsTheServiceAsksWithinABound)
+{
+    struct Case {
+        std::string retry_after;
+        std::size_t requests;
+        std::vector<std::chrono::milliseconds> sleeps;
+    };
+    const std::vector<Case> cases {
+        {"2", 3, {2000ms, 3000ms}},
+        {"11", 1, {}},
+        {"soon", 3, {1000ms, 3000ms}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.retry_after);
+        ServiceStub stub;
+        stub.route(page_answers({{429, {{"Retry-After", c.retry_after}}, ""}}));
+        auto clock = std::make_shared<FakeClock>(test_start());
+        auto settings = this->settings();
+        settings.clock = clock;
+        settings.retry_after_limit = 10s;
+        const auto client = make_client(settings);
+        const auto result = run(client.http_request(Request {Method::Get, stub.server().origin() + "/page"}));
+        ASSERT_FALSE(result);
+        EXPECT_EQ(stub.server().requests_to("/page").size(), c.requests);
+        EXPECT_EQ(clock->sleeps(), c.sleeps);
+    }
+}
+
 TEST_F(HttpAttempts, TimeOutsAreRepeatedThenReported)
 {
     stub_.route(page_answers({{200, {}, "late", 1500ms}}));

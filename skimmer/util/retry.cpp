@@ -1,5 +1,9 @@
 #include "skimmer/util/retry.hpp"
 
+#include "orvo/base/text.hpp"
+
+#include <charconv>
+
 #include <algorithm>
 #include <string_view>
 
@@ -89,6 +93,21 @@ std::string status_text(long status)
         text += reason;
     }
     return text;
+}
+
+std::optional<std::chrono::milliseconds> retry_after(const orvo::net::http::Headers& headers)
+{
+    const auto value = headers.get("retry-after");
+    if (!value) {
+        return std::nullopt;
+    }
+    const std::string_view text = orvo::text::trim(*value);
+    std::uint32_t seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (text.empty() || error != std::errc {} || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return std::chrono::seconds(seconds);
 }
 
 } // namespace skimmer::util
