@@ -6,6 +6,7 @@
 # run; a crash leaves its input in build-asan/crashes/ and fails the script.
 #   LUME_FUZZ_SECONDS   seconds per target (default 8)
 #   LUME_FUZZ_ONLY      run only the targets whose names contain this text
+#   LUME_FUZZ_JOBS      programs run at once (default: one per processor)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -58,23 +59,49 @@ if [ -n "$symbolizer" ]; then
   export ASAN_SYMBOLIZER_PATH=$symbolizer
 fi
 mkdir -p "$out/corpus" "$out/seeds" "$out/crashes" "$out/logs"
-failed=()
-for listing in "$out"/fuzzers/*.seeds; do
-  name=$(basename "$listing" .seeds)
-  if [ -n "${LUME_FUZZ_ONLY:-}" ] && [[ "$name" != *"$LUME_FUZZ_ONLY"* ]]; then continue; fi
+
+# One program's run; its outcome is left in the log and in "<log>.passed" or "<log>.failed".
+fuzz_one() {
+  local name=$1 listing=$2
+  local log="$out/logs/$name.log"
+  rm -f "$log.passed" "$log.failed"
   mkdir -p "$out/corpus/$name"
   rm -rf "${out:?}/seeds/$name" && mkdir -p "$out/seeds/$name"
   write_seeds "$out/seeds/$name" "$listing"
-  log="$out/logs/$name.log"
-  dict=()
+  local dict=()
   if [ -f "$out/fuzzers/$name.dict" ]; then dict=(-dict="$out/fuzzers/$name.dict"); fi
   if "$out/bin/$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 "${dict[@]}" \
       -artifact_prefix="$out/crashes/$name-" "$out/corpus/$name" "$out/seeds/$name" >"$log" 2>&1; then
+    touch "$log.passed"
+  else
+    touch "$log.failed"
+  fi
+}
+
+# The programs run side by side, one per processor (LUME_FUZZ_JOBS to change): each is
+# single-threaded, so the step takes its share of the machine rather than one processor's.
+jobs=${LUME_FUZZ_JOBS:-$(nproc)}
+names=()
+for listing in "$out"/fuzzers/*.seeds; do
+  name=$(basename "$listing" .seeds)
+  if [ -n "${LUME_FUZZ_ONLY:-}" ] && [[ "$name" != *"$LUME_FUZZ_ONLY"* ]]; then continue; fi
+  names+=("$name")
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+    wait -n || true
+  done
+  fuzz_one "$name" "$listing" &
+done
+wait
+
+failed=()
+for name in "${names[@]}"; do
+  log="$out/logs/$name.log"
+  if [ -e "$log.passed" ]; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 || true)
     echo "fuzz: $name: ${runs:-?} runs, ${cov:-cov: ?}, no crash in ${seconds}s"
   else
-    tail -n 60 "$log"
+    tail -n 60 "$log" 2>/dev/null || true
     echo "fuzz: $name FAILED (input in $out/crashes/, log in $log)" >&2
     failed+=("$name")
   fi
