@@ -38,6 +38,8 @@ enum class Icon : std::uint16_t {
     Heart,
     Skip,
     Brand,
+    // A cross: closes or dismisses what it sits on.
+    Close,
 };
 
 // The icon with that number, or none.

@@ -78,6 +78,7 @@ constexpr std::array kGlyphs {
         "19.8 12.9 Z"},
     GlyphSource {Icon::Skip, "skip", "M 19 5 L 19 19", "M 5 5 L 15 12 L 5 19 Z"},
     GlyphSource {Icon::Brand, "brand", "", "M 8 5 L 19 12 L 8 19 Z"},
+    GlyphSource {Icon::Close, "close", "M 6 6 L 18 18 M 18 6 L 6 18", ""},
 };
 
 const GlyphSource* find(Icon icon)

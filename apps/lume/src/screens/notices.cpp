@@ -57,7 +57,7 @@ std::optional<Flex> notice_toasts(
                                 .with_hover_surface(hover)
                                 .with_click_action(intents, widgets::UiIntent {widgets::UiIntent::DismissNotice {text}})
                                 .with_label("Dismiss notice")
-                                .with_child(orvo_ui::widget::IconWidget(orvo_ui::icon::Icon::Clear, 14.0f)
+                                .with_child(orvo_ui::widget::IconWidget(orvo_ui::icon::Icon::Close, 14.0f)
                                         .with_color(theme.text_secondary))));
     }
     // A strip below the page rather than over it: the page keeps every control in sight
