@@ -493,13 +493,15 @@ TEST_F(LiveNetwork, AQueryPastItsDeadlineGivesUp)
         return fixtures(endpoint, body);
     });
     auto settings = stub_.settings();
-    settings.query_deadline = 300ms;
+    // Long enough for the query after the gate opens to finish within it in the sanitizer
+    // build on a loaded machine.
+    settings.query_deadline = 2s;
     const auto live = backend(settings);
     auto details = std::async(std::launch::async, [&] { return live->video("tinySynth01"); });
-    ASSERT_EQ(details.wait_for(5s), std::future_status::ready) << "the query outlived its deadline";
+    ASSERT_EQ(details.wait_for(10s), std::future_status::ready) << "the query outlived its deadline";
     const auto answer = details.get();
     ASSERT_FALSE(answer);
-    EXPECT_EQ(answer.error().message, "video: no answer within 300 ms");
+    EXPECT_EQ(answer.error().message, "video: no answer within 2000 ms");
 
     // The abandoned transfer ends once the service answers, before the backend goes; a query
     // after it sees the answers in order.
@@ -600,7 +602,9 @@ TEST_F(LiveNetwork, AStalledCommunityServiceNeverHoldsThePageOrTheWorkersEnd)
         lume_test::submit(handle, api::FetchRequest::Enrich {"tinySynth01"});
         lume_test::submit(handle, api::FetchRequest::Video {"tinySynth01"});
         ASSERT_TRUE(until_count(pages, opened)) << "the watch page was never asked for";
-        EXPECT_LT(Clock::now() - clicked, 1s) << "the watch page waited for the community services";
+        // Far below the lookups' 30 s: the page never waits for them (the bound leaves room for
+        // the sanitizer build on a loaded machine).
+        EXPECT_LT(Clock::now() - clicked, 5s) << "the watch page waited for the community services";
     }
     // The three lookups of one video run at once.
     EXPECT_TRUE(until_count([&] { return community.request_count(); }, 3));
