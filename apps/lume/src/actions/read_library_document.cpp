@@ -3,9 +3,9 @@
 #include "actions/document.hpp"
 #include "model/sponsor_category.hpp"
 
+#include <algorithm>
 #include <map>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -44,24 +44,29 @@ std::optional<bool> bool_in(const Document& document, const Maps& maps, std::str
     return first_read(document, maps, key, [](const auto& value) { return document::read_bool(value); });
 }
 
-// Every key of any of the maps, in Automerge's key order (bytewise).
-std::set<std::string> keys_of(const Document& document, const Maps& maps)
+// Every key of any of the maps, in Automerge's key order (bytewise), each once.
+std::vector<std::string> keys_of(const Document& document, const Maps& maps)
 {
-    std::set<std::string> keys;
+    if (maps.size() == 1)
+        return document.keys(maps.front());
+    std::vector<std::string> keys;
     for (auto const map : maps) {
         for (auto& key : document.keys(map))
-            keys.insert(std::move(key));
+            keys.push_back(std::move(key));
     }
+    std::ranges::sort(keys);
+    auto const repeated = std::ranges::unique(keys);
+    keys.erase(repeated.begin(), repeated.end());
     return keys;
 }
 
 std::vector<std::string> true_keys(const Document& document, const Maps& maps)
 {
     std::vector<std::string> keys;
-    for (auto const& key : keys_of(document, maps)) {
+    for (auto& key : keys_of(document, maps)) {
         // An empty key names nothing; one stored by an earlier version is passed over.
         if (!key.empty() && bool_in(document, maps, key) == true)
-            keys.push_back(key);
+            keys.push_back(std::move(key));
     }
     return keys;
 }
