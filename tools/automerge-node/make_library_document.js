@@ -4,6 +4,9 @@
 //                         wrong kind and an unknown preferred quality
 //   text-values.automerge the preferred quality and a category mode as text objects
 //   lume-text.automerge   "lume" itself a text, not a map
+//   concurrent-lume.automerge
+//                         two replicas that each made "lume" before they met, merged; then
+//                         two that each made "comment_likes" under the shared "lume", merged
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -47,3 +50,32 @@ write("text-values.automerge", texts);
 let lumeText = A.init({ actor: "33".repeat(16) });
 lumeText = A.change(lumeText, (d) => { d.lume = s("not a map"); });
 write("lume-text.automerge", lumeText);
+
+// Two programs started on a fresh folder at once: each makes its own "lume" map.
+let first = A.change(A.init({ actor: "44".repeat(16) }), (d) => {
+  d.lume = {
+    likes: { v1: true },
+    queue: { a: true },
+    subscriptions: { UC1: true },
+    settings: { autoplay: false, sponsor_categories: { sponsor: "show" } },
+  };
+});
+let second = A.change(A.init({ actor: "55".repeat(16) }), (d) => {
+  d.lume = {
+    likes: { v2: true },
+    queue: { b: true },
+    subscriptions: { UC2: true },
+    settings: { preferred_quality: "720p", sponsor_categories: { filler: "disabled" } },
+  };
+});
+let met = A.merge(A.clone(first, { actor: "66".repeat(16) }), second);
+// Below the "lume" that wins, each side makes "comment_likes" before seeing the other's.
+let left = A.change(A.clone(met, { actor: "77".repeat(16) }), (d) => { d.lume.comment_likes = { c1: true }; });
+let right = A.change(A.clone(met, { actor: "88".repeat(16) }), (d) => { d.lume.comment_likes = { c2: true }; });
+met = A.merge(left, right);
+const conflicts = (doc, key) => Object.keys(A.getConflicts(doc, key) || {}).length;
+if (conflicts(met, "lume") !== 2 || conflicts(met.lume, "comment_likes") !== 2) {
+  console.error("the replicas did not make concurrent maps");
+  process.exit(1);
+}
+write("concurrent-lume.automerge", met);

@@ -104,6 +104,42 @@ TEST(AppSaving, TwoWindowsOnOneFolder_TakeTurnsAndKeepEverything)
     EXPECT_EQ(restarted.library().queue, std::vector<std::string> {"vid_render_loop"});
 }
 
+// Two windows started at once on a fresh folder: each makes its own library before it sees
+// the other's file, and after the merge both show what both did, as does a restart.
+TEST(AppSaving, TwoWindowsStartedAtOnceOnAFreshFolder_ShowEverything)
+{
+    TempFolder folder;
+    const auto everything = [](const model::Library& library) {
+        return library.is_liked("vid_teapot") && library.is_liked("vid_render_loop")
+            && library.is_subscribed("ch_hushlane")
+            && library.queue == std::vector<std::string> {"vid_render_loop", "vid_teapot"};
+    };
+    {
+        Window a(folder);
+        Window b(folder);
+        a.harness.intent(widgets::UiIntent {widgets::UiIntent::ToggleLike {"vid_teapot"}});
+        ASSERT_TRUE(a.harness.app().dispatch_library_action(actions::LumeAction::AddToQueue {"vid_teapot"}));
+        b.harness.intent(widgets::UiIntent {widgets::UiIntent::ToggleLike {"vid_render_loop"}});
+        b.harness.intent(widgets::UiIntent {widgets::UiIntent::ToggleSubscription {"ch_hushlane"}});
+        ASSERT_TRUE(b.harness.app().dispatch_library_action(actions::LumeAction::AddToQueue {"vid_render_loop"}));
+        ASSERT_TRUE(a.host->flush());
+        ASSERT_TRUE(b.host->flush());
+
+        EXPECT_TRUE(a.frames_until([&] { return everything(a.library()); }));
+        EXPECT_TRUE(b.frames_until([&] { return everything(b.library()); }));
+        // Undone in the window that did not make the change.
+        a.harness.intent(widgets::UiIntent {widgets::UiIntent::ToggleSubscription {"ch_hushlane"}});
+        ASSERT_TRUE(a.host->flush());
+        EXPECT_TRUE(b.frames_until([&] { return !b.library().is_subscribed("ch_hushlane"); }));
+        EXPECT_FALSE(a.library().is_subscribed("ch_hushlane"));
+        b.harness.intent(widgets::UiIntent {widgets::UiIntent::ToggleSubscription {"ch_hushlane"}});
+        ASSERT_TRUE(b.host->flush());
+        EXPECT_TRUE(a.frames_until([&] { return a.library().is_subscribed("ch_hushlane"); }));
+    }
+    Window restarted(folder);
+    EXPECT_TRUE(everything(restarted.library()));
+}
+
 TEST(AppSaving, FailingSave_StaysOnScreenUntilARetryWorks)
 {
     TempFolder folder;

@@ -1,3 +1,5 @@
+#include "actions/dispatch.hpp"
+#include "actions/lume_action.hpp"
 #include "actions/read_library_document.hpp"
 #include "model/library.hpp"
 #include "orvo/actions/tests/document_support.hpp"
@@ -104,6 +106,22 @@ TEST_F(ReferenceDocuments, LumeThatIsNotAMapChangesNothing)
     EXPECT_EQ(library.queue, (std::vector<std::string> {"old"}));
 }
 
+// Written by the reference implementation: two replicas that each made "lume" before they
+// met, then two that each made "comment_likes" under it. Nothing either side wrote is hidden.
+TEST_F(ReferenceDocuments, ConcurrentMapsAreAllRead)
+{
+    auto library = library_with_videos();
+    EXPECT_TRUE(actions::read_library_document(library, load("concurrent-lume.automerge")));
+    EXPECT_EQ(library.likes, (std::vector<std::string> {"v1", "v2"}));
+    EXPECT_EQ(library.queue, (std::vector<std::string> {"a", "b"}));
+    EXPECT_EQ(library.subscriptions, (std::vector<std::string> {"UC1", "UC2"}));
+    EXPECT_EQ(library.comment_likes, (std::map<std::string, bool> {{"c1", true}, {"c2", true}}));
+    EXPECT_FALSE(library.settings.autoplay);
+    EXPECT_EQ(library.settings.preferred_quality, "720p");
+    EXPECT_EQ(library.settings.sponsor_categories.at("sponsor"), SegmentMode::Show);
+    EXPECT_EQ(library.settings.sponsor_categories.at("filler"), SegmentMode::Disabled);
+}
+
 TEST(LibraryDocumentMirror, PartsOfTheWrongKindKeepTheLibrary)
 {
     auto document = Document::create();
@@ -171,6 +189,106 @@ TEST(LibraryDocumentMirror, AnEmptyKeyStoredByAnEarlierVersionIsPassedOver)
     EXPECT_EQ(library.subscriptions, (std::vector<std::string> {"UC1"}));
     EXPECT_EQ(library.subscription_changes, (std::map<std::string, std::int64_t> {{"UC1", 6}}));
     EXPECT_TRUE(library.queue.empty());
+}
+
+std::expected<void, orvo::actions::ActionError> apply(Document& document, const actions::LumeAction& action)
+{
+    orvo::actions::DispatchHostState state;
+    return actions::dispatch_action(state, document, actions::lume_action_type, action,
+        actions::encode_action_for_dispatch(actions::application_id, actions::ui_source, action));
+}
+
+Document fresh_replica(std::uint8_t actor_fill)
+{
+    auto document = Document::create();
+    document.set_actor(orvo::automerge::ActorId(16, actor_fill));
+    return document;
+}
+
+// Two programs that each started the document before seeing the other's file, merged in
+// both directions, whichever of the two "lume" maps wins: each side's changes are read, a
+// change made after the merge outweighs what the other map holds for the same key, and
+// both sides read the same library.
+TEST(LibraryDocumentMirror, ReplicasStartedApartShowEverythingAndLaterChangesWin)
+{
+    using actions::LumeAction;
+    for (auto const& [first_actor, second_actor] : {std::pair<std::uint8_t, std::uint8_t> {0x11, 0xee}, {0xee, 0x11}}) {
+        SCOPED_TRACE(first_actor);
+        auto first = fresh_replica(first_actor);
+        auto second = fresh_replica(second_actor);
+        for (auto const& action : std::vector<LumeAction> {LumeAction::SetVideoLiked {"v1", true},
+                 LumeAction::AddToQueue {"a"}, LumeAction::SetSetting {model::SettingFlag::Autoplay, false}})
+            ASSERT_TRUE(apply(first, action));
+        for (auto const& action : std::vector<LumeAction> {LumeAction::SetVideoLiked {"v2", true},
+                 LumeAction::AddToQueue {"b"}, LumeAction::SetSubscription {"UC2", true},
+                 LumeAction::SetSponsorCategory {model::SponsorCategory::Sponsor, SegmentMode::Show}})
+            ASSERT_TRUE(apply(second, action));
+        ASSERT_TRUE(first.merge(second));
+        ASSERT_TRUE(second.merge(first));
+        ASSERT_EQ(first.get_all(ObjId::root(), "lume").size(), 2U);
+
+        auto library = library_with_videos();
+        EXPECT_TRUE(actions::read_library_document(library, first));
+        EXPECT_EQ(library.likes, (std::vector<std::string> {"v1", "v2"}));
+        EXPECT_EQ(library.queue, (std::vector<std::string> {"a", "b"}));
+        EXPECT_EQ(library.subscriptions, (std::vector<std::string> {"UC2"}));
+        EXPECT_FALSE(library.settings.autoplay);
+        EXPECT_EQ(library.settings.sponsor_categories.at("sponsor"), SegmentMode::Show);
+
+        // Undone after the merge, each from the side that did not make the change.
+        ASSERT_TRUE(apply(second, LumeAction::SetVideoLiked {"v1", false}));
+        ASSERT_TRUE(apply(second, LumeAction::SetQueueMembership {"a", false}));
+        ASSERT_TRUE(apply(first, LumeAction::SetSubscription {"UC2", false}));
+        ASSERT_TRUE(apply(first, LumeAction::SetSetting {model::SettingFlag::Autoplay, true}));
+        ASSERT_TRUE(first.merge(second));
+        ASSERT_TRUE(second.merge(first));
+        EXPECT_EQ(first.get_all(ObjId::root(), "lume").size(), 2U) << "no new map after the merge";
+        for (auto const* document : {&first, &second}) {
+            auto seen = library_with_videos();
+            actions::read_library_document(seen, *document);
+            EXPECT_EQ(seen.likes, (std::vector<std::string> {"v2"}));
+            EXPECT_EQ(seen.queue, (std::vector<std::string> {"b"}));
+            EXPECT_TRUE(seen.subscriptions.empty());
+            EXPECT_TRUE(seen.settings.autoplay);
+        }
+    }
+}
+
+// A map that lost to a concurrent boolean under "queue" is still read, and the next change
+// goes into it rather than replacing it (which would drop what it holds).
+TEST(LibraryDocumentMirror, AMapBesideAConcurrentScalarIsKept)
+{
+    auto base = fresh_replica(0x01);
+    ASSERT_TRUE(apply(base, actions::LumeAction::AddToQueue {"seed"}));
+    auto copy = [&](std::uint8_t actor) {
+        auto replica = Document::load(base.save());
+        EXPECT_TRUE(replica.has_value());
+        replica->set_actor(orvo::automerge::ActorId(16, actor));
+        return std::move(*replica);
+    };
+    auto with_map = copy(0x11);
+    auto with_scalar = copy(0xee);
+    auto const lume = [](const Document& document) { return document.get(ObjId::root(), "lume")->object().id; };
+    {
+        auto tx = with_map.transaction();
+        auto queue = tx.put_object(lume(with_map), "queue", ObjType::Map);
+        ASSERT_TRUE(queue && tx.put(*queue, "a", true));
+        tx.commit();
+    }
+    {
+        auto tx = with_scalar.transaction();
+        ASSERT_TRUE(tx.put(lume(with_scalar), "queue", true));
+        tx.commit();
+    }
+    ASSERT_TRUE(with_map.merge(with_scalar));
+    ASSERT_TRUE(with_map.get(lume(with_map), "queue")->is_scalar()) << "the boolean wins the conflict";
+
+    auto library = library_with_videos();
+    EXPECT_TRUE(actions::read_library_document(library, with_map));
+    EXPECT_EQ(library.queue, (std::vector<std::string> {"a"}));
+    ASSERT_TRUE(apply(with_map, actions::LumeAction::AddToQueue {"b"}));
+    actions::read_library_document(library, with_map);
+    EXPECT_EQ(library.queue, (std::vector<std::string> {"a", "b"}));
 }
 
 } // namespace

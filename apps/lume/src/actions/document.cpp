@@ -12,8 +12,8 @@ using orvo::automerge::ObjType;
 std::expected<ObjId, orvo::automerge::Error> read_value(const orvo::automerge::Document& document,
     orvo::automerge::Transaction& transaction, ObjId parent, std::string_view key)
 {
-    if (auto existing = map_at(document, parent, key))
-        return *existing;
+    if (auto existing = maps_under(document, std::span(&parent, 1), key); !existing.empty())
+        return existing.front();
     return transaction.put_object(parent, key, ObjType::Map);
 }
 
@@ -39,12 +39,17 @@ std::string comment_key(std::string_view comment_id, std::string_view video_id, 
     return format_key(video_id, index);
 }
 
-std::optional<ObjId> map_at(const orvo::automerge::Document& document, ObjId parent, std::string_view key)
+std::vector<ObjId> maps_under(
+    const orvo::automerge::Document& document, std::span<const ObjId> parents, std::string_view key)
 {
-    auto value = document.get(parent, key);
-    if (!value || !value->is_map())
-        return std::nullopt;
-    return value->object().id;
+    std::vector<ObjId> maps;
+    for (auto const& parent : parents) {
+        for (auto const& value : document.get_all(parent, key)) {
+            if (value.is_map())
+                maps.push_back(value.object().id);
+        }
+    }
+    return maps;
 }
 
 std::optional<bool> read_bool(const std::optional<orvo::automerge::Value>& value)

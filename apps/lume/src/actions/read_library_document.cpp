@@ -3,11 +3,19 @@
 #include "actions/document.hpp"
 #include "model/sponsor_category.hpp"
 
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
 namespace actions {
 namespace {
 
 using orvo::automerge::Document;
 using orvo::automerge::ObjId;
+using Maps = std::vector<ObjId>;
 
 template<class T> bool replace_if_different(T& target, T&& value)
 {
@@ -17,50 +25,96 @@ template<class T> bool replace_if_different(T& target, T&& value)
     return true;
 }
 
-std::vector<std::string> true_keys(const Document& document, ObjId map)
+// The first value under `key` that `read` accepts, looking through `maps` in their order of
+// precedence. A change made after the maps met is written into the first of them, so it
+// outweighs what an earlier, concurrent map holds for the same key.
+template<class Read>
+auto first_read(const Document& document, const Maps& maps, std::string_view key, Read read)
+    -> decltype(read(document.get(ObjId::root(), key)))
+{
+    for (auto const map : maps) {
+        if (auto value = read(document.get(map, key)))
+            return value;
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> bool_in(const Document& document, const Maps& maps, std::string_view key)
+{
+    return first_read(document, maps, key, [](const auto& value) { return document::read_bool(value); });
+}
+
+// Every key of any of the maps, in Automerge's key order (bytewise), each once.
+std::vector<std::string> keys_of(const Document& document, const Maps& maps)
+{
+    if (maps.size() == 1)
+        return document.keys(maps.front());
+    std::vector<std::string> keys;
+    for (auto const map : maps) {
+        for (auto& key : document.keys(map))
+            keys.push_back(std::move(key));
+    }
+    std::ranges::sort(keys);
+    auto const repeated = std::ranges::unique(keys);
+    keys.erase(repeated.begin(), repeated.end());
+    return keys;
+}
+
+std::vector<std::string> true_keys(const Document& document, const Maps& maps)
 {
     std::vector<std::string> keys;
-    for (auto& key : document.keys(map)) {
+    for (auto& key : keys_of(document, maps)) {
         // An empty key names nothing; one stored by an earlier version is passed over.
-        if (!key.empty() && document::read_bool(document.get(map, key)) == true)
+        if (!key.empty() && bool_in(document, maps, key) == true)
             keys.push_back(std::move(key));
     }
     return keys;
 }
 
-// The keys of a map of times whose value is a whole number of seconds; others are skipped.
-std::map<std::string, std::int64_t> change_times(const Document& document, ObjId map)
+// The keys of maps of times whose value is a whole number of seconds; others are skipped.
+std::map<std::string, std::int64_t> change_times(const Document& document, const Maps& maps)
 {
     std::map<std::string, std::int64_t> times;
-    for (auto& key : document.keys(map)) {
-        auto const value = document.get(map, key);
-        if (key.empty() || !value || !value->is_scalar())
+    for (auto const& key : keys_of(document, maps)) {
+        if (key.empty())
             continue;
-        if (auto const* seconds = std::get_if<std::int64_t>(&value->scalar()))
-            times.emplace(std::move(key), *seconds);
+        auto const seconds = first_read(document, maps, key, [](const auto& value) -> std::optional<std::int64_t> {
+            if (!value || !value->is_scalar())
+                return std::nullopt;
+            if (auto const* seconds = std::get_if<std::int64_t>(&value->scalar()))
+                return *seconds;
+            return std::nullopt;
+        });
+        if (seconds)
+            times.emplace(key, *seconds);
     }
     return times;
 }
 
-bool read_settings(model::Settings& settings, const Document& document, ObjId map)
+bool read_settings(model::Settings& settings, const Document& document, const Maps& maps)
 {
     bool changed = false;
     for (auto const flag : model::all_setting_flags) {
-        auto const value = document::read_bool(document.get(map, model::setting_key(flag)));
+        auto const value = bool_in(document, maps, model::setting_key(flag));
         if (value && *value != settings.flag(flag)) {
             settings.set_flag(flag, *value);
             changed = true;
         }
     }
-    auto quality = document::read_text(document, document.get(map, "preferred_quality"));
-    if (quality && model::is_preferred_quality(*quality))
+    auto quality = first_read(document, maps, "preferred_quality", [&](const auto& value) {
+        auto text = document::read_text(document, value);
+        return text && model::is_preferred_quality(*text) ? text : std::nullopt;
+    });
+    if (quality)
         changed |= replace_if_different(settings.preferred_quality, std::move(*quality));
 
-    if (auto categories = document::map_at(document, map, "sponsor_categories")) {
+    if (auto const categories = document::maps_under(document, maps, "sponsor_categories"); !categories.empty()) {
         for (auto const category : model::all_sponsor_categories) {
             auto const key = std::string(model::category_key(category));
-            auto const text = document::read_text(document, document.get(*categories, key));
-            auto const mode = text ? model::segment_mode_from_document_text(*text) : std::nullopt;
+            auto const mode = first_read(document, categories, key, [&](const auto& value) {
+                auto const text = document::read_text(document, value);
+                return text ? model::segment_mode_from_document_text(*text) : std::nullopt;
+            });
             if (!mode)
                 continue;
             auto [entry, inserted] = settings.sponsor_categories.try_emplace(key, *mode);
@@ -77,35 +131,38 @@ bool read_settings(model::Settings& settings, const Document& document, ObjId ma
 
 bool read_library_document(model::Library& library, const Document& document)
 {
-    auto const lume = document::map_at(document, ObjId::root(), "lume");
-    if (!lume)
+    // Two programs that started on a fresh folder at once each made a "lume" map; both are read.
+    auto const root = ObjId::root();
+    auto const lume = document::maps_under(document, std::span(&root, 1), "lume");
+    if (lume.empty())
         return false;
     bool changed = false;
+    auto const maps = [&](std::string_view key) { return document::maps_under(document, lume, key); };
 
-    if (auto likes = document::map_at(document, *lume, "likes")) {
+    if (auto const likes = maps("likes"); !likes.empty()) {
         std::vector<std::string> liked;
         for (auto const& video : library.videos) {
-            if (!video.id.empty() && document::read_bool(document.get(*likes, video.id)) == true)
+            if (!video.id.empty() && bool_in(document, likes, video.id) == true)
                 liked.push_back(video.id);
         }
         changed |= replace_if_different(library.likes, std::move(liked));
     }
-    if (auto comment_likes = document::map_at(document, *lume, "comment_likes")) {
+    if (auto const comment_likes = maps("comment_likes"); !comment_likes.empty()) {
         std::map<std::string, bool> states;
-        for (auto& key : document.keys(*comment_likes)) {
-            if (auto const liked = document::read_bool(document.get(*comment_likes, key)))
-                states.emplace(std::move(key), *liked);
+        for (auto const& key : keys_of(document, comment_likes)) {
+            if (auto const liked = bool_in(document, comment_likes, key))
+                states.emplace(key, *liked);
         }
         changed |= replace_if_different(library.comment_likes, std::move(states));
     }
-    if (auto subscriptions = document::map_at(document, *lume, "subscriptions"))
-        changed |= replace_if_different(library.subscriptions, true_keys(document, *subscriptions));
-    if (auto changes = document::map_at(document, *lume, "subscription_changes"))
-        changed |= replace_if_different(library.subscription_changes, change_times(document, *changes));
-    if (auto queue = document::map_at(document, *lume, "queue"))
-        changed |= replace_if_different(library.queue, true_keys(document, *queue));
-    if (auto settings = document::map_at(document, *lume, "settings"))
-        changed |= read_settings(library.settings, document, *settings);
+    if (auto const subscriptions = maps("subscriptions"); !subscriptions.empty())
+        changed |= replace_if_different(library.subscriptions, true_keys(document, subscriptions));
+    if (auto const changes = maps("subscription_changes"); !changes.empty())
+        changed |= replace_if_different(library.subscription_changes, change_times(document, changes));
+    if (auto const queue = maps("queue"); !queue.empty())
+        changed |= replace_if_different(library.queue, true_keys(document, queue));
+    if (auto const settings = maps("settings"); !settings.empty())
+        changed |= read_settings(library.settings, document, settings);
     return changed;
 }
 

@@ -23,20 +23,6 @@ std::optional<std::uint64_t> parse_decimal(std::string_view text)
 
 } // namespace
 
-std::vector<am::ObjId> maps_under(
-    const am::Document& doc, std::span<const am::ObjId> parents, std::string_view key)
-{
-    std::vector<am::ObjId> maps;
-    for (const auto& parent : parents) {
-        for (const auto& value : doc.get_all(parent, key)) {
-            if (value.is_map()) {
-                maps.push_back(value.object().id);
-            }
-        }
-    }
-    return maps;
-}
-
 std::vector<am::ObjId> owner_history_maps(const am::Document& doc)
 {
     const am::ObjId root = am::ObjId::root();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/document.hpp"
 #include "history_store/history_entry_record.hpp"
 #include "orvo/automerge/document.hpp"
 
@@ -34,8 +35,7 @@ struct HistoryReading {
 };
 
 // The maps held under `key` in any of `parents`, every concurrent value included.
-[[nodiscard]] std::vector<orvo::automerge::ObjId> maps_under(const orvo::automerge::Document& doc,
-    std::span<const orvo::automerge::ObjId> parents, std::string_view key);
+using actions::document::maps_under;
 
 // The "owner_history" maps under the document root; empty when there is none.
 [[nodiscard]] std::vector<orvo::automerge::ObjId> owner_history_maps(const orvo::automerge::Document& doc);
