@@ -54,6 +54,10 @@ BackendFactory standard_backend_factory(const model::ServiceEndpoints& endpoints
         // Kept in memory only: the document can hold a login.
         live.cache_storage = std::make_shared<skimmer::client::MemoryCacheStorage>();
     }
+    if (!live.versions) {
+        // The worker's live clients look each client version up once between them.
+        live.versions = skimmer::client::new_client_version_share();
+    }
     const backend::live::LiveShare share {std::move(scope), std::make_shared<backend::live::SharedAnswers>()};
     return BackendFactory {
         .probe_yt_dlp = [endpoints, scope = share.scope]() -> backend::Answer<std::unique_ptr<backend::Backend>> {
