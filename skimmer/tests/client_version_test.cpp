@@ -246,6 +246,35 @@ TEST_F(ClientVersions, ClientsOfOneShareLookEachVersionUpOnce)
     EXPECT_EQ(stub_.server().requests_to("/www/sw.js").size(), 2U);
 }
 
+TEST_F(ClientVersions, ALookupEndedWithItsRuntimeLeavesTheSharedEntryFree)
+{
+    auto gate = std::make_shared<Gate>();
+    const std::unique_ptr<Gate, void (*)(Gate*)> open_at_end(gate.get(), [](Gate* g) { g->open(); });
+    std::atomic<int> scripts {0};
+    stub_.route([gate, &scripts](const RecordedRequest& request) -> std::optional<Reply> {
+        if (request.target == "/www/sw.js" && ++scripts == 1) {
+            gate->wait();
+        }
+        return std::nullopt;
+    });
+    auto settings = this->settings();
+    settings.versions = client::new_client_version_share();
+    settings.version_lookup_budget = 200ms;
+    {
+        // The first client starts the lookup on a runtime of its own, which ends mid-lookup.
+        orvo::net::async::Runtime own(1);
+        const auto gone = *client::Skimmer::create(own.executor(), settings);
+        auto version = asio::co_spawn(own.executor(), gone.get_client_version(ClientType::Desktop), asio::use_future);
+        ASSERT_EQ(version.wait_for(10s), std::future_status::ready);
+        EXPECT_EQ(version.get(), "2.20241216.05.00");
+    }
+    // The next client of the share looks the version up again instead of taking the
+    // abandoned lookup for one still running.
+    const auto next = make_client(settings);
+    EXPECT_EQ(run(next.get_client_version(ClientType::Desktop)), kServiceVersion);
+    EXPECT_EQ(scripts.load(), 2);
+}
+
 TEST_F(ClientVersions, WithoutStorageNothingIsWrittenOrLogged)
 {
     auto settings = this->settings();

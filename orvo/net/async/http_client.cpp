@@ -9,6 +9,8 @@
 
 #include <asio/bind_executor.hpp>
 #include <asio/dispatch.hpp>
+#include <asio/execution/context.hpp>
+#include <asio/execution_context.hpp>
 #include <asio/posix/stream_descriptor.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
@@ -17,7 +19,10 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace orvo::net::async {
 
@@ -67,7 +72,7 @@ class Multi : public std::enable_shared_from_this<Multi> {
 public:
     explicit Multi(asio::any_io_executor executor)
         : strand_(asio::make_strand(executor))
-        , timer_(strand_)
+        , timer_(std::in_place, strand_)
         , multi_(curl_multi_init())
     {
         curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &Multi::on_socket);
@@ -81,10 +86,7 @@ public:
         for (auto& [easy, transfer] : transfers_) {
             curl_multi_remove_handle(multi_, easy);
         }
-        for (auto& [fd, watch] : sockets_) {
-            watch->removed = true;
-            static_cast<void>(watch->descriptor.release());
-        }
+        release_sockets();
         curl_multi_cleanup(multi_);
     }
 
@@ -111,6 +113,25 @@ public:
         });
     }
 
+    // The last handle of the client is gone: the transfers still in flight end
+    // as cancelled, and the multi handle goes with the last of them.
+    void close()
+    {
+        asio::dispatch(strand_, [self = shared_from_this()] { self->cancel_all(); });
+    }
+
+    // The I/O context is being destroyed and its workers have stopped: the
+    // transfers in flight end as cancelled (their completions, posted to a
+    // context that is going away, are dropped, and with them whatever they
+    // hold), and nothing of the context is used afterwards.
+    void shut_down()
+    {
+        cancel_all();
+        release_sockets();
+        timer_.reset();
+        shut_down_ = true;
+    }
+
     void add(std::unique_ptr<Transfer> transfer)
     {
         asio::dispatch(strand_, [self = shared_from_this(), transfer = std::move(transfer)]() mutable {
@@ -132,9 +153,12 @@ private:
 
     void add_on_strand(std::unique_ptr<Transfer> transfer)
     {
+        if (shut_down_) {
+            auto done = std::move(transfer->done);
+            done(fail(ErrorKind::Other, std::string(kCancelledMessage)));
+            return;
+        }
         CURL* easy = transfer->easy.get();
-        // Holds the client alive while a transfer is in flight.
-        keep_alive_ = shared_from_this();
         transfers_.emplace(easy, std::move(transfer));
         if (const CURLMcode code = curl_multi_add_handle(multi_, easy); code != CURLM_OK) {
             finish(easy, fail(ErrorKind::Other, curl_multi_strerror(code)));
@@ -155,12 +179,15 @@ private:
     static int on_timer(CURLM*, long timeout_ms, void* user) noexcept
     {
         auto* self = static_cast<Multi*>(user);
-        if (timeout_ms < 0) {
-            self->timer_.cancel();
+        if (!self->timer_) {
             return 0;
         }
-        self->timer_.expires_after(std::chrono::milliseconds(timeout_ms));
-        self->timer_.async_wait([weak = self->weak_from_this()](const asio::error_code& error) {
+        if (timeout_ms < 0) {
+            self->timer_->cancel();
+            return 0;
+        }
+        self->timer_->expires_after(std::chrono::milliseconds(timeout_ms));
+        self->timer_->async_wait([weak = self->weak_from_this()](const asio::error_code& error) {
             auto multi = weak.lock();
             if (error || !multi) {
                 return;
@@ -179,6 +206,9 @@ private:
                 static_cast<void>(found->second->descriptor.release());
                 sockets_.erase(found);
             }
+            return;
+        }
+        if (shut_down_) {
             return;
         }
         auto found = sockets_.find(fd);
@@ -283,18 +313,85 @@ private:
         auto done = std::move(transfer->done);
         transfer.reset();
         done(std::move(result));
-        if (transfers_.empty()) {
-            keep_alive_.reset();
+    }
+
+    void cancel_all()
+    {
+        while (!transfers_.empty()) {
+            finish(transfers_.begin()->first, fail(ErrorKind::Other, std::string(kCancelledMessage)));
         }
     }
 
+    void release_sockets()
+    {
+        for (auto& [fd, watch] : sockets_) {
+            watch->removed = true;
+            // libcurl closes its sockets itself: let go of them without closing.
+            static_cast<void>(watch->descriptor.release());
+        }
+        sockets_.clear();
+    }
+
     asio::strand<asio::any_io_executor> strand_;
-    asio::steady_timer timer_;
+    // None once the context is shut down.
+    std::optional<asio::steady_timer> timer_;
     CURLM* multi_ = nullptr;
     std::unordered_map<curl_socket_t, std::shared_ptr<SocketWatch>> sockets_;
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> transfers_;
-    std::shared_ptr<Multi> keep_alive_;
+    bool shut_down_ = false;
     std::atomic<std::uint64_t> last_id_ {0};
+};
+
+// The clients' handle on their multi handle: when the last copy of a client
+// goes, its transfers in flight end. Nothing else holds a multi handle for
+// good, so no transfer keeps its client alive.
+struct Owner {
+    explicit Owner(std::shared_ptr<Multi> m)
+        : multi(std::move(m))
+    { }
+    ~Owner() { multi->close(); }
+    Owner(const Owner&) = delete;
+    Owner& operator=(const Owner&) = delete;
+
+    std::shared_ptr<Multi> multi;
+};
+
+// Knows the multi handles of one I/O context and ends their transfers when the
+// context is destroyed. A transfer's completion can hold the task waiting for
+// it, and the task the client: without this, a transfer still in flight when
+// its runtime ends would keep all of them alive to the end of the program.
+class MultiRegistry final : public asio::execution_context::service {
+public:
+    static inline asio::execution_context::id id;
+
+    explicit MultiRegistry(asio::execution_context& context)
+        : asio::execution_context::service(context)
+    { }
+
+    void add(const std::shared_ptr<Multi>& multi)
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(multis_, [](const std::weak_ptr<Multi>& known) { return known.expired(); });
+        multis_.push_back(multi);
+    }
+
+private:
+    void shutdown() override
+    {
+        std::vector<std::weak_ptr<Multi>> multis;
+        {
+            std::lock_guard lock(mutex_);
+            multis.swap(multis_);
+        }
+        for (const auto& known : multis) {
+            if (auto multi = known.lock()) {
+                multi->shut_down();
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::vector<std::weak_ptr<Multi>> multis_; // guarded by mutex_
 };
 
 } // namespace detail
@@ -409,7 +506,10 @@ std::expected<HttpClient, HttpError> HttpClient::create(asio::any_io_executor ex
     if (!multi->valid()) {
         return fail(ErrorKind::Other, "libcurl could not make a multi handle");
     }
-    return HttpClient(std::move(executor), std::move(multi));
+    asio::use_service<detail::MultiRegistry>(asio::query(executor, asio::execution::context)).add(multi);
+    // The client's copies share the owner; the pointer they use is the multi handle's.
+    auto owner = std::make_shared<detail::Owner>(multi);
+    return HttpClient(std::move(executor), std::shared_ptr<detail::Multi>(owner, multi.get()));
 }
 
 std::uint64_t HttpClient::start(Request request, std::move_only_function<void(HttpResult)> done) const
