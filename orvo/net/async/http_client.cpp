@@ -1,9 +1,8 @@
 #include "orvo/net/async/http_client.hpp"
 
-#include "orvo/base/text.hpp"
-#include "orvo/net/http/curl_error_kind.hpp"
 #include "orvo/net/http/curl_global.hpp"
 #include "orvo/net/http/curl_handles.hpp"
+#include "orvo/net/http/curl_transfer.hpp"
 #include "orvo/net/http/header_check.hpp"
 #include "orvo/net/http/headers.hpp"
 
@@ -17,7 +16,6 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
-#include <array>
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -61,9 +59,7 @@ struct Transfer {
     http::detail::CurlEasy easy;
     http::detail::CurlSlist headers;
     Request request;
-    http::Response response;
-    bool too_large = false;
-    std::array<char, CURL_ERROR_SIZE> error_text {};
+    http::detail::TransferSink sink;
     std::move_only_function<void(HttpResult)> done;
 };
 
@@ -279,26 +275,7 @@ private:
 
     static HttpResult outcome(Transfer& transfer, CURLcode code)
     {
-        CURL* easy = transfer.easy.get();
-        if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED) {
-            return fail(ErrorKind::TooLarge,
-                fmt::format("the response body exceeds the limit of {} bytes", transfer.request.body_limit));
-        }
-        if (code != CURLE_OK) {
-            long redirects = 0;
-            curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
-            const std::string_view detail(transfer.error_text.data());
-            std::string message = detail.empty() ? curl_easy_strerror(code)
-                                                 : fmt::format("{}: {}", curl_easy_strerror(code), detail);
-            return fail(http::curl_error_kind(code, redirects > 0), std::move(message));
-        }
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &transfer.response.status);
-        char* effective_url = nullptr;
-        if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective_url) == CURLE_OK
-            && effective_url != nullptr) {
-            transfer.response.final_url = effective_url;
-        }
-        return std::move(transfer.response);
+        return http::detail::transfer_outcome(transfer.easy.get(), transfer.sink, code);
     }
 
     void finish(CURL* easy, HttpResult result)
@@ -398,46 +375,6 @@ private:
 
 namespace {
 
-// A C-linkage name is one symbol for the whole program even in an unnamed namespace, so these
-// must not share the blocking client's callback names.
-extern "C" std::size_t on_transfer_body(char* data, std::size_t size, std::size_t count, void* user) noexcept
-{
-    auto* transfer = static_cast<detail::Transfer*>(user);
-    const std::size_t bytes = size * count;
-    if (bytes > transfer->request.body_limit - transfer->response.body.size()) {
-        // Answering fewer bytes than given makes libcurl abort the transfer.
-        transfer->too_large = true;
-        return 0;
-    }
-    try {
-        transfer->response.body.append(data, bytes);
-    } catch (...) {
-        return 0;
-    }
-    return bytes;
-}
-
-extern "C" std::size_t on_transfer_header(char* data, std::size_t size, std::size_t count, void* user) noexcept
-{
-    auto* transfer = static_cast<detail::Transfer*>(user);
-    const std::size_t bytes = size * count;
-    const std::string_view line = orvo::text::trim(std::string_view(data, bytes), http::header_space);
-    try {
-        if (line.starts_with("HTTP/")) {
-            // A new response begins (after a redirect or an interim answer):
-            // only the final one's headers are kept.
-            transfer->response.headers.clear();
-        } else if (const auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
-            transfer->response.headers.add(
-                std::string(orvo::text::trim(line.substr(0, colon), http::header_space)),
-                std::string(orvo::text::trim(line.substr(colon + 1), http::header_space)));
-        }
-    } catch (...) {
-        return 0;
-    }
-    return bytes;
-}
-
 // Sets up the easy handle of a transfer; the transfer must not move afterwards.
 std::expected<void, HttpError> configure(detail::Transfer& transfer)
 {
@@ -447,14 +384,9 @@ std::expected<void, HttpError> configure(detail::Transfer& transfer)
         if (!http::detail::is_sendable_header(name, value)) {
             return fail(ErrorKind::Other, fmt::format("malformed header \"{}\"", name));
         }
-        // "Name;" is libcurl's way to send a header with an empty value.
-        const std::string line = value.empty() ? name + ";" : name + ": " + value;
-        curl_slist* grown = curl_slist_append(transfer.headers.get(), line.c_str());
-        if (grown == nullptr) {
+        if (!http::detail::append_header(transfer.headers, name, value)) {
             return fail(ErrorKind::Other, "out of memory");
         }
-        static_cast<void>(transfer.headers.release());
-        transfer.headers.reset(grown);
     }
     if (request.method == Method::Post) {
         // libcurl would otherwise hold big bodies back waiting for "100 Continue".
@@ -470,22 +402,13 @@ std::expected<void, HttpError> configure(detail::Transfer& transfer)
     } else {
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
-    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.max_redirects > 0 ? 1L : 0L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, request.max_redirects);
+    transfer.sink.body_limit = request.body_limit;
+    http::detail::set_up_transfer(easy,
+        http::detail::TransferOptions {
+            request.url, request.max_redirects > 0, request.max_redirects, request.timeout, transfer.headers.get()},
+        transfer.sink);
     // A POST stays a POST when it is redirected.
     curl_easy_setopt(easy, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers.get());
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.body_limit));
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_transfer_body);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_transfer_header);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.error_text.data());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
     return {};
 }
