@@ -414,7 +414,7 @@ TEST_F(LiveNetwork, StalledVersionPagesCostTheFirstQueryItsBudgetAndNoQueryQueue
     });
     auto settings = stub_.settings();
     settings.version_lookup_budget = 400ms;
-    const auto live = backend(settings);
+    auto live = backend(settings);
 
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -437,21 +437,11 @@ TEST_F(LiveNetwork, StalledVersionPagesCostTheFirstQueryItsBudgetAndNoQueryQueue
     }
     EXPECT_EQ(stub_.requests_to("/www/sw.js").size(), 1U) << "one lookup in flight, not one per query";
 
-    // Let the lookup end before the backend goes: one stopped with it would hold its transfer
-    // for good. It has ended once no version page has been asked for a while.
-    gate_->open();
-    std::size_t pages = 0;
-    auto quiet_since = std::chrono::steady_clock::now();
-    for (const auto until = quiet_since + 10s; std::chrono::steady_clock::now() < until;) {
-        const auto asked = static_cast<std::size_t>(std::ranges::count_if(stub_.requests_to("/"), is_version_page));
-        if (asked != pages) {
-            pages = asked;
-            quiet_since = std::chrono::steady_clock::now();
-        } else if (std::chrono::steady_clock::now() - quiet_since > 1s) {
-            break;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
+    // The backend goes while the lookup still stalls: the end of its runtime ends the
+    // lookup's transfer and releases the task that waits for it.
+    const auto ending = std::chrono::steady_clock::now();
+    live.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - ending, 2s);
 }
 
 TEST_F(LiveNetwork, AStoppedQueryReturnsAtOnce)
