@@ -32,6 +32,12 @@ private:
     std::optional<std::string> text_; // guarded by mutex_
 };
 
+// The client versions learned, the lookup running for each web profile and who
+// waits for it. Clients built with one share (the clients of one program) look a
+// version up once between them; see `Skimmer::get_client_version`.
+class ClientVersionShare;
+[[nodiscard]] std::shared_ptr<ClientVersionShare> new_client_version_share();
+
 // The service's addresses: "https://" and a host name, without a trailing slash.
 struct Origins {
     std::string desktop = "https://www.youtube.com";
@@ -66,8 +72,11 @@ struct ClientSettings {
     std::string oauth_client_secret;
     // Where the cache document goes after every change; none keeps nothing.
     std::shared_ptr<CacheStorage> cache_storage;
-    // A cache document written earlier, read when the client is built.
+    // A cache document written earlier, read when the client is built. Its
+    // versions fill the entries the version share has learned nothing for.
     std::optional<std::string> cache_document;
+    // Shared with the other clients built with it; none gives the client its own.
+    std::shared_ptr<ClientVersionShare> versions;
     // Time and waits; the system clock when none.
     std::shared_ptr<util::Clock> clock;
 };

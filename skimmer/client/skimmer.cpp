@@ -44,6 +44,25 @@ struct VersionLookup {
 
 } // namespace
 
+class ClientVersionShare {
+public:
+    std::mutex mutex;
+    std::map<ClientType, CacheEntry<ClientData>> versions; // guarded by mutex
+    // The running version lookup of each web profile, and who waits for it.
+    std::map<ClientType, VersionLookup> lookups; // guarded by mutex
+    // When each profile's fallback was last logged as a warning.
+    std::map<ClientType, util::DateTime> fallback_warned; // guarded by mutex
+};
+
+std::shared_ptr<ClientVersionShare> new_client_version_share()
+{
+    auto share = std::make_shared<ClientVersionShare>();
+    for (const ClientType type : kWebClientTypes) {
+        share->versions[type] = {};
+    }
+    return share;
+}
+
 struct Skimmer::Inner {
     ClientSettings settings;
     asio::any_io_executor executor;
@@ -51,13 +70,10 @@ struct Skimmer::Inner {
     std::shared_ptr<util::Clock> clock;
     VisitorDataCache visitor_data;
 
+    // The versions, their lookups and warnings: this client's own, or shared with others.
+    std::shared_ptr<ClientVersionShare> shared;
     mutable std::mutex cache_mutex;
-    std::map<ClientType, CacheEntry<ClientData>> versions; // guarded by cache_mutex
     CacheEntry<DeobfData> deobf; // guarded by cache_mutex
-    // The running version lookup of each web profile, and who waits for it.
-    std::map<ClientType, VersionLookup> lookups; // guarded by cache_mutex
-    // When each profile's fallback was last logged as a warning.
-    std::map<ClientType, util::DateTime> fallback_warned; // guarded by cache_mutex
 
     mutable std::shared_mutex token_mutex;
     std::optional<OauthToken> oauth_token; // guarded by token_mutex
@@ -72,6 +88,7 @@ struct Skimmer::Inner {
         , http(std::move(h))
         , clock(std::move(c))
         , visitor_data(executor, http, settings)
+        , shared(settings.versions ? settings.versions : new_client_version_share())
     { }
 };
 
@@ -122,14 +139,15 @@ std::expected<Skimmer, error::Error> Skimmer::create(asio::any_io_executor execu
     }
     std::shared_ptr<util::Clock> clock = settings.clock ? settings.clock : std::make_shared<util::SystemClock>();
     auto inner = std::make_shared<Inner>(std::move(settings), std::move(executor), std::move(*http), std::move(clock));
-    for (const ClientType type : kWebClientTypes) {
-        inner->versions[type] = {};
-    }
     if (inner->settings.cache_document) {
         if (auto loaded = CacheData::from_json_text(*inner->settings.cache_document)) {
+            std::lock_guard lock(inner->shared->mutex);
             for (auto& [type, entry] : loaded->clients) {
-                if (is_web(type)) {
-                    inner->versions[type] = std::move(entry);
+                // What the clients sharing the versions learned or failed at is newer than a
+                // document written earlier.
+                CacheEntry<ClientData>& known = inner->shared->versions[type];
+                if (is_web(type) && !known.data && !known.retry_at) {
+                    known = std::move(entry);
                 }
             }
             inner->deobf = std::move(loaded->deobf);
@@ -149,8 +167,8 @@ util::Clock& Skimmer::clock() const { return *inner_->clock; }
 
 std::map<ClientType, CacheEntry<ClientData>> Skimmer::client_versions() const
 {
-    std::lock_guard lock(inner_->cache_mutex);
-    return inner_->versions;
+    std::lock_guard lock(inner_->shared->mutex);
+    return inner_->shared->versions;
 }
 
 asio::awaitable<std::string> Skimmer::get_client_version(ClientType type) const
@@ -161,9 +179,10 @@ asio::awaitable<std::string> Skimmer::get_client_version(ClientType type) const
     std::shared_ptr<LookupSignal> signal;
     std::chrono::steady_clock::time_point deadline;
     bool start = false;
+    ClientVersionShare& shared = *inner_->shared;
     {
-        std::lock_guard lock(inner_->cache_mutex);
-        const CacheEntry<ClientData>& entry = inner_->versions[type];
+        std::lock_guard lock(shared.mutex);
+        const CacheEntry<ClientData>& entry = shared.versions[type];
         const util::DateTime now = inner_->clock->now();
         if (const ClientData* fresh = entry.fresh(now)) {
             co_return fresh->version;
@@ -171,7 +190,7 @@ asio::awaitable<std::string> Skimmer::get_client_version(ClientType type) const
         if (!entry.retry_allowed(now)) {
             co_return fallback_version(type, {});
         }
-        VersionLookup& lookup = inner_->lookups[type];
+        VersionLookup& lookup = shared.lookups[type];
         const auto steady_now = std::chrono::steady_clock::now();
         if (!lookup.running) {
             lookup.running = true;
@@ -201,10 +220,10 @@ asio::awaitable<std::string> Skimmer::get_client_version(ClientType type) const
         co_await (signal->async_receive(asio::experimental::as_tuple(asio::use_awaitable))
             || budget.async_wait(asio::experimental::as_tuple(asio::use_awaitable)));
     }
-    std::lock_guard lock(inner_->cache_mutex);
-    VersionLookup& lookup = inner_->lookups[type];
+    std::lock_guard lock(shared.mutex);
+    VersionLookup& lookup = shared.lookups[type];
     std::erase(lookup.waiters, signal);
-    if (const ClientData* fresh = inner_->versions[type].fresh(inner_->clock->now())) {
+    if (const ClientData* fresh = shared.versions[type].fresh(inner_->clock->now())) {
         co_return fresh->version;
     }
     co_return fallback_version(type, lookup.running ? "the client version lookup takes too long" : "");
@@ -212,12 +231,13 @@ asio::awaitable<std::string> Skimmer::get_client_version(ClientType type) const
 
 std::string Skimmer::fallback_version(ClientType type, std::string_view reason) const
 {
-    const CacheEntry<ClientData>& entry = inner_->versions[type];
+    ClientVersionShare& shared = *inner_->shared;
+    const CacheEntry<ClientData>& entry = shared.versions[type];
     const util::DateTime now = inner_->clock->now();
-    const auto warned = inner_->fallback_warned.find(type);
-    const bool warn = warned == inner_->fallback_warned.end() || now - warned->second >= std::chrono::hours(1);
+    const auto warned = shared.fallback_warned.find(type);
+    const bool warn = warned == shared.fallback_warned.end() || now - warned->second >= std::chrono::hours(1);
     if (warn) {
-        inner_->fallback_warned[type] = now;
+        shared.fallback_warned[type] = now;
     }
     const std::string prefix = reason.empty() ? std::string() : fmt::format("{}, ", reason);
     const auto level = warn ? spdlog::level::warn : spdlog::level::debug;
@@ -229,14 +249,66 @@ std::string Skimmer::fallback_version(ClientType type, std::string_view reason) 
     return std::string(builtin_version(type));
 }
 
+namespace {
+
+// Ends a profile's lookup: it is no longer running and its waiters wake. Also
+// when the lookup's task is destroyed unfinished (its client's runtime ended),
+// so that the clients sharing the versions neither wait for it nor take it for
+// running for good.
+class LookupEnd {
+public:
+    LookupEnd(std::shared_ptr<ClientVersionShare> shared, ClientType type)
+        : shared_(std::move(shared))
+        , type_(type)
+    { }
+    ~LookupEnd() { end(); }
+    LookupEnd(const LookupEnd&) = delete;
+    LookupEnd& operator=(const LookupEnd&) = delete;
+
+    // Called with the share's lock held; the waiters wake when `wake` is called.
+    void finish_locked()
+    {
+        VersionLookup& lookup = shared_->lookups[type_];
+        lookup.running = false;
+        waiters_ = std::move(lookup.waiters);
+        lookup.waiters.clear();
+        finished_ = true;
+    }
+
+    void wake()
+    {
+        for (const auto& waiter : waiters_) {
+            waiter->try_send(asio::error_code {}, 0);
+        }
+        waiters_.clear();
+    }
+
+private:
+    void end()
+    {
+        if (!finished_) {
+            std::lock_guard lock(shared_->mutex);
+            finish_locked();
+        }
+        wake();
+    }
+
+    std::shared_ptr<ClientVersionShare> shared_;
+    ClientType type_;
+    std::vector<std::shared_ptr<LookupSignal>> waiters_;
+    bool finished_ = false;
+};
+
+} // namespace
+
 asio::awaitable<void> Skimmer::run_version_lookup(ClientType type) const
 {
+    LookupEnd end(inner_->shared, type);
     logger().debug("getting {} client version", debug_name(type));
     auto found = co_await look_up_version(type);
-    std::vector<std::shared_ptr<LookupSignal>> waiters;
     {
-        std::lock_guard lock(inner_->cache_mutex);
-        CacheEntry<ClientData>& entry = inner_->versions[type];
+        std::lock_guard lock(inner_->shared->mutex);
+        CacheEntry<ClientData>& entry = inner_->shared->versions[type];
         if (found) {
             entry = CacheEntry<ClientData>::made(ClientData {*found}, inner_->clock->now_sec());
         } else {
@@ -244,16 +316,11 @@ asio::awaitable<void> Skimmer::run_version_lookup(ClientType type) const
             // Logged before the waiters wake, so that the warning carries the error.
             static_cast<void>(fallback_version(type, found.error().to_string()));
         }
-        VersionLookup& lookup = inner_->lookups[type];
-        lookup.running = false;
-        waiters = std::move(lookup.waiters);
-        lookup.waiters.clear();
+        end.finish_locked();
     }
     // Stored before the waiters wake, so that what they answer is already in the cache.
     store_cache();
-    for (const auto& waiter : waiters) {
-        waiter->try_send(asio::error_code {}, 0);
-    }
+    end.wake();
 }
 
 asio::awaitable<std::expected<std::string, error::Error>> Skimmer::look_up_version(ClientType type) const
@@ -320,8 +387,11 @@ void Skimmer::store_cache() const
 {
     CacheData data;
     {
+        std::lock_guard lock(inner_->shared->mutex);
+        data.clients = inner_->shared->versions;
+    }
+    {
         std::lock_guard lock(inner_->cache_mutex);
-        data.clients = inner_->versions;
         data.deobf = inner_->deobf;
     }
     const auto& storage = inner_->settings.cache_storage;

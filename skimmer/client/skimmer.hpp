@@ -39,7 +39,8 @@ public:
     // own, and every caller waits for it until the budget that began with it is
     // spent; past that, callers take the fallback at once while the lookup may
     // still finish for later queries. Falling back is logged as a warning once
-    // an hour per profile.
+    // an hour per profile. Clients built with one version share keep one entry,
+    // one running lookup and one warning per profile between them.
     [[nodiscard]] asio::awaitable<std::string> get_client_version(ClientType type) const;
 
     // Hands the cache document to the cache storage, when there is one.

@@ -205,6 +205,76 @@ TEST_F(ClientVersions, ConcurrentLookupsOfOneProfileSendOneRequest)
     EXPECT_EQ(stub_.server().requests_to("/www/sw.js").size(), 1U);
 }
 
+TEST_F(ClientVersions, ClientsOfOneShareLookEachVersionUpOnce)
+{
+    stub_.route([](const RecordedRequest& request) -> std::optional<Reply> {
+        if (request.target == "/www/sw.js") {
+            return Reply {200, {}, R"({"clientVersion":"2.20250505.05.00"})", 300ms};
+        }
+        if (request.target == "/m/sw.js") {
+            return Reply {500, {}, ""};
+        }
+        return std::nullopt;
+    });
+    auto settings = this->settings();
+    settings.retry_count = 0;
+    settings.versions = client::new_client_version_share();
+    const auto first = make_client(settings);
+    const auto second = make_client(settings);
+
+    // Asked at once by both clients: one lookup serves both.
+    auto one = asio::co_spawn(runtime_.executor(), first.get_client_version(ClientType::Desktop), asio::use_future);
+    auto two = asio::co_spawn(runtime_.executor(), second.get_client_version(ClientType::Desktop), asio::use_future);
+    ASSERT_EQ(one.wait_for(30s), std::future_status::ready);
+    ASSERT_EQ(two.wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(one.get(), "2.20250505.05.00");
+    EXPECT_EQ(two.get(), "2.20250505.05.00");
+    // A third client built later finds the version learned.
+    const auto third = make_client(settings);
+    EXPECT_EQ(run(third.get_client_version(ClientType::Desktop)), "2.20250505.05.00");
+    EXPECT_EQ(stub_.server().requests_to("/www/sw.js").size(), 1U);
+
+    // A failed lookup blocks the other clients too, with one warning between them.
+    EXPECT_EQ(run(first.get_client_version(ClientType::Mobile)), "2.20241217.07.00");
+    EXPECT_EQ(run(second.get_client_version(ClientType::Mobile)), "2.20241217.07.00");
+    EXPECT_EQ(stub_.server().requests_to("/m/sw.js").size(), 1U);
+    EXPECT_EQ(log_.at(spdlog::level::warn).size(), 1U);
+
+    // A client without the share looks up on its own.
+    auto alone = this->settings();
+    EXPECT_EQ(run(make_client(alone).get_client_version(ClientType::Desktop)), "2.20250505.05.00");
+    EXPECT_EQ(stub_.server().requests_to("/www/sw.js").size(), 2U);
+}
+
+TEST_F(ClientVersions, ALookupEndedWithItsRuntimeLeavesTheSharedEntryFree)
+{
+    auto gate = std::make_shared<Gate>();
+    const std::unique_ptr<Gate, void (*)(Gate*)> open_at_end(gate.get(), [](Gate* g) { g->open(); });
+    std::atomic<int> scripts {0};
+    stub_.route([gate, &scripts](const RecordedRequest& request) -> std::optional<Reply> {
+        if (request.target == "/www/sw.js" && ++scripts == 1) {
+            gate->wait();
+        }
+        return std::nullopt;
+    });
+    auto settings = this->settings();
+    settings.versions = client::new_client_version_share();
+    settings.version_lookup_budget = 200ms;
+    {
+        // The first client starts the lookup on a runtime of its own, which ends mid-lookup.
+        orvo::net::async::Runtime own(1);
+        const auto gone = *client::Skimmer::create(own.executor(), settings);
+        auto version = asio::co_spawn(own.executor(), gone.get_client_version(ClientType::Desktop), asio::use_future);
+        ASSERT_EQ(version.wait_for(10s), std::future_status::ready);
+        EXPECT_EQ(version.get(), "2.20241216.05.00");
+    }
+    // The next client of the share looks the version up again instead of taking the
+    // abandoned lookup for one still running.
+    const auto next = make_client(settings);
+    EXPECT_EQ(run(next.get_client_version(ClientType::Desktop)), kServiceVersion);
+    EXPECT_EQ(scripts.load(), 2);
+}
+
 TEST_F(ClientVersions, WithoutStorageNothingIsWrittenOrLogged)
 {
     auto settings = this->settings();

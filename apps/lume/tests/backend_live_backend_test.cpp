@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -412,7 +414,7 @@ TEST_F(LiveNetwork, StalledVersionPagesCostTheFirstQueryItsBudgetAndNoQueryQueue
     });
     auto settings = stub_.settings();
     settings.version_lookup_budget = 400ms;
-    const auto live = backend(settings);
+    auto live = backend(settings);
 
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -435,21 +437,11 @@ TEST_F(LiveNetwork, StalledVersionPagesCostTheFirstQueryItsBudgetAndNoQueryQueue
     }
     EXPECT_EQ(stub_.requests_to("/www/sw.js").size(), 1U) << "one lookup in flight, not one per query";
 
-    // Let the lookup end before the backend goes: one stopped with it would hold its transfer
-    // for good. It has ended once no version page has been asked for a while.
-    gate_->open();
-    std::size_t pages = 0;
-    auto quiet_since = std::chrono::steady_clock::now();
-    for (const auto until = quiet_since + 10s; std::chrono::steady_clock::now() < until;) {
-        const auto asked = static_cast<std::size_t>(std::ranges::count_if(stub_.requests_to("/"), is_version_page));
-        if (asked != pages) {
-            pages = asked;
-            quiet_since = std::chrono::steady_clock::now();
-        } else if (std::chrono::steady_clock::now() - quiet_since > 1s) {
-            break;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
+    // The backend goes while the lookup still stalls: the end of its runtime ends the
+    // lookup's transfer and releases the task that waits for it.
+    const auto ending = std::chrono::steady_clock::now();
+    live.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - ending, 2s);
 }
 
 TEST_F(LiveNetwork, AStoppedQueryReturnsAtOnce)
@@ -566,6 +558,55 @@ TEST_F(LiveNetwork, OpeningAVideoFetchesItsWatchPageOnceAndASearchIsOneRequest)
     static_cast<void>(
         lume_test::replies_through(handle, "Comments tinySynth01 [quiet river studio @viewer2 @viewer3]"));
     EXPECT_EQ(count_api(stub_, "next", "video_id"), 2U);
+}
+
+// The threads of this process whose name starts with `prefix`.
+std::size_t threads_named(std::string_view prefix)
+{
+    std::size_t count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name.starts_with(prefix)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// The number of those threads once it has not changed for a while: threads are named
+// after they start, and those of an earlier test's worker may still be ending.
+std::size_t settled_threads_named(std::string_view prefix)
+{
+    std::size_t count = threads_named(prefix);
+    auto steady_since = std::chrono::steady_clock::now();
+    for (const auto until = steady_since + 3s; std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(10ms);
+        const std::size_t now = threads_named(prefix);
+        if (now != count) {
+            count = now;
+            steady_since = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - steady_since >= 150ms) {
+            break;
+        }
+    }
+    return count;
+}
+
+TEST_F(LiveNetwork, TheWorkersLiveBackendsShareOneRuntime)
+{
+    const std::size_t before = settled_threads_named("orvo-async");
+    api::FetchHandle handle = api::spawn_fetch_worker(live_worker(stub_));
+    // Without yt-dlp the primary backend is live, and a search builds the enrichment one.
+    lume_test::submit(handle, api::FetchRequest::Search {"tiny synth"});
+    static_cast<void>(lume_test::replies_through(
+        handle, "Search tiny synth [tinySynth01] channels [UCsynthlab00000000000000] playlists [PLsynthBasics01]"));
+    EXPECT_EQ(settled_threads_named("orvo-async"), before + 2);
+
+    // The worker's end ends them.
+    { auto dropped = std::move(handle.requests); }
+    while (handle.replies.recv_timeout(5s)) { }
+    EXPECT_EQ(threads_named("orvo-async"), before);
 }
 
 TEST_F(LiveNetwork, AStalledCommunityServiceNeverHoldsThePageOrTheWorkersEnd)

@@ -1,23 +1,26 @@
 #include "orvo/net/async/http_client.hpp"
 
-#include "orvo/base/text.hpp"
-#include "orvo/net/http/curl_error_kind.hpp"
 #include "orvo/net/http/curl_global.hpp"
 #include "orvo/net/http/curl_handles.hpp"
+#include "orvo/net/http/curl_transfer.hpp"
 #include "orvo/net/http/header_check.hpp"
 #include "orvo/net/http/headers.hpp"
 
 #include <asio/bind_executor.hpp>
 #include <asio/dispatch.hpp>
+#include <asio/execution/context.hpp>
+#include <asio/execution_context.hpp>
 #include <asio/posix/stream_descriptor.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 #include <curl/curl.h>
 #include <fmt/format.h>
 
-#include <array>
 #include <atomic>
+#include <mutex>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace orvo::net::async {
 
@@ -56,9 +59,7 @@ struct Transfer {
     http::detail::CurlEasy easy;
     http::detail::CurlSlist headers;
     Request request;
-    http::Response response;
-    bool too_large = false;
-    std::array<char, CURL_ERROR_SIZE> error_text {};
+    http::detail::TransferSink sink;
     std::move_only_function<void(HttpResult)> done;
 };
 
@@ -67,7 +68,7 @@ class Multi : public std::enable_shared_from_this<Multi> {
 public:
     explicit Multi(asio::any_io_executor executor)
         : strand_(asio::make_strand(executor))
-        , timer_(strand_)
+        , timer_(std::in_place, strand_)
         , multi_(curl_multi_init())
     {
         curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &Multi::on_socket);
@@ -81,10 +82,7 @@ public:
         for (auto& [easy, transfer] : transfers_) {
             curl_multi_remove_handle(multi_, easy);
         }
-        for (auto& [fd, watch] : sockets_) {
-            watch->removed = true;
-            static_cast<void>(watch->descriptor.release());
-        }
+        release_sockets();
         curl_multi_cleanup(multi_);
     }
 
@@ -111,6 +109,25 @@ public:
         });
     }
 
+    // The last handle of the client is gone: the transfers still in flight end
+    // as cancelled, and the multi handle goes with the last of them.
+    void close()
+    {
+        asio::dispatch(strand_, [self = shared_from_this()] { self->cancel_all(); });
+    }
+
+    // The I/O context is being destroyed and its workers have stopped: the
+    // transfers in flight end as cancelled (their completions, posted to a
+    // context that is going away, are dropped, and with them whatever they
+    // hold), and nothing of the context is used afterwards.
+    void shut_down()
+    {
+        cancel_all();
+        release_sockets();
+        timer_.reset();
+        shut_down_ = true;
+    }
+
     void add(std::unique_ptr<Transfer> transfer)
     {
         asio::dispatch(strand_, [self = shared_from_this(), transfer = std::move(transfer)]() mutable {
@@ -132,9 +149,12 @@ private:
 
     void add_on_strand(std::unique_ptr<Transfer> transfer)
     {
+        if (shut_down_) {
+            auto done = std::move(transfer->done);
+            done(fail(ErrorKind::Other, std::string(kCancelledMessage)));
+            return;
+        }
         CURL* easy = transfer->easy.get();
-        // Holds the client alive while a transfer is in flight.
-        keep_alive_ = shared_from_this();
         transfers_.emplace(easy, std::move(transfer));
         if (const CURLMcode code = curl_multi_add_handle(multi_, easy); code != CURLM_OK) {
             finish(easy, fail(ErrorKind::Other, curl_multi_strerror(code)));
@@ -155,12 +175,15 @@ private:
     static int on_timer(CURLM*, long timeout_ms, void* user) noexcept
     {
         auto* self = static_cast<Multi*>(user);
-        if (timeout_ms < 0) {
-            self->timer_.cancel();
+        if (!self->timer_) {
             return 0;
         }
-        self->timer_.expires_after(std::chrono::milliseconds(timeout_ms));
-        self->timer_.async_wait([weak = self->weak_from_this()](const asio::error_code& error) {
+        if (timeout_ms < 0) {
+            self->timer_->cancel();
+            return 0;
+        }
+        self->timer_->expires_after(std::chrono::milliseconds(timeout_ms));
+        self->timer_->async_wait([weak = self->weak_from_this()](const asio::error_code& error) {
             auto multi = weak.lock();
             if (error || !multi) {
                 return;
@@ -179,6 +202,9 @@ private:
                 static_cast<void>(found->second->descriptor.release());
                 sockets_.erase(found);
             }
+            return;
+        }
+        if (shut_down_) {
             return;
         }
         auto found = sockets_.find(fd);
@@ -249,26 +275,7 @@ private:
 
     static HttpResult outcome(Transfer& transfer, CURLcode code)
     {
-        CURL* easy = transfer.easy.get();
-        if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED) {
-            return fail(ErrorKind::TooLarge,
-                fmt::format("the response body exceeds the limit of {} bytes", transfer.request.body_limit));
-        }
-        if (code != CURLE_OK) {
-            long redirects = 0;
-            curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
-            const std::string_view detail(transfer.error_text.data());
-            std::string message = detail.empty() ? curl_easy_strerror(code)
-                                                 : fmt::format("{}: {}", curl_easy_strerror(code), detail);
-            return fail(http::curl_error_kind(code, redirects > 0), std::move(message));
-        }
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &transfer.response.status);
-        char* effective_url = nullptr;
-        if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective_url) == CURLE_OK
-            && effective_url != nullptr) {
-            transfer.response.final_url = effective_url;
-        }
-        return std::move(transfer.response);
+        return http::detail::transfer_outcome(transfer.easy.get(), transfer.sink, code);
     }
 
     void finish(CURL* easy, HttpResult result)
@@ -283,63 +290,90 @@ private:
         auto done = std::move(transfer->done);
         transfer.reset();
         done(std::move(result));
-        if (transfers_.empty()) {
-            keep_alive_.reset();
+    }
+
+    void cancel_all()
+    {
+        while (!transfers_.empty()) {
+            finish(transfers_.begin()->first, fail(ErrorKind::Other, std::string(kCancelledMessage)));
         }
     }
 
+    void release_sockets()
+    {
+        for (auto& [fd, watch] : sockets_) {
+            watch->removed = true;
+            // libcurl closes its sockets itself: let go of them without closing.
+            static_cast<void>(watch->descriptor.release());
+        }
+        sockets_.clear();
+    }
+
     asio::strand<asio::any_io_executor> strand_;
-    asio::steady_timer timer_;
+    // None once the context is shut down.
+    std::optional<asio::steady_timer> timer_;
     CURLM* multi_ = nullptr;
     std::unordered_map<curl_socket_t, std::shared_ptr<SocketWatch>> sockets_;
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> transfers_;
-    std::shared_ptr<Multi> keep_alive_;
+    bool shut_down_ = false;
     std::atomic<std::uint64_t> last_id_ {0};
+};
+
+// The clients' handle on their multi handle: when the last copy of a client
+// goes, its transfers in flight end. Nothing else holds a multi handle for
+// good, so no transfer keeps its client alive.
+struct Owner {
+    explicit Owner(std::shared_ptr<Multi> m)
+        : multi(std::move(m))
+    { }
+    ~Owner() { multi->close(); }
+    Owner(const Owner&) = delete;
+    Owner& operator=(const Owner&) = delete;
+
+    std::shared_ptr<Multi> multi;
+};
+
+// Knows the multi handles of one I/O context and ends their transfers when the
+// context is destroyed. A transfer's completion can hold the task waiting for
+// it, and the task the client: without this, a transfer still in flight when
+// its runtime ends would keep all of them alive to the end of the program.
+class MultiRegistry final : public asio::execution_context::service {
+public:
+    static inline asio::execution_context::id id;
+
+    explicit MultiRegistry(asio::execution_context& context)
+        : asio::execution_context::service(context)
+    { }
+
+    void add(const std::shared_ptr<Multi>& multi)
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(multis_, [](const std::weak_ptr<Multi>& known) { return known.expired(); });
+        multis_.push_back(multi);
+    }
+
+private:
+    void shutdown() override
+    {
+        std::vector<std::weak_ptr<Multi>> multis;
+        {
+            std::lock_guard lock(mutex_);
+            multis.swap(multis_);
+        }
+        for (const auto& known : multis) {
+            if (auto multi = known.lock()) {
+                multi->shut_down();
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::vector<std::weak_ptr<Multi>> multis_; // guarded by mutex_
 };
 
 } // namespace detail
 
 namespace {
-
-// A C-linkage name is one symbol for the whole program even in an unnamed namespace, so these
-// must not share the blocking client's callback names.
-extern "C" std::size_t on_transfer_body(char* data, std::size_t size, std::size_t count, void* user) noexcept
-{
-    auto* transfer = static_cast<detail::Transfer*>(user);
-    const std::size_t bytes = size * count;
-    if (bytes > transfer->request.body_limit - transfer->response.body.size()) {
-        // Answering fewer bytes than given makes libcurl abort the transfer.
-        transfer->too_large = true;
-        return 0;
-    }
-    try {
-        transfer->response.body.append(data, bytes);
-    } catch (...) {
-        return 0;
-    }
-    return bytes;
-}
-
-extern "C" std::size_t on_transfer_header(char* data, std::size_t size, std::size_t count, void* user) noexcept
-{
-    auto* transfer = static_cast<detail::Transfer*>(user);
-    const std::size_t bytes = size * count;
-    const std::string_view line = orvo::text::trim(std::string_view(data, bytes), http::header_space);
-    try {
-        if (line.starts_with("HTTP/")) {
-            // A new response begins (after a redirect or an interim answer):
-            // only the final one's headers are kept.
-            transfer->response.headers.clear();
-        } else if (const auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
-            transfer->response.headers.add(
-                std::string(orvo::text::trim(line.substr(0, colon), http::header_space)),
-                std::string(orvo::text::trim(line.substr(colon + 1), http::header_space)));
-        }
-    } catch (...) {
-        return 0;
-    }
-    return bytes;
-}
 
 // Sets up the easy handle of a transfer; the transfer must not move afterwards.
 std::expected<void, HttpError> configure(detail::Transfer& transfer)
@@ -350,14 +384,9 @@ std::expected<void, HttpError> configure(detail::Transfer& transfer)
         if (!http::detail::is_sendable_header(name, value)) {
             return fail(ErrorKind::Other, fmt::format("malformed header \"{}\"", name));
         }
-        // "Name;" is libcurl's way to send a header with an empty value.
-        const std::string line = value.empty() ? name + ";" : name + ": " + value;
-        curl_slist* grown = curl_slist_append(transfer.headers.get(), line.c_str());
-        if (grown == nullptr) {
+        if (!http::detail::append_header(transfer.headers, name, value)) {
             return fail(ErrorKind::Other, "out of memory");
         }
-        static_cast<void>(transfer.headers.release());
-        transfer.headers.reset(grown);
     }
     if (request.method == Method::Post) {
         // libcurl would otherwise hold big bodies back waiting for "100 Continue".
@@ -373,22 +402,13 @@ std::expected<void, HttpError> configure(detail::Transfer& transfer)
     } else {
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
-    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.max_redirects > 0 ? 1L : 0L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, request.max_redirects);
+    transfer.sink.body_limit = request.body_limit;
+    http::detail::set_up_transfer(easy,
+        http::detail::TransferOptions {
+            request.url, request.max_redirects > 0, request.max_redirects, request.timeout, transfer.headers.get()},
+        transfer.sink);
     // A POST stays a POST when it is redirected.
     curl_easy_setopt(easy, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers.get());
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.body_limit));
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_transfer_body);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_transfer_header);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.error_text.data());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
     return {};
 }
@@ -409,7 +429,10 @@ std::expected<HttpClient, HttpError> HttpClient::create(asio::any_io_executor ex
     if (!multi->valid()) {
         return fail(ErrorKind::Other, "libcurl could not make a multi handle");
     }
-    return HttpClient(std::move(executor), std::move(multi));
+    asio::use_service<detail::MultiRegistry>(asio::query(executor, asio::execution::context)).add(multi);
+    // The client's copies share the owner; the pointer they use is the multi handle's.
+    auto owner = std::make_shared<detail::Owner>(multi);
+    return HttpClient(std::move(executor), std::shared_ptr<detail::Multi>(owner, multi.get()));
 }
 
 std::uint64_t HttpClient::start(Request request, std::move_only_function<void(HttpResult)> done) const

@@ -36,6 +36,10 @@ inline constexpr std::string_view kCancelledMessage = "the request was cancelled
 // may be called from any thread or task. Every status is an answer; transport
 // failures, time-outs, refused addresses and bodies over the request's cap are
 // errors. Every response header is returned, in order.
+//
+// When the last copy goes, the transfers still in flight end as cancelled; when
+// the context is destroyed, so do those of every client made on it. Drop every
+// copy before the context: a client that outlives it must not be used.
 class HttpClient {
 public:
     [[nodiscard]] static std::expected<HttpClient, http::HttpError> create(asio::any_io_executor executor);
@@ -65,7 +69,12 @@ public:
                         });
                     });
                 if (slot.is_connected()) {
-                    slot.assign([self, transfer](asio::cancellation_type) { self.cancel(transfer); });
+                    // Weakly: a task waiting for its answer does not keep the client alive.
+                    slot.assign([owner = std::weak_ptr(self.multi_), transfer](asio::cancellation_type) {
+                        if (auto multi = owner.lock()) {
+                            HttpClient(asio::any_io_executor(), std::move(multi)).cancel(transfer);
+                        }
+                    });
                 }
             },
             token, std::move(request));

@@ -1,9 +1,8 @@
 #include "orvo/net/http/client.hpp"
 
-#include "orvo/base/text.hpp"
 #include "orvo/base/try.hpp"
-#include "orvo/net/http/curl_error_kind.hpp"
 #include "orvo/net/http/curl_handles.hpp"
+#include "orvo/net/http/curl_transfer.hpp"
 #include "orvo/net/http/handle_pool.hpp"
 #include "orvo/net/http/header_check.hpp"
 #include "orvo/net/http/headers.hpp"
@@ -12,7 +11,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
 
 namespace orvo::net::http {
 namespace {
@@ -71,15 +69,7 @@ std::expected<CurlSlist, HttpError> header_list(const ClientConfig& config, cons
 {
     CurlSlist list;
     const auto append = [&list](const std::string& name, const std::string& value) {
-        // "Name;" is libcurl's way to send a header with an empty value.
-        const std::string line = value.empty() ? name + ";" : name + ": " + value;
-        curl_slist* grown = curl_slist_append(list.get(), line.c_str());
-        if (grown == nullptr) {
-            return false;
-        }
-        static_cast<void>(list.release());
-        list.reset(grown);
-        return true;
+        return detail::append_header(list, name, value);
     };
     for (const auto& [name, value] : options.headers) {
         if (!detail::is_sendable_header(name, value)) {
@@ -101,51 +91,6 @@ std::expected<CurlSlist, HttpError> header_list(const ClientConfig& config, cons
     return list;
 }
 
-// What the callbacks of one transfer fill in.
-struct Transfer {
-    Response response;
-    std::size_t body_limit = 0;
-    bool too_large = false;
-};
-
-extern "C" std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) noexcept
-{
-    auto* transfer = static_cast<Transfer*>(user);
-    const std::size_t bytes = size * count;
-    if (bytes > transfer->body_limit - transfer->response.body.size()) {
-        // Answering fewer bytes than given makes libcurl abort the transfer.
-        transfer->too_large = true;
-        return 0;
-    }
-    try {
-        transfer->response.body.append(data, bytes);
-    } catch (...) {
-        return 0;
-    }
-    return bytes;
-}
-
-extern "C" std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) noexcept
-{
-    auto* transfer = static_cast<Transfer*>(user);
-    const std::size_t bytes = size * count;
-    const std::string_view line = orvo::text::trim(std::string_view(data, bytes), header_space);
-    try {
-        if (line.starts_with("HTTP/")) {
-            // A new response begins (after a redirect or an interim answer):
-            // only the final one's headers are kept.
-            transfer->response.headers.clear();
-        } else if (const auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
-            transfer->response.headers.add(
-                std::string(orvo::text::trim(line.substr(0, colon), header_space)),
-                std::string(orvo::text::trim(line.substr(colon + 1), header_space)));
-        }
-    } catch (...) {
-        return 0;
-    }
-    return bytes;
-}
-
 // Ends a transfer once its client's owner asks it to stop.
 extern "C" int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept
 {
@@ -156,29 +101,15 @@ std::expected<Response, HttpError> perform(
     CURL* handle, const ClientConfig& config, const std::string& url, const GetOptions& options)
 {
     ORVO_TRY(headers, header_list(config, options));
-    Transfer transfer;
+    detail::TransferSink transfer;
     transfer.body_limit = options.body_limit;
-    std::array<char, CURL_ERROR_SIZE> error_text {};
 
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, config.max_redirects);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(config.timeout.count()));
-    // Signals cannot be used for time-outs in a program with several threads.
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    detail::set_up_transfer(handle,
+        detail::TransferOptions {url, true, config.max_redirects, config.timeout, headers->get()}, transfer);
     if (!config.user_agent.empty()) {
         curl_easy_setopt(handle, CURLOPT_USERAGENT, config.user_agent.c_str());
     }
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers->get());
-    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.body_limit));
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &on_header);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text.data());
     const bool stoppable = config.stop.stop_possible();
     if (stoppable) {
         if (config.stop.stop_requested()) {
@@ -202,26 +133,7 @@ std::expected<Response, HttpError> perform(
     // keep pointing at them.
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
-
-    if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED) {
-        return fail(ErrorKind::TooLarge,
-            fmt::format("the response body exceeds the limit of {} bytes", options.body_limit));
-    }
-    if (code != CURLE_OK) {
-        long redirects = 0;
-        curl_easy_getinfo(handle, CURLINFO_REDIRECT_COUNT, &redirects);
-        const std::string_view detail(error_text.data());
-        std::string message = detail.empty() ? curl_easy_strerror(code)
-                                             : fmt::format("{}: {}", curl_easy_strerror(code), detail);
-        return fail(curl_error_kind(code, redirects > 0), std::move(message));
-    }
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &transfer.response.status);
-    char* effective_url = nullptr;
-    if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective_url) == CURLE_OK
-        && effective_url != nullptr) {
-        transfer.response.final_url = effective_url;
-    }
-    return std::move(transfer.response);
+    return detail::transfer_outcome(handle, transfer, code);
 }
 
 } // namespace

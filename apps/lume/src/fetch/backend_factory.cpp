@@ -54,7 +54,11 @@ BackendFactory standard_backend_factory(const model::ServiceEndpoints& endpoints
         // Kept in memory only: the document can hold a login.
         live.cache_storage = std::make_shared<skimmer::client::MemoryCacheStorage>();
     }
-    const backend::live::LiveShare share {std::move(scope), std::make_shared<backend::live::SharedAnswers>()};
+    if (!live.versions) {
+        // The worker's live clients look each client version up once between them.
+        live.versions = skimmer::client::new_client_version_share();
+    }
+    backend::live::LiveShare share {std::move(scope), std::make_shared<backend::live::SharedAnswers>(), nullptr};
     return BackendFactory {
         .probe_yt_dlp = [endpoints, scope = share.scope]() -> backend::Answer<std::unique_ptr<backend::Backend>> {
             auto probed = backend::YtDlpBackend::probe(endpoints);
@@ -64,7 +68,16 @@ BackendFactory standard_backend_factory(const model::ServiceEndpoints& endpoints
             probed->stop_with(scope);
             return std::make_unique<backend::YtDlpBackend>(std::move(*probed));
         },
-        .new_live = [live = std::move(live), share]() -> std::expected<std::unique_ptr<LiveCatalogue>, std::string> {
+        .new_live = [live = std::move(live), share]() mutable
+            -> std::expected<std::unique_ptr<LiveCatalogue>, std::string> {
+            if (!share.runtime) {
+                // Made with the first live backend and kept for every later one.
+                auto runtime = backend::live::LiveBackend::new_runtime();
+                if (!runtime) {
+                    return std::unexpected(std::move(runtime.error()));
+                }
+                share.runtime = std::move(*runtime);
+            }
             skimmer::client::ClientSettings settings = live;
             if (auto* memory = dynamic_cast<skimmer::client::MemoryCacheStorage*>(settings.cache_storage.get())) {
                 if (auto document = memory->text()) {

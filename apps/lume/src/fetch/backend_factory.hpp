@@ -40,9 +40,10 @@ inline constexpr const char* kLiveOriginVariable = "ORVO_LUME_LIVE_ORIGIN";
 
 // The program's backends: yt-dlp found on the search path, with addresses on `endpoints`,
 // and live backends (metadata only) built with `live`. The live backends watch `scope`
-// (when given) and share what separate clients may share: the answers fetched for the
-// request being served, and the client cache (a client built later starts from the
-// versions an earlier one learned).
+// (when given) and share what separate clients may share: one asynchronous runtime, made
+// with the first of them, the answers fetched for the
+// request being served, the client cache, and the client versions (one lookup, running
+// or done, serves every client).
 [[nodiscard]] BackendFactory standard_backend_factory(const model::ServiceEndpoints& endpoints,
     skimmer::client::ClientSettings live, std::shared_ptr<const backend::RequestScope> scope = nullptr);
 

@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -243,6 +244,58 @@ TEST_F(AsyncHttp, ARequestLosingARaceWithATimerIsCancelled)
     const auto answer = result.get();
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error().message, orvo::net::async::kCancelledMessage);
+}
+
+} // namespace
+
+namespace {
+
+TEST(AsyncHttpLifetime, TransfersInFlightEndWithTheirOwner)
+{
+    LoopbackServer server(route);
+    const Request slow {Method::Get, server.origin() + "/slow"};
+
+    // The last copy of a client goes while its transfer waits for the server: the
+    // transfer ends at once as cancelled, long before the answer would come.
+    const auto until_asked = [&server](std::size_t count) {
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (server.requests_to("/slow").size() < count && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(2ms);
+        }
+        return server.requests_to("/slow").size() == count;
+    };
+    {
+        Runtime runtime(1);
+        std::promise<HttpResult> ended;
+        std::chrono::steady_clock::time_point started;
+        {
+            const auto client = *HttpClient::create(runtime.executor());
+            client.start(slow, [&](HttpResult result) { ended.set_value(std::move(result)); });
+            ASSERT_TRUE(until_asked(1));
+            started = std::chrono::steady_clock::now();
+        }
+        auto result = ended.get_future();
+        ASSERT_EQ(result.wait_for(30s), std::future_status::ready);
+        const auto answer = result.get();
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error().message, orvo::net::async::kCancelledMessage);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms);
+    }
+
+    // A task that holds the client and waits for its transfer when the runtime ends: the
+    // task, the transfer and the client are released with the runtime, not kept alive by
+    // one another to the end of the program.
+    auto held = std::make_shared<int>(0);
+    const std::weak_ptr<int> watch = held;
+    {
+        Runtime runtime(1);
+        auto client = *HttpClient::create(runtime.executor());
+        runtime.spawn([](HttpClient client, Request request, std::shared_ptr<int>) -> asio::awaitable<void> {
+            static_cast<void>(co_await client.send(std::move(request)));
+        }(std::move(client), slow, std::move(held)));
+        ASSERT_TRUE(until_asked(2));
+    }
+    EXPECT_TRUE(watch.expired()) << "the waiting task outlived its runtime";
 }
 
 } // namespace

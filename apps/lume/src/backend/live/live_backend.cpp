@@ -94,7 +94,7 @@ skimmer::param::search_filter::SearchFilter popular_filter()
 
 } // namespace
 
-LiveBackend::LiveBackend(std::unique_ptr<orvo::net::async::Runtime> runtime, skimmer::client::Skimmer client,
+LiveBackend::LiveBackend(std::shared_ptr<orvo::net::async::Runtime> runtime, skimmer::client::Skimmer client,
     std::string_view note, LiveShare share)
     : runtime_(std::move(runtime))
     , client_(std::move(client))
@@ -103,7 +103,7 @@ LiveBackend::LiveBackend(std::unique_ptr<orvo::net::async::Runtime> runtime, ski
 { }
 
 // The client's handle is dropped before the runtime whose executor it holds
-// (members go in reverse order), and the runtime joins its workers.
+// (members go in reverse order), and the runtime, unless shared, joins its workers.
 LiveBackend::~LiveBackend() = default;
 
 std::expected<std::unique_ptr<LiveBackend>, std::string> LiveBackend::create(
@@ -115,11 +115,13 @@ std::expected<std::unique_ptr<LiveBackend>, std::string> LiveBackend::create(
 std::expected<std::unique_ptr<LiveBackend>, std::string> LiveBackend::with_provider(
     const BotguardProvider& provider, skimmer::client::ClientSettings settings, LiveShare share)
 {
-    std::unique_ptr<orvo::net::async::Runtime> runtime;
-    try {
-        runtime = std::make_unique<orvo::net::async::Runtime>(2);
-    } catch (const std::exception& error) {
-        return std::unexpected(fmt::format("async runtime: {}", error.what()));
+    std::shared_ptr<orvo::net::async::Runtime> runtime = share.runtime;
+    if (!runtime) {
+        auto own = new_runtime();
+        if (!own) {
+            return std::unexpected(std::move(own.error()));
+        }
+        runtime = std::move(*own);
     }
     const std::string_view note = provider.is_available() ? kBotguardNote : kMetadataNote;
     auto client = skimmer::client::Skimmer::create(runtime->executor(), std::move(settings));
@@ -127,6 +129,15 @@ std::expected<std::unique_ptr<LiveBackend>, std::string> LiveBackend::with_provi
         return std::unexpected(fmt::format("skimmer build: {}", client.error().to_string()));
     }
     return std::unique_ptr<LiveBackend>(new LiveBackend(std::move(runtime), std::move(*client), note, std::move(share)));
+}
+
+std::expected<std::shared_ptr<orvo::net::async::Runtime>, std::string> LiveBackend::new_runtime()
+{
+    try {
+        return std::make_shared<orvo::net::async::Runtime>(2);
+    } catch (const std::exception& error) {
+        return std::unexpected(fmt::format("async runtime: {}", error.what()));
+    }
 }
 
 template<class T>

@@ -43,13 +43,16 @@ public:
     [[nodiscard]] bool is_available() const override { return false; }
 };
 
-// What the live backends of one fetch worker share. Both parts may be absent:
-// then every query runs on its own and is never stopped from outside.
+// What the live backends of one fetch worker share. Every part may be absent:
+// then every query runs on its own and is never stopped from outside, and the
+// backend has a runtime of its own.
 struct LiveShare {
     // The request being served: its token stops a query at once, and its number
     // keeps answers for the rest of that request.
     std::shared_ptr<const RequestScope> scope;
     std::shared_ptr<SharedAnswers> answers;
+    // The runtime the queries run on.
+    std::shared_ptr<orvo::net::async::Runtime> runtime;
 };
 
 // Every item of one search, sorted by kind; each list keeps the answer's order.
@@ -60,8 +63,8 @@ struct LiveSearchItems {
 };
 
 // The live service through the service client. Each operation blocks the
-// calling thread while one query runs on the backend's own runtime (two
-// workers), for at most the client's query deadline, and returns at once when
+// calling thread while one query runs on the backend's runtime (two workers,
+// its own or the share's), for at most the client's query deadline, and returns at once when
 // the request it serves is stopped; it never resolves streams. Used by one
 // thread at a time.
 class LiveBackend final : public Backend {
@@ -75,6 +78,9 @@ public:
         skimmer::client::ClientSettings settings = {}, LiveShare share = {});
     [[nodiscard]] static std::expected<std::unique_ptr<LiveBackend>, std::string> with_provider(
         const BotguardProvider& provider, skimmer::client::ClientSettings settings = {}, LiveShare share = {});
+
+    // A runtime for live backends to share (`LiveShare::runtime`).
+    [[nodiscard]] static std::expected<std::shared_ptr<orvo::net::async::Runtime>, std::string> new_runtime();
 
     ~LiveBackend() override;
     LiveBackend(const LiveBackend&) = delete;
@@ -96,7 +102,7 @@ public:
     [[nodiscard]] std::expected<PlaylistContents, std::string> fetch_playlist(std::string_view playlist_id) const;
 
 private:
-    LiveBackend(std::unique_ptr<orvo::net::async::Runtime> runtime, skimmer::client::Skimmer client,
+    LiveBackend(std::shared_ptr<orvo::net::async::Runtime> runtime, skimmer::client::Skimmer client,
         std::string_view note, LiveShare share);
 
     // Waits for one query task; a failure, a stop or the deadline gives its text.
@@ -108,7 +114,7 @@ private:
     [[nodiscard]] std::expected<skimmer::model::SearchResult, std::string> search_answer(std::string_view query) const;
     [[nodiscard]] std::uint64_t request_index() const;
 
-    std::unique_ptr<orvo::net::async::Runtime> runtime_;
+    std::shared_ptr<orvo::net::async::Runtime> runtime_;
     skimmer::client::Skimmer client_;
     std::string_view note_;
     LiveShare share_;
