@@ -50,8 +50,8 @@ TEST(PageMapper, WatchPage)
     EXPECT_EQ(kept->value.top_comments.ctoken, "Eg0SC2ZpcnN0Q29tbWVudHM");
 
     // Most pages say nothing about the length: it stays unknown rather than zero.
-    auto lengthless = video_details::VideoDetails::deserialize(
-        std::string_view(tests::fixture("watch.json", "watch", R"([{"op":"remove","path":"/videoDetails"}])")));
+    auto lengthless = video_details::VideoDetails::deserialize(std::string_view(
+        tests::fixture("watch.json", "watch", R"([{"op":"remove","path":"/videoDetails"}])")));
     ASSERT_TRUE(lengthless) << lengthless.error().to_string();
     auto unknown = map_video_details(*lengthless, "tinySynth01");
     ASSERT_TRUE(unknown) << unknown.error().to_string();

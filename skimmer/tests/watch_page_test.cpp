@@ -348,7 +348,8 @@ TEST(WatchPage, LengthWhereThePageHasIt)
         };
     };
     const auto length = [](const char* value) {
-        return std::string(R"([{"op":"replace","path":"/videoDetails/lengthSeconds","value":)") + value + "}]";
+        return std::string(R"([{"op":"replace","path":"/videoDetails/lengthSeconds","value":)") + value
+            + "}]";
     };
     const std::string largest = length(R"("4294967295")");
     const std::string as_number = length("61");

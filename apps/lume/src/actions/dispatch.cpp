@@ -84,7 +84,8 @@ decode_document_action_for(std::string_view type_id, std::string_view json, cons
     std::vector<LumeAction> applied {*decoded};
     for (auto& entry : library.subscription_entries(unsubscribe->channel_id))
         if (entry != unsubscribe->channel_id)
-            applied.emplace_back(LumeAction::SetSubscription {std::move(entry), false, unsubscribe->changed_at});
+            applied.emplace_back(
+                LumeAction::SetSubscription {std::move(entry), false, unsubscribe->changed_at});
     if (applied.size() == 1)
         return std::make_unique<actions::LumeActionOperation>(std::move(*decoded));
     return std::make_unique<ExpandedActionOperation>(std::move(*decoded), std::move(applied));
