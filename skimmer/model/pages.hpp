@@ -31,6 +31,8 @@ struct VideoDetails {
     std::optional<std::uint64_t> view_count;
     std::optional<std::uint32_t> like_count;
     std::optional<std::string> publish_date_txt;
+    // Seconds; known only when the page carries it.
+    std::optional<std::uint32_t> length;
     bool is_live = false;
     Paginator<VideoItem> recommended;
     // The first list continues the comments in the service's default order, the

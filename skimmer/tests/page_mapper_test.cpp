@@ -22,6 +22,7 @@ TEST(PageMapper, WatchPage)
     EXPECT_EQ(details.name, "Building a tiny synth");
     EXPECT_EQ(details.view_count, 48213U);
     EXPECT_EQ(details.like_count, 1204U);
+    EXPECT_EQ(details.length, 754U);
     EXPECT_EQ(details.channel.id, "UCsynthlab000000000000000");
     EXPECT_EQ(details.channel.name, "Synth Lab");
     EXPECT_EQ(details.channel.verification, model::Verification::Verified);
@@ -47,6 +48,14 @@ TEST(PageMapper, WatchPage)
     EXPECT_EQ(kept->value.channel.id, "");
     EXPECT_EQ(kept->value.name, "Building a tiny synth");
     EXPECT_EQ(kept->value.top_comments.ctoken, "Eg0SC2ZpcnN0Q29tbWVudHM");
+
+    // Most pages say nothing about the length: it stays unknown rather than zero.
+    auto lengthless = video_details::VideoDetails::deserialize(std::string_view(
+        tests::fixture("watch.json", "watch", R"([{"op":"remove","path":"/videoDetails"}])")));
+    ASSERT_TRUE(lengthless) << lengthless.error().to_string();
+    auto unknown = map_video_details(*lengthless, "tinySynth01");
+    ASSERT_TRUE(unknown) << unknown.error().to_string();
+    EXPECT_FALSE(unknown->value.length);
     EXPECT_EQ(std::ranges::count(kept->warnings, ownerless_warning), 1);
 
     // The service answered about another video than the one asked for.

@@ -59,6 +59,8 @@ TEST(WatchPage, ReadsEveryPartOfThePage)
     EXPECT_EQ(page->response_context.visitor_data, "CgtHbHh2Uk1sX3pVUSiAhbqwBjIKCgJERRIEEgAgLw%3D%3D");
     ASSERT_TRUE(page->current_video_endpoint);
     EXPECT_EQ(page->current_video_endpoint->watch_endpoint.video_id, "tinySynth01");
+    ASSERT_TRUE(page->video_details);
+    EXPECT_EQ(page->video_details->length_seconds, 754U);
 
     const auto& items = column_of(*page);
     EXPECT_TRUE(items.warnings.empty());
@@ -332,6 +334,49 @@ TEST(WatchPage, WhatFailsThePageAndWhatOnlyCostsAnItem)
                 }},
             Case {"panel as an empty array", "watch", patches[26].c_str(), "", warns_panel},
             Case {"panel that is no object", "watch", patches[27].c_str(), "", warns_panel},
+        });
+}
+
+// The length is a small extra on the page: when it does not read, the page still does.
+TEST(WatchPage, LengthWhereThePageHasIt)
+{
+    using Case = tests::ReadCase<VideoDetails>;
+    const auto length_is = [](std::optional<std::uint32_t> expected) {
+        return [expected](const VideoDetails& page) {
+            EXPECT_EQ(page.video_details ? page.video_details->length_seconds : std::nullopt, expected);
+            EXPECT_TRUE(page.contents);
+        };
+    };
+    const auto length = [](const char* value) {
+        return std::string(R"([{"op":"replace","path":"/videoDetails/lengthSeconds","value":)") + value
+            + "}]";
+    };
+    const std::string largest = length(R"("4294967295")");
+    const std::string as_number = length("61");
+    const std::string negative = length(R"("-1")");
+    const std::string too_large = length(R"("4294967296")");
+    const std::string null_length = length("null");
+    tests::run_read_cases<VideoDetails>(watch_file,
+        {
+            Case {"length as text", "watch", "[]", "", length_is(754)},
+            Case {"largest length", "watch", largest.c_str(), "", length_is(4294967295U)},
+            Case {"length as a number", "watch", as_number.c_str(), "", length_is(std::nullopt)},
+            Case {"negative length", "watch", negative.c_str(), "", length_is(std::nullopt)},
+            Case {"length past 32 bits", "watch", too_large.c_str(), "", length_is(std::nullopt)},
+            Case {"null length", "watch", null_length.c_str(), "", length_is(std::nullopt)},
+            Case {"no video details", "watch", R"([{"op":"remove","path":"/videoDetails"}])", "",
+                length_is(std::nullopt)},
+            Case {"video details that are no object", "watch",
+                R"([{"op":"replace","path":"/videoDetails","value":"754"}])", "", length_is(std::nullopt)},
+            Case {"array form without the details", "bare",
+                R"([{"op":"replace","path":"","value":[null,null,[],{}]}])", "",
+                [](const VideoDetails& page) { EXPECT_FALSE(page.video_details); }},
+            Case {"array form with the details", "bare",
+                R"([{"op":"replace","path":"","value":[null,null,[],{},{"lengthSeconds":"61"}]}])", "",
+                [](const VideoDetails& page) {
+                    ASSERT_TRUE(page.video_details);
+                    EXPECT_EQ(page.video_details->length_seconds, 61U);
+                }},
         });
 }
 

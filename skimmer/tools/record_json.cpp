@@ -431,7 +431,9 @@ void to_json(Json& json, const EngagementPanelRenderer& value)
 }
 
 RECORD_JSON(EngagementPanel, engagement_panel_section_list_renderer)
-RECORD_JSON(VideoDetails, contents, current_video_endpoint, engagement_panels, response_context)
+RECORD_JSON(CurrentVideoDetails, length_seconds)
+RECORD_JSON(
+    VideoDetails, contents, current_video_endpoint, engagement_panels, response_context, video_details)
 
 // Comment entity payloads.
 RECORD_JSON(CommentProperties, content, published_time)

@@ -49,6 +49,8 @@ std::optional<Reply> fixtures(std::string_view endpoint, const nlohmann::json& b
         auto& results = watch["contents"]["twoColumnWatchNextResults"]["results"]["results"]["contents"];
         if (id == "noComments1") {
             results.erase(2);
+        } else if (id == "timedVideo1") {
+            watch["videoDetails"] = {{"videoId", id}, {"lengthSeconds", "1234"}};
         } else if (id == "badComments") {
             results[2]["itemSectionRenderer"]["contents"][0]["continuationItemRenderer"]["continuationEndpoint"]
                    ["continuationCommand"]["token"] = "broken";
@@ -158,7 +160,11 @@ TEST_F(LiveBackendTest, VideoRelatedChannelTrendingPlaylist)
     EXPECT_EQ(details.published, "Mar 3, 2024");
     EXPECT_EQ(details.description, "Parts list below.");
     EXPECT_EQ(details.category, "Video");
+    // This page does not say how long the video is.
     EXPECT_EQ(details.duration, 0U);
+    auto timed = backend_->video("timedVideo1");
+    ASSERT_TRUE(timed) << timed.error().message;
+    EXPECT_EQ(timed->get_if<BackendResult::Video>()->video.duration, 1234U);
 
     auto related = videos(backend_->related("tinySynth01"));
     ASSERT_EQ(related.size(), 1U);

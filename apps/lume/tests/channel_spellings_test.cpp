@@ -1,11 +1,17 @@
 // One channel, however its subscription is spelled (its id, its handle in any case, an address
 // on any of the service's hosts, several of them at once), is one channel: subscribed, one
-// Subscriptions row, one action, one address sent to devices, and one click to leave it.
+// Subscriptions row, one action, one address sent to devices, and one click (or one action of
+// the action tree) to leave it.
 
 #include "action_tree/action_tree.hpp"
+#include "actions/dispatch.hpp"
 #include "actions/lume_action.hpp"
+#include "actions/lume_action_operation.hpp"
+#include "actions/read_library_document.hpp"
+#include "app_test_support.hpp"
 #include "model/channel_identity.hpp"
 #include "model/library.hpp"
+#include "orvo/actions/action_host.hpp"
 #include "sync/sync_snapshot.hpp"
 
 #include <gtest/gtest.h>
@@ -78,6 +84,30 @@ std::size_t pushed_alpha(const model::Library& library, std::size_t& all)
     return named;
 }
 
+// The subscriptions the shared document holds after the stored entries were subscribed and
+// then the action tree's subscribe action of Alpha was carried out, as the running
+// application decodes it against its library.
+Entries after_subscribe_action(const model::Library& library)
+{
+    auto host = orvo::actions::ActionHost::in_memory();
+    auto dispatch = [&](const orvo::actions::DocumentOperation& operation) {
+        return host.dispatch_operation(actions::lume_action_type, operation, {"Test", std::nullopt, "test"});
+    };
+    for (auto const& entry : library.subscriptions) {
+        EXPECT_TRUE(
+            dispatch(actions::LumeActionOperation(actions::LumeAction::SetSubscription {entry, true})));
+    }
+    auto const operation
+        = actions::decode_document_action_for(actions::lume_action_type, subscribe_action(library), library);
+    EXPECT_TRUE(operation.has_value());
+    if (operation) {
+        EXPECT_TRUE(dispatch(**operation));
+    }
+    model::Library mirror = library_with({});
+    actions::read_library_document(mirror, host.document());
+    return mirror.subscriptions;
+}
+
 TEST(ChannelSpellings, EverySpellingIsOneChannelEverywhere)
 {
     const std::vector<Entries> spellings {
@@ -110,6 +140,10 @@ TEST(ChannelSpellings, EverySpellingIsOneChannelEverywhere)
 
         EXPECT_EQ(subscription_titles(library).front(), "Alpha");
 
+        // The action tree's action leaves the channel in every spelling, as the button does.
+        auto const left = after_subscribe_action(library);
+        EXPECT_EQ(left, (Entries {"UCotherChannel0000000000"}));
+
         // One click leaves the channel in every spelling; the other channel stays.
         library.toggle_subscription(kId);
         EXPECT_FALSE(library.is_subscribed(kId));
@@ -126,6 +160,35 @@ TEST(ChannelSpellings, EverySpellingIsOneChannelEverywhere)
         EXPECT_EQ(library.subscribed_channels().size(), 2u);
         EXPECT_EQ(pushed_alpha(library, all), 1u);
     }
+}
+
+// The same through the window's path: the platform routes the creator's subscribe action of
+// the running application's action tree into the shared document.
+TEST(ChannelSpellings, TheRunningApplicationsActionLeavesEverySpelling)
+{
+    auto host = std::make_shared<orvo::actions::ActionHost>(orvo::actions::ActionHost::in_memory());
+    orvo_ui::app::App platform(host);
+    entry::register_actions(platform);
+    const Entries stored {
+        "@alphachan", "UCotherChannel0000000000", std::string("https://www.youtube.com/channel/") + kId};
+    for (auto const& entry : stored) {
+        ASSERT_TRUE(host->dispatch_operation(actions::lume_action_type,
+            actions::LumeActionOperation(actions::LumeAction::SetSubscription {entry, true}),
+            {"Test", std::nullopt, "test"}));
+    }
+    app_test::AppHarness harness(1280, 800, [&](app::LumeApp& app) { app.with_action_host(host); });
+    auto& library = harness.app().library_mut();
+    library.channels = library_with({}).channels;
+    harness.frame();
+    ASSERT_TRUE(harness.app().library().is_subscribed(kId));
+    ASSERT_EQ(harness.app().library().subscriptions.size(), 3u);
+
+    auto const routed = orvo_ui::launch::route_control_invocation(platform, harness.app(),
+        orvo_ui::control::ControlInvocation {"test", std::string("lume.channel:") + kId, "subscribe", "{}"});
+    ASSERT_TRUE(routed.has_value()) << routed.error();
+    harness.frame();
+    EXPECT_FALSE(harness.app().library().is_subscribed(kId));
+    EXPECT_EQ(harness.app().library().subscriptions, (Entries {"UCotherChannel0000000000"}));
 }
 
 TEST(ChannelSpellings, IdsKeepTheirCaseAndOtherChannelsStayApart)

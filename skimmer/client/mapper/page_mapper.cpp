@@ -287,6 +287,9 @@ std::expected<MappedPage<model::VideoDetails>, error::ExtractionError> map_video
             details.latest_comments.ctoken = token_of(items[1].service_endpoint);
         }
     }
+    if (answer.video_details) {
+        details.length = answer.video_details->length_seconds;
+    }
     details.top_comments.visitor_data = answer.response_context.visitor_data;
     details.latest_comments.visitor_data = answer.response_context.visitor_data;
     const auto& secondary = answer.contents->two_column_watch_next_results.secondary_results;

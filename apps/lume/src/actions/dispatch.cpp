@@ -5,6 +5,38 @@
 #include "orvo/actions/typed_dispatch.hpp"
 
 namespace actions {
+namespace {
+
+// One action as it was sent, carried out as several in one change.
+class ExpandedActionOperation final : public orvo::actions::DocumentOperation {
+public:
+    ExpandedActionOperation(LumeAction sent, std::vector<LumeAction> applied)
+        : sent_(std::move(sent))
+        , applied_(std::move(applied))
+    { }
+
+    void fmt(std::string& out) const override { sent_.fmt(out); }
+    [[nodiscard]] std::expected<void, orvo::actions::ActionError> apply(
+        const orvo::automerge::Document& document, orvo::automerge::Transaction& transaction) const override
+    {
+        // A refused step ends the apply; the caller's transaction drops the earlier ones.
+        for (const auto& action : applied_)
+            if (auto done = action.apply(document, transaction); !done)
+                return done;
+        return {};
+    }
+    [[nodiscard]] bool kind_flag() const override { return sent_.kind_flag(); }
+    [[nodiscard]] std::expected<orvo::json::Value, orvo::actions::ActionError> to_json() const override
+    {
+        return sent_.serialize();
+    }
+
+private:
+    LumeAction sent_;
+    std::vector<LumeAction> applied_;
+};
+
+} // namespace
 
 orvo::actions::ActionContext dispatch_context(
     const orvo::json::Value& serialized, std::string_view application_id, std::string_view source_label)
@@ -38,6 +70,25 @@ decode_document_action(std::string_view type_id, std::string_view json)
     if (!decoded)
         return std::unexpected(orvo::actions::ActionError::decode(type_id, decoded.error().to_string()));
     return std::make_unique<actions::LumeActionOperation>(std::move(*decoded));
+}
+
+std::expected<std::unique_ptr<orvo::actions::DocumentOperation>, orvo::actions::ActionError>
+decode_document_action_for(std::string_view type_id, std::string_view json, const model::Library& library)
+{
+    auto decoded = actions::LumeAction::deserialize(json);
+    if (!decoded)
+        return std::unexpected(orvo::actions::ActionError::decode(type_id, decoded.error().to_string()));
+    const auto* unsubscribe = decoded->get_if<LumeAction::SetSubscription>();
+    if (unsubscribe == nullptr || unsubscribe->subscribed)
+        return std::make_unique<actions::LumeActionOperation>(std::move(*decoded));
+    std::vector<LumeAction> applied {*decoded};
+    for (auto& entry : library.subscription_entries(unsubscribe->channel_id))
+        if (entry != unsubscribe->channel_id)
+            applied.emplace_back(
+                LumeAction::SetSubscription {std::move(entry), false, unsubscribe->changed_at});
+    if (applied.size() == 1)
+        return std::make_unique<actions::LumeActionOperation>(std::move(*decoded));
+    return std::make_unique<ExpandedActionOperation>(std::move(*decoded), std::move(applied));
 }
 
 void register_action_type(orvo::actions::ActionRegistry& registry)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actions/lume_action.hpp"
+#include "model/library.hpp"
 #include "orvo/actions/action_context.hpp"
 #include "orvo/actions/action_error.hpp"
 #include "orvo/actions/action_registry.hpp"
@@ -42,6 +43,12 @@ inline constexpr std::string_view owner_history_source = "Lume owner-local histo
 // The decoder of "lume.action": the JSON form of a `LumeAction` as its document operation.
 [[nodiscard]] std::expected<std::unique_ptr<orvo::actions::DocumentOperation>, orvo::actions::ActionError>
 decode_document_action(std::string_view type_id, std::string_view json);
+
+// The same for a running application: an unsubscribe leaves the channel in every spelling the
+// library holds (`Library::subscription_entries`), in one change, as the Subscribe button does;
+// the action sent stays what the operation shows and logs.
+[[nodiscard]] std::expected<std::unique_ptr<orvo::actions::DocumentOperation>, orvo::actions::ActionError>
+decode_document_action_for(std::string_view type_id, std::string_view json, const model::Library& library);
 
 // Registers `decode_document_action` under "lume.action", the only type the framework decodes.
 void register_action_type(orvo::actions::ActionRegistry& registry);

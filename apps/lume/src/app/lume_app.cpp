@@ -109,6 +109,15 @@ void LumeApp::attach_action_host(std::shared_ptr<orvo::actions::ActionHost> host
     if (!host) {
         return;
     }
+    // Actions invoked from the action tree are read against this library, so that leaving a
+    // channel there leaves every spelling of it, as the Subscribe button does.
+    decoder_library_ = std::make_shared<const model::Library*>(&state_.library);
+    host->action_registry_mut().register_type(std::string(actions::lume_action_type),
+        [library = std::weak_ptr(decoder_library_)](std::string_view type_id, std::string_view json) {
+            if (const auto known = library.lock())
+                return actions::decode_document_action_for(type_id, json, **known);
+            return actions::decode_document_action(type_id, json);
+        });
     state_.action_host = std::move(host);
     state_.report_library_open_problem();
     if (state_.read_library_document()) {

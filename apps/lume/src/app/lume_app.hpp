@@ -326,6 +326,9 @@ private:
     ControlSlot play_pause_binding_;
     ControlSlot share_binding_;
     std::optional<std::string> bindings_video_;
+    // Alive as long as this application: the host's action decoder reads the library through
+    // it and decodes without it once the application is gone.
+    std::shared_ptr<const model::Library*> decoder_library_;
 };
 
 } // namespace app

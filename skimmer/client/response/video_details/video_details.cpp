@@ -169,13 +169,22 @@ std::expected<EngagementPanel, ReadError> EngagementPanel::deserialize(JsonValue
     return layout.read(value);
 }
 
+std::expected<CurrentVideoDetails, ReadError> CurrentVideoDetails::deserialize(JsonValue value)
+{
+    static constexpr auto layout = record_layout<CurrentVideoDetails>("CurrentVideoDetails",
+        optional_field<&CurrentVideoDetails::length_seconds, integer_text<std::uint32_t>>("lengthSeconds"));
+    return layout.read(value);
+}
+
 std::expected<VideoDetails, ReadError> VideoDetails::deserialize(JsonValue value)
 {
     static constexpr auto layout
         = record_layout<VideoDetails>("VideoDetails", optional_field<&VideoDetails::contents>("contents"),
             optional_field<&VideoDetails::current_video_endpoint>("currentVideoEndpoint"),
             required_field<&VideoDetails::engagement_panels>("engagementPanels"),
-            required_field<&VideoDetails::response_context>("responseContext"));
+            required_field<&VideoDetails::response_context>("responseContext"),
+            default_on_error_field<&VideoDetails::video_details>("videoDetails"))
+              .array_minimum(4);
     return layout.read(value);
 }
 

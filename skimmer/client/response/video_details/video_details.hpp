@@ -170,12 +170,24 @@ struct EngagementPanel {
     bool operator==(const EngagementPanel&) const = default;
 };
 
+// What some watch pages say about the video itself beside the page layout.
+struct CurrentVideoDetails {
+    // The video's length in seconds, a number written as text.
+    std::optional<std::uint32_t> length_seconds;
+
+    [[nodiscard]] static std::expected<CurrentVideoDetails, ReadError> deserialize(JsonValue value);
+    bool operator==(const CurrentVideoDetails&) const = default;
+};
+
 // A watch page. Without contents it has no results and no recommendations.
 struct VideoDetails {
     std::optional<Contents> contents;
     std::optional<CurrentVideoEndpoint> current_video_endpoint;
     LenientList<EngagementPanel> engagement_panels;
     ResponseContext response_context;
+    // Absent on most pages. A value that does not read leaves it absent rather than losing
+    // the page over its length; the array form may leave it off.
+    std::optional<CurrentVideoDetails> video_details;
 
     [[nodiscard]] static std::expected<VideoDetails, ReadError> deserialize(JsonValue value);
     // Reads a whole response body; text after the answer other than white space fails it.

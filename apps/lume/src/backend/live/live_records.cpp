@@ -96,6 +96,8 @@ model::Video video_from_details(const skimmer::model::VideoDetails& details, std
     video.channel_avatar_url = best_thumbnail_url(details.channel.avatar);
     video.views = details.view_count.value_or(0);
     video.published = details.publish_date_txt.value_or("");
+    // Zero when the page does not say; the library keeps a length it already knows.
+    video.duration = details.length.value_or(0);
     video.description = skimmer::model::ToPlaintext::to_plaintext(details.description, origin);
     video.likes = details.like_count.value_or(0);
     video.thumbnail_url = model::thumbnail_url(details.id);
