@@ -122,6 +122,9 @@ protected:
         server_.Get("/junk.webm", [](const httplib::Request&, httplib::Response& response) {
             response.set_content(std::string(4096, 'j'), "video/webm");
         });
+        // Enough threads that streams left stalling while they are stopped do not keep the
+        // next ones waiting, as a real server's would not.
+        server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
         port_ = server_.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port_, 0);
         thread_ = std::thread([this] { server_.listen_after_bind(); });
