@@ -404,8 +404,8 @@ TEST_F(MediaEngineTest, Settled_ComesWithThePictureAskedFor)
 }
 
 // Opening another stream and dropping the engine stop a pipeline whose HTTP
-// source may still be downloading. Each cycle opens a fast, a throttled or a
-// slow-to-answer stream, plays, seeks, then switches to the next stream or drops the engine,
+// source may still be downloading. Each cycle opens a fast, a throttled, a
+// slow-to-answer or a stalling stream, plays, seeks, then switches to the next stream or drops the engine,
 // at random moments. LUME_MEDIA_SOAK_CYCLES sets the number of cycles (a soak
 // runs thousands); the default keeps the suite quick.
 TEST_F(MediaEngineTest, SwitchAndStop_WhileDownloadingNeverCrash)
