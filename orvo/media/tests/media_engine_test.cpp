@@ -104,15 +104,16 @@ protected:
             response.set_content(clip_, "video/webm");
         });
         // Sends the first part of the clip (or of the range asked for), then stops sending for
-        // longer than a stop waits for a request to finish, then sends the rest, as a stalled
-        // network that recovers would.
+        // longer than a stop used to wait for a request to finish, then sends the rest, as a
+        // stalled network that recovers would.
         server_.Get("/stalling.webm", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content_provider(clip_.size(), "video/webm",
-                [this, sent = std::size_t {0}](std::size_t offset, std::size_t length, httplib::DataSink& sink) mutable {
-                    if (sent >= 16384) {
+                [this, sent = std::size_t {0}, stalled = false](
+                    std::size_t offset, std::size_t length, httplib::DataSink& sink) mutable {
+                    if (!stalled && sent >= 16384) {
                         std::unique_lock lock(mutex_);
                         released_.wait_for(lock, 2500ms, [this] { return release_; });
-                        sent = 0;
+                        stalled = true;
                     }
                     const std::size_t piece = std::min<std::size_t>({4096, length, clip_.size() - offset});
                     sent += piece;
