@@ -209,6 +209,17 @@ public:
         wake_.notify_one();
     }
 
+    // Waits until the thread has taken up every pipeline handed to it and stopped those
+    // that had settled; never for one still waiting on its server.
+    void wait_for_backlog()
+    {
+        std::unique_lock lock(mutex_);
+        if (!thread_.joinable()) {
+            return;
+        }
+        caught_up_.wait(lock, [this] { return ending_ || (queue_.empty() && !busy_); });
+    }
+
 private:
     PipelineReaper() = default;
     ~PipelineReaper() = delete;
@@ -240,6 +251,7 @@ private:
             }
             std::deque<GstObjectPtr<GstElement>> arrived = std::exchange(queue_, {});
             const bool ending = ending_;
+            busy_ = true;
             lock.unlock();
             for (auto& pipeline : arrived) {
                 pause_for_stop(pipeline.get());
@@ -253,6 +265,8 @@ private:
                 return true;
             });
             lock.lock();
+            busy_ = false;
+            caught_up_.notify_all();
             if (ending) {
                 std::move(settling.begin(), settling.end(), std::back_inserter(abandoned_));
                 return;
@@ -265,8 +279,10 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable caught_up_;
     std::deque<GstObjectPtr<GstElement>> queue_; // guarded by mutex_
     bool ending_ = false; // guarded by mutex_
+    bool busy_ = false; // the thread works on what it took from queue_; guarded by mutex_
     // Pipelines left running at exit, kept referenced rather than stopped.
     std::vector<GstObjectPtr<GstElement>> abandoned_; // guarded by mutex_
     std::thread thread_;
@@ -321,7 +337,10 @@ struct MediaEngine::Impl {
     Impl& operator=(const Impl&) = delete;
     ~Impl()
     {
+        // Waiting for the stops already due keeps a program that drops engines quickly
+        // from piling up pipelines faster than they are stopped.
         drop_pipeline();
+        PipelineReaper::instance().wait_for_backlog();
     }
 
     // Hands the pipeline to the reaper, which stops it once it has settled; no frame or
