@@ -11,13 +11,17 @@
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace orvo::media {
 namespace {
@@ -131,18 +135,10 @@ std::expected<void, MediaError> attach_mailbox(
     return {};
 }
 
-// How long a pipeline being stopped may take to finish the request its HTTP source has
-// under way before it is stopped regardless.
-constexpr GstClockTime kSettleBeforeStop = 2 * GST_SECOND;
-
-// Stops a pipeline that is no longer wanted. souphttpsrc (libsoup 3) crashes now and
-// then when it is stopped while a request of its own is under way (the stream's first
-// one, or the one a seek starts): its session thread closes the half-received response
-// as the stop tears the session down. So a playing pipeline is paused (silent, asking
-// for nothing new), given the time to finish that request (until its state change or
-// seek completes), and only then stopped; stopping joins GStreamer's threads. One that
-// is already stopped (after an error) is not started again.
-void stop_when_settled(GstElement* pipeline)
+// Pauses a pipeline that is no longer wanted, so that it asks for nothing new; the
+// request its HTTP source has under way (the stream's first one, or the one a seek
+// starts) runs on until the pause or seek completes.
+void pause_for_stop(GstElement* pipeline)
 {
     GstState current = GST_STATE_NULL;
     GstState pending = GST_STATE_VOID_PENDING;
@@ -150,21 +146,86 @@ void stop_when_settled(GstElement* pipeline)
     if (current == GST_STATE_PLAYING || pending == GST_STATE_PLAYING) {
         gst_element_set_state(pipeline, GST_STATE_PAUSED);
     }
-    if (current >= GST_STATE_READY || pending != GST_STATE_VOID_PENDING) {
-        gst_element_get_state(pipeline, nullptr, nullptr, kSettleBeforeStop);
-    }
-    gst_element_set_state(pipeline, GST_STATE_NULL);
 }
 
-// Stops the pipelines of streams the engine has moved on from, on a thread of its own,
-// so that opening the next stream never waits for the last one to settle. Dropping it
-// stops what is still queued and joins the thread.
+// Whether a pipeline has no state change or seek under way, so that its HTTP source has
+// no request of its own in flight: stopping it then cancels only what libsoup can cancel
+// (a read on an answered request) and joins its threads. souphttpsrc (libsoup 3) crashes
+// now and then when stopped while a request is under way: its session thread closes the
+// half-received response as the stop tears the session down. One that failed (after an
+// error) has no request left either.
+bool settled_for_stop(GstElement* pipeline)
+{
+    return gst_element_get_state(pipeline, nullptr, nullptr, 0) != GST_STATE_CHANGE_ASYNC;
+}
+
+// Stops the pipelines of streams the engines have moved on from, on a thread of its own,
+// so that neither opening the next stream nor dropping an engine waits for the last one.
+// Each pipeline is paused at once and stopped once it has settled, however long its
+// server takes (souphttpsrc's own I/O timeout ends a request that never completes); one
+// slow pipeline holds no other up. At program exit the thread ends: a pipeline that has
+// still not settled is abandoned, never torn down, and the process's end frees it.
 class PipelineReaper {
 public:
-    PipelineReaper() = default;
+    static PipelineReaper& instance()
+    {
+        // Never destroyed: an engine dropped by a static destructor after the exit hook
+        // still hands its pipeline here.
+        static PipelineReaper* const reaper = [] {
+            auto* created = new PipelineReaper;
+            std::atexit([] { PipelineReaper::instance().finish(); });
+            return created;
+        }();
+        return *reaper;
+    }
+
     PipelineReaper(const PipelineReaper&) = delete;
     PipelineReaper& operator=(const PipelineReaper&) = delete;
-    ~PipelineReaper()
+
+    void stop(GstObjectPtr<GstElement> pipeline)
+    {
+        if (!pipeline) {
+            return;
+        }
+        std::unique_lock lock(mutex_);
+        if (ending_) {
+            abandoned_.push_back(std::move(pipeline));
+            return;
+        }
+        if (!thread_.joinable()) {
+            auto started = orvo::spawn_named("orvo-media-stop", [this] { run(); });
+            if (!started) {
+                lock.unlock();
+                logger()->warn("stopping a stream on the calling thread: {}", started.error().message);
+                pause_for_stop(pipeline.get());
+                gst_element_get_state(pipeline.get(), nullptr, nullptr, GST_CLOCK_TIME_NONE);
+                gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+                return;
+            }
+            thread_ = std::move(*started);
+        }
+        queue_.push_back(std::move(pipeline));
+        lock.unlock();
+        wake_.notify_one();
+    }
+
+    // Waits until the thread has taken up every pipeline handed to it and stopped those
+    // that had settled; never for one still waiting on its server.
+    void wait_for_backlog()
+    {
+        std::unique_lock lock(mutex_);
+        if (!thread_.joinable()) {
+            return;
+        }
+        caught_up_.wait(lock, [this] { return ending_ || (queue_.empty() && !busy_); });
+    }
+
+private:
+    PipelineReaper() = default;
+    ~PipelineReaper() = delete;
+
+    // Ends the thread; what it has not stopped yet stays abandoned.
+    void finish()
     {
         {
             std::lock_guard lock(mutex_);
@@ -176,49 +237,54 @@ public:
         }
     }
 
-    void stop(GstObjectPtr<GstElement> pipeline)
-    {
-        if (!pipeline) {
-            return;
-        }
-        if (!thread_.joinable()) {
-            auto started = orvo::spawn_named("orvo-media-stop", [this] { run(); });
-            if (!started) {
-                logger()->warn("stopping streams on the UI thread: {}", started.error().message);
-                stop_when_settled(pipeline.get());
-                return;
-            }
-            thread_ = std::move(*started);
-        }
-        {
-            std::lock_guard lock(mutex_);
-            queue_.push_back(std::move(pipeline));
-        }
-        wake_.notify_one();
-    }
-
-private:
     void run()
     {
+        // Owned by this thread: paused, waiting to settle.
+        std::vector<GstObjectPtr<GstElement>> settling;
         std::unique_lock lock(mutex_);
         while (true) {
-            wake_.wait(lock, [this] { return ending_ || !queue_.empty(); });
-            if (queue_.empty()) {
+            const auto has_work = [this] { return ending_ || !queue_.empty(); };
+            if (settling.empty()) {
+                wake_.wait(lock, has_work);
+            } else {
+                wake_.wait_for(lock, kSettleCheck, has_work);
+            }
+            std::deque<GstObjectPtr<GstElement>> arrived = std::exchange(queue_, {});
+            const bool ending = ending_;
+            busy_ = true;
+            lock.unlock();
+            for (auto& pipeline : arrived) {
+                pause_for_stop(pipeline.get());
+                settling.push_back(std::move(pipeline));
+            }
+            std::erase_if(settling, [](const GstObjectPtr<GstElement>& pipeline) {
+                if (!settled_for_stop(pipeline.get())) {
+                    return false;
+                }
+                gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+                return true;
+            });
+            lock.lock();
+            busy_ = false;
+            caught_up_.notify_all();
+            if (ending) {
+                std::move(settling.begin(), settling.end(), std::back_inserter(abandoned_));
                 return;
             }
-            GstObjectPtr<GstElement> pipeline = std::move(queue_.front());
-            queue_.pop_front();
-            lock.unlock();
-            stop_when_settled(pipeline.get());
-            pipeline.reset();
-            lock.lock();
         }
     }
+
+    // How often the thread looks again at pipelines still settling.
+    static constexpr std::chrono::milliseconds kSettleCheck {10};
 
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable caught_up_;
     std::deque<GstObjectPtr<GstElement>> queue_; // guarded by mutex_
     bool ending_ = false; // guarded by mutex_
+    bool busy_ = false; // the thread works on what it took from queue_; guarded by mutex_
+    // Pipelines left running at exit, kept referenced rather than stopped.
+    std::vector<GstObjectPtr<GstElement>> abandoned_; // guarded by mutex_
     std::thread thread_;
 };
 
@@ -246,7 +312,6 @@ struct MediaEngine::Impl {
     GstObjectPtr<GstElement> pipeline;
     GstObjectPtr<GstBus> bus;
     std::shared_ptr<FrameMailbox> mailbox = std::make_shared<FrameMailbox>();
-    PipelineReaper reaper;
 
     std::string url;
     bool opened = false;
@@ -272,10 +337,10 @@ struct MediaEngine::Impl {
     Impl& operator=(const Impl&) = delete;
     ~Impl()
     {
-        // The reaper (a member) finishes the pipelines before this one after this body.
-        if (pipeline) {
-            stop_when_settled(pipeline.get());
-        }
+        // Waiting for the stops already due keeps a program that drops engines quickly
+        // from piling up pipelines faster than they are stopped.
+        drop_pipeline();
+        PipelineReaper::instance().wait_for_backlog();
     }
 
     // Hands the pipeline to the reaper, which stops it once it has settled; no frame or
@@ -283,7 +348,7 @@ struct MediaEngine::Impl {
     void drop_pipeline()
     {
         bus.reset();
-        reaper.stop(std::move(pipeline));
+        PipelineReaper::instance().stop(std::move(pipeline));
     }
 
     // A fresh playbin for each stream: a playbin taken back to NULL and given a new

@@ -103,9 +103,29 @@ protected:
             std::this_thread::sleep_for(30ms);
             response.set_content(clip_, "video/webm");
         });
+        // Sends the first part of the clip (or of the range asked for), then stops sending for
+        // longer than a stop used to wait for a request to finish, then sends the rest, as a
+        // stalled network that recovers would.
+        server_.Get("/stalling.webm", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(clip_.size(), "video/webm",
+                [this, sent = std::size_t {0}, stalled = false](
+                    std::size_t offset, std::size_t length, httplib::DataSink& sink) mutable {
+                    if (!stalled && sent >= 16384) {
+                        std::unique_lock lock(mutex_);
+                        released_.wait_for(lock, 2500ms, [this] { return release_; });
+                        stalled = true;
+                    }
+                    const std::size_t piece = std::min<std::size_t>({4096, length, clip_.size() - offset});
+                    sent += piece;
+                    return sink.is_writable() && sink.write(clip_.data() + offset, piece);
+                });
+        });
         server_.Get("/junk.webm", [](const httplib::Request&, httplib::Response& response) {
             response.set_content(std::string(4096, 'j'), "video/webm");
         });
+        // Enough threads that streams left stalling while they are stopped do not keep the
+        // next ones waiting, as a real server's would not.
+        server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
         port_ = server_.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port_, 0);
         thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -385,8 +405,8 @@ TEST_F(MediaEngineTest, Settled_ComesWithThePictureAskedFor)
 }
 
 // Opening another stream and dropping the engine stop a pipeline whose HTTP
-// source may still be downloading. Each cycle opens a fast, a throttled or a
-// slow-to-answer stream, plays, seeks, then switches to the next stream or drops the engine,
+// source may still be downloading. Each cycle opens a fast, a throttled, a
+// slow-to-answer or a stalling stream, plays, seeks, then switches to the next stream or drops the engine,
 // at random moments. LUME_MEDIA_SOAK_CYCLES sets the number of cycles (a soak
 // runs thousands); the default keeps the suite quick.
 TEST_F(MediaEngineTest, SwitchAndStop_WhileDownloadingNeverCrash)
@@ -405,8 +425,8 @@ TEST_F(MediaEngineTest, SwitchAndStop_WhileDownloadingNeverCrash)
             ASSERT_TRUE(created) << created.error().message;
             engine.emplace(std::move(*created));
         }
-        const char* const paths[] = {"/clip.webm", "/throttled.webm", "/delayed.webm"};
-        const char* path = paths[cycle % 3];
+        const char* const paths[] = {"/clip.webm", "/throttled.webm", "/delayed.webm", "/stalling.webm"};
+        const char* path = paths[cycle % 4];
         ASSERT_TRUE(engine->open(MediaSource::from_url(url(path)))) << "cycle " << cycle;
         engine->play();
         poll_until(
@@ -414,7 +434,7 @@ TEST_F(MediaEngineTest, SwitchAndStop_WhileDownloadingNeverCrash)
         engine->seek_to_ms(seek_ms(random));
         poll_until(
             *engine, [] { return false; }, std::chrono::milliseconds(wait_ms(random)));
-        if (cycle % 4 == 3) {
+        if (cycle % 5 == 4) {
             engine.reset(); // stopped while downloading, as closing the window does
         }
     }
