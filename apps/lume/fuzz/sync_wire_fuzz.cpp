@@ -63,7 +63,9 @@ void fuzz_invite(std::span<const std::uint8_t> bytes)
         check(info->validate().has_value());
         return;
     }
-    check(info.error().kind() == device_sync::SyncError::Kind::Pairing);
+    // Text that is no invite at all says so; anything else that fails is a pairing error.
+    check(info.error().kind() == device_sync::SyncError::Kind::Pairing
+        || info.error().kind() == device_sync::SyncError::Kind::NotAnInvite);
 }
 
 } // namespace
