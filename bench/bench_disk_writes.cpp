@@ -84,7 +84,8 @@ struct Running {
         options.engine = app::PlayerEngine::None;
         options.open_history
             = [data](std::string_view owner) { return history_store::OwnerHistoryStore::open(owner, data); };
-        options.start_device_sync = [](std::string_view) { return device_sync::DeviceSyncHandle::unavailable(); };
+        options.start_device_sync
+            = [](std::string_view) { return device_sync::DeviceSyncHandle::unavailable(); };
         auto made = std::make_unique<app::LumeApp>(std::move(options));
         made->with_viewport(1280, 800);
         if (library) {

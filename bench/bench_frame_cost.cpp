@@ -89,7 +89,8 @@ struct Running {
         options.engine = app::PlayerEngine::None;
         options.open_history
             = [data](std::string_view owner) { return history_store::OwnerHistoryStore::open(owner, data); };
-        options.start_device_sync = [](std::string_view) { return device_sync::DeviceSyncHandle::unavailable(); };
+        options.start_device_sync
+            = [](std::string_view) { return device_sync::DeviceSyncHandle::unavailable(); };
         auto made = std::make_unique<app::LumeApp>(std::move(options));
         made->with_viewport(1280, 800);
         made->with_library(std::move(library));
@@ -149,7 +150,8 @@ void BM_FrameAfterQueueClick(benchmark::State& state)
         state.PauseTiming();
         const auto start = Clock::now();
         running.host->dispatch_with_context(actions::lume_action_type,
-            actions::LumeActionOperation(actions::LumeAction::SetQueueMembership {library.videos[at].id, queued}),
+            actions::LumeActionOperation(
+                actions::LumeAction::SetQueueMembership {library.videos[at].id, queued}),
             ui_context("Queue"));
         dispatch_ms += since_ms(start);
         state.ResumeTiming();

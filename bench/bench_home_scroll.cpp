@@ -193,7 +193,8 @@ private:
     layout::NodeId root_ {};
     widget::Scrollable* scroller_ = nullptr;
     scene::Scene scene_;
-    scene::RenderTarget target_ = scene::RenderTarget::offscreen(static_cast<int>(kWidth), static_cast<int>(kHeight)).value();
+    scene::RenderTarget target_
+        = scene::RenderTarget::offscreen(static_cast<int>(kWidth), static_cast<int>(kHeight)).value();
     scene::CairoRenderer renderer_ {text_};
     double direction_ = 1.0;
     int layouts_ = 0;

@@ -69,7 +69,8 @@ void BM_SwitchToFastStream(benchmark::State& state)
                 state.SkipWithError("open failed");
                 break;
             }
-            open_us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count();
+            open_us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started)
+                           .count();
             engine->play();
             const auto deadline = started + 10s;
             while (engine->latest_frame() == nullptr && std::chrono::steady_clock::now() < deadline) {

@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr std::array<const char*, 16> kWords {"cats", "music", "live", "guitar", "review", "cooking", "travel",
-    "news", "science", "history", "lesson", "game", "build", "tour", "vlog", "talk"};
+constexpr std::array<const char*, 16> kWords {"cats", "music", "live", "guitar", "review", "cooking",
+    "travel", "news", "science", "history", "lesson", "game", "build", "tour", "vlog", "talk"};
 
 model::Library large_library()
 {
@@ -33,7 +33,8 @@ model::Library large_library()
     for (int i = 0; i < 10'000; ++i) {
         model::Video video;
         video.id = "video" + std::to_string(i);
-        video.title = std::string(kWords[i % 16]) + " " + kWords[(i / 16) % 16] + " episode " + std::to_string(i);
+        video.title
+            = std::string(kWords[i % 16]) + " " + kWords[(i / 16) % 16] + " episode " + std::to_string(i);
         video.channel_id = "channel" + std::to_string(i % 1000);
         video.channel_name = "Creator " + std::to_string(i % 1000);
         video.category = kWords[(i / 7) % 16];
@@ -67,7 +68,8 @@ const screens::PaletteIndex& index()
 }
 
 // Queries typed one key at a time, some common, some rare, some that match nothing.
-const std::array<const char*, 8> kQueries {"c", "ca", "cat", "episode 99", "creator 7", "guitar lesson", "zq", "xyzzy"};
+const std::array<const char*, 8> kQueries {
+    "c", "ca", "cat", "episode 99", "creator 7", "guitar lesson", "zq", "xyzzy"};
 
 void BM_PaletteKeystroke(benchmark::State& state)
 {
@@ -80,7 +82,9 @@ void BM_PaletteKeystroke(benchmark::State& state)
     }
     state.SetLabel(query);
 }
-BENCHMARK(BM_PaletteKeystroke)->DenseRange(0, static_cast<int>(kQueries.size()) - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaletteKeystroke)
+    ->DenseRange(0, static_cast<int>(kQueries.size()) - 1)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_PaletteIndexRebuild(benchmark::State& state)
 {
@@ -101,7 +105,9 @@ void BM_CatalogQuery(benchmark::State& state)
     }
     state.SetLabel(query);
 }
-BENCHMARK(BM_CatalogQuery)->DenseRange(0, static_cast<int>(kQueries.size()) - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CatalogQuery)
+    ->DenseRange(0, static_cast<int>(kQueries.size()) - 1)
+    ->Unit(benchmark::kMicrosecond);
 
 // Every record at once, uncapped: each video and creator of the large library and every
 // action of the registry's tree, in one platform catalogue.
@@ -118,7 +124,8 @@ std::shared_ptr<orvo_ui::search::SearchCatalog> full_catalog()
         catalog->update(std::move(record));
     };
     for (const model::Video& video : library().videos) {
-        add("lume.video:" + video.id, "open", video.title, video.title + '\0' + video.channel_name + '\0' + video.id);
+        add("lume.video:" + video.id, "open", video.title,
+            video.title + '\0' + video.channel_name + '\0' + video.id);
     }
     for (const model::Channel& channel : library().channels) {
         add("lume.channel:" + channel.id, "open", channel.name,
@@ -147,7 +154,9 @@ void BM_FullCatalogQuery(benchmark::State& state)
     }
     state.SetLabel(std::string(query) + " (" + std::to_string(catalog->stats().records) + " records)");
 }
-BENCHMARK(BM_FullCatalogQuery)->DenseRange(0, static_cast<int>(kQueries.size()) - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullCatalogQuery)
+    ->DenseRange(0, static_cast<int>(kQueries.size()) - 1)
+    ->Unit(benchmark::kMicrosecond);
 
 // A keystroke as the window sees it: the event, then the next frame syncs, rebuilds the
 // view when the structure changed (the palette's query does; a search-field letter does
@@ -205,7 +214,8 @@ void keystroke_frames(benchmark::State& state, Field field)
     }
     if (field == Field::Search) {
         for (int i = 0; i < 40; ++i) {
-            driver.dispatch(orvo_ui::input::KeyPress {orvo_ui::input::Key::named(orvo_ui::input::NamedKey::Tab), {}, false});
+            driver.dispatch(orvo_ui::input::KeyPress {
+                orvo_ui::input::Key::named(orvo_ui::input::NamedKey::Tab), {}, false});
             static_cast<void>(driver.frame(scene, true));
             if (driver.focused() != nullptr && driver.focused()->id() == "search_input") {
                 break;
@@ -221,7 +231,8 @@ void keystroke_frames(benchmark::State& state, Field field)
         if (forward) {
             driver.dispatch(orvo_ui::input::TextCommit {"a"});
         } else {
-            driver.dispatch(orvo_ui::input::KeyPress {orvo_ui::input::Key::named(orvo_ui::input::NamedKey::Backspace), {}, false});
+            driver.dispatch(orvo_ui::input::KeyPress {
+                orvo_ui::input::Key::named(orvo_ui::input::NamedKey::Backspace), {}, false});
         }
         forward = !forward;
         const bool drawn = driver.frame(scene).value_or(false);

@@ -3,10 +3,10 @@
 // search with the same small page. Measures what the request side adds to a
 // request: visitor data from the pool, the cached client version, the context,
 // headers and body, the answer's reading.
-#include "skimmer/client/query.hpp"
-#include "skimmer/client/skimmer.hpp"
 #include "orvo/net/async/runtime.hpp"
 #include "orvo/net/testing/loopback_server.hpp"
+#include "skimmer/client/query.hpp"
+#include "skimmer/client/skimmer.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/use_future.hpp>
@@ -21,8 +21,9 @@ using orvo::net::testing::RecordedRequest;
 using orvo::net::testing::Reply;
 
 // An answer the search reader accepts: no results.
-constexpr std::string_view kSearchPage = R"({"contents":{"twoColumnSearchResultsRenderer":{"primaryContents":)"
-                                         R"({"sectionListRenderer":{"contents":[]}}}},"responseContext":{}})";
+constexpr std::string_view kSearchPage
+    = R"({"contents":{"twoColumnSearchResultsRenderer":{"primaryContents":)"
+      R"({"sectionListRenderer":{"contents":[]}}}},"responseContext":{}})";
 
 Reply answer(const RecordedRequest& request)
 {

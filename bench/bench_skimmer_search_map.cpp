@@ -42,12 +42,14 @@ std::string generated_answer()
             body += ',';
         }
         if (i % 20 == 7) {
-            body += R"({"shelfRenderer":{"title":{"simpleText":"People also watched"},"content":{"verticalListRenderer":{"items":[]}}}})";
+            body
+                += R"({"shelfRenderer":{"title":{"simpleText":"People also watched"},"content":{"verticalListRenderer":{"items":[]}}}})";
         } else {
             body += video_item(i);
         }
     }
-    body += R"(]}},{"continuationItemRenderer":{"continuationEndpoint":{"continuationCommand":{"token":"EpsDEgVyaWNr"}}}}]}}}}})";
+    body
+        += R"(]}},{"continuationItemRenderer":{"continuationEndpoint":{"continuationCommand":{"token":"EpsDEgVyaWNr"}}}}]}}}}})";
     return body;
 }
 

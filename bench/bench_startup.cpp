@@ -12,8 +12,8 @@
 // before fork and stops when the log line "first frame drawn" (written by the frame loop once
 // the first frame has been copied to the window) arrives on the program's standard error.
 // Runs of every form and program alternate, so that load from other work on the machine falls
-// on all of them alike, in an order shuffled anew for each round. Prints min / median / max in milliseconds per form and program, and
-// the median time the program's main thread spent on a processor by then (from
+// on all of them alike, in an order shuffled anew for each round. Prints min / median / max in milliseconds
+// per form and program, and the median time the program's main thread spent on a processor by then (from
 // /proc/PID/schedstat, read as the line arrives): on a loaded machine the wall time mostly
 // measures the wait for a processor, while the main thread's own time stays comparable.
 //
@@ -24,24 +24,23 @@
 
 #include "orvo/runtime/tests/temp_folder.hpp"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <numeric>
 #include <optional>
+#include <poll.h>
 #include <random>
+#include <signal.h>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -92,8 +91,8 @@ public:
             int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(null, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "1280x900x24", "-nolisten", "tcp",
-                static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "1280x900x24", "-nolisten",
+                "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -250,7 +249,8 @@ int main(int argc, char** argv)
     }
     if (forms.empty()) {
         forms = {"", "--route home", "--route trending", "--route subscriptions", "--route history",
-            "--route settings", "--narrow", "--empty", "--loading", "--palette", "--device-sync", "--play-demo"};
+            "--route settings", "--narrow", "--empty", "--loading", "--palette", "--device-sync",
+            "--play-demo"};
     }
     const fs::path floor_path = fs::read_symlink("/proc/self/exe").parent_path() / "startup_floor";
     for (const auto& program : programs) {
@@ -303,7 +303,8 @@ int main(int argc, char** argv)
     }
 
     std::printf("exec to first painted frame, ms (min / median / max of %d runs)\n", runs);
-    std::printf("%-28s %-8s %8s %8s %8s %12s\n", "launch form", "program", "min", "median", "max", "main thread");
+    std::printf(
+        "%-28s %-8s %8s %8s %8s %12s\n", "launch form", "program", "min", "median", "max", "main thread");
     for (size_t i = 0; i < cases.size(); ++i) {
         const auto& t = times[i];
         const std::string form = cases[i].form.empty() ? "(no arguments)" : cases[i].form;

@@ -26,11 +26,11 @@ inline bool lume_under_ci()
 // Leaves a test that needs an outside tool which is missing: skipped on a developer's
 // machine, failed under CI, where a missing tool means a broken install step and a skipped
 // interop check would pass unnoticed. Use in the test body (it returns from the function).
-#define LUME_MISSING_TOOL(message)                                                              \
-    do {                                                                                         \
-        if (lume_under_ci()) {                                                                   \
-            GTEST_FAIL() << message << " (required under CI)";                                   \
-        } else {                                                                                 \
-            GTEST_SKIP() << message;                                                             \
-        }                                                                                        \
+#define LUME_MISSING_TOOL(message)                                                                           \
+    do {                                                                                                     \
+        if (lume_under_ci()) {                                                                               \
+            GTEST_FAIL() << message << " (required under CI)";                                               \
+        } else {                                                                                             \
+            GTEST_SKIP() << message;                                                                         \
+        }                                                                                                    \
     } while (false)

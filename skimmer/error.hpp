@@ -39,8 +39,8 @@ struct ExtractionError {
     };
     struct DeserializationWarnings { };
 
-    std::variant<Unavailable, NotFound, BadRequest, InvalidData, Deobfuscation, Botguard, WrongResult, Redirect,
-        DeserializationWarnings>
+    std::variant<Unavailable, NotFound, BadRequest, InvalidData, Deobfuscation, Botguard, WrongResult,
+        Redirect, DeserializationWarnings>
         value;
 
     [[nodiscard]] std::string to_string() const;
@@ -89,17 +89,29 @@ struct Error {
     }
 };
 
-[[nodiscard]] inline Error extraction(ExtractionError error) { return Error {std::move(error)}; }
+[[nodiscard]] inline Error extraction(ExtractionError error)
+{
+    return Error {std::move(error)};
+}
 [[nodiscard]] inline Error invalid_data(std::string msg)
 {
     return Error {ExtractionError {ExtractionError::InvalidData {std::move(msg)}}};
 }
-[[nodiscard]] inline Error http(orvo::net::http::HttpError error) { return Error {std::move(error)}; }
+[[nodiscard]] inline Error http(orvo::net::http::HttpError error)
+{
+    return Error {std::move(error)};
+}
 [[nodiscard]] inline Error http_status(std::uint16_t status, std::string msg)
 {
     return Error {Error::HttpStatus {status, std::move(msg)}};
 }
-[[nodiscard]] inline Error auth(AuthError error) { return Error {std::move(error)}; }
-[[nodiscard]] inline Error other(std::string msg) { return Error {Error::Other {std::move(msg)}}; }
+[[nodiscard]] inline Error auth(AuthError error)
+{
+    return Error {std::move(error)};
+}
+[[nodiscard]] inline Error other(std::string msg)
+{
+    return Error {Error::Other {std::move(msg)}};
+}
 
 } // namespace skimmer::error

@@ -162,7 +162,8 @@ struct ActionHost::Replica {
             if (copy) {
                 document = std::move(*copy);
             } else {
-                logger()->error("the writer could not load the shared library document: {}", copy.error().message);
+                logger()->error(
+                    "the writer could not load the shared library document: {}", copy.error().message);
             }
             loaded_bytes = {};
         }
@@ -209,16 +210,19 @@ struct ActionHost::Replica {
             if (theirs.outcome == ReadOutcome::Loaded) {
                 auto const before = document.change_count();
                 if (auto joined = document.merge(theirs.document); !joined)
-                    return fail(fmt::format("could not merge the file's changes: {}", joined.error().message));
+                    return fail(
+                        fmt::format("could not merge the file's changes: {}", joined.error().message));
                 merged = document.changes_since(before);
                 last_seen = current;
             } else if (theirs.outcome == ReadOutcome::Damaged) {
                 // Another program left a file that does not load: keep it, and write ours.
                 auto aside = ActionHost::rename_aside(target);
                 if (!aside)
-                    return fail(fmt::format("the file changed on disk, does not load ({}) and cannot be moved aside: {}",
+                    return fail(fmt::format(
+                        "the file changed on disk, does not load ({}) and cannot be moved aside: {}",
                         theirs.error, aside.error()));
-                logger()->warn("the shared library document on disk did not load; it was moved aside: moved_to={} error={}",
+                logger()->warn("the shared library document on disk did not load; it was moved aside: "
+                               "moved_to={} error={}",
                     aside->string(), theirs.error);
                 dirty = true;
             } else if (theirs.outcome == ReadOutcome::Unreadable) {
@@ -434,7 +438,7 @@ ActionHost::PollResult ActionHost::poll()
     if (now >= next_look_) {
         next_look_ = now + look_interval;
         start_writer();
-        writer_->post([] { });
+        writer_->post([] {});
     }
     std::vector<std::uint8_t> news;
     {

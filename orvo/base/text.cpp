@@ -144,9 +144,8 @@ std::string one_line(std::string_view text)
 {
     constexpr char32_t kPdf = U'\u202C';
     constexpr char32_t kPdi = U'\u2069';
-    const auto opens_embedding = [](char32_t c) {
-        return c == U'\u202A' || c == U'\u202B' || c == U'\u202D' || c == U'\u202E';
-    };
+    const auto opens_embedding
+        = [](char32_t c) { return c == U'\u202A' || c == U'\u202B' || c == U'\u202D' || c == U'\u202E'; };
     const auto opens_isolate = [](char32_t c) { return c >= U'\u2066' && c <= U'\u2068'; };
     std::string out;
     out.reserve(text.size());

@@ -13,8 +13,8 @@ namespace orvo::crypto {
 // and the input's length in bits as a big-endian 64-bit number) to `blocks` in whole
 // 64-byte blocks. `blocks(state, data, count)` compresses `count` consecutive blocks.
 template<typename State, typename Blocks>
-void feed_padded_blocks(State& state, Blocks blocks, std::span<const std::uint8_t> head,
-    std::span<const std::uint8_t> rest)
+void feed_padded_blocks(
+    State& state, Blocks blocks, std::span<const std::uint8_t> head, std::span<const std::uint8_t> rest)
 {
     constexpr std::size_t kBlock = 64;
     // Only the bytes up to the padded length are written and read; zeroing the whole buffer
@@ -56,8 +56,8 @@ void feed_padded_blocks(State& state, Blocks blocks, std::span<const std::uint8_
 // Reads a big-endian 32-bit word.
 inline std::uint32_t load_be32(const std::uint8_t* bytes)
 {
-    return (std::uint32_t {bytes[0]} << 24) | (std::uint32_t {bytes[1]} << 16) | (std::uint32_t {bytes[2]} << 8)
-        | std::uint32_t {bytes[3]};
+    return (std::uint32_t {bytes[0]} << 24) | (std::uint32_t {bytes[1]} << 16)
+        | (std::uint32_t {bytes[2]} << 8) | std::uint32_t {bytes[3]};
 }
 
 // Writes `words` big-endian into `out`, which holds four bytes for each.

@@ -14,8 +14,7 @@ SecretBytes::SecretBytes(std::vector<std::uint8_t>&& bytes) noexcept
 
 SecretBytes::SecretBytes(std::span<const std::uint8_t> bytes)
     : bytes_(bytes.begin(), bytes.end())
-{
-}
+{ }
 
 SecretBytes::SecretBytes(SecretBytes&& other) noexcept
     : bytes_(std::move(other.bytes_))
@@ -33,6 +32,9 @@ SecretBytes& SecretBytes::operator=(SecretBytes&& other) noexcept
     return *this;
 }
 
-SecretBytes::~SecretBytes() { wipe(bytes_); }
+SecretBytes::~SecretBytes()
+{
+    wipe(bytes_);
+}
 
 } // namespace orvo::crypto

@@ -58,7 +58,8 @@ void sha1_blocks(Sha1State& state, const std::uint8_t* data, std::size_t count)
 Sha1Digest sha1(std::string_view text)
 {
     Sha1State state = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
-    feed_padded_blocks(state, sha1_blocks, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+    feed_padded_blocks(state, sha1_blocks,
+        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
         std::span<const std::uint8_t> {});
     Sha1Digest digest {};
     store_be32(state, digest.data());

@@ -19,14 +19,15 @@ using Sha256Blocks = void (*)(Sha256State&, const std::uint8_t*, std::size_t);
 constexpr Sha256State kSha256Initial
     = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
 
-alignas(16) constexpr std::array<std::uint32_t, 64> kSha256Rounds = {0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5,
-    0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5, 0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74,
-    0x80deb1fe, 0x9bdc06a7, 0xc19bf174, 0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa,
-    0x5cb0a9dc, 0x76f988da, 0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351,
-    0x14292967, 0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070, 0x19a4c116,
-    0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3, 0x748f82ee, 0x78a5636f,
-    0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+alignas(16) constexpr std::array<std::uint32_t, 64> kSha256Rounds = {0x428a2f98, 0x71374491, 0xb5c0fbcf,
+    0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5, 0xd807aa98, 0x12835b01, 0x243185be,
+    0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174, 0xe49b69c1, 0xefbe4786, 0x0fc19dc6,
+    0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da, 0x983e5152, 0xa831c66d, 0xb00327c8,
+    0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967, 0x27b70a85, 0x2e1b2138, 0x4d2c6dfc,
+    0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85, 0xa2bfe8a1, 0xa81a664b, 0xc24b8b70,
+    0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070, 0x19a4c116, 0x1e376c08, 0x2748774c,
+    0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3, 0x748f82ee, 0x78a5636f, 0x84c87814,
+    0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
 void sha256_portable_blocks(Sha256State& state, const std::uint8_t* data, std::size_t count)
 {
@@ -101,11 +102,13 @@ __attribute__((target("sha,ssse3,sse4.1"))) void sha256_extension_blocks(
         const __m128i cdgh_before = cdgh;
         __m128i schedule[4];
         for (int i = 0; i < 4; ++i) {
-            schedule[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * i)), byte_swap);
+            schedule[i] = _mm_shuffle_epi8(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * i)), byte_swap);
         }
 #pragma GCC unroll 16
         for (int group = 0; group < 16; ++group) {
-            const __m128i constants = _mm_load_si128(reinterpret_cast<const __m128i*>(&kSha256Rounds[4 * group]));
+            const __m128i constants
+                = _mm_load_si128(reinterpret_cast<const __m128i*>(&kSha256Rounds[4 * group]));
             __m128i words = _mm_add_epi32(schedule[group & 3], constants);
             cdgh = _mm_sha256rnds2_epu32(cdgh, abef, words);
             words = _mm_shuffle_epi32(words, 0x0E);
@@ -115,7 +118,8 @@ __attribute__((target("sha,ssse3,sse4.1"))) void sha256_extension_blocks(
                 const __m128i w1 = schedule[(group + 1) & 3];
                 const __m128i w2 = schedule[(group + 2) & 3];
                 const __m128i w3 = schedule[(group + 3) & 3];
-                const __m128i partial = _mm_add_epi32(_mm_sha256msg1_epu32(w0, w1), _mm_alignr_epi8(w3, w2, 4));
+                const __m128i partial
+                    = _mm_add_epi32(_mm_sha256msg1_epu32(w0, w1), _mm_alignr_epi8(w3, w2, 4));
                 schedule[group & 3] = _mm_sha256msg2_epu32(partial, w3);
             }
         }
@@ -175,7 +179,8 @@ bool sha256_engine_available(Sha256Engine engine)
     return engine == Sha256Engine::Portable || sha_extensions_present();
 }
 
-Sha256Digest sha256(Sha256Engine engine, std::span<const std::uint8_t> head, std::span<const std::uint8_t> rest)
+Sha256Digest sha256(
+    Sha256Engine engine, std::span<const std::uint8_t> head, std::span<const std::uint8_t> rest)
 {
     return finish_sha256(blocks_for(engine), head, rest);
 }

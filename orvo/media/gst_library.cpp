@@ -9,11 +9,11 @@
 
 #include "orvo/runtime/library_symbol.hpp"
 
-#include <dlfcn.h>
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
+#include <dlfcn.h>
 #include <type_traits>
 
 namespace {
@@ -280,7 +280,8 @@ void gst_app_sink_set_callbacks(
     forward(gst_library().app_sink_set_callbacks, sink, callbacks, user_data, notify);
 }
 
-gboolean gst_video_frame_map(GstVideoFrame* frame, const GstVideoInfo* info, GstBuffer* buffer, GstMapFlags flags)
+gboolean gst_video_frame_map(
+    GstVideoFrame* frame, const GstVideoInfo* info, GstBuffer* buffer, GstMapFlags flags)
 {
     return forward(gst_library().video_frame_map, frame, info, buffer, flags);
 }

@@ -75,7 +75,8 @@ std::expected<Image, ImageError> decode_jpeg(std::span<const std::uint8_t> bytes
     // it only through pointers, so no local is left in a stale register.
     const JpegLibrary* const jpeg = jpeg_library();
     if (jpeg == nullptr) {
-        return std::unexpected(ImageError {ImageErrorKind::UnsupportedFormat, "JPEG: libjpeg could not be loaded"});
+        return std::unexpected(
+            ImageError {ImageErrorKind::UnsupportedFormat, "JPEG: libjpeg could not be loaded"});
     }
     const auto image = std::make_unique<Image>();
     const auto failure = std::make_unique<ImageError>();
@@ -160,13 +161,15 @@ std::expected<Image, ImageError> decode_webp(std::span<const std::uint8_t> bytes
 {
     const WebpLibrary* const webp = webp_library();
     if (webp == nullptr) {
-        return std::unexpected(ImageError {ImageErrorKind::UnsupportedFormat, "WebP: libwebp could not be loaded"});
+        return std::unexpected(
+            ImageError {ImageErrorKind::UnsupportedFormat, "WebP: libwebp could not be loaded"});
     }
     WebPDecoderConfig config;
     if (webp->init_decoder_config(&config, WEBP_DECODER_ABI_VERSION) == 0) {
         return std::unexpected(ImageError {ImageErrorKind::Corrupt, "WebP: decoder version mismatch"});
     }
-    if (webp->get_features(bytes.data(), bytes.size(), &config.input, WEBP_DECODER_ABI_VERSION) != VP8_STATUS_OK) {
+    if (webp->get_features(bytes.data(), bytes.size(), &config.input, WEBP_DECODER_ABI_VERSION)
+        != VP8_STATUS_OK) {
         return std::unexpected(ImageError {ImageErrorKind::Corrupt, "WebP: unreadable header"});
     }
     if (config.input.has_animation != 0) {

@@ -405,8 +405,10 @@ struct MediaEngine::Impl {
         // A stream without a duration takes any target; one past what nanoseconds can hold
         // goes to the furthest they can.
         constexpr auto kNsPerMs = static_cast<std::int64_t>(GST_MSECOND);
-        const std::int64_t target_ms = std::min(position_ms, std::numeric_limits<std::int64_t>::max() / kNsPerMs);
-        return gst_element_seek_simple(pipeline.get(), GST_FORMAT_TIME, flags, static_cast<gint64>(target_ms * kNsPerMs))
+        const std::int64_t target_ms
+            = std::min(position_ms, std::numeric_limits<std::int64_t>::max() / kNsPerMs);
+        return gst_element_seek_simple(
+                   pipeline.get(), GST_FORMAT_TIME, flags, static_cast<gint64>(target_ms * kNsPerMs))
             != FALSE;
     }
 

@@ -128,7 +128,8 @@ void PlayerCore::set_now_playing(
     }
 }
 
-void PlayerCore::enable_mpris(std::string_view bus_name, std::string_view identity, std::function<void()> wake)
+void PlayerCore::enable_mpris(
+    std::string_view bus_name, std::string_view identity, std::function<void()> wake)
 {
     if (mpris_tried_) {
         return;
@@ -188,8 +189,8 @@ void PlayerCore::pump_media_controls()
 void PlayerCore::publish_playback()
 {
     const PlaybackStatus status = !state_.has_source || stopped_ ? PlaybackStatus::Stopped
-        : state_.playing                             ? PlaybackStatus::Playing
-                                                     : PlaybackStatus::Paused;
+        : state_.playing                                         ? PlaybackStatus::Playing
+                                                                 : PlaybackStatus::Paused;
     std::optional<std::int64_t> length_us;
     if (state_.duration_ms) {
         length_us = *state_.duration_ms * 1000;

@@ -19,8 +19,8 @@ void wait_for_bus(sd_bus* bus, int wake_fd)
     if (sd_bus_get_timeout(bus, &until_us) >= 0 && until_us != UINT64_MAX) {
         timespec now {};
         clock_gettime(CLOCK_MONOTONIC, &now);
-        const auto now_us
-            = static_cast<std::uint64_t>(now.tv_sec) * 1000000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000;
+        const auto now_us = static_cast<std::uint64_t>(now.tv_sec) * 1000000
+            + static_cast<std::uint64_t>(now.tv_nsec) / 1000;
         timeout_ms = until_us <= now_us
             ? 0
             : static_cast<int>(std::min<std::uint64_t>((until_us - now_us + 999) / 1000, 60000));

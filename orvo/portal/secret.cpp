@@ -6,18 +6,16 @@
 #include "orvo/runtime/named_thread.hpp"
 #include "orvo/runtime/unique_fd.hpp"
 
-#include <libsecret/secret.h>
-
-#include <fcntl.h>
-#include <sys/file.h>
-
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <fcntl.h>
+#include <libsecret/secret.h>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <sys/file.h>
 #include <thread>
 
 namespace orvo::portal {
@@ -90,7 +88,8 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + limit;
         auto thread = spawn_named("orvo-secret-wait", [self, deadline] { self->watch(deadline); });
         if (!thread) {
-            return std::unexpected(PortalError {"could not start waiting for the Secret Service: " + thread.error().message});
+            return std::unexpected(
+                PortalError {"could not start waiting for the Secret Service: " + thread.error().message});
         }
         watchdog->thread_ = std::move(*thread);
         return watchdog;
@@ -142,7 +141,8 @@ private:
 
 // A readable text for a failed call: the time limit when the watchdog cancelled it, else the
 // error's own message without the D-Bus error name that GDBus puts in front.
-PortalError failure(std::string_view what, GError* raw_error, Watchdog& watchdog, std::chrono::milliseconds limit)
+PortalError failure(
+    std::string_view what, GError* raw_error, Watchdog& watchdog, std::chrono::milliseconds limit)
 {
     ErrorPtr error(raw_error);
     if (watchdog.expired()) {
@@ -158,9 +158,8 @@ PortalError failure(std::string_view what, GError* raw_error, Watchdog& watchdog
 ValuePtr to_value(const crypto::SecretBytes& secret)
 {
     // libsecret copies the bytes into its own memory, which it wipes when freeing it.
-    return ValuePtr(secret_value_new(
-        reinterpret_cast<const gchar*>(secret.bytes().data()), static_cast<gssize>(secret.size()),
-        "application/octet-stream"));
+    return ValuePtr(secret_value_new(reinterpret_cast<const gchar*>(secret.bytes().data()),
+        static_cast<gssize>(secret.size()), "application/octet-stream"));
 }
 
 crypto::SecretBytes from_value(SecretValue* value)
@@ -208,23 +207,26 @@ std::expected<crypto::SecretBytes, PortalError> Secret::retrieve(std::string_vie
     {
         ORVO_TRY(watchdog, Watchdog::start(waits.answer));
         GError* error = nullptr;
-        service.reset(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, (*watchdog)->cancellable(), &error));
+        service.reset(
+            secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, (*watchdog)->cancellable(), &error));
         if (!service) {
-            return std::unexpected(failure("no Secret Service is available", error, **watchdog, waits.answer));
+            return std::unexpected(
+                failure("no Secret Service is available", error, **watchdog, waits.answer));
         }
     }
 
     ORVO_TRY(watchdog, Watchdog::start(waits.unlock));
     AttributesPtr attributes(g_hash_table_new(g_str_hash, g_str_equal));
-    g_hash_table_insert(attributes.get(), const_cast<char*>(application_attribute), const_cast<char*>(name.c_str()));
+    g_hash_table_insert(
+        attributes.get(), const_cast<char*>(application_attribute), const_cast<char*>(name.c_str()));
 
     // Searching and then loading the item's secret, rather than libsecret's one-call lookup: that
     // one leaks the service's reply on every secret found in the libsecret of Debian 12 (0.20).
     const auto lookup = [&]() -> std::expected<std::optional<crypto::SecretBytes>, PortalError> {
         GCancellable* cancellable = (*watchdog)->cancellable();
         GError* error = nullptr;
-        const ItemListPtr items(secret_service_search_sync(
-            service.get(), application_schema(), attributes.get(), SECRET_SEARCH_UNLOCK, cancellable, &error));
+        const ItemListPtr items(secret_service_search_sync(service.get(), application_schema(),
+            attributes.get(), SECRET_SEARCH_UNLOCK, cancellable, &error));
         if (error != nullptr) {
             return std::unexpected(failure("could not read the secret", error, **watchdog, waits.unlock));
         }
@@ -262,8 +264,8 @@ std::expected<crypto::SecretBytes, PortalError> Secret::retrieve(std::string_vie
     const std::string label = name + " application secret";
     GError* error = nullptr;
     const ValuePtr value = to_value(made);
-    if (secret_service_store_sync(service.get(), application_schema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
-            label.c_str(), value.get(), (*watchdog)->cancellable(), &error)
+    if (secret_service_store_sync(service.get(), application_schema(), attributes.get(),
+            SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(), (*watchdog)->cancellable(), &error)
         == FALSE) {
         return std::unexpected(failure("could not store the secret", error, **watchdog, waits.unlock));
     }

@@ -72,7 +72,8 @@ GList* secret_service_search_sync(SecretService* service, const SecretSchema* sc
 }
 
 gboolean secret_service_store_sync(SecretService* service, const SecretSchema* schema, GHashTable* attributes,
-    const gchar* collection, const gchar* label, SecretValue* value, GCancellable* cancellable, GError** error)
+    const gchar* collection, const gchar* label, SecretValue* value, GCancellable* cancellable,
+    GError** error)
 {
     return secret_library().service_store_sync(
         service, schema, attributes, collection, label, value, cancellable, error);

@@ -2,9 +2,8 @@
 
 #include "orvo/runtime/first_frame_gate.hpp"
 
-#include <dlfcn.h>
-
 #include <chrono>
+#include <dlfcn.h>
 
 namespace orvo {
 

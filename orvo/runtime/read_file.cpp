@@ -17,7 +17,8 @@ namespace {
 std::unexpected<ReadFileError> failure(ReadFileError::Kind kind, const std::filesystem::path& path, int error)
 {
     return std::unexpected(ReadFileError {kind,
-        fmt::format("could not read {}: {}", path.string(), std::error_code(error, std::generic_category()).message())});
+        fmt::format("could not read {}: {}", path.string(),
+            std::error_code(error, std::generic_category()).message())});
 }
 
 } // namespace
@@ -35,8 +36,8 @@ std::expected<std::vector<std::uint8_t>, ReadFileError> read_file_bytes(
         return failure(ReadFileError::Kind::Io, path, errno);
     }
     if (!S_ISREG(info.st_mode)) {
-        return std::unexpected(ReadFileError {
-            ReadFileError::Kind::NotRegular, fmt::format("could not read {}: not a regular file", path.string())});
+        return std::unexpected(ReadFileError {ReadFileError::Kind::NotRegular,
+            fmt::format("could not read {}: not a regular file", path.string())});
     }
     if (static_cast<std::uint64_t>(info.st_size) > max_bytes) {
         return std::unexpected(ReadFileError {ReadFileError::Kind::TooLarge,

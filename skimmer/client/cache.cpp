@@ -123,16 +123,17 @@ std::optional<CacheData> CacheData::from_json_text(std::string_view text)
         }
     }
     if (const auto deobf = document.find("deobf"); deobf != document.end()) {
-        data.deobf = read_entry<DeobfData>(*deobf, [](const nlohmann::json& json) -> std::optional<DeobfData> {
-            const auto js_url = text_at(json, "js_url");
-            const auto sig_fn = text_at(json, "sig_fn");
-            const auto nsig_fn = text_at(json, "nsig_fn");
-            const auto sts = text_at(json, "sts");
-            if (!js_url || !sig_fn || !nsig_fn || !sts) {
-                return std::nullopt;
-            }
-            return DeobfData {*js_url, *sig_fn, *nsig_fn, *sts};
-        });
+        data.deobf
+            = read_entry<DeobfData>(*deobf, [](const nlohmann::json& json) -> std::optional<DeobfData> {
+                  const auto js_url = text_at(json, "js_url");
+                  const auto sig_fn = text_at(json, "sig_fn");
+                  const auto nsig_fn = text_at(json, "nsig_fn");
+                  const auto sts = text_at(json, "sts");
+                  if (!js_url || !sig_fn || !nsig_fn || !sts) {
+                      return std::nullopt;
+                  }
+                  return DeobfData {*js_url, *sig_fn, *nsig_fn, *sts};
+              });
     }
     if (const auto token = document.find("oauth_token"); token != document.end()) {
         const auto access = text_at(*token, "access_token");

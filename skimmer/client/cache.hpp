@@ -66,7 +66,8 @@ template<class T> struct CacheEntry {
     // False only while a lookup of this library version failed and its block holds.
     [[nodiscard]] bool retry_allowed(util::DateTime now) const
     {
-        const bool blocked = retry_at && *retry_at >= now && failed_version && *failed_version == kLibraryVersion;
+        const bool blocked
+            = retry_at && *retry_at >= now && failed_version && *failed_version == kLibraryVersion;
         return !blocked;
     }
 

@@ -1,7 +1,7 @@
 #include "skimmer/client/logger.hpp"
 
-#include "skimmer/client/query_span.hpp"
 #include "orvo/runtime/logger.hpp"
+#include "skimmer/client/query_span.hpp"
 
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
@@ -36,7 +36,8 @@ std::shared_ptr<spdlog::logger> make_logger()
     if (auto existing = spdlog::get("skimmer")) {
         return existing;
     }
-    auto created = std::make_shared<SpanLogger>("skimmer", std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
+    auto created
+        = std::make_shared<SpanLogger>("skimmer", std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
     try {
         // Registering applies the process-wide level and pattern to this logger.
         spdlog::initialize_logger(created);

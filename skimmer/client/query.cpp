@@ -1,5 +1,7 @@
 #include "skimmer/client/query.hpp"
 
+#include "orvo/base/debug.hpp"
+#include "orvo/base/utf8.hpp"
 #include "skimmer/client/logger.hpp"
 #include "skimmer/client/mapper/list_mapper.hpp"
 #include "skimmer/client/mapper/page_mapper.hpp"
@@ -7,8 +9,6 @@
 #include "skimmer/client/response/error_response.hpp"
 #include "skimmer/client/sapisid_hash.hpp"
 #include "skimmer/util/retry.hpp"
-#include "orvo/base/debug.hpp"
-#include "orvo/base/utf8.hpp"
 
 #include <fmt/format.h>
 
@@ -53,11 +53,15 @@ const std::string& SkimmerQuery::origin_of(ClientType type) const
     const Origins& origins = client_.settings().origins;
     switch (type) {
     case ClientType::Desktop:
-    case ClientType::Tv: return origins.desktop;
-    case ClientType::DesktopMusic: return origins.music;
-    case ClientType::Mobile: return origins.mobile;
+    case ClientType::Tv:
+        return origins.desktop;
+    case ClientType::DesktopMusic:
+        return origins.music;
+    case ClientType::Mobile:
+        return origins.mobile;
     case ClientType::Android:
-    case ClientType::Ios: return origins.app_api;
+    case ClientType::Ios:
+        return origins.app_api;
     }
     return origins.desktop;
 }
@@ -76,7 +80,8 @@ asio::awaitable<std::expected<Request, error::Error>> SkimmerQuery::build_reques
     std::string_view endpoint, std::optional<std::string> visitor_data, std::string version) const
 {
     const Origins& origins = client_.settings().origins;
-    Request request {Method::Post, fmt::format("{}/youtubei/v1/{}?prettyPrint=false", origin_of(type), endpoint)};
+    Request request {
+        Method::Post, fmt::format("{}/youtubei/v1/{}?prettyPrint=false", origin_of(type), endpoint)};
     request.timeout = client_.settings().request_timeout;
     // An API answer is never a redirect worth following.
     request.max_redirects = 0;
@@ -107,7 +112,8 @@ asio::awaitable<std::expected<Request, error::Error>> SkimmerQuery::build_reques
     request.header("content-type", "application/json");
     request.header("user-agent", std::string(user_agent(type)));
 
-    const bool web = type == ClientType::Desktop || type == ClientType::DesktopMusic || type == ClientType::Mobile;
+    const bool web
+        = type == ClientType::Desktop || type == ClientType::DesktopMusic || type == ClientType::Mobile;
     std::optional<std::string> login_cookie;
     if (options_.authenticated) {
         if (web) {
@@ -145,8 +151,9 @@ void SkimmerQuery::remove_visitor_data(std::string_view visitor_data) const
     client_.visitor_data().remove(visitor_data);
 }
 
-asio::awaitable<std::expected<void, error::Error>> SkimmerQuery::execute(ClientType type, std::string operation,
-    std::string id, std::string endpoint, Json body, CallOptions call, AttemptReader reader) const
+asio::awaitable<std::expected<void, error::Error>> SkimmerQuery::execute(ClientType type,
+    std::string operation, std::string id, std::string endpoint, Json body, CallOptions call,
+    AttemptReader reader) const
 {
     logger().debug("getting {}({})", operation, id);
     // Checked before anything is sent: no attempt could succeed with it.
@@ -158,7 +165,8 @@ asio::awaitable<std::expected<void, error::Error>> SkimmerQuery::execute(ClientT
         if (type == ClientType::Tv && !client_.oauth_token()) {
             co_return std::unexpected(error::auth({error::AuthError::NoLogin {}}));
         }
-        const bool web = type == ClientType::Desktop || type == ClientType::DesktopMusic || type == ClientType::Mobile;
+        const bool web
+            = type == ClientType::Desktop || type == ClientType::DesktopMusic || type == ClientType::Mobile;
         if (web) {
             if (auto cookie = client_.user_auth_cookie(); !cookie) {
                 co_return std::unexpected(std::move(cookie.error()));
@@ -213,8 +221,8 @@ asio::awaitable<std::expected<void, error::Error>> SkimmerQuery::execute(ClientT
                 message = std::move(read->error.message);
             }
             if (status == 400) {
-                outcome = std::unexpected(
-                    error::extraction({error::ExtractionError::BadRequest {message.value_or(std::string())}}));
+                outcome = std::unexpected(error::extraction(
+                    {error::ExtractionError::BadRequest {message.value_or(std::string())}}));
             } else if (status == 401) {
                 outcome = std::unexpected(error::auth({error::AuthError::NoLogin {}}));
             } else if (status == 404) {
@@ -238,7 +246,8 @@ asio::awaitable<std::expected<void, error::Error>> SkimmerQuery::execute(ClientT
 
         if (outcome) {
             if (options_.strict && !outcome->empty()) {
-                co_return std::unexpected(error::extraction({error::ExtractionError::DeserializationWarnings {}}));
+                co_return std::unexpected(
+                    error::extraction({error::ExtractionError::DeserializationWarnings {}}));
             }
             co_return std::expected<void, error::Error> {};
         }
@@ -298,7 +307,8 @@ Mapper<model::SearchResult> search_mapper()
 
 } // namespace
 
-asio::awaitable<std::expected<model::SearchResult, error::Error>> SkimmerQuery::search(std::string query) const
+asio::awaitable<std::expected<model::SearchResult, error::Error>> SkimmerQuery::search(
+    std::string query) const
 {
     std::string span = fmt::format("search{{query={}}}", debug_quoted(query));
     Json body = search_body(query, "8AEB");
@@ -310,11 +320,12 @@ asio::awaitable<std::expected<model::SearchResult, error::Error>> SkimmerQuery::
 asio::awaitable<std::expected<model::SearchResult, error::Error>> SkimmerQuery::search_filter(
     std::string query, param::search_filter::SearchFilter filter) const
 {
-    std::string span = fmt::format("search_filter{{query={} filter={}}}", debug_quoted(query), filter.debug());
+    std::string span
+        = fmt::format("search_filter{{query={} filter={}}}", debug_quoted(query), filter.debug());
     Json body = search_body(query, filter.encode());
     co_return co_await in_span(std::move(span),
-        execute_request_ctx<model::SearchResult>(
-            ClientType::Desktop, "search_filter", std::move(query), "search", std::move(body), {}, search_mapper()));
+        execute_request_ctx<model::SearchResult>(ClientType::Desktop, "search_filter", std::move(query),
+            "search", std::move(body), {}, search_mapper()));
 }
 
 asio::awaitable<std::expected<model::VideoDetails, error::Error>> SkimmerQuery::video_details(
@@ -323,8 +334,8 @@ asio::awaitable<std::expected<model::VideoDetails, error::Error>> SkimmerQuery::
     std::string span = fmt::format("video_details{{id={}}}", debug_quoted(video_id));
     Json body = video_body(video_id);
     auto map = read_and_map<response::video_details::VideoDetails, model::VideoDetails>(
-        [](response::video_details::VideoDetails answer, const MapContext& context)
-            -> std::expected<Mapped<model::VideoDetails>, error::ExtractionError> {
+        [](response::video_details::VideoDetails answer,
+            const MapContext& context) -> std::expected<Mapped<model::VideoDetails>, error::ExtractionError> {
             auto mapped = mapper::map_video_details(answer, context.id);
             if (!mapped) {
                 return std::unexpected(std::move(mapped.error()));
@@ -332,8 +343,8 @@ asio::awaitable<std::expected<model::VideoDetails, error::Error>> SkimmerQuery::
             return mapped_of(std::move(*mapped));
         });
     co_return co_await in_span(std::move(span),
-        execute_request_ctx<model::VideoDetails>(
-            ClientType::Desktop, "video_details", std::move(video_id), "next", std::move(body), {}, std::move(map)));
+        execute_request_ctx<model::VideoDetails>(ClientType::Desktop, "video_details", std::move(video_id),
+            "next", std::move(body), {}, std::move(map)));
 }
 
 asio::awaitable<std::expected<model::Paginator<model::Comment>, error::Error>> SkimmerQuery::video_comments(
@@ -348,8 +359,8 @@ asio::awaitable<std::expected<model::Paginator<model::Comment>, error::Error>> S
             return mapped_of(mapper::map_comments(answer, std::numeric_limits<std::size_t>::max()));
         });
     auto comments = co_await in_span(std::move(span),
-        execute_request_ctx<model::Paginator<model::Comment>>(
-            ClientType::Desktop, "video_comments", std::move(token), "next", std::move(body), {}, std::move(map)));
+        execute_request_ctx<model::Paginator<model::Comment>>(ClientType::Desktop, "video_comments",
+            std::move(token), "next", std::move(body), {}, std::move(map)));
     if (!comments) {
         co_return std::unexpected(std::move(comments.error()));
     }
@@ -357,7 +368,8 @@ asio::awaitable<std::expected<model::Paginator<model::Comment>, error::Error>> S
     co_return std::move(*comments);
 }
 
-asio::awaitable<std::expected<model::Playlist, error::Error>> SkimmerQuery::playlist(std::string playlist_id) const
+asio::awaitable<std::expected<model::Playlist, error::Error>> SkimmerQuery::playlist(
+    std::string playlist_id) const
 {
     std::string span = fmt::format("playlist{{id={}}}", debug_quoted(playlist_id));
     Json body = browse_body("VL" + playlist_id);
@@ -371,8 +383,8 @@ asio::awaitable<std::expected<model::Playlist, error::Error>> SkimmerQuery::play
             return mapped_of(std::move(*mapped));
         });
     co_return co_await in_span(std::move(span),
-        execute_request_ctx<model::Playlist>(
-            ClientType::Desktop, "playlist", std::move(playlist_id), "browse", std::move(body), {}, std::move(map)));
+        execute_request_ctx<model::Playlist>(ClientType::Desktop, "playlist", std::move(playlist_id),
+            "browse", std::move(body), {}, std::move(map)));
 }
 
 asio::awaitable<std::expected<model::Channel, error::Error>> SkimmerQuery::channel_videos(
@@ -390,16 +402,16 @@ asio::awaitable<std::expected<model::Channel, error::Error>> SkimmerQuery::chann
             return mapped_of(std::move(*mapped));
         });
     co_return co_await in_span(std::move(span),
-        execute_request_ctx<model::Channel>(ClientType::Desktop, "channel_videos", std::move(channel_id), "browse",
-            std::move(body), {}, std::move(map)));
+        execute_request_ctx<model::Channel>(ClientType::Desktop, "channel_videos", std::move(channel_id),
+            "browse", std::move(body), {}, std::move(map)));
 }
 
 asio::awaitable<std::expected<std::vector<model::VideoItem>, error::Error>> SkimmerQuery::trending() const
 {
     Json body = browse_params_body("FEtrending", "4gIOGgxtb3N0X3BvcHVsYXI%3D");
     auto map = read_and_map<response::trends::Trending, std::vector<model::VideoItem>>(
-        [](response::trends::Trending answer,
-            const MapContext&) -> std::expected<Mapped<std::vector<model::VideoItem>>, error::ExtractionError> {
+        [](response::trends::Trending answer, const MapContext&)
+            -> std::expected<Mapped<std::vector<model::VideoItem>>, error::ExtractionError> {
             return mapped_of(mapper::map_trending(answer));
         });
     co_return co_await in_span("trending",

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "orvo/net/async/request.hpp"
 #include "skimmer/client/request_context.hpp"
 #include "skimmer/client/response/channel.hpp"
 #include "skimmer/client/response/playlist.hpp"
@@ -13,7 +14,6 @@
 #include "skimmer/model/items.hpp"
 #include "skimmer/model/pages.hpp"
 #include "skimmer/param/search_filter.hpp"
-#include "orvo/net/async/request.hpp"
 
 #include <asio/awaitable.hpp>
 
@@ -43,15 +43,16 @@ template<class T> struct Mapped {
 
 // Reads an answer body and maps it to the query's value.
 template<class T>
-using Mapper = std::function<std::expected<Mapped<T>, error::ExtractionError>(std::string_view, const MapContext&)>;
+using Mapper
+    = std::function<std::expected<Mapped<T>, error::ExtractionError>(std::string_view, const MapContext&)>;
 
 // A mapper that reads the body as `Record` and maps the record with `map`
 // (record, context) -> expected<Mapped<T>, ExtractionError>. A body that does
 // not read fails with the reader's message as invalid data.
 template<class Record, class T, class Map> Mapper<T> read_and_map(Map map)
 {
-    return [map = std::move(map)](std::string_view body, const MapContext& context)
-               -> std::expected<Mapped<T>, error::ExtractionError> {
+    return [map = std::move(map)](std::string_view body,
+               const MapContext& context) -> std::expected<Mapped<T>, error::ExtractionError> {
         auto record = Record::deserialize(body);
         if (!record) {
             return std::unexpected(
@@ -87,8 +88,8 @@ public:
         Mapper<T> mapper) const
     {
         std::optional<T> value;
-        auto done = co_await execute(type, std::move(operation), std::move(id), std::move(endpoint), std::move(body),
-            std::move(call),
+        auto done = co_await execute(type, std::move(operation), std::move(id), std::move(endpoint),
+            std::move(body), std::move(call),
             [&](std::string_view text, const MapContext& context)
                 -> std::expected<std::vector<std::string>, error::ExtractionError> {
                 auto mapped = mapper(text, context);
@@ -109,18 +110,21 @@ public:
     // The queries. Each runs inside a diagnostic span named after it, with its
     // arguments (`search{query="abc"}`), and returns the mapped answer. The
     // query object must outlive the task: copy it into the task that awaits it.
-    [[nodiscard]] asio::awaitable<std::expected<model::SearchResult, error::Error>> search(std::string query) const;
+    [[nodiscard]] asio::awaitable<std::expected<model::SearchResult, error::Error>> search(
+        std::string query) const;
     [[nodiscard]] asio::awaitable<std::expected<model::SearchResult, error::Error>> search_filter(
         std::string query, param::search_filter::SearchFilter filter) const;
     [[nodiscard]] asio::awaitable<std::expected<model::VideoDetails, error::Error>> video_details(
         std::string video_id) const;
     // Every comment of the page; its visitor data is the one given here.
-    [[nodiscard]] asio::awaitable<std::expected<model::Paginator<model::Comment>, error::Error>> video_comments(
-        std::string token, std::optional<std::string> visitor_data) const;
-    [[nodiscard]] asio::awaitable<std::expected<model::Playlist, error::Error>> playlist(std::string playlist_id) const;
+    [[nodiscard]] asio::awaitable<std::expected<model::Paginator<model::Comment>, error::Error>>
+    video_comments(std::string token, std::optional<std::string> visitor_data) const;
+    [[nodiscard]] asio::awaitable<std::expected<model::Playlist, error::Error>> playlist(
+        std::string playlist_id) const;
     [[nodiscard]] asio::awaitable<std::expected<model::Channel, error::Error>> channel_videos(
         std::string channel_id) const;
-    [[nodiscard]] asio::awaitable<std::expected<std::vector<model::VideoItem>, error::Error>> trending() const;
+    [[nodiscard]] asio::awaitable<std::expected<std::vector<model::VideoItem>, error::Error>>
+    trending() const;
 
     [[nodiscard]] const QueryOptions& options() const { return options_; }
 
@@ -128,8 +132,9 @@ private:
     using AttemptReader = std::function<std::expected<std::vector<std::string>, error::ExtractionError>(
         std::string_view, const MapContext&)>;
 
-    [[nodiscard]] asio::awaitable<std::expected<void, error::Error>> execute(ClientType type, std::string operation,
-        std::string id, std::string endpoint, Json body, CallOptions call, AttemptReader reader) const;
+    [[nodiscard]] asio::awaitable<std::expected<void, error::Error>> execute(ClientType type,
+        std::string operation, std::string id, std::string endpoint, Json body, CallOptions call,
+        AttemptReader reader) const;
     [[nodiscard]] const std::string& origin_of(ClientType type) const;
     // The request of `request_builder` with the version already chosen.
     [[nodiscard]] asio::awaitable<std::expected<orvo::net::async::Request, error::Error>> build_request(

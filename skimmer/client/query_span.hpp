@@ -4,8 +4,8 @@
 #include <asio/awaitable.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/execution.hpp>
-#include <asio/query.hpp>
 #include <asio/prefer.hpp>
+#include <asio/query.hpp>
 #include <asio/require.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
@@ -55,7 +55,8 @@ public:
     { }
 
     template<class Property>
-    auto query(const Property& property) const noexcept -> decltype(asio::query(std::declval<const Inner&>(), property))
+    auto query(const Property& property) const noexcept
+        -> decltype(asio::query(std::declval<const Inner&>(), property))
     {
         return asio::query(inner_, property);
     }
@@ -76,8 +77,8 @@ public:
 
     template<class Function> void execute(Function&& function) const
     {
-        asio::execution::execute(inner_,
-            [span = span_, function = std::forward<Function>(function)]() mutable {
+        asio::execution::execute(
+            inner_, [span = span_, function = std::forward<Function>(function)]() mutable {
                 QuerySpan::Scope scope(span.get());
                 std::move(function)();
             });

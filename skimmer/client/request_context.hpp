@@ -53,7 +53,8 @@ struct RequestContext {
 [[nodiscard]] Json continuation_body(std::string token);
 [[nodiscard]] Json browse_body(std::string browse_id);
 [[nodiscard]] Json browse_params_body(std::string browse_id, std::string params);
-[[nodiscard]] Json channel_body(std::string channel_id, param::ChannelTab tab, std::optional<std::string> query);
+[[nodiscard]] Json channel_body(
+    std::string channel_id, param::ChannelTab tab, std::optional<std::string> query);
 [[nodiscard]] Json with_context(const RequestContext& context, const Json& body);
 
 } // namespace skimmer::client

@@ -16,7 +16,8 @@ std::optional<std::string_view> cookie_value(std::string_view cookie, std::strin
         const auto end = cookie.find(';');
         // Pairs are separated by "; ": only spaces surround them.
         const std::string_view pair = orvo::text::trim(cookie.substr(0, end), " ");
-        if (const auto equals = pair.find('='); equals != std::string_view::npos && pair.substr(0, equals) == name) {
+        if (const auto equals = pair.find('=');
+            equals != std::string_view::npos && pair.substr(0, equals) == name) {
             const std::string_view value = pair.substr(equals + 1);
             if (!value.empty()) {
                 return value;
@@ -32,7 +33,8 @@ std::optional<std::string_view> cookie_value(std::string_view cookie, std::strin
 
 } // namespace
 
-std::optional<std::string> sapisid_hash_header(std::string_view cookie, std::string_view origin, util::DateTime now)
+std::optional<std::string> sapisid_hash_header(
+    std::string_view cookie, std::string_view origin, util::DateTime now)
 {
     auto sapisid = cookie_value(cookie, "SAPISID");
     if (!sapisid) {

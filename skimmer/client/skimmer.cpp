@@ -1,13 +1,13 @@
 #include "skimmer/client/skimmer.hpp"
 
+#include "orvo/base/utf8.hpp"
+#include "orvo/net/async/async_mutex.hpp"
 #include "skimmer/client/logger.hpp"
 #include "skimmer/client/query_span.hpp"
 #include "skimmer/client/response/error_response.hpp"
 #include "skimmer/client/response/oauth_token_response.hpp"
 #include "skimmer/util/page_pattern.hpp"
 #include "skimmer/util/retry.hpp"
-#include "orvo/base/utf8.hpp"
-#include "orvo/net/async/async_mutex.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/experimental/as_tuple.hpp>
@@ -15,7 +15,6 @@
 #include <asio/experimental/concurrent_channel.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
-
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -82,7 +81,8 @@ struct Skimmer::Inner {
     // One token refresh at a time; held across the exchange with the token endpoint.
     mutable AsyncMutex refresh_lock;
 
-    Inner(ClientSettings s, asio::any_io_executor e, orvo::net::async::HttpClient h, std::shared_ptr<util::Clock> c)
+    Inner(ClientSettings s, asio::any_io_executor e, orvo::net::async::HttpClient h,
+        std::shared_ptr<util::Clock> c)
         : settings(std::move(s))
         , executor(std::move(e))
         , http(std::move(h))
@@ -111,11 +111,16 @@ std::string_view user_agent(ClientType type)
 {
     switch (type) {
     case ClientType::Desktop:
-    case ClientType::DesktopMusic: return desktop_user_agent();
-    case ClientType::Mobile: return kMobileUserAgent;
-    case ClientType::Tv: return kTvUserAgent;
-    case ClientType::Android: return "com.google.android.youtube/19.44.38 (Linux; U; Android 11) gzip";
-    case ClientType::Ios: return "com.google.ios.youtube/20.03.02 (iPhone16,2; U; CPU iOS 18_2_1 like Mac OS X;)";
+    case ClientType::DesktopMusic:
+        return desktop_user_agent();
+    case ClientType::Mobile:
+        return kMobileUserAgent;
+    case ClientType::Tv:
+        return kTvUserAgent;
+    case ClientType::Android:
+        return "com.google.android.youtube/19.44.38 (Linux; U; Android 11) gzip";
+    case ClientType::Ios:
+        return "com.google.ios.youtube/20.03.02 (iPhone16,2; U; CPU iOS 18_2_1 like Mac OS X;)";
     }
     return {};
 }
@@ -123,7 +128,8 @@ std::string_view user_agent(ClientType type)
 OauthToken oauth_token_from_response(std::string access_token, std::optional<std::string> refresh_token,
     std::uint32_t expires_in, std::string sent_refresh_token, util::DateTime now_sec)
 {
-    return OauthToken {std::move(access_token), refresh_token ? std::move(*refresh_token) : std::move(sent_refresh_token),
+    return OauthToken {std::move(access_token),
+        refresh_token ? std::move(*refresh_token) : std::move(sent_refresh_token),
         now_sec + std::chrono::seconds(expires_in)};
 }
 
@@ -137,8 +143,10 @@ std::expected<Skimmer, error::Error> Skimmer::create(asio::any_io_executor execu
     if (!http) {
         return std::unexpected(error::http(std::move(http.error())));
     }
-    std::shared_ptr<util::Clock> clock = settings.clock ? settings.clock : std::make_shared<util::SystemClock>();
-    auto inner = std::make_shared<Inner>(std::move(settings), std::move(executor), std::move(*http), std::move(clock));
+    std::shared_ptr<util::Clock> clock
+        = settings.clock ? settings.clock : std::make_shared<util::SystemClock>();
+    auto inner = std::make_shared<Inner>(
+        std::move(settings), std::move(executor), std::move(*http), std::move(clock));
     if (inner->settings.cache_document) {
         if (auto loaded = CacheData::from_json_text(*inner->settings.cache_document)) {
             std::lock_guard lock(inner->shared->mutex);
@@ -160,10 +168,22 @@ std::expected<Skimmer, error::Error> Skimmer::create(asio::any_io_executor execu
     return Skimmer(std::move(inner));
 }
 
-const VisitorDataCache& Skimmer::visitor_data() const { return inner_->visitor_data; }
-const ClientSettings& Skimmer::settings() const { return inner_->settings; }
-const orvo::net::async::HttpClient& Skimmer::http() const { return inner_->http; }
-util::Clock& Skimmer::clock() const { return *inner_->clock; }
+const VisitorDataCache& Skimmer::visitor_data() const
+{
+    return inner_->visitor_data;
+}
+const ClientSettings& Skimmer::settings() const
+{
+    return inner_->settings;
+}
+const orvo::net::async::HttpClient& Skimmer::http() const
+{
+    return inner_->http;
+}
+util::Clock& Skimmer::clock() const
+{
+    return *inner_->clock;
+}
 
 std::map<ClientType, CacheEntry<ClientData>> Skimmer::client_versions() const
 {
@@ -212,7 +232,7 @@ asio::awaitable<std::string> Skimmer::get_client_version(ClientType type) const
                 [](Skimmer self, ClientType profile) -> asio::awaitable<void> {
                     co_await self.run_version_lookup(profile);
                 }(*this, type)),
-            [](std::exception_ptr) { });
+            [](std::exception_ptr) {});
     }
     {
         using namespace asio::experimental::awaitable_operators;
@@ -357,7 +377,9 @@ asio::awaitable<std::expected<std::string, error::Error>> Skimmer::look_up_versi
     if (!script.empty()) {
         Request request {Method::Get, script};
         request.timeout = inner_->settings.request_timeout;
-        request.header("origin", script_origin).header("referer", script_origin).header("cookie", "SOCS=CAISAiAD");
+        request.header("origin", script_origin)
+            .header("referer", script_origin)
+            .header("cookie", "SOCS=CAISAiAD");
         auto text = co_await http_request(std::move(request));
         if (text) {
             if (auto version = util::find_client_version(*text)) {
@@ -440,7 +462,8 @@ asio::awaitable<std::expected<std::string, error::Error>> Skimmer::http_request(
         if (wait_asked) {
             // Never sooner than the service asked, and not at all past the bound.
             if (*wait_asked > inner_->settings.retry_after_limit) {
-                logger().warn("Not retrying: the service asked to wait {} ms. Error: {}", wait_asked->count(), retry_text);
+                logger().warn("Not retrying: the service asked to wait {} ms. Error: {}", wait_asked->count(),
+                    retry_text);
                 break;
             }
             delay = std::max(delay, *wait_asked);
@@ -454,7 +477,8 @@ asio::awaitable<std::expected<std::string, error::Error>> Skimmer::http_request(
     const long status = outcome->status;
     std::string text = orvo::utf8::to_lossy(outcome->body);
     if (status >= 400 && status <= 599) {
-        co_return std::unexpected(error::http_status(static_cast<std::uint16_t>(status), error_message(text)));
+        co_return std::unexpected(
+            error::http_status(static_cast<std::uint16_t>(status), error_message(text)));
     }
     // Any other answer is the page's text, a redirect that was not followed (too
     // many, or no address) included: the callers look for what they need in it.
@@ -575,8 +599,8 @@ asio::awaitable<std::expected<OauthToken, error::Error>> Skimmer::refresh(OauthT
             {error::AuthError::Refresh {fmt::format("{}: {}", failure->error, failure->error_description)}}));
     }
     auto& granted = std::get<response::OauthTokenResponseInner>(read->value);
-    OauthToken token = oauth_token_from_response(std::move(granted.access_token), std::move(granted.refresh_token),
-        granted.expires_in, sent.refresh_token, inner_->clock->now_sec());
+    OauthToken token = oauth_token_from_response(std::move(granted.access_token),
+        std::move(granted.refresh_token), granted.expires_in, sent.refresh_token, inner_->clock->now_sec());
     {
         std::unique_lock lock(inner_->token_mutex);
         inner_->oauth_token = token;

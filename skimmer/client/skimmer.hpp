@@ -1,11 +1,11 @@
 #pragma once
 
+#include "orvo/net/async/http_client.hpp"
 #include "skimmer/client/cache.hpp"
 #include "skimmer/client/client_type.hpp"
 #include "skimmer/client/settings.hpp"
 #include "skimmer/client/visitor_data.hpp"
 #include "skimmer/error.hpp"
-#include "orvo/net/async/http_client.hpp"
 
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
@@ -78,7 +78,8 @@ public:
 private:
     explicit Skimmer(std::shared_ptr<Inner> inner);
 
-    [[nodiscard]] asio::awaitable<std::expected<std::string, error::Error>> look_up_version(ClientType type) const;
+    [[nodiscard]] asio::awaitable<std::expected<std::string, error::Error>> look_up_version(
+        ClientType type) const;
     [[nodiscard]] asio::awaitable<void> run_version_lookup(ClientType type) const;
     // The version to use without a fresh one; logs why, once an hour as a
     // warning. Called with the cache lock held.
@@ -90,16 +91,18 @@ private:
 
 // "OauthToken::from_response": the token to store from a token answer. The
 // answer's refresh token replaces the one sent when it brings one.
-[[nodiscard]] OauthToken oauth_token_from_response(
-    std::string access_token, std::optional<std::string> refresh_token, std::uint32_t expires_in,
-    std::string sent_refresh_token, util::DateTime now_sec);
+[[nodiscard]] OauthToken oauth_token_from_response(std::string access_token,
+    std::optional<std::string> refresh_token, std::uint32_t expires_in, std::string sent_refresh_token,
+    util::DateTime now_sec);
 
 // The user agent of a profile.
 [[nodiscard]] std::string_view user_agent(ClientType type);
 
-inline constexpr std::string_view kMobileUserAgent = "Mozilla/5.0 (Linux; Android 10; K) AppleWebKit/537.36 (KHTML, "
-                                                     "like Gecko) Chrome/131.0.6778.135 Mobile Safari/537.36";
-inline constexpr std::string_view kTvUserAgent = "Mozilla/5.0 (SMART-TV; Linux; Tizen 5.0) AppleWebKit/538.1 (KHTML, "
-                                                 "like Gecko) Version/5.0 NativeTVAds Safari/538.1";
+inline constexpr std::string_view kMobileUserAgent
+    = "Mozilla/5.0 (Linux; Android 10; K) AppleWebKit/537.36 (KHTML, "
+      "like Gecko) Chrome/131.0.6778.135 Mobile Safari/537.36";
+inline constexpr std::string_view kTvUserAgent
+    = "Mozilla/5.0 (SMART-TV; Linux; Tizen 5.0) AppleWebKit/538.1 (KHTML, "
+      "like Gecko) Version/5.0 NativeTVAds Safari/538.1";
 
 } // namespace skimmer::client

@@ -1,10 +1,10 @@
 #include "skimmer/client/visitor_data.hpp"
 
+#include "orvo/base/utf8.hpp"
 #include "skimmer/client/logger.hpp"
 #include "skimmer/client/query_span.hpp"
 #include "skimmer/util/page_pattern.hpp"
 #include "skimmer/util/retry.hpp"
-#include "orvo/base/utf8.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -116,7 +116,8 @@ asio::awaitable<void> VisitorDataCache::refresh(std::shared_ptr<State> state)
     static_cast<void>(co_await fetch(std::move(state)));
 }
 
-asio::awaitable<std::expected<std::string, error::Error>> VisitorDataCache::fetch(std::shared_ptr<State> state)
+asio::awaitable<std::expected<std::string, error::Error>> VisitorDataCache::fetch(
+    std::shared_ptr<State> state)
 {
     logger().debug("getting YT visitor data");
     Request request {Method::Get, state->music_origin};

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "orvo/net/async/http_client.hpp"
 #include "skimmer/client/settings.hpp"
 #include "skimmer/error.hpp"
-#include "orvo/net/async/http_client.hpp"
 
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
@@ -29,7 +29,8 @@ namespace skimmer::client {
 // A shared handle: copies share one pool. Thread-safe.
 class VisitorDataCache {
 public:
-    VisitorDataCache(asio::any_io_executor executor, orvo::net::async::HttpClient http, const ClientSettings& settings);
+    VisitorDataCache(
+        asio::any_io_executor executor, orvo::net::async::HttpClient http, const ClientSettings& settings);
 
     // A pooled text, or a freshly fetched one when the pool is empty.
     [[nodiscard]] asio::awaitable<std::expected<std::string, error::Error>> get() const;
@@ -42,7 +43,8 @@ public:
 
 private:
     struct State;
-    [[nodiscard]] static asio::awaitable<std::expected<std::string, error::Error>> fetch(std::shared_ptr<State> state);
+    [[nodiscard]] static asio::awaitable<std::expected<std::string, error::Error>> fetch(
+        std::shared_ptr<State> state);
     [[nodiscard]] static asio::awaitable<void> refresh(std::shared_ptr<State> state);
 
     std::shared_ptr<State> state_;

@@ -11,8 +11,14 @@
 namespace skimmer::model {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool is_letter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // A unit word after a count: letters only, at most one word.
 bool is_unit_word(std::string_view word)
@@ -95,10 +101,20 @@ std::optional<std::uint64_t> parse_count(std::string_view text)
     std::uint64_t magnitude = 1;
     if (pos < text.size()) {
         switch (text[pos]) {
-        case 'K': case 'k': magnitude = 1'000; break;
-        case 'M': case 'm': magnitude = 1'000'000; break;
-        case 'B': case 'b': magnitude = 1'000'000'000; break;
-        default: break;
+        case 'K':
+        case 'k':
+            magnitude = 1'000;
+            break;
+        case 'M':
+        case 'm':
+            magnitude = 1'000'000;
+            break;
+        case 'B':
+        case 'b':
+            magnitude = 1'000'000'000;
+            break;
+        default:
+            break;
         }
         // A magnitude letter stands alone: "1M views", not "1 million".
         if (magnitude != 1 && pos + 1 < text.size() && is_letter(text[pos + 1])) {

@@ -6,7 +6,8 @@ namespace {
 bool in_alphabet(std::string_view text)
 {
     for (char c : text) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
+            || c == '_';
         if (!ok) {
             return false;
         }
@@ -16,14 +17,20 @@ bool in_alphabet(std::string_view text)
 
 } // namespace
 
-bool is_video_id(std::string_view id) { return id.size() == 11 && in_alphabet(id); }
+bool is_video_id(std::string_view id)
+{
+    return id.size() == 11 && in_alphabet(id);
+}
 
 bool is_channel_id(std::string_view id)
 {
     return id.size() > 2 && id.size() <= 64 && id.starts_with("UC") && in_alphabet(id);
 }
 
-bool is_playlist_id(std::string_view id) { return id.size() >= 2 && id.size() <= 64 && in_alphabet(id); }
+bool is_playlist_id(std::string_view id)
+{
+    return id.size() >= 2 && id.size() <= 64 && in_alphabet(id);
+}
 
 bool is_web_url(std::string_view url)
 {

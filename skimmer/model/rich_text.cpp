@@ -34,8 +34,10 @@ std::string decoded_query_value(std::string_view text)
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '+') {
             out.push_back(' ');
-        } else if (text[i] == '%' && i + 2 < text.size() && hex_digit_value(text[i + 1]) >= 0 && hex_digit_value(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hex_digit_value(text[i + 1]) * 16 + hex_digit_value(text[i + 2])));
+        } else if (text[i] == '%' && i + 2 < text.size() && hex_digit_value(text[i + 1]) >= 0
+            && hex_digit_value(text[i + 2]) >= 0) {
+            out.push_back(
+                static_cast<char>(hex_digit_value(text[i + 1]) * 16 + hex_digit_value(text[i + 2])));
             i += 2;
         } else {
             out.push_back(text[i]);
@@ -81,7 +83,8 @@ std::string absolute(std::string_view url, std::string_view origin)
 // "1:05", "12:00:31": a jump to a time of the video.
 bool is_time_stamp(std::string_view text)
 {
-    return !text.empty() && text.front() != ':' && text.back() != ':' && text.find(':') != std::string_view::npos
+    return !text.empty() && text.front() != ':' && text.back() != ':'
+        && text.find(':') != std::string_view::npos
         && std::ranges::all_of(text, [](char c) { return (c >= '0' && c <= '9') || c == ':'; });
 }
 
@@ -107,8 +110,9 @@ std::string link_target(const NavigationEndpoint& link, std::string_view origin)
     if (const auto* browse = std::get_if<NavigationEndpoint::Browse>(&link.value)) {
         const auto& endpoint = browse->browse_endpoint;
         const std::optional<PageType> type = endpoint.page_type ? endpoint.page_type
-            : browse->command_metadata ? std::optional<PageType>(browse->command_metadata->web_command_metadata.web_page_type)
-                                       : std::nullopt;
+            : browse->command_metadata
+            ? std::optional<PageType>(browse->command_metadata->web_command_metadata.web_page_type)
+            : std::nullopt;
         if (type == PageType::PlaylistPage) {
             return fmt::format("{}/playlist?list={}", origin, endpoint.browse_id);
         }

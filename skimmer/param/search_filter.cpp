@@ -26,7 +26,8 @@ void put_varint_field(std::vector<std::uint8_t>& out, std::uint32_t field, std::
     put_varint(out, value);
 }
 
-void put_message_field(std::vector<std::uint8_t>& out, std::uint32_t field, const std::vector<std::uint8_t>& message)
+void put_message_field(
+    std::vector<std::uint8_t>& out, std::uint32_t field, const std::vector<std::uint8_t>& message)
 {
     put_varint(out, (std::uint64_t {field} << 3) | 2);
     put_varint(out, message.size());
@@ -36,9 +37,12 @@ void put_message_field(std::vector<std::uint8_t>& out, std::uint32_t field, cons
 std::string_view name(SearchSort value)
 {
     switch (value) {
-    case SearchSort::Rating: return "Rating";
-    case SearchSort::Date: return "Date";
-    case SearchSort::Views: return "Views";
+    case SearchSort::Rating:
+        return "Rating";
+    case SearchSort::Date:
+        return "Date";
+    case SearchSort::Views:
+        return "Views";
     }
     return {};
 }
@@ -46,15 +50,24 @@ std::string_view name(SearchSort value)
 std::string_view name(SearchFeature value)
 {
     switch (value) {
-    case SearchFeature::IsHd: return "IsHd";
-    case SearchFeature::Subtitles: return "Subtitles";
-    case SearchFeature::CCommons: return "CCommons";
-    case SearchFeature::Is3d: return "Is3d";
-    case SearchFeature::IsLive: return "IsLive";
-    case SearchFeature::Is4k: return "Is4k";
-    case SearchFeature::Is360: return "Is360";
-    case SearchFeature::IsHdr: return "IsHdr";
-    case SearchFeature::IsVr180: return "IsVr180";
+    case SearchFeature::IsHd:
+        return "IsHd";
+    case SearchFeature::Subtitles:
+        return "Subtitles";
+    case SearchFeature::CCommons:
+        return "CCommons";
+    case SearchFeature::Is3d:
+        return "Is3d";
+    case SearchFeature::IsLive:
+        return "IsLive";
+    case SearchFeature::Is4k:
+        return "Is4k";
+    case SearchFeature::Is360:
+        return "Is360";
+    case SearchFeature::IsHdr:
+        return "IsHdr";
+    case SearchFeature::IsVr180:
+        return "IsVr180";
     }
     return {};
 }
@@ -62,11 +75,16 @@ std::string_view name(SearchFeature value)
 std::string_view name(SearchDate value)
 {
     switch (value) {
-    case SearchDate::Hour: return "Hour";
-    case SearchDate::Day: return "Day";
-    case SearchDate::Week: return "Week";
-    case SearchDate::Month: return "Month";
-    case SearchDate::Year: return "Year";
+    case SearchDate::Hour:
+        return "Hour";
+    case SearchDate::Day:
+        return "Day";
+    case SearchDate::Week:
+        return "Week";
+    case SearchDate::Month:
+        return "Month";
+    case SearchDate::Year:
+        return "Year";
     }
     return {};
 }
@@ -74,9 +92,12 @@ std::string_view name(SearchDate value)
 std::string_view name(SearchItemType value)
 {
     switch (value) {
-    case SearchItemType::Video: return "Video";
-    case SearchItemType::Channel: return "Channel";
-    case SearchItemType::Playlist: return "Playlist";
+    case SearchItemType::Video:
+        return "Video";
+    case SearchItemType::Channel:
+        return "Channel";
+    case SearchItemType::Playlist:
+        return "Playlist";
     }
     return {};
 }
@@ -84,9 +105,12 @@ std::string_view name(SearchItemType value)
 std::string_view name(SearchLength value)
 {
     switch (value) {
-    case SearchLength::Short: return "Short";
-    case SearchLength::Long: return "Long";
-    case SearchLength::Medium: return "Medium";
+    case SearchLength::Short:
+        return "Short";
+    case SearchLength::Long:
+        return "Long";
+    case SearchLength::Medium:
+        return "Medium";
     }
     return {};
 }
@@ -125,7 +149,8 @@ std::string SearchFilter::encode() const
         put_varint_field(spelling, 1, 1);
         put_message_field(message, 8, spelling);
     }
-    return orvo::net::http::percent_encode(orvo::crypto::encode_base64(message, orvo::crypto::Base64Variant::Standard));
+    return orvo::net::http::percent_encode(
+        orvo::crypto::encode_base64(message, orvo::crypto::Base64Variant::Standard));
 }
 
 std::string SearchFilter::debug() const

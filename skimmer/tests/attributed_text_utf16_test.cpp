@@ -64,7 +64,8 @@ TEST(AttributedTextUtf16, RunsSliceTheContentAsPythonsUtf16Slicing)
             run.weight_label = bold ? WeightLabel::FontWeightMedium : WeightLabel::Other;
             run.italic = !bold || random() % 2 == 0;
             text.style_runs.push_back(run);
-            runs.push_back({{"start", run.start_index}, {"length", run.length}, {"bold", bold}, {"italic", run.italic}});
+            runs.push_back(
+                {{"start", run.start_index}, {"length", run.length}, {"bold", bold}, {"italic", run.italic}});
         }
         cases.push_back({{"content", text.content}, {"runs", runs}});
         texts.push_back(std::move(text));

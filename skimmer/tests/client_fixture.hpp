@@ -1,10 +1,10 @@
 #pragma once
 
+#include "orvo/net/async/runtime.hpp"
+#include "orvo/net/testing/loopback_server.hpp"
 #include "skimmer/client/logger.hpp"
 #include "skimmer/client/query.hpp"
 #include "skimmer/client/skimmer.hpp"
-#include "orvo/net/async/runtime.hpp"
-#include "orvo/net/testing/loopback_server.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/use_future.hpp>
@@ -177,10 +177,13 @@ private:
         }
         if (request.method == "GET" && request.target == "/music") {
             const int n = ++visitors_;
-            return {200, {{"Set-Cookie", "__Secure-YEC=CgtWaXNpdG9y" + std::to_string(n) + "; path=/; Secure"}}, "<html>"};
+            return {200,
+                {{"Set-Cookie", "__Secure-YEC=CgtWaXNpdG9y" + std::to_string(n) + "; path=/; Secure"}},
+                "<html>"};
         }
         if (request.target.ends_with("/sw.js")) {
-            return {200, {}, "var c={\"INNERTUBE_CONTEXT_CLIENT_VERSION\":\"" + std::string(kServiceVersion) + "\"};"};
+            return {200, {},
+                "var c={\"INNERTUBE_CONTEXT_CLIENT_VERSION\":\"" + std::string(kServiceVersion) + "\"};"};
         }
         return {404, {}, "not here"};
     }

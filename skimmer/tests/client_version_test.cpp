@@ -40,7 +40,8 @@ TEST_F(ClientVersions, FallbackPageServesWhenTheScriptLacksTheVersion)
             return Reply {200, {}, "self.addEventListener('fetch', f);"};
         }
         if (request.target == "/www/results?search_query=") {
-            return Reply {200, {}, R"(<script>ytcfg.set({"INNERTUBE_CLIENT_VERSION":"2.20250202.02.00"})</script>)"};
+            return Reply {
+                200, {}, R"(<script>ytcfg.set({"INNERTUBE_CLIENT_VERSION":"2.20250202.02.00"})</script>)"};
         }
         return std::nullopt;
     });
@@ -82,8 +83,8 @@ TEST_F(ClientVersions, FailedLookupBlocksLookupsForAnHour)
     EXPECT_TRUE(entry["data"].is_null());
 
     EXPECT_EQ(log_.at(spdlog::level::warn),
-        (std::vector<std::string> {
-            "client_version{client=Desktop}: http status 500, falling back to hardcoded Desktop client version"}));
+        (std::vector<std::string> {"client_version{client=Desktop}: http status 500, falling back to "
+                                   "hardcoded Desktop client version"}));
 
     // Blocked for the hour: no request, the built-in version, and no further
     // warning however many queries ask.
@@ -146,9 +147,10 @@ TEST_F(ClientVersions, AStalledLookupGivesWayToItsBudgetAndServesLaterQueries)
     // While the script stalls, the first caller waits out the budget and the
     // callers after it do not wait at all: none of them may queue behind the lookup.
     for (int i = 0; i < 4; ++i) {
-        auto version
-            = asio::co_spawn(runtime_.executor(), client.get_client_version(ClientType::Desktop), asio::use_future);
-        ASSERT_EQ(version.wait_for(10s), std::future_status::ready) << "call " << i << " waited for the stalled lookup";
+        auto version = asio::co_spawn(
+            runtime_.executor(), client.get_client_version(ClientType::Desktop), asio::use_future);
+        ASSERT_EQ(version.wait_for(10s), std::future_status::ready)
+            << "call " << i << " waited for the stalled lookup";
         EXPECT_EQ(version.get(), "2.20241216.05.00");
     }
     EXPECT_EQ(log_.at(spdlog::level::warn),
@@ -158,7 +160,8 @@ TEST_F(ClientVersions, AStalledLookupGivesWayToItsBudgetAndServesLaterQueries)
     // The lookup finishes in the background and serves the next query.
     gate->open();
     const auto until = std::chrono::steady_clock::now() + 10s;
-    while (!client.client_versions().at(ClientType::Desktop).data && std::chrono::steady_clock::now() < until) {
+    while (
+        !client.client_versions().at(ClientType::Desktop).data && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(5ms);
     }
     EXPECT_EQ(run(client.get_client_version(ClientType::Desktop)), kServiceVersion);
@@ -180,7 +183,8 @@ TEST_F(ClientVersions, BlockedLookupsUseTheLastVersionLearned)
 TEST_F(ClientVersions, ABlockOfAnotherLibraryVersionDoesNotHold)
 {
     auto settings = this->settings();
-    settings.cache_document = R"({"clients":{"desktop":{"retry_at":")" + util::format_date_time(test_start() + 1h)
+    settings.cache_document = R"({"clients":{"desktop":{"retry_at":")"
+        + util::format_date_time(test_start() + 1h)
         + R"(","failed_version":"0.10.0","data":null}},"deobf":{"data":null}})";
     const auto client = make_client(settings);
     EXPECT_EQ(run(client.get_client_version(ClientType::Desktop)), kServiceVersion);
@@ -196,8 +200,10 @@ TEST_F(ClientVersions, ConcurrentLookupsOfOneProfileSendOneRequest)
         return std::nullopt;
     });
     const auto client = make_client();
-    auto first = asio::co_spawn(runtime_.executor(), client.get_client_version(ClientType::Desktop), asio::use_future);
-    auto second = asio::co_spawn(runtime_.executor(), client.get_client_version(ClientType::Desktop), asio::use_future);
+    auto first = asio::co_spawn(
+        runtime_.executor(), client.get_client_version(ClientType::Desktop), asio::use_future);
+    auto second = asio::co_spawn(
+        runtime_.executor(), client.get_client_version(ClientType::Desktop), asio::use_future);
     ASSERT_EQ(first.wait_for(30s), std::future_status::ready);
     ASSERT_EQ(second.wait_for(30s), std::future_status::ready);
     EXPECT_EQ(first.get(), "2.20250404.04.00");
@@ -223,8 +229,10 @@ TEST_F(ClientVersions, ClientsOfOneShareLookEachVersionUpOnce)
     const auto second = make_client(settings);
 
     // Asked at once by both clients: one lookup serves both.
-    auto one = asio::co_spawn(runtime_.executor(), first.get_client_version(ClientType::Desktop), asio::use_future);
-    auto two = asio::co_spawn(runtime_.executor(), second.get_client_version(ClientType::Desktop), asio::use_future);
+    auto one = asio::co_spawn(
+        runtime_.executor(), first.get_client_version(ClientType::Desktop), asio::use_future);
+    auto two = asio::co_spawn(
+        runtime_.executor(), second.get_client_version(ClientType::Desktop), asio::use_future);
     ASSERT_EQ(one.wait_for(30s), std::future_status::ready);
     ASSERT_EQ(two.wait_for(30s), std::future_status::ready);
     EXPECT_EQ(one.get(), "2.20250505.05.00");
@@ -264,7 +272,8 @@ TEST_F(ClientVersions, ALookupEndedWithItsRuntimeLeavesTheSharedEntryFree)
         // The first client starts the lookup on a runtime of its own, which ends mid-lookup.
         orvo::net::async::Runtime own(1);
         const auto gone = *client::Skimmer::create(own.executor(), settings);
-        auto version = asio::co_spawn(own.executor(), gone.get_client_version(ClientType::Desktop), asio::use_future);
+        auto version
+            = asio::co_spawn(own.executor(), gone.get_client_version(ClientType::Desktop), asio::use_future);
         ASSERT_EQ(version.wait_for(10s), std::future_status::ready);
         EXPECT_EQ(version.get(), "2.20241216.05.00");
     }

@@ -22,8 +22,8 @@ using HttpAttempts = ClientTest;
 
 TEST_F(HttpAttempts, RateLimitingIsRepeatedThenReported)
 {
-    stub_.route(page_answers({{429, {}, R"({"error":{"message":"first"}})"}, {429, {}, R"({"error":{"message":"second"}})"},
-        {429, {}, R"({"error":{"message":"third"}})"}}));
+    stub_.route(page_answers({{429, {}, R"({"error":{"message":"first"}})"},
+        {429, {}, R"({"error":{"message":"second"}})"}, {429, {}, R"({"error":{"message":"third"}})"}}));
     const auto client = make_client();
     const auto result = run(client.http_request(Request {Method::Get, stub_.server().origin() + "/page"}));
     ASSERT_FALSE(result);
@@ -49,7 +49,13 @@ TEST_F(HttpAttempts, OutcomesOfOnePage)
         {"503 then 200", {{503, {}, ""}, {200, {}, "page text"}}, 2, 1, "page text"},
         {"404 with a message", {{404, {}, R"({"error":{"message":"gone"}})"}}, 1, 0, "http status 404: gone"},
         {"404 without one", {{404, {}, "<html>"}}, 1, 0, "http status 404"},
-        {"bad UTF-8 is replaced", {{200, {}, "a\xff" "b"}}, 1, 0, "a\xEF\xBF\xBD" "b"},
+        {"bad UTF-8 is replaced",
+            {{200, {},
+                "a\xff"
+                "b"}},
+            1, 0,
+            "a\xEF\xBF\xBD"
+            "b"},
         {"a redirect not followed is its text", {{302, {}, "moved"}}, 1, 0, "moved"},
     };
     for (const auto& c : cases) {

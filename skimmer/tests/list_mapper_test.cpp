@@ -13,7 +13,8 @@ using response::video_item::VideoRenderer;
 
 TEST(ListMapper, SearchAnswerKeepsKindsOrderAndToken)
 {
-    auto answer = response::search::Search::deserialize(std::string_view(tests::fixture("search_trending.json", "search")));
+    auto answer = response::search::Search::deserialize(
+        std::string_view(tests::fixture("search_trending.json", "search")));
     ASSERT_TRUE(answer) << answer.error().to_string();
     auto mapped = map_search(*answer, std::string("request-visitor"));
     const auto& items = mapped.result.items;
@@ -90,9 +91,11 @@ TEST(ListMapper, VideoFieldsAndCheckedValues)
     EXPECT_EQ(live->length, std::nullopt);
 
     // An id outside the alphabet never reaches an address.
-    EXPECT_FALSE(map_video(read_video(R"({"videoId": "../../x/abcd", "thumbnail": {"thumbnails": []}, "title": {"simpleText": "t"}})")));
+    EXPECT_FALSE(map_video(read_video(
+        R"({"videoId": "../../x/abcd", "thumbnail": {"thumbnails": []}, "title": {"simpleText": "t"}})")));
     // A byline that links elsewhere than a channel names no channel.
-    auto foreign = map_video(read_video(R"({"videoId": "kJQP7kiw5Fk", "thumbnail": {"thumbnails": []}, "title": {"simpleText": "t"},
+    auto foreign = map_video(read_video(
+        R"({"videoId": "kJQP7kiw5Fk", "thumbnail": {"thumbnails": []}, "title": {"simpleText": "t"},
         "shortBylineText": {"runs": [{"text": "x", "navigationEndpoint": {"browseEndpoint": {"browseId": "../UCxoq-PAQeAdk_zyg8YS0"}}}]}})"));
     ASSERT_TRUE(foreign);
     EXPECT_FALSE(foreign->channel);

@@ -6,8 +6,8 @@ namespace skimmer::tests {
 namespace {
 
 using client::ClientType;
-using client::Mapped;
 using client::MapContext;
+using client::Mapped;
 using client::OauthToken;
 
 constexpr std::string_view kClientId = "123456789012-abcdefghijklmnopqrstuvwxyz012345.apps.example.test";
@@ -15,7 +15,8 @@ constexpr std::string_view kClientSecret = "SecretSecretSecret123456";
 
 client::Mapper<std::string> ok_mapper()
 {
-    return [](std::string_view, const MapContext&) -> std::expected<Mapped<std::string>, error::ExtractionError> {
+    return [](std::string_view,
+               const MapContext&) -> std::expected<Mapped<std::string>, error::ExtractionError> {
         return Mapped<std::string> {"ok", {}};
     };
 }
@@ -81,7 +82,8 @@ TEST_F(OauthRefresh, TokenNearItsExpiryIsRefreshedFirst)
     EXPECT_EQ(exchange[0].values("origin").at(0), stub_.origins().desktop);
     EXPECT_EQ(exchange[0].values("referer").at(0), stub_.origins().desktop + "/tv");
 
-    EXPECT_EQ(stub_.api_requests().at(0).values("authorization"), (std::vector<std::string> {"Bearer new-access"}));
+    EXPECT_EQ(
+        stub_.api_requests().at(0).values("authorization"), (std::vector<std::string> {"Bearer new-access"}));
     const auto stored = client.oauth_token();
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->access_token, "new-access");
@@ -90,9 +92,11 @@ TEST_F(OauthRefresh, TokenNearItsExpiryIsRefreshedFirst)
     EXPECT_EQ(cache_document()["oauth_token"]["access_token"], "new-access");
 
     // Nothing secret reaches the log.
-    for (const auto level : {spdlog::level::trace, spdlog::level::debug, spdlog::level::info, spdlog::level::warn}) {
+    for (const auto level :
+        {spdlog::level::trace, spdlog::level::debug, spdlog::level::info, spdlog::level::warn}) {
         for (const auto& line : log_.at(level)) {
-            for (const std::string_view secret : {kClientSecret, std::string_view("refresh-1"), std::string_view("new-access")}) {
+            for (const std::string_view secret :
+                {kClientSecret, std::string_view("refresh-1"), std::string_view("new-access")}) {
                 EXPECT_EQ(line.find(secret), std::string::npos) << line;
             }
         }
@@ -105,7 +109,8 @@ TEST_F(OauthRefresh, TokenWithTwoMinutesLeftIsUsedAsItIs)
     const auto client = signed_in_client(120s);
     ASSERT_TRUE(tv_request(client));
     EXPECT_TRUE(stub_.server().requests_to("/www/o/oauth2/token").empty());
-    EXPECT_EQ(stub_.api_requests().at(0).values("authorization"), (std::vector<std::string> {"Bearer old-access"}));
+    EXPECT_EQ(
+        stub_.api_requests().at(0).values("authorization"), (std::vector<std::string> {"Bearer old-access"}));
 }
 
 TEST_F(OauthRefresh, ErrorAnswers)

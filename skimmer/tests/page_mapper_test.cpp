@@ -14,7 +14,8 @@ using namespace response;
 
 TEST(PageMapper, WatchPage)
 {
-    auto answer = video_details::VideoDetails::deserialize(std::string_view(tests::fixture("watch.json", "watch")));
+    auto answer
+        = video_details::VideoDetails::deserialize(std::string_view(tests::fixture("watch.json", "watch")));
     ASSERT_TRUE(answer) << answer.error().to_string();
     auto mapped = map_video_details(*answer, "tinySynth01");
     ASSERT_TRUE(mapped) << mapped.error().to_string();
@@ -40,7 +41,8 @@ TEST(PageMapper, WatchPage)
     EXPECT_EQ(std::ranges::count(mapped->warnings, ownerless_warning), 0);
 
     // An owner without a channel link: the page stays, with the channel unknown and a warning.
-    auto ownerless = video_details::VideoDetails::deserialize(std::string_view(tests::fixture("watch.json", "watch",
+    auto ownerless = video_details::VideoDetails::deserialize(std::string_view(tests::fixture("watch.json",
+        "watch",
         R"([{"op":"remove","path":"/contents/twoColumnWatchNextResults/results/results/contents/1/videoSecondaryInfoRenderer/owner/videoOwnerRenderer/title/runs/0/navigationEndpoint"}])")));
     ASSERT_TRUE(ownerless) << ownerless.error().to_string();
     auto kept = map_video_details(*ownerless, "tinySynth01");
@@ -60,14 +62,16 @@ TEST(PageMapper, WatchPage)
 
     // The service answered about another video than the one asked for.
     EXPECT_FALSE(map_video_details(*answer, "otherVideo0"));
-    auto bare = video_details::VideoDetails::deserialize(std::string_view(tests::fixture("watch.json", "bare")));
+    auto bare
+        = video_details::VideoDetails::deserialize(std::string_view(tests::fixture("watch.json", "bare")));
     ASSERT_TRUE(bare) << bare.error().to_string();
     EXPECT_FALSE(map_video_details(*bare, "tinySynth01"));
 }
 
 TEST(PageMapper, CommentsStopAtLimitAndKeepOrder)
 {
-    auto answer = video_details::VideoComments::deserialize(std::string_view(tests::fixture("comments.json", "page")));
+    auto answer = video_details::VideoComments::deserialize(
+        std::string_view(tests::fixture("comments.json", "page")));
     ASSERT_TRUE(answer) << answer.error().to_string();
     auto all = map_comments(*answer, 60).value;
     // The old-style thread, the pinned new-style thread, the bare view model; the view model
@@ -120,7 +124,8 @@ TEST(PageMapper, CommentsStopAtLimitAndKeepOrder)
     // continuation.
     for (const std::size_t limit : {0U, 1U, 2U}) {
         auto some = map_comments(*answer, limit).value;
-        EXPECT_EQ(some.items, std::vector(all.items.begin(), all.items.begin() + static_cast<std::ptrdiff_t>(limit)));
+        EXPECT_EQ(some.items,
+            std::vector(all.items.begin(), all.items.begin() + static_cast<std::ptrdiff_t>(limit)));
         EXPECT_EQ(some.count, all.count);
         EXPECT_EQ(some.ctoken, all.ctoken);
     }
@@ -149,7 +154,8 @@ TEST(PageMapper, ChannelPages)
 TEST(PageMapper, PlaylistPages)
 {
     for (const char* member : {"classic", "view_model"}) {
-        auto answer = playlist::Playlist::deserialize(std::string_view(tests::fixture("playlist.json", member)));
+        auto answer
+            = playlist::Playlist::deserialize(std::string_view(tests::fixture("playlist.json", member)));
         ASSERT_TRUE(answer) << answer.error().to_string();
         auto mapped = map_playlist_page(*answer, "PLsynth");
         ASSERT_TRUE(mapped) << member << ": " << mapped.error().to_string();
@@ -161,7 +167,8 @@ TEST(PageMapper, PlaylistPages)
 
 TEST(PageMapper, TrendingAndLabels)
 {
-    auto answer = trends::Trending::deserialize(std::string_view(tests::fixture("search_trending.json", "trending")));
+    auto answer
+        = trends::Trending::deserialize(std::string_view(tests::fixture("search_trending.json", "trending")));
     ASSERT_TRUE(answer) << answer.error().to_string();
     auto videos = map_trending(*answer).value;
     ASSERT_FALSE(videos.empty());

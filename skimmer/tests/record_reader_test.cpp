@@ -201,7 +201,8 @@ TEST(FrameworkUpdateMutations, LaterKeyWinsAndBadMutationsWarn)
     for (const std::string_view array_form : {R"(["k"])", R"(["k",{"name":"n"}])"}) {
         auto good = read_response<MutationOrErrorGood<Sample>>(array_form);
         ASSERT_FALSE(good) << array_form;
-        EXPECT_EQ(good.error().message(), "invalid type: sequence, expected struct variant MutationOrError::Good");
+        EXPECT_EQ(
+            good.error().message(), "invalid type: sequence, expected struct variant MutationOrError::Good");
     }
     auto listed = read_response<FrameworkUpdateMutations<Sample>>(R"([["k",{"name":"n"}]])");
     ASSERT_TRUE(listed) << listed.error().to_string();

@@ -11,8 +11,8 @@ namespace skimmer::tests {
 namespace {
 
 using client::ClientType;
-using client::Mapped;
 using client::MapContext;
+using client::Mapped;
 using error::ExtractionError;
 
 // The headers the client chose, without those libcurl adds itself.
@@ -48,7 +48,8 @@ ServiceStub::Route api_answers(std::vector<Reply> replies)
 // Reads the body as JSON and returns its "value" text.
 client::Mapper<std::string> value_mapper(std::vector<std::string> warnings = {})
 {
-    return [warnings](std::string_view body, const MapContext&) -> std::expected<Mapped<std::string>, ExtractionError> {
+    return [warnings](std::string_view body,
+               const MapContext&) -> std::expected<Mapped<std::string>, ExtractionError> {
         const auto json = nlohmann::json::parse(body, nullptr, false);
         if (json.is_discarded() || !json.contains("value")) {
             return std::unexpected(ExtractionError {ExtractionError::InvalidData {"no value"}});
@@ -72,8 +73,8 @@ TEST_F(RequestExecutor, SearchIsOnePostWithTheWebHeadersInOrder)
     EXPECT_EQ(sent.method, "POST");
     EXPECT_EQ(sent.target, "/www/youtubei/v1/search?prettyPrint=false");
     EXPECT_EQ(chosen_headers(sent),
-        (std::vector<std::string> {"origin", "referer", "cookie", "x-youtube-client-name", "x-youtube-client-version",
-            "x-goog-eom-visitor-id", "content-type", "user-agent", "cookie"}));
+        (std::vector<std::string> {"origin", "referer", "cookie", "x-youtube-client-name",
+            "x-youtube-client-version", "x-goog-eom-visitor-id", "content-type", "user-agent", "cookie"}));
     EXPECT_EQ(sent.values("cookie"), (std::vector<std::string> {"SOCS=CAISAiAD", "SOCS=CAISAiAD"}));
     EXPECT_EQ(sent.values("origin").at(0), stub_.origins().desktop);
     EXPECT_EQ(sent.values("x-youtube-client-name").at(0), "1");
@@ -93,11 +94,14 @@ TEST_F(RequestExecutor, SearchIsOnePostWithTheWebHeadersInOrder)
     // Every line of the query names it: its span holds the query text. The version lookup it
     // started serves every query that waits for it, and its lines name the lookup.
     for (const auto& line : log_.at(spdlog::level::debug)) {
-        const bool lookup = line.find("client version") != std::string::npos && line.find("getting") != std::string::npos;
-        EXPECT_TRUE(line.starts_with(lookup ? "client_version{client=Desktop}: " : "search{query=\"abc\"}: ")) << line;
+        const bool lookup
+            = line.find("client version") != std::string::npos && line.find("getting") != std::string::npos;
+        EXPECT_TRUE(line.starts_with(lookup ? "client_version{client=Desktop}: " : "search{query=\"abc\"}: "))
+            << line;
     }
     const auto debug_lines = log_.at(spdlog::level::debug);
-    EXPECT_NE(std::ranges::find(debug_lines, "client_version{client=Desktop}: getting Desktop client version"),
+    EXPECT_NE(
+        std::ranges::find(debug_lines, "client_version{client=Desktop}: getting Desktop client version"),
         debug_lines.end());
     EXPECT_EQ(log_.at(spdlog::level::debug).front(), "search{query=\"abc\"}: getting search(abc)");
 }
@@ -147,8 +151,8 @@ TEST_F(RequestExecutor, ErrorStatusesBecomeTypedErrorsWithoutRepeats)
         auto settings = this->settings();
         settings.origins = stub.origins();
         const auto query = make_client(settings).query();
-        const auto result = run(query.execute_request_ctx<std::string>(
-            ClientType::Desktop, "video_details", "vid", "next", client::video_body("vid"), {}, value_mapper()));
+        const auto result = run(query.execute_request_ctx<std::string>(ClientType::Desktop, "video_details",
+            "vid", "next", client::video_body("vid"), {}, value_mapper()));
         ASSERT_FALSE(result);
         std::string shown = result.error().to_string();
         if (const auto* extraction = result.error().extraction()) {
@@ -167,8 +171,8 @@ TEST_F(RequestExecutor, ServerErrorsAreRepeatedWithFreshVisitorData)
     stub_.route(api_answers({json_reply(503, R"({"error":{"message":"x"}})")}));
     const auto client = make_client();
     const auto query = client.query();
-    const auto result = run(query.execute_request_ctx<std::string>(
-        ClientType::Desktop, "search", "abc", "search", client::search_body("abc", "8AEB"), {}, value_mapper()));
+    const auto result = run(query.execute_request_ctx<std::string>(ClientType::Desktop, "search", "abc",
+        "search", client::search_body("abc", "8AEB"), {}, value_mapper()));
     ASSERT_FALSE(result);
     ASSERT_NE(result.error().http_status(), nullptr);
     EXPECT_EQ(result.error().http_status()->status, 503);
@@ -215,8 +219,8 @@ TEST_F(RequestExecutor, ARateLimitIsWaitedOutAsAskedWithinABound)
         settings.retry_after_limit = 10s;
         const auto client = make_client(settings);
         const auto query = client.query();
-        const auto result = run(query.execute_request_ctx<std::string>(
-            ClientType::Desktop, "search", "abc", "search", client::search_body("abc", "8AEB"), {}, value_mapper()));
+        const auto result = run(query.execute_request_ctx<std::string>(ClientType::Desktop, "search", "abc",
+            "search", client::search_body("abc", "8AEB"), {}, value_mapper()));
         ASSERT_FALSE(result);
         ASSERT_NE(result.error().http_status(), nullptr);
         EXPECT_EQ(result.error().http_status()->status, 429);
@@ -238,8 +242,8 @@ TEST_F(RequestExecutor, UnreadableAnswerIsRepeatedAndTheNextOneServes)
         settings.origins = stub.origins();
         settings.clock = std::make_shared<FakeClock>(test_start());
         const auto query = make_client(settings).query();
-        const auto result = run(query.execute_request_ctx<std::string>(
-            ClientType::Desktop, "search", "abc", "search", client::search_body("abc", "8AEB"), {}, value_mapper()));
+        const auto result = run(query.execute_request_ctx<std::string>(ClientType::Desktop, "search", "abc",
+            "search", client::search_body("abc", "8AEB"), {}, value_mapper()));
         ASSERT_TRUE(result) << result.error().to_string();
         EXPECT_EQ(*result, "ok");
         EXPECT_EQ(stub.api_requests().size(), 2U);
@@ -252,8 +256,8 @@ TEST_F(RequestExecutor, NoRepeatWhenTheRetryCountIsZero)
     auto settings = this->settings();
     settings.retry_count = 0;
     const auto query = make_client(settings).query();
-    const auto result = run(query.execute_request_ctx<std::string>(
-        ClientType::Desktop, "search", "abc", "search", client::search_body("abc", "8AEB"), {}, value_mapper()));
+    const auto result = run(query.execute_request_ctx<std::string>(ClientType::Desktop, "search", "abc",
+        "search", client::search_body("abc", "8AEB"), {}, value_mapper()));
     ASSERT_FALSE(result);
     EXPECT_EQ(stub_.api_requests().size(), 1U);
     EXPECT_TRUE(clock_->sleeps().empty());
@@ -294,8 +298,8 @@ TEST_F(RequestExecutor, UtcOffsetIsCheckedBeforeAnythingIsSent)
         client::QueryOptions options;
         options.utc_offset_minutes = c.minutes;
         const auto query = make_client(settings).query(options);
-        const auto result = run(query.execute_request_ctx<std::string>(
-            ClientType::Desktop, "search", "abc", "search", client::search_body("abc", "8AEB"), {}, value_mapper()));
+        const auto result = run(query.execute_request_ctx<std::string>(ClientType::Desktop, "search", "abc",
+            "search", client::search_body("abc", "8AEB"), {}, value_mapper()));
         if (c.works) {
             ASSERT_TRUE(result) << result.error().to_string();
             const auto body = nlohmann::json::parse(stub.api_requests().at(0).body);
@@ -317,7 +321,8 @@ std::string watch_page(std::string_view patch = "[]")
 constexpr std::string_view kWithoutVideoInfo
     = R"([{"op":"remove","path":"/contents/twoColumnWatchNextResults/results/results/contents/0"}])";
 // The owner's name without the link that names its channel.
-constexpr std::string_view kWithoutChannel = R"([{"op":"remove","path":"/contents/twoColumnWatchNextResults/results/results/contents/1/videoSecondaryInfoRenderer/owner/videoOwnerRenderer/title/runs/0/navigationEndpoint"}])";
+constexpr std::string_view kWithoutChannel
+    = R"([{"op":"remove","path":"/contents/twoColumnWatchNextResults/results/results/contents/1/videoSecondaryInfoRenderer/owner/videoOwnerRenderer/title/runs/0/navigationEndpoint"}])";
 
 TEST_F(RequestExecutor, AWatchPageThatDoesNotMapIsRepeatedWithFreshVisitorData)
 {
@@ -332,7 +337,8 @@ TEST_F(RequestExecutor, AWatchPageThatDoesNotMapIsRepeatedWithFreshVisitorData)
     ASSERT_EQ(sent.size(), 2U);
     const std::string first = sent[0].values("x-goog-eom-visitor-id").at(0);
     EXPECT_NE(sent[1].values("x-goog-eom-visitor-id").at(0), first) << "the repeat draws new visitor data";
-    EXPECT_EQ(std::ranges::count(client.visitor_data().pool(), first), 0) << "the failed attempt's is dropped";
+    EXPECT_EQ(std::ranges::count(client.visitor_data().pool(), first), 0)
+        << "the failed attempt's is dropped";
     EXPECT_EQ(clock_->sleeps(), (std::vector<std::chrono::milliseconds> {1000ms}));
     const auto warnings = log_.at(spdlog::level::warn);
     ASSERT_EQ(warnings.size(), 1U);
@@ -345,15 +351,17 @@ TEST_F(RequestExecutor, AMapperWarningFailsOnlyAStrictQuery)
 {
     // Without its one unreadable related video the page reads without a warning;
     // the owner without a channel link is then the mapper's warning alone.
-    const std::string clean = R"({"op":"remove","path":"/contents/twoColumnWatchNextResults/secondaryResults/secondaryResults/results/1"})";
+    const std::string clean
+        = R"({"op":"remove","path":"/contents/twoColumnWatchNextResults/secondaryResults/secondaryResults/results/1"})";
     const std::string ownerless = std::string(kWithoutChannel).substr(1, kWithoutChannel.size() - 2);
     struct Case {
         std::string patch;
         bool strict;
         bool works;
     };
-    for (const Case& c : {Case {"[" + clean + "]", true, true}, Case {"[" + clean + "," + ownerless + "]", false, true},
-             Case {"[" + clean + "," + ownerless + "]", true, false}}) {
+    for (const Case& c :
+        {Case {"[" + clean + "]", true, true}, Case {"[" + clean + "," + ownerless + "]", false, true},
+            Case {"[" + clean + "," + ownerless + "]", true, false}}) {
         SCOPED_TRACE(c.patch + (c.strict ? " strict" : ""));
         ServiceStub stub;
         stub.route(api_answers({json_reply(200, watch_page(c.patch))}));
@@ -409,8 +417,8 @@ TEST_F(RequestExecutor, ProfilesSendTheirOwnHeaders)
             {"origin", "referer", "cookie", "x-youtube-client-name", "x-youtube-client-version",
                 "x-goog-eom-visitor-id", "content-type", "user-agent", "cookie"}},
         {ClientType::Tv, "/www/youtubei/v1/next?prettyPrint=false",
-            {"origin", "referer", "x-youtube-client-name", "x-youtube-client-version", "x-goog-eom-visitor-id",
-                "content-type", "user-agent"}},
+            {"origin", "referer", "x-youtube-client-name", "x-youtube-client-version",
+                "x-goog-eom-visitor-id", "content-type", "user-agent"}},
         {ClientType::Android, "/api/youtubei/v1/next?prettyPrint=false",
             {"x-youtube-client-name", "x-goog-api-format-version", "x-goog-eom-visitor-id", "content-type",
                 "user-agent"}},
@@ -425,7 +433,8 @@ TEST_F(RequestExecutor, ProfilesSendTheirOwnHeaders)
         EXPECT_EQ(chosen_headers(sent), cases[i].headers);
     }
     const auto mobile = stub_.api_requests().at(0);
-    EXPECT_EQ(mobile.values("origin").at(0), stub_.origins().music) << "the mobile profile names the music site";
+    EXPECT_EQ(mobile.values("origin").at(0), stub_.origins().music)
+        << "the mobile profile names the music site";
     const auto tv = stub_.api_requests().at(1);
     EXPECT_EQ(tv.values("referer").at(0), stub_.origins().desktop + "/tv");
 }
@@ -440,7 +449,8 @@ namespace {
 TEST(SapisidHash, MatchesTheDigestOfTimeKeyAndOrigin)
 {
     const util::DateTime at = test_start(); // 1797242400 in Unix seconds
-    EXPECT_EQ(client::sapisid_hash_header("SID=a; SAPISID=AbC-123/xyz; HSID=b", "https://www.youtube.com", at),
+    EXPECT_EQ(
+        client::sapisid_hash_header("SID=a; SAPISID=AbC-123/xyz; HSID=b", "https://www.youtube.com", at),
         "SAPISIDHASH 1797242400_010196ad49b747a269080de5adfeac613b61dac4");
     EXPECT_EQ(client::sapisid_hash_header("__Secure-3PAPISID=P3-key", "https://music.youtube.com", at),
         "SAPISIDHASH 1797242400_5ccf5ea86e90cb677b078c1c0b7b5a342e18a5a8");
@@ -455,20 +465,20 @@ TEST_F(RequestExecutor, SignedInWebRequestCarriesTheLoginCookie)
     client::QueryOptions options;
     options.authenticated = true;
     const auto query = client.query(options);
-    const auto refused = run(query.execute_request_ctx<std::string>(
-        ClientType::Desktop, "search", "abc", "search", client::search_body("abc", "8AEB"), {}, value_mapper()));
+    const auto refused = run(query.execute_request_ctx<std::string>(ClientType::Desktop, "search", "abc",
+        "search", client::search_body("abc", "8AEB"), {}, value_mapper()));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().auth()->debug(), "NoLogin");
     EXPECT_EQ(stub_.server().request_count(), 0U);
 
     client.set_auth_cookie(client::AuthCookie {"SAPISID=key; SID=s", "UCpage", std::nullopt, "2"});
-    ASSERT_TRUE(run(query.execute_request_ctx<std::string>(
-        ClientType::Desktop, "search", "abc", "search", client::search_body("abc", "8AEB"), {}, value_mapper())));
+    ASSERT_TRUE(run(query.execute_request_ctx<std::string>(ClientType::Desktop, "search", "abc", "search",
+        client::search_body("abc", "8AEB"), {}, value_mapper())));
     const auto sent = stub_.api_requests().at(0);
     EXPECT_EQ(chosen_headers(sent),
-        (std::vector<std::string> {"origin", "referer", "cookie", "x-youtube-client-name", "x-youtube-client-version",
-            "x-goog-eom-visitor-id", "content-type", "user-agent", "authorization", "x-goog-authuser", "x-goog-pageid",
-            "cookie"}));
+        (std::vector<std::string> {"origin", "referer", "cookie", "x-youtube-client-name",
+            "x-youtube-client-version", "x-goog-eom-visitor-id", "content-type", "user-agent",
+            "authorization", "x-goog-authuser", "x-goog-pageid", "cookie"}));
     EXPECT_EQ(sent.values("cookie"), (std::vector<std::string> {"SOCS=CAISAiAD", "SAPISID=key; SID=s"}));
     EXPECT_EQ(sent.values("authorization").at(0),
         client::sapisid_hash_header("SAPISID=key", stub_.origins().desktop, test_start()));

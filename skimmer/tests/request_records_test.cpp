@@ -1,9 +1,9 @@
 #include "fixture.hpp"
+#include "orvo/crypto/base64.hpp"
 #include "orvo/runtime/tests/temp_folder.hpp"
 #include "skimmer/client/cache.hpp"
 #include "skimmer/client/request_context.hpp"
 #include "skimmer/param/search_filter.hpp"
-#include "orvo/crypto/base64.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -47,12 +47,12 @@ TEST(RequestContext, EachProfileMatchesItsGoldenContext)
     options.country = param::Country::At;
     options.time_zone = "Europe/Vienna";
     options.utc_offset_minutes = 60;
-    const auto localized
-        = client::make_context(ClientType::Desktop, "2.20241216.05.00", origins, options, true, "CgtWaXNpdG9y");
+    const auto localized = client::make_context(
+        ClientType::Desktop, "2.20241216.05.00", origins, options, true, "CgtWaXNpdG9y");
     EXPECT_EQ(localized.to_json().dump(), golden.at("localized_desktop").dump());
     // Without localisation the options' language and country give way to "en" and "US".
-    const auto plain
-        = client::make_context(ClientType::Desktop, "2.20241216.05.00", origins, options, false, "CgtWaXNpdG9y");
+    const auto plain = client::make_context(
+        ClientType::Desktop, "2.20241216.05.00", origins, options, false, "CgtWaXNpdG9y");
     EXPECT_EQ(plain.to_json()["client"]["hl"], "en");
     EXPECT_EQ(plain.to_json()["client"]["gl"], "US");
 }
@@ -60,7 +60,8 @@ TEST(RequestContext, EachProfileMatchesItsGoldenContext)
 TEST(RequestContext, BodiesPutTheContextFirst)
 {
     const auto context = client::make_context(ClientType::Desktop, "2.1", client::Origins {}, {}, true, "v");
-    EXPECT_EQ(keys_of(client::with_context(context, client::channel_body("UC1", param::ChannelTab::Videos, {}))),
+    EXPECT_EQ(
+        keys_of(client::with_context(context, client::channel_body("UC1", param::ChannelTab::Videos, {}))),
         (std::vector<std::string> {"context", "browseId", "params"}));
     const auto with_query
         = client::with_context(context, client::channel_body("UC1", param::ChannelTab::Search, "cats"));
@@ -78,12 +79,15 @@ TEST(CacheRecords, EntriesLeaveOutWhatIsAbsent)
         {"7.1"}, util::DateTime(std::chrono::sys_days(std::chrono::year(2024) / 12 / 16)));
     const Json json = data.to_json();
     EXPECT_EQ(json["clients"]["desktop"].dump(), R"({"data":null})");
-    EXPECT_EQ(json["clients"]["tv"].dump(), R"({"last_update":"2024-12-16T00:00:00Z","data":{"version":"7.1"}})");
+    EXPECT_EQ(
+        json["clients"]["tv"].dump(), R"({"last_update":"2024-12-16T00:00:00Z","data":{"version":"7.1"}})");
     EXPECT_EQ(keys_of(json), (std::vector<std::string> {"clients", "deobf"}));
 
     // What is written reads back.
-    data.clients[ClientType::Desktop].mark_failed(util::DateTime(std::chrono::sys_days(std::chrono::year(2024) / 1 / 2)), 1);
-    data.oauth_token = client::OauthToken {"a", "r", util::DateTime(std::chrono::sys_days(std::chrono::year(2030) / 1 / 1))};
+    data.clients[ClientType::Desktop].mark_failed(
+        util::DateTime(std::chrono::sys_days(std::chrono::year(2024) / 1 / 2)), 1);
+    data.oauth_token = client::OauthToken {
+        "a", "r", util::DateTime(std::chrono::sys_days(std::chrono::year(2030) / 1 / 1))};
     const auto read = client::CacheData::from_json_text(data.to_json().dump());
     ASSERT_TRUE(read);
     EXPECT_EQ(read->to_json().dump(), data.to_json().dump());
@@ -93,14 +97,17 @@ TEST(CacheRecords, EntriesLeaveOutWhatIsAbsent)
 
 TEST(SearchFilterRecord, DebugFormOfThePopularFilter)
 {
-    const SearchFilter popular {SearchSort::Views, {}, SearchDate::Week, SearchItemType::Video, std::nullopt, false};
+    const SearchFilter popular {
+        SearchSort::Views, {}, SearchDate::Week, SearchItemType::Video, std::nullopt, false};
     EXPECT_EQ(popular.debug(),
-        "SearchFilter { sort: Some(Views), features: {}, date: Some(Week), item_type: Some(Video), length: None, "
+        "SearchFilter { sort: Some(Views), features: {}, date: Some(Week), item_type: Some(Video), length: "
+        "None, "
         "verbatim: false }");
     const SearchFilter features {
         std::nullopt, {SearchFeature::IsVr180, SearchFeature::IsHd, SearchFeature::Is4k}, {}, {}, {}, true};
     EXPECT_EQ(features.debug(),
-        "SearchFilter { sort: None, features: {IsHd, Is4k, IsVr180}, date: None, item_type: None, length: None, "
+        "SearchFilter { sort: None, features: {IsHd, Is4k, IsVr180}, date: None, item_type: None, length: "
+        "None, "
         "verbatim: true }");
 }
 
@@ -124,8 +131,8 @@ std::optional<std::string> decode_raw(const std::vector<std::uint8_t>& bytes)
     const orvo::testing::TempFolder temp;
     const auto& dir = temp.path();
     const auto input = dir / "message.bin";
-    std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-        static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(input, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     const std::string command = "protoc --decode_raw < '" + input.string() + "' 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -166,7 +173,8 @@ TEST(SearchFilterRecord, EncodingDecodesWithProtoc)
         SCOPED_TRACE(c.filter.debug());
         const std::string encoded = c.filter.encode();
         EXPECT_EQ(encoded.find_first_of("+/="), std::string::npos) << encoded;
-        const auto bytes = orvo::crypto::decode_base64(percent_decode(encoded), orvo::crypto::Base64Variant::Standard);
+        const auto bytes
+            = orvo::crypto::decode_base64(percent_decode(encoded), orvo::crypto::Base64Variant::Standard);
         ASSERT_TRUE(bytes) << encoded;
         const auto decoded = decode_raw(*bytes);
         ASSERT_TRUE(decoded);

@@ -99,7 +99,8 @@ TEST(Search, EstimatedResultsAndRequiredParts)
 
     const std::string body = tests::fixture(search_file, "search") + " \n";
     EXPECT_TRUE(search::Search::deserialize(std::string_view(body)));
-    auto trailing = search::Search::deserialize(std::string_view(tests::fixture(search_file, "search") + " {}"));
+    auto trailing
+        = search::Search::deserialize(std::string_view(tests::fixture(search_file, "search") + " {}"));
     ASSERT_FALSE(trailing);
     EXPECT_TRUE(trailing.error().message().starts_with("trailing characters")) << trailing.error().message();
 }

@@ -1,10 +1,10 @@
 #include "skimmer/client/response/parts/contents_renderer.hpp"
 #include "skimmer/client/response/parts/continuation.hpp"
-#include "skimmer/client/response/reader/empty.hpp"
 #include "skimmer/client/response/parts/framework_updates.hpp"
 #include "skimmer/client/response/parts/page_header_metadata.hpp"
-#include "skimmer/client/response/text/text_box.hpp"
 #include "skimmer/client/response/parts/wrappers.hpp"
+#include "skimmer/client/response/reader/empty.hpp"
+#include "skimmer/client/response/text/text_box.hpp"
 #include "skimmer/tests/fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -221,7 +221,8 @@ TEST(PhMetadataView, RowsKeepTextAndAvatarStackParts)
 
 TEST(FrameworkUpdates, LaterMutationOfAKeyWinsAndBadOnesWarn)
 {
-    auto updates = read_response<FrameworkUpdates<TextBox>>(tests::fixture(renderers_file, "framework_updates"));
+    auto updates
+        = read_response<FrameworkUpdates<TextBox>>(tests::fixture(renderers_file, "framework_updates"));
     ASSERT_TRUE(updates) << updates.error().to_string();
     const auto& mutations = updates->entity_batch_update.mutations;
     ASSERT_EQ(mutations.items.size(), 2U);
@@ -231,8 +232,8 @@ TEST(FrameworkUpdates, LaterMutationOfAKeyWinsAndBadOnesWarn)
     EXPECT_TRUE(mutations.warnings[0].starts_with(
         R"(error deserializing item: {"entityKey":"Eg5jb21tZW50LWNvdW50")"));
 
-    auto not_a_list = read_response<FrameworkUpdates<TextBox>>(tests::fixture(
-        renderers_file, "framework_updates", R"([{"op":"replace","path":"/entityBatchUpdate/mutations","value":{}}])"));
+    auto not_a_list = read_response<FrameworkUpdates<TextBox>>(tests::fixture(renderers_file,
+        "framework_updates", R"([{"op":"replace","path":"/entityBatchUpdate/mutations","value":{}}])"));
     ASSERT_FALSE(not_a_list);
     EXPECT_EQ(not_a_list.error().message(), "invalid type: map, expected sequence of entity mutations");
     EXPECT_EQ(read_response<FrameworkUpdates<TextBox>>(R"({"entityBatchUpdate": {}})").error().message(),

@@ -73,17 +73,21 @@ TEST_F(VisitorData, WhereTheStartPageKeepsIt)
     };
     const std::vector<Case> cases {
         {"the cookie, whatever the status",
-            {500, {{"Set-Cookie", "PREF=f6=1; Path=/"}, {"Set-Cookie", "__Secure-YEC=Q2dzeA%3D%3D; Secure; Path=/"}}, ""},
+            {500,
+                {{"Set-Cookie", "PREF=f6=1; Path=/"},
+                    {"Set-Cookie", "__Secure-YEC=Q2dzeA%3D%3D; Secure; Path=/"}},
+                ""},
             "Q2dzeA%3D%3D"},
         {"an empty cookie is passed over for a later one",
-            {200, {{"Set-Cookie", "__Secure-YEC=; Path=/"}, {"Set-Cookie", "__Secure-YEC=Later"}}, ""}, "Later"},
+            {200, {{"Set-Cookie", "__Secure-YEC=; Path=/"}, {"Set-Cookie", "__Secure-YEC=Later"}}, ""},
+            "Later"},
         {"an empty cookie leaves the page",
-            {200, {{"Set-Cookie", "__Secure-YEC=;"}}, R"(<script>ytcfg.set({"visitorData":"RnJvbVBhZ2U%3D"})</script>)"},
+            {200, {{"Set-Cookie", "__Secure-YEC=;"}},
+                R"(<script>ytcfg.set({"visitorData":"RnJvbVBhZ2U%3D"})</script>)"},
             "RnJvbVBhZ2U%3D"},
         {"a cookie of other characters is not taken",
             {200, {{"Set-Cookie", "__Secure-YEC=a b\"c"}}, R"({"visitorData" : "UGFnZQ"})"}, "UGFnZQ"},
-        {"a page value of other characters is not taken",
-            {200, {}, R"({"visitorData":"x\r\nInjected: 1"})"},
+        {"a page value of other characters is not taken", {200, {}, R"({"visitorData":"x\r\nInjected: 1"})"},
             "extraction error: invalid data: Could not find visitor data on html page"},
         {"403 without the cookie", {403, {}, "{}"},
             "extraction error: invalid data: Could not get visitor data, status: 403 Forbidden"},
@@ -115,7 +119,8 @@ TEST_F(VisitorData, PoolDropsTheOldestBeyondItsSize)
     EXPECT_EQ(client.visitor_data().pool(), (std::vector<std::string> {"Vmlz2", "Vmlz3", "Vmlz4"}));
     const auto debug = log_.at(spdlog::level::debug);
     EXPECT_NE(std::find(debug.begin(), debug.end(), "visitor data Vmlz1 removed from cache"), debug.end());
-    EXPECT_NE(std::find(debug.begin(), debug.end(), "visitor data Vmlz4 added to cache (3 ids)"), debug.end());
+    EXPECT_NE(
+        std::find(debug.begin(), debug.end(), "visitor data Vmlz4 added to cache (3 ids)"), debug.end());
 
     client.visitor_data().remove("Vmlz3");
     EXPECT_EQ(client.visitor_data().pool(), (std::vector<std::string> {"Vmlz2", "Vmlz4"}));

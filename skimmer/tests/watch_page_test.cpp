@@ -202,15 +202,19 @@ TEST(WatchPage, WhatFailsThePageAndWhatOnlyCostsAnItem)
         watch_replace(path(column, "/2/itemSectionRenderer/sectionIdentifier"), "1"),
         watch_replace(path(column, "/2/itemSectionRenderer/sectionIdentifier"), "3"),
         watch_remove(path(column, "/0/videoPrimaryInfoRenderer/videoActions/menuRenderer/topLevelButtons")),
-        watch_replace(path(column, "/0/videoPrimaryInfoRenderer/videoActions/menuRenderer/topLevelButtons"), "[]"),
-        watch_replace(path(column, "/0/videoPrimaryInfoRenderer/viewCount"), R"({"videoViewCountRenderer":{}})"),
+        watch_replace(
+            path(column, "/0/videoPrimaryInfoRenderer/videoActions/menuRenderer/topLevelButtons"), "[]"),
+        watch_replace(
+            path(column, "/0/videoPrimaryInfoRenderer/viewCount"), R"({"videoViewCountRenderer":{}})"),
         watch_replace(path(column, "/0/videoPrimaryInfoRenderer/dateText"), "5"),
         watch_remove(path(column, "/0/videoPrimaryInfoRenderer/viewCount/videoViewCountRenderer/viewCount")),
         watch_replace(path(column, "/4"), R"("none")"),
         watch_replace(path(column, "/4"), R"({"none":{"x":[1]}})"),
         watch_replace(path(column, "/4"), R"({"videoPrimaryInfoRenderer":{},"x":1})"),
-        watch_replace(path(column, "/1/videoSecondaryInfoRenderer/attributedDescription"), R"({"commandRuns":[]})"),
-        watch_replace(path(column, "/1/videoSecondaryInfoRenderer/description"), R"({"runs":[{"bold":true}]})"),
+        watch_replace(
+            path(column, "/1/videoSecondaryInfoRenderer/attributedDescription"), R"({"commandRuns":[]})"),
+        watch_replace(
+            path(column, "/1/videoSecondaryInfoRenderer/description"), R"({"runs":[{"bold":true}]})"),
         watch_remove(chapter + "/title"),
         watch_replace(start, "12.5"),
         watch_replace(start, "-1"),
@@ -220,13 +224,15 @@ TEST(WatchPage, WhatFailsThePageAndWhatOnlyCostsAnItem)
         watch_remove("/engagementPanels/1/engagementPanelSectionListRenderer/targetId"),
         watch_remove("/engagementPanels/1/engagementPanelSectionListRenderer/header"),
         watch_replace("/engagementPanels/1/engagementPanelSectionListRenderer/header/"
-                "engagementPanelTitleHeaderRenderer/"
-                "menu/sortFilterSubMenuRenderer/subMenuItems/1",
+                      "engagementPanelTitleHeaderRenderer/"
+                      "menu/sortFilterSubMenuRenderer/subMenuItems/1",
             R"({"title":"Newest first"})"),
-        watch_replace("/engagementPanels/2/engagementPanelSectionListRenderer/content/macroMarkersListRenderer/"
-                "contents",
+        watch_replace(
+            "/engagementPanels/2/engagementPanelSectionListRenderer/content/macroMarkersListRenderer/"
+            "contents",
             "{}"),
-        watch_replace("/engagementPanels/0/engagementPanelSectionListRenderer", R"({"targetId":"x","content":5})"),
+        watch_replace(
+            "/engagementPanels/0/engagementPanelSectionListRenderer", R"({"targetId":"x","content":5})"),
         watch_replace("/engagementPanels/0/engagementPanelSectionListRenderer", "[]"),
         watch_replace("/engagementPanels/0/engagementPanelSectionListRenderer", "7"),
     };

@@ -27,7 +27,8 @@ void check_time(std::string_view time)
 {
     check(!time.empty() && time.find_first_not_of("-.0123456789") == std::string_view::npos);
     double value = 0;
-    const auto read = std::from_chars(time.data(), time.data() + time.size(), value, std::chars_format::fixed);
+    const auto read
+        = std::from_chars(time.data(), time.data() + time.size(), value, std::chars_format::fixed);
     check(read.ec == std::errc() && read.ptr == time.data() + time.size() && std::isfinite(value));
 }
 

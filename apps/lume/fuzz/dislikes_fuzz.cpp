@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!dislikes)
         return 0;
     const orvo::json::Value* member = body->find("dislikes");
-    if (member == nullptr || member->type() != orvo::json::Value::Type::UInt || member->as_uint() != *dislikes)
+    if (member == nullptr || member->type() != orvo::json::Value::Type::UInt
+        || member->as_uint() != *dislikes)
         std::abort();
     return 0;
 }

@@ -68,8 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The backend hands over the program's output as it does here: parse errors are thrown.
     try {
         read_listing(Json::parse(text));
-    } catch (const Json::exception&) {
-    }
+    } catch (const Json::exception&) { }
 
     const Json video = printed_fields(text, video_fields);
     check(video.is_object() && video.size() == video_fields.size());

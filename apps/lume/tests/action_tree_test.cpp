@@ -367,7 +367,8 @@ TEST(RegistryTree, DeviceSync)
     EXPECT_EQ(approve.encoded.json, json_of(LumeOperation::ApproveDevice {"key-pending"}));
 
     status.peers = {pending, revoked};
-    EXPECT_EQ(action_ids(action_tree::device_sync_resource(true, status)), (std::vector<std::string> {"pair"}));
+    EXPECT_EQ(
+        action_ids(action_tree::device_sync_resource(true, status)), (std::vector<std::string> {"pair"}));
 
     for (auto const& [message, shown] : std::vector<std::pair<std::string, std::string>> {
              {"", "Encrypted Grayjay sync is available when the desktop secret broker is unlocked."},

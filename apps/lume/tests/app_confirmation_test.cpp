@@ -53,7 +53,8 @@ TEST_F(ClearHistoryQuestion, EveryWayOfSayingNoKeepsTheHistory)
     const Case cases[] = {
         {"Cancel clicked", [](app_test::AppHarness& h) { h.click("confirm_cancel"); }},
         {"Escape", [](app_test::AppHarness& h) { h.press(Key::named(NamedKey::Escape)); }},
-        {"Enter on the focused Cancel", [](app_test::AppHarness& h) { h.press(Key::named(NamedKey::Enter)); }},
+        {"Enter on the focused Cancel",
+            [](app_test::AppHarness& h) { h.press(Key::named(NamedKey::Enter)); }},
         {"the dark area clicked",
             [](app_test::AppHarness& h) {
                 const orvo_ui::Point corner {4.0, 4.0};

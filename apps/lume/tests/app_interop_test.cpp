@@ -8,6 +8,7 @@
 #include "grayjay_fake_device.hpp"
 #include "history_store/history_reading.hpp"
 #include "history_store/owner_history_store.hpp"
+#include "history_store_test_support.hpp"
 #include "orvo/runtime/tests/temp_folder.hpp"
 #include "orvo/runtime/wall_clock.hpp"
 #include "sync/device_exchange.hpp"
@@ -15,7 +16,6 @@
 #include "sync/static_keypair.hpp"
 #include "sync/sync_snapshot.hpp"
 #include "sync/transport/grayjay_transport.hpp"
-#include "history_store_test_support.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -47,7 +47,8 @@ fs::path node_tools()
 
 nlohmann::json node(const std::string& script, const fs::path& file)
 {
-    const auto ran = run_command("cd " + quote(node_tools().string()) + " && node " + script + " " + quote(file.string()));
+    const auto ran = run_command(
+        "cd " + quote(node_tools().string()) + " && node " + script + " " + quote(file.string()));
     EXPECT_EQ(ran.status, 0) << ran.output;
     return ran.status == 0 ? nlohmann::json::parse(ran.output) : nlohmann::json {};
 }
@@ -62,10 +63,13 @@ TEST(AppInterop, LikedAndWatchedVideosAreInTheFilesAsTheReferenceReadsThem)
     fs::path library_file;
     fs::path history_file;
     {
-        app_test::AppHarness harness(1280, 800, [&](app::LumeApp& app) {
-            auto host = std::make_shared<orvo::actions::ActionHost>(actions::open_library_host_in(folder.path()));
-            app.with_action_host(host);
-        },
+        app_test::AppHarness harness(
+            1280, 800,
+            [&](app::LumeApp& app) {
+                auto host = std::make_shared<orvo::actions::ActionHost>(
+                    actions::open_library_host_in(folder.path()));
+                app.with_action_host(host);
+            },
             [&](app::LumeAppOptions& options) {
                 options.open_history = [&](std::string_view owner) {
                     return history_store::OwnerHistoryStore::open(owner, folder.path());
@@ -95,10 +99,10 @@ TEST(AppInterop, LikedAndWatchedVideosAreInTheFilesAsTheReferenceReadsThem)
     ASSERT_TRUE(history["entries"].contains("vid_render_loop")) << history.dump();
     const auto entry = nlohmann::json::parse(history["entries"]["vid_render_loop"].get<std::string>());
     EXPECT_EQ(entry["present"], true);
-    EXPECT_TRUE(entry["mutation_id"].get<std::string>().starts_with("user:test:watch:vid_render_loop:")) << entry.dump();
+    EXPECT_TRUE(entry["mutation_id"].get<std::string>().starts_with("user:test:watch:vid_render_loop:"))
+        << entry.dump();
     EXPECT_FALSE(history["entries"].contains("vid_teapot"));
 }
-
 
 // Killing the program at any moment loses at most the last second of changes and never leaves
 // a file that does not load. The test runs a burst of likes and watched videos through the
@@ -111,7 +115,8 @@ constexpr const char* kBurstStart = "LUME_BURST_START";
 
 std::int64_t monotonic_ms()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -157,9 +162,11 @@ TEST(AppDurability, DISABLED_BurstChild)
         });
     auto& app = harness.app();
     for (long index = std::atol(start);; ++index) {
-        ASSERT_TRUE(app.dispatch_library_action(actions::LumeAction::SetVideoLiked {burst_id("like", index), true}));
-        ASSERT_TRUE(app.apply_history_action(history_store::OwnerHistoryAction::SetEntry {
-            burst_id("watch", index), 1000 + static_cast<std::uint64_t>(index), true, burst_id("burst", index)}));
+        ASSERT_TRUE(
+            app.dispatch_library_action(actions::LumeAction::SetVideoLiked {burst_id("like", index), true}));
+        ASSERT_TRUE(
+            app.apply_history_action(history_store::OwnerHistoryAction::SetEntry {burst_id("watch", index),
+                1000 + static_cast<std::uint64_t>(index), true, burst_id("burst", index)}));
         if (index % 8 == 0) {
             harness.frame();
         }
@@ -240,8 +247,10 @@ TEST(AppDurability, KillAtRandomMomentsLosesAtMostTheLastSecond)
         confirmed.emplace_back(first, old_enough);
         for (const auto& [from, to] : confirmed) {
             for (long i = from; i < to; ++i) {
-                EXPECT_TRUE(liked_in(host.document(), burst_id("like", i))) << "round " << round << ": like " << i;
-                EXPECT_TRUE(reading.records.contains(burst_id("watch", i))) << "round " << round << ": watch " << i;
+                EXPECT_TRUE(liked_in(host.document(), burst_id("like", i)))
+                    << "round " << round << ": like " << i;
+                EXPECT_TRUE(reading.records.contains(burst_id("watch", i)))
+                    << "round " << round << ": watch " << i;
             }
         }
         if (::testing::Test::HasFailure()) {
@@ -283,8 +292,8 @@ protected:
         ASSERT_FALSE(folder_.empty());
         state_ = folder_ / "device.json";
         auto folder = folder_;
-        harness_.emplace(1280, 800, std::function<void(app::LumeApp&)> {},
-            [folder](app::LumeAppOptions& options) {
+        harness_.emplace(
+            1280, 800, std::function<void(app::LumeApp&)> {}, [folder](app::LumeAppOptions& options) {
                 options.open_history = [folder](std::string_view owner) {
                     return history_store::OwnerHistoryStore::open(owner, folder);
                 };
@@ -324,7 +333,8 @@ protected:
     }
 
     void device_holds_items(const std::vector<std::pair<std::string, std::int64_t>>& subscriptions,
-        const std::vector<orvo::json::Value>& history, const std::map<std::string, std::int64_t>& removals = {})
+        const std::vector<orvo::json::Value>& history,
+        const std::map<std::string, std::int64_t>& removals = {})
     {
         orvo::json::Value state = orvo::json::Value::object();
         orvo::json::Value subs = orvo::json::Value::array();
@@ -368,8 +378,8 @@ protected:
         for (int index = 0; index < count; ++index) {
             Pass pass;
             auto exchange = device_sync::exchange_with_device(transport,
-                grayjay_fake::key_text(grayjay_fake::device_private_hex), SyncSnapshot::capture(app().library()),
-                recollection_);
+                grayjay_fake::key_text(grayjay_fake::device_private_hex),
+                SyncSnapshot::capture(app().library()), recollection_);
             if (exchange.pulled)
                 recollection_ = exchange.recollection;
             pass.synced = exchange.synced();
@@ -397,7 +407,8 @@ protected:
         // The history file is written on a thread of its own: wait for what was handed to it.
         // The application only lends its store out as const; the store itself is not.
         EXPECT_TRUE(const_cast<history_store::OwnerHistoryStore&>(app().history()).flush());
-        std::ifstream file(history_store::OwnerHistoryStore::history_path(folder_, "user:test"), std::ios::binary);
+        std::ifstream file(
+            history_store::OwnerHistoryStore::history_path(folder_, "user:test"), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(file), {});
     }
 
@@ -432,7 +443,8 @@ protected:
     static std::vector<std::string> removal_urls(const orvo::json::Value& package)
     {
         std::vector<std::string> urls;
-        if (auto const* removals = package.find("subscriptionRemovals"); removals != nullptr && removals->is_object())
+        if (auto const* removals = package.find("subscriptionRemovals");
+            removals != nullptr && removals->is_object())
             for (auto const& member : removals->members())
                 urls.push_back(member.name);
         return urls;
@@ -477,7 +489,12 @@ TEST_F(DevicePasses, History_AnIdenticalPullWritesNothingAndWhatTheUserDidStays)
     harness_->frame();
     // A removed entry, one beyond the history view among them, stays removed.
     for (auto const& id : {video_id(3), video_id(55)})
-        ASSERT_TRUE(app().execute_operation(1, orvo_ui::widget::OperationRecord {"lume.operation", actions::LumeOperation(actions::LumeOperation::RemoveHistory {id}).serialize_value()}).stop);
+        ASSERT_TRUE(
+            app()
+                .execute_operation(1,
+                    orvo_ui::widget::OperationRecord {"lume.operation",
+                        actions::LumeOperation(actions::LumeOperation::RemoveHistory {id}).serialize_value()})
+                .stop);
     harness_->frame();
     auto const after_removal = history_file_bytes();
     run_passes(2);
@@ -531,9 +548,12 @@ TEST_F(DevicePasses, WrongClocks_TimesLaterThanTheirArrivalCountAsTheArrivalOnce
         auto const now = orvo::runtime::unix_seconds_now();
         auto device_time = [&](std::int64_t real) { return c.zero ? real - now + 1'000 : real + c.offset; };
         // Here: re-subscribed ten minutes ago, unsubscribed ten minutes ago, watched a minute ago.
-        ASSERT_TRUE(app().dispatch_library_action(actions::LumeAction::SetSubscription {resubscribed, true, now - 600}));
-        ASSERT_TRUE(app().dispatch_library_action(actions::LumeAction::SetSubscription {unsubscribed, true, now - 9000}));
-        ASSERT_TRUE(app().dispatch_library_action(actions::LumeAction::SetSubscription {unsubscribed, false, now - 600}));
+        ASSERT_TRUE(app().dispatch_library_action(
+            actions::LumeAction::SetSubscription {resubscribed, true, now - 600}));
+        ASSERT_TRUE(app().dispatch_library_action(
+            actions::LumeAction::SetSubscription {unsubscribed, true, now - 9000}));
+        ASSERT_TRUE(app().dispatch_library_action(
+            actions::LumeAction::SetSubscription {unsubscribed, false, now - 600}));
         ASSERT_TRUE(app().apply_history_action(history_store::OwnerHistoryAction::SetEntry {
             "vid_mine000", static_cast<std::uint64_t>(now - 60) * 1000, true, "user:test:mine"}));
         harness_->frame();
@@ -553,7 +573,8 @@ TEST_F(DevicePasses, WrongClocks_TimesLaterThanTheirArrivalCountAsTheArrivalOnce
         // Whatever the first pass did, the user's own changes after it stand on every later pass,
         // and nothing is stamped again.
         ASSERT_TRUE(app().dispatch_library_action(actions::LumeAction::SetSubscription {resubscribed, true}));
-        ASSERT_TRUE(app().dispatch_library_action(actions::LumeAction::SetSubscription {unsubscribed, false}));
+        ASSERT_TRUE(
+            app().dispatch_library_action(actions::LumeAction::SetSubscription {unsubscribed, false}));
         harness_->frame();
         auto const history = app().library().history;
         auto const file = history_file_bytes();
@@ -666,7 +687,8 @@ TEST_F(DevicePasses, History_PulledEntriesKeepWhatTheDeviceSaidOfTheVideo)
                    "url": "https://www.youtube.com/channel/UCuAXFkgsw1L7xaCfnd5JJOw", "subscribers": 4000000}},
         "datetime": 1256450400, "url": "https://www.youtube.com/watch?v=dQw4w9WgXcQ",
         "shareUrl": "https://youtu.be/dQw4w9WgXcQ", "duration": 213, "viewCount": 1500000000, "isLive": false}},
-        "position": 30, "date": {}}})", now - 3600));
+        "position": 30, "date": {}}})",
+        now - 3600));
     ASSERT_TRUE(described);
     device_holds_items({}, {*described, history_item(watch("vid_bare000"), now - 7200)});
     run_passes(1);
@@ -747,9 +769,10 @@ TEST_F(DevicePasses, Subscriptions_FourSpellingsAreOneChannelAndAWatchLinkIsRefu
     library.channels.push_back(four);
     app().with_library(library);
     harness_->frame();
-    device_holds({{"https://www.youtube.com/@four", 1'700'000'000}, {"https://www.youtube.com/@Four/", 1'700'000'000},
-                     {"https://www.youtube.com/channel/" + four.id, 1'700'000'000}, {four.id, 1'700'000'000},
-                     {watch("dQw4w9WgXcQ"), 1'700'000'000}},
+    device_holds(
+        {{"https://www.youtube.com/@four", 1'700'000'000}, {"https://www.youtube.com/@Four/", 1'700'000'000},
+            {"https://www.youtube.com/channel/" + four.id, 1'700'000'000}, {four.id, 1'700'000'000},
+            {watch("dQw4w9WgXcQ"), 1'700'000'000}},
         {});
     auto passes = run_passes(3);
     EXPECT_EQ(app().library().subscriptions, std::vector<std::string> {"https://youtube.com/@four"});

@@ -51,8 +51,10 @@ TEST(EntryDiagnosticModes, FirstModeInTheFixedOrderRuns)
         {argv({"--probe-engine="}), DiagnosticMode {Kind::Engine, "--probe-engine", video}},
         {argv({"--probe-engine", "--narrow"}), DiagnosticMode {Kind::Engine, "--probe-engine", video}},
         {argv({"--probe-play=abc"}), DiagnosticMode {Kind::Engine, "--probe-play", "abc"}},
-        {argv({"--probe-gst", "x", "--probe-stream", "y"}), DiagnosticMode {Kind::Engine, "--probe-stream", "y"}},
-        {argv({"--live-shots", "/tmp/s", "rust"}), DiagnosticMode {Kind::LiveShots, "--live-shots", "/tmp/s", "rust"}},
+        {argv({"--probe-gst", "x", "--probe-stream", "y"}),
+            DiagnosticMode {Kind::Engine, "--probe-stream", "y"}},
+        {argv({"--live-shots", "/tmp/s", "rust"}),
+            DiagnosticMode {Kind::LiveShots, "--live-shots", "/tmp/s", "rust"}},
         {argv({"--live-shots=/tmp/s", "--narrow"}),
             DiagnosticMode {Kind::LiveShots, "--live-shots", "/tmp/s", query}},
         // "--live-shots" as the last argument does not apply.
@@ -137,7 +139,8 @@ TEST(EntryRoutes, EveryScreenAgreesWithItsRowOfTheScreenTable)
         EXPECT_EQ(read_back, screen);
         EXPECT_EQ(model::variant_name(info.kind), info.name);
 
-        EXPECT_EQ(widgets::intent_title(widgets::UiIntent {widgets::UiIntent::Navigate {screen}}), info.open_title);
+        EXPECT_EQ(
+            widgets::intent_title(widgets::UiIntent {widgets::UiIntent::Navigate {screen}}), info.open_title);
         const auto* action = navigation.find_action(info.action_id);
         if (info.action_id.empty()) {
             EXPECT_EQ(action_tree::navigation_binding(screen), std::nullopt);
@@ -155,7 +158,8 @@ TEST(EntryRoutes, EveryScreenAgreesWithItsRowOfTheScreenTable)
         const auto window = harness.app().accessibility();
         ASSERT_TRUE(window && window->name);
         const std::string title(info.title);
-        EXPECT_EQ(*window->name, "Lume — " + (info.kind == model::Screen::Kind::Search ? title + " for x_unknown" : title));
+        EXPECT_EQ(*window->name,
+            "Lume — " + (info.kind == model::Screen::Kind::Search ? title + " for x_unknown" : title));
         if (info.rail != model::RailPlace::None) {
             const auto id = "nav_" + orvo::text::to_lower(info.rail_label);
             auto* entry = harness.find(id);
@@ -189,7 +193,8 @@ TEST(EntryLaunch, RecordDeclaresTheFlagsAndOptionsTheLaunchReads)
     std::set<std::string> read_flags;
     std::set<std::string> read_options;
     const std::regex reads(R"re(\.(has|value)\("(--[a-z-]+)"\))re");
-    for (auto it = std::sregex_iterator(source.begin(), source.end(), reads); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(source.begin(), source.end(), reads); it != std::sregex_iterator();
+         ++it) {
         ((*it)[1] == "has" ? read_flags : read_options).insert((*it)[2]);
     }
     EXPECT_FALSE(read_flags.empty());
@@ -216,7 +221,8 @@ TEST(EntryLaunch, WindowSizeIsNarrowOnlyWithoutAnExplicitSize)
     using orvo_ui::launch::WindowSize;
     EXPECT_EQ(entry::initial_window_size(parse({})), (WindowSize {1280, 800}));
     EXPECT_EQ(entry::initial_window_size(parse({"--narrow", "--route", "home"})), (WindowSize {560, 800}));
-    EXPECT_EQ(entry::initial_window_size(parse({"--narrow", "--window-size", "900x700"})), (WindowSize {1280, 800}));
+    EXPECT_EQ(entry::initial_window_size(parse({"--narrow", "--window-size", "900x700"})),
+        (WindowSize {1280, 800}));
 }
 
 // The first flag that applies decides; later ones are not looked at.

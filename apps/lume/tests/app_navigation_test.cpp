@@ -270,7 +270,8 @@ TEST(AppIntents, SegmentHandlingCyclesFromTheStoredMode)
     harness.intent(UiIntent {UiIntent::ChangeSetting {model::SettingFlag::SponsorBlock}});
     harness.frame();
     EXPECT_TRUE(app.library().settings.sponsorblock);
-    EXPECT_EQ(app.library().settings.segment_mode(model::SponsorCategory::Sponsor), model::SegmentMode::Disabled);
+    EXPECT_EQ(
+        app.library().settings.segment_mode(model::SponsorCategory::Sponsor), model::SegmentMode::Disabled);
 }
 
 // One keyboard model, key by key through the frame driver and the real view tree: what
@@ -376,7 +377,8 @@ TEST(AppKeyboard, EnterActsOnTheFocusedFieldOnly)
         EXPECT_EQ(harness.focused(), "grayjay_pairing_invite");
         harness.press(keyboard_key(NamedKey::Enter));
         ASSERT_FALSE(app.library().notices.empty());
-        EXPECT_EQ(app.library().notices.front(), "Paste a pairing invite first, or unlock the desktop secret broker");
+        EXPECT_EQ(app.library().notices.front(),
+            "Paste a pairing invite first, or unlock the desktop secret broker");
     }
 }
 
@@ -403,7 +405,8 @@ TEST(AppKeyboard, EscapeLeavesATextFieldBeforeGoingBack)
 
 TEST(AppKeyboard, TabAndArrowsShareThePaletteSelection)
 {
-    app_test::AppHarness harness(1280, 900, [](app::LumeApp& app) { app.with_library(keyboard_cat_library()); });
+    app_test::AppHarness harness(
+        1280, 900, [](app::LumeApp& app) { app.with_library(keyboard_cat_library()); });
     harness.frame();
     auto& app = harness.app();
     harness.press(Key::character("k"), {.ctrl = true});
@@ -437,7 +440,8 @@ TEST(AppKeyboard, TabAndArrowsShareThePaletteSelection)
 // from the row the arrows selected; the ring shows on each stop.
 TEST(AppKeyboard, PaletteTabWalksTheInputAndRowsFromTheSelection)
 {
-    app_test::AppHarness harness(1280, 900, [](app::LumeApp& app) { app.with_library(keyboard_cat_library()); });
+    app_test::AppHarness harness(
+        1280, 900, [](app::LumeApp& app) { app.with_library(keyboard_cat_library()); });
     harness.frame();
     auto& app = harness.app();
     harness.press(Key::character("k"), {.ctrl = true});

@@ -3,8 +3,8 @@
 
 #include "actions/encode.hpp"
 #include "actions/lume_operation.hpp"
-#include "app_test_support.hpp"
 #include "app/log.hpp"
+#include "app_test_support.hpp"
 #include "history_store/history_reading.hpp"
 #include "orvo/actions/action_host.hpp"
 #include "orvo/runtime/channel/channel.hpp"
@@ -202,7 +202,8 @@ TEST(AppOperations, GoneContentAndUnavailableServicesShowNotices)
         {2, LumeOperation::OpenVideo {"vid_gone"}, "That video is no longer available"},
         {2, LumeOperation::OpenChannel {"ch_gone"}, "That creator is no longer available"},
         {2, LumeOperation::OpenPlaylist {"pl_gone"}, "That playlist is no longer available"},
-        {1, LumeOperation::Download {"vid_teapot"}, "Downloads are unavailable for vid_teapot: no storage capability"},
+        {1, LumeOperation::Download {"vid_teapot"},
+            "Downloads are unavailable for vid_teapot: no storage capability"},
         {1, LumeOperation::PairDevice {"invite"}, "Device pairing is busy or unavailable"},
         {1, LumeOperation::SyncDevices {}, "Device sync is busy or unavailable"},
         {1, LumeOperation::ApproveDevice {"peer"}, "Could not queue device approval"},
@@ -225,7 +226,8 @@ TEST(AppOperations, DeviceIntentsWithoutDeviceSyncShowNotices)
     app_test::AppHarness harness;
     auto& app = harness.app();
     harness.intent(UiIntent {UiIntent::PairDevice {}});
-    EXPECT_EQ(app.library().notices.front(), "Paste a pairing invite first, or unlock the desktop secret broker");
+    EXPECT_EQ(
+        app.library().notices.front(), "Paste a pairing invite first, or unlock the desktop secret broker");
     harness.intent(UiIntent {UiIntent::ApproveDevice {"peer"}});
     EXPECT_EQ(app.library().notices.front(), "Device approval is unavailable");
     EXPECT_EQ(drain_invocations(app), 0U);
@@ -258,7 +260,8 @@ TEST(AppHistory, StoreThatCannotBeOpenedGivesTheOpenErrorAndStillOpensVideos)
     std::filesystem::remove_all(folder);
     const auto path = history_store::OwnerHistoryStore::history_path(folder, "user:test");
     std::filesystem::create_directories(path); // a folder where the file should be
-    options.open_history = [&](std::string_view owner) { return history_store::OwnerHistoryStore::open(owner, folder); };
+    options.open_history
+        = [&](std::string_view owner) { return history_store::OwnerHistoryStore::open(owner, folder); };
     app::LumeApp app(options);
     EXPECT_EQ(app.library().history_error, app::kHistoryOpenErrorText);
     EXPECT_EQ(app::kHistoryOpenErrorText.size(), 164U);
@@ -278,14 +281,19 @@ TEST(AppLibraryActions, RefusedChangeShowsANotice)
     EXPECT_TRUE(app.library().notices.empty());
     EXPECT_FALSE(app.dispatch_library_action(actions::LumeAction::SetPreferredQuality {"4k"}));
     ASSERT_FALSE(app.library().notices.empty());
-    EXPECT_EQ(app.library().notices.front(), "That change could not be saved to your library. Please try again.");
+    EXPECT_EQ(
+        app.library().notices.front(), "That change could not be saved to your library. Please try again.");
 }
 
-device_sync::SyncSnapshot snapshot() { return {}; }
+device_sync::SyncSnapshot snapshot()
+{
+    return {};
+}
 
 std::string link(std::string_view rest, std::string_view host = "")
 {
-    return "https://" + std::string(host) + model::ServiceEndpoints::public_default().main_host + "/" + std::string(rest);
+    return "https://" + std::string(host) + model::ServiceEndpoints::public_default().main_host + "/"
+        + std::string(rest);
 }
 
 TEST(AppPulledData, ChannelsAreCanonicalNewAndAtMost100)
@@ -313,7 +321,8 @@ TEST(AppPulledData, ChannelsAreCanonicalNewAndAtMost100)
         link(""),
         link("@" + std::string(200, 'a')), // the longest handle
         link(std::string(233, 'b')),
-        link("@with\x01" "control"),
+        link("@with\x01"
+             "control"),
     };
     for (int i = 0; i < 100; ++i) {
         pulled.channels.push_back(link("@c" + std::to_string(i)));
@@ -355,7 +364,8 @@ TEST(AppPulledData, HistoryEntriesAreCheckedAndTakenOnce)
     const auto seen_at = stored_history(app).at("seen");
 
     auto pulled = snapshot();
-    pulled.history = {"  first ", "first", "seen", "", std::string(257, 'x'), std::string(256, 'y'), "bad\tid", "second"};
+    pulled.history = {
+        "  first ", "first", "seen", "", std::string(257, 'x'), std::string(256, 'y'), "bad\tid", "second"};
     app.apply_pulled_snapshot(pulled);
     harness.frame();
     const auto stored = stored_history(app);
@@ -434,8 +444,9 @@ public:
     LogCounter& operator=(const LogCounter&) = delete;
     [[nodiscard]] std::size_t count() const
     {
-        return static_cast<std::size_t>(std::ranges::count_if(
-            sink_->last_raw(), [&](const auto& message) { return std::string_view(message.payload).find(text_) != std::string_view::npos; }));
+        return static_cast<std::size_t>(std::ranges::count_if(sink_->last_raw(), [&](const auto& message) {
+            return std::string_view(message.payload).find(text_) != std::string_view::npos;
+        }));
     }
 
 private:
@@ -464,7 +475,8 @@ TEST(AppHistory, LegacyMigrationThatCannotCompleteIsReportedOnce)
     }
     static_cast<void>(app::logger());
     LogCounter warnings("lume::app", "legacy watch history could not be moved");
-    app_test::AppHarness harness(1280, 800, [&](app::LumeApp& app) { app.with_action_host(host); },
+    app_test::AppHarness harness(
+        1280, 800, [&](app::LumeApp& app) { app.with_action_host(host); },
         [&](app::LumeAppOptions& options) {
             options.open_history = [&](std::string_view owner) {
                 return history_store::OwnerHistoryStore::open(owner, folder);
@@ -575,7 +587,8 @@ public:
             device_sync::SyncStatus status;
             status.kind = device_sync::SyncStatusKind::Ready;
             status.peers = {peer("peer_new", true), peer("peer_old", false)};
-            app.with_device_sync(device_sync::DeviceSyncHandle(std::move(command_tx), std::move(event_rx), status));
+            app.with_device_sync(
+                device_sync::DeviceSyncHandle(std::move(command_tx), std::move(event_rx), status));
             app.device_sync().invite()->set("grayjay://invite");
             app.with_screen(start);
             app.record_history("vid_dark_matter");
@@ -731,16 +744,18 @@ TEST(AppCommands, IntentAndOperationOfOneCommandLeaveTheSameState)
         {"open a playlist that is gone", Screen::trending(), UiIntent {UiIntent::OpenPlaylist {"pl_gone"}},
             LumeOperation::OpenPlaylist {"pl_gone"}, notice("That playlist is no longer available")},
         // A history that holds something is cleared only once the user confirms.
-        {"clear history", Screen::trending(), UiIntent {UiIntent::ClearHistory {}}, LumeOperation::ClearHistory {},
+        {"clear history", Screen::trending(), UiIntent {UiIntent::ClearHistory {}},
+            LumeOperation::ClearHistory {},
             [](const Outcome& o) {
                 EXPECT_EQ(o.history, std::vector<std::string> {"vid_dark_matter"});
                 EXPECT_TRUE(o.asking);
                 EXPECT_TRUE(o.notices.empty());
             }},
-        {"toggle sidebar", Screen::trending(), UiIntent {UiIntent::ToggleSidebar {}}, LumeOperation::ToggleSidebar {},
-            [](const Outcome& o) { EXPECT_FALSE(o.sidebar_visible); }},
+        {"toggle sidebar", Screen::trending(), UiIntent {UiIntent::ToggleSidebar {}},
+            LumeOperation::ToggleSidebar {}, [](const Outcome& o) { EXPECT_FALSE(o.sidebar_visible); }},
         {"play or pause", Screen::watch("vid_teapot"), UiIntent {UiIntent::PlayPause {}},
-            LumeOperation::TogglePlayback {}, [](const Outcome& o) { EXPECT_EQ(o.screen, Screen::watch("vid_teapot")); }},
+            LumeOperation::TogglePlayback {},
+            [](const Outcome& o) { EXPECT_EQ(o.screen, Screen::watch("vid_teapot")); }},
         // No window system here: the copy fails and says so.
         {"share", Screen::watch("vid_teapot"), UiIntent {UiIntent::CopyShareLink {"vid_teapot"}},
             LumeOperation::Share {"vid_teapot"},
@@ -754,15 +769,20 @@ TEST(AppCommands, IntentAndOperationOfOneCommandLeaveTheSameState)
                 EXPECT_EQ(o.device_commands, std::vector<std::string> {"pair:grayjay://invite"});
                 EXPECT_TRUE(o.notices.empty());
             }},
-        {"sync devices", Screen::settings(), UiIntent {UiIntent::SyncDevices {}}, LumeOperation::SyncDevices {},
+        {"sync devices", Screen::settings(), UiIntent {UiIntent::SyncDevices {}},
+            LumeOperation::SyncDevices {},
             [](const Outcome& o) { EXPECT_EQ(o.device_commands, std::vector<std::string> {"sync"}); }},
         {"approve a device", Screen::settings(), UiIntent {UiIntent::ApproveDevice {"peer_new"}},
             LumeOperation::ApproveDevice {"peer_new"},
-            [](const Outcome& o) { EXPECT_EQ(o.device_commands, std::vector<std::string> {"approve:peer_new"}); }},
+            [](const Outcome& o) {
+                EXPECT_EQ(o.device_commands, std::vector<std::string> {"approve:peer_new"});
+            }},
         {"revoke a device", Screen::settings(),
             UiIntent {UiIntent::RevokeDevice {"peer_old", UiIntent::RevokeDevice::Step::Confirm}},
             LumeOperation::RevokeDevice {"peer_old"},
-            [](const Outcome& o) { EXPECT_EQ(o.device_commands, std::vector<std::string> {"revoke:peer_old"}); }},
+            [](const Outcome& o) {
+                EXPECT_EQ(o.device_commands, std::vector<std::string> {"revoke:peer_old"});
+            }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

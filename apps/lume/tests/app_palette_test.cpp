@@ -2,15 +2,14 @@
 #include "app/lume_app.hpp"
 #include "app/search_catalog.hpp"
 #include "app_test_support.hpp"
-#include "orvo/ui/search/platform_search.hpp"
 #include "orvo/runtime/tests/temp_folder.hpp"
+#include "orvo/ui/search/platform_search.hpp"
 #include "screens_test_support.hpp"
 #include "widgets/switch.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
 #include <unistd.h>
 
 namespace {

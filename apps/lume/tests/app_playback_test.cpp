@@ -17,7 +17,8 @@ using model::SponsorCategory;
 
 // A player without an engine whose playback record says what the test wants: it never
 // moves, so each frame reads the same position.
-widgets::SharedPlayer player_at(std::int64_t position_ms, std::optional<std::int64_t> duration_ms, bool ended = false)
+widgets::SharedPlayer player_at(
+    std::int64_t position_ms, std::optional<std::int64_t> duration_ms, bool ended = false)
 {
     orvo_ui::widget::VideoPlayerState state;
     state.playback.playing = !ended;
@@ -80,7 +81,8 @@ TEST(AppSegments, SkipSegmentsFromTheirStartUpToTheirEnd)
         {"skipping off", 10'000, {sponsor}, false, std::nullopt},
         {"overlapping: the first in list order wins", 16'000,
             {segment(SponsorCategory::Sponsor, 15, 30), sponsor}, true, 30.0},
-        {"a category in show mode", 10'000, {segment(SponsorCategory::SelfPromo, 10, 20)}, true, std::nullopt},
+        {"a category in show mode", 10'000, {segment(SponsorCategory::SelfPromo, 10, 20)}, true,
+            std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,7 +118,8 @@ TEST(AppSegments, SegmentIsSkippedOncePerPassWhenThePlayerStaysInside)
 
 TEST(AppSegments, SkipNoticeNamesTheCategoryAndTheBounds)
 {
-    auto frame = run_frame(watch_library({segment(SponsorCategory::Sponsor, 65, 125.5)}), player_at(70'000, 300'000));
+    auto frame = run_frame(
+        watch_library({segment(SponsorCategory::Sponsor, 65, 125.5)}), player_at(70'000, 300'000));
     ASSERT_FALSE(frame.app().library().notices.empty());
     EXPECT_EQ(frame.app().library().notices.front(), "Skipped Sponsor (1:05–2:05)");
 }
@@ -211,14 +214,17 @@ TEST(AppSeek, FractionIsClampedToTheVideo)
 TEST(AppPlayerMenu, ResolutionChoiceIsKeptInTheSharedDocument)
 {
     auto player = player_at(5'000, 60'000);
-    player->set_setting(orvo_ui::widget::PlayerSetting {"resolution", "Resolution", {"1080p", "720p", "480p", "auto"}, 0});
+    player->set_setting(
+        orvo_ui::widget::PlayerSetting {"resolution", "Resolution", {"1080p", "720p", "480p", "auto"}, 0});
     orvo_ui::launch::ShotFrame shot(640, 360, orvo_ui::theme::Theme::dark());
     ASSERT_TRUE(shot.layout(*player).has_value());
     const orvo_ui::layout::LayoutTree tree;
     const auto press = [&](orvo_ui::Point point) {
         orvo_ui::widget::EventContext ctx {tree, shot.text(), 1.0};
-        player->handle_event(orvo_ui::input::PointerPress {orvo_ui::input::PointerButton::Primary, point}, ctx, {});
-        player->handle_event(orvo_ui::input::PointerRelease {orvo_ui::input::PointerButton::Primary, point}, ctx, {});
+        player->handle_event(
+            orvo_ui::input::PointerPress {orvo_ui::input::PointerButton::Primary, point}, ctx, {});
+        player->handle_event(
+            orvo_ui::input::PointerRelease {orvo_ui::input::PointerButton::Primary, point}, ctx, {});
     };
     press(player->settings_button_rect().center());
     ASSERT_TRUE(player->menu_option_rect(0, 2));

@@ -116,8 +116,8 @@ TEST_F(RepliesTest, WorkerThatEndsAfterItsRepliesIsDroppedOnceTheyAreIn)
 
 TEST_F(RepliesTest, StreamIsOpenedOnlyForTheVideoOnScreenAndOnlyFromTheWeb)
 {
-    app->with_player(std::make_shared<orvo_ui::widget::VideoPlayer>(
-        orvo_ui::widget::VideoPlayer::with_engine({}, orvo::media::MediaEngine::create_synthesized().value())));
+    app->with_player(std::make_shared<orvo_ui::widget::VideoPlayer>(orvo_ui::widget::VideoPlayer::with_engine(
+        {}, orvo::media::MediaEngine::create_synthesized().value())));
     app->with_screen(model::Screen::watch("vid_teapot"));
     app->submit_request(FetchRequest::Trending {});
     app->library_mut().playing = false;
@@ -162,8 +162,8 @@ TEST_F(RepliesTest, SearchAsksForTheFirstSixChannelsWithoutAvatars)
     FetchReply::Search reply;
     reply.query = "q";
     reply.videos.push_back(app_test::video("k1", "c_known"));
-    const std::vector<std::string> order {"c3", "c3", "c1", "c7", "c1", "c5", "c2", "c8", "c6", "c4", "c4", "c2",
-        "c8", "c6", "c5", "c7", "c1", "c3", "c2"};
+    const std::vector<std::string> order {"c3", "c3", "c1", "c7", "c1", "c5", "c2", "c8", "c6", "c4", "c4",
+        "c2", "c8", "c6", "c5", "c7", "c1", "c3", "c2"};
     for (std::size_t i = 0; i < order.size(); ++i) {
         reply.videos.push_back(app_test::video("v" + std::to_string(i), order[i]));
     }
@@ -171,7 +171,8 @@ TEST_F(RepliesTest, SearchAsksForTheFirstSixChannelsWithoutAvatars)
     static_cast<void>(app->take_structure_dirty());
 
     EXPECT_EQ(request_kinds(worker->take_requests()),
-        (std::vector<std::string> {"channel:c3", "channel:c1", "channel:c7", "channel:c5", "channel:c2", "channel:c8"}));
+        (std::vector<std::string> {
+            "channel:c3", "channel:c1", "channel:c7", "channel:c5", "channel:c2", "channel:c8"}));
     EXPECT_EQ(app->library().result_videos.size(), 20U);
 
     // Asked once per run, even though no reply brought the avatar.
@@ -246,7 +247,8 @@ TEST(AppStates, FailedSearchShowsWhyAndRetryAsksAgain)
     harness->click("search_input");
     harness->type("teapot");
     harness->press(Key::named(NamedKey::Enter));
-    EXPECT_EQ(app_test::request_kinds(harness->worker().take_requests()), std::vector<std::string> {"search:teapot"});
+    EXPECT_EQ(app_test::request_kinds(harness->worker().take_requests()),
+        std::vector<std::string> {"search:teapot"});
     EXPECT_TRUE(app.library().searching);
 
     // Both sources failed: the reason reaches the page, not "No results".
@@ -269,7 +271,8 @@ TEST(AppStates, FailedSearchShowsWhyAndRetryAsksAgain)
 
     // Try again asks once more and shows the search running; the answer fills the page.
     harness->click("retry_btn");
-    EXPECT_EQ(app_test::request_kinds(harness->worker().take_requests()), std::vector<std::string> {"search:teapot"});
+    EXPECT_EQ(app_test::request_kinds(harness->worker().take_requests()),
+        std::vector<std::string> {"search:teapot"});
     EXPECT_TRUE(app.library().searching);
     EXPECT_EQ(harness->find("error_state"), nullptr);
     harness->worker().send(FetchReply::Search {"teapot", {app_test::video("tea1", "UCt")}, {}, {}});
@@ -282,7 +285,8 @@ TEST(AppStates, HomeShowsLoadingThenTheFailureAndRetriesOnReturn)
 {
     auto harness = states_live_harness();
     auto& app = harness->app();
-    EXPECT_EQ(app_test::request_kinds(harness->worker().take_requests()), std::vector<std::string> {"trending"});
+    EXPECT_EQ(
+        app_test::request_kinds(harness->worker().take_requests()), std::vector<std::string> {"trending"});
     // While the feed loads Home shows its loading grid, not "Nothing to show yet".
     EXPECT_TRUE(app.library().trending_loading);
     EXPECT_FALSE(states_shows(*harness, "Nothing to show yet"));
@@ -299,7 +303,8 @@ TEST(AppStates, HomeShowsLoadingThenTheFailureAndRetriesOnReturn)
 
     // Try again asks for the feed and shows Home loading.
     harness->click("retry_btn");
-    EXPECT_EQ(app_test::request_kinds(harness->worker().take_requests()), std::vector<std::string> {"trending"});
+    EXPECT_EQ(
+        app_test::request_kinds(harness->worker().take_requests()), std::vector<std::string> {"trending"});
     EXPECT_TRUE(app.library().trending_loading);
     EXPECT_EQ(harness->find("retry_btn"), nullptr);
     harness->worker().send(FetchReply::Trending {{}, "timed out"});
@@ -314,7 +319,8 @@ TEST(AppStates, HomeShowsLoadingThenTheFailureAndRetriesOnReturn)
     EXPECT_TRUE(states_shows(*harness, "Trending delayed"));
     EXPECT_TRUE(harness->worker().take_requests().empty());
     go(Screen::home());
-    EXPECT_EQ(app_test::request_kinds(harness->worker().take_requests()), std::vector<std::string> {"trending"});
+    EXPECT_EQ(
+        app_test::request_kinds(harness->worker().take_requests()), std::vector<std::string> {"trending"});
     harness->worker().send(FetchReply::Trending {{app_test::video("hot", "UCh")}});
     harness->frame();
     EXPECT_NE(harness->find("video_card_hot"), nullptr);
@@ -328,7 +334,8 @@ TEST(AppStates, HomeShowsLoadingThenTheFailureAndRetriesOnReturn)
     harness->key(Key::named(NamedKey::Escape));
     harness->frame();
     EXPECT_EQ(app.library().screen, Screen::home());
-    EXPECT_EQ(app_test::request_kinds(harness->worker().take_requests()), std::vector<std::string> {"trending"});
+    EXPECT_EQ(
+        app_test::request_kinds(harness->worker().take_requests()), std::vector<std::string> {"trending"});
 }
 
 // A reply as the worker sends it: naming the request it answers.
@@ -354,7 +361,8 @@ TEST(AppStates, OnlyTheNewestSearchIsShownWhateverOrderTheRepliesCome)
         (std::vector<std::string> {"search:older", "search:newer"}));
 
     // The older search answers late, with results and then with a failure: neither is shown.
-    harness->worker().send(numbered(2, FetchReply::Search {"older", {app_test::video("old1", "UCo")}, {}, {}}));
+    harness->worker().send(
+        numbered(2, FetchReply::Search {"older", {app_test::video("old1", "UCo")}, {}, {}}));
     harness->worker().send(numbered(2, FetchReply::Search {"older", {}, {}, {}, "timed out"}));
     harness->frame();
     EXPECT_TRUE(app.library().searching);
@@ -362,8 +370,10 @@ TEST(AppStates, OnlyTheNewestSearchIsShownWhateverOrderTheRepliesCome)
     EXPECT_EQ(harness->find("video_card_old1"), nullptr);
     EXPECT_FALSE(states_shows(*harness, "for older"));
 
-    harness->worker().send(numbered(3, FetchReply::Search {"newer", {app_test::video("new1", "UCn")}, {}, {}}));
-    harness->worker().send(numbered(2, FetchReply::Search {"older", {app_test::video("old1", "UCo")}, {}, {}}));
+    harness->worker().send(
+        numbered(3, FetchReply::Search {"newer", {app_test::video("new1", "UCn")}, {}, {}}));
+    harness->worker().send(
+        numbered(2, FetchReply::Search {"older", {app_test::video("old1", "UCo")}, {}, {}}));
     harness->frame();
     EXPECT_FALSE(app.library().searching);
     EXPECT_NE(harness->find("video_card_new1"), nullptr);
@@ -385,7 +395,8 @@ TEST(AppStates, AStoppedRequestShowsNothingAndIsAskedAgainOnReturn)
     harness->frame();
     // Leaving Home stopped the feed before it came: Home is not left loading.
     EXPECT_FALSE(app.library().trending_loading);
-    EXPECT_EQ(request_kinds(harness->worker().take_requests()), std::vector<std::string> {"search:teapot"}); // 2
+    EXPECT_EQ(
+        request_kinds(harness->worker().take_requests()), std::vector<std::string> {"search:teapot"}); // 2
 
     // Settings, then back: the stopped search is asked again and no failure is shown, not
     // even when the stopped one's failure arrives late.
@@ -396,11 +407,13 @@ TEST(AppStates, AStoppedRequestShowsNothingAndIsAskedAgainOnReturn)
     harness->intent(widgets::UiIntent {widgets::UiIntent::GoBack {}});
     harness->frame();
     EXPECT_EQ(app.library().screen, Screen::search("teapot"));
-    EXPECT_EQ(request_kinds(harness->worker().take_requests()), std::vector<std::string> {"search:teapot"}); // 3
+    EXPECT_EQ(
+        request_kinds(harness->worker().take_requests()), std::vector<std::string> {"search:teapot"}); // 3
     EXPECT_TRUE(app.library().searching);
     EXPECT_FALSE(app.library().search_error);
     EXPECT_FALSE(states_shows(*harness, "Search delayed"));
-    harness->worker().send(numbered(3, FetchReply::Search {"teapot", {app_test::video("tea1", "UCt")}, {}, {}}));
+    harness->worker().send(
+        numbered(3, FetchReply::Search {"teapot", {app_test::video("tea1", "UCt")}, {}, {}}));
     harness->frame();
     EXPECT_NE(harness->find("video_card_tea1"), nullptr);
     EXPECT_EQ(request_kinds(harness->worker().take_requests()), std::vector<std::string> {"channel:UCt"});
@@ -423,20 +436,27 @@ TEST_F(RepliesTest, AFailureSaysWhatFailedAndWhyInTheUsersWords)
     };
     const std::vector<Case> cases {
         {"Could not resolve host: www.example.invalid",
-            "Lume couldn't reach the video service for the trending feed. Check the connection, then try again."},
-        {"yt-dlp failed: ERROR: Unable to download API page: <urlopen error [Errno -3] Temporary failure in name "
+            "Lume couldn't reach the video service for the trending feed. Check the connection, then try "
+            "again."},
+        {"yt-dlp failed: ERROR: Unable to download API page: <urlopen error [Errno -3] Temporary failure in "
+         "name "
          "resolution>",
-            "Lume couldn't reach the video service for the trending feed. Check the connection, then try again."},
+            "Lume couldn't reach the video service for the trending feed. Check the connection, then try "
+            "again."},
         {"search_items: http status 500",
             "Lume couldn't load the trending feed: the video service refused the request. Try again later."},
         {"search: http status 429",
-            "Lume couldn't load the trending feed: the video service is limiting requests. Wait a minute, then try "
+            "Lume couldn't load the trending feed: the video service is limiting requests. Wait a minute, "
+            "then try "
             "again."},
         {"yt-dlp failed: ERROR: [youtube] abc: HTTP Error 429: Too Many Requests",
-            "Lume couldn't load the trending feed: the video service is limiting requests. Wait a minute, then try "
+            "Lume couldn't load the trending feed: the video service is limiting requests. Wait a minute, "
+            "then try "
             "again."},
-        {"SSL peer certificate or SSH remote key was not OK: SSL certificate problem: unable to get local issuer",
-            "Lume couldn't load the trending feed: the video service's certificate is not trusted. Check the system "
+        {"SSL peer certificate or SSH remote key was not OK: SSL certificate problem: unable to get local "
+         "issuer",
+            "Lume couldn't load the trending feed: the video service's certificate is not trusted. Check the "
+            "system "
             "clock and certificates, then try again."},
         {"popular_search \"science\": the response body exceeds the limit of 33554432 bytes",
             "Lume couldn't load the trending feed: the video service's answer was too large."},
@@ -482,9 +502,8 @@ TEST(AppStates, TheSampleCatalogueStaysOfflineAndSaysNothingPlays)
 
 TEST(AppStates, NoticesShowOnEveryScreenAboveThePageAndExpire)
 {
-    app_test::AppHarness harness(1280, 900, [](app::LumeApp& app) {
-        app.with_notice_lifetime(std::chrono::milliseconds(300));
-    });
+    app_test::AppHarness harness(
+        1280, 900, [](app::LumeApp& app) { app.with_notice_lifetime(std::chrono::milliseconds(300)); });
     harness.frame();
     auto& app = harness.app();
     // Each screen with an element of its page that must stay where it is.
@@ -573,7 +592,8 @@ TEST(AppStates, NoticesMergeCoverNoControlAndCanBeDismissed)
             if (std::string_view(id) != "search_input") {
                 box = orvo_ui::Rect {box.x0, std::max(box.y0, view.y0), box.x1, std::min(box.y1, view.y1)};
             }
-            const bool overlaps = box.x0 < strip.x1 && strip.x0 < box.x1 && box.y0 < strip.y1 && strip.y0 < box.y1;
+            const bool overlaps
+                = box.x0 < strip.x1 && strip.x0 < box.x1 && box.y0 < strip.y1 && strip.y0 < box.y1;
             EXPECT_FALSE(overlaps) << id;
         }
         // The page still scrolls to its very end above the strip.

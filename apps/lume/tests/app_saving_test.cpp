@@ -2,12 +2,12 @@
 // nothing one window did is undone by the other, and a failing save is on screen until a
 // retry has worked.
 
-#include "app_test_support.hpp"
-#include "history_store_test_support.hpp"
-#include "actions/library_file.hpp"
 #include "actions/dispatch.hpp"
+#include "actions/library_file.hpp"
 #include "actions/lume_action_operation.hpp"
+#include "app_test_support.hpp"
 #include "history_store/owner_identity.hpp"
+#include "history_store_test_support.hpp"
 #include "orvo/actions/action_host.hpp"
 
 #include <gtest/gtest.h>
@@ -35,7 +35,8 @@ struct Window {
 
     explicit Window(const TempFolder& folder, std::vector<fs::path> recovery_folders = {})
         : host(host_in(folder))
-        , harness(1280, 800, [this](app::LumeApp& app) { app.with_action_host(host); },
+        , harness(
+              1280, 800, [this](app::LumeApp& app) { app.with_action_host(host); },
               [&folder, &recovery_folders](app::LumeAppOptions& options) {
                   options.open_history = [&folder](std::string_view owner) {
                       return history_store::OwnerHistoryStore::open(owner, folder.path());
@@ -86,7 +87,8 @@ TEST(AppSaving, TwoWindowsOnOneFolder_TakeTurnsAndKeepEverything)
         Window b(folder);
         EXPECT_TRUE(b.library().is_liked("vid_teapot"));
         b.harness.intent(widgets::UiIntent {widgets::UiIntent::ToggleSubscription {"ch_hushlane"}});
-        ASSERT_TRUE(b.harness.app().dispatch_library_action(actions::LumeAction::AddToQueue {"vid_render_loop"}));
+        ASSERT_TRUE(
+            b.harness.app().dispatch_library_action(actions::LumeAction::AddToQueue {"vid_render_loop"}));
         ASSERT_TRUE(b.host->flush());
 
         // A sees B's changes without doing anything, then likes another video.
@@ -121,7 +123,8 @@ TEST(AppSaving, TwoWindowsStartedAtOnceOnAFreshFolder_ShowEverything)
         ASSERT_TRUE(a.harness.app().dispatch_library_action(actions::LumeAction::AddToQueue {"vid_teapot"}));
         b.harness.intent(widgets::UiIntent {widgets::UiIntent::ToggleLike {"vid_render_loop"}});
         b.harness.intent(widgets::UiIntent {widgets::UiIntent::ToggleSubscription {"ch_hushlane"}});
-        ASSERT_TRUE(b.harness.app().dispatch_library_action(actions::LumeAction::AddToQueue {"vid_render_loop"}));
+        ASSERT_TRUE(
+            b.harness.app().dispatch_library_action(actions::LumeAction::AddToQueue {"vid_render_loop"}));
         ASSERT_TRUE(a.host->flush());
         ASSERT_TRUE(b.host->flush());
 
@@ -155,7 +158,8 @@ TEST(AppSaving, FailingSave_StaysOnScreenUntilARetryWorks)
     fs::rename(lume_folder, moved);
     history_store::testing::write_bytes(lume_folder, {'x'});
     window.harness.intent(widgets::UiIntent {widgets::UiIntent::ToggleLike {"vid_render_loop"}});
-    EXPECT_TRUE(window.frames_until([&] { return has_notice(window.library(), "Changes to your library are not being saved"); }));
+    EXPECT_TRUE(window.frames_until(
+        [&] { return has_notice(window.library(), "Changes to your library are not being saved"); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     window.harness.frame();
     window.harness.frame();
@@ -164,7 +168,8 @@ TEST(AppSaving, FailingSave_StaysOnScreenUntilARetryWorks)
 
     fs::remove(lume_folder);
     fs::rename(moved, lume_folder);
-    EXPECT_TRUE(window.frames_until([&] { return !has_notice(window.library(), "Changes to your library"); }));
+    EXPECT_TRUE(
+        window.frames_until([&] { return !has_notice(window.library(), "Changes to your library"); }));
     Window restarted(folder);
     EXPECT_TRUE(restarted.library().is_liked("vid_teapot"));
     EXPECT_TRUE(restarted.library().is_liked("vid_render_loop"));
@@ -221,9 +226,11 @@ TEST(AppSaving, HistoryAfterARestart_ShowsEntriesFromTheirKeptDetails)
         orvo::actions::DispatchHostState host;
         ASSERT_TRUE(store.apply(host,
             history_store::OwnerHistoryAction::SetEntry {"stored-only", 1700000000000, true, "m1",
-                history_store::HistoryVideoDetails {"A video from last week", "Some channel", "UCsome", 321, ""}}));
+                history_store::HistoryVideoDetails {
+                    "A video from last week", "Some channel", "UCsome", 321, ""}}));
         // Pulled from a device without details: listed once the video is known.
-        ASSERT_TRUE(store.apply(host, history_store::OwnerHistoryAction::SetEntry {"vid_teapot", 1700000000001, true, "m2"}));
+        ASSERT_TRUE(store.apply(
+            host, history_store::OwnerHistoryAction::SetEntry {"vid_teapot", 1700000000001, true, "m2"}));
     }
     {
         Window window(folder);
@@ -269,16 +276,18 @@ TEST(AppSaving, DISABLED_SeedRestartFolder)
     std::uint64_t at = now;
     for (const auto& [id, details] : watched) {
         ASSERT_TRUE(store.apply(history_host,
-            history_store::OwnerHistoryAction::SetEntry {id, at--, true, std::string("seed:") + id, details}));
+            history_store::OwnerHistoryAction::SetEntry {
+                id, at--, true, std::string("seed:") + id, details}));
     }
     // Pulled from a device without details.
-    ASSERT_TRUE(store.apply(history_host, history_store::OwnerHistoryAction::SetEntry {"from-phone", at--, true, "seed:phone"}));
+    ASSERT_TRUE(store.apply(
+        history_host, history_store::OwnerHistoryAction::SetEntry {"from-phone", at--, true, "seed:phone"}));
     auto host = actions::open_library_host_in(folder);
     for (const char* id : {"queued-one", "queued-two"}) {
         ASSERT_TRUE(host.dispatch_operation(actions::lume_action_type,
             actions::LumeActionOperation(actions::LumeAction::AddToQueue {id}),
-            actions::encode_action_for_dispatch(actions::application_id, actions::ui_source,
-                actions::LumeAction::AddToQueue {id})));
+            actions::encode_action_for_dispatch(
+                actions::application_id, actions::ui_source, actions::LumeAction::AddToQueue {id})));
     }
     ASSERT_TRUE(host.flush());
 }

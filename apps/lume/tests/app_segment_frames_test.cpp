@@ -256,7 +256,8 @@ void play_batch(const std::vector<Case>& cases, std::size_t first, std::size_t e
         for (CaseRun& run : runs) {
             run.harness->frame();
         }
-        if (frame >= 5 && std::ranges::all_of(runs, [](const CaseRun& run) { return run.player->settled(); })) {
+        if (frame >= 5
+            && std::ranges::all_of(runs, [](const CaseRun& run) { return run.player->settled(); })) {
             break;
         }
         std::this_thread::sleep_for(4ms);
@@ -295,8 +296,10 @@ TEST(SegmentFrames, SkipsEachSegmentOncePerPassOnTheSynthesizedEngine)
     // Segments last at least half a second and playback starts just before them, so that a
     // frame falls inside each even on a busy machine.
     const std::vector<Case> cases {
-        {"end a fraction below the millisecond step", {sponsor(1.0, 1.7004)}, 0.95, 2.0, Ending::Reached, 1, 6},
-        {"end a fraction above the millisecond step", {sponsor(1.0, 1.7006)}, 0.95, 2.0, Ending::Reached, 1, 6},
+        {"end a fraction below the millisecond step", {sponsor(1.0, 1.7004)}, 0.95, 2.0, Ending::Reached, 1,
+            6},
+        {"end a fraction above the millisecond step", {sponsor(1.0, 1.7006)}, 0.95, 2.0, Ending::Reached, 1,
+            6},
         {"end past the duration: fitted to it", {outro(5.3, 40.0)}, 5.25, 6.3, Ending::Reached, 1, 6},
         {"end equal to the duration", {outro(5.3, 6.0)}, 5.25, 6.3, Ending::Reached, 1, 6},
         {"overlapping segments", {sponsor(1.0, 1.6), sponsor(1.3, 3.6)}, 0.95, 3.8, Ending::Reached, 2, 6},
@@ -346,18 +349,21 @@ TEST(SegmentFrames, SkipsEachSegmentOncePerPassOnAClipFromALoopbackServer)
         {"end past the stream, which ends before the metadata says", {outro(2.2, 4.5)}, 2.15, 9.0,
             Ending::StreamEnd, 1, 5},
         {"end past the stream, autoplay on", {outro(2.2, 4.5)}, 2.15, 9.0, Ending::NextVideo, 1, 5, true},
-        {"end equal to the duration, autoplay on", {outro(2.2, 3.0)}, 2.15, 9.0, Ending::NextVideo, 1, 3, true},
+        {"end equal to the duration, autoplay on", {outro(2.2, 3.0)}, 2.15, 9.0, Ending::NextVideo, 1, 3,
+            true},
         {"end equal to the duration, autoplay off", {outro(2.2, 3.0)}, 2.15, 9.0, Ending::StreamEnd, 1},
         {"overlapping segments", {sponsor(1.0, 1.6), sponsor(1.3, 2.4)}, 0.95, 2.6, Ending::Reached, 2},
         {"adjacent segments", {sponsor(1.0, 1.6), sponsor(1.6, 2.4)}, 0.95, 2.6, Ending::Reached, 2},
         {"zero length, negative, NaN and infinite bounds: refused",
-            {sponsor(1.0, 1.0), sponsor(-1.0, 1.2), sponsor(kNaN, 1.2), sponsor(1.0, kNaN), sponsor(1.0, kInfinity)},
+            {sponsor(1.0, 1.0), sponsor(-1.0, 1.2), sponsor(kNaN, 1.2), sponsor(1.0, kNaN),
+                sponsor(1.0, kInfinity)},
             0.95, 1.3, Ending::Reached, 0},
         {"end 1e20: fitted to the duration", {sponsor(1.0, 1e20)}, 0.95, 9.0, Ending::StreamEnd, 1, 3, false,
             std::nullopt, "Skipped Sponsor (0:01–0:03)"},
         {"start past the stream's end: refused once the stream tells", {sponsor(3.5, 4.2)}, 2.5, 9.0,
             Ending::StreamEnd, 0, 5},
-        {"autoplay when the stream ends before the metadata says", {}, 2.5, 9.0, Ending::NextVideo, 0, 5, true},
+        {"autoplay when the stream ends before the metadata says", {}, 2.5, 9.0, Ending::NextVideo, 0, 5,
+            true},
         {"autoplay off", {}, 2.5, 9.0, Ending::StreamEnd, 0, 5},
         {"seeking back before a skipped segment skips it again", {sponsor(1.0, 1.7004)}, 0.95, 2.0,
             Ending::Reached, 2, 3, false, 0.95},
@@ -376,7 +382,8 @@ TEST(SegmentFrames, SkipsEachSegmentOncePerPassOnAClipFromALoopbackServer)
 // double click): one skip past the end, one notice, and the button goes away.
 TEST(SegmentFrames, SkipButtonActsOnceOnADoubleClick)
 {
-    const Case c {"show mode", {Segment {SponsorCategory::SelfPromo, 1.0, 1.7004, 0}}, 0.95, 2.0, Ending::Reached, 0, 6};
+    const Case c {"show mode", {Segment {SponsorCategory::SelfPromo, 1.0, 1.7004, 0}}, 0.95, 2.0,
+        Ending::Reached, 0, 6};
     auto engine = orvo::media::MediaEngine::create_synthesized();
     ASSERT_TRUE(engine) << engine.error().message;
     CaseRun run = start_run(c, 0, std::move(*engine), "https://media.invalid/clip.mp4");
@@ -396,7 +403,8 @@ TEST(SegmentFrames, SkipButtonActsOnceOnADoubleClick)
     run.harness->dispatch(orvo_ui::input::PointerMove {middle});
     for (int press = 0; press < 2; ++press) {
         run.harness->dispatch(orvo_ui::input::PointerPress {orvo_ui::input::PointerButton::Primary, middle});
-        run.harness->dispatch(orvo_ui::input::PointerRelease {orvo_ui::input::PointerButton::Primary, middle});
+        run.harness->dispatch(
+            orvo_ui::input::PointerRelease {orvo_ui::input::PointerButton::Primary, middle});
     }
     for (int frame = 0; frame < 25; ++frame) {
         run.harness->frame();

@@ -159,10 +159,7 @@ public:
     {
         dispatch(orvo_ui::input::KeyPress {std::move(key), modifiers, repeat});
     }
-    void intent(widgets::UiIntent intent)
-    {
-        app_->carry_out(intent);
-    }
+    void intent(widgets::UiIntent intent) { app_->carry_out(intent); }
     // A key pressed and the frame after it, as the window delivers it.
     void press(orvo_ui::input::Key key, orvo_ui::input::Modifiers modifiers = {})
     {

@@ -22,7 +22,10 @@ namespace {
 using lume_test::LiveServiceStub;
 using Reply = LiveServiceStub::Reply;
 
-Reply json_reply(std::string body) { return {200, {{"Content-Type", "application/json"}}, std::move(body)}; }
+Reply json_reply(std::string body)
+{
+    return {200, {{"Content-Type", "application/json"}}, std::move(body)};
+}
 
 // Answers the service's endpoints from the hand-written fixtures.
 std::optional<Reply> fixtures(std::string_view endpoint, const nlohmann::json& body)
@@ -52,8 +55,9 @@ std::optional<Reply> fixtures(std::string_view endpoint, const nlohmann::json& b
         } else if (id == "timedVideo1") {
             watch["videoDetails"] = {{"videoId", id}, {"lengthSeconds", "1234"}};
         } else if (id == "badComments") {
-            results[2]["itemSectionRenderer"]["contents"][0]["continuationItemRenderer"]["continuationEndpoint"]
-                   ["continuationCommand"]["token"] = "broken";
+            results[2]["itemSectionRenderer"]["contents"][0]["continuationItemRenderer"]
+                   ["continuationEndpoint"]["continuationCommand"]["token"]
+                = "broken";
         }
         return json_reply(watch.dump());
     }
@@ -243,7 +247,8 @@ TEST_F(LiveBackendTest, ErrorsNameTheOperation)
 
     auto popular = backend_->popular_search("broken \"topic\"");
     ASSERT_FALSE(popular);
-    EXPECT_TRUE(popular.error().message.starts_with(R"(popular_search "broken \"topic\"": )")) << popular.error().message;
+    EXPECT_TRUE(popular.error().message.starts_with(R"(popular_search "broken \"topic\"": )"))
+        << popular.error().message;
 
     stub_.route([](std::string_view, const nlohmann::json&) { return std::optional<Reply> {}; });
     auto gone = backend_->video("missingVid1");
@@ -274,8 +279,10 @@ TEST_F(LiveBackendTest, UnreadableCountsAreUnknownNotZero)
         }
         if (endpoint == "next" && body.contains("continuation")) {
             auto page = nlohmann::json::parse(LiveServiceStub::comment_page(3));
-            auto& items = page["onResponseReceivedEndpoints"][0]["reloadContinuationItemsCommand"]["continuationItems"];
-            items[0]["commentThreadRenderer"]["comment"]["commentRenderer"]["voteCount"]["simpleText"] = "a few";
+            auto& items = page["onResponseReceivedEndpoints"][0]["reloadContinuationItemsCommand"]
+                              ["continuationItems"];
+            items[0]["commentThreadRenderer"]["comment"]["commentRenderer"]["voteCount"]["simpleText"]
+                = "a few";
             items[1]["commentThreadRenderer"]["comment"]["commentRenderer"].erase("voteCount");
             return json_reply(page.dump());
         }
@@ -299,7 +306,8 @@ TEST(LiveRecords, BestThumbnailAndInitials)
     using skimmer::model::Thumbnail;
     const std::vector<Thumbnail> images {{"a", 120, 90}, {"b", 480, 360}, {"c", 360, 480}};
     EXPECT_EQ(best_thumbnail_url(images), "c");
-    EXPECT_EQ(best_thumbnail_url(std::vector<Thumbnail> {{"//yt3.ggpht.com/x", 1, 1}}), "https://yt3.ggpht.com/x");
+    EXPECT_EQ(
+        best_thumbnail_url(std::vector<Thumbnail> {{"//yt3.ggpht.com/x", 1, 1}}), "https://yt3.ggpht.com/x");
     EXPECT_EQ(best_thumbnail_url(std::vector<Thumbnail> {{"http://h/x", 1, 1}}), "http://h/x");
     EXPECT_EQ(best_thumbnail_url(std::vector<Thumbnail> {}), "");
 
@@ -315,7 +323,9 @@ TEST(LiveRecords, BestThumbnailAndInitials)
         {"quiet\xC2\xA0river", "QR"},
         {"\xE3\x80\x80", "?"},
         // A broken byte is a character of a word, kept as it is.
-        {"\xFF ab", "\xFF" "A"},
+        {"\xFF ab",
+            "\xFF"
+            "A"},
     };
     for (const auto& [author, expected] : cases) {
         EXPECT_EQ(initials(author), expected) << author;
@@ -339,7 +349,10 @@ using Request = LiveServiceStub::Request;
 
 constexpr std::string_view kBuiltinDesktopVersion = "2.20241216.05.00";
 
-Reply json_reply(std::string body) { return {200, {{"Content-Type", "application/json"}}, std::move(body)}; }
+Reply json_reply(std::string body)
+{
+    return {200, {{"Content-Type", "application/json"}}, std::move(body)};
+}
 
 // The watch page of the fixtures for `id`, with a description that carries links.
 std::string watch_page(const std::string& id)
@@ -377,7 +390,8 @@ std::optional<Reply> fixtures(std::string_view endpoint, const nlohmann::json& b
 
 bool is_version_page(const Request& request)
 {
-    return request.target.ends_with("/sw.js") || request.target.find("/results?search_query=") != std::string::npos;
+    return request.target.ends_with("/sw.js")
+        || request.target.find("/results?search_query=") != std::string::npos;
 }
 
 std::size_t count_api(const LiveServiceStub& stub, std::string_view endpoint, std::string_view key)
@@ -385,7 +399,8 @@ std::size_t count_api(const LiveServiceStub& stub, std::string_view endpoint, st
     std::size_t count = 0;
     for (const auto& request : stub.api_requests()) {
         const auto body = nlohmann::json::parse(request.body, nullptr, false);
-        if (request.target.find(std::string("/youtubei/v1/") + std::string(endpoint) + "?") != std::string::npos
+        if (request.target.find(std::string("/youtubei/v1/") + std::string(endpoint) + "?")
+                != std::string::npos
             && body.contains(key)) {
             ++count;
         }
@@ -427,7 +442,8 @@ TEST_F(LiveNetwork, StalledVersionPagesCostTheFirstQueryItsBudgetAndNoQueryQueue
         const auto started = std::chrono::steady_clock::now();
         auto found = std::async(std::launch::async, [&] { return live->search("tiny synth"); });
         // Well within the query deadline, while the version pages still stall.
-        ASSERT_EQ(found.wait_for(5s), std::future_status::ready) << "the search waited for the stalled lookup";
+        ASSERT_EQ(found.wait_for(5s), std::future_status::ready)
+            << "the search waited for the stalled lookup";
         const auto answer = found.get();
         ASSERT_TRUE(answer) << answer.error().message;
         const auto took = std::chrono::steady_clock::now() - started;
@@ -452,12 +468,13 @@ TEST_F(LiveNetwork, StalledVersionPagesCostTheFirstQueryItsBudgetAndNoQueryQueue
 
 TEST_F(LiveNetwork, AStoppedQueryReturnsAtOnce)
 {
-    stub_.route([gate = gate_](std::string_view endpoint, const nlohmann::json& body) -> std::optional<Reply> {
-        if (endpoint == "search") {
-            gate->wait();
-        }
-        return fixtures(endpoint, body);
-    });
+    stub_.route(
+        [gate = gate_](std::string_view endpoint, const nlohmann::json& body) -> std::optional<Reply> {
+            if (endpoint == "search") {
+                gate->wait();
+            }
+            return fixtures(endpoint, body);
+        });
     auto scope = std::make_shared<RequestScope>();
     static_cast<void>(scope->begin(1));
     const auto live = backend(stub_.settings(), LiveShare {scope, nullptr});
@@ -484,12 +501,13 @@ TEST_F(LiveNetwork, AStoppedQueryReturnsAtOnce)
 
 TEST_F(LiveNetwork, AQueryPastItsDeadlineGivesUp)
 {
-    stub_.route([gate = gate_](std::string_view endpoint, const nlohmann::json& body) -> std::optional<Reply> {
-        if (endpoint == "next") {
-            gate->wait();
-        }
-        return fixtures(endpoint, body);
-    });
+    stub_.route(
+        [gate = gate_](std::string_view endpoint, const nlohmann::json& body) -> std::optional<Reply> {
+            if (endpoint == "next") {
+                gate->wait();
+            }
+            return fixtures(endpoint, body);
+        });
     auto settings = stub_.settings();
     // Long enough for the query after the gate opens to finish within it in the sanitizer
     // build on a loaded machine.
@@ -528,8 +546,8 @@ TEST_F(LiveNetwork, ADescriptionIsReadAndShownWithItsLinks)
     auto player = std::make_shared<orvo_ui::widget::VideoPlayer>(
         orvo_ui::widget::VideoPlayer::with_engine({}, std::nullopt));
     const screens::ImageStoreRef none;
-    screens_test::Screen screen(
-        screens::watch(screens::WatchRequest {library, theme, intents, none, "tinySynth01", player, 1194, 900}),
+    screens_test::Screen screen(screens::watch(screens::WatchRequest {
+                                    library, theme, intents, none, "tinySynth01", player, 1194, 900}),
         theme, 1194, 900);
     EXPECT_TRUE(screens_test::has_text(screen.root(), expected));
 }
@@ -548,14 +566,17 @@ TEST_F(LiveNetwork, OpeningAVideoFetchesItsWatchPageOnceAndASearchIsOneRequest)
 {
     api::FetchHandle handle = api::spawn_fetch_worker(live_worker(stub_));
     lume_test::submit(handle, api::FetchRequest::Video {"tinySynth01"});
-    const auto opened = lume_test::replies_through(handle, "Comments tinySynth01 [quiet river studio @viewer2 @viewer3]");
-    EXPECT_EQ(count_api(stub_, "next", "video_id"), 1U) << "details, related videos and comments share one page";
+    const auto opened
+        = lume_test::replies_through(handle, "Comments tinySynth01 [quiet river studio @viewer2 @viewer3]");
+    EXPECT_EQ(count_api(stub_, "next", "video_id"), 1U)
+        << "details, related videos and comments share one page";
     EXPECT_EQ(count_api(stub_, "next", "continuation"), 1U);
 
     lume_test::submit(handle, api::FetchRequest::Search {"tiny synth"});
-    const auto searched = lume_test::replies_through(
-        handle, "Search tiny synth [tinySynth01] channels [UCsynthlab00000000000000] playlists [PLsynthBasics01]");
-    EXPECT_EQ(count_api(stub_, "search", "query"), 1U) << "the videos and the items of one search share one answer";
+    const auto searched = lume_test::replies_through(handle,
+        "Search tiny synth [tinySynth01] channels [UCsynthlab00000000000000] playlists [PLsynthBasics01]");
+    EXPECT_EQ(count_api(stub_, "search", "query"), 1U)
+        << "the videos and the items of one search share one answer";
 
     // The enrichment client starts from the version the primary one learned.
     EXPECT_EQ(stub_.requests_to("/www/sw.js").size(), 1U);
@@ -605,12 +626,14 @@ TEST_F(LiveNetwork, TheWorkersLiveBackendsShareOneRuntime)
     api::FetchHandle handle = api::spawn_fetch_worker(live_worker(stub_));
     // Without yt-dlp the primary backend is live, and a search builds the enrichment one.
     lume_test::submit(handle, api::FetchRequest::Search {"tiny synth"});
-    static_cast<void>(lume_test::replies_through(
-        handle, "Search tiny synth [tinySynth01] channels [UCsynthlab00000000000000] playlists [PLsynthBasics01]"));
+    static_cast<void>(lume_test::replies_through(handle,
+        "Search tiny synth [tinySynth01] channels [UCsynthlab00000000000000] playlists [PLsynthBasics01]"));
     EXPECT_EQ(settled_threads_named("orvo-async"), before + 2);
 
     // The worker's end ends them.
-    { auto dropped = std::move(handle.requests); }
+    {
+        auto dropped = std::move(handle.requests);
+    }
     while (handle.replies.recv_timeout(5s)) { }
     EXPECT_EQ(threads_named("orvo-async"), before);
 }
@@ -658,7 +681,9 @@ TEST_F(LiveNetwork, AStalledCommunityServiceNeverHoldsThePageOrTheWorkersEnd)
 
     // The program ends with the lookups still stalled: the worker ends within a bounded time.
     const auto ending = Clock::now();
-    { auto dropped = std::move(handle.requests); }
+    {
+        auto dropped = std::move(handle.requests);
+    }
     while (handle.replies.recv_timeout(5s)) { }
     EXPECT_LT(Clock::now() - ending, 2s) << "the worker outlived its owner";
 }
@@ -667,12 +692,13 @@ TEST_F(LiveNetwork, OneDeadlineBoundsARequestAcrossEveryBackendItTries)
 {
     using Clock = std::chrono::steady_clock;
     // The service takes every search and feed and never answers.
-    stub_.route([gate = gate_](std::string_view endpoint, const nlohmann::json& body) -> std::optional<Reply> {
-        if (endpoint == "search" || endpoint == "browse") {
-            gate->wait();
-        }
-        return fixtures(endpoint, body);
-    });
+    stub_.route(
+        [gate = gate_](std::string_view endpoint, const nlohmann::json& body) -> std::optional<Reply> {
+            if (endpoint == "search" || endpoint == "browse") {
+                gate->wait();
+            }
+            return fixtures(endpoint, body);
+        });
     api::FetchWorkerSetup setup = live_worker(stub_);
     setup.request_deadline = 400ms; // each live query alone would wait 30 s
     api::FetchHandle handle = api::spawn_fetch_worker(std::move(setup));
@@ -681,7 +707,8 @@ TEST_F(LiveNetwork, OneDeadlineBoundsARequestAcrossEveryBackendItTries)
         std::string failed;
     };
     const std::vector<Case> cases {
-        {api::FetchRequest::Search {"stalls"}, "Search stalls [] channels [] playlists [] failed: no answer within 0.4 s"},
+        {api::FetchRequest::Search {"stalls"},
+            "Search stalls [] channels [] playlists [] failed: no answer within 0.4 s"},
         {api::FetchRequest::Trending {}, "Trending [] failed: no answer within 0.4 s"},
     };
     for (const Case& c : cases) {
@@ -699,12 +726,13 @@ TEST_F(LiveNetwork, OneDeadlineBoundsARequestAcrossEveryBackendItTries)
 
 TEST_F(LiveNetwork, TheApplicationStopsTheRequestTheWorkerServes)
 {
-    stub_.route([gate = gate_](std::string_view endpoint, const nlohmann::json& body) -> std::optional<Reply> {
-        if (endpoint == "search" && body.value("query", "") == "stalls") {
-            gate->wait();
-        }
-        return fixtures(endpoint, body);
-    });
+    stub_.route(
+        [gate = gate_](std::string_view endpoint, const nlohmann::json& body) -> std::optional<Reply> {
+            if (endpoint == "search" && body.value("query", "") == "stalls") {
+                gate->wait();
+            }
+            return fixtures(endpoint, body);
+        });
     api::FetchHandle handle = api::spawn_fetch_worker(live_worker(stub_));
     lume_test::submit(handle, api::FetchRequest::Search {"stalls"});
     const auto until = std::chrono::steady_clock::now() + 5s;
@@ -717,8 +745,8 @@ TEST_F(LiveNetwork, TheApplicationStopsTheRequestTheWorkerServes)
     lume_test::submit(handle, api::FetchRequest::Search {"waits"});
     handle.stop_running();
     lume_test::submit(handle, api::FetchRequest::Search {"tiny synth"});
-    const auto received = lume_test::replies_through(
-        handle, "Search tiny synth [tinySynth01] channels [UCsynthlab00000000000000] playlists [PLsynthBasics01]");
+    const auto received = lume_test::replies_through(handle,
+        "Search tiny synth [tinySynth01] channels [UCsynthlab00000000000000] playlists [PLsynthBasics01]");
     // The stopped search says nothing at all: no results, no failure, no note.
     for (const auto& reply : received) {
         EXPECT_TRUE(reply.request == 0 || reply.request == 3) << lume_test::summary(reply);

@@ -102,10 +102,7 @@ protected:
         fs::remove(folder_ / "calls.jsonl", ignored);
     }
 
-    void TearDown() override
-    {
-        path_.reset();
-    }
+    void TearDown() override { path_.reset(); }
 
     void behave(const std::string& behaviour) { write_text(folder_ / "behaviour", behaviour); }
 

@@ -107,7 +107,8 @@ TEST(YtDlpVideoFromJson, MapsFieldsAndFallsBack)
         "like_count": -5, "upload_date": "2019-01-05", "is_live": true,
         "thumbnails": [{"url": "https://img.test/small.jpg", "height": 94, "width": 168},
                        {"url": "https://img.test/big.jpg", "height": 404, "width": 720}]})");
-    model::Video const video = backend::ytdlp::video_from_json(entry, "Search", 0, lume_test::test_endpoints());
+    model::Video const video
+        = backend::ytdlp::video_from_json(entry, "Search", 0, lume_test::test_endpoints());
     EXPECT_EQ(video.id, "aB3dE5fG7h_");
     EXPECT_EQ(video.title, "A title");
     EXPECT_EQ(video.dearrow_title, std::nullopt);

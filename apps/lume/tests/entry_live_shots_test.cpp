@@ -49,17 +49,18 @@ std::string gst_file(std::vector<std::string> pipeline, const std::string& name)
 // Three seconds of colour bars: a decoded picture is easy to tell from the page around it.
 const std::string& bars_clip()
 {
-    static const std::string clip = gst_file({"videotestsrc", "num-buffers=90", "pattern=smpte", "!",
-                                                 "video/x-raw,width=640,height=360,framerate=30/1", "!", "vp8enc",
-                                                 "deadline=1", "keyframe-max-dist=10", "!", "webmmux"},
-        "clip.webm");
+    static const std::string clip
+        = gst_file({"videotestsrc", "num-buffers=90", "pattern=smpte", "!",
+                       "video/x-raw,width=640,height=360,framerate=30/1", "!", "vp8enc", "deadline=1",
+                       "keyframe-max-dist=10", "!", "webmmux"},
+            "clip.webm");
     return clip;
 }
 
 const std::string& picture()
 {
-    static const std::string jpeg = gst_file(
-        {"videotestsrc", "num-buffers=1", "pattern=pinwheel", "!", "video/x-raw,width=480,height=360", "!", "jpegenc"},
+    static const std::string jpeg = gst_file({"videotestsrc", "num-buffers=1", "pattern=pinwheel", "!",
+                                                 "video/x-raw,width=480,height=360", "!", "jpegenc"},
         "picture.jpg");
     return jpeg;
 }
@@ -130,7 +131,8 @@ struct ImageHost {
 std::optional<Reply> live_fixtures(std::string_view endpoint, const nlohmann::json& body)
 {
     if (endpoint == "search" && body.value("query", "") == "tiny synth") {
-        return Reply {200, {{"Content-Type", "application/json"}}, lume_test::LiveServiceStub::fixture("search.json")};
+        return Reply {
+            200, {{"Content-Type", "application/json"}}, lume_test::LiveServiceStub::fixture("search.json")};
     }
     return std::nullopt;
 }
@@ -153,7 +155,8 @@ protected:
     {
         if (const char* keep = std::getenv("LUME_TEST_KEEP_SHOTS"); keep != nullptr && *keep != '\0') {
             std::error_code failed;
-            fs::copy(folder_, keep, fs::copy_options::recursive | fs::copy_options::overwrite_existing, failed);
+            fs::copy(
+                folder_, keep, fs::copy_options::recursive | fs::copy_options::overwrite_existing, failed);
             EXPECT_FALSE(failed) << "could not keep the shots in " << keep << ": " << failed.message();
         }
     }
@@ -222,7 +225,8 @@ TEST_F(LiveShots, WritesTheFourStillsFromRealContent)
         "  -- render-time channel-record state --\n"
         "     id=\"UCsynthlab00000000000000\" name=\"Synth Lab\" avatar=set store=DECODED\n"))
         << outcome.out;
-    EXPECT_TRUE(has(outcome.out, "live-shots[playlist]: fetching PLsynthBasics01 via yt-dlp…\n")) << outcome.out;
+    EXPECT_TRUE(has(outcome.out, "live-shots[playlist]: fetching PLsynthBasics01 via yt-dlp…\n"))
+        << outcome.out;
     EXPECT_TRUE(has(outcome.out, dir + "/playlist.png (2 videos)\n")) << outcome.out;
     EXPECT_TRUE(outcome.out.ends_with("live-shots: done (" + dir + ")\n")) << outcome.out;
     EXPECT_EQ(outcome.err, "");
@@ -247,14 +251,16 @@ TEST_F(LiveShots, NoPictureIsReportedAndAFailedSearchSkipsItsStills)
     const auto outcome = run("nothing here");
     ASSERT_EQ(outcome.result, 0) << outcome.out << outcome.err;
     EXPECT_TRUE(has(outcome.err,
-        "live-shots[watch]: the media engine decoded no picture in time — the watch still shows the player without "
+        "live-shots[watch]: the media engine decoded no picture in time — the watch still shows the player "
+        "without "
         "one (not faked).\n"))
         << outcome.err;
     EXPECT_TRUE(fs::is_regular_file(shot("watch.png")));
     EXPECT_EQ(yellow_pixels(shot("watch.png")), 0U);
     EXPECT_TRUE(has(outcome.err, "live-shots[search]: skimmer search failed: ")) << outcome.err;
     EXPECT_FALSE(fs::exists(shot("search.png")));
-    EXPECT_TRUE(outcome.out.ends_with("live-shots: done (" + (folder_ / "shots").string() + ")\n")) << outcome.out;
+    EXPECT_TRUE(outcome.out.ends_with("live-shots: done (" + (folder_ / "shots").string() + ")\n"))
+        << outcome.out;
 }
 
 TEST_F(LiveShots, WithoutYtDlpNothingIsDrawn)
@@ -276,9 +282,8 @@ TEST_F(LiveShots, AvatarProbeReportsWhatEachSourceGives)
     probe.new_image_store = [this] { return images_.new_store(); };
     const auto fetch = app::image_fetcher();
     const std::string base = images_.server.base() + "/img/";
-    probe.fetcher = [fetch, base](const std::string& url) {
-        return fetch(base + url.substr(url.find("//") + 2));
-    };
+    probe.fetcher
+        = [fetch, base](const std::string& url) { return fetch(base + url.substr(url.find("//") + 2)); };
     auto output = entry::ModeOutput::captured();
     const auto result = entry::probe_avatars("tiny synth", output, probe);
     ASSERT_EQ(result, 0) << output.out_text() << output.err_text();
@@ -286,7 +291,8 @@ TEST_F(LiveShots, AvatarProbeReportsWhatEachSourceGives)
     EXPECT_TRUE(has(out,
         "== skimmer search_items \"tiny synth\" ==\n"
         "  1 videos, 1 playlists, 1 creators\n"
-        "  vid [tinySynth01] chan_id=\"UCsynthlab00000000000000\" name=\"Synth Lab\" avatar=https://yt3.ggpht.com/synthlab=s68\n"))
+        "  vid [tinySynth01] chan_id=\"UCsynthlab00000000000000\" name=\"Synth Lab\" "
+        "avatar=https://yt3.ggpht.com/synthlab=s68\n"))
         << out;
     // The video row's avatar is entered first and stays.
     EXPECT_TRUE(has(out,
@@ -297,7 +303,8 @@ TEST_F(LiveShots, AvatarProbeReportsWhatEachSourceGives)
     EXPECT_TRUE(has(out, "== by-CHANNEL-ID fold match: 0/2 yt-dlp videos would get an avatar ==\n")) << out;
     EXPECT_TRUE(has(out,
         "== dominant yt-dlp channel: \"Keyboard Nomad\" id=\"UCs8Yh2kQpLm4Nw7Rt1Vb3Xz\" (1 videos) ==\n"
-        "  yt-dlp channel(UCs8Yh2kQpLm4Nw7Rt1Vb3Xz) → id=\"UCs8Yh2kQpLm4Nw7Rt1Vb3Xz\" name=\"Keyboard Nomad\" subs=184000 "
+        "  yt-dlp channel(UCs8Yh2kQpLm4Nw7Rt1Vb3Xz) → id=\"UCs8Yh2kQpLm4Nw7Rt1Vb3Xz\" name=\"Keyboard "
+        "Nomad\" subs=184000 "
         "avatar=https://yt3.googleusercontent.com/avatar-example=s0\n"
         "  skimmer channel FAILED: "))
         << out;

@@ -57,10 +57,22 @@ public:
     std::optional<BackendResult> popular_answer;
 
     [[nodiscard]] std::string_view name() const override { return "scripted"; }
-    [[nodiscard]] Answer<BackendResult> search(std::string_view) const override { return or_fail(search_answer); }
-    [[nodiscard]] Answer<BackendResult> video(std::string_view) const override { return or_fail(std::nullopt); }
-    [[nodiscard]] Answer<BackendResult> channel(std::string_view) const override { return or_fail(std::nullopt); }
-    [[nodiscard]] Answer<BackendResult> related(std::string_view) const override { return or_fail(std::nullopt); }
+    [[nodiscard]] Answer<BackendResult> search(std::string_view) const override
+    {
+        return or_fail(search_answer);
+    }
+    [[nodiscard]] Answer<BackendResult> video(std::string_view) const override
+    {
+        return or_fail(std::nullopt);
+    }
+    [[nodiscard]] Answer<BackendResult> channel(std::string_view) const override
+    {
+        return or_fail(std::nullopt);
+    }
+    [[nodiscard]] Answer<BackendResult> related(std::string_view) const override
+    {
+        return or_fail(std::nullopt);
+    }
     [[nodiscard]] Answer<BackendResult> trending() const override { return or_fail(trending_answer); }
     [[nodiscard]] Answer<BackendResult> popular_search(std::string_view) const override
     {
@@ -101,7 +113,8 @@ TEST(ProbeYtdlp, ReportsSearchDetailsAndChannelFromYtDlp)
         "        thumb=https://i.ytimg.com/vi/w9Xr_2bN-Jc/hq720_live.jpg\n"
         "\n"
         "probe-ytdlp: video_details [Kq3vTz8LmP0] …\n"
-        "  title=\"Tiling window managers, one month later\" channel=\"Keyboard Nomad\" views=48213 likes=1934 "
+        "  title=\"Tiling window managers, one month later\" channel=\"Keyboard Nomad\" views=48213 "
+        "likes=1934 "
         "desc_len=38\n"
         "  thumb=https://i.ytimg.com/vi/Kq3vTz8LmP0/hqdefault.jpg\n"
         "\n"
@@ -111,7 +124,8 @@ TEST(ProbeYtdlp, ReportsSearchDetailsAndChannelFromYtDlp)
         "  banner_url = https://yt3.googleusercontent.com/banner-example=s0\n"
         "    upload [Kq3vTz8LmP0] Tiling window managers, one month later — "
         "thumb=https://i.ytimg.com/vi/Kq3vTz8LmP0/hqdefault.jpg\n"
-        "    upload [Hb6Wq1Ze4Tn] My status bar in 40 lines — thumb=https://i.ytimg.com/vi/Hb6Wq1Ze4Tn/hqdefault.jpg\n");
+        "    upload [Hb6Wq1Ze4Tn] My status bar in 40 lines — "
+        "thumb=https://i.ytimg.com/vi/Hb6Wq1Ze4Tn/hqdefault.jpg\n");
     EXPECT_EQ(outcome.err, "probe-ytdlp: constructing the yt-dlp backend…\n");
 }
 
@@ -129,7 +143,8 @@ TEST(ProbeYtdlp, NothingFoundAndFailuresEndWithTheirStatus)
         {"empty-search", true, 2, "  0 REAL results from YouTube:\n",
             "probe-ytdlp: EMPTY result set — reached yt-dlp but nothing parsed.\n"},
         {"fail", true, std::unexpected("\"yt-dlp backend: yt-dlp --version failed\""), "", ""},
-        {"answer", false, std::unexpected("\"yt-dlp backend: yt-dlp not runnable: yt-dlp: not found on the search path\""),
+        {"answer", false,
+            std::unexpected("\"yt-dlp backend: yt-dlp not runnable: yt-dlp: not found on the search path\""),
             "", ""},
     };
     for (const auto& c : cases) {
@@ -158,7 +173,8 @@ TEST(ProbeSearch, AnotherResultVariantIsNothingFound)
 
     const auto live = run([&](auto& output) { return entry::probe_backend_with(backend, "q", output); });
     EXPECT_EQ(live.result, 2);
-    EXPECT_TRUE(probe_has(live.out, "probe: unexpected result variant: Channel { channel: Channel { id: \"UCchan\""))
+    EXPECT_TRUE(
+        probe_has(live.out, "probe: unexpected result variant: Channel { channel: Channel { id: \"UCchan\""))
         << live.out;
 }
 
@@ -205,13 +221,15 @@ TEST(ProbeBackend, FailedOrEmptySearchAndConstructionFailure)
         return std::expected<std::unique_ptr<backend::Backend>, std::string>(std::unexpected("no runtime"));
     };
     auto unbuilt = run([&](auto& output) { return entry::probe_backend(broken, "q", output); });
-    EXPECT_EQ(unbuilt.result, std::unexpected(std::string("\"live backend construction failed: no runtime\"")));
+    EXPECT_EQ(
+        unbuilt.result, std::unexpected(std::string("\"live backend construction failed: no runtime\"")));
 }
 
 TEST(ProbeTrending, ComposesThePopularFeedFromTopicSearches)
 {
     const lume_test::StandInYtDlp ytdlp;
-    const auto outcome = run([](auto& output) { return entry::probe_trending(entry::ytdlp_backend_maker(), output); });
+    const auto outcome
+        = run([](auto& output) { return entry::probe_trending(entry::ytdlp_backend_maker(), output); });
     EXPECT_EQ(outcome.result, 0);
     EXPECT_TRUE(probe_has(outcome.out,
         "probe-trending: calling the dedicated trending endpoint (FEtrending)…\n"
@@ -220,10 +238,12 @@ TEST(ProbeTrending, ComposesThePopularFeedFromTopicSearches)
         << outcome.out;
     EXPECT_TRUE(probe_has(outcome.out,
         "\nprobe-trending: composing a REAL popular feed via view-count-sorted, last-week search…\n"
-        "        news: 2 popular videos; top: [Kq3vTz8LmP0] Tiling window managers, one month later (48213 views)\n"))
+        "        news: 2 popular videos; top: [Kq3vTz8LmP0] Tiling window managers, one month later (48213 "
+        "views)\n"))
         << outcome.out;
     EXPECT_TRUE(probe_has(outcome.out, "     science: 2 popular videos;")) << outcome.out;
-    EXPECT_TRUE(outcome.out.ends_with("probe-trending: composed feed draws on 12 real popular videos across 6 topics.\n"))
+    EXPECT_TRUE(outcome.out.ends_with(
+        "probe-trending: composed feed draws on 12 real popular videos across 6 topics.\n"))
         << outcome.out;
 }
 
@@ -233,9 +253,11 @@ TEST(ProbeTrending, NoPopularVideoAtAllIsNothingFound)
     backend.popular_answer = BackendResult::Videos {{}};
     const auto outcome = run([&](auto& output) { return entry::probe_trending_with(backend, output); });
     EXPECT_EQ(outcome.result, 2);
-    EXPECT_TRUE(probe_has(outcome.out, "  dedicated endpoint FAILED (as expected, it is retired): service unreachable\n"));
+    EXPECT_TRUE(probe_has(
+        outcome.out, "  dedicated endpoint FAILED (as expected, it is retired): service unreachable\n"));
     EXPECT_TRUE(probe_has(outcome.out, "     science: empty\n")) << outcome.out;
-    EXPECT_TRUE(outcome.err.ends_with("probe-trending: no popular results at all — network/parse failure.\n"));
+    EXPECT_TRUE(
+        outcome.err.ends_with("probe-trending: no popular results at all — network/parse failure.\n"));
 }
 
 // Makes a three-second WebM clip of a moving picture with gst-launch-1.0.
@@ -246,9 +268,9 @@ std::string make_clip()
         return {};
     }
     const std::string path = (folder.path() / "clip.webm").string();
-    const std::vector<std::string> arguments = {"-q", "-e", "videotestsrc", "num-buffers=90", "pattern=ball", "!",
-        "video/x-raw,width=320,height=240,framerate=30/1", "!", "vp8enc", "deadline=1", "keyframe-max-dist=10", "!",
-        "webmmux", "!", "filesink", "location=" + path};
+    const std::vector<std::string> arguments = {"-q", "-e", "videotestsrc", "num-buffers=90", "pattern=ball",
+        "!", "video/x-raw,width=320,height=240,framerate=30/1", "!", "vp8enc", "deadline=1",
+        "keyframe-max-dist=10", "!", "webmmux", "!", "filesink", "location=" + path};
     const auto outcome = orvo::bounded_command::run("gst-launch-1.0", arguments, 60s, 1 << 20);
     EXPECT_TRUE(outcome && outcome->succeeded());
     std::ifstream file(path, std::ios::binary);
@@ -297,7 +319,8 @@ TEST(ProbeEngine, PlaysTheProxyStreamWhenYtDlpResolvesNone)
     EXPECT_TRUE(probe_has(outcome.out, "  frame 1: 320x240 pts=")) << outcome.out;
     EXPECT_TRUE(probe_has(outcome.out, "  frame 3: 320x240 pts=")) << outcome.out;
     EXPECT_FALSE(probe_has(outcome.out, "  frame 4:")) << outcome.out;
-    EXPECT_TRUE(probe_has(outcome.out, "probe-engine: REAL playback through the media engine — ")) << outcome.out;
+    EXPECT_TRUE(probe_has(outcome.out, "probe-engine: REAL playback through the media engine — "))
+        << outcome.out;
     EXPECT_FALSE(probe_has(outcome.err, "ENGINE ERROR")) << outcome.err;
 }
 
@@ -324,7 +347,8 @@ TEST(ProbeEngine, WithoutYtDlpTheProxyIsNeverAsked)
     const auto outcome
         = run([](auto& output) { return entry::probe_engine("Kq3vTz8LmP0", output, quick_limits()); });
     ASSERT_FALSE(outcome.result.has_value());
-    EXPECT_TRUE(outcome.result.error().starts_with("\"yt-dlp backend: yt-dlp not runnable: ")) << outcome.result.error();
+    EXPECT_TRUE(outcome.result.error().starts_with("\"yt-dlp backend: yt-dlp not runnable: "))
+        << outcome.result.error();
     EXPECT_TRUE(proxy.server.requests().empty());
     EXPECT_EQ(outcome.out, "");
 }
@@ -334,13 +358,13 @@ TEST(ProbeEngine, NoStreamAnywhereIsAnError)
     const lume_test::StandInYtDlp ytdlp;
     ytdlp.behave("no-stream");
     lume_test::LoopbackServer refusing;
-    refusing.http().Get("/latest_version", [](const httplib::Request&, httplib::Response& response) {
-        response.status = 403;
-    });
+    refusing.http().Get("/latest_version",
+        [](const httplib::Request&, httplib::Response& response) { response.status = 403; });
     refusing.start();
     auto limits = quick_limits();
     limits.instances = std::vector<std::string> {refusing.base()};
-    const auto outcome = run([&](auto& output) { return entry::probe_engine("Kq3vTz8LmP0", output, limits); });
+    const auto outcome
+        = run([&](auto& output) { return entry::probe_engine("Kq3vTz8LmP0", output, limits); });
     EXPECT_EQ(outcome.result, std::unexpected(std::string("\"no directly-playable stream resolved\"")));
     EXPECT_FALSE(refusing.requests().empty());
 }

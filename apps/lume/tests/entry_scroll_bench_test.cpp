@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 TEST(ScrollBenchStats, MedianIsTheUpperMiddleAndEmptyListsGiveZero)
@@ -17,9 +16,7 @@ TEST(ScrollBenchStats, MedianIsTheUpperMiddleAndEmptyListsGiveZero)
         std::uint64_t max;
     };
     const Case cases[] = {
-        {{}, 0, 0},
-        {{7}, 7, 7},
-        {{9, 1, 5}, 5, 9},
+        {{}, 0, 0}, {{7}, 7, 7}, {{9, 1, 5}, 5, 9},
         {{40, 10, 30, 20}, 30, 40}, // even: the upper of the two middle values
     };
     for (const Case& c : cases) {
@@ -63,7 +60,8 @@ TEST(ScrollBench, HomeScrollStaysOnTheRepositionPath)
     // The first notch starts the glide; from the next frame on the page moves every frame.
     ASSERT_EQ(fast->offsets.size(), 6u);
     for (std::size_t frame = 1; frame < fast->offsets.size(); ++frame) {
-        EXPECT_GT(fast->offsets[frame], fast->offsets[frame - 1]) << "the page stood still at frame " << frame;
+        EXPECT_GT(fast->offsets[frame], fast->offsets[frame - 1])
+            << "the page stood still at frame " << frame;
     }
 
     const auto baseline = entry::bench_scroll(settings, true);
@@ -72,7 +70,8 @@ TEST(ScrollBench, HomeScrollStaysOnTheRepositionPath)
     EXPECT_EQ(baseline->offsets, fast->offsets);
 
     const std::string report = entry::bench_report(settings, *baseline, *fast);
-    EXPECT_NE(report.find("lume scroll bench: 80 Home cards, 1280x900, 6 scroll frames\n\n"), std::string::npos);
+    EXPECT_NE(
+        report.find("lume scroll bench: 80 Home cards, 1280x900, 6 scroll frames\n\n"), std::string::npos);
     EXPECT_NE(report.find("yes (compute_layout skipped) (6 of 6)"), std::string::npos) << report;
 }
 
@@ -88,7 +87,8 @@ TEST(ScrollBench, NoFramesReportZerosAndNoVerdict)
     EXPECT_NE(report.find("  BASELINE (re-solve)  frame(total)  median  0.00ms  avg  0.00ms  max  0.00ms\n"),
         std::string::npos)
         << report;
-    EXPECT_NE(report.find("sync med/max  0.00/  0.00 | compute med/max  0.00/  0.00"), std::string::npos) << report;
+    EXPECT_NE(report.find("sync med/max  0.00/  0.00 | compute med/max  0.00/  0.00"), std::string::npos)
+        << report;
     EXPECT_NE(report.find("NO — investigate (0 of 0)"), std::string::npos) << report;
 }
 

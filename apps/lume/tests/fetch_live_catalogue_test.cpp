@@ -14,15 +14,16 @@ using lume_test::LiveServiceStub;
 TEST(LiveServiceCatalogue, SearchItemsAndPlaylistThroughTheCatalogue)
 {
     LiveServiceStub stub;
-    stub.route([](std::string_view endpoint, const nlohmann::json& body) -> std::optional<LiveServiceStub::Reply> {
-        if (endpoint == "search") {
-            return LiveServiceStub::Reply {200, {}, LiveServiceStub::fixture("search.json")};
-        }
-        if (endpoint == "browse" && body.value("browseId", "") == "VLPLsynthBasics01") {
-            return LiveServiceStub::Reply {200, {}, LiveServiceStub::fixture("playlist.json")};
-        }
-        return std::nullopt;
-    });
+    stub.route(
+        [](std::string_view endpoint, const nlohmann::json& body) -> std::optional<LiveServiceStub::Reply> {
+            if (endpoint == "search") {
+                return LiveServiceStub::Reply {200, {}, LiveServiceStub::fixture("search.json")};
+            }
+            if (endpoint == "browse" && body.value("browseId", "") == "VLPLsynthBasics01") {
+                return LiveServiceStub::Reply {200, {}, LiveServiceStub::fixture("playlist.json")};
+            }
+            return std::nullopt;
+        });
     auto catalogue = LiveServiceCatalogue::create(stub.settings());
     ASSERT_TRUE(catalogue) << catalogue.error();
     EXPECT_EQ((*catalogue)->name(), "no_botguard (metadata only)");
@@ -38,7 +39,6 @@ TEST(LiveServiceCatalogue, SearchItemsAndPlaylistThroughTheCatalogue)
     ASSERT_FALSE(missing);
     EXPECT_TRUE(missing.error().starts_with("playlist PLnothere: ")) << missing.error();
 }
-
 
 TEST(LiveOrigin, OnlyABareHttpOriginIsTaken)
 {
@@ -74,7 +74,8 @@ TEST(LiveOrigin, TheLaunchVariableReplacesEveryAddress)
         return std::nullopt;
     });
     const char* before = std::getenv(kLiveOriginVariable);
-    const std::optional<std::string> saved = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
+    const std::optional<std::string> saved
+        = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
     ::setenv(kLiveOriginVariable, ("  " + stub.origin() + "/ ").c_str(), 1);
     const skimmer::client::ClientSettings settings = live_client_settings();
     ::setenv(kLiveOriginVariable, "ftp://elsewhere.test", 1);

@@ -3,15 +3,14 @@
 #include "orvo/net/testing/loopback_server.hpp"
 #include "orvo/runtime/tests/temp_folder.hpp"
 
-#include <csignal>
-#include <thread>
-
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace {
 
@@ -30,15 +29,18 @@ std::string read_text(const fs::path& path)
 using lume_test::LiveServiceStub;
 using Reply = LiveServiceStub::Reply;
 
-Reply json_reply(std::string body) { return {200, {{"Content-Type", "application/json"}}, std::move(body)}; }
+Reply json_reply(std::string body)
+{
+    return {200, {{"Content-Type", "application/json"}}, std::move(body)};
+}
 
 // A search answer holding the fixture's channel and playlist and one video per id.
-std::string search_answer(const std::vector<std::string>& video_ids, std::string_view channel_id,
-    std::string_view channel_name)
+std::string search_answer(
+    const std::vector<std::string>& video_ids, std::string_view channel_id, std::string_view channel_name)
 {
     auto answer = nlohmann::json::parse(LiveServiceStub::fixture("search.json"));
-    auto& items = answer["contents"]["twoColumnSearchResultsRenderer"]["primaryContents"]["sectionListRenderer"]
-                        ["contents"][0]["itemSectionRenderer"]["contents"];
+    auto& items = answer["contents"]["twoColumnSearchResultsRenderer"]["primaryContents"]
+                        ["sectionListRenderer"]["contents"][0]["itemSectionRenderer"]["contents"];
     const nlohmann::json video = items[0];
     nlohmann::json kept = nlohmann::json::array();
     for (const std::string& id : video_ids) {
@@ -111,10 +113,7 @@ protected:
         stub_.route(live_service);
     }
 
-    void TearDown() override
-    {
-        ::setenv("PATH", saved_path_.c_str(), 1);
-    }
+    void TearDown() override { ::setenv("PATH", saved_path_.c_str(), 1); }
 
     // Replaces the stand-in with one that cannot start, alone on PATH (the machine may
     // have a real yt-dlp further along).
@@ -186,7 +185,8 @@ TEST_F(FetchWorkerWithYtDlp, YtDlpAnswersContentAndTheLiveServiceEnrichesIt)
             "Note live backend ready: yt-dlp 2024.12.23",
             "Connection connecting… not live",
             "Connection live (skimmer) live",
-            "Search tiling window manager [Kq3vTz8LmP0 w9Xr_2bN-Jc] channels [UCs8Yh2kQpLm4Nw7Rt1Vb3Xz] playlists "
+            "Search tiling window manager [Kq3vTz8LmP0 w9Xr_2bN-Jc] channels [UCs8Yh2kQpLm4Nw7Rt1Vb3Xz] "
+            "playlists "
             "[PLsynthBasics01]",
             "Connection live (skimmer) live",
             "Video Kq3vTz8LmP0 related []",
@@ -263,7 +263,9 @@ TEST_F(FetchWorkerWithYtDlp, WithoutYtDlpOrTheLiveServiceNothingIsLive)
 {
     unrunnable();
     // A live service that answers nothing: building the backend succeeds, every query fails.
-    stub_.route([](std::string_view, const nlohmann::json&) { return std::optional<Reply> {Reply {503, {}, "{}"}}; });
+    stub_.route([](std::string_view, const nlohmann::json&) {
+        return std::optional<Reply> {Reply {503, {}, "{}"}};
+    });
     auto worker = setup();
     worker.request_deadline = 3s; // the service's refusals are repeated with real waits
     auto handle = api::spawn_fetch_worker(std::move(worker));
@@ -276,7 +278,8 @@ TEST_F(FetchWorkerWithYtDlp, WithoutYtDlpOrTheLiveServiceNothingIsLive)
         }
     }
     ASSERT_GE(replies.size(), 3U);
-    EXPECT_EQ(lume_test::summary(replies[1]), "Note live backend ready (fallback): no_botguard (metadata only)");
+    EXPECT_EQ(
+        lume_test::summary(replies[1]), "Note live backend ready (fallback): no_botguard (metadata only)");
     // The feed fails; a service that refuses is reachable, so nothing says it is offline.
     const auto* feed = replies.back().get_if<api::FetchReply::Trending>();
     ASSERT_NE(feed, nullptr);
@@ -328,7 +331,9 @@ TEST_F(FetchWorkerWithYtDlp, EndingTheProgramEndsTheWorkerItsRunAndItsLookupsAtO
     // What the application does as it ends: stop what runs, then drop the handle.
     const auto ending = Clock::now();
     handle.stop_running();
-    { auto dropped = std::move(handle.requests); }
+    {
+        auto dropped = std::move(handle.requests);
+    }
     ASSERT_NE(handle.thread, nullptr);
     EXPECT_TRUE(handle.thread->join_within(5s)) << "the worker thread never ended";
     EXPECT_LT(Clock::now() - ending, 2s) << "the worker outlived the program's end";

@@ -23,9 +23,9 @@ namespace theme = orvo_ui::theme;
 namespace widget = orvo_ui::widget;
 using orvo_ui::Point;
 using orvo_ui::Rect;
-using widgets::UiIntent;
 using widgets::Flex;
 using widgets::SizeSpec;
+using widgets::UiIntent;
 
 constexpr input::PointerButton kPrimary = input::PointerButton::Primary;
 

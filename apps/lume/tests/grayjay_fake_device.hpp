@@ -16,15 +16,19 @@
 // (tests/data/sync/grayjay_peer.py), listening on 127.0.0.1, which follows one scenario.
 namespace grayjay_fake {
 
-inline constexpr const char* device_private_hex = "4a3acbfdb163dec651dfa3194dece676d437029c62a408b4c5ea9114246e4893";
-inline constexpr const char* other_private_hex = "58a1b3c2d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a4b5c6d7e8f";
-inline constexpr const char* own_private_hex = "c0ffee00112233445566778899aabbccddeeff00112233445566778899aabb01";
+inline constexpr const char* device_private_hex
+    = "4a3acbfdb163dec651dfa3194dece676d437029c62a408b4c5ea9114246e4893";
+inline constexpr const char* other_private_hex
+    = "58a1b3c2d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a4b5c6d7e8f";
+inline constexpr const char* own_private_hex
+    = "c0ffee00112233445566778899aabbccddeeff00112233445566778899aabb01";
 
 // The standard base64 key text of the X25519 key pair with this private key.
 inline std::string key_text(const char* private_hex)
 {
     auto bytes = orvo::crypto::hex_decode(private_hex);
-    auto pair = orvo::crypto::noise::X25519Keypair::from_private(std::span<const std::uint8_t, 32>(bytes->data(), 32));
+    auto pair = orvo::crypto::noise::X25519Keypair::from_private(
+        std::span<const std::uint8_t, 32>(bytes->data(), 32));
     return device_sync::encode_base64(pair->public_key());
 }
 
@@ -33,8 +37,8 @@ public:
     // `scenario` and its arguments, as the script's usage gives them.
     explicit FakeGrayjay(std::string_view scenario)
     {
-        std::string const command = fmt::format(
-            "/usr/bin/python3 {}/sync/grayjay_peer.py {} {}", LUME_TEST_DATA_DIR, device_private_hex, scenario);
+        std::string const command = fmt::format("/usr/bin/python3 {}/sync/grayjay_peer.py {} {}",
+            LUME_TEST_DATA_DIR, device_private_hex, scenario);
         pipe_.reset(::popen(command.c_str(), "r"));
         if (pipe_) {
             std::string const line = read_line();

@@ -18,7 +18,8 @@ inline HistoryVideoDetails details(std::string title)
     return HistoryVideoDetails {std::move(title), "Channel \"One\"", "UC1", 754, "https://img.example/t.jpg"};
 }
 
-inline OwnerHistoryAction watch_with(std::string id, std::uint64_t at, std::string mutation, std::optional<HistoryVideoDetails> video)
+inline OwnerHistoryAction watch_with(
+    std::string id, std::uint64_t at, std::string mutation, std::optional<HistoryVideoDetails> video)
 {
     return OwnerHistoryAction::SetEntry {std::move(id), at, true, std::move(mutation), std::move(video)};
 }
@@ -60,7 +61,8 @@ TEST(HistoryVideoDetails, RecordAndActionJson_CarryDetailsOnlyWhenGiven)
 
     const OwnerHistoryAction with = watch_with("v", 5, "m", details("T"));
     const auto action_json = with.serialize_to_string();
-    EXPECT_TRUE(action_json.starts_with(R"({"SetEntry":{"video_id":"v","watched_at_ms":5,"present":true,"mutation_id":"m","video":{"title":"T",)"))
+    EXPECT_TRUE(action_json.starts_with(
+        R"({"SetEntry":{"video_id":"v","watched_at_ms":5,"present":true,"mutation_id":"m","video":{"title":"T",)"))
         << action_json;
     EXPECT_EQ(OwnerHistoryAction::deserialize(action_json).value(), with);
     EXPECT_EQ(watch_with("v", 5, "m", std::nullopt).serialize_to_string(),

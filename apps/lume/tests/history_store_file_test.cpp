@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
-
 #include <unistd.h>
 
 namespace history_store {
@@ -280,7 +279,10 @@ protected:
         EXPECT_TRUE(store.writes_in_background());
         return store;
     }
-    [[nodiscard]] HistoryReading on_disk() const { return read(OwnerHistoryStore::open(kOwner, folder.path()).document()); }
+    [[nodiscard]] HistoryReading on_disk() const
+    {
+        return read(OwnerHistoryStore::open(kOwner, folder.path()).document());
+    }
 
     testing::TempFolder folder;
     orvo::actions::DispatchHostState host;
@@ -397,7 +399,8 @@ TEST_F(HistoryBackgroundTest, CompactedDocumentReplacesTheView)
     EXPECT_TRUE(view.records.contains("video-1900"));
     EXPECT_FALSE(view.records.at("video-1900").present);
     ASSERT_TRUE(store.flush());
-    EXPECT_LE(testing::read_bytes(OwnerHistoryStore::history_path(folder.path(), kOwner)).size(), 512U * 1024U);
+    EXPECT_LE(
+        testing::read_bytes(OwnerHistoryStore::history_path(folder.path(), kOwner)).size(), 512U * 1024U);
 }
 
 } // namespace

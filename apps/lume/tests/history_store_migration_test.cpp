@@ -64,8 +64,8 @@ TEST(LegacyMigration, InterruptedAttempt_DoesNotCopyAnEntryTwice)
     orvo::actions::DispatchHostState host;
     ASSERT_TRUE(store.apply(host, OwnerHistoryAction::SetEntry {"a-watched", 200, true, "legacy:w1"}));
 
-    EXPECT_EQ(
-        migrate_legacy_history(store, host, shared_with_legacy(), kLegacyOwner), LegacyMigrationOutcome::Completed);
+    EXPECT_EQ(migrate_legacy_history(store, host, shared_with_legacy(), kLegacyOwner),
+        LegacyMigrationOutcome::Completed);
     // The earlier copy, the missing entry and the completion mark: three changes in all.
     EXPECT_EQ(store.document().changes().size(), 3U);
 }
@@ -75,7 +75,8 @@ TEST(LegacyMigration, NothingToDo_LeavesTheStoreAlone)
     orvo::actions::DispatchHostState host;
     auto store = OwnerHistoryStore::in_memory();
     auto empty = am::Document::create();
-    EXPECT_EQ(migrate_legacy_history(store, host, empty, kLegacyOwner), LegacyMigrationOutcome::NoLegacyHistory);
+    EXPECT_EQ(
+        migrate_legacy_history(store, host, empty, kLegacyOwner), LegacyMigrationOutcome::NoLegacyHistory);
     EXPECT_EQ(migrate_legacy_history(store, host, shared_with_legacy(), "user:nobody"),
         LegacyMigrationOutcome::NoLegacyHistory);
     EXPECT_TRUE(store.document().heads().empty());

@@ -203,8 +203,8 @@ TEST(Compaction, RemembersAtMostAThousandDroppedVideosNewestFirst)
     {
         auto tx = doc.transaction();
         for (int i = 0; i < 1100; ++i) {
-            const OwnerHistoryAction action
-                = OwnerHistoryAction::SetEntry {"r" + std::to_string(i), 100 + static_cast<std::uint64_t>(i), false, "m"};
+            const OwnerHistoryAction action = OwnerHistoryAction::SetEntry {
+                "r" + std::to_string(i), 100 + static_cast<std::uint64_t>(i), false, "m"};
             ASSERT_TRUE(action.apply(doc, tx));
         }
         tx.commit();

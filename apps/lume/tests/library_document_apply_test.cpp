@@ -1,6 +1,6 @@
 #include "actions/dispatch.hpp"
-#include "actions/library_file.hpp"
 #include "actions/document.hpp"
+#include "actions/library_file.hpp"
 #include "actions/lume_action.hpp"
 #include "actions/lume_action_operation.hpp"
 #include "orvo/actions/action_host.hpp"
@@ -15,11 +15,11 @@
 namespace {
 
 using actions::LumeAction;
-using orvo::actions::testing::dump;
 using model::SegmentMode;
 using model::SettingFlag;
 using model::SponsorCategory;
 using orvo::actions::ActionError;
+using orvo::actions::testing::dump;
 using orvo::automerge::Document;
 
 std::expected<void, ActionError> dispatch(
@@ -50,7 +50,8 @@ TEST(LibraryDocumentApply, EveryAcceptedVariantWritesExactlyItsKey)
         {LumeAction::AddToQueue {"v2"}, R"({"queue":{"v2":true}})"},
         {LumeAction::SetQueueMembership {"v2", false}, R"({"queue":{"v2":false}})"},
         // Beside the state, the time of the change (a number, shown as "?").
-        {LumeAction::SetSubscription {"UC1", true}, R"({"subscription_changes":{"UC1":"?"},"subscriptions":{"UC1":true}})"},
+        {LumeAction::SetSubscription {"UC1", true},
+            R"({"subscription_changes":{"UC1":"?"},"subscriptions":{"UC1":true}})"},
         {LumeAction::SetSetting {SettingFlag::DeArrowThumbnails, false},
             R"({"settings":{"dearrow_thumbnails":false}})"},
         {LumeAction::SetSetting {SettingFlag::ShowComments, true}, R"({"settings":{"show_comments":true}})"},

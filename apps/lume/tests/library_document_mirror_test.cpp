@@ -212,7 +212,8 @@ Document fresh_replica(std::uint8_t actor_fill)
 TEST(LibraryDocumentMirror, ReplicasStartedApartShowEverythingAndLaterChangesWin)
 {
     using actions::LumeAction;
-    for (auto const& [first_actor, second_actor] : {std::pair<std::uint8_t, std::uint8_t> {0x11, 0xee}, {0xee, 0x11}}) {
+    for (auto const& [first_actor, second_actor] :
+        {std::pair<std::uint8_t, std::uint8_t> {0x11, 0xee}, {0xee, 0x11}}) {
         SCOPED_TRACE(first_actor);
         auto first = fresh_replica(first_actor);
         auto second = fresh_replica(second_actor);
@@ -268,7 +269,8 @@ TEST(LibraryDocumentMirror, AMapBesideAConcurrentScalarIsKept)
     };
     auto with_map = copy(0x11);
     auto with_scalar = copy(0xee);
-    auto const lume = [](const Document& document) { return document.get(ObjId::root(), "lume")->object().id; };
+    auto const lume
+        = [](const Document& document) { return document.get(ObjId::root(), "lume")->object().id; };
     {
         auto tx = with_map.transaction();
         auto queue = tx.put_object(lume(with_map), "queue", ObjType::Map);

@@ -198,7 +198,8 @@ TEST(Library, DisplayThumbnailNeedsBothCommunitySettings)
 TEST(Library, LocalSearch)
 {
     model::Library library;
-    library.videos = {library_video("a", "Music"), library_video("b", "Gaming"), library_video("c", "music video")};
+    library.videos
+        = {library_video("a", "Music"), library_video("b", "Gaming"), library_video("c", "music video")};
     library.videos[1].title = "Speed RUN";
     library.videos[2].channel_name = "\xC3\x89milie";
     EXPECT_EQ(ids(library.search_videos("   ")), (Ids {"a", "b", "c"}));
@@ -229,7 +230,8 @@ TEST(Library, HeldResultsBelongToTheirQuery)
 TEST(Library, RelatedVideos)
 {
     model::Library library;
-    library.videos = {library_video("a", "x"), library_video("b", ""), library_video("c", "x"), library_video("d", "")};
+    library.videos
+        = {library_video("a", "x"), library_video("b", ""), library_video("c", "x"), library_video("d", "")};
     EXPECT_EQ(ids(library.compute_related("a")), (Ids {"c", "b", "d"}));
     EXPECT_EQ(ids(library.compute_related("unknown")), (Ids {"b", "d", "a", "c"}));
     library.related_for = "a";
@@ -306,7 +308,8 @@ TEST(Library, ReplaceVideosInstallsAFeed)
 TEST(Library, FeedsAndHistoryVideos)
 {
     model::Library library;
-    library.videos = {library_video("a", "", "UC1"), library_video("b", "", "UC2"), library_video("c", "", "UC1")};
+    library.videos
+        = {library_video("a", "", "UC1"), library_video("b", "", "UC2"), library_video("c", "", "UC1")};
     library.subscriptions = {"UC1"};
     EXPECT_EQ(ids(library.subscription_feed()), (Ids {"a", "c"}));
     EXPECT_EQ(ids(library.channel_videos("UC2")), (Ids {"b"}));
@@ -329,8 +332,9 @@ TEST(ModelHelpers, ChannelUrlAndSnapshot)
 
     // A bare "@handle" entry is sent as the handle's address; an id no record knows has none.
     auto const snapshot = device_sync::SyncSnapshot::capture(library);
-    EXPECT_EQ(snapshot.channels, (Ids {"https://youtube.com/@one", "https://youtube.com/@two",
-                                     "https://youtube.com/@three", "https://youtube.com/@four"}));
+    EXPECT_EQ(snapshot.channels,
+        (Ids {"https://youtube.com/@one", "https://youtube.com/@two", "https://youtube.com/@three",
+            "https://youtube.com/@four"}));
     EXPECT_EQ(snapshot.history, library.history);
     EXPECT_EQ(snapshot.settings, library.settings);
     EXPECT_FALSE(snapshot.is_empty());

@@ -117,19 +117,23 @@ public:
         for (int i = 1; i <= count; ++i) {
             items.push_back({{"commentThreadRenderer",
                 {{"comment",
-                    {{"commentRenderer",
-                        {{"authorText", {{"simpleText", i == 1 ? "quiet river studio" : "@viewer" + std::to_string(i)}}},
-                            {"authorThumbnail", {{"thumbnails", nlohmann::json::array()}}},
-                            {"contentText", {{"runs", {{{"text", "comment " + std::to_string(i)}}}}}},
-                            {"publishedTimeText", {{"simpleText", "3 days ago"}}}, {"commentId", "c" + std::to_string(i)},
-                            {"authorIsChannelOwner", false}, {"voteCount", {{"simpleText", "1.2K"}}},
-                            {"replyCount", 4},
-                            {"actionButtons", {{"commentActionButtonsRenderer", nlohmann::json::object()}}}}}}},
+                     {{"commentRenderer",
+                         {{"authorText",
+                              {{"simpleText",
+                                  i == 1 ? "quiet river studio" : "@viewer" + std::to_string(i)}}},
+                             {"authorThumbnail", {{"thumbnails", nlohmann::json::array()}}},
+                             {"contentText", {{"runs", {{{"text", "comment " + std::to_string(i)}}}}}},
+                             {"publishedTimeText", {{"simpleText", "3 days ago"}}},
+                             {"commentId", "c" + std::to_string(i)}, {"authorIsChannelOwner", false},
+                             {"voteCount", {{"simpleText", "1.2K"}}}, {"replyCount", 4},
+                             {"actionButtons",
+                                 {{"commentActionButtonsRenderer", nlohmann::json::object()}}}}}}},
                     {"renderingPriority",
                         i == 1 ? "RENDERING_PRIORITY_PINNED_COMMENT" : "RENDERING_PRIORITY_UNKNOWN"}}}});
         }
         nlohmann::json page = {{"responseContext", nlohmann::json::object()},
-            {"onResponseReceivedEndpoints", {{{"reloadContinuationItemsCommand", {{"continuationItems", items}}}}}}};
+            {"onResponseReceivedEndpoints",
+                {{{"reloadContinuationItemsCommand", {{"continuationItems", items}}}}}}};
         return page.dump();
     }
 
@@ -150,7 +154,9 @@ private:
         // stands for every address of the service.
         if (request.method == "GET" && (request.target == "/music" || request.target == "/")) {
             const int n = ++visitors_;
-            return {200, {{"Set-Cookie", "__Secure-YEC=CgtWaXNpdG9y" + std::to_string(n) + "; path=/; Secure"}}, "<html>"};
+            return {200,
+                {{"Set-Cookie", "__Secure-YEC=CgtWaXNpdG9y" + std::to_string(n) + "; path=/; Secure"}},
+                "<html>"};
         }
         if (request.target.ends_with("/sw.js")) {
             return {200, {}, R"(var c={"INNERTUBE_CONTEXT_CLIENT_VERSION":"2.20250101.01.00"};)"};

@@ -1,7 +1,7 @@
 #include "loopback_server.hpp"
 #include "orvo/runtime/tests/temp_folder.hpp"
-#include "test_clip.hpp"
 #include "orvo/ui/launch/frame_driver.hpp"
+#include "test_clip.hpp"
 #include "widgets/flex.hpp"
 #include "widgets/player_host.hpp"
 

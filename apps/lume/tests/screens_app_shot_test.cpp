@@ -77,7 +77,8 @@ std::vector<Launch> launches()
     };
 }
 
-std::unique_ptr<::app::LumeApp> launch_app(const Launch& launch, const std::shared_ptr<shell_test::HeldWorker>& worker)
+std::unique_ptr<::app::LumeApp> launch_app(
+    const Launch& launch, const std::shared_ptr<shell_test::HeldWorker>& worker)
 {
     const auto record = entry::launch_record();
     auto args = launch::LaunchArgs::parse(launch.arguments, record.flags, record.options);
@@ -171,18 +172,23 @@ std::vector<StateShot> state_shots()
             [](app::LumeApp& app) {
                 app.with_screen(model::Screen::search("teapot"));
                 std::vector<std::string> unused;
-                app.apply_fetch_reply(
-                    api::FetchReply::Search {"teapot", {}, {}, {}, "Could not resolve host: www.example.invalid; the request was tried three times over two "
-                        "addresses, and the last attempt ended after 8 seconds without an answer from the server"},
+                app.apply_fetch_reply(api::FetchReply::Search {"teapot", {}, {}, {},
+                                          "Could not resolve host: www.example.invalid; the request was "
+                                          "tried three times over two "
+                                          "addresses, and the last attempt ended after 8 seconds without an "
+                                          "answer from the server"},
                     unused);
             },
             "Search delayed", "No results"},
         {"sample_watch", false,
-            [](app::LumeApp& app) { app.with_screen(model::Screen::watch(sample::catalogue().videos.front().id)); },
+            [](app::LumeApp& app) {
+                app.with_screen(model::Screen::watch(sample::catalogue().videos.front().id));
+            },
             "Nothing can play in the sample catalogue", nullptr},
         {"notices", false,
             [](app::LumeApp& app) {
-                app.library_mut().push_notice("Paste a pairing invite first, or unlock the desktop secret broker");
+                app.library_mut().push_notice(
+                    "Paste a pairing invite first, or unlock the desktop secret broker");
                 app.library_mut().push_notice("Skipped to 1:05");
             },
             "Skipped to 1:05", nullptr},
@@ -215,7 +221,8 @@ TEST(StateShots, LoadingFailureAndNoticeStates)
         frame.sync(*app);
         auto image = frame.draw(*app);
         ASSERT_TRUE(image.has_value());
-        ASSERT_TRUE(launch::ShotFrame::write_png(*image, dir / (std::string(state.name) + ".png")).has_value());
+        ASSERT_TRUE(
+            launch::ShotFrame::write_png(*image, dir / (std::string(state.name) + ".png")).has_value());
         if (state.shown != nullptr) {
             EXPECT_TRUE(screens_test::has_text(*app, state.shown));
         }

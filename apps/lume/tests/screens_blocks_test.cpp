@@ -15,10 +15,10 @@
 namespace {
 
 using namespace screens_test;
-using widgets::UiIntent;
 using orvo_ui::Rect;
 using widgets::Flex;
 using widgets::SizeSpec;
+using widgets::UiIntent;
 
 TEST(MetaLine, LeavesOutAZeroCountAndABlankText)
 {
@@ -64,7 +64,8 @@ TEST(ReadableTextColor, PicksTheStrongerContrast)
 model::Library card_library()
 {
     model::Library library = empty_library();
-    library.channels = {screens_test::channel("c1", "Known Verified", true), screens_test::channel("c2", "Known Plain")};
+    library.channels
+        = {screens_test::channel("c1", "Known Verified", true), screens_test::channel("c2", "Known Plain")};
     library.channels[0].avatar_url = "https://img.test/c1.png";
     library.videos
         = {video("v1", "First", "c1"), video("v2", "Second", "c2"), video("v3", "Third", "unknown")};
@@ -198,7 +199,8 @@ TEST(VideoCard, HandheldFormHasOneMetaBlockAndOneCardPerLine)
 TEST(VideoGrid, CardsReflowWithoutOverlapOrSpillAtEveryWidth)
 {
     model::Library library = empty_library();
-    library.channels = {screens_test::channel("c1", "A channel whose name is far too long to fit beside the avatar", true)};
+    library.channels = {
+        screens_test::channel("c1", "A channel whose name is far too long to fit beside the avatar", true)};
     const std::string word(180, 'W');
     for (int i = 0; i < 7; ++i) {
         model::Video v = video(fmt::format("v{}", i), i % 2 ? word : "Short", "c1", 1'234'567);

@@ -84,7 +84,8 @@ TEST(Trending, ByViewsHighestFirstAndStableOnTies)
         (std::vector<std::string> {"video_card_top", "video_card_a", "video_card_b", "video_card_low"}));
     EXPECT_TRUE(has_text(screen.root(), "Most-watched right now"));
 
-    Screen empty(screens::trending(empty_library(), theme, widgets::new_intent_queue(), nullptr), theme, 1280);
+    Screen empty(
+        screens::trending(empty_library(), theme, widgets::new_intent_queue(), nullptr), theme, 1280);
     EXPECT_TRUE(empty.get("video_grid").children().empty());
 }
 
@@ -107,7 +108,8 @@ TEST(Subscriptions, OneTilePerChannelAndTheCountIsTheTiles)
     Widget* tile = nullptr;
     int tiles = 0;
     for (Widget* flex : of_kind(screen.root(), "Flex")) {
-        if (const auto node = flex->accessibility(); node && node->name && node->name->starts_with("Open creator: ")) {
+        if (const auto node = flex->accessibility();
+            node && node->name && node->name->starts_with("Open creator: ")) {
             ++tiles;
         }
         if (const auto node = flex->accessibility(); node && node->name == "Open creator: Known One") {

@@ -80,10 +80,7 @@ public:
     {
         return driver_->focused() != nullptr ? driver_->focused()->id() : std::nullopt;
     }
-    void hover_page()
-    {
-        driver_->dispatch(orvo_ui::input::PointerMove {scroller().bounds().center()});
-    }
+    void hover_page() { driver_->dispatch(orvo_ui::input::PointerMove {scroller().bounds().center()}); }
 
 private:
     std::unique_ptr<orvo_ui::launch::FrameDriver> driver_;
@@ -104,8 +101,10 @@ void expect_full_height(HomeWindow& window, std::size_t videos)
     const auto rows = static_cast<double>((videos + columns - 1) / columns);
     const auto grids = of_kind(window.root(), "LazyGrid");
     ASSERT_EQ(grids.size(), 1u);
-    EXPECT_NEAR(grids.front()->bounds().height(), rows * card + (rows - 1) * kGap, 1.0) << columns << " columns";
-    EXPECT_GE(window.scroller().max_offset(), grids.front()->bounds().height() - window.scroller().bounds().height());
+    EXPECT_NEAR(grids.front()->bounds().height(), rows * card + (rows - 1) * kGap, 1.0)
+        << columns << " columns";
+    EXPECT_GE(window.scroller().max_offset(),
+        grids.front()->bounds().height() - window.scroller().bounds().height());
 }
 
 TEST(LazyVideoGrid, ShortGridsAreWholeLongOnesBuildTheRowsNearTheView)

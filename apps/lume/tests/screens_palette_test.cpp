@@ -12,8 +12,8 @@ using widgets::UiIntent;
 model::Library searchable_library()
 {
     model::Library library = empty_library();
-    const char* titles[] = {"Cats at play", "Dog training", "CATALOG of birds", "Ünïcode Straße", "Scat singing",
-        "Morning news", "Cooking pasta", "cat"};
+    const char* titles[] = {"Cats at play", "Dog training", "CATALOG of birds", "Ünïcode Straße",
+        "Scat singing", "Morning news", "Cooking pasta", "cat"};
     int i = 0;
     for (const char* title : titles) {
         model::Video v = video("v" + std::to_string(i), title, i % 2 == 0 ? "UCa" : "UCb");
@@ -44,8 +44,8 @@ TEST(PaletteIndex, FindsWhatTheLibrarysOwnSearchFinds)
     const model::Library library = searchable_library();
     screens::PaletteIndex index;
     index.refresh(library);
-    for (const char* query : {"cat", "CAT", "  cat ", "ca", "c", "at", "ing", "straße", "ÜNÏ", "educ", "comedy",
-             "bob", "zz", "zzz", "cat play", "e"}) {
+    for (const char* query : {"cat", "CAT", "  cat ", "ca", "c", "at", "ing", "straße", "ÜNÏ", "educ",
+             "comedy", "bob", "zz", "zzz", "cat play", "e"}) {
         std::vector<std::string> expected;
         for (const model::Video* video : library.search_videos(query)) {
             if (expected.size() < screens::kPaletteEntries) {
@@ -135,8 +135,8 @@ TEST(CommandPalette, ClosedBuildsNothing)
 
 TEST(CommandPalette, NotesForEmptyAndUnmatchedQueries)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"", "Type to search across Lume"}, {"   ", "Type to search across Lume"}, {"qqqq", "No matches"}};
+    const std::pair<const char*, const char*> cases[]
+        = {{"", "Type to search across Lume"}, {"   ", "Type to search across Lume"}, {"qqqq", "No matches"}};
     for (const auto& [query, note] : cases) {
         Palette palette(searchable_library(), query);
         EXPECT_EQ(texts(palette->get("palette_note")), (std::vector<std::string> {note})) << query;

@@ -36,8 +36,9 @@ TEST(QueueScreen, RowsMissingMetadataAndSubtitle)
     };
     const auto theme = theme_at(1.0);
     for (const Case& c : cases) {
-        Screen screen(screens::queue(queue_library(c.queue), theme, widgets::new_intent_queue(), nullptr, 1194),
-            theme, 1280);
+        Screen screen(
+            screens::queue(queue_library(c.queue), theme, widgets::new_intent_queue(), nullptr, 1194), theme,
+            1280);
         EXPECT_EQ(find_prefixed(screen.root(), "queue_btn_").size(), c.rows);
         EXPECT_TRUE(has_text(screen.get("queue_heading"), c.subtitle)) << c.subtitle;
         EXPECT_EQ(screen.has("queue_empty_state"), c.empty_state) << c.subtitle;

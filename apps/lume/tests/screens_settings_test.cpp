@@ -18,7 +18,8 @@ using widgets::UiIntent;
 
 constexpr std::int64_t kNow = 1'700'000'000;
 
-PeerRecord peer(std::string id, std::string name, bool pending = false, std::optional<std::int64_t> revoked = {})
+PeerRecord peer(
+    std::string id, std::string name, bool pending = false, std::optional<std::int64_t> revoked = {})
 {
     PeerRecord record;
     record.id = std::move(id);
@@ -37,8 +38,8 @@ struct SettingsPage : PageUnderTest {
     {
         const auto theme = theme_at(1.0);
         screen = std::make_unique<Screen>(
-            screens::settings(screens::SettingsRequest {library, theme, intents, status, invite, kNow}), theme,
-            width, 3000);
+            screens::settings(screens::SettingsRequest {library, theme, intents, status, invite, kNow}),
+            theme, width, 3000);
     }
 };
 
@@ -105,8 +106,8 @@ TEST(SettingsScreen, DeArrowOffDimsItsSubRowsButTheirSwitchesStillWork)
 
 TEST(SettingsScreen, QualityButtonAsksForTheNextQuality)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"1080p", "720p"}, {"720p", "480p"}, {"480p", "auto"}, {"auto", "1080p"}, {"4K", "720p"}, {"", "720p"}};
+    const std::pair<const char*, const char*> cases[] = {{"1080p", "720p"}, {"720p", "480p"},
+        {"480p", "auto"}, {"auto", "1080p"}, {"4K", "720p"}, {"", "720p"}};
     for (const auto& [current, next] : cases) {
         EXPECT_EQ(screens::next_quality(current), next) << current;
     }
@@ -117,7 +118,8 @@ TEST(SettingsScreen, QualityButtonAsksForTheNextQuality)
     EXPECT_EQ(texts(button), (std::vector<std::string> {"auto"}));
     EXPECT_EQ(button.accessibility()->name, "Playback quality, currently auto");
     page->click(button);
-    EXPECT_EQ(widgets::take_intents(page.intents), (std::vector {UiIntent {UiIntent::ChangeQuality {"1080p"}}}));
+    EXPECT_EQ(
+        widgets::take_intents(page.intents), (std::vector {UiIntent {UiIntent::ChangeQuality {"1080p"}}}));
 }
 
 TEST(SettingsScreen, ModeChipsShowTheStoredModeAndCycleIt)
@@ -128,8 +130,8 @@ TEST(SettingsScreen, ModeChipsShowTheStoredModeAndCycleIt)
     library.settings.sponsor_categories["music_offtopic"] = model::SegmentMode::Disabled;
     library.settings.sponsorblock = false; // the chips still show what is stored
     SettingsPage page(library);
-    const std::pair<const char*, const char*> chips[] = {
-        {"mode_sponsor", "Auto-skip"}, {"mode_intro", "Show"}, {"mode_music_offtopic", "Off"}};
+    const std::pair<const char*, const char*> chips[]
+        = {{"mode_sponsor", "Auto-skip"}, {"mode_intro", "Show"}, {"mode_music_offtopic", "Off"}};
     for (const auto& [id, label] : chips) {
         EXPECT_EQ(texts(page->get(id)), (std::vector<std::string> {label})) << id;
     }
@@ -187,7 +189,8 @@ TEST(SettingsScreen, DevicePanelStates)
     unavailable.message = "No broker";
     SettingsPage off(empty_library(), unavailable);
     EXPECT_TRUE(has_text(off->root(),
-        "Encrypted device sync is unavailable on this desktop. Ensure the desktop secret broker is available and "
+        "Encrypted device sync is unavailable on this desktop. Ensure the desktop secret broker is available "
+        "and "
         "unlocked, then reopen Lume."));
     EXPECT_FALSE(off->has("grayjay_pairing_invite"));
 
@@ -195,7 +198,8 @@ TEST(SettingsScreen, DevicePanelStates)
     none.kind = SyncStatusKind::Pairing;
     none.peers = {peer("revokedrevoked", "Old", false, kNow)};
     SettingsPage empty(empty_library(), none);
-    EXPECT_TRUE(has_text(empty->root(), "No approved devices yet. Pairing requires confirmation on both devices."));
+    EXPECT_TRUE(
+        has_text(empty->root(), "No approved devices yet. Pairing requires confirmation on both devices."));
     EXPECT_TRUE(has_text(empty->root(), "Pairing…"));
     EXPECT_FALSE(empty->has("grayjay_sync_now"));
     EXPECT_TRUE(empty->has("grayjay_pairing_invite"));
@@ -204,20 +208,25 @@ TEST(SettingsScreen, DevicePanelStates)
 TEST(SettingsScreen, AnUnreadableDeviceListSaysWhereAndOffersToSetItAside)
 {
     SyncStatus broken;
-    broken.message = "The list of paired devices could not be read: peer store error: unsupported peer store version";
+    broken.message
+        = "The list of paired devices could not be read: peer store error: unsupported peer store version";
     broken.unreadable_store = "/home/u/.local/state/orvo-lume/grayjay-peers.json";
     SettingsPage page(empty_library(), broken);
     EXPECT_TRUE(has_text(page->root(), "Unavailable"));
     EXPECT_TRUE(has_text(page->root(), broken.message));
     EXPECT_TRUE(has_text(page->root(),
-        "The list of paired devices in /home/u/.local/state/orvo-lume/grayjay-peers.json could not be read, so "
-        "device sync is stopped. You can set the file aside and start with an empty list: it is kept beside the "
+        "The list of paired devices in /home/u/.local/state/orvo-lume/grayjay-peers.json could not be read, "
+        "so "
+        "device sync is stopped. You can set the file aside and start with an empty list: it is kept beside "
+        "the "
         "old one under a new name, nothing is deleted, and devices are paired again."));
     // Nothing that needs a working list is offered meanwhile.
     EXPECT_FALSE(page->has("grayjay_pairing_invite"));
-    EXPECT_FALSE(has_text(page->root(), "No approved devices yet. Pairing requires confirmation on both devices."));
+    EXPECT_FALSE(
+        has_text(page->root(), "No approved devices yet. Pairing requires confirmation on both devices."));
     page->click("grayjay_set_aside_store");
-    EXPECT_EQ(widgets::take_intents(page.intents), std::vector<UiIntent> {UiIntent {UiIntent::SetAsideDeviceStore {}}});
+    EXPECT_EQ(widgets::take_intents(page.intents),
+        std::vector<UiIntent> {UiIntent {UiIntent::SetAsideDeviceStore {}}});
 }
 
 TEST(SettingsScreen, FingerprintsAreWholeAndGrouped)
@@ -244,7 +253,8 @@ TEST(SettingsScreen, SyncLineNeverUnderflowsAndCutsIdsAtCharacters)
     status.kind = SyncStatusKind::Ready;
     status.local_key = "ключ-устройства-длинный";
     SettingsPage page(empty_library(), status);
-    EXPECT_TRUE(has_text(page->root(), "This device · ключ-устройства-дл… · key held by desktop secret broker"));
+    EXPECT_TRUE(
+        has_text(page->root(), "This device · ключ-устройства-дл… · key held by desktop secret broker"));
 }
 
 TEST(SettingsScreen, InviteFieldWritesTheSharedBuffer)

@@ -23,11 +23,11 @@
 namespace {
 
 using namespace screens_test;
+using orvo_ui::input::Key;
+using orvo_ui::input::NamedKey;
 using shell_test::HeldWorker;
 using shell_test::long_catalogue;
 using shell_test::quiet_options;
-using orvo_ui::input::Key;
-using orvo_ui::input::NamedKey;
 using widgets::UiIntent;
 
 // The whole application in a window-less frame loop: the rail, the top bar and the page,
@@ -100,7 +100,8 @@ public:
     }
     void key(NamedKey key, bool shift = false)
     {
-        driver_->dispatch(orvo_ui::input::KeyPress {Key::named(key), orvo_ui::input::Modifiers {.shift = shift}});
+        driver_->dispatch(
+            orvo_ui::input::KeyPress {Key::named(key), orvo_ui::input::Modifiers {.shift = shift}});
         settle();
     }
     std::string focused_id()
@@ -178,7 +179,8 @@ TEST(ShellRail, CollapsedBelowTheHandheldScaleExpandedAtIt)
         ASSERT_TRUE(shell.split().rail_shown()) << c.scale;
         EXPECT_EQ(has_text(shell.get("nav_home"), "Home"), true);
         EXPECT_EQ(has_text(shell.driver().root(), "Lume"), c.expanded) << c.scale;
-        for (const char* id : {"nav_home", "nav_trending", "nav_subs", "nav_queue", "nav_history", "nav_settings"}) {
+        for (const char* id :
+            {"nav_home", "nav_trending", "nav_subs", "nav_queue", "nav_history", "nav_settings"}) {
             Widget& entry = shell.get(id);
             const auto icon = of_kind(entry, "IconWidget");
             const auto label = of_kind(entry, "Text");
@@ -192,7 +194,8 @@ TEST(ShellRail, CollapsedBelowTheHandheldScaleExpandedAtIt)
             EXPECT_TRUE(within(label[0]->bounds(), entry.bounds())) << id;
         }
         // Settings sits at the foot of the rail, under the other entries.
-        EXPECT_GT(shell.get("nav_settings").bounds().y0, shell.get("nav_history").bounds().y1 + 100) << c.scale;
+        EXPECT_GT(shell.get("nav_settings").bounds().y0, shell.get("nav_history").bounds().y1 + 100)
+            << c.scale;
     }
 }
 
@@ -340,8 +343,9 @@ TEST(ShellKeyboard, TabWalksTheBarTheRailAndThePage)
 {
     Shell shell(1280, 1.0f, [](app::LumeApp& app) { app.with_library(long_catalogue(24)); });
     const auto& videos = shell.app().library().videos;
-    const std::vector<std::string> expected = {"nav_toggle", "search_input", "nav_home", "nav_trending", "nav_subs",
-        "nav_queue", "nav_history", "nav_settings", "video_card_" + videos[0].id, "video_card_" + videos[1].id};
+    const std::vector<std::string> expected
+        = {"nav_toggle", "search_input", "nav_home", "nav_trending", "nav_subs", "nav_queue", "nav_history",
+            "nav_settings", "video_card_" + videos[0].id, "video_card_" + videos[1].id};
     std::vector<std::string> walked;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         shell.key(NamedKey::Tab);
@@ -455,7 +459,8 @@ app::LumeAppOptions slow_worker_options()
         endpoints.invidious_instances.clear();
         // The live service is a closed loopback port: its enrichment fails at once.
         skimmer::client::ClientSettings live;
-        live.origins = {"http://127.0.0.1:9", "http://127.0.0.1:9", "http://127.0.0.1:9", "http://127.0.0.1:9"};
+        live.origins
+            = {"http://127.0.0.1:9", "http://127.0.0.1:9", "http://127.0.0.1:9", "http://127.0.0.1:9"};
         auto scope = std::make_shared<backend::RequestScope>();
         api::BackendFactory backends = api::standard_backend_factory(endpoints, std::move(live), scope);
         return api::spawn_fetch_worker(
@@ -499,7 +504,10 @@ TEST(ShellResponsiveness, FramesAndInputFlowWhileTheFetchWorkerWaitsOnYtDlp)
     timed([&] { shell.click("type_chip_playlist"); });
     EXPECT_NE(shell.app().library().result_types, model::ResultTypeFilter {});
     timed([&] { shell.click("type_chip_playlist"); });
-    timed([&] { shell.app().navigate(model::Screen::trending()); shell.settle(); });
+    timed([&] {
+        shell.app().navigate(model::Screen::trending());
+        shell.settle();
+    });
     for (int i = 0; i < 20; ++i) {
         timed([&] {
             shell.driver().dispatch(orvo_ui::input::Wheel {0, 40, true, {700, 500}});
@@ -513,7 +521,10 @@ TEST(ShellResponsiveness, FramesAndInputFlowWhileTheFetchWorkerWaitsOnYtDlp)
 
     // The answer still lands once yt-dlp gives it.
     ytdlp.release();
-    timed([&] { shell.app().navigate(model::Screen::search("tiling window manager")); shell.settle(); });
+    timed([&] {
+        shell.app().navigate(model::Screen::search("tiling window manager"));
+        shell.settle();
+    });
     const auto answered_by = Clock::now() + std::chrono::seconds(60);
     while (!shell.has("video_card_Kq3vTz8LmP0") && Clock::now() < answered_by) {
         shell.settle();

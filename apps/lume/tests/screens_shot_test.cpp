@@ -26,8 +26,8 @@ namespace widget = orvo_ui::widget;
 using orvo_ui::Rect;
 using screens_test::theme_at;
 
-using Build
-    = std::function<widget::Scrollable(const model::Library&, const theme::Theme&, const widgets::IntentQueue&)>;
+using Build = std::function<widget::Scrollable(
+    const model::Library&, const theme::Theme&, const widgets::IntentQueue&)>;
 
 struct Rgb {
     int r, g, b;
@@ -77,7 +77,8 @@ struct Shot {
     {
         std::size_t unlike = 0;
         each_pixel(Rect {0, 0, image.width() / scale, image.height() / scale}, [&](Rgb p) {
-            unlike += std::abs(p.r - colour.r * 255) + std::abs(p.g - colour.g * 255) + std::abs(p.b - colour.b * 255)
+            unlike += std::abs(p.r - colour.r * 255) + std::abs(p.g - colour.g * 255)
+                    + std::abs(p.b - colour.b * 255)
                 > 12;
         });
         return static_cast<double>(unlike) / (static_cast<double>(image.width()) * image.height());
@@ -90,7 +91,8 @@ struct Shot {
         for (widget::Widget* text : screens_test::of_kind(*root, "Text")) {
             const auto& words = static_cast<widget::Text*>(text)->text();
             const Rect bounds = text->bounds();
-            if (!words.empty() && bounds.width() > 4 && bounds.height() > 4 && screens_test::within(bounds, frame)) {
+            if (!words.empty() && bounds.width() > 4 && bounds.height() > 4
+                && screens_test::within(bounds, frame)) {
                 out.emplace_back(words, bounds);
             }
         }
@@ -121,7 +123,8 @@ Shot shoot(const Build& build, const model::Library& library, const theme::Theme
 // What every shot shows: the page over the theme's background (its top-left corner, unless
 // a picture reaches it), more than the background alone, and ink wherever a text was laid
 // out.
-void expect_drawn(const Shot& shot, const theme::Theme& theme, const std::string& what, bool corner_is_page = true)
+void expect_drawn(
+    const Shot& shot, const theme::Theme& theme, const std::string& what, bool corner_is_page = true)
 {
     const auto& bg = theme.background;
     if (corner_is_page) {
@@ -174,9 +177,8 @@ std::vector<Route> routes()
         {"settings",
             [](auto& l, auto& t, auto& q) {
                 static const device_sync::DeviceSyncHandle sync = device_sync::DeviceSyncHandle::sample();
-                return screens::settings(
-                    screens::SettingsRequest {
-                        l, t, q, sync.status(), sync.invite(), orvo::runtime::unix_seconds_now()});
+                return screens::settings(screens::SettingsRequest {
+                    l, t, q, sync.status(), sync.invite(), orvo::runtime::unix_seconds_now()});
             }},
     };
 }
@@ -189,8 +191,8 @@ Build watch_page(double content_width, double viewport_height)
         static const widgets::SharedPlayer player
             = std::make_shared<widget::VideoPlayer>(widget::VideoPlayer::with_engine({}, std::nullopt));
         const screens::ImageStoreRef none;
-        return screens::watch(
-            screens::WatchRequest {l, t, q, none, l.videos.front().id, player, content_width, viewport_height});
+        return screens::watch(screens::WatchRequest {
+            l, t, q, none, l.videos.front().id, player, content_width, viewport_height});
     };
 }
 
@@ -301,7 +303,8 @@ TEST(ScreenShots, SettingsDeviceSection)
     failed.local_key = "Zt6Lk9Qv2Hs5Bp8Nw3Xr";
     device_sync::SyncStatus dead;
     dead.kind = device_sync::SyncStatusKind::Unavailable;
-    dead.message = "The list of paired devices could not be read: peer store error: unsupported peer store version";
+    dead.message
+        = "The list of paired devices could not be read: peer store error: unsupported peer store version";
     dead.local_key = failed.local_key;
     dead.unreadable_store = "/home/user/.local/state/orvo-lume/grayjay-peers.json";
     device_sync::SyncStatus waiting;
@@ -313,14 +316,16 @@ TEST(ScreenShots, SettingsDeviceSection)
     const model::Library library = shot_library();
     const auto invite = std::make_shared<orvo_ui::local_state::TextBuffer>();
     for (const auto& [name, status] : std::initializer_list<std::pair<const char*, device_sync::SyncStatus>> {
-             {"device_failed_pairing", failed}, {"device_unreadable_store", dead}, {"device_pending", waiting}}) {
+             {"device_failed_pairing", failed}, {"device_unreadable_store", dead},
+             {"device_pending", waiting}}) {
         const theme::Theme look = theme::Theme::dark();
         launch::ShotFrame frame(1000, 700, look);
         frame.set_still(true);
         // Far past the end: the page clamps it to its last screenful, the device section.
-        widget::Scrollable root = screens::settings(screens::SettingsRequest {library, look,
-                                                        widgets::new_intent_queue(), status, invite, 1'700'000'000})
-                                      .with_persisted_offset(std::make_shared<double>(1e6));
+        widget::Scrollable root
+            = screens::settings(screens::SettingsRequest {library, look, widgets::new_intent_queue(), status,
+                                    invite, 1'700'000'000})
+                  .with_persisted_offset(std::make_shared<double>(1e6));
         frame.sync(root);
         ASSERT_TRUE(frame.layout(root).has_value());
         frame.sync(root);

@@ -1,7 +1,6 @@
 #include "screens/notices.hpp"
 #include "screens/watch.hpp"
 #include "screens_test_support.hpp"
-
 #include "widgets/channel_avatar.hpp"
 
 #include <gtest/gtest.h>
@@ -61,9 +60,8 @@ struct WatchPage : PageUnderTest {
         const orvo_ui::theme::Theme& theme = theme_at(1.0))
     {
         const screens::ImageStoreRef none;
-        screen = std::make_unique<Screen>(screens::watch(screens::WatchRequest {
-                                              library, theme, intents, none, library.screen.text, player,
-                                              content_width, viewport_height}),
+        screen = std::make_unique<Screen>(screens::watch(screens::WatchRequest {library, theme, intents, none,
+                                              library.screen.text, player, content_width, viewport_height}),
             theme, content_width, viewport_height);
     }
 };
@@ -78,12 +76,14 @@ TEST(WatchScreen, SegmentMarksFollowSettingsAndStayInRange)
         std::vector<std::pair<float, float>> marks;
     };
     const Case cases[] = {
-        {"duration 0 counts as one second", 0, {segment(SponsorCategory::Sponsor, 0.25, 0.5)}, true, {{0.25f, 0.5f}}},
+        {"duration 0 counts as one second", 0, {segment(SponsorCategory::Sponsor, 0.25, 0.5)}, true,
+            {{0.25f, 0.5f}}},
         {"segment skipping off", 100, {segment(SponsorCategory::Sponsor, 10, 20)}, false, {}},
         {"disabled category left out", 100,
             {segment(SponsorCategory::Filler, 10, 20), segment(SponsorCategory::Intro, 0, 5)}, true,
             {{0.0f, 0.05f}}},
-        {"bounds past the ends are clamped", 100, {segment(SponsorCategory::Outro, -5, 150)}, true, {{0.0f, 1.0f}}},
+        {"bounds past the ends are clamped", 100, {segment(SponsorCategory::Outro, -5, 150)}, true,
+            {{0.0f, 1.0f}}},
         {"non-finite and empty segments dropped", 100,
             {segment(SponsorCategory::Sponsor, kNaN, 20), segment(SponsorCategory::Sponsor, 10, kInf),
                 segment(SponsorCategory::Sponsor, 30, 30), segment(SponsorCategory::Sponsor, 50, 40),
@@ -153,7 +153,8 @@ TEST(WatchScreen, SkipButtonShowsInsideAShowModeSegmentAndSkipsToItsEnd)
         EXPECT_NEAR(player.x1 - button.bounds().x1, 16.0, 0.5);
         EXPECT_NEAR(player.y1 - button.bounds().y1, 52.0, 0.5);
         page->click(button);
-        EXPECT_EQ(widgets::take_intents(page.intents), (std::vector {UiIntent {UiIntent::SkipSegment {20.0}}}));
+        EXPECT_EQ(
+            widgets::take_intents(page.intents), (std::vector {UiIntent {UiIntent::SkipSegment {20.0}}}));
     }
 }
 
@@ -217,8 +218,9 @@ TEST(WatchScreen, ActionsCreatorAndSettingsPushTheirIntents)
         }
     }
     EXPECT_EQ(widgets::take_intents(page.intents),
-        (std::vector<UiIntent> {UiIntent {UiIntent::ToggleLike {"w"}}, UiIntent {UiIntent::CopyShareLink {"w"}},
-            UiIntent {UiIntent::ToggleSubscription {"c"}}, UiIntent {UiIntent::Navigate {model::Screen::settings()}},
+        (std::vector<UiIntent> {UiIntent {UiIntent::ToggleLike {"w"}},
+            UiIntent {UiIntent::CopyShareLink {"w"}}, UiIntent {UiIntent::ToggleSubscription {"c"}},
+            UiIntent {UiIntent::Navigate {model::Screen::settings()}},
             UiIntent {UiIntent::ChangeSetting {model::SettingFlag::Autoplay}},
             UiIntent {UiIntent::OpenCreator {"c"}}}));
 
@@ -261,16 +263,17 @@ TEST(WatchScreen, CommentsListOrHiddenHint)
     model::Library library = watch_screen_library();
     WatchPage shown(library);
     auto& list = shown->get("comments");
-    EXPECT_EQ(texts(list), (std::vector<std::string> {"2 Comments", "Pinned", "Ann", "1 day ago", "First!", "1.2K",
-                               "3 replies", "Bob", "2 days ago", "Nice", "0"}));
+    EXPECT_EQ(texts(list),
+        (std::vector<std::string> {"2 Comments", "Pinned", "Ann", "1 day ago", "First!", "1.2K", "3 replies",
+            "Bob", "2 days ago", "Nice", "0"}));
 
     // A like count that could not be read shows as none, not 0.
     model::Library unknown = library;
     unknown.videos[0].comments[1].likes = std::nullopt;
     WatchPage without_count(unknown);
     EXPECT_EQ(texts(without_count->get("comments")),
-        (std::vector<std::string> {"2 Comments", "Pinned", "Ann", "1 day ago", "First!", "1.2K", "3 replies", "Bob",
-            "2 days ago", "Nice"}));
+        (std::vector<std::string> {"2 Comments", "Pinned", "Ann", "1 day ago", "First!", "1.2K", "3 replies",
+            "Bob", "2 days ago", "Nice"}));
 
     library.settings.show_comments = false;
     WatchPage hidden(library);
@@ -308,7 +311,8 @@ TEST(WatchScreen, ListsAreCutToSixRelatedAndNoticesAreToastsOverEveryScreen)
     EXPECT_EQ(texts(*toasts), (std::vector<std::string> {"Notice 5", "Notice 4", "Notice 3", "Notice 2"}));
     std::size_t rows = 0;
     for (Widget* flex : of_kind(page->get("up_next"), "Flex")) {
-        if (const auto node = flex->accessibility(); node && node->name && node->name->starts_with("Open video: Related")) {
+        if (const auto node = flex->accessibility();
+            node && node->name && node->name->starts_with("Open video: Related")) {
             ++rows;
         }
     }

@@ -27,8 +27,9 @@ public:
         const fs::path data = fs::path(LUME_TEST_DATA_DIR) / "ytdlp";
         std::ifstream body(data / "stand_in.py", std::ios::binary);
         const fs::path program = folder_.path() / "yt-dlp";
-        std::ofstream(program, std::ios::binary) << "#!/usr/bin/python3\nFIXTURES = \"" << data.string() << "\"\n"
-                                                 << std::string(std::istreambuf_iterator<char>(body), {});
+        std::ofstream(program, std::ios::binary)
+            << "#!/usr/bin/python3\nFIXTURES = \"" << data.string() << "\"\n"
+            << std::string(std::istreambuf_iterator<char>(body), {});
         fs::permissions(program, fs::perms(0755));
         const char* path = std::getenv("PATH");
         saved_path_ = path != nullptr ? path : "";

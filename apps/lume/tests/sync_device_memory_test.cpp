@@ -36,10 +36,12 @@ TEST(DeviceMemory, RecallTakesEachTimeOnceAndLeavesOutWhatWasSent)
     DeviceRecollection known;
     auto first = complete(sent);
     recall(known, first, arrival);
-    EXPECT_EQ(first.snapshot.channel_times, (std::map<std::string, std::int64_t> {{"@a", arrival}, {"@b", 1'700'000'000}}));
+    EXPECT_EQ(first.snapshot.channel_times,
+        (std::map<std::string, std::int64_t> {{"@a", arrival}, {"@b", 1'700'000'000}}));
     EXPECT_EQ(first.snapshot.removals, (std::map<std::string, std::int64_t> {{"@gone", arrival}}));
     EXPECT_EQ(first.snapshot.history, (std::vector<std::string> {"v1", "v2", "v3"}));
-    EXPECT_EQ(first.snapshot.history_times, (std::map<std::string, std::int64_t> {{"v1", arrival}, {"v2", 1'700'000'000}}));
+    EXPECT_EQ(first.snapshot.history_times,
+        (std::map<std::string, std::int64_t> {{"v1", arrival}, {"v2", 1'700'000'000}}));
 
     // The same data an hour later: the times stay those of the first arrival, no watch is new.
     auto second = complete(sent);
@@ -93,8 +95,8 @@ TEST(DeviceMemory, TheFileKeepsEveryDeviceAndAnUnreadableOneSaysSo)
     ASSERT_TRUE(loaded) << loaded.error().to_string();
     EXPECT_EQ(*loaded, memory);
 
-    for (std::string const content : {"", "{", R"({"version":2,"devices":{}})", R"({"version":1,"devices":[]})",
-             R"({"version":1,"devices":{"k":{"history":{"v":"x"}}}})",
+    for (std::string const content : {"", "{", R"({"version":2,"devices":{}})",
+             R"({"version":1,"devices":[]})", R"({"version":1,"devices":{"k":{"history":{"v":"x"}}}})",
              R"({"version":1,"devices":{"k":{"removals":{"a":[1]}}}})"}) {
         SCOPED_TRACE(content);
         std::ofstream(path, std::ios::trunc) << content;

@@ -3,8 +3,8 @@
 
 #include "orvo/runtime/channel/channel.hpp"
 #include "orvo/runtime/tests/temp_folder.hpp"
-#include "sync_handle/device_sync_handle.hpp"
 #include "sync/peer_store.hpp"
+#include "sync_handle/device_sync_handle.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -30,10 +30,12 @@ std::vector<std::uint8_t> counting_bytes(std::size_t count)
     return bytes;
 }
 
-DeviceSyncSetup setup_with(std::expected<std::vector<std::uint8_t>, std::string> answer, std::filesystem::path state)
+DeviceSyncSetup setup_with(
+    std::expected<std::vector<std::uint8_t>, std::string> answer, std::filesystem::path state)
 {
     DeviceSyncSetup setup;
-    setup.secret = [answer](std::string_view app_name) -> std::expected<orvo::crypto::SecretBytes, std::string> {
+    setup.secret
+        = [answer](std::string_view app_name) -> std::expected<orvo::crypto::SecretBytes, std::string> {
         EXPECT_EQ(app_name, "Orvo Lume");
         if (!answer)
             return std::unexpected(answer.error());
@@ -141,7 +143,8 @@ struct HeldHandle {
 
     static HeldHandle make()
     {
-        auto [commands_tx, commands_rx] = orvo::channel::bounded<SyncCommand>(device_sync::kSyncCommandCapacity);
+        auto [commands_tx, commands_rx]
+            = orvo::channel::bounded<SyncCommand>(device_sync::kSyncCommandCapacity);
         auto [events_tx, events_rx] = orvo::channel::unbounded<SyncEvent>();
         return HeldHandle {std::move(commands_rx), std::move(events_tx),
             DeviceSyncHandle(std::move(commands_tx), std::move(events_rx), SyncStatus {})};
@@ -212,7 +215,8 @@ TEST(DeviceSyncHandle, HandlesWithoutWorkerRefuseEverything)
         EXPECT_FALSE(handle.approve("peer"));
         EXPECT_FALSE(handle.revoke("peer"));
     }
-    EXPECT_EQ(DeviceSyncHandle::unavailable().status().message, "Start the live app to initialize device sync.");
+    EXPECT_EQ(
+        DeviceSyncHandle::unavailable().status().message, "Start the live app to initialize device sync.");
     const auto sample = DeviceSyncHandle::sample().status();
     EXPECT_EQ(sample.message, "Two devices are ready; one awaits your approval.");
     ASSERT_EQ(sample.peers.size(), 2U);

@@ -164,7 +164,8 @@ TEST_F(GrayjayTransportTest, Pull_StreamsPingsAndGarbage)
             "https://www.youtube.com/channel/UC1", "https://www.youtube.com/@second"}));
     EXPECT_EQ(pulled->snapshot.channel_times.at("https://www.youtube.com/@second"), 1700000000);
     // Watch links become video ids; other entries are dropped.
-    EXPECT_EQ(pulled->snapshot.history, (std::vector<std::string> {"dQw4w9WgXcQ", "9bZkp7q19f0", "kJQP7kiw5Fk"}));
+    EXPECT_EQ(
+        pulled->snapshot.history, (std::vector<std::string> {"dQw4w9WgXcQ", "9bZkp7q19f0", "kJQP7kiw5Fk"}));
     EXPECT_FALSE(pulled->snapshot.settings);
 
     auto const seen = device.summary();
@@ -331,22 +332,30 @@ TEST(HostileDevices, EveryExchangeEndsInTimeAndNeverCountsAsSynced)
     // Short steps keep the table fast; the bounds leave room for a loaded machine.
     TransportTimeouts const steps {1500ms, 1500ms, 1500ms, 2500ms};
     constexpr std::string_view timed_out = "transport error: io: Connection timed out";
-    for (auto const& [scenario, channels, problem_start, bound, or_problem_start] : std::initializer_list<Case> {
-             {"hostile-silent", 0, timed_out.data(), 5s},
-             {"hostile-never-accept", 0, timed_out.data(), 5s},
-             {"hostile-half-handshake", 0, timed_out.data(), 5s},
-             {"hostile-stall-mid-frame", 1, "only part of its data arrived (1 channel, 0 watched videos): transport error: io: Connection timed out", 8s},
-             {"hostile-drip", 0, timed_out.data(), 8s},
-             // The window closes between two pings, or in the middle of one.
-             {"hostile-ping-flood", 0, "nothing arrived from the device", 8s, timed_out.data()},
-             {"hostile-four-streams", 0, timed_out.data(), 8s},
-             {"hostile-huge-frame", 0, "transport error: frame too large: 4294967295", 5s},
-             {"hostile-gzip-bomb", 0, "transport error: decompressed sync payload exceeds resource bound", 6s},
-             {"hostile-replayed", 1, "only part of its data arrived (1 channel, 0 watched videos): transport error: noise: ", 6s},
-             {"hostile-reordered", 0, "transport error: noise: ", 5s},
-             // A history too deeply nested to read: the pull is partial and says why.
-             {"hostile-nested", 0, "only part of its data arrived (0 channels, 0 watched videos): its watch history could not be read: recursion limit exceeded", 6s},
-         }) {
+    for (auto const& [scenario, channels, problem_start, bound, or_problem_start] :
+        std::initializer_list<Case> {
+            {"hostile-silent", 0, timed_out.data(), 5s},
+            {"hostile-never-accept", 0, timed_out.data(), 5s},
+            {"hostile-half-handshake", 0, timed_out.data(), 5s},
+            {"hostile-stall-mid-frame", 1,
+                "only part of its data arrived (1 channel, 0 watched videos): transport error: io: "
+                "Connection timed out",
+                8s},
+            {"hostile-drip", 0, timed_out.data(), 8s},
+            // The window closes between two pings, or in the middle of one.
+            {"hostile-ping-flood", 0, "nothing arrived from the device", 8s, timed_out.data()},
+            {"hostile-four-streams", 0, timed_out.data(), 8s},
+            {"hostile-huge-frame", 0, "transport error: frame too large: 4294967295", 5s},
+            {"hostile-gzip-bomb", 0, "transport error: decompressed sync payload exceeds resource bound", 6s},
+            {"hostile-replayed", 1,
+                "only part of its data arrived (1 channel, 0 watched videos): transport error: noise: ", 6s},
+            {"hostile-reordered", 0, "transport error: noise: ", 5s},
+            // A history too deeply nested to read: the pull is partial and says why.
+            {"hostile-nested", 0,
+                "only part of its data arrived (0 channels, 0 watched videos): its watch history could not "
+                "be read: recursion limit exceeded",
+                6s},
+        }) {
         SCOPED_TRACE(scenario);
         FakeGrayjay device(scenario);
         ASSERT_NE(device.port(), 0);
@@ -373,7 +382,8 @@ TEST(HostileDevices, EveryExchangeEndsInTimeAndNeverCountsAsSynced)
             EXPECT_EQ(exchange.pulled->snapshot.channels.size(), channels);
         }
         if (channels > 0) {
-            EXPECT_EQ(exchange.pulled->snapshot.channels, std::vector<std::string> {"https://www.youtube.com/@first"});
+            EXPECT_EQ(exchange.pulled->snapshot.channels,
+                std::vector<std::string> {"https://www.youtube.com/@first"});
         }
 
         // What the pass says of it; a device that sent part of its data was offered this
@@ -381,7 +391,8 @@ TEST(HostileDevices, EveryExchangeEndsInTimeAndNeverCountsAsSynced)
         PassMerge merge;
         merge.add(exchange);
         EXPECT_EQ(merge.summary(1, std::nullopt),
-            partial ? "1 device operation failed: 1 device sent only part of its data; 1 device did not take this "
+            partial ? "1 device operation failed: 1 device sent only part of its data; 1 device did not take "
+                      "this "
                       "device's subscriptions."
                     : "1 device operation failed: 1 device sent nothing.");
         // Read what the device reports, so that it ends without writing into a closed pipe.

@@ -24,7 +24,8 @@ using orvo::channel::RecvTimeoutError;
 
 constexpr std::int64_t start_time = 1'800'000'000;
 
-PeerRecord sync_peer(std::string id, bool pending = false, std::optional<std::int64_t> revoked_at = std::nullopt)
+PeerRecord sync_peer(
+    std::string id, bool pending = false, std::optional<std::int64_t> revoked_at = std::nullopt)
 {
     PeerRecord record;
     record.id = id;
@@ -72,12 +73,14 @@ public:
             routes_[*script_->pair_result] = {"key-" + *script_->pair_result, {"192.0.2.9"}, 4000};
         return script_->pair_result;
     }
-    std::expected<void, SyncError> push_subscriptions(std::string_view peer_id, const SyncSnapshot& local) override
+    std::expected<void, SyncError> push_subscriptions(
+        std::string_view peer_id, const SyncSnapshot& local) override
     {
         std::lock_guard lock(script_->mutex);
         script_->calls.push_back(fmt::format("push {}", peer_id));
         script_->pushed.push_back(local.channels);
-        if (auto failure = script_->push_failures.find(std::string(peer_id)); failure != script_->push_failures.end())
+        if (auto failure = script_->push_failures.find(std::string(peer_id));
+            failure != script_->push_failures.end())
             return std::unexpected(failure->second);
         return {};
     }
@@ -88,7 +91,8 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         std::lock_guard lock(script_->mutex);
         script_->calls.push_back(fmt::format("pull {}", peer_id));
-        if (auto answer = script_->partial_pulls.find(std::string(peer_id)); answer != script_->partial_pulls.end())
+        if (auto answer = script_->partial_pulls.find(std::string(peer_id));
+            answer != script_->partial_pulls.end())
             return answer->second;
         PullResult result;
         result.subscriptions_received = true;
@@ -167,10 +171,7 @@ protected:
         ASSERT_FALSE(folder_.path().empty());
         path_ = folder_.path() / "state" / "orvo-lume" / "grayjay-peers.json";
     }
-    void TearDown() override
-    {
-        stop();
-    }
+    void TearDown() override { stop(); }
 
     void start(const std::vector<PeerRecord>& stored)
     {
@@ -181,11 +182,12 @@ protected:
         auto [events_tx, events_rx] = orvo::channel::unbounded<SyncEvent>();
         commands_.emplace(std::move(commands_tx));
         events_.emplace(std::move(events_rx));
-        worker_ = std::thread([this, commands = std::move(commands_rx), events = std::move(events_tx)]() mutable {
-            run_worker(std::move(commands), std::move(events), path_, "local-key",
-                std::make_unique<ScriptedTransport>(script_), std::make_unique<ManualClock>(time_));
-            ended_ = true;
-        });
+        worker_
+            = std::thread([this, commands = std::move(commands_rx), events = std::move(events_tx)]() mutable {
+                  run_worker(std::move(commands), std::move(events), path_, "local-key",
+                      std::make_unique<ScriptedTransport>(script_), std::make_unique<ManualClock>(time_));
+                  ended_ = true;
+              });
     }
 
     void stop()
@@ -283,7 +285,8 @@ TEST_F(SyncWorkerTest, StartUp_UnreadableStoreIsUnavailableUntilSetAside)
     start({});
     auto status = next_status();
     EXPECT_EQ(status.kind, SyncStatusKind::Unavailable);
-    EXPECT_EQ(status.message, "The list of paired devices could not be read: peer store error: unsupported peer store version");
+    EXPECT_EQ(status.message,
+        "The list of paired devices could not be read: peer store error: unsupported peer store version");
     EXPECT_EQ(status.unreadable_store, path_.string());
     EXPECT_TRUE(status.peers.empty());
 
@@ -297,7 +300,8 @@ TEST_F(SyncWorkerTest, StartUp_UnreadableStoreIsUnavailableUntilSetAside)
     status = next_status();
     EXPECT_EQ(status.kind, SyncStatusKind::Ready);
     EXPECT_FALSE(status.unreadable_store);
-    auto const aside = path_.parent_path() / fmt::format("{}.unreadable-{}", path_.filename().string(), start_time);
+    auto const aside
+        = path_.parent_path() / fmt::format("{}.unreadable-{}", path_.filename().string(), start_time);
     EXPECT_TRUE(status.message.find(aside.filename().string()) != std::string::npos) << status.message;
     EXPECT_FALSE(std::filesystem::exists(path_));
     std::ifstream kept(aside);
@@ -317,7 +321,8 @@ TEST_F(SyncWorkerTest, StartUp_ARefusedRecordNeedsAttentionAndTheOthersAreStillS
     start({sync_peer("broken"), sync_peer("healthy")});
     auto status = next_status();
     EXPECT_EQ(status.kind, SyncStatusKind::NeedsAttention);
-    EXPECT_EQ(status.message, "Could not restore Grayjay broken: peer store error: stored peer connection metadata is invalid");
+    EXPECT_EQ(status.message,
+        "Could not restore Grayjay broken: peer store error: stored peer connection metadata is invalid");
     EXPECT_EQ(status.peers[0].last_error, "peer store error: stored peer connection metadata is invalid");
     EXPECT_FALSE(status.peers[1].last_error);
     script_->take_calls();
@@ -339,9 +344,11 @@ TEST_F(SyncWorkerTest, SyncPass_VisitsApprovedDevicesMergesAndCountsFailures)
     script_->pulls["a"] = SyncSnapshot {{c1, c2, "https://www.youtube.com/watch?v=dQw4w9WgXcQ"}, {"h1"}, {}};
     script_->pulls["b"] = std::unexpected(SyncError::transport("io: Connection refused"));
     // The same channels spelt differently count once, in the first spelling.
-    script_->pulls["c"] = SyncSnapshot {{"https://m.youtube.com/@ONE/", c2 + "/videos", c3}, {"h1", "h2"}, {}};
+    script_->pulls["c"]
+        = SyncSnapshot {{"https://m.youtube.com/@ONE/", c2 + "/videos", c3}, {"h1", "h2"}, {}};
     script_->push_failures.emplace("c", SyncError::transport("io: Broken pipe"));
-    start({sync_peer("a"), sync_peer("pending", true), sync_peer("b"), sync_peer("revoked", false, 1), sync_peer("c")});
+    start({sync_peer("a"), sync_peer("pending", true), sync_peer("b"), sync_peer("revoked", false, 1),
+        sync_peer("c")});
     next_status();
     script_->take_calls();
 
@@ -359,7 +366,8 @@ TEST_F(SyncWorkerTest, SyncPass_VisitsApprovedDevicesMergesAndCountsFailures)
     status = next_status();
     EXPECT_EQ(status.kind, SyncStatusKind::NeedsAttention);
     EXPECT_EQ(status.message,
-        "2 device operations failed: 1 device sent nothing; 1 device did not take this device's subscriptions. "
+        "2 device operations failed: 1 device sent nothing; 1 device did not take this device's "
+        "subscriptions. "
         "1 address that names no channel was refused.");
     // Devices are served side by side: each pulls before it pushes, in no order among them.
     auto calls = script_->take_calls();
@@ -562,14 +570,17 @@ TEST_F(SyncWorkerTest, SyncPass_OnlyACompletePullAndPushCountAsSynced)
     EXPECT_EQ(pulled->snapshot.history, std::vector<std::string> {"h1"});
     auto status = next_status();
     EXPECT_EQ(status.kind, SyncStatusKind::NeedsAttention);
-    EXPECT_EQ(status.message, "3 device operations failed: 2 devices sent only part of their data; 1 device sent nothing.");
+    EXPECT_EQ(status.message,
+        "3 device operations failed: 2 devices sent only part of their data; 1 device sent nothing.");
     EXPECT_EQ(status.peers[0].last_sync_at, start_time);
     for (std::size_t index = 1; index < 4; ++index)
         EXPECT_FALSE(status.peers[index].last_sync_at) << status.peers[index].id;
     EXPECT_EQ(status.peers[1].last_error,
-        "only part of its data arrived (0 channels, 1 watched video): the device stopped before sending its subscriptions");
+        "only part of its data arrived (0 channels, 1 watched video): the device stopped before sending its "
+        "subscriptions");
     EXPECT_EQ(status.peers[2].last_error,
-        "only part of its data arrived (1 channel, 0 watched videos): transport error: io: Connection timed out");
+        "only part of its data arrived (1 channel, 0 watched videos): transport error: io: Connection timed "
+        "out");
     EXPECT_EQ(status.peers[3].last_error, "nothing arrived from the device");
     // Nothing came from the silent device, so nothing is pushed to it.
     auto calls = script_->take_calls();
@@ -626,7 +637,9 @@ TEST_F(SyncWorkerTest, Pair_TheLimitCountsOnlyDevicesThatAreNotRevoked)
     EXPECT_EQ(status.message, "Device authenticated. Review its fingerprint and approve access.");
     ASSERT_EQ(status.peers.size(), 64U);
     EXPECT_EQ(status.peers.back().id, "paired-device-id");
-    EXPECT_EQ(std::ranges::count_if(status.peers, [](const PeerRecord& record) { return record.id == "device-20"; }), 0);
+    EXPECT_EQ(std::ranges::count_if(
+                  status.peers, [](const PeerRecord& record) { return record.id == "device-20"; }),
+        0);
     EXPECT_EQ(status.peers[10].id, "device-10");
     auto stored = load_peer_store(path_);
     ASSERT_TRUE(stored) << stored.error().to_string();

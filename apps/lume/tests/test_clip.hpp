@@ -19,9 +19,10 @@ inline std::string make_clip(const std::filesystem::path& folder, int frames = 9
 {
     using namespace std::chrono_literals;
     const auto path = folder / "clip.webm";
-    const std::vector<std::string> arguments = {"-q", "-e", "videotestsrc", "num-buffers=" + std::to_string(frames),
-        "pattern=ball", "!", "video/x-raw,width=320,height=240,framerate=30/1", "!", "vp8enc", "deadline=1",
-        "keyframe-max-dist=10", "!", "webmmux", "!", "filesink", "location=" + path.string()};
+    const std::vector<std::string> arguments
+        = {"-q", "-e", "videotestsrc", "num-buffers=" + std::to_string(frames), "pattern=ball", "!",
+            "video/x-raw,width=320,height=240,framerate=30/1", "!", "vp8enc", "deadline=1",
+            "keyframe-max-dist=10", "!", "webmmux", "!", "filesink", "location=" + path.string()};
     const auto outcome = orvo::bounded_command::run("gst-launch-1.0", arguments, 30s, 1 << 20);
     EXPECT_TRUE(outcome && outcome->succeeded());
     std::ifstream file(path, std::ios::binary);

@@ -13,8 +13,8 @@ namespace {
 namespace launch = orvo_ui::launch;
 namespace scene = orvo_ui::scene;
 namespace theme = orvo_ui::theme;
-using orvo_ui::Rect;
 using content_test::PictureStore;
+using orvo_ui::Rect;
 using widgets::Flex;
 using widgets::Thumbnail;
 

@@ -14,9 +14,9 @@ namespace theme = orvo_ui::theme;
 namespace widget = orvo_ui::widget;
 using orvo_ui::Point;
 using orvo_ui::Rect;
-using widgets::UiIntent;
 using widgets::Flex;
 using widgets::Switch;
+using widgets::UiIntent;
 
 const UiIntent kAutoplay {UiIntent::ChangeSetting {model::SettingFlag::Autoplay}};
 

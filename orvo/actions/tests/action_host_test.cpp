@@ -292,8 +292,8 @@ TEST(ActionHost, BatchIsWrittenOnceAndRefusalsAreAnsweredInPlace)
         NoteOperation const first("a", "1");
         NoteOperation const refused("b", "2", true);
         NoteOperation const last("c", "3");
-        auto const results = host.dispatch_batch("test.note",
-            {{&first, context("Note")}, {&refused, context("Note")}, {&last, context("Note")}});
+        auto const results = host.dispatch_batch(
+            "test.note", {{&first, context("Note")}, {&refused, context("Note")}, {&last, context("Note")}});
         ASSERT_EQ(results.size(), 3U);
         EXPECT_TRUE(results[0].has_value());
         ASSERT_FALSE(results[1].has_value());
@@ -319,7 +319,8 @@ TEST(ActionHost, ChangesToALoadedDocumentKeepWhatItHeld)
     }
     for (int run = 0; run < 2; ++run) {
         auto host = ActionHost::open_at(document_in(data));
-        host.dispatch_with_context("test.note", NoteOperation("new" + std::to_string(run), "2"), context("Note"));
+        host.dispatch_with_context(
+            "test.note", NoteOperation("new" + std::to_string(run), "2"), context("Note"));
     }
     auto const host = ActionHost::open_at(document_in(data));
     EXPECT_EQ(note(host.document(), "old"), "1");
@@ -397,13 +398,15 @@ TEST(ActionHost, TwoHostsWritingAtOnce_LoseNothing)
         auto b = ActionHost::open_at(document_in(data));
         std::thread other([&] {
             for (int i = 0; i < 40; ++i) {
-                b.dispatch_with_context("test.note", NoteOperation("b" + std::to_string(i), "v"), context("Note"));
+                b.dispatch_with_context(
+                    "test.note", NoteOperation("b" + std::to_string(i), "v"), context("Note"));
                 if (i % 8 == 0)
                     static_cast<void>(b.flush());
             }
         });
         for (int i = 0; i < 40; ++i) {
-            a.dispatch_with_context("test.note", NoteOperation("a" + std::to_string(i), "v"), context("Note"));
+            a.dispatch_with_context(
+                "test.note", NoteOperation("a" + std::to_string(i), "v"), context("Note"));
             if (i % 8 == 0)
                 static_cast<void>(a.flush());
         }

@@ -50,7 +50,8 @@ void encode_change(Change& change, const ActorTable& actors, std::span<const Cha
     }
     std::vector<uint32_t>& local = scratch.writer.actor_index();
     if (!others.empty()) {
-        std::sort(others.begin(), others.end(), [&](uint32_t a, uint32_t b) { return actors[a] < actors[b]; });
+        std::sort(
+            others.begin(), others.end(), [&](uint32_t a, uint32_t b) { return actors[a] < actors[b]; });
         others.erase(std::unique(others.begin(), others.end()), others.end());
     }
     if (local.size() != actors.size()) {

@@ -3,10 +3,9 @@
 #include "orvo/automerge/internal/byte_io.hpp"
 #include "orvo/crypto/sha256.hpp"
 
-#include <libdeflate.h>
-
 #include <algorithm>
 #include <cstring>
+#include <libdeflate.h>
 #include <memory>
 #include <stdexcept>
 
@@ -101,7 +100,8 @@ std::vector<uint8_t> deflate_raw(std::span<const uint8_t> data)
     if (buffer.size() < bound) {
         buffer.resize(bound);
     }
-    size_t written = libdeflate_deflate_compress(compressor.get(), data.data(), data.size(), buffer.data(), bound);
+    size_t written
+        = libdeflate_deflate_compress(compressor.get(), data.data(), data.size(), buffer.data(), bound);
     // The bound always suffices; an empty result would only mean it did not.
     if (written == 0 && !data.empty()) {
         throw std::length_error("deflate output exceeds its bound");
@@ -116,7 +116,8 @@ std::vector<uint8_t> deflate_raw(std::span<const uint8_t> data)
 std::expected<std::vector<uint8_t>, Error> inflate_raw(std::span<const uint8_t> data, size_t max_output)
 {
     using Decompressor = std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)>;
-    thread_local const Decompressor decompressor(libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+    thread_local const Decompressor decompressor(
+        libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
     if (decompressor == nullptr) {
         throw std::bad_alloc();
     }

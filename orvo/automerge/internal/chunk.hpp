@@ -34,7 +34,8 @@ struct RawChunk {
 // Magic, checksum, type, length, contents.
 [[nodiscard]] std::vector<uint8_t> write_chunk(ChunkType type, std::span<const uint8_t> contents);
 // The same, also giving the chunk's hash (hashed once, over the chunk's own bytes).
-[[nodiscard]] std::vector<uint8_t> write_chunk(ChunkType type, std::span<const uint8_t> contents, ChangeHash& hash);
+[[nodiscard]] std::vector<uint8_t> write_chunk(
+    ChunkType type, std::span<const uint8_t> contents, ChangeHash& hash);
 
 [[nodiscard]] std::vector<uint8_t> deflate_raw(std::span<const uint8_t> data);
 // Fails on corrupt input and when the output would pass `max_output` bytes.

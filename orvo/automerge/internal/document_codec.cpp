@@ -393,7 +393,9 @@ std::expected<DocState, Error> load_document_chunk(std::span<const uint8_t> cont
             } else {
                 const auto& list = actor.starts;
                 auto it = std::upper_bound(list.begin(), list.end(), id.counter,
-                    [](uint64_t counter, const std::pair<uint64_t, uint32_t>& e) { return counter < e.first; });
+                    [](uint64_t counter, const std::pair<uint64_t, uint32_t>& e) {
+                        return counter < e.first;
+                    });
                 if (it != list.begin()) {
                     c = (it - 1)->second;
                 }
@@ -535,7 +537,8 @@ std::expected<DocState, Error> load_document_chunk(std::span<const uint8_t> cont
         for (size_t slot = slot_start[i]; slot < slot_start[i + 1]; ++slot) {
             const ChangeOp* op = slots[slot].stored != none ? &state.ops.at(slots[slot].stored).op
                                                             : &deletions[deletion_of[slot]];
-            refs.push_back({op, std::span(preds).subspan(pred_start[slot], pred_start[slot + 1] - pred_start[slot])});
+            refs.push_back(
+                {op, std::span(preds).subspan(pred_start[slot], pred_start[slot + 1] - pred_start[slot])});
         }
         encode_change(change, state.ops.actors, refs);
         if (change.op_count != 0) {

@@ -315,7 +315,8 @@ std::vector<std::pair<uint32_t, std::vector<uint8_t>>> OpColumnsWriter::finish()
 {
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> columns;
     columns.reserve(16);
-    each_column([&](uint32_t spec, std::vector<uint8_t>& bytes) { columns.emplace_back(spec, std::move(bytes)); });
+    each_column(
+        [&](uint32_t spec, std::vector<uint8_t>& bytes) { columns.emplace_back(spec, std::move(bytes)); });
     clear();
     return columns;
 }

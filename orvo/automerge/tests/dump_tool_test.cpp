@@ -20,7 +20,8 @@ TEST(DumpTool, UnreadablePathsEndWithAMessageAndStatusOne)
     };
     const auto tool = testing::binary_dir() / "bin" / "automerge-dump";
     for (const auto& [path, reason] : cases) {
-        const auto ran = testing::run_command("{ " + testing::quote(tool) + " " + testing::quote(path) + " 2>&1; }");
+        const auto ran
+            = testing::run_command("{ " + testing::quote(tool) + " " + testing::quote(path) + " 2>&1; }");
         EXPECT_EQ(ran.status, 1) << path << ": " << ran.output;
         EXPECT_NE(ran.output.find(reason), std::string::npos) << ran.output;
     }

@@ -26,7 +26,8 @@ struct Descriptor {
     static constexpr auto fields()
     {
         return std::tuple {orvo::json::field("key", &Descriptor::key),
-            orvo::json::field("addresses", &Descriptor::addresses), orvo::json::field("port", &Descriptor::port)};
+            orvo::json::field("addresses", &Descriptor::addresses),
+            orvo::json::field("port", &Descriptor::port)};
     }
     friend bool operator==(const Descriptor&, const Descriptor&) = default;
 };
@@ -38,7 +39,8 @@ struct Peer {
     Descriptor descriptor;
     static constexpr auto fields()
     {
-        return std::tuple {orvo::json::field("id", &Peer::id), orvo::json::field_or_default("pending", &Peer::pending),
+        return std::tuple {orvo::json::field("id", &Peer::id),
+            orvo::json::field_or_default("pending", &Peer::pending),
             orvo::json::field_or_default("revoked_at", &Peer::revoked_at),
             orvo::json::field("descriptor", &Peer::descriptor)};
     }

@@ -193,13 +193,8 @@ TEST(Text, HasControlCharacter_CountsC0DelAndC1)
         std::string_view input;
         bool control;
     } const cases[] = {
-        {"@name/videos", false},
-        {"", false},
-        {"a\nb", true},
-        {std::string_view("a\0b", 3), true},
-        {"\x1F", true},
-        {"a\x7f", true},
-        {"a\xC2\x85", true}, // next line, C1
+        {"@name/videos", false}, {"", false}, {"a\nb", true}, {std::string_view("a\0b", 3), true},
+        {"\x1F", true}, {"a\x7f", true}, {"a\xC2\x85", true}, // next line, C1
         {"\xC2\x9F", true}, // the last C1
         {"\xC2\xA0", false}, // no-break space follows C1
         {"caf\xC3\xA9 \xE2\x80\xA8", false}, // a line separator is white space, not a control
@@ -229,7 +224,8 @@ TEST(Text, OneLine_BreaksNoLineAndLeaksNoDirection)
         {"a stray PDF is dropped", "x" + pdf + "y", "xy"},
         {"a stray PDI is dropped", pdi + "x", "x"},
         {"nested: closed innermost first", lre + rli + rlo + "x", lre + rli + rlo + "x" + pdf + pdi + pdf},
-        {"a PDI closes the embeddings inside its isolate", fsi + rlo + "x" + pdi + "y", fsi + rlo + "x" + pdi + "y"},
+        {"a PDI closes the embeddings inside its isolate", fsi + rlo + "x" + pdi + "y",
+            fsi + rlo + "x" + pdi + "y"},
         {"a PDF does not reach out of an isolate", rlo + fsi + "x" + pdf + "y", rlo + fsi + "xy" + pdi + pdf},
         {"ill-formed bytes", "a\xFF\xC3", "a\uFFFD\uFFFD"},
     };

@@ -21,7 +21,8 @@ TEST(Sha256, KnownDigests)
         "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     // Two blocks, the second of them padding only.
     const std::string_view two_blocks = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
-    EXPECT_EQ(hex_encode(sha256(two_blocks)), "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    EXPECT_EQ(
+        hex_encode(sha256(two_blocks)), "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
     // Fed in two parts, split anywhere, the digest is that of the whole.
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(two_blocks.data()), two_blocks.size());
     for (size_t split : {size_t {0}, size_t {1}, size_t {55}, bytes.size()}) {

@@ -24,9 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!image) {
         return 0;
     }
-    if (image->width < 1 || image->height < 1 || image->width > limits.max_side || image->height > limits.max_side
-        || std::int64_t {image->width} * image->height > limits.max_pixels
-        || image->byte_size() != static_cast<std::size_t>(image->stride()) * static_cast<std::size_t>(image->height)) {
+    if (image->width < 1 || image->height < 1 || image->width > limits.max_side
+        || image->height > limits.max_side || std::int64_t {image->width} * image->height > limits.max_pixels
+        || image->byte_size()
+            != static_cast<std::size_t>(image->stride()) * static_cast<std::size_t>(image->height)) {
         std::abort();
     }
     // Premultiplied: no colour exceeds its pixel's alpha.

@@ -100,7 +100,8 @@ TEST(ImageDecode, UnusableLibrary_IsAnErrorNotACrash)
     for (const auto& c : cases) {
         const auto path = (folder.path() / c.name).string();
         std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+            .write(
+                reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
         for (const bool stubbed : {false, true}) {
             std::vector<std::string> arguments;
             if (stubbed) {
@@ -108,7 +109,8 @@ TEST(ImageDecode, UnusableLibrary_IsAnErrorNotACrash)
             }
             arguments.push_back(probe);
             arguments.push_back(path);
-            const auto outcome = orvo::bounded_command::run("env", arguments, std::chrono::seconds(60), 64 * 1024);
+            const auto outcome
+                = orvo::bounded_command::run("env", arguments, std::chrono::seconds(60), 64 * 1024);
             ASSERT_TRUE(outcome) << outcome.error().message;
             EXPECT_EQ(outcome->termination, orvo::bounded_command::Termination::Exited) << c.name;
             EXPECT_EQ(outcome->standard_output, stubbed ? std::string(c.without_library) : "ok 6x4\n")

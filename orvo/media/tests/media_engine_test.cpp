@@ -298,7 +298,8 @@ TEST_F(MediaEngineTest, StalledStream_WaitsWhileBufferingThenPlays)
         << "errors: " << error_text();
     EXPECT_TRUE(engine->is_playing()) << "buffering is not a pause the user asked for";
     // Held while the buffer fills: at most the first picture shows.
-    poll_until(*engine, [] { return false; }, 300ms);
+    poll_until(
+        *engine, [] { return false; }, 300ms);
     EXPECT_LE(distinct_.size(), 1u);
     EXPECT_LT(engine->buffering_percent(), 100);
 

@@ -48,8 +48,7 @@ public:
     };
 
     // Completes with a guard once the mutex is held; the guard unlocks it.
-    template<class CompletionToken = asio::use_awaitable_t<>>
-    auto lock(CompletionToken&& token = {})
+    template<class CompletionToken = asio::use_awaitable_t<>> auto lock(CompletionToken&& token = {})
     {
         return asio::async_initiate<CompletionToken, void(Guard)>(
             [this](auto handler) {

@@ -404,8 +404,8 @@ std::expected<void, HttpError> configure(detail::Transfer& transfer)
     }
     transfer.sink.body_limit = request.body_limit;
     http::detail::set_up_transfer(easy,
-        http::detail::TransferOptions {
-            request.url, request.max_redirects > 0, request.max_redirects, request.timeout, transfer.headers.get()},
+        http::detail::TransferOptions {request.url, request.max_redirects > 0, request.max_redirects,
+            request.timeout, transfer.headers.get()},
         transfer.sink);
     // A POST stays a POST when it is redirected.
     curl_easy_setopt(easy, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));

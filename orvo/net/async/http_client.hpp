@@ -62,11 +62,12 @@ public:
             [self = *this](auto handler, Request request) {
                 auto executor = asio::get_associated_executor(handler, self.executor_);
                 auto slot = asio::get_associated_cancellation_slot(handler);
-                const std::uint64_t transfer = self.start(std::move(request),
-                    [handler = std::move(handler), executor](HttpResult result) mutable {
-                        asio::post(executor, [handler = std::move(handler), result = std::move(result)]() mutable {
-                            std::move(handler)(std::move(result));
-                        });
+                const std::uint64_t transfer = self.start(
+                    std::move(request), [handler = std::move(handler), executor](HttpResult result) mutable {
+                        asio::post(
+                            executor, [handler = std::move(handler), result = std::move(result)]() mutable {
+                                std::move(handler)(std::move(result));
+                            });
                     });
                 if (slot.is_connected()) {
                     // Weakly: a task waiting for its answer does not keep the client alive.

@@ -18,8 +18,7 @@ Runtime::Runtime(std::size_t threads)
     const std::size_t count = threads == 0 ? 1 : threads;
     workers_.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        auto worker = orvo::spawn_named(
-            "orvo-async-" + std::to_string(i), [this] { context_.run(); });
+        auto worker = orvo::spawn_named("orvo-async-" + std::to_string(i), [this] { context_.run(); });
         if (worker) {
             workers_.push_back(std::move(*worker));
         } else {

@@ -2,11 +2,11 @@
 
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
+#include <asio/bind_cancellation_slot.hpp>
+#include <asio/cancellation_signal.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
-#include <asio/bind_cancellation_slot.hpp>
-#include <asio/cancellation_signal.hpp>
 #include <asio/post.hpp>
 #include <asio/strand.hpp>
 #include <asio/use_future.hpp>
@@ -55,8 +55,7 @@ public:
 
     // Runs a task on the workers and waits for its value on the calling thread.
     // An exception escaping the task is rethrown here.
-    template<class T>
-    T block_on(asio::awaitable<T> task)
+    template<class T> T block_on(asio::awaitable<T> task)
     {
         return asio::co_spawn(context_, std::move(task), asio::use_future).get();
     }
@@ -82,17 +81,18 @@ public:
         auto waiting = std::make_shared<Waiting>();
         auto strand = asio::make_strand(context_);
         asio::co_spawn(strand, std::move(task),
-            asio::bind_cancellation_slot(waiting->cancel.slot(), [waiting](std::exception_ptr error, T value) {
-                {
-                    std::lock_guard lock(waiting->mutex);
-                    waiting->error = error;
-                    if (!error) {
-                        waiting->value.emplace(std::move(value));
+            asio::bind_cancellation_slot(
+                waiting->cancel.slot(), [waiting](std::exception_ptr error, T value) {
+                    {
+                        std::lock_guard lock(waiting->mutex);
+                        waiting->error = error;
+                        if (!error) {
+                            waiting->value.emplace(std::move(value));
+                        }
+                        waiting->done = true;
                     }
-                    waiting->done = true;
-                }
-                waiting->changed.notify_all();
-            }));
+                    waiting->changed.notify_all();
+                }));
         std::stop_callback on_stop(std::move(stop), [waiting] {
             {
                 std::lock_guard lock(waiting->mutex);

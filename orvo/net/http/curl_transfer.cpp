@@ -82,20 +82,21 @@ void set_up_transfer(CURL* easy, const TransferOptions& options, TransferSink& s
 std::expected<Response, HttpError> transfer_outcome(CURL* easy, TransferSink& sink, CURLcode code)
 {
     if (sink.too_large || code == CURLE_FILESIZE_EXCEEDED) {
-        return std::unexpected(HttpError {
-            ErrorKind::TooLarge, fmt::format("the response body exceeds the limit of {} bytes", sink.body_limit)});
+        return std::unexpected(HttpError {ErrorKind::TooLarge,
+            fmt::format("the response body exceeds the limit of {} bytes", sink.body_limit)});
     }
     if (code != CURLE_OK) {
         long redirects = 0;
         curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
         const std::string_view detail(sink.error_text.data());
-        std::string message
-            = detail.empty() ? curl_easy_strerror(code) : fmt::format("{}: {}", curl_easy_strerror(code), detail);
+        std::string message = detail.empty() ? curl_easy_strerror(code)
+                                             : fmt::format("{}: {}", curl_easy_strerror(code), detail);
         return std::unexpected(HttpError {curl_error_kind(code, redirects > 0), std::move(message)});
     }
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &sink.response.status);
     char* effective_url = nullptr;
-    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective_url) == CURLE_OK && effective_url != nullptr) {
+    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective_url) == CURLE_OK
+        && effective_url != nullptr) {
         sink.response.final_url = effective_url;
     }
     return std::move(sink.response);

@@ -45,6 +45,7 @@ void set_up_transfer(CURL* easy, const TransferOptions& options, TransferSink& s
 
 // The answer of a finished transfer, or its error: a body over the cap, or a
 // failure named by its libcurl result code and the handle's error text.
-[[nodiscard]] std::expected<Response, HttpError> transfer_outcome(CURL* easy, TransferSink& sink, CURLcode code);
+[[nodiscard]] std::expected<Response, HttpError> transfer_outcome(
+    CURL* easy, TransferSink& sink, CURLcode code);
 
 } // namespace orvo::net::http::detail

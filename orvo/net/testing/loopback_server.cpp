@@ -3,14 +3,13 @@
 #include "orvo/base/text.hpp"
 #include "orvo/net/http/headers.hpp"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <stdexcept>
 
 namespace orvo::net::testing {
 namespace {
@@ -18,17 +17,28 @@ namespace {
 std::string reason(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -228,7 +238,8 @@ void LoopbackServer::serve(int fd)
             if (reply.delay.count() > 0) {
                 std::this_thread::sleep_for(reply.delay);
             }
-            std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";
+            std::string out
+                = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";
             for (const auto& [name, value] : reply.headers) {
                 out += name + ": " + value + "\r\n";
             }
@@ -239,11 +250,10 @@ void LoopbackServer::serve(int fd)
             }
         }
     }
-done:
-    {
-        std::lock_guard lock(mutex_);
-        std::erase(connections_, fd);
-    }
+done : {
+    std::lock_guard lock(mutex_);
+    std::erase(connections_, fd);
+}
     ::close(fd);
 }
 

@@ -10,20 +10,20 @@
 
 #include <algorithm>
 #include <csignal>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <spawn.h>
 #include <string>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -42,9 +42,9 @@ bool under_test_keyring()
     return ready != nullptr && std::string_view(ready) == "1";
 }
 
-#define REQUIRE_TEST_KEYRING()                                                                       \
-    if (!under_test_keyring()) {                                                                     \
-        LUME_MISSING_TOOL("no test keyring: run under scripts/with-keyring (gnome-keyring, dbus)"); \
+#define REQUIRE_TEST_KEYRING()                                                                               \
+    if (!under_test_keyring()) {                                                                             \
+        LUME_MISSING_TOOL("no test keyring: run under scripts/with-keyring (gnome-keyring, dbus)");          \
     }
 
 std::string digest_of(std::span<const std::uint8_t> bytes)
@@ -69,8 +69,8 @@ bounded_command::CommandOutcome run_probe(
         ADD_FAILURE() << "could not run the probe: " << outcome.error().message;
         return {};
     }
-    EXPECT_EQ(outcome->termination, bounded_command::Termination::Exited)
-        << outcome->message << "\n" << outcome->standard_error;
+    EXPECT_EQ(outcome->termination, bounded_command::Termination::Exited) << outcome->message << "\n"
+                                                                          << outcome->standard_error;
     return *outcome;
 }
 
@@ -105,7 +105,8 @@ TEST(SecretKeyring, EachNameHasItsOwnSecret)
 {
     REQUIRE_TEST_KEYRING();
     // Names that differ only in case, in white space or beyond ASCII are different names.
-    const std::vector<std::string> names = {"Orvo Lume", "orvo lume", "Orvo Lume ", "Orvo Lume 2", "Orvo Lüme"};
+    const std::vector<std::string> names
+        = {"Orvo Lume", "orvo lume", "Orvo Lume ", "Orvo Lume 2", "Orvo Lüme"};
     std::set<std::string> digests;
     for (const auto& name : names) {
         const auto secret = Secret::retrieve(name);
@@ -133,7 +134,8 @@ TEST(SecretKeyring, ProcessesRacingOnFirstUseAgree)
     {
         std::vector<std::jthread> processes;
         for (int i = 0; i < process_count; ++i) {
-            processes.emplace_back([&outputs, i] { outputs[i] = run_probe({}, "Lume racing start").standard_output; });
+            processes.emplace_back(
+                [&outputs, i] { outputs[i] = run_probe({}, "Lume racing start").standard_output; });
         }
         // Processes that reach the lock later only make the race milder, never a false failure.
         std::this_thread::sleep_for(std::chrono::seconds(2));
@@ -217,7 +219,8 @@ TEST(SecretUnavailable, NoSessionBus)
         EXPECT_EQ(outcome.status, 1);
         EXPECT_TRUE(outcome.standard_output.starts_with("error no Secret Service is available: "))
             << outcome.standard_output;
-        EXPECT_GT(outcome.standard_output.size(), std::string("error no Secret Service is available: \n").size());
+        EXPECT_GT(
+            outcome.standard_output.size(), std::string("error no Secret Service is available: \n").size());
     }
 }
 
@@ -229,7 +232,8 @@ TEST(SecretUnavailable, UnusableLibsecret)
     ASSERT_TRUE(std::filesystem::exists(stub_folder + "/libsecret-1.so.0"));
     const auto outcome = run_probe({"LD_LIBRARY_PATH=" + stub_folder}, "Orvo Lume");
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.standard_output, "error no Secret Service is available: libsecret could not be loaded\n");
+    EXPECT_EQ(
+        outcome.standard_output, "error no Secret Service is available: libsecret could not be loaded\n");
 }
 
 // A session bus of its own on which no Secret Service runs or can be started.
@@ -238,20 +242,21 @@ protected:
     void SetUp() override
     {
         const auto config = folder_.path() / "bus.conf";
-        std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
-                                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                 "<busconfig>\n"
-                                 "  <type>session</type>\n"
-                                 "  <listen>unix:path="
-                              << (folder_.path() / "bus").string()
-                              << "</listen>\n"
-                                 "  <auth>EXTERNAL</auth>\n"
-                                 "  <policy context=\"default\">\n"
-                                 "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                                 "    <allow eavesdrop=\"true\"/>\n"
-                                 "    <allow own=\"*\"/>\n"
-                                 "  </policy>\n"
-                                 "</busconfig>\n";
+        std::ofstream(config)
+            << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
+               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig>\n"
+               "  <type>session</type>\n"
+               "  <listen>unix:path="
+            << (folder_.path() / "bus").string()
+            << "</listen>\n"
+               "  <auth>EXTERNAL</auth>\n"
+               "  <policy context=\"default\">\n"
+               "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+               "    <allow eavesdrop=\"true\"/>\n"
+               "    <allow own=\"*\"/>\n"
+               "  </policy>\n"
+               "</busconfig>\n";
         std::string program = "dbus-daemon";
         std::string nofork = "--nofork";
         std::string config_argument = "--config-file=" + config.string();
@@ -271,7 +276,7 @@ protected:
 
     static bool accepts_connections(const std::filesystem::path& socket_path)
     {
-        sockaddr_un address{};
+        sockaddr_un address {};
         address.sun_family = AF_UNIX;
         const std::string path = socket_path.string();
         if (path.size() >= sizeof(address.sun_path)) {
@@ -282,7 +287,8 @@ protected:
         if (fd < 0) {
             return false;
         }
-        const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+        const bool connected
+            = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
         ::close(fd);
         return connected;
     }
@@ -307,7 +313,8 @@ TEST_F(PrivateBus, NoSecretServiceOnTheBus)
     EXPECT_EQ(outcome.status, 1);
     EXPECT_TRUE(outcome.standard_output.starts_with("error no Secret Service is available: "))
         << outcome.standard_output;
-    EXPECT_NE(outcome.standard_output.find("org.freedesktop.secrets"), std::string::npos) << outcome.standard_output;
+    EXPECT_NE(outcome.standard_output.find("org.freedesktop.secrets"), std::string::npos)
+        << outcome.standard_output;
 }
 
 TEST_F(PrivateBus, SilentSecretServiceRunsOutOfTime)

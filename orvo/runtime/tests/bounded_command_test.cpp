@@ -9,8 +9,8 @@
 #include <fstream>
 #include <stop_token>
 #include <string>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace {

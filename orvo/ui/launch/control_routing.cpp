@@ -11,7 +11,8 @@
 namespace orvo_ui::launch {
 namespace {
 
-const orvo::actions::Resource* find_resource(std::span<const orvo::actions::Resource> resources, std::string_view id)
+const orvo::actions::Resource* find_resource(
+    std::span<const orvo::actions::Resource> resources, std::string_view id)
 {
     for (const auto& resource : resources) {
         if (resource.id == id) {

@@ -1,9 +1,8 @@
 #include "orvo/ui/launch/frame_driver.hpp"
 
-#include "orvo/ui/text/font_warmup.hpp"
-
 #include "orvo/base/try.hpp"
 #include "orvo/ui/log.hpp"
+#include "orvo/ui/text/font_warmup.hpp"
 #include "orvo/ui/widget/nav_split.hpp"
 #include "orvo/ui/widget/scrollable.hpp"
 
@@ -96,7 +95,8 @@ void collect_focusable(widget::Widget& item, std::vector<widget::Widget*>& out)
     }
     const auto children = item.children();
     std::size_t first = 0;
-    if (const auto* split = dynamic_cast<const widget::NavSplit*>(&item); split != nullptr && !split->rail_shown()) {
+    if (const auto* split = dynamic_cast<const widget::NavSplit*>(&item);
+        split != nullptr && !split->rail_shown()) {
         first = 1;
     }
     for (std::size_t i = first; i < children.size(); ++i) {
@@ -105,7 +105,8 @@ void collect_focusable(widget::Widget& item, std::vector<widget::Widget*>& out)
 }
 
 // The ancestors of the target, outermost first; false when it is not in the tree.
-bool path_to(const widget::Widget& item, const widget::Widget* target, std::vector<const widget::Widget*>& path)
+bool path_to(
+    const widget::Widget& item, const widget::Widget* target, std::vector<const widget::Widget*>& path)
 {
     if (&item == target) {
         return true;
@@ -128,7 +129,8 @@ const widget::Widget* first_scroller(const widget::Widget& item)
     }
     const auto children = item.children();
     std::size_t first = 0;
-    if (const auto* split = dynamic_cast<const widget::NavSplit*>(&item); split != nullptr && !split->rail_shown()) {
+    if (const auto* split = dynamic_cast<const widget::NavSplit*>(&item);
+        split != nullptr && !split->rail_shown()) {
         first = 1;
     }
     for (std::size_t i = first; i < children.size(); ++i) {
@@ -384,8 +386,8 @@ void FrameDriver::draw_focus_ring(scene::Scene& scene) const
     Rect clip {-1e9, -1e9, 1e9, 1e9};
     for (const widget::Widget* ancestor : ancestors) {
         if (const auto inner = ancestor->child_clip_rect()) {
-            clip = Rect {std::max(clip.x0, inner->x0), std::max(clip.y0, inner->y0), std::min(clip.x1, inner->x1),
-                std::min(clip.y1, inner->y1)};
+            clip = Rect {std::max(clip.x0, inner->x0), std::max(clip.y0, inner->y0),
+                std::min(clip.x1, inner->x1), std::min(clip.y1, inner->y1)};
         }
     }
     if (!has_area(clip)) {
@@ -396,7 +398,9 @@ void FrameDriver::draw_focus_ring(scene::Scene& scene) const
     // switches and chips), and an accent ring around it (which stands out on the window).
     constexpr double kWidth = 2.0;
     const Rect box = focused_->bounds();
-    const auto ring_at = [&](double gap) { return Rect {box.x0 - gap, box.y0 - gap, box.x1 + gap, box.y1 + gap}; };
+    const auto ring_at = [&](double gap) {
+        return Rect {box.x0 - gap, box.y0 - gap, box.x1 + gap, box.y1 + gap};
+    };
     scene.push_clip(scene::ClipShape::rectangle(clip));
     scene.stroke_rounded_rect(ring_at(2.0), theme_.control_radius + 2.0, kWidth, theme_.text_primary);
     scene.stroke_rounded_rect(ring_at(4.0), theme_.control_radius + 4.0, kWidth, theme_.accent);
@@ -441,8 +445,7 @@ std::vector<search::ProviderResults> FrameDriver::search(std::string_view text, 
     if (application_ == nullptr) {
         return {};
     }
-    return search::search_application(
-        [this] { return application_->search_providers(); }, text, limit);
+    return search::search_application([this] { return application_->search_providers(); }, text, limit);
 }
 
 std::optional<Rect> FrameDriver::ime_cursor_rect() const

@@ -48,7 +48,7 @@ public:
 
     // scale: device pixels per layout pixel. A root that is an ApplicationRoot is also
     // asked what only an application's root answers (idle syncs, focus requests, search).
-    template <std::derived_from<widget::Widget> Root>
+    template<std::derived_from<widget::Widget> Root>
     FrameDriver(std::unique_ptr<Root> root, theme::Theme theme, double scale)
         : FrameDriver(std::move(theme), scale)
     {

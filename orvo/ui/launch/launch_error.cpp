@@ -24,7 +24,10 @@ void debug_fmt(std::string& out, LaunchError::Kind kind)
 
 void debug_fmt(std::string& out, const LaunchError& error)
 {
-    orvo::debug::Struct(out, "LaunchError").field("kind", error.kind).field("message", error.message).finish();
+    orvo::debug::Struct(out, "LaunchError")
+        .field("kind", error.kind)
+        .field("message", error.message)
+        .finish();
 }
 
 } // namespace orvo_ui::launch

@@ -32,8 +32,8 @@ struct LaunchRecord {
     // before the root is built.
     std::function<void(app::App&)> register_actions;
     // Opens the action host that keeps the application's shared document in the file the
-    // application names (ActionHost::open_at); without one the document lives in memory for the run. The root widget
-    // is attached to the host (ApplicationRoot::attach_action_host) before the first frame. Used only
+    // application names (ActionHost::open_at); without one the document lives in memory for the run. The root
+    // widget is attached to the host (ApplicationRoot::attach_action_host) before the first frame. Used only
     // with the default factory: a root built from launch arguments is a demonstration state,
     // whose document always lives in memory.
     std::function<orvo::actions::ActionHost()> persistence_opener;

@@ -1,30 +1,30 @@
 #include "orvo/ui/launch/run.hpp"
 
 #include "orvo/base/try.hpp"
+#include "orvo/runtime/first_frame_gate.hpp"
 #include "orvo/ui/launch/control_routing.hpp"
 #include "orvo/ui/launch/frame_driver.hpp"
 #include "orvo/ui/launch/sdl_input.hpp"
 #include "orvo/ui/launch/sdl_window.hpp"
-#include "orvo/runtime/first_frame_gate.hpp"
+#include "orvo/ui/log.hpp"
 #include "orvo/ui/search/platform_search.hpp"
 #include "orvo/ui/search/shell_search_server.hpp"
 #include "orvo/ui/text/font_warmup.hpp"
-#include "orvo/ui/log.hpp"
 
 #include <SDL.h>
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <clocale>
-#include <cstring>
-#include <iterator>
-#include <langinfo.h>
-#include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
+#include <iterator>
+#include <langinfo.h>
 #include <mutex>
 
 namespace orvo_ui::launch {
@@ -310,11 +310,13 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
     if (record.control_handler) {
         driver.set_control_handler(record.control_handler);
     } else {
-        driver.set_control_handler([&app, application](widget::Widget&, control::ControlInvocation invocation) {
-            if (auto routed = route_control_invocation(app, *application, invocation); !routed) {
-                logger()->warn("control invocation {} not carried out: {}", invocation.control_id, routed.error());
-            }
-        });
+        driver.set_control_handler(
+            [&app, application](widget::Widget&, control::ControlInvocation invocation) {
+                if (auto routed = route_control_invocation(app, *application, invocation); !routed) {
+                    logger()->warn(
+                        "control invocation {} not carried out: {}", invocation.control_id, routed.error());
+                }
+            });
     }
     driver.set_availability_check(record.availability_check);
     // Started after the root exists, so the first search finds the application ready.

@@ -6,12 +6,11 @@
 
 #include <fmt/format.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace orvo_ui::launch {
 
@@ -130,7 +129,8 @@ std::expected<void, LaunchError> SdlWindow::present(
         buffer_.reset();
     } else {
         if (!buffer_ || buffer_->w != target->w || buffer_->h != target->h) {
-            buffer_.reset(SDL_CreateRGBSurfaceWithFormat(0, target->w, target->h, 32, SDL_PIXELFORMAT_RGB888));
+            buffer_.reset(
+                SDL_CreateRGBSurfaceWithFormat(0, target->w, target->h, 32, SDL_PIXELFORMAT_RGB888));
             if (!buffer_) {
                 return std::unexpected(window_error("cannot create the frame buffer"));
             }
@@ -177,7 +177,8 @@ void SdlWindow::start_background_fill(const color::Color& background)
     auto thread = orvo::spawn_named("orvo-fill", [fill = fill.get()] {
         populate_pages(
             fill->pixels, static_cast<std::size_t>(fill->pitch) * static_cast<std::size_t>(fill->height));
-        if (auto render = scene::RenderTarget::for_pixels(fill->pixels, fill->width, fill->height, fill->pitch)) {
+        if (auto render
+            = scene::RenderTarget::for_pixels(fill->pixels, fill->width, fill->height, fill->pitch)) {
             render->clear(fill->color);
             cairo_surface_flush(cairo_get_target(render->context()));
             fill->painted = true;
@@ -197,8 +198,8 @@ bool SdlWindow::take_background_fill(const SDL_Surface& target, const color::Col
         return false;
     }
     fill->wait();
-    return fill->painted && fill->pixels == target.pixels && fill->width == target.w && fill->height == target.h
-        && fill->pitch == target.pitch && fill->color == background;
+    return fill->painted && fill->pixels == target.pixels && fill->width == target.w
+        && fill->height == target.h && fill->pitch == target.pitch && fill->color == background;
 }
 
 void SdlWindow::set_cursor(widget::CursorShape shape)

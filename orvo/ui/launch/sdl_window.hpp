@@ -96,7 +96,8 @@ private:
     std::string title_;
 
     std::unique_ptr<SDL_Window, WindowDeleter> window_;
-    std::unique_ptr<SDL_Surface, SurfaceDeleter> buffer_; // xRGB32 pixels Cairo draws into, if not the window's
+    std::unique_ptr<SDL_Surface, SurfaceDeleter>
+        buffer_; // xRGB32 pixels Cairo draws into, if not the window's
     std::unique_ptr<scene::CairoRenderer> renderer_;
     const text::TextRenderer* renderer_text_ = nullptr;
     std::array<std::unique_ptr<SDL_Cursor, CursorDeleter>, SDL_NUM_SYSTEM_CURSORS> cursors_;

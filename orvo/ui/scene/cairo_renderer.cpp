@@ -1,7 +1,7 @@
 #include "orvo/ui/scene/cairo_renderer.hpp"
 
-#include "orvo/ui/scene/glyph.hpp"
 #include "orvo/ui/scene/cairo_handles.hpp"
+#include "orvo/ui/scene/glyph.hpp"
 #include "orvo/ui/scene/surface_key.hpp"
 
 #include <algorithm>
@@ -143,7 +143,8 @@ void align_to_device_pixels(cairo_t* cr, double width, double height)
 {
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
-    if (m.xy != 0.0 || m.yx != 0.0 || std::abs(m.xx - 1.0) * width > 1.0 || std::abs(m.yy - 1.0) * height > 1.0) {
+    if (m.xy != 0.0 || m.yx != 0.0 || std::abs(m.xx - 1.0) * width > 1.0
+        || std::abs(m.yy - 1.0) * height > 1.0) {
         return;
     }
     m.xx = 1.0;

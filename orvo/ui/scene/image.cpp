@@ -3,13 +3,13 @@
 #include "orvo/runtime/named_thread.hpp"
 
 #include <fmt/format.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <sys/mman.h>
 #include <thread>
 #include <vector>
 
@@ -66,7 +66,8 @@ std::expected<cairo_surface_t*, ImageError> new_untouched_surface(int width, int
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
         static_cast<unsigned char*>(data), CAIRO_FORMAT_ARGB32, width, height, stride);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS
-        || cairo_surface_set_user_data(surface, &kMappedPixels, mapped, unmap_pixels) != CAIRO_STATUS_SUCCESS) {
+        || cairo_surface_set_user_data(surface, &kMappedPixels, mapped, unmap_pixels)
+            != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         unmap_pixels(mapped);
         return new_surface(width, height);

@@ -23,8 +23,8 @@ struct ProviderResults {
 using ProviderSource = std::function<std::vector<std::unique_ptr<SearchProvider>>()>;
 
 // The platform's own search over a running application: queries each of the providers the
-// source makes with the text, in the order it gives them. At most `limit` results in all (capped at SearchProvider::kMaxResults); a
-// provider that finds nothing is left out. An empty query asks nobody.
+// source makes with the text, in the order it gives them. At most `limit` results in all (capped at
+// SearchProvider::kMaxResults); a provider that finds nothing is left out. An empty query asks nobody.
 [[nodiscard]] std::vector<ProviderResults> search_application(
     const ProviderSource& providers, std::string_view text, std::size_t limit);
 

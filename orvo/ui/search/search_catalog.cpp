@@ -43,8 +43,7 @@ void insert_sorted(std::vector<std::uint32_t>& list, std::uint32_t slot)
     }
 }
 
-template<class Postings>
-void erase_sorted(Postings& postings, const std::string& key, std::uint32_t slot)
+template<class Postings> void erase_sorted(Postings& postings, const std::string& key, std::uint32_t slot)
 {
     const auto found = postings.find(key);
     if (found == postings.end()) {
@@ -188,8 +187,8 @@ bool SearchCatalog::update(SearchResult record)
         slot = static_cast<std::uint32_t>(entries_.size());
         entries_.emplace_back();
     }
-    entries_[slot] = Entry {std::move(record), std::move(normalized), std::move(tokens), std::move(grams),
-        next_order_++, true};
+    entries_[slot] = Entry {
+        std::move(record), std::move(normalized), std::move(tokens), std::move(grams), next_order_++, true};
     slots_.emplace(std::move(key), slot);
     add_postings(slot);
     ++generation_;
@@ -227,7 +226,8 @@ std::vector<std::uint32_t> SearchCatalog::candidates(std::string_view word) cons
             }
             lists.push_back(&found->second);
         }
-        std::sort(lists.begin(), lists.end(), [](const auto* a, const auto* b) { return a->size() < b->size(); });
+        std::sort(
+            lists.begin(), lists.end(), [](const auto* a, const auto* b) { return a->size() < b->size(); });
         out = *lists.front();
         for (std::size_t i = 1; i < lists.size() && !out.empty(); ++i) {
             out = intersect(out, *lists[i]);
@@ -260,7 +260,8 @@ std::vector<std::uint32_t> SearchCatalog::matches(
             return {};
         }
     }
-    std::sort(per_word.begin(), per_word.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    std::sort(
+        per_word.begin(), per_word.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
     std::vector<std::uint32_t> found = std::move(per_word.front());
     for (std::size_t i = 1; i < per_word.size() && !found.empty(); ++i) {
         found = intersect(found, per_word[i]);
@@ -284,7 +285,8 @@ std::vector<std::uint32_t> SearchCatalog::matches(
             bool found_word = false;
             bool at_start = false;
             bool exact = false;
-            for (std::size_t pos = text.find(word); pos != std::string_view::npos; pos = text.find(word, pos + 1)) {
+            for (std::size_t pos = text.find(word); pos != std::string_view::npos;
+                 pos = text.find(word, pos + 1)) {
                 const bool start = starts_word_at(text, pos);
                 if (word.size() < kGram && !start) {
                     continue; // short words match only at the start of a word
@@ -313,7 +315,8 @@ std::vector<std::uint32_t> SearchCatalog::matches(
         return std::tie(b.whole, b.starts, a.order) < std::tie(a.whole, a.starts, b.order);
     };
     const std::size_t head = std::min(limit, scored.size());
-    std::partial_sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(head), scored.end(), better);
+    std::partial_sort(
+        scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(head), scored.end(), better);
     std::vector<std::uint32_t> out;
     out.reserve(head);
     for (std::size_t i = 0; i < head; ++i) {
@@ -327,8 +330,8 @@ std::vector<SearchResult> SearchCatalog::query(std::string_view text, std::size_
     return query_page(text, std::nullopt, 0, limit, limit).results;
 }
 
-SearchPage SearchCatalog::query_page(std::string_view text, std::optional<SearchCursor> cursor, std::size_t start,
-    std::size_t page_size, std::size_t limit) const
+SearchPage SearchCatalog::query_page(std::string_view text, std::optional<SearchCursor> cursor,
+    std::size_t start, std::size_t page_size, std::size_t limit) const
 {
     const std::string normalized = normalize_search_text(text);
     const std::shared_lock lock(mutex_);

@@ -74,7 +74,8 @@ private:
     void add_postings(std::uint32_t slot);
     void remove_postings(std::uint32_t slot);
     // The matching entries, best first for the first `limit` of them; `total` counts all.
-    std::vector<std::uint32_t> matches(std::string_view normalized_query, std::size_t limit, std::size_t& total) const;
+    std::vector<std::uint32_t> matches(
+        std::string_view normalized_query, std::size_t limit, std::size_t& total) const;
     // The entries that can hold the query word: by its grams, or by the tokens it starts.
     std::vector<std::uint32_t> candidates(std::string_view word) const;
 

@@ -65,7 +65,10 @@ public:
     [[nodiscard]] virtual bool cursor_is_current(const SearchCursor& cursor) const = 0;
     // At most `limit` (capped at kMaxResults) results, best first.
     [[nodiscard]] virtual std::vector<SearchResult> query(std::string_view text, std::size_t limit) const = 0;
-    [[nodiscard]] std::vector<SearchResult> query(std::string_view text) const { return query(text, kMaxResults); }
+    [[nodiscard]] std::vector<SearchResult> query(std::string_view text) const
+    {
+        return query(text, kMaxResults);
+    }
     // The page of at most `page_size` results from `cursor` (or from `start` without one),
     // counting only the first `limit` results of the query.
     [[nodiscard]] virtual SearchPage query_page(std::string_view text, std::optional<SearchCursor> cursor,

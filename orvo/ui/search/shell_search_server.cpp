@@ -358,8 +358,8 @@ int name_claimed(sd_bus_message* reply, void* userdata, sd_bus_error*)
     std::uint32_t outcome = 0;
     if (sd_bus_message_read(reply, "u", &outcome) >= 0 && outcome != 1 && outcome != 4) {
         // 1: the name is ours; 4: it already was. Anything else: another instance has it.
-        logger()->info("the desktop's search is not offered: {} belongs to another program",
-            thread.shared->bus_name);
+        logger()->info(
+            "the desktop's search is not offered: {} belongs to another program", thread.shared->bus_name);
         return 0;
     }
     logger()->debug("the desktop's search is offered as {}", thread.shared->bus_name);
@@ -410,7 +410,8 @@ std::string ShellSearchServer::object_path_for(std::string_view application_id)
 {
     std::string path = "/";
     for (const char c : application_id) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        const bool plain
+            = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
         path += c == '.' ? '/' : (plain ? c : '_');
     }
     return path + "/SearchProvider";
@@ -425,7 +426,8 @@ std::unique_ptr<ShellSearchServer> ShellSearchServer::start(
     shared->wake_ui = std::move(wake_ui);
     shared->wake = orvo::runtime::UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!shared->wake) {
-        logger()->warn("the desktop's search is not offered: no wake-up descriptor: {}", std::strerror(errno));
+        logger()->warn(
+            "the desktop's search is not offered: no wake-up descriptor: {}", std::strerror(errno));
         return nullptr;
     }
     auto server = std::unique_ptr<ShellSearchServer>(new ShellSearchServer(shared));

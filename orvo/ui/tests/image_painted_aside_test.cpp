@@ -10,17 +10,16 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <string>
-#include <cstdint>
 #include <optional>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -81,7 +80,8 @@ TEST(ImagePaintedAside, EveryReaderWaitsForThePaintingAndSeesIt)
 TEST(ImagePaintedAside, APictureLetGoWhileItIsPaintedEndsCleanly)
 {
     for (int round = 0; round < 3; ++round) {
-        std::optional<scene::Image> image = scene::Image::painted_aside(64, 64, paint_red_corner_late).value();
+        std::optional<scene::Image> image
+            = scene::Image::painted_aside(64, 64, paint_red_corner_late).value();
         const scene::Image copy = *image;
         image.reset();
     }
@@ -136,7 +136,9 @@ TEST(ImagePaintedAside, AReaderPaintsAPictureNoPainterHasBegunAndALetGoOneIsNeve
         }).value());
     }
     std::atomic<int> let_go_painted = 0;
-    (void)scene::Image::painted_aside(4, 4, [&let_go_painted](cairo_surface_t*) { ++let_go_painted; }).value();
+    (void)scene::Image::painted_aside(4, 4, [&let_go_painted](cairo_surface_t*) {
+        ++let_go_painted;
+    }).value();
 
     // Read while the painters are all held: the reader paints it itself.
     auto waiting = scene::Image::painted_aside(8, 4, paint_red_corner_late).value();
@@ -147,7 +149,7 @@ TEST(ImagePaintedAside, AReaderPaintsAPictureNoPainterHasBegunAndALetGoOneIsNeve
         (void)blocker.surface();
     }
     // Whatever the painters had queued behind the blockers is through by now.
-    (void)scene::Image::painted_aside(4, 4, [](cairo_surface_t*) { }).value().surface();
+    (void)scene::Image::painted_aside(4, 4, [](cairo_surface_t*) {}).value().surface();
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(let_go_painted.load(), 0);
 }

@@ -16,7 +16,8 @@ scene::Scene frame_with(const Rect& box, const color::Color& fill)
 {
     scene::Scene scene;
     scene.fill_rounded_rect(box, 6.0, fill);
-    scene.draw_text("Lume", text::TextStyle {.size = 13.0f}, {box.x0 + 4.0, box.y0 + 4.0}, color::Color::white());
+    scene.draw_text(
+        "Lume", text::TextStyle {.size = 13.0f}, {box.x0 + 4.0, box.y0 + 4.0}, color::Color::white());
     return scene;
 }
 

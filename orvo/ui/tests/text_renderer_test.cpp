@@ -72,7 +72,8 @@ TEST(FontWarmup, ARendererWithTheWarmedMapMeasuresAsAFreshOneDoes)
 
     const TextStyle caption {.size = 12.5f};
     const TextStyle title {.size = 21.0f, .weight = FontWeight::Semibold};
-    const TextStyle cut_title {.size = 14.5f, .weight = FontWeight::Medium, .overflow = Overflow::Ellipsis, .max_lines = 1};
+    const TextStyle cut_title {
+        .size = 14.5f, .weight = FontWeight::Medium, .overflow = Overflow::Ellipsis, .max_lines = 1};
     start_font_warmup({caption, title, cut_title});
     auto map = take_warm_font_map();
     ASSERT_TRUE(map);
@@ -87,7 +88,11 @@ TEST(FontWarmup, ARendererWithTheWarmedMapMeasuresAsAFreshOneDoes)
         {.size = 17.0f},
         {.family = "DejaVu Serif", .size = 12.5f},
         {.size = 12.5f, .wrap_width = 60.0f, .overflow = Overflow::Ellipsis, .max_lines = 2},
-        {.size = 14.5f, .weight = FontWeight::Medium, .wrap_width = 40.0f, .overflow = Overflow::Ellipsis, .max_lines = 1},
+        {.size = 14.5f,
+            .weight = FontWeight::Medium,
+            .wrap_width = 40.0f,
+            .overflow = Overflow::Ellipsis,
+            .max_lines = 1},
     };
     for (const std::string_view text : {"Lume plays videos", "Ünïcödé — 日本語の字幕", ""}) {
         for (std::size_t i = 0; i < styles.size(); ++i) {
@@ -111,7 +116,8 @@ struct SurfaceDeleter {
 // The pixels of the text drawn in the style at (3, 2) on a transparent picture.
 std::vector<unsigned char> drawn(TextRenderer& text, std::string_view words, const TextStyle& style)
 {
-    std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 480, 80));
+    std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 480, 80));
     cairo_t* cr = cairo_create(surface.get());
     text.draw(cr, words, style, 3.0, 2.0, orvo_ui::color::Color::white());
     cairo_destroy(cr);
@@ -125,8 +131,9 @@ TEST(TextRenderer, AWrapWidthTheUnwrappedLineFitsMeasuresAndDrawsAsPangoWrapsIt)
     // `reused` has laid each text out unwrapped before it is asked for a wrap width; `fresh`
     // never has, so Pango wraps every one of its layouts itself.
     const char* const texts[] = {"Gritbyte", "842K views \u2022 3 days ago", "ends in a space ",
-        "Could early-universe black holes explain dark matter?", "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd",
-        "left \u05e9\u05dc\u05d5\u05dd", "two\nlines", ""};
+        "Could early-universe black holes explain dark matter?",
+        "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd", "left \u05e9\u05dc\u05d5\u05dd", "two\nlines",
+        ""};
     std::vector<TextStyle> styles(4);
     styles[0].size = 12.5f;
     styles[1].weight = FontWeight::Semibold;
@@ -149,7 +156,8 @@ TEST(TextRenderer, AWrapWidthTheUnwrappedLineFitsMeasuresAndDrawsAsPangoWrapsIt)
                 const auto made = reused.layouts_created();
                 const TextSize mine = reused.measure(words, style);
                 const TextSize theirs = fresh.measure(words, style);
-                const std::string where = std::string(words) + " in " + style.family + " at " + std::to_string(width);
+                const std::string where
+                    = std::string(words) + " in " + style.family + " at " + std::to_string(width);
                 EXPECT_EQ(mine.width, theirs.width) << where;
                 EXPECT_EQ(mine.height, theirs.height) << where;
                 EXPECT_TRUE(drawn(reused, words, style) == drawn(fresh, words, style)) << where;
@@ -167,10 +175,10 @@ TEST(TextWidget, MinContentWidthIsTheWidestWordAlone)
     const theme::Theme theme = theme::Theme::dark();
     const presence::PresenceCtx presence = presence::PresenceCtx::empty();
     state::State state;
-    const char* const texts[]
-        = {"Could early-universe black holes explain dark matter?", "tabs\tand  double  spaces\tx", "one",
-            " leading and trailing ", "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd \u05d2\u05d3\u05d5\u05dc",
-            "carriage\rreturn word", ""};
+    const char* const texts[] = {"Could early-universe black holes explain dark matter?",
+        "tabs\tand  double  spaces\tx", "one", " leading and trailing ",
+        "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd \u05d2\u05d3\u05d5\u05dc", "carriage\rreturn word",
+        ""};
     for (const char* words : texts) {
         TextRenderer text;
         widget::FrameContext ctx {theme, text, presence, state};

@@ -331,8 +331,8 @@ TEST(ScrollKeys, FollowTheFocusNotThePointer)
 {
     struct Case {
         const char* name;
-        int tabs;          // Tab presses first: 1 focuses a button outside both, 2 a row in B
-        Point pointer;     // where the pointer rests
+        int tabs; // Tab presses first: 1 focuses a button outside both, 2 a row in B
+        Point pointer; // where the pointer rests
         bool moves_second; // which scroller PageDown moves
     };
     const Case cases[] = {
@@ -372,7 +372,8 @@ TEST(ScrollKeys, FollowTheFocusNotThePointer)
         EXPECT_EQ(scrollers[0]->offset() > 0.0, !c.moves_second);
         EXPECT_EQ(scrollers[1]->offset() > 0.0, c.moves_second);
         driver.dispatch(press_key(NamedKey::End));
-        EXPECT_EQ(scrollers[c.moves_second ? 1 : 0]->offset(), scrollers[c.moves_second ? 1 : 0]->max_offset());
+        EXPECT_EQ(
+            scrollers[c.moves_second ? 1 : 0]->offset(), scrollers[c.moves_second ? 1 : 0]->max_offset());
     }
 }
 
@@ -437,7 +438,8 @@ TEST_F(ScrollFixture, TabWalksFocusableRowsRevealingEachAndWrapsBothWays)
         EXPECT_LE(box.y1, view.y1) << row;
         EXPECT_TRUE(ends_with_focus_ring(scene)) << row;
     };
-    const std::pair<bool, int> steps[] = {{false, 3}, {false, 10}, {false, 19}, {false, 3}, {true, 19}, {true, 10}};
+    const std::pair<bool, int> steps[]
+        = {{false, 3}, {false, 10}, {false, 19}, {false, 3}, {true, 19}, {true, 10}};
     for (const auto& [backwards, row] : steps) {
         driver->dispatch(press_key(NamedKey::Tab, backwards));
         EXPECT_EQ(focused_row(), row);

@@ -3,9 +3,8 @@
 #include "orvo/runtime/named_thread.hpp"
 #include "orvo/ui/text/text_renderer.hpp"
 
-#include <fontconfig/fontconfig.h>
-
 #include <condition_variable>
+#include <fontconfig/fontconfig.h>
 #include <mutex>
 #include <thread>
 #include <utility>

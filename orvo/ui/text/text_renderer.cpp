@@ -162,8 +162,8 @@ TextRenderer::Entry& TextRenderer::entry(std::string_view text, const TextStyle&
         ++layouts_created_;
         PangoRectangle logical {};
         pango_layout_get_extents(layout.get(), nullptr, &logical);
-        size = TextSize {
-            static_cast<float>(logical.width) / PANGO_SCALE, static_cast<float>(logical.height) / PANGO_SCALE};
+        size = TextSize {static_cast<float>(logical.width) / PANGO_SCALE,
+            static_cast<float>(logical.height) / PANGO_SCALE};
         width_units = logical.width;
         one_ltr_line = pango_layout_get_line_count(layout.get()) == 1
             && pango_layout_get_line_readonly(layout.get(), 0)->resolved_dir == PANGO_DIRECTION_LTR;

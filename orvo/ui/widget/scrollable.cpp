@@ -141,8 +141,7 @@ void Scrollable::draw(scene::Scene& scene, widget::FrameContext& ctx)
             std::min(visible.x1, outer->x1), std::min(visible.y1, outer->y1)};
     }
     const presence::PresenceCtx presence = presence::PresenceCtx::with_visible(visible);
-    widget::FrameContext inner {
-        ctx.theme, ctx.text, presence, ctx.state, ctx.still, ctx.nodes, ctx.wake};
+    widget::FrameContext inner {ctx.theme, ctx.text, presence, ctx.state, ctx.still, ctx.nodes, ctx.wake};
     scene.push_clip(scene::ClipShape::rectangle(bounds_));
     child_->draw_with_presence(scene, inner);
     scene.pop_clip();

@@ -1,7 +1,6 @@
 #include "orvo/ui/widget/text.hpp"
 
 #include "orvo/base/text.hpp"
-
 #include "orvo/ui/widget/node_rect.hpp"
 
 #include <algorithm>

@@ -211,7 +211,8 @@ void VideoPlayer::set_now_playing(
     refresh_playback();
 }
 
-void VideoPlayer::enable_mpris(std::string_view bus_name, std::string_view identity, std::function<void()> wake)
+void VideoPlayer::enable_mpris(
+    std::string_view bus_name, std::string_view identity, std::function<void()> wake)
 {
     core_.enable_mpris(bus_name, identity, std::move(wake));
 }
@@ -593,7 +594,8 @@ void VideoPlayer::draw(scene::Scene& scene, widget::FrameContext& ctx)
 
 // A column in the middle of the surface: an info icon, the headline, the reason
 // (up to three lines) and the "Try again" button under them.
-void VideoPlayer::draw_failure(scene::Scene& scene, const PlayerFailure& failure, widget::FrameContext& ctx) const
+void VideoPlayer::draw_failure(
+    scene::Scene& scene, const PlayerFailure& failure, widget::FrameContext& ctx) const
 {
     (void)ctx;
     const Rect button = retry_button_rect();

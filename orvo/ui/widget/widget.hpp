@@ -4,14 +4,14 @@
 #include "orvo/ui/control/control_spec.hpp"
 #include "orvo/ui/geometry/rect.hpp"
 #include "orvo/ui/input/event.hpp"
-#include "orvo/ui/widget/frame_context.hpp"
-#include "orvo/ui/widget/frame_root.hpp"
 #include "orvo/ui/layout/measure.hpp"
 #include "orvo/ui/widget/access_node.hpp"
 #include "orvo/ui/widget/action.hpp"
 #include "orvo/ui/widget/control_action_binding.hpp"
 #include "orvo/ui/widget/cursor_shape.hpp"
 #include "orvo/ui/widget/event_context.hpp"
+#include "orvo/ui/widget/frame_context.hpp"
+#include "orvo/ui/widget/frame_root.hpp"
 #include "orvo/ui/widget/player_bridge.hpp"
 
 #include <any>

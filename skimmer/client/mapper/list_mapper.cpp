@@ -12,13 +12,15 @@ namespace {
 using namespace response::video_item;
 
 // The channel that a byline links to; none when the link is not a channel.
-std::optional<model::ChannelTag> channel_of(const std::optional<client::response::text::TextComponent>& byline,
+std::optional<model::ChannelTag> channel_of(
+    const std::optional<client::response::text::TextComponent>& byline,
     const std::vector<response::ChannelBadge>& badges)
 {
     if (!byline || !byline->link) {
         return std::nullopt;
     }
-    const auto* browse = std::get_if<response::url_endpoint::NavigationEndpoint::Browse>(&byline->link->value);
+    const auto* browse
+        = std::get_if<response::url_endpoint::NavigationEndpoint::Browse>(&byline->link->value);
     if (browse == nullptr || !model::is_channel_id(browse->browse_endpoint.browse_id)) {
         return std::nullopt;
     }
@@ -38,7 +40,8 @@ model::Verification verification_of(const std::vector<response::ChannelBadge>& b
 {
     model::Verification verification = model::Verification::None;
     for (const auto& badge : badges) {
-        if (badge.metadata_badge_renderer.style == response::ChannelBadgeStyle::BadgeStyleTypeVerifiedArtist) {
+        if (badge.metadata_badge_renderer.style
+            == response::ChannelBadgeStyle::BadgeStyleTypeVerifiedArtist) {
             return model::Verification::Artist;
         }
         verification = model::Verification::Verified;
@@ -177,7 +180,8 @@ void YouTubeListMapper::map_item(const YouTubeListItem& item)
                 const auto& endpoint = value.continuation_endpoint.value;
                 if (const auto* command = std::get_if<response::ContinuationCommandWrap>(&endpoint)) {
                     ctoken = command->continuation_command.token;
-                } else if (const auto* executor = std::get_if<response::CommandExecutorCommandWrap>(&endpoint)) {
+                } else if (const auto* executor
+                    = std::get_if<response::CommandExecutorCommandWrap>(&endpoint)) {
                     const auto& commands = executor->command_executor_command.commands;
                     if (!commands.empty()) {
                         ctoken = commands.front().continuation_command.token;
@@ -198,15 +202,16 @@ MappedSearch map_search(
     const response::search::Search& answer, const std::optional<std::string>& request_visitor_data)
 {
     YouTubeListMapper mapper;
-    mapper.map_list(answer.contents.two_column_search_results_renderer.primary_contents.section_list_renderer.contents);
+    mapper.map_list(
+        answer.contents.two_column_search_results_renderer.primary_contents.section_list_renderer.contents);
     MappedSearch mapped;
     auto& result = mapped.result;
     result.count = mapper.ctoken ? answer.estimated_results.value_or(0) : mapper.items.size();
     result.items = std::move(mapper.items);
     result.ctoken = std::move(mapper.ctoken);
     result.corrected_query = std::move(mapper.corrected_query);
-    result.visitor_data = answer.response_context.visitor_data ? answer.response_context.visitor_data
-                                                               : request_visitor_data;
+    result.visitor_data
+        = answer.response_context.visitor_data ? answer.response_context.visitor_data : request_visitor_data;
     mapped.warnings = std::move(mapper.warnings);
     return mapped;
 }

@@ -13,8 +13,10 @@ namespace skimmer::client::mapper {
 // One item of a result list mapped, or none when it is not a video, playlist
 // or channel, or its id does not check out.
 [[nodiscard]] std::optional<model::VideoItem> map_video(const response::video_item::VideoRenderer& video);
-[[nodiscard]] std::optional<model::PlaylistItem> map_playlist(const response::video_item::PlaylistRenderer& playlist);
-[[nodiscard]] std::optional<model::ChannelItem> map_channel(const response::video_item::ChannelRenderer& channel);
+[[nodiscard]] std::optional<model::PlaylistItem> map_playlist(
+    const response::video_item::PlaylistRenderer& playlist);
+[[nodiscard]] std::optional<model::ChannelItem> map_channel(
+    const response::video_item::ChannelRenderer& channel);
 // Artist when any badge says so, verified for any other badge, none without badges.
 [[nodiscard]] model::Verification verification_of(const std::vector<response::ChannelBadge>& badges);
 // Image entries with a web URL, in the order received.

@@ -40,7 +40,8 @@ std::optional<std::string> token_of(const ContinuationEndpoint& endpoint)
     if (const auto* command = std::get_if<ContinuationCommandWrap>(&endpoint.value)) {
         return command->continuation_command.token;
     }
-    const auto& commands = std::get<CommandExecutorCommandWrap>(endpoint.value).command_executor_command.commands;
+    const auto& commands
+        = std::get<CommandExecutorCommandWrap>(endpoint.value).command_executor_command.commands;
     if (commands.empty()) {
         return std::nullopt;
     }
@@ -58,9 +59,10 @@ std::optional<std::uint64_t> like_count_of(const VideoActions& actions)
                 } else if constexpr (std::is_same_v<T, TopLevelButton::SegmentedLikeDislikeButtonRenderer>) {
                     return count_in_label(value.like_button.toggle_button_renderer.accessibility_data);
                 } else {
-                    return count_in_label(value.like_button_view_model.like_button_view_model.toggle_button_view_model
-                                              .toggle_button_view_model.default_button_view_model.button_view_model
-                                              .accessibility_text);
+                    return count_in_label(
+                        value.like_button_view_model.like_button_view_model.toggle_button_view_model
+                            .toggle_button_view_model.default_button_view_model.button_view_model
+                            .accessibility_text);
                 }
             },
             button.value);
@@ -77,7 +79,8 @@ model::Comment comment_from_renderer(const CommentRenderer& renderer)
     if (renderer.author_text) {
         model::ChannelTag author;
         author.name = *renderer.author_text;
-        if (renderer.author_endpoint && model::is_channel_id(renderer.author_endpoint->browse_endpoint.browse_id)) {
+        if (renderer.author_endpoint
+            && model::is_channel_id(renderer.author_endpoint->browse_endpoint.browse_id)) {
             author.id = renderer.author_endpoint->browse_endpoint.browse_id;
         }
         author.avatar = map_thumbnails(renderer.author_thumbnail);
@@ -88,13 +91,14 @@ model::Comment comment_from_renderer(const CommentRenderer& renderer)
     // An empty vote count is how the service writes no likes at all.
     if (renderer.vote_count) {
         comment.like_count = renderer.vote_count->empty() ? std::optional<std::uint32_t> {0}
-                                                           : narrow(model::parse_count(*renderer.vote_count));
+                                                          : narrow(model::parse_count(*renderer.vote_count));
     } else {
         comment.like_count = 0;
     }
     comment.reply_count = narrow(renderer.reply_count);
     comment.hearted = renderer.action_buttons.comment_action_buttons_renderer.creator_heart
-        && renderer.action_buttons.comment_action_buttons_renderer.creator_heart->creator_heart_renderer.is_hearted;
+        && renderer.action_buttons.comment_action_buttons_renderer.creator_heart->creator_heart_renderer
+               .is_hearted;
     return comment;
 }
 
@@ -111,7 +115,8 @@ template<class T> const T* payload_of(const VideoComments& answer, const std::st
     return std::get_if<T>(&found->second.value);
 }
 
-std::optional<model::Comment> comment_from_view_model(const VideoComments& answer, const CommentViewModel& view)
+std::optional<model::Comment> comment_from_view_model(
+    const VideoComments& answer, const CommentViewModel& view)
 {
     const auto* entity = payload_of<CommentEntityPayload>(answer, view.comment_key);
     if (entity == nullptr) {
@@ -135,9 +140,11 @@ std::optional<model::Comment> comment_from_view_model(const VideoComments& answe
     comment.like_count = entity->toolbar.like_count_notliked.empty()
         ? std::optional<std::uint32_t> {0}
         : narrow(model::parse_count(entity->toolbar.like_count_notliked));
-    comment.reply_count = entity->toolbar.reply_count.empty() ? std::optional<std::uint32_t> {0}
-                                                              : narrow(model::parse_count(entity->toolbar.reply_count));
-    if (const auto* toolbar = payload_of<Payload::EngagementToolbarStateEntityPayload>(answer, view.toolbar_state_key)) {
+    comment.reply_count = entity->toolbar.reply_count.empty()
+        ? std::optional<std::uint32_t> {0}
+        : narrow(model::parse_count(entity->toolbar.reply_count));
+    if (const auto* toolbar
+        = payload_of<Payload::EngagementToolbarStateEntityPayload>(answer, view.toolbar_state_key)) {
         comment.hearted = toolbar->heart_state == HeartState::ToolbarHeartStateHearted;
     }
     return comment;
@@ -157,7 +164,8 @@ std::optional<model::Comment> comment_of(const VideoComments& answer, const Comm
                     comment = comment_from_renderer(value.comment->comment_renderer);
                 }
                 if (comment) {
-                    comment->pinned = value.rendering_priority == CommentPriority::RenderingPriorityPinnedComment;
+                    comment->pinned
+                        = value.rendering_priority == CommentPriority::RenderingPriorityPinnedComment;
                 }
                 return comment;
             } else if constexpr (std::is_same_v<T, CommentRenderer>) {
@@ -179,7 +187,8 @@ void map_tabs(const channel::Channel& answer, YouTubeListMapper& mapper)
     }
     for (const auto& tab : answer.contents->two_column_browse_results_renderer.contents) {
         const auto& content = tab.tab_renderer.content;
-        const auto& list = content.rich_grid_renderer ? content.rich_grid_renderer : content.section_list_renderer;
+        const auto& list
+            = content.rich_grid_renderer ? content.rich_grid_renderer : content.section_list_renderer;
         if (!list) {
             continue;
         }
@@ -202,14 +211,16 @@ std::optional<std::uint64_t> count_in_label(std::string_view label)
         return std::nullopt;
     }
     std::size_t end = label.find(' ', start);
-    return model::parse_count(label.substr(start, end == std::string_view::npos ? label.size() - start : end - start));
+    return model::parse_count(
+        label.substr(start, end == std::string_view::npos ? label.size() - start : end - start));
 }
 
 std::expected<MappedPage<model::VideoDetails>, error::ExtractionError> map_video_details(
     const VideoDetails& answer, std::string_view video_id)
 {
     if (!answer.contents) {
-        return std::unexpected(error::ExtractionError {error::ExtractionError::NotFound {std::string(video_id), "no contents"}});
+        return std::unexpected(
+            error::ExtractionError {error::ExtractionError::NotFound {std::string(video_id), "no contents"}});
     }
     if (answer.current_video_endpoint && answer.current_video_endpoint->watch_endpoint.video_id != video_id) {
         return std::unexpected(error::ExtractionError {error::ExtractionError::WrongResult {
@@ -261,14 +272,15 @@ std::expected<MappedPage<model::VideoDetails>, error::ExtractionError> map_video
                 }
                 const auto* comments = std::get_if<ItemSection::CommentItemSection>(&section->value);
                 if (comments != nullptr && !comments->contents.empty()) {
-                    details.top_comments.ctoken
-                        = token_of(comments->contents.front().continuation_item_renderer.continuation_endpoint);
+                    details.top_comments.ctoken = token_of(
+                        comments->contents.front().continuation_item_renderer.continuation_endpoint);
                 }
             }
         }
     }
     if (!has_primary) {
-        return std::unexpected(error::ExtractionError {error::ExtractionError::InvalidData {"watch page without video info"}});
+        return std::unexpected(
+            error::ExtractionError {error::ExtractionError::InvalidData {"watch page without video info"}});
     }
     // The page is worth having without its owner: the channel stays unknown.
     if (!has_owner) {
@@ -347,11 +359,13 @@ std::expected<MappedPage<model::Channel>, error::ExtractionError> map_channel_pa
     const channel::Channel& answer, std::string_view channel_id)
 {
     if (!answer.metadata) {
-        return std::unexpected(error::ExtractionError {error::ExtractionError::NotFound {std::string(channel_id), "no channel metadata"}});
+        return std::unexpected(error::ExtractionError {
+            error::ExtractionError::NotFound {std::string(channel_id), "no channel metadata"}});
     }
     const auto& meta = answer.metadata->channel_metadata_renderer;
     if (!model::is_channel_id(meta.external_id)) {
-        return std::unexpected(error::ExtractionError {error::ExtractionError::InvalidData {"channel id " + meta.external_id}});
+        return std::unexpected(
+            error::ExtractionError {error::ExtractionError::InvalidData {"channel id " + meta.external_id}});
     }
     MappedPage<model::Channel> mapped;
     auto& page = mapped.value;
@@ -374,10 +388,12 @@ std::expected<MappedPage<model::Channel>, error::ExtractionError> map_channel_pa
                     if (header.subscriber_count_text) {
                         page.subscriber_count = model::parse_count(*header.subscriber_count_text);
                     }
-                } else if constexpr (std::is_same_v<T, ContentsRenderer<channel::CarouselHeaderRendererItem>>) {
+                } else if constexpr (std::is_same_v<T,
+                                         ContentsRenderer<channel::CarouselHeaderRendererItem>>) {
                     for (const auto& item : header.contents) {
                         const auto* topic
-                            = std::get_if<channel::CarouselHeaderRendererItem::TopicChannelDetailsRenderer>(&item.value);
+                            = std::get_if<channel::CarouselHeaderRendererItem::TopicChannelDetailsRenderer>(
+                                &item.value);
                         if (topic != nullptr) {
                             page.avatar = map_thumbnails(topic->avatar);
                             if (topic->subscriber_count_text) {
@@ -387,7 +403,8 @@ std::expected<MappedPage<model::Channel>, error::ExtractionError> map_channel_pa
                     }
                 } else {
                     const auto& inner = header.content.page_header_view_model;
-                    page.avatar = map_thumbnails(inner.image.decorated_avatar_view_model.avatar.avatar_view_model.image);
+                    page.avatar = map_thumbnails(
+                        inner.image.decorated_avatar_view_model.avatar.avatar_view_model.image);
                     if (inner.title) {
                         for (const auto& run : inner.title->dynamic_text_view_model.text.attachment_runs) {
                             if (run.verification() != model::Verification::None) {
@@ -397,13 +414,15 @@ std::expected<MappedPage<model::Channel>, error::ExtractionError> map_channel_pa
                     }
                     for (const auto& row : inner.metadata.content_metadata_view_model.metadata_rows) {
                         for (const auto& part : row.metadata_parts) {
-                            const auto* text = std::get_if<client::response::text::TextComponent>(&part.value);
+                            const auto* text
+                                = std::get_if<client::response::text::TextComponent>(&part.value);
                             if (text == nullptr) {
                                 continue;
                             }
                             if (text->text.starts_with('@') && !page.handle) {
                                 page.handle = text->text;
-                            } else if (text->text.ends_with("subscribers") || text->text.ends_with("subscriber")) {
+                            } else if (text->text.ends_with("subscribers")
+                                || text->text.ends_with("subscriber")) {
                                 page.subscriber_count = model::parse_count(text->text);
                             }
                         }
@@ -429,7 +448,8 @@ std::expected<MappedPage<model::Playlist>, error::ExtractionError> map_playlist_
     const playlist::Playlist& answer, std::string_view playlist_id)
 {
     if (!answer.contents || !answer.header) {
-        return std::unexpected(error::ExtractionError {error::ExtractionError::NotFound {std::string(playlist_id), "no playlist"}});
+        return std::unexpected(error::ExtractionError {
+            error::ExtractionError::NotFound {std::string(playlist_id), "no playlist"}});
     }
     MappedPage<model::Playlist> mapped;
     auto& page = mapped.value;
@@ -440,7 +460,8 @@ std::expected<MappedPage<model::Playlist>, error::ExtractionError> map_playlist_
         if (header->owner_text) {
             auto id = browse_id_of(*header->owner_text);
             if (id && model::is_channel_id(*id)) {
-                page.channel = model::ChannelTag {*id, header->owner_text->text, {}, model::Verification::None};
+                page.channel
+                    = model::ChannelTag {*id, header->owner_text->text, {}, model::Verification::None};
             }
         }
         if (header->playlist_header_banner) {
@@ -460,7 +481,8 @@ std::expected<MappedPage<model::Playlist>, error::ExtractionError> map_playlist_
                 auto id = browse_id_of(*text);
                 if (!page.channel && id && model::is_channel_id(*id)) {
                     page.channel = model::ChannelTag {*id, text->text, {}, model::Verification::None};
-                } else if (!page.video_count && (text->text.ends_with(" videos") || text->text.ends_with(" video"))) {
+                } else if (!page.video_count
+                    && (text->text.ends_with(" videos") || text->text.ends_with(" video"))) {
                     page.video_count = count_in_label(text->text);
                 }
             }
@@ -489,7 +511,8 @@ std::expected<MappedPage<model::Playlist>, error::ExtractionError> map_playlist_
                         video.length = entry->length_seconds;
                         auto id = browse_id_of(entry->short_byline_text);
                         if (id && model::is_channel_id(*id)) {
-                            video.channel = model::ChannelTag {*id, entry->short_byline_text.text, {}, model::Verification::None};
+                            video.channel = model::ChannelTag {
+                                *id, entry->short_byline_text.text, {}, model::Verification::None};
                         }
                         for (const auto& info : entry->video_info) {
                             if (!video.view_count && (info.ends_with(" views") || info.ends_with(" view"))) {
@@ -497,7 +520,8 @@ std::expected<MappedPage<model::Playlist>, error::ExtractionError> map_playlist_
                             }
                         }
                         for (const auto& overlay : entry->thumbnail_overlays) {
-                            if (overlay.thumbnail_overlay_time_status_renderer.style == video_item::TimeOverlayStyle::Live) {
+                            if (overlay.thumbnail_overlay_time_status_renderer.style
+                                == video_item::TimeOverlayStyle::Live) {
                                 video.is_live = true;
                             }
                         }

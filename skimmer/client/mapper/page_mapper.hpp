@@ -38,7 +38,8 @@ template<class T> struct MappedPage {
 [[nodiscard]] std::expected<MappedPage<model::Playlist>, error::ExtractionError> map_playlist_page(
     const response::playlist::Playlist& answer, std::string_view playlist_id);
 
-[[nodiscard]] MappedPage<std::vector<model::VideoItem>> map_trending(const response::trends::Trending& answer);
+[[nodiscard]] MappedPage<std::vector<model::VideoItem>> map_trending(
+    const response::trends::Trending& answer);
 
 // The first number in a label such as "like this video along with 1,234 other people".
 [[nodiscard]] std::optional<std::uint64_t> count_in_label(std::string_view label);

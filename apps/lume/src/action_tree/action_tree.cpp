@@ -96,7 +96,8 @@ std::optional<Resource> video_resource(const model::Library& library, std::strin
         std::size_t const count = std::min(video->comments.size(), comment_limit);
         for (std::size_t i = 0; i < count; ++i)
             resource.children.push_back(comment_resource(library, video_id, video->comments[i]));
-        add_action(resource, encode_operation("play-pause", "Play or pause", LumeOperation::TogglePlayback {}));
+        add_action(
+            resource, encode_operation("play-pause", "Play or pause", LumeOperation::TogglePlayback {}));
     }
     return resource;
 }
@@ -141,7 +142,8 @@ Resource device_sync_resource(bool sync_available, const device_sync::SyncStatus
             pair_device_action().unavailable_because(std::string(sync_unavailable_code), message));
         auto sync = encode_operation("sync", "Sync approved devices now", LumeOperation::SyncDevices {});
         if (sync)
-            add_action(resource, std::move(*sync).unavailable_because(std::string(sync_unavailable_code), message));
+            add_action(
+                resource, std::move(*sync).unavailable_because(std::string(sync_unavailable_code), message));
         return resource;
     }
 
@@ -149,7 +151,8 @@ Resource device_sync_resource(bool sync_available, const device_sync::SyncStatus
     bool const any_approved = std::any_of(sync_status.peers.begin(), sync_status.peers.end(),
         [](const device_sync::PeerRecord& peer) { return !peer.revoked_at && !peer.pending_approval; });
     if (any_approved)
-        add_action(resource, encode_operation("sync", "Sync approved devices now", LumeOperation::SyncDevices {}));
+        add_action(
+            resource, encode_operation("sync", "Sync approved devices now", LumeOperation::SyncDevices {}));
 
     for (auto const& peer : sync_status.peers) {
         if (peer.revoked_at)

@@ -47,7 +47,7 @@ inline constexpr std::size_t comment_limit = 50;
 [[nodiscard]] orvo::actions::Resource settings_resource(const model::Settings& settings);
 
 // Adds the action to the resource when it could be encoded.
-void add_action(
-    orvo::actions::Resource& resource, std::expected<orvo::actions::ActionSpec, orvo::actions::ActionError> spec);
+void add_action(orvo::actions::Resource& resource,
+    std::expected<orvo::actions::ActionSpec, orvo::actions::ActionError> spec);
 
 } // namespace action_tree

@@ -58,8 +58,9 @@ Resource creators(const model::Library& library)
             const auto entries = subscribed.entries_of(channel.id);
             add_action(child,
                 encode_action("subscribe", "Subscribe or unsubscribe",
-                    entries.empty() ? LumeAction::SetSubscription {channel.id, true}
-                                    : LumeAction::SetSubscription {library.subscriptions[entries.front()], false}));
+                    entries.empty()
+                        ? LumeAction::SetSubscription {channel.id, true}
+                        : LumeAction::SetSubscription {library.subscriptions[entries.front()], false}));
         }
         return child;
     });
@@ -71,7 +72,8 @@ Resource playlists(const model::Library& library)
     Resource resource("lume.playlists", "lume.collection", "Playlists");
     add_children(resource, library.playlists, [](const model::Playlist& playlist) {
         Resource child(fmt::format("lume.playlist:{}", playlist.id), "lume.playlist", label(playlist.title));
-        add_action(child, encode_operation("open", "Open playlist", LumeOperation::OpenPlaylist {playlist.id}));
+        add_action(
+            child, encode_operation("open", "Open playlist", LumeOperation::OpenPlaylist {playlist.id}));
         return child;
     });
     return resource;
@@ -87,9 +89,11 @@ Resource subscriptions(const model::Library& library)
         const model::Channel* const channel = channel_id ? library.channel(*channel_id) : nullptr;
         Resource child(fmt::format("lume.subscription:{}", entry), "lume.subscription",
             label(channel != nullptr ? channel->name : fmt::format("Subscribed creator {}", entry)));
-        add_action(child, encode_action("unsubscribe", "Unsubscribe", LumeAction::SetSubscription {entry, false}));
+        add_action(
+            child, encode_action("unsubscribe", "Unsubscribe", LumeAction::SetSubscription {entry, false}));
         if (channel != nullptr)
-            add_action(child, encode_operation("open", "Open creator", LumeOperation::OpenChannel {channel->id}));
+            add_action(
+                child, encode_operation("open", "Open creator", LumeOperation::OpenChannel {channel->id}));
         return child;
     });
     return resource;
@@ -149,7 +153,8 @@ Resource search_results(const model::Library& library)
     add_children(resource, library.search_playlists(query), [](const model::Playlist* playlist) {
         Resource child(fmt::format("lume.search-result:playlist:{}", playlist->id), "lume.search-result",
             label(playlist->title));
-        add_action(child, encode_operation("open", "Open playlist", LumeOperation::OpenPlaylist {playlist->id}));
+        add_action(
+            child, encode_operation("open", "Open playlist", LumeOperation::OpenPlaylist {playlist->id}));
         return child;
     });
     add_children(resource, library.search_channels(query), [](const model::Channel* channel) {

@@ -85,12 +85,13 @@ orvo::actions::ArgumentsHandler operation_handler(
 
 orvo::actions::ArgumentsHandler operation_args()
 {
-    return operation_handler([](const ActionArgs& args) -> std::expected<actions::LumeOperation, ActionError> {
-        auto invite = args.text("invite");
-        if (!invite)
-            return std::unexpected(ActionError::refused("missing text argument invite"));
-        return actions::LumeOperation::PairDevice {std::move(*invite)};
-    });
+    return operation_handler(
+        [](const ActionArgs& args) -> std::expected<actions::LumeOperation, ActionError> {
+            auto invite = args.text("invite");
+            if (!invite)
+                return std::unexpected(ActionError::refused("missing text argument invite"));
+            return actions::LumeOperation::PairDevice {std::move(*invite)};
+        });
 }
 
 } // namespace actions

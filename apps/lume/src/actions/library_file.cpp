@@ -19,7 +19,8 @@ orvo::actions::ActionHost open_library_host()
 {
     auto const data_dir = orvo::xdg_paths::data_local_dir();
     if (!data_dir) {
-        orvo::actions::logger()->warn("no user data folder; the shared library document is kept in memory only");
+        orvo::actions::logger()->warn(
+            "no user data folder; the shared library document is kept in memory only");
         return orvo::actions::ActionHost::in_memory();
     }
     return open_library_host_in(*data_dir);

@@ -47,4 +47,4 @@ void debug_fmt(std::string& out, const LumeAction& value)
     value.fmt(out);
 }
 
-} // namespace action
+} // namespace actions

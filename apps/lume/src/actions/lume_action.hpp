@@ -259,4 +259,4 @@ struct LumeAction {
 
 void debug_fmt(std::string& out, const LumeAction& value);
 
-} // namespace action
+} // namespace actions

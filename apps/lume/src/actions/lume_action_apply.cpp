@@ -152,7 +152,8 @@ std::expected<void, ActionError> LumeAction::apply(const Document& document, Tra
 {
     if (is_refused(value))
         return std::unexpected(ActionError::refused(std::string(not_accepted)));
-    if (const auto* subscription = get_if<SetSubscription>(); subscription && subscription->channel_id.empty())
+    if (const auto* subscription = get_if<SetSubscription>();
+        subscription && subscription->channel_id.empty())
         return std::unexpected(ActionError::refused("a subscription needs a channel"));
     if (const auto* quality = get_if<SetPreferredQuality>();
         quality && !model::is_preferred_quality(quality->quality))
@@ -172,4 +173,4 @@ bool LumeAction::kind_flag() const
         || std::holds_alternative<ReplyToComment>(value) || std::holds_alternative<SetCommentReply>(value);
 }
 
-} // namespace action
+} // namespace actions

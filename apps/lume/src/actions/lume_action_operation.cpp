@@ -23,4 +23,4 @@ std::expected<orvo::json::Value, orvo::actions::ActionError> LumeActionOperation
     return action_.serialize();
 }
 
-} // namespace action
+} // namespace actions

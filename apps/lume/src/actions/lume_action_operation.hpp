@@ -24,4 +24,4 @@ private:
     LumeAction action_;
 };
 
-} // namespace action
+} // namespace actions

@@ -47,4 +47,4 @@ void debug_fmt(std::string& out, const LumeOperation& value)
     value.fmt(out);
 }
 
-} // namespace action
+} // namespace actions

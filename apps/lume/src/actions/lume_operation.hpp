@@ -170,4 +170,4 @@ struct LumeOperation {
 
 void debug_fmt(std::string& out, const LumeOperation& value);
 
-} // namespace action
+} // namespace actions

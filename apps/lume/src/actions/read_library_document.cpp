@@ -78,13 +78,14 @@ std::map<std::string, std::int64_t> change_times(const Document& document, const
     for (auto const& key : keys_of(document, maps)) {
         if (key.empty())
             continue;
-        auto const seconds = first_read(document, maps, key, [](const auto& value) -> std::optional<std::int64_t> {
-            if (!value || !value->is_scalar())
-                return std::nullopt;
-            if (auto const* seconds = std::get_if<std::int64_t>(&value->scalar()))
-                return *seconds;
-            return std::nullopt;
-        });
+        auto const seconds
+            = first_read(document, maps, key, [](const auto& value) -> std::optional<std::int64_t> {
+                  if (!value || !value->is_scalar())
+                      return std::nullopt;
+                  if (auto const* seconds = std::get_if<std::int64_t>(&value->scalar()))
+                      return *seconds;
+                  return std::nullopt;
+              });
         if (seconds)
             times.emplace(key, *seconds);
     }
@@ -108,7 +109,8 @@ bool read_settings(model::Settings& settings, const Document& document, const Ma
     if (quality)
         changed |= replace_if_different(settings.preferred_quality, std::move(*quality));
 
-    if (auto const categories = document::maps_under(document, maps, "sponsor_categories"); !categories.empty()) {
+    if (auto const categories = document::maps_under(document, maps, "sponsor_categories");
+        !categories.empty()) {
         for (auto const category : model::all_sponsor_categories) {
             auto const key = std::string(model::category_key(category));
             auto const mode = first_read(document, categories, key, [&](const auto& value) {
@@ -166,4 +168,4 @@ bool read_library_document(model::Library& library, const Document& document)
     return changed;
 }
 
-} // namespace action
+} // namespace actions

@@ -13,4 +13,4 @@ namespace actions {
 // Answers whether anything in the library changed. Runs on the UI thread once per frame.
 bool read_library_document(model::Library& library, const orvo::automerge::Document& document);
 
-} // namespace action
+} // namespace actions

@@ -60,7 +60,10 @@ void LumeApp::open_playlist(std::string_view playlist_id)
     submit_request_if_live(api::FetchRequest::Playlist {std::string(playlist_id)});
 }
 
-void LumeApp::toggle_sidebar() { view_.toggle_sidebar(); }
+void LumeApp::toggle_sidebar()
+{
+    view_.toggle_sidebar();
+}
 
 void LumeApp::toggle_playback()
 {
@@ -136,8 +139,8 @@ void LumeApp::record_history(std::string_view video_id)
     if (const auto* video = state_.library.video(id)) {
         details = history_details(*video);
     }
-    if (apply_history_action(history_store::OwnerHistoryAction::SetEntry {
-            id, now, true, fmt::format("{}:watch:{}:{}", state_.library.profile, id, now), std::move(details)})) {
+    if (apply_history_action(history_store::OwnerHistoryAction::SetEntry {id, now, true,
+            fmt::format("{}:watch:{}:{}", state_.library.profile, id, now), std::move(details)})) {
         state_.library.record_watched(id);
     }
 }
@@ -159,10 +162,11 @@ void LumeApp::clear_history()
         clear_history_now();
         return;
     }
-    ask_first(screens::Confirmation {"Clear watch history?",
-                  "Every video in this profile's watch history is removed, here and on the devices it syncs with. "
-                  "This cannot be undone.",
-                  "Clear history"},
+    ask_first(
+        screens::Confirmation {"Clear watch history?",
+            "Every video in this profile's watch history is removed, here and on the devices it syncs with. "
+            "This cannot be undone.",
+            "Clear history"},
         [this] { clear_history_now(); });
 }
 
@@ -180,8 +184,8 @@ void LumeApp::ask_first(screens::Confirmation confirmation, std::function<void()
 void LumeApp::clear_history_now()
 {
     const std::uint64_t now = now_ms();
-    if (apply_history_action(
-            history_store::OwnerHistoryAction::Clear {now, fmt::format("{}:clear:all:{}", state_.library.profile, now)})) {
+    if (apply_history_action(history_store::OwnerHistoryAction::Clear {
+            now, fmt::format("{}:clear:all:{}", state_.library.profile, now)})) {
         state_.library.history.clear();
         state_.library.push_notice("Watch history cleared for this profile");
     }

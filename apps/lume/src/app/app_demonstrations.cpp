@@ -194,21 +194,21 @@ LumeApp& LumeApp::with_playing_stream(std::string_view video_id, std::string_vie
         // A stream that failed brings no picture: no need to wait out the time.
         auto player = player_;
         demo_.goal = DemoPlayback::PlayerGoal {[player] {
-                                       return player->state().frame_width > 0
-                                           || player->state().playback.error.has_value();
-                                   },
+                                                   return player->state().frame_width > 0
+                                                       || player->state().playback.error.has_value();
+                                               },
             std::chrono::steady_clock::now() + std::chrono::seconds(25),
             [this, player] {
                 if (player->state().playback.duration_ms.value_or(0) <= 40'000) {
                     return;
                 }
                 player->seek_to_ms(32'000);
-                demo_.goal
-                    = DemoPlayback::PlayerGoal {[player] {
-                                      const auto& playback = player->state().playback;
-                                      return playback.position_ms >= 30'000 || playback.error.has_value();
-                                  },
-                        std::chrono::steady_clock::now() + std::chrono::seconds(15), {}};
+                demo_.goal = DemoPlayback::PlayerGoal {[player] {
+                                                           const auto& playback = player->state().playback;
+                                                           return playback.position_ms >= 30'000
+                                                               || playback.error.has_value();
+                                                       },
+                    std::chrono::steady_clock::now() + std::chrono::seconds(15), {}};
             }};
     }
     state_.player_video = id;

@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <utility>
 #include <cmath>
+#include <utility>
 
 namespace app {
 namespace {
@@ -65,7 +65,8 @@ void LumeApp::navigate(model::Screen screen)
     if (leaves) {
         stop_screen_requests();
     }
-    if (state_.navigation.current().kind == model::Screen::Kind::Search && screen.kind == model::Screen::Kind::Search) {
+    if (state_.navigation.current().kind == model::Screen::Kind::Search
+        && screen.kind == model::Screen::Kind::Search) {
         state_.navigation.replace(screen);
     } else {
         state_.navigation.push(screen);
@@ -89,8 +90,9 @@ void LumeApp::handle_event(
     // An open question is modal: the application's own shortcuts wait until it is answered.
     const bool asking = state_.confirmation.has_value();
     if (key != nullptr && !asking && is_palette_key(*key)) {
-        widgets::push_intent(intents_, state_.library.palette_open ? UiIntent {UiIntent::ClosePalette {}}
-                                                            : UiIntent {UiIntent::OpenPalette {}});
+        widgets::push_intent(intents_,
+            state_.library.palette_open ? UiIntent {UiIntent::ClosePalette {}}
+                                        : UiIntent {UiIntent::OpenPalette {}});
         ctx.handled = true;
     }
     // The id of the focused widget as the key arrives: Enter and Escape mean what the
@@ -113,7 +115,8 @@ void LumeApp::handle_event(
     // and forward buttons (X1 and X2).
     const auto* button = std::get_if<orvo_ui::input::PointerPress>(&event);
     const bool back = (key != nullptr && !key->repeat
-                          && (key->key.is(NamedKey::BrowserBack) || (key->modifiers.alt && key->key.is(NamedKey::ArrowLeft))))
+                          && (key->key.is(NamedKey::BrowserBack)
+                              || (key->modifiers.alt && key->key.is(NamedKey::ArrowLeft))))
         || (button != nullptr && button->button == orvo_ui::input::PointerButton::Back);
     const bool forward = (key != nullptr && !key->repeat
                              && (key->key.is(NamedKey::BrowserForward)
@@ -138,8 +141,8 @@ void LumeApp::handle_event(
     }
     // Enter submits the field that has focus: the search field searches, the pairing field
     // pairs. Anywhere else it is the focused control's activation or nothing.
-    if (key != nullptr && !key->repeat && key->key.is(NamedKey::Enter) && !state_.library.palette_open && !ctx.handled
-        && focused_id) {
+    if (key != nullptr && !key->repeat && key->key.is(NamedKey::Enter) && !state_.library.palette_open
+        && !ctx.handled && focused_id) {
         if (*focused_id == "search_input") {
             widgets::push_intent(intents_, UiIntent {UiIntent::Search {}});
             ctx.handled = true;
@@ -200,8 +203,8 @@ bool LumeApp::palette_key(const orvo_ui::input::KeyPress& key)
     }
     const std::size_t last = rows.size() - 1;
     if (enter) {
-        widgets::push_intent(
-            intents_, UiIntent {UiIntent::OpenSearchResult {rows[std::min(state_.palette_selection, last)].link}});
+        widgets::push_intent(intents_,
+            UiIntent {UiIntent::OpenSearchResult {rows[std::min(state_.palette_selection, last)].link}});
         return true;
     }
     const std::size_t before = state_.palette_selection;
@@ -300,8 +303,10 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                 open_playlist(value.playlist_id);
             } else if constexpr (std::is_same_v<T, UiIntent::ToggleResultType>) {
                 state_.library.result_types.toggle(value.kind);
-            } else if constexpr (std::is_same_v<T, UiIntent::GoBack> || std::is_same_v<T, UiIntent::GoForward>) {
-                auto screen = std::is_same_v<T, UiIntent::GoBack> ? state_.navigation.back() : state_.navigation.forward();
+            } else if constexpr (std::is_same_v<T,
+                                     UiIntent::GoBack> || std::is_same_v<T, UiIntent::GoForward>) {
+                auto screen = std::is_same_v<T, UiIntent::GoBack> ? state_.navigation.back()
+                                                                  : state_.navigation.forward();
                 if (screen) {
                     stop_screen_requests();
                     state_.library.screen = std::move(*screen);
@@ -316,7 +321,8 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                     // Unsubscribing removes every spelling of the channel the library holds.
                     const auto entries = state_.library.subscription_entries(value.channel_id);
                     if (entries.empty()) {
-                        dispatch_library_action(actions::LumeAction::SetSubscription {value.channel_id, true});
+                        dispatch_library_action(
+                            actions::LumeAction::SetSubscription {value.channel_id, true});
                     }
                     for (const auto& entry : entries) {
                         dispatch_library_action(actions::LumeAction::SetSubscription {entry, false});
@@ -327,7 +333,8 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                 if (const auto duration = current_video_duration()) {
                     const double fraction = std::isfinite(value.fraction) ? value.fraction : 0.0;
                     state_.library.position = std::clamp(fraction * *duration, 0.0, *duration);
-                    player_->seek_to_ms(static_cast<std::int64_t>(std::llround(state_.library.position * 1000.0)));
+                    player_->seek_to_ms(
+                        static_cast<std::int64_t>(std::llround(state_.library.position * 1000.0)));
                     skip_segments();
                     autoplay_next();
                 }
@@ -339,8 +346,9 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                 // off and every category is in effect disabled.
                 const auto key = std::string(model::category_key(value.category));
                 const auto stored = state_.library.settings.sponsor_categories.find(key);
-                const auto mode
-                    = stored == state_.library.settings.sponsor_categories.end() ? model::SegmentMode::Skip : stored->second;
+                const auto mode = stored == state_.library.settings.sponsor_categories.end()
+                    ? model::SegmentMode::Skip
+                    : stored->second;
                 const auto next = mode == model::SegmentMode::Skip ? model::SegmentMode::Show
                     : mode == model::SegmentMode::Show             ? model::SegmentMode::Disabled
                                                                    : model::SegmentMode::Skip;
@@ -356,7 +364,8 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                     state_.library.position = target;
                     // Rounded up, so that the player reports a position past the segment.
                     player_->seek_to_ms(ms_at_or_after(target));
-                    state_.library.push_notice(fmt::format("Skipped to {}", timecode(state_.library.position)));
+                    state_.library.push_notice(
+                        fmt::format("Skipped to {}", timecode(state_.library.position)));
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::ChangeSetting>) {
                 const bool enabled = !state_.library.settings.flag(value.flag);
@@ -394,8 +403,8 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                     state_.library.settings.preferred_quality = value.quality;
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::ToggleLike>) {
-                dispatch_library_action(
-                    actions::LumeAction::SetVideoLiked {value.video_id, !state_.library.is_liked(value.video_id)});
+                dispatch_library_action(actions::LumeAction::SetVideoLiked {
+                    value.video_id, !state_.library.is_liked(value.video_id)});
                 state_.library.toggle_like(value.video_id);
             } else if constexpr (std::is_same_v<T, UiIntent::CopyShareLink>) {
                 queue_share(value.video_id);
@@ -448,7 +457,8 @@ void LumeApp::carry_out_device_intent(const UiIntent& intent)
             using T = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<T, UiIntent::PairDevice>) {
                 if (!queue_device_action("pair", std::nullopt)) {
-                    state_.library.push_notice("Paste a pairing invite first, or unlock the desktop secret broker");
+                    state_.library.push_notice(
+                        "Paste a pairing invite first, or unlock the desktop secret broker");
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::SyncDevices>) {
                 if (!queue_device_action("sync", std::nullopt)) {

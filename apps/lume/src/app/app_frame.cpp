@@ -8,10 +8,10 @@
 #include "model/service_link.hpp"
 #include "model/settings.hpp"
 #include "model/sponsor_category.hpp"
-#include "screens/watch.hpp"
-#include "sync/import_plan.hpp"
 #include "orvo/base/text.hpp"
 #include "orvo/ui/scene/scene.hpp"
+#include "screens/watch.hpp"
+#include "sync/import_plan.hpp"
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
@@ -71,8 +71,8 @@ void LumeApp::sync(orvo_ui::widget::FrameContext& ctx)
     }
     if (!state_.first_sync_sent) {
         state_.first_sync_sent = true;
-        static_cast<void>(services_.device_sync().send(
-            device_sync::SyncCommand {device_sync::SyncCommand::Sync {device_sync::SyncSnapshot::capture(state_.library)}}));
+        static_cast<void>(services_.device_sync().send(device_sync::SyncCommand {
+            device_sync::SyncCommand::Sync {device_sync::SyncSnapshot::capture(state_.library)}}));
     }
     auto polled = services_.device_sync().poll_events();
     if (polled.changed) {
@@ -83,8 +83,8 @@ void LumeApp::sync(orvo_ui::widget::FrameContext& ctx)
     }
     if (polled.snapshot_wanted) {
         // The periodic re-sync offers the library as it is now.
-        static_cast<void>(services_.device_sync().send(
-            device_sync::SyncCommand {device_sync::SyncCommand::Sync {device_sync::SyncSnapshot::capture(state_.library)}}));
+        static_cast<void>(services_.device_sync().send(device_sync::SyncCommand {
+            device_sync::SyncCommand::Sync {device_sync::SyncSnapshot::capture(state_.library)}}));
     }
     if (state_.read_library_document()) {
         set_dirty();
@@ -174,7 +174,8 @@ void LumeApp::apply_player_setting_changes()
 void LumeApp::sync_playback_state()
 {
     const auto& screen = state_.library.screen;
-    if (screen.kind != model::Screen::Kind::Watch || !state_.stream_video || *state_.stream_video != screen.text) {
+    if (screen.kind != model::Screen::Kind::Watch || !state_.stream_video
+        || *state_.stream_video != screen.text) {
         return;
     }
     const auto& playback = player_->state().playback;
@@ -228,8 +229,8 @@ void LumeApp::apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot)
     std::vector<actions::LumeAction> library_actions;
     std::vector<history_store::OwnerHistoryAction> history_actions;
     const auto& doc = state_.history.document();
-    auto plan = device_sync::plan_import(
-        snapshot, state_.library, history_store::read_history_maps(doc, history_store::owner_history_maps(doc)), now_ms());
+    auto plan = device_sync::plan_import(snapshot, state_.library,
+        history_store::read_history_maps(doc, history_store::owner_history_maps(doc)), now_ms());
     // Each change keeps the time the device made it, so that it weighs against the user's own
     // changes, here and on other devices, by when it happened rather than when it arrived.
     auto changed_at = [&](const std::string& entry) -> std::optional<std::int64_t> {
@@ -267,7 +268,8 @@ void LumeApp::apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot)
             }
             const auto ours = state_.library.settings.sponsor_categories.find(key);
             if (ours == state_.library.settings.sponsor_categories.end() || ours->second != theirs->second) {
-                library_actions.emplace_back(actions::LumeAction::SetSponsorCategory {category, theirs->second});
+                library_actions.emplace_back(
+                    actions::LumeAction::SetSponsorCategory {category, theirs->second});
             }
         }
     }
@@ -351,7 +353,7 @@ std::optional<orvo_ui::widget::AccessNode> LumeApp::accessibility() const
     // The window title is one line, and a title's direction override must not flip "Lume".
     node.name = fmt::format("Lume — {}", orvo::text::one_line(screen_title(state_.library)));
     node.description = state_.library.live ? "Privacy-respecting video client; live catalogue"
-                                     : "Privacy-respecting video client; offline";
+                                           : "Privacy-respecting video client; offline";
     node.busy = state_.library.trending_loading || state_.library.searching;
     node.bounds = view_.viewport;
     if (!state_.library.notices.empty()) {

@@ -24,7 +24,8 @@ std::optional<orvo_ui::control::ControlBinding> control_for(
         return std::nullopt;
     }
     return orvo_ui::control::ControlBinding(label,
-        orvo_ui::control::ControlSpec {binding->address.resource, binding->address.action, label, binding->arguments});
+        orvo_ui::control::ControlSpec {
+            binding->address.resource, binding->address.action, label, binding->arguments});
 }
 
 } // namespace
@@ -63,7 +64,8 @@ void LumeApp::refresh_current_controls()
 
 bool LumeApp::queue_device_action(std::string_view action_name, std::optional<std::string> peer_id)
 {
-    const auto resource = action_tree::device_sync_resource(services_.device_sync().available(), services_.device_sync().status());
+    const auto resource = action_tree::device_sync_resource(
+        services_.device_sync().available(), services_.device_sync().status());
     const orvo::actions::Resource* target = &resource;
     if (peer_id) {
         target = resource.find_child(fmt::format("lume.device:{}", *peer_id));
@@ -135,7 +137,8 @@ std::vector<orvo_ui::widget::ControlActionBinding> LumeApp::control_action_bindi
     }
     if (view_.tree) {
         auto more = view_.tree->control_action_bindings();
-        bindings.insert(bindings.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        bindings.insert(
+            bindings.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
     }
     return bindings;
 }

@@ -102,7 +102,8 @@ bool LumeApp::open_stream(const api::FetchReply::Stream& stream)
     // may reach the media engine.
     if (!orvo::media::is_http_url(stream.url)) {
         logger()->warn("refused a stream for {} that is not an http or https address", stream.video_id);
-        unavailable(std::string(kStreamNotOpenedTitle), "The source gave an address that is not a web address.");
+        unavailable(
+            std::string(kStreamNotOpenedTitle), "The source gave an address that is not a web address.");
         return true;
     }
     ensure_media_engine();
@@ -113,7 +114,8 @@ bool LumeApp::open_stream(const api::FetchReply::Stream& stream)
     }
     player_->play();
     if (const auto* video = state_.library.video(stream.video_id)) {
-        const bool community_titles = state_.library.settings.dearrow && state_.library.settings.dearrow_titles;
+        const bool community_titles
+            = state_.library.settings.dearrow && state_.library.settings.dearrow_titles;
         player_->set_now_playing(
             video->id, video->display_title(community_titles), video->channel_name, video->thumbnail_url);
     }
@@ -152,8 +154,8 @@ bool LumeApp::skip_segments()
             state_.skip_pass.mark_skipped(segment);
             state_.library.position = segment.end;
             player_->seek_to_ms(ms_at_or_after(segment.end));
-            state_.library.push_notice(fmt::format("Skipped {} ({}–{})", model::category_label(segment.category),
-                timecode(segment.start), timecode(segment.end)));
+            state_.library.push_notice(fmt::format("Skipped {} ({}–{})",
+                model::category_label(segment.category), timecode(segment.start), timecode(segment.end)));
             logger()->info("skipped the {} segment [{}, {}) of {}", model::category_key(segment.category),
                 segment.start, segment.end, video->id);
             return true;
@@ -181,8 +183,8 @@ void LumeApp::install_segments(model::Video& video, std::vector<model::Segment> 
         if (model::has_playable_bounds(segment)) {
             return false;
         }
-        logger()->warn("dropped a {} segment of {} with the bounds [{}, {})", model::category_key(segment.category),
-            video.id, segment.start, segment.end);
+        logger()->warn("dropped a {} segment of {} with the bounds [{}, {})",
+            model::category_key(segment.category), video.id, segment.start, segment.end);
         return true;
     });
     if (video.duration > 0) {
@@ -202,7 +204,8 @@ void LumeApp::fit_segments_to_stream(std::int64_t duration_ms)
         return;
     }
     const double duration = static_cast<double>(duration_ms) / 1000.0;
-    if (std::ranges::none_of(found->sponsor, [duration](const model::Segment& segment) { return segment.end > duration; })) {
+    if (std::ranges::none_of(
+            found->sponsor, [duration](const model::Segment& segment) { return segment.end > duration; })) {
         return;
     }
     fit_segments_logged(found->id, found->sponsor, duration);

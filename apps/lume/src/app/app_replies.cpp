@@ -59,15 +59,19 @@ std::string failure_text(std::string_view subject, std::string_view reason)
     logger()->warn("{} failed: {}", subject, reason);
     switch (api::failure_cause(reason)) {
     case api::FailureCause::NoConnection:
-        return fmt::format("Lume couldn't reach the video service for {}. Check the connection, then try again.", subject);
+        return fmt::format(
+            "Lume couldn't reach the video service for {}. Check the connection, then try again.", subject);
     case api::FailureCause::TimedOut:
         return fmt::format(
-            "Lume couldn't load {}: the video service took too long to answer. Try again in a moment.", subject);
+            "Lume couldn't load {}: the video service took too long to answer. Try again in a moment.",
+            subject);
     case api::FailureCause::RateLimited:
         return fmt::format(
-            "Lume couldn't load {}: the video service is limiting requests. Wait a minute, then try again.", subject);
+            "Lume couldn't load {}: the video service is limiting requests. Wait a minute, then try again.",
+            subject);
     case api::FailureCause::Refused:
-        return fmt::format("Lume couldn't load {}: the video service refused the request. Try again later.", subject);
+        return fmt::format(
+            "Lume couldn't load {}: the video service refused the request. Try again later.", subject);
     case api::FailureCause::Certificate:
         return fmt::format("Lume couldn't load {}: the video service's certificate is not trusted. Check the "
                            "system clock and certificates, then try again.",
@@ -193,7 +197,8 @@ void LumeApp::request_channel_once(std::string_view channel_id)
     if (channel_id.empty() || state_.requested_channels.contains(channel_id)) {
         return;
     }
-    if (const auto* channel = state_.library.channel(channel_id); channel != nullptr && !channel->avatar_url.empty()) {
+    if (const auto* channel = state_.library.channel(channel_id);
+        channel != nullptr && !channel->avatar_url.empty()) {
         return;
     }
     state_.requested_channels.emplace(channel_id);
@@ -326,7 +331,8 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
                     lib.keep_video(value.video);
                 }
                 merge_video(lib, std::move(value.video));
-                if (const auto* channel = lib.channel(channel_id); channel == nullptr || channel->avatar_url.empty()) {
+                if (const auto* channel = lib.channel(channel_id);
+                    channel == nullptr || channel->avatar_url.empty()) {
                     avatar_requests.push_back(channel_id);
                 }
                 std::vector<std::string> related;

@@ -61,7 +61,8 @@ AppServices::~AppServices()
     // What it was doing is stopped, so the worker ends at once; one stuck in a transfer that
     // cannot be stopped is left to end with the program.
     if (worker && !worker->join_within(kWorkerEndWait)) {
-        logger()->warn("the fetch worker did not end within {} ms; it ends with the program", kWorkerEndWait.count());
+        logger()->warn(
+            "the fetch worker did not end within {} ms; it ends with the program", kWorkerEndWait.count());
     }
 }
 

@@ -9,8 +9,8 @@
 #include "app/log.hpp"
 #include "history_store/history_reading.hpp"
 #include "history_store/legacy_migration.hpp"
-#include "orvo/runtime/wall_clock.hpp"
 #include "orvo/runtime/atomic_file.hpp"
+#include "orvo/runtime/wall_clock.hpp"
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
@@ -137,7 +137,8 @@ bool AppState::sync_history_from_store()
             if (record.video) {
                 // What the entry keeps shows it when this run's feed does not hold the video.
                 kept = library.keep_video(video_from_details(video_id, *record.video)) || kept;
-            } else if (const auto* known = library.video(video_id); known && details_written.insert(video_id).second) {
+            } else if (const auto* known = library.video(video_id);
+                       known && details_written.insert(video_id).second) {
                 // Entries written before their video was known (or by a device) get its details.
                 details.emplace_back(history_store::OwnerHistoryAction::SetEntry {
                     video_id, record.watched_at_ms, true, record.mutation_id, history_details(*known)});
@@ -287,9 +288,10 @@ bool AppState::poll_saving()
         list += i + 1 == what.size() ? " and " : ", ";
         list += what[i];
     }
-    save_notice = fmt::format("Changes to {} are not being saved: the disk refused the last write. Lume keeps "
-                              "trying; free some space or make Lume's data folder writable.",
-        list);
+    save_notice
+        = fmt::format("Changes to {} are not being saved: the disk refused the last write. Lume keeps "
+                      "trying; free some space or make Lume's data folder writable.",
+            list);
     pin_notice(save_notice);
     return true;
 }
@@ -301,14 +303,16 @@ void AppState::report_library_open_problem()
         return;
     }
     if (problem->kind == orvo::actions::ActionHost::OpenProblem::Kind::Damaged && action_host->set_aside()) {
-        pin_notice(fmt::format("Your library file was damaged and was kept as {}. Lume started a new library. To "
-                               "restore, quit Lume and copy a backup of library.automerge over {}.",
-            problem->kept.string(), action_host->path().value_or(problem->kept).string()));
+        pin_notice(
+            fmt::format("Your library file was damaged and was kept as {}. Lume started a new library. To "
+                        "restore, quit Lume and copy a backup of library.automerge over {}.",
+                problem->kept.string(), action_host->path().value_or(problem->kept).string()));
         return;
     }
-    pin_notice(fmt::format("Your library file {} could not be read ({}). It was left untouched and changes made "
-                           "now are not saved. Fix its permissions or replace it from a backup, then restart Lume.",
-        problem->kept.string(), problem->error));
+    pin_notice(
+        fmt::format("Your library file {} could not be read ({}). It was left untouched and changes made "
+                    "now are not saved. Fix its permissions or replace it from a backup, then restart Lume.",
+            problem->kept.string(), problem->error));
 }
 
 std::optional<std::chrono::steady_clock::time_point> AppState::next_notice_expiry() const
@@ -352,7 +356,8 @@ std::optional<std::filesystem::path> write_recovery_copy(const std::vector<std::
         if (auto written = orvo::atomic_file::write_private(path, bytes); written) {
             return path;
         } else {
-            logger()->warn("could not write a recovery copy: path={} error={}", path.string(), written.error().message);
+            logger()->warn(
+                "could not write a recovery copy: path={} error={}", path.string(), written.error().message);
         }
     }
     return std::nullopt;
@@ -375,7 +380,8 @@ std::vector<std::filesystem::path> AppState::save_before_exit(
     std::vector<std::filesystem::path> copies;
     const auto keep = [&](std::string_view stem, std::span<const std::uint8_t> bytes, std::string_view what) {
         if (auto copy = write_recovery_copy(folders, stem, bytes)) {
-            logger()->error("{} could not be saved; a recovery copy was written: path={}", what, copy->string());
+            logger()->error(
+                "{} could not be saved; a recovery copy was written: path={}", what, copy->string());
             copies.push_back(std::move(*copy));
         } else {
             logger()->error("{} could not be saved, and no recovery copy could be written", what);

@@ -32,7 +32,8 @@ inline constexpr std::string_view kHistorySaveErrorText
       "checking local storage.";
 
 inline constexpr std::string_view kDemonstrationNoticeText
-    = "Demonstration: nothing you do in this window is saved. Start Lume without options to use your library.";
+    = "Demonstration: nothing you do in this window is saved. Start Lume without options to use your "
+      "library.";
 
 // The application's state: the library and the shared document it mirrors, the owner's
 // local history, the navigation, the notices on screen, what was asked of the workers and

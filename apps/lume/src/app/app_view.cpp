@@ -7,8 +7,8 @@
 #include "model/screen_info.hpp"
 #include "orvo/base/try.hpp"
 #include "orvo/ui/widget/nav_split.hpp"
-#include "screens/notices.hpp"
 #include "screens/confirmation.hpp"
+#include "screens/notices.hpp"
 #include "screens/palette.hpp"
 #include "screens/screen_views.hpp"
 #include "screens/shell.hpp"
@@ -154,7 +154,8 @@ std::unique_ptr<orvo_ui::widget::Widget> AppView::build_view(
     }
     if (state.confirmation) {
         // Over everything else, the palette included.
-        root = std::move(root).with_child(screens::confirmation_dialog(*state.confirmation, theme, sources.intents));
+        root = std::move(root).with_child(
+            screens::confirmation_dialog(*state.confirmation, theme, sources.intents));
     }
     return std::make_unique<widgets::Flex>(std::move(root));
 }

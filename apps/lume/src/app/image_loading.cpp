@@ -22,8 +22,11 @@ struct LazyFetcher {
         std::call_once(once, [this] {
             auto built = orvo::media::standard_image_fetcher(std::string(kImageUserAgent));
             if (!built) {
-                logger()->warn("pictures will not load: the HTTP client could not be built: {}", built.error().message);
-                fetch = [](const std::string&) -> std::optional<std::vector<std::uint8_t>> { return std::nullopt; };
+                logger()->warn(
+                    "pictures will not load: the HTTP client could not be built: {}", built.error().message);
+                fetch = [](const std::string&) -> std::optional<std::vector<std::uint8_t>> {
+                    return std::nullopt;
+                };
                 return;
             }
             fetch = std::move(*built);
@@ -36,7 +39,8 @@ struct LazyFetcher {
 
 orvo::media::ImageFetcher image_fetcher()
 {
-    return [lazy = std::make_shared<LazyFetcher>()](const std::string& url) -> std::optional<std::vector<std::uint8_t>> {
+    return [lazy = std::make_shared<LazyFetcher>()](
+               const std::string& url) -> std::optional<std::vector<std::uint8_t>> {
         const auto& fetch = lazy->get();
         if (url.starts_with("//")) {
             return fetch("https:" + url);

@@ -132,7 +132,10 @@ public:
     // The palette row Enter opens.
     [[nodiscard]] std::size_t palette_selection() const { return state_.palette_selection; }
     // The question on screen, if any.
-    [[nodiscard]] const std::optional<screens::Confirmation>& confirmation() const { return state_.confirmation; }
+    [[nodiscard]] const std::optional<screens::Confirmation>& confirmation() const
+    {
+        return state_.confirmation;
+    }
     [[nodiscard]] bool structure_dirty() const { return view_.dirty; }
 
     // Layout metrics (see `AppView`).

@@ -8,9 +8,9 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <vector>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace app {
 

@@ -51,20 +51,22 @@ orvo_ui::search::SharedSearchCatalog build_search_catalog(const model::Library& 
     const auto videos = std::min(library.videos.size(), kCatalogRecordsPerKind);
     for (std::size_t i = 0; i < videos; ++i) {
         const model::Video& video = library.videos[i];
-        catalog->update(record(fmt::format("lume.video:{}", video.id), "Videos", video.display_title(community),
-            video.channel_name, kVideoIcon, joined(video.title, video.channel_name, video.id)));
+        catalog->update(
+            record(fmt::format("lume.video:{}", video.id), "Videos", video.display_title(community),
+                video.channel_name, kVideoIcon, joined(video.title, video.channel_name, video.id)));
     }
     const auto channels = std::min(library.channels.size(), kCatalogRecordsPerKind);
     for (std::size_t i = 0; i < channels; ++i) {
         const model::Channel& channel = library.channels[i];
-        catalog->update(record(fmt::format("lume.channel:{}", channel.id), "Creators", channel.name, channel.handle,
-            kCreatorIcon, joined(channel.name, channel.handle, channel.id)));
+        catalog->update(record(fmt::format("lume.channel:{}", channel.id), "Creators", channel.name,
+            channel.handle, kCreatorIcon, joined(channel.name, channel.handle, channel.id)));
     }
     const auto playlists = std::min(library.playlists.size(), kCatalogRecordsPerKind);
     for (std::size_t i = 0; i < playlists; ++i) {
         const model::Playlist& playlist = library.playlists[i];
         catalog->update(record(fmt::format("lume.playlist:{}", playlist.id), "Playlists", playlist.title,
-            playlist.channel_name, kPlaylistIcon, joined(playlist.title, playlist.channel_name, playlist.id)));
+            playlist.channel_name, kPlaylistIcon,
+            joined(playlist.title, playlist.channel_name, playlist.id)));
     }
     const auto history = std::min(library.history.size(), kCatalogRecordsPerKind);
     for (std::size_t i = 0; i < history; ++i) {

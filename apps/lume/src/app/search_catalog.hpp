@@ -29,8 +29,9 @@ public:
     bool cursor_is_current(const orvo_ui::search::SearchCursor& cursor) const override;
     using SearchProvider::query;
     std::vector<orvo_ui::search::SearchResult> query(std::string_view text, std::size_t limit) const override;
-    orvo_ui::search::SearchPage query_page(std::string_view text, std::optional<orvo_ui::search::SearchCursor> cursor,
-        std::size_t start, std::size_t page_size, std::size_t limit) const override;
+    orvo_ui::search::SearchPage query_page(std::string_view text,
+        std::optional<orvo_ui::search::SearchCursor> cursor, std::size_t start, std::size_t page_size,
+        std::size_t limit) const override;
 
 private:
     orvo_ui::search::SharedSearchCatalog catalog_; // may be null

@@ -19,9 +19,8 @@ void SkipPass::follow(std::string_view video_id, double position)
         skipped_.clear();
         return;
     }
-    std::erase_if(skipped_, [position](const model::Segment& segment) {
-        return position < segment.start || position <= 0.0;
-    });
+    std::erase_if(skipped_,
+        [position](const model::Segment& segment) { return position < segment.start || position <= 0.0; });
 }
 
 void SkipPass::reset()
@@ -32,7 +31,8 @@ void SkipPass::reset()
 
 bool SkipPass::skipped(const model::Segment& segment) const
 {
-    return std::ranges::any_of(skipped_, [&](const model::Segment& done) { return same_segment(done, segment); });
+    return std::ranges::any_of(
+        skipped_, [&](const model::Segment& done) { return same_segment(done, segment); });
 }
 
 void SkipPass::mark_skipped(const model::Segment& segment)

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <utility>
 #include <mutex>
 #include <stop_token>
+#include <utility>
 
 namespace backend {
 

@@ -63,7 +63,8 @@ std::vector<model::Segment> parse_segments(const orvo::json::Value& body)
         // The bounds come from anyone who submits to the service: a segment that cannot be
         // played through is never shown or skipped.
         if (!model::has_playable_bounds(segment)) {
-            logger()->warn("dropped a {} segment with the bounds [{}, {})", model::category_key(*category), start, end);
+            logger()->warn(
+                "dropped a {} segment with the bounds [{}, {})", model::category_key(*category), start, end);
             continue;
         }
         segments.push_back(segment);

@@ -22,7 +22,8 @@ bool starts_with_two_hyphens(std::string_view text)
 }
 
 // "FLAG VALUE" or "FLAG=VALUE" where a missing value is none (not a default).
-std::optional<std::optional<std::string>> raw_option(std::span<const std::string> arguments, std::string_view flag)
+std::optional<std::optional<std::string>> raw_option(
+    std::span<const std::string> arguments, std::string_view flag)
 {
     for (std::size_t index = 1; index < arguments.size(); ++index) {
         const std::string& argument = arguments[index];
@@ -106,7 +107,8 @@ std::optional<DiagnosticMode> diagnostic_mode(std::span<const std::string> argum
             std::uint32_t parsed = 0;
             const auto* first = (*frames)->data();
             const auto* last = first + (*frames)->size();
-            if (auto [end, error] = std::from_chars(first, last, parsed); error == std::errc() && end == last) {
+            if (auto [end, error] = std::from_chars(first, last, parsed);
+                error == std::errc() && end == last) {
                 mode.frames = parsed;
             }
         }
@@ -123,7 +125,8 @@ model::Screen route_screen(std::string_view text)
     for (const auto& info : model::screen_table) {
         if (info.carries_text) {
             // The prefix is taken as written.
-            if (info.text_route && text.starts_with(info.word) && text.substr(info.word.size()).starts_with(':')) {
+            if (info.text_route && text.starts_with(info.word)
+                && text.substr(info.word.size()).starts_with(':')) {
                 return model::Screen {info.kind, std::string(text.substr(info.word.size() + 1))};
             }
         } else if (lowered == info.word || (!info.action_id.empty() && lowered == info.action_id)) {
@@ -148,7 +151,8 @@ std::unique_ptr<orvo_ui::launch::ApplicationRoot> default_app_factory()
     return app;
 }
 
-std::unique_ptr<app::LumeApp> app_from_args(const orvo_ui::launch::LaunchArgs& args, app::LumeAppOptions options)
+std::unique_ptr<app::LumeApp> app_from_args(
+    const orvo_ui::launch::LaunchArgs& args, app::LumeAppOptions options)
 {
     auto app = std::make_unique<app::LumeApp>(std::move(options));
     const auto size = args.window_size().value_or(orvo_ui::launch::WindowSize {1280, 800});
@@ -183,7 +187,8 @@ app::LumeAppOptions demonstration_options()
     return options;
 }
 
-std::unique_ptr<orvo_ui::launch::ApplicationRoot> app_factory_from_args(const orvo_ui::launch::LaunchArgs& args)
+std::unique_ptr<orvo_ui::launch::ApplicationRoot> app_factory_from_args(
+    const orvo_ui::launch::LaunchArgs& args)
 {
     auto app = app_from_args(args, demonstration_options());
     app->mark_demonstration();
@@ -208,20 +213,20 @@ struct Face {
 using enum orvo_ui::text::FontWeight;
 
 // Every page but the watch page: the rail, the search field, the page title and subtitle.
-constexpr Face kShellFaces[] = {
-    {Regular, 11.0f}, {Regular, 12.0f}, {Regular, 13.0f, true}, {Regular, 14.0f}, {Semibold, 14.4f},
-    {Semibold, 21.0f, true}};
+constexpr Face kShellFaces[] = {{Regular, 11.0f}, {Regular, 12.0f}, {Regular, 13.0f, true}, {Regular, 14.0f},
+    {Semibold, 14.4f}, {Semibold, 21.0f, true}};
 // Pages of video cards: a card's title, its channel and counts, its duration.
 constexpr Face kCardFaces[] = {{Medium, 14.5f, true}, {Regular, 12.5f, true}, {Semibold, 11.0f}};
 constexpr Face kSubscriptionFaces[] = {{Regular, 11.5f, true}, {Semibold, 16.0f}, {Semibold, 22.4f}};
 constexpr Face kPaletteFaces[] = {{Regular, 12.0f, true}, {Regular, 14.0f, true}};
 constexpr Face kEmptyStateFaces[] = {{Semibold, 18.0f}};
-constexpr Face kSettingsFaces[] = {{Regular, 12.5f, true}, {Regular, 14.5f}, {Regular, 15.0f}, {Semibold, 16.5f}};
+constexpr Face kSettingsFaces[]
+    = {{Regular, 12.5f, true}, {Regular, 14.5f}, {Regular, 15.0f}, {Semibold, 16.5f}};
 constexpr Face kDeviceSyncFaces[] = {{Regular, 11.5f}, {Regular, 13.5f, true}};
-constexpr Face kWatchFaces[] = {{Regular, 10.5f}, {Regular, 11.0f}, {Regular, 11.5f, true}, {Regular, 12.0f, true},
-    {Regular, 12.5f, true}, {Regular, 13.0f, true}, {Regular, 13.5f}, {Regular, 14.0f}, {Medium, 13.0f, true},
-    {Medium, 14.0f, true}, {Medium, 15.0f, true}, {Semibold, 11.0f}, {Semibold, 14.4f}, {Semibold, 16.0f},
-    {Semibold, 17.0f}, {Semibold, 19.2f}, {Semibold, 22.0f}};
+constexpr Face kWatchFaces[] = {{Regular, 10.5f}, {Regular, 11.0f}, {Regular, 11.5f, true},
+    {Regular, 12.0f, true}, {Regular, 12.5f, true}, {Regular, 13.0f, true}, {Regular, 13.5f},
+    {Regular, 14.0f}, {Medium, 13.0f, true}, {Medium, 14.0f, true}, {Medium, 15.0f, true}, {Semibold, 11.0f},
+    {Semibold, 14.4f}, {Semibold, 16.0f}, {Semibold, 17.0f}, {Semibold, 19.2f}, {Semibold, 22.0f}};
 
 // The faces the page a launch opens on draws its first frame in. A face left out is loaded
 // when first drawn, as without a warm-up; one too many costs the warm-up's thread a

@@ -68,7 +68,8 @@ struct DiagnosticMode {
 [[nodiscard]] app::LumeAppOptions demonstration_options();
 // A demonstration or screenshot state chosen by the first launch flag that applies;
 // services are never started.
-[[nodiscard]] std::unique_ptr<orvo_ui::launch::ApplicationRoot> app_factory_from_args(const orvo_ui::launch::LaunchArgs& args);
+[[nodiscard]] std::unique_ptr<orvo_ui::launch::ApplicationRoot> app_factory_from_args(
+    const orvo_ui::launch::LaunchArgs& args);
 [[nodiscard]] std::unique_ptr<app::LumeApp> app_from_args(
     const orvo_ui::launch::LaunchArgs& args, app::LumeAppOptions options);
 

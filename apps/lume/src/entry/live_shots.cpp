@@ -49,8 +49,8 @@ std::optional<ResolvedStream> resolve_stream(
     return std::nullopt;
 }
 
-std::unique_ptr<app::LumeApp> shot_app(const LiveShotsSetup& setup, model::Library library,
-    std::shared_ptr<orvo::media::ImageStore> store)
+std::unique_ptr<app::LumeApp> shot_app(
+    const LiveShotsSetup& setup, model::Library library, std::shared_ptr<orvo::media::ImageStore> store)
 {
     auto app = std::make_unique<app::LumeApp>(setup.app_options);
     app->with_viewport(kShotWidth, kShotHeight);
@@ -60,8 +60,8 @@ std::unique_ptr<app::LumeApp> shot_app(const LiveShotsSetup& setup, model::Libra
 }
 
 // The watch still; a missing stream skips it. Only a failed drawing is an error.
-std::expected<void, std::string> watch_still(const std::filesystem::path& directory, const backend::Backend& ytdlp,
-    ModeOutput& output, const LiveShotsSetup& setup)
+std::expected<void, std::string> watch_still(const std::filesystem::path& directory,
+    const backend::Backend& ytdlp, ModeOutput& output, const LiveShotsSetup& setup)
 {
     const std::string id(kDefaultProbeVideo);
     output.out(fmt::format("live-shots[watch]: metadata + rangeable stream for [{}]…", id));
@@ -73,11 +73,13 @@ std::expected<void, std::string> watch_still(const std::filesystem::path& direct
     }
     const auto stream = resolve_stream(ytdlp, id, setup);
     if (!stream) {
-        output.err("live-shots[watch]: no Invidious proxy served bytes and no direct URL resolved — skipped the "
-                   "watch still (reported honestly, not faked).");
+        output.err(
+            "live-shots[watch]: no Invidious proxy served bytes and no direct URL resolved — skipped the "
+            "watch still (reported honestly, not faked).");
         return {};
     }
-    output.out(fmt::format("  resolved {} stream; decoding a real frame via the media engine…", stream->quality));
+    output.out(
+        fmt::format("  resolved {} stream; decoding a real frame via the media engine…", stream->quality));
 
     model::Library library = sample::empty_library();
     library.ensure_channel(video.channel_id, video.channel_name);
@@ -101,8 +103,9 @@ std::expected<void, std::string> watch_still(const std::filesystem::path& direct
     app->with_playing_stream(id, stream->url);
     settle_player(*app);
     if (app->player()->state().frame_width <= 0) {
-        output.err("live-shots[watch]: the media engine decoded no picture in time — the watch still shows the "
-                   "player without one (not faked).");
+        output.err(
+            "live-shots[watch]: the media engine decoded no picture in time — the watch still shows the "
+            "player without one (not faked).");
     }
     const auto path = directory / "watch.png";
     if (auto written = write_shot(*app, path, output); !written) {
@@ -119,8 +122,8 @@ struct SearchStills {
 // The search and home stills; answers the result playlists for the playlist still, or
 // none when the search gave nothing to draw.
 std::expected<std::optional<SearchStills>, std::string> search_stills(const std::filesystem::path& directory,
-    std::string_view query, const backend::Backend& ytdlp, const backend::live::LiveBackend& live, ModeOutput& output,
-    const LiveShotsSetup& setup)
+    std::string_view query, const backend::Backend& ytdlp, const backend::live::LiveBackend& live,
+    ModeOutput& output, const LiveShotsSetup& setup)
 {
     output.out(fmt::format("live-shots[search]: skimmer search for {}…", debug_quoted(query)));
     auto found = live.search_items(query);
@@ -133,8 +136,8 @@ std::expected<std::optional<SearchStills>, std::string> search_stills(const std:
         output.err("live-shots[search]: empty result set — skipping search/home/playlist stills.");
         return std::nullopt;
     }
-    output.out(fmt::format(
-        "  {} videos, {} playlists, {} creators", items.videos.size(), items.playlists.size(), items.channels.size()));
+    output.out(fmt::format("  {} videos, {} playlists, {} creators", items.videos.size(),
+        items.playlists.size(), items.channels.size()));
 
     model::Library library = sample::empty_library();
     for (const auto& video : items.videos) {
@@ -160,7 +163,8 @@ std::expected<std::optional<SearchStills>, std::string> search_stills(const std:
         if (channel != nullptr && !channel->avatar_url.empty()) {
             continue;
         }
-        auto counted = std::ranges::find(missing, video.channel_id, &std::pair<std::string, std::size_t>::first);
+        auto counted
+            = std::ranges::find(missing, video.channel_id, &std::pair<std::string, std::size_t>::first);
         if (counted == missing.end()) {
             missing.emplace_back(video.channel_id, 1);
         } else {
@@ -218,7 +222,8 @@ std::expected<std::optional<SearchStills>, std::string> search_stills(const std:
     for (const auto& channel : library.channels) {
         const bool decoded = !channel.avatar_url.empty() && store->get(channel.avatar_url) != nullptr;
         output.out(fmt::format("     id={} name={} avatar={} store={}", debug_quoted(channel.id),
-            debug_quoted(channel.name), channel.avatar_url.empty() ? "<EMPTY>" : "set", decoded ? "DECODED" : "miss"));
+            debug_quoted(channel.name), channel.avatar_url.empty() ? "<EMPTY>" : "set",
+            decoded ? "DECODED" : "miss"));
     }
 
     {
@@ -289,7 +294,8 @@ LiveShotsSetup live_shots_setup()
     LiveShotsSetup setup;
     setup.live = live_maker();
     setup.new_image_store = [] { return app::new_image_store(); };
-    setup.app_options.open_history = [](std::string_view) { return history_store::OwnerHistoryStore::in_memory(); };
+    setup.app_options.open_history
+        = [](std::string_view) { return history_store::OwnerHistoryStore::in_memory(); };
     return setup;
 }
 
@@ -340,8 +346,8 @@ model::Video fallback_video(std::string_view video_id)
     return video;
 }
 
-ModeResult run_live_shots(
-    const std::filesystem::path& directory, std::string_view query, ModeOutput& output, const LiveShotsSetup& setup)
+ModeResult run_live_shots(const std::filesystem::path& directory, std::string_view query, ModeOutput& output,
+    const LiveShotsSetup& setup)
 {
     std::error_code ignored;
     std::filesystem::create_directories(directory, ignored);

@@ -54,7 +54,7 @@ struct LiveShotsSetup {
 [[nodiscard]] model::Video fallback_video(std::string_view video_id);
 
 // Writes "watch.png", "search.png", "home.png" and "playlist.png" in `directory`.
-[[nodiscard]] ModeResult run_live_shots(
-    const std::filesystem::path& directory, std::string_view query, ModeOutput& output, const LiveShotsSetup& setup);
+[[nodiscard]] ModeResult run_live_shots(const std::filesystem::path& directory, std::string_view query,
+    ModeOutput& output, const LiveShotsSetup& setup);
 
 } // namespace entry

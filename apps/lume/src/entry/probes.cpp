@@ -126,8 +126,8 @@ ModeResult probe_ytdlp_with(const backend::Backend& ytdlp, std::string_view quer
     output.out(fmt::format("  {} REAL results from YouTube:", videos->size()));
     for (std::size_t i = 0; i < videos->size() && i < 10; ++i) {
         const auto& video = (*videos)[i];
-        output.out(fmt::format(
-            "  {:>2}. [{}] {} — {} ({} views)", i + 1, video.id, video.title, video.channel_name, video.views));
+        output.out(fmt::format("  {:>2}. [{}] {} — {} ({} views)", i + 1, video.id, video.title,
+            video.channel_name, video.views));
         output.out(fmt::format("        thumb={}", short_url(video.thumbnail_url)));
     }
     if (videos->empty()) {
@@ -143,9 +143,9 @@ ModeResult probe_ytdlp_with(const backend::Backend& ytdlp, std::string_view quer
         return backend_fail(details.error());
     }
     if (const auto* video = details->get_if<BackendResult::Video>()) {
-        output.out(fmt::format("  title={} channel={} views={} likes={} desc_len={}", debug_quoted(video->video.title),
-            debug_quoted(video->video.channel_name), video->video.views, video->video.likes,
-            video->video.description.size()));
+        output.out(fmt::format("  title={} channel={} views={} likes={} desc_len={}",
+            debug_quoted(video->video.title), debug_quoted(video->video.channel_name), video->video.views,
+            video->video.likes, video->video.description.size()));
         output.out(fmt::format("  thumb={}", short_url(video->video.thumbnail_url)));
     }
 
@@ -156,8 +156,9 @@ ModeResult probe_ytdlp_with(const backend::Backend& ytdlp, std::string_view quer
         return backend_fail(channel.error());
     }
     if (const auto* page = channel->get_if<BackendResult::Channel>()) {
-        output.out(fmt::format("  {} ({} subscribers, verified={}); {} uploads", debug_quoted(page->channel.name),
-            page->channel.subscribers, page->channel.verified, page->uploads.size()));
+        output.out(
+            fmt::format("  {} ({} subscribers, verified={}); {} uploads", debug_quoted(page->channel.name),
+                page->channel.subscribers, page->channel.verified, page->uploads.size()));
         output.out(fmt::format("  avatar_url = {}", short_url(page->channel.avatar_url)));
         output.out(fmt::format("  banner_url = {}", short_url(page->channel.banner_url)));
         if (page->channel.avatar_url.empty() || page->channel.banner_url.empty()) {
@@ -165,8 +166,8 @@ ModeResult probe_ytdlp_with(const backend::Backend& ytdlp, std::string_view quer
         }
         for (std::size_t i = 0; i < page->uploads.size() && i < 3; ++i) {
             const auto& upload = page->uploads[i];
-            output.out(
-                fmt::format("    upload [{}] {} — thumb={}", upload.id, upload.title, short_url(upload.thumbnail_url)));
+            output.out(fmt::format(
+                "    upload [{}] {} — thumb={}", upload.id, upload.title, short_url(upload.thumbnail_url)));
         }
     }
     return 0;
@@ -204,8 +205,8 @@ ModeResult probe_backend_with(const backend::Backend& live, std::string_view que
     output.out(fmt::format("probe: {} REAL results from YouTube:", videos->size()));
     for (std::size_t i = 0; i < videos->size() && i < 15; ++i) {
         const auto& video = (*videos)[i];
-        output.out(fmt::format(
-            "  {:>2}. [{}] {}  — {} ({} views)", i + 1, video.id, video.title, video.channel_name, video.views));
+        output.out(fmt::format("  {:>2}. [{}] {}  — {} ({} views)", i + 1, video.id, video.title,
+            video.channel_name, video.views));
     }
     if (videos->empty()) {
         output.err("probe: EMPTY result set — network reached YouTube but no videos parsed.");
@@ -218,9 +219,9 @@ ModeResult probe_backend_with(const backend::Backend& live, std::string_view que
     if (auto details = live.video(first.id); !details) {
         output.err(fmt::format("  video_details failed: {}", details.error()));
     } else if (const auto* video = details->get_if<BackendResult::Video>()) {
-        output.out(fmt::format("  title={} channel={} views={} likes={} desc_len={}", debug_quoted(video->video.title),
-            debug_quoted(video->video.channel_name), video->video.views, video->video.likes,
-            video->video.description.size()));
+        output.out(fmt::format("  title={} channel={} views={} likes={} desc_len={}",
+            debug_quoted(video->video.title), debug_quoted(video->video.channel_name), video->video.views,
+            video->video.likes, video->video.description.size()));
     }
 
     output.out(fmt::format("probe: related [{}] …", first.id));
@@ -234,8 +235,9 @@ ModeResult probe_backend_with(const backend::Backend& live, std::string_view que
     if (auto channel = live.channel(first.channel_id); !channel) {
         output.err(fmt::format("  channel_videos failed: {}", channel.error()));
     } else if (const auto* page = channel->get_if<BackendResult::Channel>()) {
-        output.out(fmt::format("  {} ({} subs, verified={}); {} uploads; first: {}", debug_quoted(page->channel.name),
-            page->channel.subscribers, page->channel.verified, page->uploads.size(), first_title(page->uploads)));
+        output.out(fmt::format("  {} ({} subs, verified={}); {} uploads; first: {}",
+            debug_quoted(page->channel.name), page->channel.subscribers, page->channel.verified,
+            page->uploads.size(), first_title(page->uploads)));
     }
 
     output.out("probe: trending …");
@@ -265,12 +267,14 @@ ModeResult probe_trending_with(const backend::Backend& live, ModeOutput& output)
     auto trending = live.trending();
     const auto* listed = trending ? videos_of(*trending) : nullptr;
     if (!trending) {
-        output.out(fmt::format("  dedicated endpoint FAILED (as expected, it is retired): {}", trending.error()));
+        output.out(
+            fmt::format("  dedicated endpoint FAILED (as expected, it is retired): {}", trending.error()));
     } else if (listed != nullptr && !listed->empty()) {
         output.out(fmt::format("  REAL trending returned {} videos:", listed->size()));
         for (std::size_t i = 0; i < listed->size() && i < 15; ++i) {
             const auto& video = (*listed)[i];
-            output.out(fmt::format("  {:>2}. [{}] {} — {}", i + 1, video.id, video.title, video.channel_name));
+            output.out(
+                fmt::format("  {:>2}. [{}] {} — {}", i + 1, video.id, video.title, video.channel_name));
         }
     } else {
         output.out("  dedicated endpoint returned EMPTY (no error, no videos).");
@@ -278,7 +282,8 @@ ModeResult probe_trending_with(const backend::Backend& live, ModeOutput& output)
 
     output.out("");
     output.out("probe-trending: composing a REAL popular feed via view-count-sorted, last-week search…");
-    constexpr std::array<std::string_view, 6> topics {"news", "music", "gaming", "technology", "sports", "science"};
+    constexpr std::array<std::string_view, 6> topics {
+        "news", "music", "gaming", "technology", "sports", "science"};
     std::size_t total = 0;
     for (const std::string_view topic : topics) {
         auto popular = live.popular_search(topic);
@@ -288,8 +293,8 @@ ModeResult probe_trending_with(const backend::Backend& live, ModeOutput& output)
         } else if (videos != nullptr && !videos->empty()) {
             total += videos->size();
             const auto& top = videos->front();
-            output.out(fmt::format("  {:>10}: {} popular videos; top: [{}] {} ({} views)", topic, videos->size(),
-                top.id, top.title, top.views));
+            output.out(fmt::format("  {:>10}: {} popular videos; top: [{}] {} ({} views)", topic,
+                videos->size(), top.id, top.title, top.views));
         } else {
             output.out(fmt::format("  {:>10}: empty", topic));
         }
@@ -298,8 +303,8 @@ ModeResult probe_trending_with(const backend::Backend& live, ModeOutput& output)
         output.err("probe-trending: no popular results at all — network/parse failure.");
         return kFoundNothing;
     }
-    output.out(fmt::format(
-        "probe-trending: composed feed draws on {} real popular videos across {} topics.", total, topics.size()));
+    output.out(fmt::format("probe-trending: composed feed draws on {} real popular videos across {} topics.",
+        total, topics.size()));
     return 0;
 }
 
@@ -326,8 +331,8 @@ ModeResult probe_engine(std::string_view video_id, ModeOutput& output, const Eng
     if (auto source = ytdlp->resolve_source(video_id)) {
         url = source->url;
         quality = source->quality;
-    } else if (auto stream = backend::proxy::resolve_stream(
-                   video_id, limits.instances ? *limits.instances : backend::proxy::instances(), limits.proxy)) {
+    } else if (auto stream = backend::proxy::resolve_stream(video_id,
+                   limits.instances ? *limits.instances : backend::proxy::instances(), limits.proxy)) {
         url = stream->url;
         quality = stream->quality;
     } else {
@@ -339,7 +344,8 @@ ModeResult probe_engine(std::string_view video_id, ModeOutput& output, const Eng
     if (!engine) {
         return fail(fmt::format("media engine: {}", engine.error().message));
     }
-    output.out(fmt::format("probe-engine: engine real_decode={} (decode compiled=true)", engine->real_decode()));
+    output.out(
+        fmt::format("probe-engine: engine real_decode={} (decode compiled=true)", engine->real_decode()));
     if (auto opened = engine->open(orvo::media::MediaSource::from_url(url)); !opened) {
         return fail(fmt::format("media engine: {}", opened.error().message));
     }
@@ -364,23 +370,25 @@ ModeResult probe_engine(std::string_view video_id, ModeOutput& output, const Eng
         if (const auto* frame = engine->latest_frame()) {
             const std::uint64_t checksum = frame_checksum(frame->pixels);
             if (distinct.insert(checksum).second && distinct.size() <= 3) {
-                output.out(fmt::format("  frame {}: {}x{} pts={}ms checksum=0x{:016x}", distinct.size(), frame->width,
-                    frame->height, frame->pts_ms, checksum));
+                output.out(fmt::format("  frame {}: {}x{} pts={}ms checksum=0x{:016x}", distinct.size(),
+                    frame->width, frame->height, frame->pts_ms, checksum));
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
     }
 
     const auto duration = engine->duration_ms();
-    output.out(fmt::format("probe-engine: {} DISTINCT frames; final pos={}ms dur={}ms buffering={}%", distinct.size(),
-        engine->position_ms(), duration ? fmt::format("Some({})", *duration) : std::string("None"),
-        engine->buffering_percent()));
+    output.out(fmt::format("probe-engine: {} DISTINCT frames; final pos={}ms dur={}ms buffering={}%",
+        distinct.size(), engine->position_ms(),
+        duration ? fmt::format("Some({})", *duration) : std::string("None"), engine->buffering_percent()));
     if (distinct.empty()) {
         output.err(fmt::format(
-            "probe-engine: the media engine produced NO frame (errored={}) — reported honestly, not faked.", errored));
+            "probe-engine: the media engine produced NO frame (errored={}) — reported honestly, not faked.",
+            errored));
         return kNoFrame;
     }
-    output.out(fmt::format("probe-engine: REAL playback through the media engine — {} distinct pictures.", distinct.size()));
+    output.out(fmt::format(
+        "probe-engine: REAL playback through the media engine — {} distinct pictures.", distinct.size()));
     return 0;
 }
 
@@ -440,7 +448,8 @@ std::string avatar_or(std::string_view url, std::string_view missing)
     return url.empty() ? std::string(missing) : short_url(url);
 }
 
-void print_channel(ModeOutput& output, std::string_view who, std::string_view id, const backend::Answer<BackendResult>& answer)
+void print_channel(ModeOutput& output, std::string_view who, std::string_view id,
+    const backend::Answer<BackendResult>& answer)
 {
     if (!answer) {
         output.out(fmt::format("  {} channel FAILED: {}", who, answer.error()));
@@ -478,13 +487,15 @@ ModeResult probe_avatars(std::string_view query, ModeOutput& output, const Avata
     const std::vector<model::Video>& yt_videos = found != nullptr ? *found : none;
     for (std::size_t i = 0; i < yt_videos.size() && i < 12; ++i) {
         const auto& video = yt_videos[i];
-        output.out(fmt::format("  [{}] chan_id={} name={} avatar={}", video.id, debug_quoted(video.channel_id),
-            debug_quoted(video.channel_name), video.channel_avatar_url.empty() ? "<EMPTY>" : "present"));
+        output.out(
+            fmt::format("  [{}] chan_id={} name={} avatar={}", video.id, debug_quoted(video.channel_id),
+                debug_quoted(video.channel_name), video.channel_avatar_url.empty() ? "<EMPTY>" : "present"));
     }
     // Videos per channel id, with the name of the first video of each, in first-seen order.
     std::vector<std::tuple<std::string, std::string, std::size_t>> per_channel;
     for (const auto& video : yt_videos) {
-        auto seen = std::ranges::find_if(per_channel, [&](const auto& entry) { return std::get<0>(entry) == video.channel_id; });
+        auto seen = std::ranges::find_if(
+            per_channel, [&](const auto& entry) { return std::get<0>(entry) == video.channel_id; });
         if (seen == per_channel.end()) {
             per_channel.emplace_back(video.channel_id, video.channel_name, 1);
         } else {
@@ -498,8 +509,8 @@ ModeResult probe_avatars(std::string_view query, ModeOutput& output, const Avata
     if (!items) {
         return fail(items.error());
     }
-    output.out(fmt::format(
-        "  {} videos, {} playlists, {} creators", items->videos.size(), items->playlists.size(), items->channels.size()));
+    output.out(fmt::format("  {} videos, {} playlists, {} creators", items->videos.size(),
+        items->playlists.size(), items->channels.size()));
     std::vector<std::pair<std::string, std::string>> by_id; // in the order entered
     const auto enter = [&](const std::string& id, const std::string& url) {
         if (!id.empty() && !url.empty()
@@ -509,13 +520,14 @@ ModeResult probe_avatars(std::string_view query, ModeOutput& output, const Avata
     };
     for (std::size_t i = 0; i < items->videos.size() && i < 12; ++i) {
         const auto& video = items->videos[i];
-        output.out(fmt::format("  vid [{}] chan_id={} name={} avatar={}", video.id, debug_quoted(video.channel_id),
-            debug_quoted(video.channel_name), avatar_or(video.channel_avatar_url, "<none>")));
+        output.out(
+            fmt::format("  vid [{}] chan_id={} name={} avatar={}", video.id, debug_quoted(video.channel_id),
+                debug_quoted(video.channel_name), avatar_or(video.channel_avatar_url, "<none>")));
         enter(video.channel_id, video.channel_avatar_url);
     }
     for (const auto& channel : items->channels) {
-        output.out(fmt::format("  creator id={} name={} avatar={}", debug_quoted(channel.id), debug_quoted(channel.name),
-            avatar_or(channel.avatar_url, "<none>")));
+        output.out(fmt::format("  creator id={} name={} avatar={}", debug_quoted(channel.id),
+            debug_quoted(channel.name), avatar_or(channel.avatar_url, "<none>")));
         enter(channel.id, channel.avatar_url);
     }
 
@@ -528,7 +540,8 @@ ModeResult probe_avatars(std::string_view query, ModeOutput& output, const Avata
         }
         store->block_until_idle(std::chrono::seconds(30));
         for (const auto& [id, url] : by_id) {
-            output.out(fmt::format("  {} id={}", store->get(url) != nullptr ? "DECODED" : "FAILED ", debug_quoted(id)));
+            output.out(fmt::format(
+                "  {} id={}", store->get(url) != nullptr ? "DECODED" : "FAILED ", debug_quoted(id)));
             output.out(fmt::format("     {}", url));
         }
     }
@@ -538,7 +551,8 @@ ModeResult probe_avatars(std::string_view query, ModeOutput& output, const Avata
         return std::ranges::find(by_id, id, &std::pair<std::string, std::string>::first) != by_id.end();
     };
     output.out(fmt::format("== by-CHANNEL-ID fold match: {}/{} yt-dlp videos would get an avatar ==",
-        std::ranges::count_if(yt_videos, [&](const model::Video& video) { return by_id_has(video.channel_id); }),
+        std::ranges::count_if(
+            yt_videos, [&](const model::Video& video) { return by_id_has(video.channel_id); }),
         yt_videos.size()));
     std::set<std::string> names;
     for (const auto& video : items->videos) {
@@ -552,8 +566,8 @@ ModeResult probe_avatars(std::string_view query, ModeOutput& output, const Avata
         }
     }
     output.out(fmt::format("== by-NORMALIZED-NAME fold match: {}/{} yt-dlp videos would get an avatar ==",
-        std::ranges::count_if(
-            yt_videos, [&](const model::Video& video) { return names.contains(fold_name(video.channel_name)); }),
+        std::ranges::count_if(yt_videos,
+            [&](const model::Video& video) { return names.contains(fold_name(video.channel_name)); }),
         yt_videos.size()));
 
     const auto dominant = std::ranges::max_element(
@@ -561,8 +575,8 @@ ModeResult probe_avatars(std::string_view query, ModeOutput& output, const Avata
     if (dominant != per_channel.end()) {
         const auto& [id, name, count] = *dominant;
         output.out("");
-        output.out(fmt::format(
-            "== dominant yt-dlp channel: {} id={} ({} videos) ==", debug_quoted(name), debug_quoted(id), count));
+        output.out(fmt::format("== dominant yt-dlp channel: {} id={} ({} videos) ==", debug_quoted(name),
+            debug_quoted(id), count));
         print_channel(output, "yt-dlp", id, (*ytdlp)->channel(id));
         print_channel(output, "skimmer", id, (*live)->channel(id));
     }

@@ -65,11 +65,13 @@ using LiveMaker = std::function<std::expected<std::unique_ptr<backend::live::Liv
 
 // "--probe-ytdlp": search, the first video's details and its channel through yt-dlp.
 [[nodiscard]] ModeResult probe_ytdlp(std::string_view query, ModeOutput& output);
-[[nodiscard]] ModeResult probe_ytdlp_with(const backend::Backend& ytdlp, std::string_view query, ModeOutput& output);
+[[nodiscard]] ModeResult probe_ytdlp_with(
+    const backend::Backend& ytdlp, std::string_view query, ModeOutput& output);
 
 // "--probe": search, details, related videos, channel and trending of the live backend.
 [[nodiscard]] ModeResult probe_backend(const BackendMaker& live, std::string_view query, ModeOutput& output);
-[[nodiscard]] ModeResult probe_backend_with(const backend::Backend& live, std::string_view query, ModeOutput& output);
+[[nodiscard]] ModeResult probe_backend_with(
+    const backend::Backend& live, std::string_view query, ModeOutput& output);
 
 // "--probe-trending": the trending feed and a popular feed composed from topic searches.
 [[nodiscard]] ModeResult probe_trending(const BackendMaker& live, ModeOutput& output);
@@ -103,7 +105,8 @@ struct AvatarProbeSetup {
 
 // "--probe-avatars": which channel avatars yt-dlp and the live service give for one search,
 // how they would match up, and whether they really fetch and decode.
-[[nodiscard]] ModeResult probe_avatars(std::string_view query, ModeOutput& output, const AvatarProbeSetup& setup);
+[[nodiscard]] ModeResult probe_avatars(
+    std::string_view query, ModeOutput& output, const AvatarProbeSetup& setup);
 
 // What the avatar probe's fetch test has seen so far.
 struct FetchTest {

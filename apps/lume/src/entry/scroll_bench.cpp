@@ -40,7 +40,8 @@ double page_shift(const orvo_ui::widget::Widget& widget)
 {
     double shift = 0.0;
     const auto children = widget.children();
-    if (dynamic_cast<const orvo_ui::widget::Scrollable*>(&widget) != nullptr && !children.empty() && children[0]) {
+    if (dynamic_cast<const orvo_ui::widget::Scrollable*>(&widget) != nullptr && !children.empty()
+        && children[0]) {
         shift = widget.bounds().y0 - children[0]->bounds().y0;
     }
     for (const auto& child : children) {
@@ -104,7 +105,8 @@ model::Library bench_home_library(std::size_t count)
 model::Library bench_watch_library()
 {
     model::Library library = sample::catalogue();
-    auto target = std::ranges::find_if(library.videos, [](const model::Video& v) { return !v.comments.empty(); });
+    auto target
+        = std::ranges::find_if(library.videos, [](const model::Video& v) { return !v.comments.empty(); });
     if (target == library.videos.end()) {
         target = library.videos.begin();
     }
@@ -249,10 +251,12 @@ std::string bench_stats(std::string_view label, const BenchPass& pass)
         sum += total;
     }
     const std::uint64_t average = totals.empty() ? 0 : sum / totals.size();
-    std::string out = fmt::format("  {:<20} frame(total)  median {:>5.2f}ms  avg {:>5.2f}ms  max {:>5.2f}ms\n", label,
-        millis(median(totals)), millis(average), millis(max_sample(totals)));
-    out += fmt::format("  {:<20}   sync med/max {:>5.2f}/{:>6.2f} | compute med/max {:>5.2f}/{:>6.2f} | apply med/max "
-                       "{:>5.2f}/{:>6.2f} | draw med/max {:>5.2f}/{:>6.2f} ms\n",
+    std::string out
+        = fmt::format("  {:<20} frame(total)  median {:>5.2f}ms  avg {:>5.2f}ms  max {:>5.2f}ms\n", label,
+            millis(median(totals)), millis(average), millis(max_sample(totals)));
+    out += fmt::format(
+        "  {:<20}   sync med/max {:>5.2f}/{:>6.2f} | compute med/max {:>5.2f}/{:>6.2f} | apply med/max "
+        "{:>5.2f}/{:>6.2f} | draw med/max {:>5.2f}/{:>6.2f} ms\n",
         "", millis(median(pass.sync)), millis(max_sample(pass.sync)), millis(median(pass.compute)),
         millis(max_sample(pass.compute)), millis(median(pass.apply)), millis(max_sample(pass.apply)),
         millis(median(pass.draw)), millis(max_sample(pass.draw)));

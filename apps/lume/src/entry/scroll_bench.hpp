@@ -47,7 +47,8 @@ struct BenchPass {
 
 // One pass; `baseline` lays out every frame, otherwise only frames whose tree asks for it.
 // Fails only when the layout engine does.
-[[nodiscard]] std::expected<BenchPass, std::string> bench_scroll(const BenchSettings& settings, bool baseline);
+[[nodiscard]] std::expected<BenchPass, std::string> bench_scroll(
+    const BenchSettings& settings, bool baseline);
 
 // 0 for no samples, else the element at half the length of the sorted samples (the upper
 // middle one for an even count).
@@ -62,6 +63,7 @@ struct BenchPass {
 int run_scroll_bench(const BenchSettings& settings);
 // The report printed after both passes: the description line, both statistics blocks and
 // the fast-path verdict.
-[[nodiscard]] std::string bench_report(const BenchSettings& settings, const BenchPass& baseline, const BenchPass& fast);
+[[nodiscard]] std::string bench_report(
+    const BenchSettings& settings, const BenchPass& baseline, const BenchPass& fast);
 
 } // namespace entry

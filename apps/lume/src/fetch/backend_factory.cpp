@@ -58,9 +58,11 @@ BackendFactory standard_backend_factory(const model::ServiceEndpoints& endpoints
         // The worker's live clients look each client version up once between them.
         live.versions = skimmer::client::new_client_version_share();
     }
-    backend::live::LiveShare share {std::move(scope), std::make_shared<backend::live::SharedAnswers>(), nullptr};
+    backend::live::LiveShare share {
+        std::move(scope), std::make_shared<backend::live::SharedAnswers>(), nullptr};
     return BackendFactory {
-        .probe_yt_dlp = [endpoints, scope = share.scope]() -> backend::Answer<std::unique_ptr<backend::Backend>> {
+        .probe_yt_dlp
+        = [endpoints, scope = share.scope]() -> backend::Answer<std::unique_ptr<backend::Backend>> {
             auto probed = backend::YtDlpBackend::probe(endpoints);
             if (!probed) {
                 return std::unexpected(std::move(probed.error()));
@@ -68,8 +70,8 @@ BackendFactory standard_backend_factory(const model::ServiceEndpoints& endpoints
             probed->stop_with(scope);
             return std::make_unique<backend::YtDlpBackend>(std::move(*probed));
         },
-        .new_live = [live = std::move(live), share]() mutable
-            -> std::expected<std::unique_ptr<LiveCatalogue>, std::string> {
+        .new_live = [live = std::move(live),
+                        share]() mutable -> std::expected<std::unique_ptr<LiveCatalogue>, std::string> {
             if (!share.runtime) {
                 // Made with the first live backend and kept for every later one.
                 auto runtime = backend::live::LiveBackend::new_runtime();
@@ -79,7 +81,8 @@ BackendFactory standard_backend_factory(const model::ServiceEndpoints& endpoints
                 share.runtime = std::move(*runtime);
             }
             skimmer::client::ClientSettings settings = live;
-            if (auto* memory = dynamic_cast<skimmer::client::MemoryCacheStorage*>(settings.cache_storage.get())) {
+            if (auto* memory
+                = dynamic_cast<skimmer::client::MemoryCacheStorage*>(settings.cache_storage.get())) {
                 if (auto document = memory->text()) {
                     settings.cache_document = std::move(document);
                 }

@@ -11,8 +11,8 @@
 #include <fmt/format.h>
 
 namespace api {
-std::optional<CommunityLookups> CommunityLookups::start(
-    orvo::channel::Sender<FetchReply> replies, model::ServiceEndpoints endpoints, std::chrono::milliseconds timeout)
+std::optional<CommunityLookups> CommunityLookups::start(orvo::channel::Sender<FetchReply> replies,
+    model::ServiceEndpoints endpoints, std::chrono::milliseconds timeout)
 {
     std::stop_source ending;
     auto client = orvo::net::http::blocking_client()
@@ -71,7 +71,8 @@ void CommunityLookups::enrich(const std::string& video_id, std::uint64_t request
     launch([video_id, answer](const Shared& shared) {
         if (auto branding = fetch_branding(shared.client, video_id, shared.endpoints)) {
             answer(shared,
-                FetchReply::Branding {video_id, std::move(branding->title), std::move(branding->thumbnail_url)});
+                FetchReply::Branding {
+                    video_id, std::move(branding->title), std::move(branding->thumbnail_url)});
         } else {
             answer(shared, FetchReply::Note {fmt::format("DeArrow: {}", branding.error())});
         }

@@ -178,7 +178,8 @@ void FetchSession::search(const std::string& query)
     std::vector<model::Video> videos;
     // Why the primary backend gave no answer; none when it answered, even with nothing.
     std::optional<std::string> failure;
-    if (auto answer = serve_backend_query(primary_.get(), backend::BackendQuery::Search {query}, replies_, stop_)) {
+    if (auto answer
+        = serve_backend_query(primary_.get(), backend::BackendQuery::Search {query}, replies_, stop_)) {
         if (auto* found = std::get_if<backend::BackendResult::Videos>(&answer->value)) {
             live_status(true);
             videos = std::move(found->videos);
@@ -214,7 +215,8 @@ void FetchSession::trending()
 {
     LiveCatalogue* live = enrichment();
     std::string failure = "the trending feed was empty";
-    if (auto answer = serve_backend_query(primary_.get(), backend::BackendQuery::Trending {}, replies_, stop_)) {
+    if (auto answer
+        = serve_backend_query(primary_.get(), backend::BackendQuery::Trending {}, replies_, stop_)) {
         if (auto* found = std::get_if<backend::BackendResult::Videos>(&answer->value);
             found && !found->videos.empty()) {
             send(FetchReply::Trending {std::move(found->videos)});

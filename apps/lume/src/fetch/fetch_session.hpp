@@ -2,11 +2,11 @@
 
 #include "backend/backend.hpp"
 #include "fetch/community_lookups.hpp"
-#include "fetch/request_deadline.hpp"
 #include "fetch/fetch_reply.hpp"
 #include "fetch/fetch_request.hpp"
 #include "fetch/fetch_worker_setup.hpp"
 #include "fetch/live_catalogue.hpp"
+#include "fetch/request_deadline.hpp"
 #include "orvo/net/http/client.hpp"
 #include "orvo/runtime/channel/sender.hpp"
 
@@ -34,8 +34,8 @@ public:
     void serve(FetchRequest request, std::stop_token stop = {}, std::uint64_t number = 0);
 
 private:
-    FetchSession(orvo::channel::Sender<FetchReply> replies, FetchWorkerSetup setup, orvo::net::http::Client client,
-        CommunityLookups community);
+    FetchSession(orvo::channel::Sender<FetchReply> replies, FetchWorkerSetup setup,
+        orvo::net::http::Client client, CommunityLookups community);
 
     void enrich(const std::string& video_id);
     void search(const std::string& query);
@@ -49,7 +49,8 @@ private:
     LiveCatalogue* enrichment();
     // The popular feed composed from topic searches; a topic's failure is noted and kept in
     // `failure` (the last one wins).
-    [[nodiscard]] std::vector<model::Video> popular_feed(const backend::Backend& source, std::string& failure);
+    [[nodiscard]] std::vector<model::Video> popular_feed(
+        const backend::Backend& source, std::string& failure);
     void note(std::string text);
     // Sends the connection state, unless the request was stopped.
     void live_status(bool live);

@@ -38,12 +38,17 @@ public:
     {
         return backend_->related(video_id);
     }
-    [[nodiscard]] backend::Answer<backend::BackendResult> trending() const override { return backend_->trending(); }
-    [[nodiscard]] backend::Answer<std::vector<model::Comment>> comments(std::string_view video_id) const override
+    [[nodiscard]] backend::Answer<backend::BackendResult> trending() const override
+    {
+        return backend_->trending();
+    }
+    [[nodiscard]] backend::Answer<std::vector<model::Comment>> comments(
+        std::string_view video_id) const override
     {
         return backend_->comments(video_id);
     }
-    [[nodiscard]] backend::Answer<backend::BackendResult> popular_search(std::string_view topic) const override
+    [[nodiscard]] backend::Answer<backend::BackendResult> popular_search(
+        std::string_view topic) const override
     {
         return backend_->popular_search(topic);
     }

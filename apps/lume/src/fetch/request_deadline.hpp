@@ -33,7 +33,8 @@ private:
     std::shared_ptr<backend::RequestScope> scope_;
     std::mutex mutex_;
     std::condition_variable_any changed_;
-    std::optional<std::pair<std::uint64_t, std::chrono::steady_clock::time_point>> armed_; // guarded by mutex_
+    std::optional<std::pair<std::uint64_t, std::chrono::steady_clock::time_point>>
+        armed_; // guarded by mutex_
     std::jthread thread_; // last: it starts once everything it uses is there
 };
 

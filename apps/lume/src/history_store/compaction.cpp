@@ -43,7 +43,8 @@ std::expected<std::optional<am::Document>, orvo::actions::ActionError> compact(c
     std::size_t remembered_bytes = 0;
     for (const auto& [video_id, record] : remembered) {
         remembered_bytes += video_id.size() + record->mutation_id.size();
-        if (remembered_count == keys::compaction_remember || remembered_bytes > keys::compaction_remember_bytes) {
+        if (remembered_count == keys::compaction_remember
+            || remembered_bytes > keys::compaction_remember_bytes) {
             break;
         }
         ++remembered_count;
@@ -53,8 +54,8 @@ std::expected<std::optional<am::Document>, orvo::actions::ActionError> compact(c
     std::vector<OwnerHistoryAction> actions;
     actions.reserve(kept.size() + remembered.size() + 2);
     for (const auto& [video_id, record] : kept) {
-        actions.emplace_back(
-            OwnerHistoryAction::SetEntry {video_id, record->watched_at_ms, true, record->mutation_id, record->video});
+        actions.emplace_back(OwnerHistoryAction::SetEntry {
+            video_id, record->watched_at_ms, true, record->mutation_id, record->video});
     }
     // What leaves the view stays known, as not present, with its time and mutation id.
     for (const auto& [video_id, record] : remembered) {

@@ -71,7 +71,7 @@ LegacyMigrationOutcome migrate_legacy_history(OwnerHistoryStore& store,
     }
 
     logger()->warn("migrated legacy shared Lume history locally; existing shared replicas and exports "
-                       "cannot be recalled");
+                   "cannot be recalled");
     if (!store.apply(host, OwnerHistoryAction::LegacyMigrationComplete {})) {
         return LegacyMigrationOutcome::Incomplete;
     }

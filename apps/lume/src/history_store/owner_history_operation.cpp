@@ -35,9 +35,11 @@ orvo::actions::ActionContext encode_owner_history_action(
 
 std::expected<void, orvo::actions::ActionError> dispatch_owner_history_action(
     orvo::actions::DispatchHostState& state, orvo::automerge::Document& document,
-    std::string_view action_type, const OwnerHistoryAction& action, const orvo::actions::ActionContext& context)
+    std::string_view action_type, const OwnerHistoryAction& action,
+    const orvo::actions::ActionContext& context)
 {
-    return orvo::actions::dispatch_typed(state, document, action_type, OwnerHistoryOperation(action), context);
+    return orvo::actions::dispatch_typed(
+        state, document, action_type, OwnerHistoryOperation(action), context);
 }
 
 } // namespace history_store

@@ -31,12 +31,13 @@ private:
 [[nodiscard]] orvo::actions::ActionContext owner_history_context(const OwnerHistoryAction& action);
 
 // The dispatch context of an owner-history action under the given application and source.
-[[nodiscard]] orvo::actions::ActionContext encode_owner_history_action(std::string_view application_id,
-    std::string_view source_label, const OwnerHistoryAction& action);
+[[nodiscard]] orvo::actions::ActionContext encode_owner_history_action(
+    std::string_view application_id, std::string_view source_label, const OwnerHistoryAction& action);
 
 // Dispatches an owner-history action into the owner-local document under `state`.
 [[nodiscard]] std::expected<void, orvo::actions::ActionError> dispatch_owner_history_action(
     orvo::actions::DispatchHostState& state, orvo::automerge::Document& document,
-    std::string_view action_type, const OwnerHistoryAction& action, const orvo::actions::ActionContext& context);
+    std::string_view action_type, const OwnerHistoryAction& action,
+    const orvo::actions::ActionContext& context);
 
 } // namespace history_store

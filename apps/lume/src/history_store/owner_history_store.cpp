@@ -2,8 +2,8 @@
 
 #include "actions/dispatch.hpp"
 #include "history_store/compaction.hpp"
-#include "history_store/history_keys.hpp"
 #include "history_store/history_file.hpp"
+#include "history_store/history_keys.hpp"
 #include "history_store/logger.hpp"
 #include "history_store/owner_history_operation.hpp"
 #include "orvo/base/try.hpp"
@@ -135,7 +135,8 @@ std::size_t OwnerHistoryStore::apply_all(
     return *applied;
 }
 
-bool OwnerHistoryStore::apply_in_place(orvo::actions::DispatchHostState& host, const OwnerHistoryAction& action)
+bool OwnerHistoryStore::apply_in_place(
+    orvo::actions::DispatchHostState& host, const OwnerHistoryAction& action)
 {
     if (auto dispatched = history_store::dispatch_owner_history_action(
             host, doc_, keys::action_type, action, owner_history_context(action));
@@ -162,7 +163,8 @@ std::expected<std::size_t, OwnerHistoryStore::WriteError> OwnerHistoryStore::app
         if (auto dispatched = history_store::dispatch_owner_history_action(
                 candidate_host, *candidate, keys::action_type, action, owner_history_context(action));
             !dispatched) {
-            logger()->warn("refused owner-local Lume history action: error={}", dispatched.error().log_text());
+            logger()->warn(
+                "refused owner-local Lume history action: error={}", dispatched.error().log_text());
             continue;
         }
         ++taken;

@@ -118,8 +118,8 @@ private:
     [[nodiscard]] std::expected<std::optional<HistoryFileIdentity>, WriteError> write_candidate(
         orvo::automerge::Document& candidate, Compaction compaction, bool* reshaped = nullptr) const;
     // `apply_all` on the caller's thread; `reshaped` as above.
-    [[nodiscard]] std::expected<std::size_t, WriteError> apply_and_write(orvo::actions::DispatchHostState& host,
-        std::span<const OwnerHistoryAction> actions, bool* reshaped);
+    [[nodiscard]] std::expected<std::size_t, WriteError> apply_and_write(
+        orvo::actions::DispatchHostState& host, std::span<const OwnerHistoryAction> actions, bool* reshaped);
     // `apply_all` while the writer thread writes: into the document at once, then queued.
     std::size_t apply_in_background(
         orvo::actions::DispatchHostState& host, std::span<const OwnerHistoryAction> actions);

@@ -14,8 +14,8 @@
 #include <fmt/format.h>
 
 #include <array>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -122,7 +122,8 @@ std::expected<std::string, std::string> keep_damaged_file(int folder_fd)
             return std::string("nothing (it was gone)");
         }
         if (errno != EEXIST) {
-            return std::unexpected(fmt::format("could not keep the damaged owner-id file: {}", errno_text(errno)));
+            return std::unexpected(
+                fmt::format("could not keep the damaged owner-id file: {}", errno_text(errno)));
         }
     }
     return std::unexpected(std::string("could not keep the damaged owner-id file: no free name"));
@@ -161,8 +162,9 @@ std::expected<std::string, std::string> load_or_store(
         // Kept, never deleted: the history written under the old id is found again by
         // putting the file back.
         ORVO_TRY(kept, keep_damaged_file(folder_fd.get()));
-        logger()->warn("the owner-id file was damaged and was kept as {}; a new owner id was made, so history "
-                       "kept under the old id is not shown until the file is put back: folder={}",
+        logger()->warn(
+            "the owner-id file was damaged and was kept as {}; a new owner id was made, so history "
+            "kept under the old id is not shown until the file is put back: folder={}",
             *kept, folder.string());
     }
     ORVO_TRY_VOID(write_new_id(folder_fd.get(), fresh));

@@ -50,14 +50,16 @@ std::optional<ChannelIdentity> handle_identity(std::string_view handle, const Se
 {
     if (!is_channel_name(handle))
         return std::nullopt;
-    return ChannelIdentity {"handle:" + orvo::text::to_lower(handle), endpoints.channel_prefix() + "@" + std::string(handle)};
+    return ChannelIdentity {
+        "handle:" + orvo::text::to_lower(handle), endpoints.channel_prefix() + "@" + std::string(handle)};
 }
 
 std::optional<ChannelIdentity> id_identity(std::string_view id, const ServiceEndpoints& endpoints)
 {
     if (!is_channel_id(id))
         return std::nullopt;
-    return ChannelIdentity {"id:" + std::string(id), endpoints.channel_prefix() + "channel/" + std::string(id)};
+    return ChannelIdentity {
+        "id:" + std::string(id), endpoints.channel_prefix() + "channel/" + std::string(id)};
 }
 
 // The identity named by the path of a link (without its leading slash, query and fragment).
@@ -184,7 +186,8 @@ ChannelKeyIndex::ChannelKeyIndex(const Library& library, const ServiceEndpoints&
     }
 }
 
-std::vector<std::size_t> ChannelKeyIndex::named_by(std::string_view entry, const std::vector<std::string>& own) const
+std::vector<std::size_t> ChannelKeyIndex::named_by(
+    std::string_view entry, const std::vector<std::string>& own) const
 {
     std::vector<std::size_t> named;
     auto add = [&](std::size_t index) {

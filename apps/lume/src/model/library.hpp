@@ -47,7 +47,7 @@ struct Library {
     std::vector<std::string> likes;
     std::map<std::string, bool> comment_likes;
     std::vector<std::string> notices; // newest first, at most `notice_limit`, no two alike
-    std::uint64_t notice_pushes = 0;  // counts `push_notice` calls, so a repeat shows afresh
+    std::uint64_t notice_pushes = 0; // counts `push_notice` calls, so a repeat shows afresh
     bool palette_open = false;
     std::string palette_query;
     bool live = false;

@@ -5,7 +5,6 @@
 
 namespace model {
 
-
 bool Screen::carries_text(Kind kind)
 {
     return screen_info(kind).carries_text;
@@ -58,7 +57,6 @@ orvo::json::Result<void> read(const orvo::json::Value& value, Screen& out)
     out = std::move(screen);
     return {};
 }
-
 
 std::string screen_key(const Screen& screen)
 {

@@ -79,5 +79,4 @@ std::optional<SponsorCategory> category_from_key(std::string_view key)
     return std::nullopt;
 }
 
-
 } // namespace model

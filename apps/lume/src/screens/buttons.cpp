@@ -41,8 +41,8 @@ Flex pill_button(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue&
         .with_child(widgets::text_colored(text, 12.5f, ink).with_max_lines(1));
 }
 
-Flex icon_button(
-    const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue, Icon icon, widgets::UiIntent intent)
+Flex icon_button(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue, Icon icon,
+    widgets::UiIntent intent)
 {
     return Flex::row()
         .with_width(SizeSpec::length(theme.control_size))
@@ -55,8 +55,8 @@ Flex icon_button(
         .with_child(IconWidget(icon, theme.icon_size).with_color(theme.text_primary));
 }
 
-Flex action_button(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue, std::string_view text,
-    std::optional<Icon> icon, widgets::UiIntent intent, Emphasis emphasis)
+Flex action_button(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue,
+    std::string_view text, std::optional<Icon> icon, widgets::UiIntent intent, Emphasis emphasis)
 {
     Flex button = Flex::row()
                       .with_gap(theme.chip_spacing)

@@ -30,9 +30,9 @@ enum class Emphasis : std::uint8_t { Plain, Emphasised };
     orvo_ui::icon::Icon icon, widgets::UiIntent intent);
 
 // A button of an optional icon (16) and a text (14) that pushes the intent; labelled by the text.
-[[nodiscard]] widgets::Flex action_button(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue,
-    std::string_view text, std::optional<orvo_ui::icon::Icon> icon, widgets::UiIntent intent,
-    Emphasis emphasis = Emphasis::Plain);
+[[nodiscard]] widgets::Flex action_button(const orvo_ui::theme::Theme& theme,
+    const widgets::IntentQueue& queue, std::string_view text, std::optional<orvo_ui::icon::Icon> icon,
+    widgets::UiIntent intent, Emphasis emphasis = Emphasis::Plain);
 
 // The add-to-queue control of a video, "queue_btn_{id}": "In queue" or "Add to queue". It is
 // bound to the queue action of the video's resource, so activating it invokes that action.

@@ -14,8 +14,8 @@ using widgets::UiIntent;
 
 namespace {
 
-Flex dialog_button(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& intents, std::string_view id,
-    std::string_view text, UiIntent intent, bool destructive)
+Flex dialog_button(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& intents,
+    std::string_view id, std::string_view text, UiIntent intent, bool destructive)
 {
     widgets::SurfaceStyle rest = field_surface(theme);
     widgets::SurfaceStyle hover = control_surface(theme);

@@ -10,9 +10,9 @@
 namespace screens {
 
 struct Confirmation {
-    std::string question;       // "Clear watch history?"
-    std::string detail;         // what is lost
-    std::string confirm_label;  // the destructive button: "Clear history"
+    std::string question; // "Clear watch history?"
+    std::string detail; // what is lost
+    std::string confirm_label; // the destructive button: "Clear history"
 
     friend bool operator==(const Confirmation&, const Confirmation&) = default;
 };
@@ -25,7 +25,7 @@ inline constexpr std::string_view kConfirmAcceptId = "confirm_accept";
 // A dialog ("confirm_scrim") over the whole window: the question, what is lost, "Cancel"
 // (pushes `CancelConfirmation`) and the confirm button in the danger colour (pushes
 // `ConfirmPending`). A click on the dark area around the card cancels.
-[[nodiscard]] widgets::Flex confirmation_dialog(
-    const Confirmation& confirmation, const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& intents);
+[[nodiscard]] widgets::Flex confirmation_dialog(const Confirmation& confirmation,
+    const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& intents);
 
 } // namespace screens

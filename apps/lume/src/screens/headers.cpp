@@ -55,8 +55,8 @@ Flex page_header_beside(
             widgets::text_colored(subtitle, 13.0f, theme.text_secondary).with_max_lines(1), 1000.0f));
 }
 
-Flex error_state(
-    const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue, std::string_view title, std::string_view body)
+Flex error_state(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue,
+    std::string_view title, std::string_view body)
 {
     // The reason can be long: the body wraps within a readable width.
     return Flex::column()
@@ -68,12 +68,11 @@ Flex error_state(
         .with_gap(8.0f)
         .with_child(IconWidget(Icon::Info, 40.0f).with_color(theme.text_secondary))
         .with_child(widgets::text(title, 18.0f).with_weight(orvo_ui::text::FontWeight::Semibold))
-        .with_child(Flex::column()
-                        .with_max_width(640.0f)
-                        .with_min_width(0.0f)
-                        .with_child(widgets::text_colored(body, 13.0f, theme.text_secondary).with_max_lines(6)))
+        .with_child(Flex::column().with_max_width(640.0f).with_min_width(0.0f).with_child(
+            widgets::text_colored(body, 13.0f, theme.text_secondary).with_max_lines(6)))
         .with_child(fixed_box(1.0f, 6.0f))
-        .with_child(action_button(theme, queue, "Try again", std::nullopt, widgets::UiIntent {widgets::UiIntent::Retry {}})
+        .with_child(action_button(
+            theme, queue, "Try again", std::nullopt, widgets::UiIntent {widgets::UiIntent::Retry {}})
                         .with_id("retry_btn"));
 }
 

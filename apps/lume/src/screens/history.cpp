@@ -30,11 +30,10 @@ orvo_ui::widget::Scrollable history(const model::Library& library, const orvo_ui
         list = std::move(list).with_child(video_row(library, theme, intents, *video, store));
     }
     if (const std::size_t missing = library.history.size() - rows.size(); missing > 0) {
-        list = std::move(list).with_child(
-            widgets::text_colored(
-                fmt::format("{} watched item(s) need metadata before they can be shown.", missing), 12.5f,
-                theme.text_secondary)
-                .with_id("history_missing"));
+        list = std::move(list).with_child(widgets::text_colored(
+            fmt::format("{} watched item(s) need metadata before they can be shown.", missing), 12.5f,
+            theme.text_secondary)
+                                              .with_id("history_missing"));
     }
     if (library.history_error) {
         list = std::move(list).with_child(
@@ -58,9 +57,9 @@ orvo_ui::widget::Scrollable history(const model::Library& library, const orvo_ui
                       .with_id("history_clear"));
 
     return scroll_page(centered(page_column(theme.page_padding)
-                           .with_max_width(820.0f)
-                           .with_child(std::move(header))
-                           .with_child(std::move(list))));
+                                    .with_max_width(820.0f)
+                                    .with_child(std::move(header))
+                                    .with_child(std::move(list))));
 }
 
 } // namespace screens

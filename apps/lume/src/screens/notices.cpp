@@ -46,7 +46,8 @@ std::optional<Flex> notice_toasts(
                 .with_gap(10.0f)
                 .with_cross_align(CrossAlign::Center)
                 .with_surface(toast)
-                .with_child(orvo_ui::widget::IconWidget(orvo_ui::icon::Icon::Info, 14.0f).with_color(theme.brand))
+                .with_child(
+                    orvo_ui::widget::IconWidget(orvo_ui::icon::Icon::Info, 14.0f).with_color(theme.brand))
                 .with_child(shrinkable(widgets::text(text, 13.0f)).with_grow(1.0f))
                 .with_child(Flex::row()
                                 .with_id(fmt::format("notice_dismiss_{}", i))
@@ -55,10 +56,11 @@ std::optional<Flex> notice_toasts(
                                 .with_shrink(0.0f)
                                 .with_main_align(MainAlign::Center)
                                 .with_hover_surface(hover)
-                                .with_click_action(intents, widgets::UiIntent {widgets::UiIntent::DismissNotice {text}})
+                                .with_click_action(
+                                    intents, widgets::UiIntent {widgets::UiIntent::DismissNotice {text}})
                                 .with_label("Dismiss notice")
                                 .with_child(orvo_ui::widget::IconWidget(orvo_ui::icon::Icon::Close, 14.0f)
-                                        .with_color(theme.text_secondary))));
+                                                .with_color(theme.text_secondary))));
     }
     // A strip below the page rather than over it: the page keeps every control in sight
     // (it scrolls in the room left), and nothing on it moves.

@@ -51,8 +51,8 @@ Flex input_row(const orvo_ui::theme::Theme& theme, const orvo_ui::local_state::S
                         .with_child(widgets::text_colored("Ctrl K", 11.0f, theme.text_secondary)));
 }
 
-Flex result_row(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& intents, const PaletteEntry& entry,
-    std::size_t index, bool selected)
+Flex result_row(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& intents,
+    const PaletteEntry& entry, std::size_t index, bool selected)
 {
     const bool channel = entry.kind == "lume.channel";
     // A creator without a handle reads "Channel" alone, never its raw id.
@@ -84,13 +84,14 @@ Flex result_row(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& 
                         .with_main_align(MainAlign::Center)
                         .with_child(IconWidget(channel ? Icon::Channel : Icon::Video, 16.0f)
                                         .with_color(theme.text_secondary)))
-        .with_child(Flex::column()
-                        .with_grow(1.0f)
-                        .with_min_width(0.0f)
-                        .with_gap(2.0f)
-                        .with_cross_align(CrossAlign::Stretch)
-                        .with_child(widgets::text(entry.title, 14.0f).with_max_lines(1))
-                        .with_child(widgets::text_colored(subtitle, 12.0f, theme.text_secondary).with_max_lines(1)))
+        .with_child(
+            Flex::column()
+                .with_grow(1.0f)
+                .with_min_width(0.0f)
+                .with_gap(2.0f)
+                .with_cross_align(CrossAlign::Stretch)
+                .with_child(widgets::text(entry.title, 14.0f).with_max_lines(1))
+                .with_child(widgets::text_colored(subtitle, 12.0f, theme.text_secondary).with_max_lines(1)))
         .with_child(IconWidget(Icon::ChevronRight, 14.0f).with_color(theme.text_secondary));
 }
 

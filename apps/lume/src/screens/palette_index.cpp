@@ -77,7 +77,8 @@ std::vector<PaletteEntry> PaletteIndex::find(
 {
     std::vector<PaletteEntry> entries;
     const std::string needle = model::normalized(query);
-    if (needle.empty() || videos_.size() != library.videos.size() || channels_.size() != library.channels.size()) {
+    if (needle.empty() || videos_.size() != library.videos.size()
+        || channels_.size() != library.channels.size()) {
         return entries;
     }
     const auto add_video = [&](std::size_t index) {

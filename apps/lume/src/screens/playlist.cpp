@@ -39,9 +39,9 @@ orvo_ui::widget::Scrollable playlist(const model::Library& library, const orvo_u
                                     .with_weight(orvo_ui::text::FontWeight::Semibold)
                                     .with_max_lines(2))
                     .with_child(widgets::text_colored(list.video_count
-                                                          ? fmt::format("{}  •  {}", orvo::text::one_line(list.channel_name),
-                                                                orvo::format::counted(*list.video_count, "video", "videos"))
-                                                          : list.channel_name,
+                            ? fmt::format("{}  •  {}", orvo::text::one_line(list.channel_name),
+                                orvo::format::counted(*list.video_count, "video", "videos"))
+                            : list.channel_name,
                         13.5f, theme.text_secondary)
                                     .with_max_lines(1));
     if (!rows.empty()) {

@@ -111,14 +111,14 @@ orvo_ui::widget::Scrollable queue(const model::Library& library, const orvo_ui::
     }
 
     return scroll_page(centered(Flex::column()
-                           .with_id("queue_page")
-                           .with_width(SizeSpec::full())
-                           .with_max_width(kPageWidth)
-                           .with_padding(24.0f)
-                           .with_gap(18.0f)
-                           .with_cross_align(CrossAlign::Stretch)
-                           .with_child(queue_heading(theme, library.queue.size(), narrow_width))
-                           .with_child(std::move(list))));
+                                    .with_id("queue_page")
+                                    .with_width(SizeSpec::full())
+                                    .with_max_width(kPageWidth)
+                                    .with_padding(24.0f)
+                                    .with_gap(18.0f)
+                                    .with_cross_align(CrossAlign::Stretch)
+                                    .with_child(queue_heading(theme, library.queue.size(), narrow_width))
+                                    .with_child(std::move(list))));
 }
 
 } // namespace screens

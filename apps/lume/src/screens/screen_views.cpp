@@ -23,7 +23,10 @@ widgets::LazyGridRoom grid_room(const PageRequest& r)
     return widgets::LazyGridRoom {r.grid_window, r.content_width, r.viewport_height};
 }
 
-const std::string& screen_text(const PageRequest& r) { return r.library.screen.text; }
+const std::string& screen_text(const PageRequest& r)
+{
+    return r.library.screen.text;
+}
 
 constexpr std::array screen_views {
     ScreenView {model::Screen::Kind::Home, Icon::Home,
@@ -31,18 +34,24 @@ constexpr std::array screen_views {
     ScreenView {model::Screen::Kind::Trending, Icon::Trending,
         [](const PageRequest& r) { return trending(r.library, r.theme, r.intents, r.images, grid_room(r)); }},
     ScreenView {model::Screen::Kind::Subscriptions, Icon::Subscriptions,
-        [](const PageRequest& r) { return subscriptions(r.library, r.theme, r.intents, r.images, grid_room(r)); }},
+        [](const PageRequest& r) {
+            return subscriptions(r.library, r.theme, r.intents, r.images, grid_room(r));
+        }},
     ScreenView {model::Screen::Kind::Queue, Icon::Queue,
         [](const PageRequest& r) { return queue(r.library, r.theme, r.intents, r.images, r.content_width); }},
     ScreenView {model::Screen::Kind::Watch, Icon::Video,
         [](const PageRequest& r) {
-            return watch(WatchRequest {r.library, r.theme, r.intents, r.images, screen_text(r), r.player, r.content_width,
-                r.viewport_height, r.playable});
+            return watch(WatchRequest {r.library, r.theme, r.intents, r.images, screen_text(r), r.player,
+                r.content_width, r.viewport_height, r.playable});
         }},
     ScreenView {model::Screen::Kind::Channel, Icon::Channel,
-        [](const PageRequest& r) { return channel(r.library, r.theme, r.intents, r.images, screen_text(r)); }},
+        [](const PageRequest& r) {
+            return channel(r.library, r.theme, r.intents, r.images, screen_text(r));
+        }},
     ScreenView {model::Screen::Kind::Playlist, Icon::Playlist,
-        [](const PageRequest& r) { return playlist(r.library, r.theme, r.intents, r.images, screen_text(r)); }},
+        [](const PageRequest& r) {
+            return playlist(r.library, r.theme, r.intents, r.images, screen_text(r));
+        }},
     ScreenView {model::Screen::Kind::Search, Icon::Search,
         [](const PageRequest& r) { return search(r.library, r.theme, r.intents, r.images, screen_text(r)); }},
     ScreenView {model::Screen::Kind::History, Icon::History,
@@ -59,14 +68,21 @@ template<std::size_t... I> consteval bool views_in_order(std::index_sequence<I..
     return ((screen_views[I].kind == model::screen_table[I].kind) && ...);
 }
 
-static_assert(screen_views.size() == model::screen_table.size(), "screen_views: one row per row of screen_table");
+static_assert(
+    screen_views.size() == model::screen_table.size(), "screen_views: one row per row of screen_table");
 static_assert(views_in_order(std::make_index_sequence<screen_views.size()>()),
     "screen_views: rows in the order of screen_table");
 
 } // namespace
 
-const ScreenView& screen_view(model::Screen::Kind kind) { return screen_views[static_cast<std::size_t>(kind)]; }
+const ScreenView& screen_view(model::Screen::Kind kind)
+{
+    return screen_views[static_cast<std::size_t>(kind)];
+}
 
-orvo_ui::icon::Icon screen_icon(model::Screen::Kind kind) { return screen_view(kind).icon; }
+orvo_ui::icon::Icon screen_icon(model::Screen::Kind kind)
+{
+    return screen_view(kind).icon;
+}
 
 } // namespace screens

@@ -47,8 +47,8 @@ Flex type_chip(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& q
     return std::move(chip).with_child(widgets::text_colored(name, 13.0f, ink));
 }
 
-Flex type_chips(
-    const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue, const model::ResultTypeFilter& filter)
+Flex type_chips(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue,
+    const model::ResultTypeFilter& filter)
 {
     return Flex::row()
         .with_id("search_type_chips")
@@ -136,23 +136,23 @@ Flex playlist_card(const orvo_ui::theme::Theme& theme, const widgets::IntentQueu
         .with_click_action(queue, widgets::UiIntent {widgets::UiIntent::OpenPlaylist {playlist.id}})
         .with_label(fmt::format("Open playlist: {}", playlist.title))
         .with_child(std::move(picture))
-        .with_child(
-            Flex::row()
-                .with_width(SizeSpec::full())
-                .with_gap(10.0f)
-                .with_child(
-                    Flex::column()
-                        .with_grow(1.0f)
-                        .with_min_width(0.0f)
-                        .with_gap(3.0f)
-                        .with_cross_align(CrossAlign::Stretch)
-                        .with_child(widgets::text(playlist.title, 14.5f)
-                                        .with_weight(orvo_ui::text::FontWeight::Medium)
-                                        .with_max_lines(2))
-                        .with_child(widgets::text_colored(
-                            fmt::format("{} • Playlist", playlist.channel_name), 12.5f, theme.text_secondary)
-                                        .with_max_lines(1))
-                        .with_child_if(!count.empty(), widgets::text_colored(count, 12.5f, theme.text_secondary))));
+        .with_child(Flex::row()
+                        .with_width(SizeSpec::full())
+                        .with_gap(10.0f)
+                        .with_child(Flex::column()
+                                        .with_grow(1.0f)
+                                        .with_min_width(0.0f)
+                                        .with_gap(3.0f)
+                                        .with_cross_align(CrossAlign::Stretch)
+                                        .with_child(widgets::text(playlist.title, 14.5f)
+                                                        .with_weight(orvo_ui::text::FontWeight::Medium)
+                                                        .with_max_lines(2))
+                                        .with_child(widgets::text_colored(
+                                            fmt::format("{} • Playlist", playlist.channel_name), 12.5f,
+                                            theme.text_secondary)
+                                                        .with_max_lines(1))
+                                        .with_child_if(!count.empty(),
+                                            widgets::text_colored(count, 12.5f, theme.text_secondary))));
 }
 
 } // namespace

@@ -109,8 +109,8 @@ Flex info_box(const orvo_ui::theme::Theme& theme, std::string_view text)
 Flex flag_row(const SettingsRequest& request, std::string_view id, std::string_view title,
     std::string_view description, SettingFlag flag, RowTone tone = RowTone::Normal)
 {
-    return switch_row(request.theme, request.intents, title, description, id, request.library.settings.flag(flag),
-        UiIntent {UiIntent::ChangeSetting {flag}}, tone);
+    return switch_row(request.theme, request.intents, title, description, id,
+        request.library.settings.flag(flag), UiIntent {UiIntent::ChangeSetting {flag}}, tone);
 }
 
 Flex quality_row(const SettingsRequest& request)
@@ -125,8 +125,8 @@ Flex quality_row(const SettingsRequest& request)
                       .with_cross_align(CrossAlign::Center)
                       .with_surface(field_surface(theme))
                       .with_hover_surface(control_surface(theme))
-                      .with_click_action(
-                          request.intents, UiIntent {UiIntent::ChangeQuality {std::string(next_quality(current))}})
+                      .with_click_action(request.intents,
+                          UiIntent {UiIntent::ChangeQuality {std::string(next_quality(current))}})
                       .with_label(fmt::format("Playback quality, currently {}", current))
                       .with_child(widgets::text(current, 12.5f).with_max_lines(1))
                       .with_child(IconWidget(Icon::ChevronRight, 12.0f).with_color(theme.text_secondary));
@@ -203,14 +203,16 @@ Flex category_row(const SettingsRequest& request, SponsorCategory category)
         .with_padding_each(0.0f, 8.0f, 0.0f, 8.0f)
         .with_gap(10.0f)
         .with_cross_align(CrossAlign::Center)
-        .with_child(fixed_box(14.0f, 14.0f).with_shrink(0.0f).with_surface(fill_of(swatch_color(category), 4.0)))
+        .with_child(
+            fixed_box(14.0f, 14.0f).with_shrink(0.0f).with_surface(fill_of(swatch_color(category), 4.0)))
         .with_child(Flex::column()
                         .with_grow(1.0f)
                         .with_min_width(0.0f)
                         .with_gap(2.0f)
                         .with_cross_align(CrossAlign::Stretch)
                         .with_child(widgets::text(model::category_label(category), 14.0f))
-                        .with_child(widgets::text_colored(category_description(category), 12.0f, theme.text_secondary)))
+                        .with_child(widgets::text_colored(
+                            category_description(category), 12.0f, theme.text_secondary)))
         .with_child(mode_chip(request, category));
 }
 
@@ -229,12 +231,13 @@ Flex dearrow_section(const SettingsRequest& request)
 {
     const RowTone tone = request.library.settings.dearrow ? RowTone::Normal : RowTone::Dimmed;
     std::vector<Flex> rows;
-    rows.push_back(flag_row(request, "switch_dearrow", "Enable DeArrow", "Use community branding in place of clickbait.",
-        SettingFlag::DeArrow));
+    rows.push_back(flag_row(request, "switch_dearrow", "Enable DeArrow",
+        "Use community branding in place of clickbait.", SettingFlag::DeArrow));
     rows.push_back(flag_row(request, "switch_dearrow_titles", "Replace clickbait titles",
         "Show community-submitted, factual titles instead of clickbait.", SettingFlag::DeArrowTitles, tone));
     rows.push_back(flag_row(request, "switch_dearrow_thumbs", "Replace thumbnails",
-        "Use neutral community thumbnails in place of clickbait frames.", SettingFlag::DeArrowThumbnails, tone));
+        "Use neutral community thumbnails in place of clickbait frames.", SettingFlag::DeArrowThumbnails,
+        tone));
     return settings_section(request.theme, "DeArrow", std::move(rows));
 }
 
@@ -282,23 +285,24 @@ Flex pairing_block(const SettingsRequest& request)
         .with_child(widgets::text("Pair a device", 14.0f))
         .with_child(widgets::text_colored(
             "In Grayjay, open Sync → Add device, then paste its invite here.", 12.0f, theme.text_secondary))
-        .with_child(Flex::row()
-                        .with_width(SizeSpec::full())
-                        .with_gap(10.0f)
-                        .with_cross_align(CrossAlign::Center)
-                        .with_child(Flex::row()
-                                        .with_grow(1.0f)
-                                        .with_min_width(0.0f)
-                                        .with_height(SizeSpec::length(38.0f))
-                                        .with_padding_each(theme.field_padding_x, 0.0f, theme.field_padding_x, 0.0f)
-                                        .with_cross_align(CrossAlign::Center)
-                                        .with_surface(field_surface(theme))
-                                        .with_child(orvo_ui::widget::TextInput::with_buffer(request.invite)
-                                                        .with_id("grayjay_pairing_invite")
-                                                        .with_placeholder("grayjay:// pairing invite")
-                                                        .with_label("Grayjay pairing invite")))
-                        .with_child(pill_button(
-                            theme, request.intents, "grayjay_pair", "Pair device", UiIntent {UiIntent::PairDevice {}})));
+        .with_child(
+            Flex::row()
+                .with_width(SizeSpec::full())
+                .with_gap(10.0f)
+                .with_cross_align(CrossAlign::Center)
+                .with_child(Flex::row()
+                                .with_grow(1.0f)
+                                .with_min_width(0.0f)
+                                .with_height(SizeSpec::length(38.0f))
+                                .with_padding_each(theme.field_padding_x, 0.0f, theme.field_padding_x, 0.0f)
+                                .with_cross_align(CrossAlign::Center)
+                                .with_surface(field_surface(theme))
+                                .with_child(orvo_ui::widget::TextInput::with_buffer(request.invite)
+                                                .with_id("grayjay_pairing_invite")
+                                                .with_placeholder("grayjay:// pairing invite")
+                                                .with_label("Grayjay pairing invite")))
+                .with_child(pill_button(theme, request.intents, "grayjay_pair", "Pair device",
+                    UiIntent {UiIntent::PairDevice {}})));
 }
 
 Flex device_row(const SettingsRequest& request, std::string_view title, std::string line, Flex buttons)
@@ -329,33 +333,35 @@ Flex device_sync_section(const SettingsRequest& request)
     rows.push_back(status_header(request));
     if (status.kind == SyncStatusKind::Unavailable && status.unreadable_store) {
         rows.push_back(info_box(theme,
-            fmt::format("The list of paired devices in {} could not be read, so device sync is stopped. You can set "
-                        "the file aside and start with an empty list: it is kept beside the old one under a new "
-                        "name, nothing is deleted, and devices are paired again.",
+            fmt::format(
+                "The list of paired devices in {} could not be read, so device sync is stopped. You can set "
+                "the file aside and start with an empty list: it is kept beside the old one under a new "
+                "name, nothing is deleted, and devices are paired again.",
                 *status.unreadable_store)));
         rows.push_back(Flex::row()
-                .with_width(SizeSpec::full())
-                .with_child(spacer())
-                .with_child(pill_button(theme, request.intents, "grayjay_set_aside_store", "Set aside and start fresh",
-                    UiIntent {UiIntent::SetAsideDeviceStore {}})));
+                           .with_width(SizeSpec::full())
+                           .with_child(spacer())
+                           .with_child(pill_button(theme, request.intents, "grayjay_set_aside_store",
+                               "Set aside and start fresh", UiIntent {UiIntent::SetAsideDeviceStore {}})));
         return settings_section(theme, "Device sync", std::move(rows));
     }
     if (status.kind == SyncStatusKind::Unavailable) {
         rows.push_back(info_box(theme,
-            "Encrypted device sync is unavailable on this desktop. Ensure the desktop secret broker is available "
+            "Encrypted device sync is unavailable on this desktop. Ensure the desktop secret broker is "
+            "available "
             "and unlocked, then reopen Lume."));
         return settings_section(theme, "Device sync", std::move(rows));
     }
     if (status.local_key) {
         rows.push_back(Flex::row()
-                .with_width(SizeSpec::full())
-                .with_gap(10.0f)
-                .with_cross_align(CrossAlign::Center)
-                .with_child(IconWidget(Icon::Key, 16.0f).with_color(theme.text_secondary))
-                .with_child(shrinkable(widgets::text_colored(
-                    fmt::format("This device · {}… · key held by desktop secret broker",
-                        orvo::utf8::truncate_chars(*status.local_key, kKeyShown)),
-                    12.0f, theme.text_secondary))));
+                           .with_width(SizeSpec::full())
+                           .with_gap(10.0f)
+                           .with_cross_align(CrossAlign::Center)
+                           .with_child(IconWidget(Icon::Key, 16.0f).with_color(theme.text_secondary))
+                           .with_child(shrinkable(widgets::text_colored(
+                               fmt::format("This device · {}… · key held by desktop secret broker",
+                                   orvo::utf8::truncate_chars(*status.local_key, kKeyShown)),
+                               12.0f, theme.text_secondary))));
     }
     rows.push_back(pairing_block(request));
     for (const PeerRecord& peer : status.peers) {
@@ -368,24 +374,25 @@ Flex device_sync_section(const SettingsRequest& request)
                 .with_gap(8.0f)
                 .with_shrink(0.0f)
                 .with_cross_align(CrossAlign::Center)
-                .with_child(pill_button(theme, request.intents, fmt::format("grayjay_decline_{}", peer.id), "Decline",
-                    UiIntent {UiIntent::DeclineDevice {peer.id}}))
-                .with_child(pill_button(theme, request.intents, fmt::format("grayjay_approve_{}", peer.id), "Approve",
-                    UiIntent {UiIntent::ApproveDevice {peer.id}}))));
+                .with_child(pill_button(theme, request.intents, fmt::format("grayjay_decline_{}", peer.id),
+                    "Decline", UiIntent {UiIntent::DeclineDevice {peer.id}}))
+                .with_child(pill_button(theme, request.intents, fmt::format("grayjay_approve_{}", peer.id),
+                    "Approve", UiIntent {UiIntent::ApproveDevice {peer.id}}))));
     }
     const auto approved = device_sync::approved_peers(status.peers);
     if (approved.empty()) {
-        rows.push_back(info_box(theme, "No approved devices yet. Pairing requires confirmation on both devices."));
+        rows.push_back(
+            info_box(theme, "No approved devices yet. Pairing requires confirmation on both devices."));
         return settings_section(theme, "Device sync", std::move(rows));
     }
     rows.push_back(Flex::row()
-            .with_width(SizeSpec::full())
-            .with_gap(10.0f)
-            .with_cross_align(CrossAlign::Center)
-            .with_child(widgets::text("Approved devices", 14.0f))
-            .with_child(spacer())
-            .with_child(pill_button(
-                theme, request.intents, "grayjay_sync_now", "Sync now", UiIntent {UiIntent::SyncDevices {}})));
+                       .with_width(SizeSpec::full())
+                       .with_gap(10.0f)
+                       .with_cross_align(CrossAlign::Center)
+                       .with_child(widgets::text("Approved devices", 14.0f))
+                       .with_child(spacer())
+                       .with_child(pill_button(theme, request.intents, "grayjay_sync_now", "Sync now",
+                           UiIntent {UiIntent::SyncDevices {}})));
     using RevokeStep = UiIntent::RevokeDevice::Step;
     for (const PeerRecord* peer : approved) {
         if (request.revoke_asked == peer->id) {
@@ -395,17 +402,18 @@ Flex device_sync_section(const SettingsRequest& request)
                     .with_gap(8.0f)
                     .with_shrink(0.0f)
                     .with_cross_align(CrossAlign::Center)
-                    .with_child(pill_button(theme, request.intents, fmt::format("grayjay_keep_{}", peer->id), "Keep",
-                        UiIntent {UiIntent::RevokeDevice {peer->id, RevokeStep::Keep}}))
-                    .with_child(pill_button(theme, request.intents, fmt::format("grayjay_confirm_revoke_{}", peer->id),
-                        "Revoke access", UiIntent {UiIntent::RevokeDevice {peer->id, RevokeStep::Confirm}},
+                    .with_child(pill_button(theme, request.intents, fmt::format("grayjay_keep_{}", peer->id),
+                        "Keep", UiIntent {UiIntent::RevokeDevice {peer->id, RevokeStep::Keep}}))
+                    .with_child(pill_button(theme, request.intents,
+                        fmt::format("grayjay_confirm_revoke_{}", peer->id), "Revoke access",
+                        UiIntent {UiIntent::RevokeDevice {peer->id, RevokeStep::Confirm}},
                         PillTone::Danger))));
             continue;
         }
         rows.push_back(device_row(request, peer->name, peer_sync_line(*peer, request.now_seconds),
-            Flex::row().with_shrink(0.0f).with_child(pill_button(theme, request.intents,
-                fmt::format("grayjay_revoke_{}", peer->id), "Revoke", UiIntent {UiIntent::RevokeDevice {peer->id}},
-                PillTone::Danger))));
+            Flex::row().with_shrink(0.0f).with_child(
+                pill_button(theme, request.intents, fmt::format("grayjay_revoke_{}", peer->id), "Revoke",
+                    UiIntent {UiIntent::RevokeDevice {peer->id}}, PillTone::Danger))));
     }
     return settings_section(theme, "Device sync", std::move(rows));
 }
@@ -460,21 +468,21 @@ orvo_ui::widget::Scrollable settings(const SettingsRequest& request)
     const auto& theme = request.theme;
     // Bounded and centred, so that on a wide window each switch stays near its label.
     return scroll_page(centered(Flex::column()
-                           .with_id("settings_page")
-                           .with_width(SizeSpec::full())
-                           .with_max_width(kSettingsWidth)
-                           .with_padding(24.0f)
-                           .with_cross_align(CrossAlign::Stretch)
-                           .with_child(page_header(theme, Icon::Settings, "Settings", ""))
-                           .with_child(vertical_space(18.0f))
-                           .with_child(playback_section(request))
-                           .with_child(vertical_space(16.0f))
-                           .with_child(sponsorblock_section(request))
-                           .with_child(vertical_space(16.0f))
-                           .with_child(dearrow_section(request))
-                           .with_child(vertical_space(16.0f))
-                           .with_child(device_sync_section(request))
-                           .with_child(vertical_space(24.0f))));
+                                    .with_id("settings_page")
+                                    .with_width(SizeSpec::full())
+                                    .with_max_width(kSettingsWidth)
+                                    .with_padding(24.0f)
+                                    .with_cross_align(CrossAlign::Stretch)
+                                    .with_child(page_header(theme, Icon::Settings, "Settings", ""))
+                                    .with_child(vertical_space(18.0f))
+                                    .with_child(playback_section(request))
+                                    .with_child(vertical_space(16.0f))
+                                    .with_child(sponsorblock_section(request))
+                                    .with_child(vertical_space(16.0f))
+                                    .with_child(dearrow_section(request))
+                                    .with_child(vertical_space(16.0f))
+                                    .with_child(device_sync_section(request))
+                                    .with_child(vertical_space(24.0f))));
 }
 
 } // namespace screens

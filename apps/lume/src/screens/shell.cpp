@@ -50,12 +50,14 @@ orvo_ui::widget::Scrollable page_for(const PageRequest& request)
     return screen_view(request.library.screen.kind).page(request);
 }
 
-Flex nav_item(const orvo_ui::theme::Theme& theme, Icon icon, std::string_view label, const model::Screen& route,
-    bool selected, bool expanded)
+Flex nav_item(const orvo_ui::theme::Theme& theme, Icon icon, std::string_view label,
+    const model::Screen& route, bool selected, bool expanded)
 {
     const auto [fill, on_fill] = ui::with_contrast_color(theme.accent);
     const auto ink = selected ? on_fill : theme.text_secondary;
-    auto entry = expanded ? Flex::row().with_padding_each(14.0f, 12.0f, 14.0f, 12.0f).with_gap(12.0f)
+    auto entry = expanded ? Flex::row()
+                                .with_padding_each(14.0f, 12.0f, 14.0f, 12.0f)
+                                .with_gap(12.0f)
                                 .with_child(orvo_ui::widget::IconWidget(icon, 21.0f).with_color(ink))
                                 .with_child(widgets::text_colored(label, 14.0f, ink))
                           : Flex::column()
@@ -79,8 +81,8 @@ Flex nav_item(const orvo_ui::theme::Theme& theme, Icon icon, std::string_view la
         surface.fill = fill;
         const auto& ink = theme.text_primary;
         constexpr float kToward = 0.12f;
-        hover.fill = orvo_ui::color::Color {fill.r + (ink.r - fill.r) * kToward, fill.g + (ink.g - fill.g) * kToward,
-            fill.b + (ink.b - fill.b) * kToward, fill.a};
+        hover.fill = orvo_ui::color::Color {fill.r + (ink.r - fill.r) * kToward,
+            fill.g + (ink.g - fill.g) * kToward, fill.b + (ink.b - fill.b) * kToward, fill.a};
     }
     entry = std::move(entry).with_surface(surface).with_hover_surface(hover);
     if (auto binding = action_tree::navigation_binding(route)) {
@@ -105,19 +107,20 @@ Flex sidebar(const model::Library& library, const orvo_ui::theme::Theme& theme, 
                       .with_cross_align(widgets::CrossAlign::Center)
                       .with_surface(chrome_surface(theme))
                       .with_child(Flex::row()
-                              .with_width(SizeSpec::length(44.0f))
-                              .with_height(SizeSpec::length(44.0f))
-                              .with_main_align(widgets::MainAlign::Center)
-                              .with_surface(brand)
-                              .with_child(orvo_ui::widget::IconWidget(Icon::Brand, 22.0f)
-                                      .with_color(orvo_ui::color::Color::white())));
+                                      .with_width(SizeSpec::length(44.0f))
+                                      .with_height(SizeSpec::length(44.0f))
+                                      .with_main_align(widgets::MainAlign::Center)
+                                      .with_surface(brand)
+                                      .with_child(orvo_ui::widget::IconWidget(Icon::Brand, 22.0f)
+                                                      .with_color(orvo_ui::color::Color::white())));
     if (expanded) {
         column = std::move(column).with_child(widgets::text("Lume", 16.0f));
     }
     column = std::move(column).with_child(fixed_box(1.0f, 6.0f));
     const auto entry_for = [&](const model::ScreenInfo& info) {
         const model::Screen route {info.kind, {}};
-        return nav_item(theme, screen_view(info.kind).icon, info.rail_label, route, current == rail_key(route), expanded);
+        return nav_item(
+            theme, screen_view(info.kind).icon, info.rail_label, route, current == rail_key(route), expanded);
     };
     for (const auto& info : model::screen_table) {
         if (info.rail == model::RailPlace::Top) {
@@ -133,8 +136,9 @@ Flex sidebar(const model::Library& library, const orvo_ui::theme::Theme& theme, 
     return column;
 }
 
-Flex top_bar(const model::Library& library, const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& intents,
-    bool can_go_back, const orvo_ui::local_state::SharedTextState& search_text, bool compact_search)
+Flex top_bar(const model::Library& library, const orvo_ui::theme::Theme& theme,
+    const widgets::IntentQueue& intents, bool can_go_back,
+    const orvo_ui::local_state::SharedTextState& search_text, bool compact_search)
 {
     widgets::SurfaceStyle hover;
     hover.fill = theme.control;
@@ -152,7 +156,8 @@ Flex top_bar(const model::Library& library, const orvo_ui::theme::Theme& theme, 
         toggle = std::move(toggle).with_control(orvo_ui::control::ControlSpec {
             binding->address.resource, binding->address.action, binding->spec.title, binding->arguments});
     } else {
-        toggle = std::move(toggle).with_click_action(intents, widgets::UiIntent {widgets::UiIntent::ToggleSidebar {}});
+        toggle = std::move(toggle).with_click_action(
+            intents, widgets::UiIntent {widgets::UiIntent::ToggleSidebar {}});
     }
 
     auto bar = Flex::row()
@@ -179,8 +184,8 @@ Flex top_bar(const model::Library& library, const orvo_ui::theme::Theme& theme, 
     if (compact_search) {
         const widgets::UiIntent open {widgets::UiIntent::OpenPalette {}};
         bar = std::move(bar).with_child(icon_button(theme, intents, Icon::Search, open)
-                .with_id("compact_search")
-                .with_label(std::string(widgets::intent_title(open))));
+                                            .with_id("compact_search")
+                                            .with_label(std::string(widgets::intent_title(open))));
     } else {
         widgets::SurfaceStyle field;
         field.fill = theme.field;
@@ -196,9 +201,9 @@ Flex top_bar(const model::Library& library, const orvo_ui::theme::Theme& theme, 
                 .with_surface(field)
                 .with_child(orvo_ui::widget::IconWidget(Icon::Search, 18.0f).with_color(theme.text_secondary))
                 .with_child(orvo_ui::widget::TextInput::bound_to(search_text)
-                        .with_id("search_input")
-                        .with_kind(orvo_ui::widget::TextInputKind::Search)
-                        .with_placeholder("Search")));
+                                .with_id("search_input")
+                                .with_kind(orvo_ui::widget::TextInputKind::Search)
+                                .with_placeholder("Search")));
     }
     bar = std::move(bar).with_child(spacer());
 
@@ -212,7 +217,8 @@ Flex top_bar(const model::Library& library, const orvo_ui::theme::Theme& theme, 
         widgets::SurfaceStyle dot;
         dot.fill = ink;
         dot.radius = 4.0;
-        status = std::move(status).with_child(Flex::row()
+        status = std::move(status).with_child(
+            Flex::row()
                 .with_padding_each(10.0f, 6.0f, 10.0f, 6.0f)
                 .with_gap(6.0f)
                 .with_cross_align(widgets::CrossAlign::Center)

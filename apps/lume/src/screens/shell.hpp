@@ -2,12 +2,12 @@
 
 #include "model/library.hpp"
 #include "model/screen.hpp"
-#include "screens/screen_views.hpp"
 #include "orvo/media/image_store.hpp"
 #include "orvo/ui/icon/icon.hpp"
 #include "orvo/ui/local_state/text_state.hpp"
 #include "orvo/ui/theme/theme.hpp"
 #include "orvo/ui/widget/scrollable.hpp"
+#include "screens/screen_views.hpp"
 #include "sync_handle/device_sync_handle.hpp"
 #include "widgets/flex.hpp"
 #include "widgets/intent_queue.hpp"
@@ -26,7 +26,8 @@ namespace screens {
 
 // The rail column: the brand mark, then one entry per rail screen, Settings at the bottom.
 // Entries show their label beside the icon when the rail is wider than 86.
-[[nodiscard]] widgets::Flex sidebar(const model::Library& library, const orvo_ui::theme::Theme& theme, float rail_width);
+[[nodiscard]] widgets::Flex sidebar(
+    const model::Library& library, const orvo_ui::theme::Theme& theme, float rail_width);
 
 // One rail entry, "nav_{label in lower case}", bound to the navigation action of its route.
 [[nodiscard]] widgets::Flex nav_item(const orvo_ui::theme::Theme& theme, orvo_ui::icon::Icon icon,
@@ -36,8 +37,8 @@ namespace screens {
 // back to, the search field bound to `search_text` (or, when `compact_search`, a button
 // that opens the action search), the connection chip while offline, and the profile chip.
 [[nodiscard]] widgets::Flex top_bar(const model::Library& library, const orvo_ui::theme::Theme& theme,
-    const widgets::IntentQueue& intents, bool can_go_back, const orvo_ui::local_state::SharedTextState& search_text,
-    bool compact_search);
+    const widgets::IntentQueue& intents, bool can_go_back,
+    const orvo_ui::local_state::SharedTextState& search_text, bool compact_search);
 
 // The key of a screen's rail entry; none for the screens without one.
 [[nodiscard]] std::optional<std::string_view> rail_key(const model::Screen& screen);

@@ -52,8 +52,8 @@ orvo_ui::widget::Scrollable subscriptions(const model::Library& library, const o
         body = std::make_unique<widgets::Flex>(empty_state(
             theme, "No subscriptions yet", "Subscribe to channels and their latest uploads land here."));
     } else if (feed.empty()) {
-        body = std::make_unique<widgets::Flex>(empty_state(
-            theme, "No uploads loaded yet", "Open a channel above to load its latest uploads."));
+        body = std::make_unique<widgets::Flex>(
+            empty_state(theme, "No uploads loaded yet", "Open a channel above to load its latest uploads."));
     } else {
         body = video_grid_in(room, library, theme, queue, feed, store);
     }

@@ -228,8 +228,9 @@ std::unique_ptr<orvo_ui::widget::Widget> video_grid_in(const widgets::LazyGridRo
     std::span<const model::Video* const> videos, const ImageStoreRef& store)
 {
     if (!room.window || videos.size() <= kWholeGridCards) {
-        return std::make_unique<Flex>(video_grid(theme, video_cards(library, theme, queue,
-            std::vector<const model::Video*>(videos.begin(), videos.end()), store)));
+        return std::make_unique<Flex>(video_grid(theme,
+            video_cards(library, theme, queue, std::vector<const model::Video*>(videos.begin(), videos.end()),
+                store)));
     }
     const bool one_per_line = handheld(theme);
     const widgets::LazyGridShape shape {
@@ -251,7 +252,8 @@ Flex video_card_grid(const orvo_ui::theme::Theme& theme, std::size_t count)
 }
 
 std::vector<Flex> video_cards(const model::Library& library, const orvo_ui::theme::Theme& theme,
-    const widgets::IntentQueue& queue, const std::vector<const model::Video*>& videos, const ImageStoreRef& store)
+    const widgets::IntentQueue& queue, const std::vector<const model::Video*>& videos,
+    const ImageStoreRef& store)
 {
     std::vector<Flex> cards;
     cards.reserve(videos.size());

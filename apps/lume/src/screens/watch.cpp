@@ -82,17 +82,21 @@ Flex unplayable_note(const orvo_ui::theme::Theme& theme)
         .with_main_align(MainAlign::Center)
         .with_surface(fill_of(orvo_ui::color::Color::black(), theme.radius))
         .with_child(IconWidget(Icon::Info, 36.0f).with_color(white.with_alpha(0.6f)))
-        .with_child(widgets::text_colored(kUnplayableTitle, 17.0f, white).with_weight(orvo_ui::text::FontWeight::Semibold))
+        .with_child(widgets::text_colored(kUnplayableTitle, 17.0f, white)
+                        .with_weight(orvo_ui::text::FontWeight::Semibold))
         .with_child(widgets::text_colored(kUnplayableBody, 13.0f, white.with_alpha(0.75f)).with_max_lines(2));
 }
 
-Flex player_block(const WatchRequest& request, const model::Video& video, const PlayerSize& size, bool has_marks)
+Flex player_block(
+    const WatchRequest& request, const model::Video& video, const PlayerSize& size, bool has_marks)
 {
     const auto& library = request.library;
     const auto width = static_cast<float>(size.width);
     const auto height = static_cast<float>(size.height);
-    Flex column
-        = Flex::column().with_width(SizeSpec::length(width)).with_height(SizeSpec::length(height)).with_shrink(0.0f);
+    Flex column = Flex::column()
+                      .with_width(SizeSpec::length(width))
+                      .with_height(SizeSpec::length(height))
+                      .with_shrink(0.0f);
     if (!request.playable) {
         // Nothing here has a stream: say so instead of showing an empty player at 0:00.
         return Flex::row()
@@ -106,17 +110,20 @@ Flex player_block(const WatchRequest& request, const model::Video& video, const 
     if (const model::Segment* segment = active_segment(library, video)) {
         const std::string text = fmt::format("Skip {}", model::category_label(segment->category));
         const orvo_ui::color::Color white = orvo_ui::color::Color::white();
-        Flex skip = Flex::row()
-                        .with_id("sb_skip_btn")
-                        .with_padding_each(13.0f, 8.0f, 13.0f, 8.0f)
-                        .with_gap(8.0f)
-                        .with_shrink(0.0f)
-                        .with_surface(fill_of(orvo_ui::color::Color::black().with_alpha(0.78f), request.theme.control_radius))
-                        .with_hover_surface(fill_of(orvo_ui::color::Color::black().with_alpha(0.9f), request.theme.control_radius))
-                        .with_click_action(request.intents, UiIntent {UiIntent::SkipSegment {segment->end}})
-                        .with_label(text)
-                        .with_child(widgets::text_colored(text, 13.0f, white).with_max_lines(1))
-                        .with_child(IconWidget(Icon::Skip, 14.0f).with_color(white));
+        Flex skip
+            = Flex::row()
+                  .with_id("sb_skip_btn")
+                  .with_padding_each(13.0f, 8.0f, 13.0f, 8.0f)
+                  .with_gap(8.0f)
+                  .with_shrink(0.0f)
+                  .with_surface(
+                      fill_of(orvo_ui::color::Color::black().with_alpha(0.78f), request.theme.control_radius))
+                  .with_hover_surface(
+                      fill_of(orvo_ui::color::Color::black().with_alpha(0.9f), request.theme.control_radius))
+                  .with_click_action(request.intents, UiIntent {UiIntent::SkipSegment {segment->end}})
+                  .with_label(text)
+                  .with_child(widgets::text_colored(text, 13.0f, white).with_max_lines(1))
+                  .with_child(IconWidget(Icon::Skip, 14.0f).with_color(white));
         column = std::move(column).with_child(Flex::column()
                                                   .with_overlay(true)
                                                   .with_padding_each(0.0f, 0.0f, 16.0f, 52.0f)
@@ -124,7 +131,10 @@ Flex player_block(const WatchRequest& request, const model::Video& video, const 
                                                   .with_main_align(MainAlign::End)
                                                   .with_child(std::move(skip)));
     }
-    Flex row = Flex::row().with_width(SizeSpec::full()).with_main_align(MainAlign::Center).with_child(std::move(column));
+    Flex row = Flex::row()
+                   .with_width(SizeSpec::full())
+                   .with_main_align(MainAlign::Center)
+                   .with_child(std::move(column));
     if (has_marks) {
         row = std::move(row).with_id("sb_timeline");
     }
@@ -180,28 +190,30 @@ Flex creator_row(const WatchRequest& request, const model::Video& video)
     if (channel != nullptr) {
         subscribers = actions::subscribers_label(channel->subscribers);
     }
-    const std::string& name = channel != nullptr && !channel->name.empty() ? channel->name : video.channel_name;
-    Flex creator = Flex::row()
-                       .with_grow(1.0f)
-                       .with_min_width(0.0f)
-                       .with_gap(12.0f)
-                       .with_padding(4.0f)
-                       .with_hover_surface(fill_of(theme.control, theme.radius))
-                       .with_click_action(request.intents, UiIntent {UiIntent::OpenCreator {video.channel_id}})
-                       .with_label(fmt::format("Open creator: {}", name))
-                       .with_child(channel_avatar(library, request.images, video.channel_id, name, 48.0f))
-                       .with_child(Flex::column()
-                                       .with_grow(1.0f)
-                                       .with_min_width(0.0f)
-                                       .with_gap(2.0f)
-                                       .with_cross_align(CrossAlign::Stretch)
-                                       .with_child(widgets::text(name, 15.0f)
-                                                       .with_weight(orvo_ui::text::FontWeight::Medium)
-                                                       .with_max_lines(1))
-                                       .with_child_if(subscribers.has_value(),
-                                           widgets::text_colored(subscribers.value_or(std::string()), 12.0f,
-                                               theme.text_secondary)
-                                               .with_max_lines(1)));
+    const std::string& name
+        = channel != nullptr && !channel->name.empty() ? channel->name : video.channel_name;
+    Flex creator
+        = Flex::row()
+              .with_grow(1.0f)
+              .with_min_width(0.0f)
+              .with_gap(12.0f)
+              .with_padding(4.0f)
+              .with_hover_surface(fill_of(theme.control, theme.radius))
+              .with_click_action(request.intents, UiIntent {UiIntent::OpenCreator {video.channel_id}})
+              .with_label(fmt::format("Open creator: {}", name))
+              .with_child(channel_avatar(library, request.images, video.channel_id, name, 48.0f))
+              .with_child(Flex::column()
+                              .with_grow(1.0f)
+                              .with_min_width(0.0f)
+                              .with_gap(2.0f)
+                              .with_cross_align(CrossAlign::Stretch)
+                              .with_child(widgets::text(name, 15.0f)
+                                              .with_weight(orvo_ui::text::FontWeight::Medium)
+                                              .with_max_lines(1))
+                              .with_child_if(subscribers.has_value(),
+                                  widgets::text_colored(
+                                      subscribers.value_or(std::string()), 12.0f, theme.text_secondary)
+                                      .with_max_lines(1)));
     const bool subscribed = library.is_subscribed(video.channel_id);
     const UiIntent toggle {UiIntent::ToggleSubscription {video.channel_id}};
     Flex subscribe = subscribed
@@ -215,7 +227,6 @@ Flex creator_row(const WatchRequest& request, const model::Video& video)
         // A channel the page could not name cannot be subscribed to.
         .with_child_if(!video.channel_id.empty(), std::move(subscribe).with_id("subscribe_btn"));
 }
-
 
 // Live comments name their authors by handle ("@ann"): the avatar shows the name's first
 // letter, not the "@" every handle starts with.
@@ -231,14 +242,16 @@ Flex comment_row(const orvo_ui::theme::Theme& theme, const model::Comment& comme
 {
     Flex header = Flex::row().with_gap(8.0f).with_wrap(true).with_cross_align(CrossAlign::Center);
     if (comment.pinned) {
-        header = std::move(header).with_child(Flex::row()
+        header = std::move(header).with_child(
+            Flex::row()
                 .with_padding_each(6.0f, 2.0f, 6.0f, 2.0f)
                 .with_surface(fill_of(theme.field, 4.0))
                 .with_child(widgets::text_colored("Pinned", 10.5f, theme.text_secondary)));
     }
-    header = std::move(header)
-                 .with_child(widgets::text(comment.author, 13.0f).with_weight(orvo_ui::text::FontWeight::Medium))
-                 .with_child(widgets::text_colored(comment.time_ago, 11.5f, theme.text_secondary));
+    header
+        = std::move(header)
+              .with_child(widgets::text(comment.author, 13.0f).with_weight(orvo_ui::text::FontWeight::Medium))
+              .with_child(widgets::text_colored(comment.time_ago, 11.5f, theme.text_secondary));
     if (comment.hearted) {
         header = std::move(header).with_child(IconWidget(Icon::Heart, 12.0f).with_color(theme.danger));
     }
@@ -251,8 +264,9 @@ Flex comment_row(const orvo_ui::theme::Theme& theme, const model::Comment& comme
                               theme.text_secondary))
                       .with_child(fixed_box(8.0f, 1.0f));
     if (comment.replies != 0) {
-        footer = std::move(footer).with_child(
-            widgets::text_colored(comment.replies == 1 ? std::string("1 reply") : fmt::format("{} replies", comment.replies), 11.5f, theme.text_secondary));
+        footer = std::move(footer).with_child(widgets::text_colored(
+            comment.replies == 1 ? std::string("1 reply") : fmt::format("{} replies", comment.replies), 11.5f,
+            theme.text_secondary));
     }
     return Flex::row()
         .with_width(SizeSpec::full())
@@ -278,8 +292,7 @@ Flex comments(const model::Library& library, const orvo_ui::theme::Theme& theme,
               .with_gap(14.0f)
               .with_cross_align(CrossAlign::Stretch)
               .with_child(Flex::row().with_gap(10.0f).with_child(
-                  widgets::text(
-                      orvo::format::counted(video.comments.size(), "Comment", "Comments"), 17.0f)
+                  widgets::text(orvo::format::counted(video.comments.size(), "Comment", "Comments"), 17.0f)
                       .with_weight(orvo_ui::text::FontWeight::Semibold)));
     if (!library.settings.show_comments) {
         return std::move(column).with_child(
@@ -330,27 +343,30 @@ Flex side_column(const WatchRequest& request, const model::Video& video)
 {
     const auto& library = request.library;
     const auto& theme = request.theme;
-    Flex column = Flex::column()
-                      .with_id("up_next")
-                      .with_gap(10.0f)
-                      .with_cross_align(CrossAlign::Stretch)
-                      .with_child(Flex::row()
-                                      .with_width(SizeSpec::full())
-                                      .with_gap(8.0f)
-                                      .with_cross_align(CrossAlign::Center)
-                                      .with_child(widgets::text("Up next", 16.0f)
-                                                      .with_weight(orvo_ui::text::FontWeight::Semibold))
-                                      .with_child(spacer())
-                                      .with_child(widgets::text_colored("Autoplay", 12.5f, theme.text_secondary))
-                                      .with_child(widgets::Switch(UiIntent {UiIntent::ChangeSetting {
-                                                                      model::SettingFlag::Autoplay}},
-                                          request.intents, library.settings.autoplay)
-                                                      .with_id("autoplay_switch")
-                                                      .with_label("Autoplay")));
+    Flex column
+        = Flex::column()
+              .with_id("up_next")
+              .with_gap(10.0f)
+              .with_cross_align(CrossAlign::Stretch)
+              .with_child(
+                  Flex::row()
+                      .with_width(SizeSpec::full())
+                      .with_gap(8.0f)
+                      .with_cross_align(CrossAlign::Center)
+                      .with_child(
+                          widgets::text("Up next", 16.0f).with_weight(orvo_ui::text::FontWeight::Semibold))
+                      .with_child(spacer())
+                      .with_child(widgets::text_colored("Autoplay", 12.5f, theme.text_secondary))
+                      .with_child(
+                          widgets::Switch(UiIntent {UiIntent::ChangeSetting {model::SettingFlag::Autoplay}},
+                              request.intents, library.settings.autoplay)
+                              .with_id("autoplay_switch")
+                              .with_label("Autoplay")));
     const auto related = library.related_videos(video.id);
     const std::size_t count = std::min(related.size(), kUpNext);
     for (std::size_t i = 0; i < count; ++i) {
-        column = std::move(column).with_child(video_row(library, theme, request.intents, *related[i], request.images));
+        column = std::move(column).with_child(
+            video_row(library, theme, request.intents, *related[i], request.images));
     }
     return column;
 }
@@ -393,8 +409,8 @@ const model::Segment* active_segment(const model::Library& library, const model:
 {
     const double position = library.position;
     for (const model::Segment& segment : video.sponsor) {
-        if (library.settings.segment_mode(segment.category) == model::SegmentMode::Show && segment.start <= position
-            && position < segment.end) {
+        if (library.settings.segment_mode(segment.category) == model::SegmentMode::Show
+            && segment.start <= position && position < segment.end) {
             return &segment;
         }
     }
@@ -414,7 +430,8 @@ orvo_ui::widget::Scrollable watch(const WatchRequest& request)
     // the player has it open (the frame cycle keeps them so as the stream tells it).
     double stream_length = 0.0;
     if (request.player && request.player->state().playback.now_playing.video_id == video->id) {
-        stream_length = static_cast<double>(request.player->state().playback.duration_ms.value_or(0)) / 1000.0;
+        stream_length
+            = static_cast<double>(request.player->state().playback.duration_ms.value_or(0)) / 1000.0;
     }
     const auto marks = segment_marks(request.library, *video, stream_length);
     const bool has_marks = !marks.empty();

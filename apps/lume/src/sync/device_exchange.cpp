@@ -52,7 +52,8 @@ std::optional<std::string> DeviceExchange::problem() const
         if (pulled->cut_short)
             return fmt::format("{}: {}", received, pulled->cut_short->to_string());
         if (pulled->history_error)
-            return fmt::format("{}: its watch history could not be read: {}", received, *pulled->history_error);
+            return fmt::format(
+                "{}: its watch history could not be read: {}", received, *pulled->history_error);
         return fmt::format("{}: the device stopped before sending its subscriptions", received);
     }
     case PullCompleteness::Complete:
@@ -96,7 +97,8 @@ DeviceExchange exchange_with_device(
     if (exchange.pulled)
         recall(exchange.recollection, *exchange.pulled, orvo::runtime::unix_seconds_now());
     if (exchange.pulled && exchange.pulled->completeness() != PullCompleteness::Nothing)
-        exchange.pushed = transport.push_subscriptions(peer_id, offer_for_device(local, exchange.pulled->snapshot));
+        exchange.pushed
+            = transport.push_subscriptions(peer_id, offer_for_device(local, exchange.pulled->snapshot));
     return exchange;
 }
 
@@ -176,8 +178,7 @@ std::string PassMerge::summary(std::size_t failures, const std::optional<SyncErr
         return "Device sync is up to date." + refused;
     if (failures == 0)
         return save_error->to_string() + refused;
-    std::string message
-        = fmt::format("{} failed", plural(failures, "device operation", "device operations"));
+    std::string message = fmt::format("{} failed", plural(failures, "device operation", "device operations"));
     for (std::size_t index = 0; index < parts.size(); ++index)
         message += fmt::format("{}{}", index == 0 ? ": " : "; ", parts[index]);
     return message + "." + refused;

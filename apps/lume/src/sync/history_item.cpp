@@ -9,7 +9,8 @@ namespace device_sync {
 orvo::json::Result<void> Hist::read(const orvo::json::Value& value, Hist& out)
 {
     // The device's own order: the video, the playback position, the watch time.
-    static constexpr std::array<orvo::json::FieldSpec, 3> fields {{{"video", true}, {"position", true}, {"date", true}}};
+    static constexpr std::array<orvo::json::FieldSpec, 3> fields {
+        {{"video", true}, {"position", true}, {"date", true}}};
     Hist hist;
     auto result = records::read_record_fields(value, fields, "struct Hist",
         [&](std::size_t index, const orvo::json::Value& field) -> orvo::json::Result<void> {

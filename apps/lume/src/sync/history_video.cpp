@@ -61,7 +61,8 @@ orvo::json::Result<void> Vid::read(const orvo::json::Value& value, Vid& out)
             if (orvo::json::read(*duration, seconds))
                 vid.duration_s = seconds;
         }
-        if (auto const* thumbnails = value.find("thumbnails"); thumbnails != nullptr && thumbnails->is_object())
+        if (auto const* thumbnails = value.find("thumbnails");
+            thumbnails != nullptr && thumbnails->is_object())
             vid.thumbnail_url = largest_thumbnail(*thumbnails);
     }
     out = std::move(vid);

@@ -141,7 +141,8 @@ void plan_history(ImportPlan& plan, const SyncSnapshot& pulled, const model::Lib
             || std::ranges::find(library.history, id) != library.history.end())
             continue;
         std::uint64_t watched_at = now_ms >= index ? now_ms - index : 0;
-        if (auto time = pulled.history_times.find(pulled.history[index]); time != pulled.history_times.end()) {
+        if (auto time = pulled.history_times.find(pulled.history[index]);
+            time != pulled.history_times.end()) {
             // A time at or before 1970 still makes a watch, the oldest there is.
             const auto seconds = static_cast<std::uint64_t>(std::max<std::int64_t>(time->second, 0));
             if (seconds < watched_at / 1000)
@@ -156,7 +157,8 @@ void plan_history(ImportPlan& plan, const SyncSnapshot& pulled, const model::Lib
 } // namespace
 
 ImportPlan plan_import(const SyncSnapshot& pulled, const model::Library& library,
-    const history_store::HistoryReading& history, std::uint64_t now_ms, const model::ServiceEndpoints& endpoints)
+    const history_store::HistoryReading& history, std::uint64_t now_ms,
+    const model::ServiceEndpoints& endpoints)
 {
     ImportPlan plan;
     plan_channels(plan, pulled, library, endpoints);

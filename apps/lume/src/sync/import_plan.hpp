@@ -34,7 +34,10 @@ struct ImportPlan {
     // Channel addresses that name no channel (a watch link, another site) and were not taken.
     std::size_t refused_channels = 0;
 
-    [[nodiscard]] bool is_empty() const { return subscribe.empty() && unsubscribe.empty() && history.empty(); }
+    [[nodiscard]] bool is_empty() const
+    {
+        return subscribe.empty() && unsubscribe.empty() && history.empty();
+    }
 };
 
 // Decides what a pulled snapshot changes in the library and the owner-local history. Nothing the

@@ -6,9 +6,9 @@
 #include "orvo/runtime/xdg_paths.hpp"
 #include "sync/peer_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -133,8 +133,8 @@ PeerRecord keep_revocation(PeerRecord record, const PeerRecord* other)
 
 } // namespace
 
-std::vector<PeerRecord> merge_peer_lists(
-    const std::vector<PeerRecord>& base, const std::vector<PeerRecord>& ours, const std::vector<PeerRecord>& theirs)
+std::vector<PeerRecord> merge_peer_lists(const std::vector<PeerRecord>& base,
+    const std::vector<PeerRecord>& ours, const std::vector<PeerRecord>& theirs)
 {
     std::vector<PeerRecord> merged;
     for (auto const& mine : ours) {
@@ -182,8 +182,8 @@ std::expected<void, SyncError> save_peer_store_merging(
     std::error_code ec;
     if (!std::filesystem::exists(folder_path, ec)) {
         std::filesystem::create_directories(folder_path, ec);
-        std::filesystem::permissions(folder_path, std::filesystem::perms::owner_all,
-            std::filesystem::perm_options::replace, ec);
+        std::filesystem::permissions(
+            folder_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
     }
     orvo::runtime::UniqueFd folder(::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder)

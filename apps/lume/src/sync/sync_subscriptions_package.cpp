@@ -17,7 +17,8 @@ SyncSubscriptionsPackage SyncSubscriptionsPackage::for_channel_keys(
     return package;
 }
 
-SyncSubscriptionsPackage SyncSubscriptionsPackage::for_snapshot(const SyncSnapshot& snapshot, std::int64_t now)
+SyncSubscriptionsPackage SyncSubscriptionsPackage::for_snapshot(
+    const SyncSnapshot& snapshot, std::int64_t now)
 {
     SyncSubscriptionsPackage package;
     package.subscriptions.reserve(snapshot.channels.size());

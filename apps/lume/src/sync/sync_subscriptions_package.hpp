@@ -24,7 +24,8 @@ struct SyncSubscriptionsPackage {
 
     // One subscription per channel of the snapshot, in order, created when the snapshot says
     // (`now` where it does not know), and the snapshot's removals.
-    [[nodiscard]] static SyncSubscriptionsPackage for_snapshot(const SyncSnapshot& snapshot, std::int64_t now);
+    [[nodiscard]] static SyncSubscriptionsPackage for_snapshot(
+        const SyncSnapshot& snapshot, std::int64_t now);
 
     [[nodiscard]] std::string serialize() const;
     [[nodiscard]] static orvo::json::Result<SyncSubscriptionsPackage> deserialize(std::string_view json);

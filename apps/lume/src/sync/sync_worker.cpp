@@ -1,11 +1,10 @@
 #include "sync/sync_worker.hpp"
 
+#include "orvo/base/try.hpp"
+#include "orvo/runtime/named_thread.hpp"
 #include "sync/device_exchange.hpp"
 #include "sync/device_memory.hpp"
 #include "sync/peer_store.hpp"
-
-#include "orvo/base/try.hpp"
-#include "orvo/runtime/named_thread.hpp"
 
 #include <fmt/format.h>
 
@@ -48,8 +47,8 @@ void wipe(std::string& text)
 
 class SyncWorker {
 public:
-    SyncWorker(orvo::channel::Sender<SyncEvent> events, std::filesystem::path peer_store_path, std::string local_key,
-        std::unique_ptr<SyncTransport> transport, std::unique_ptr<WorkerClock> clock)
+    SyncWorker(orvo::channel::Sender<SyncEvent> events, std::filesystem::path peer_store_path,
+        std::string local_key, std::unique_ptr<SyncTransport> transport, std::unique_ptr<WorkerClock> clock)
         : events_(std::move(events))
         , peer_store_path_(std::move(peer_store_path))
         , local_key_(std::move(local_key))
@@ -153,8 +152,9 @@ void SyncWorker::start()
 
 void SyncWorker::report_unreadable_store()
 {
-    SyncStatus status {fmt::format("The list of paired devices could not be read: {}", store_error_.value_or("")),
-        {}, local_key_, SyncStatusKind::Unavailable, peer_store_path_.string()};
+    SyncStatus status {
+        fmt::format("The list of paired devices could not be read: {}", store_error_.value_or("")), {},
+        local_key_, SyncStatusKind::Unavailable, peer_store_path_.string()};
     send_event(SyncEvent {SyncEvent::Status {std::move(status)}});
 }
 
@@ -260,7 +260,8 @@ bool SyncWorker::handle(SyncCommand& command)
     return true;
 }
 
-SyncWorker::PassEnd SyncWorker::sync_pass(const SyncSnapshot& local, orvo::channel::Receiver<SyncCommand>& commands)
+SyncWorker::PassEnd SyncWorker::sync_pass(
+    const SyncSnapshot& local, orvo::channel::Receiver<SyncCommand>& commands)
 {
     report(SyncStatusKind::Syncing, "Syncing approved devices…");
 
@@ -305,7 +306,8 @@ SyncWorker::PassEnd SyncWorker::sync_pass(const SyncSnapshot& local, orvo::chann
 
     // Commands are served while the devices are busy; a `Sync` waits for the pass to end.
     PassEnd end;
-    auto all_done = [&] { return std::ranges::all_of(running, [](auto& device) { return device->done.load(); }); };
+    auto all_done
+        = [&] { return std::ranges::all_of(running, [](auto& device) { return device->done.load(); }); };
     while (!end.stop && !all_done()) {
         auto command = commands.recv_timeout(std::chrono::milliseconds(20));
         if (!command) {
@@ -324,7 +326,8 @@ SyncWorker::PassEnd SyncWorker::sync_pass(const SyncSnapshot& local, orvo::chann
         if (device->thread.joinable())
             device->thread.join();
         else
-            device->exchange = exchange_with_device(*transport_, device->exchange.peer_id, local, device->known);
+            device->exchange
+                = exchange_with_device(*transport_, device->exchange.peer_id, local, device->known);
         DeviceExchange& exchange = device->exchange;
         PeerRecord* peer = nullptr;
         for (auto& record : peers_)
@@ -372,7 +375,8 @@ SyncWorker::PassEnd SyncWorker::sync_pass(const SyncSnapshot& local, orvo::chann
                     : "Paste a Grayjay pairing invite to add your first device.");
         return end;
     }
-    report(clean ? SyncStatusKind::Ready : SyncStatusKind::NeedsAttention, merge.summary(failures, save_error));
+    report(
+        clean ? SyncStatusKind::Ready : SyncStatusKind::NeedsAttention, merge.summary(failures, save_error));
     return end;
 }
 
@@ -401,18 +405,20 @@ std::expected<void, SyncError> SyncWorker::pair(std::string_view invite)
         // Revoked records stay so that their devices cannot pair again unnoticed, but they do
         // not take a device's place: the store keeps at most 64 records, so the oldest
         // revocation gives way when the store is full.
-        const auto live = std::ranges::count_if(peers, [](const PeerRecord& peer) { return !peer.revoked_at; });
+        const auto live
+            = std::ranges::count_if(peers, [](const PeerRecord& peer) { return !peer.revoked_at; });
         if (static_cast<std::size_t>(live) >= max_live_peers) {
             transport_->forget_peer(id);
             return std::unexpected(SyncError::peer_store("the approved-device limit has been reached"));
         }
         if (peers.size() >= max_live_peers) {
-            auto oldest = std::ranges::min_element(peers, [](const PeerRecord& left, const PeerRecord& right) {
-                // Live records sort last; among revoked ones the earliest revocation first.
-                if (left.revoked_at.has_value() != right.revoked_at.has_value())
-                    return left.revoked_at.has_value();
-                return left.revoked_at.value_or(0) < right.revoked_at.value_or(0);
-            });
+            auto oldest
+                = std::ranges::min_element(peers, [](const PeerRecord& left, const PeerRecord& right) {
+                      // Live records sort last; among revoked ones the earliest revocation first.
+                      if (left.revoked_at.has_value() != right.revoked_at.has_value())
+                          return left.revoked_at.has_value();
+                      return left.revoked_at.value_or(0) < right.revoked_at.value_or(0);
+                  });
             peers.erase(oldest);
         }
         PeerRecord record;
@@ -459,8 +465,9 @@ std::expected<bool, SyncError> SyncWorker::approve(const std::string& peer_id)
 std::expected<bool, SyncError> SyncWorker::decline(const std::string& peer_id)
 {
     auto peers = clone_peer_records(peers_);
-    const auto removed = std::erase_if(peers,
-        [&](const PeerRecord& peer) { return peer.id == peer_id && peer.pending_approval && !peer.revoked_at; });
+    const auto removed = std::erase_if(peers, [&](const PeerRecord& peer) {
+        return peer.id == peer_id && peer.pending_approval && !peer.revoked_at;
+    });
     if (removed == 0)
         return false;
     if (auto saved = save(peers); !saved)
@@ -509,11 +516,11 @@ void send_status(orvo::channel::Sender<SyncEvent>& events, SyncStatusKind kind, 
 }
 
 void run_worker(orvo::channel::Receiver<SyncCommand> commands, orvo::channel::Sender<SyncEvent> events,
-    std::filesystem::path peer_store_path, std::string local_key,
-    std::unique_ptr<SyncTransport> transport, std::unique_ptr<WorkerClock> clock)
+    std::filesystem::path peer_store_path, std::string local_key, std::unique_ptr<SyncTransport> transport,
+    std::unique_ptr<WorkerClock> clock)
 {
-    SyncWorker worker(std::move(events), std::move(peer_store_path), std::move(local_key), std::move(transport),
-        std::move(clock));
+    SyncWorker worker(std::move(events), std::move(peer_store_path), std::move(local_key),
+        std::move(transport), std::move(clock));
     worker.start();
     worker.serve(commands);
 }

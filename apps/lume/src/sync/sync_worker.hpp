@@ -29,8 +29,7 @@ inline constexpr std::size_t max_live_peers = 64;
 // the transport, the peer list and the peer store file; talks to the application only
 // through the two channels and never waits on the event channel. Returns when the worker ends.
 void run_worker(orvo::channel::Receiver<SyncCommand> commands, orvo::channel::Sender<SyncEvent> events,
-    std::filesystem::path peer_store_path, std::string local_key,
-    std::unique_ptr<SyncTransport> transport,
+    std::filesystem::path peer_store_path, std::string local_key, std::unique_ptr<SyncTransport> transport,
     std::unique_ptr<WorkerClock> clock = std::make_unique<SystemWorkerClock>());
 
 // Sends `status`; a handle that is gone is ignored.

@@ -51,8 +51,8 @@ std::vector<std::uint8_t> device_key_material(std::span<const std::uint8_t> secr
 namespace {
 
 // The device's key pair from the secret broker, and the transport built on it.
-std::expected<std::pair<std::string, std::unique_ptr<SyncTransport>>, SyncError>
-prepare_transport(std::string_view device_name, const DeviceSyncSetup& setup)
+std::expected<std::pair<std::string, std::unique_ptr<SyncTransport>>, SyncError> prepare_transport(
+    std::string_view device_name, const DeviceSyncSetup& setup)
 {
     if (!setup.secret) {
         return std::unexpected(SyncError::device_key("no secret broker is available"));
@@ -62,7 +62,8 @@ prepare_transport(std::string_view device_name, const DeviceSyncSetup& setup)
         return std::unexpected(SyncError::device_key(secret.error()));
     }
     if (secret->size() < min_secret_bytes) {
-        return std::unexpected(SyncError::device_key("host secret broker returned insufficient key material"));
+        return std::unexpected(
+            SyncError::device_key("host secret broker returned insufficient key material"));
     }
     auto material = device_key_material(secret->bytes());
     *secret = orvo::crypto::SecretBytes {};
@@ -99,14 +100,14 @@ DeviceSyncHandle DeviceSyncHandle::start(std::string_view device_name, DeviceSyn
             name = std::string(device_name), setup = std::move(setup)]() mutable {
             auto prepared = prepare_transport(name, setup);
             if (!prepared) {
-                SyncStatus failed {prepared.error().to_string(), {}, std::nullopt,
-                    SyncStatusKind::Unavailable};
+                SyncStatus failed {
+                    prepared.error().to_string(), {}, std::nullopt, SyncStatusKind::Unavailable};
                 send_status(events, std::move(failed));
                 return;
             }
             auto clock = setup.make_clock ? setup.make_clock() : std::make_unique<SystemWorkerClock>();
-            run_worker(std::move(commands), std::move(events), std::move(path),
-                std::move(prepared->first), std::move(prepared->second), std::move(clock));
+            run_worker(std::move(commands), std::move(events), std::move(path), std::move(prepared->first),
+                std::move(prepared->second), std::move(clock));
         });
     if (!worker) {
         return unavailable_with_error("Could not start the device-sync worker.");
@@ -120,8 +121,8 @@ DeviceSyncHandle DeviceSyncHandle::start(std::string_view device_name, DeviceSyn
     return DeviceSyncHandle(std::move(commands_tx), std::move(events_rx), std::move(status));
 }
 
-DeviceSyncHandle::DeviceSyncHandle(orvo::channel::Sender<SyncCommand> commands,
-    orvo::channel::Receiver<SyncEvent> events, SyncStatus status)
+DeviceSyncHandle::DeviceSyncHandle(
+    orvo::channel::Sender<SyncCommand> commands, orvo::channel::Receiver<SyncEvent> events, SyncStatus status)
     : commands_(std::move(commands))
     , events_(std::move(events))
     , status_(std::move(status))

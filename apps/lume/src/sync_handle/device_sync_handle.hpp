@@ -43,8 +43,7 @@ struct DeviceSyncSetup {
     // Where "orvo-lume/grayjay-peers.json" lives; the user's state folder when absent.
     std::optional<std::filesystem::path> state_dir;
     // The transport for this device's key pair and name; the Grayjay transport when empty.
-    std::function<std::unique_ptr<SyncTransport>(StaticKeypair, std::string)>
-        make_transport;
+    std::function<std::unique_ptr<SyncTransport>(StaticKeypair, std::string)> make_transport;
     std::function<std::unique_ptr<WorkerClock>()> make_clock;
 };
 
@@ -61,8 +60,8 @@ struct DeviceSyncSetup {
 class DeviceSyncHandle {
 public:
     // The ends of a running worker's channels; used by whoever starts the worker.
-    DeviceSyncHandle(orvo::channel::Sender<SyncCommand> commands,
-        orvo::channel::Receiver<SyncEvent> events, SyncStatus status);
+    DeviceSyncHandle(orvo::channel::Sender<SyncCommand> commands, orvo::channel::Receiver<SyncEvent> events,
+        SyncStatus status);
 
     // Starts the "lume-grayjay-sync" worker, which derives this device's key from the secret
     // broker's answer, builds the transport and serves the peer store. Never fails and never
@@ -87,10 +86,7 @@ public:
 
     // Whether encrypted sync can run: a worker exists (or the demonstration stands in for one)
     // and has not reported that it is unavailable.
-    [[nodiscard]] bool available() const
-    {
-        return available_ && status_.kind != SyncStatusKind::Unavailable;
-    }
+    [[nodiscard]] bool available() const { return available_ && status_.kind != SyncStatusKind::Unavailable; }
     [[nodiscard]] const SyncStatus& status() const { return status_; }
     [[nodiscard]] const orvo_ui::local_state::SharedTextBuffer& invite() const { return invite_; }
     // The device whose revocation the settings page asks the user to confirm, if any.

@@ -44,7 +44,9 @@ std::string_view intent_title(const widgets::UiIntent& intent)
             [](const I::RevokeDevice&) { return std::string_view("Revoke device access"); },
             [](const I::Retry&) { return std::string_view("Try again"); },
             [](const I::DeclineDevice&) { return std::string_view("Decline device"); },
-            [](const I::SetAsideDeviceStore&) { return std::string_view("Set aside the device list and start fresh"); },
+            [](const I::SetAsideDeviceStore&) {
+                return std::string_view("Set aside the device list and start fresh");
+            },
             [](const I::ConfirmPending&) { return std::string_view("Confirm"); },
             [](const I::CancelConfirmation&) { return std::string_view("Cancel"); },
             [](const I::GoForward&) { return std::string_view("Go forward"); },

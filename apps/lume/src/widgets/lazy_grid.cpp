@@ -45,7 +45,8 @@ LazyGridPlan plan_lazy_grid(const LazyGridRoom& room, std::size_t count, const L
     const double reach = view_bottom > view_top ? view_bottom - view_top : std::max(room.view_height, 1.0);
     const std::size_t rows = plan.rows();
     const std::size_t first_row = clamp_row(std::floor((view_top - reach) / pitch), rows);
-    const std::size_t end_row = std::max(first_row, clamp_row(std::ceil((view_bottom + reach) / pitch), rows));
+    const std::size_t end_row
+        = std::max(first_row, clamp_row(std::ceil((view_bottom + reach) / pitch), rows));
     plan.first = first_row * plan.columns;
     plan.end = std::min(count, end_row * plan.columns);
     return plan;
@@ -68,7 +69,8 @@ LazyGrid::LazyGrid(LazyGridRoom room, LazyGridShape shape, std::size_t count, Fl
     const auto below = static_cast<float>(static_cast<double>(plan_.rows() - plan_.end_row()) * pitch);
     auto built = std::make_unique<Flex>(std::move(grid));
     grid_ = built.get();
-    child_ = std::make_unique<Flex>(Flex::column()
+    child_ = std::make_unique<Flex>(
+        Flex::column()
             .with_width(SizeSpec::full())
             .with_cross_align(CrossAlign::Stretch)
             .with_child(Flex::row().with_width(SizeSpec::full()).with_height(SizeSpec::length(above)))
@@ -87,7 +89,8 @@ std::expected<orvo_ui::layout::NodeId, orvo_ui::layout::LayoutError> LazyGrid::b
     return child_->build_layout(tree, ctx);
 }
 
-void LazyGrid::apply_layout(const orvo_ui::layout::LayoutTree& tree, orvo_ui::layout::NodeId node, double x, double y)
+void LazyGrid::apply_layout(
+    const orvo_ui::layout::LayoutTree& tree, orvo_ui::layout::NodeId node, double x, double y)
 {
     child_->apply_layout(tree, node, x, y);
     const double width = child_->bounds().width();

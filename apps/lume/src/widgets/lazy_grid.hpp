@@ -58,7 +58,8 @@ struct LazyGridPlan {
     [[nodiscard]] std::size_t end_row() const { return (end + columns - 1) / columns; }
 };
 
-[[nodiscard]] LazyGridPlan plan_lazy_grid(const LazyGridRoom& room, std::size_t count, const LazyGridShape& shape);
+[[nodiscard]] LazyGridPlan plan_lazy_grid(
+    const LazyGridRoom& room, std::size_t count, const LazyGridShape& shape);
 
 // A grid of many cards that builds only the rows near the view: a column holding a box
 // that stands for the rows above, the grid of the built cards, and a box for the rows

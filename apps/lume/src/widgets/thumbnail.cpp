@@ -75,7 +75,8 @@ public:
 
     void keep(std::string key, scene::Image image)
     {
-        const std::size_t bytes = static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()) * 4;
+        const std::size_t bytes
+            = static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()) * 4;
         const std::scoped_lock lock(mutex_);
         if (bytes > kBudgetBytes || index_.contains(key)) {
             return;
@@ -248,13 +249,15 @@ void cut_corners(cairo_surface_t* surface, double radius_pixels)
             if (inside == kGrid * kGrid) {
                 continue;
             }
-            for (const auto& [x, y] : {std::pair {u, v}, std::pair {width - 1 - u, v}, std::pair {u, height - 1 - v},
-                     std::pair {width - 1 - u, height - 1 - v}}) {
-                auto* pixel = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride) + x;
+            for (const auto& [x, y] : {std::pair {u, v}, std::pair {width - 1 - u, v},
+                     std::pair {u, height - 1 - v}, std::pair {width - 1 - u, height - 1 - v}}) {
+                auto* pixel
+                    = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride) + x;
                 std::uint32_t kept = 0;
                 for (int shift = 0; shift < 32; shift += 8) {
                     const std::uint32_t channel = (*pixel >> shift) & 0xffu;
-                    kept |= ((channel * static_cast<std::uint32_t>(inside) + kGrid * kGrid / 2) / (kGrid * kGrid))
+                    kept |= ((channel * static_cast<std::uint32_t>(inside) + kGrid * kGrid / 2)
+                                / (kGrid * kGrid))
                         << shift;
                 }
                 *pixel = kept;
@@ -283,8 +286,8 @@ const std::optional<scene::Image>& Thumbnail::placeholder_picture(
     // The picture depends on the key only through its two colours: videos whose keys give
     // the same tone share it.
     const auto [from, to] = widgets::avatar_colors(placeholder_key_);
-    std::string key = fmt::format("{}x{} {} {} {} {} {} {} {} {}", pixels.first, pixels.second, radius, large_,
-        from.r, from.g, from.b, to.r, to.g, to.b);
+    std::string key = fmt::format("{}x{} {} {} {} {} {} {} {} {}", pixels.first, pixels.second, radius,
+        large_, from.r, from.g, from.b, to.r, to.g, to.b);
     if (auto kept = placeholder_pictures().find(key)) {
         placeholder_ = std::move(*kept);
         return placeholder_;
@@ -300,7 +303,8 @@ const std::optional<scene::Image>& Thumbnail::placeholder_picture(
             // The face is drawn square and its corners cut afterwards: drawn inside a rounded
             // clip, every fill would composite through a mask of the whole picture.
             scene::Scene face;
-            face.fill_rounded_rect(box, 0.0, scene::LinearGradient {{box.x0, box.y0}, {box.x1, box.y1}, from, to});
+            face.fill_rounded_rect(
+                box, 0.0, scene::LinearGradient {{box.x0, box.y0}, {box.x1, box.y1}, from, to});
             draw_placeholder_marks(face, box, large);
             scene::CairoRenderer renderer(device_scale);
             renderer.render(face, cr.get());

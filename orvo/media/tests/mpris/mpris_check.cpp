@@ -6,7 +6,6 @@
 #include "orvo/runtime/bounded_command.hpp"
 
 #include <gtest/gtest.h>
-
 #include <systemd/sd-bus.h>
 
 #include <chrono>
@@ -226,17 +225,17 @@ std::string call_player(sd_bus* bus, const std::string& name, const char* method
     sd_bus_message* reply = nullptr;
     int result = 0;
     if (types == nullptr) {
-        result = sd_bus_call_method(bus, name.c_str(), "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player",
-            method, &error, &reply, "");
+        result = sd_bus_call_method(bus, name.c_str(), "/org/mpris/MediaPlayer2",
+            "org.mpris.MediaPlayer2.Player", method, &error, &reply, "");
     } else if (std::string_view(types) == "x") {
-        result = sd_bus_call_method(bus, name.c_str(), "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player",
-            method, &error, &reply, "x", value);
+        result = sd_bus_call_method(bus, name.c_str(), "/org/mpris/MediaPlayer2",
+            "org.mpris.MediaPlayer2.Player", method, &error, &reply, "x", value);
     } else if (std::string_view(types) == "ox") {
-        result = sd_bus_call_method(bus, name.c_str(), "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player",
-            method, &error, &reply, "ox", track, value);
+        result = sd_bus_call_method(bus, name.c_str(), "/org/mpris/MediaPlayer2",
+            "org.mpris.MediaPlayer2.Player", method, &error, &reply, "ox", track, value);
     } else {
-        result = sd_bus_call_method(bus, name.c_str(), "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player",
-            method, &error, &reply, "s", track);
+        result = sd_bus_call_method(bus, name.c_str(), "/org/mpris/MediaPlayer2",
+            "org.mpris.MediaPlayer2.Player", method, &error, &reply, "s", track);
     }
     std::string answer = result < 0 ? (error.name != nullptr ? error.name : "failed") : "";
     sd_bus_error_free(&error);
@@ -249,8 +248,8 @@ std::string status_of(sd_bus* bus, const std::string& name)
     char* text = nullptr;
     sd_bus_error error {};
     std::string status;
-    if (sd_bus_get_property_string(bus, name.c_str(), "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player",
-            "PlaybackStatus", &error, &text)
+    if (sd_bus_get_property_string(bus, name.c_str(), "/org/mpris/MediaPlayer2",
+            "org.mpris.MediaPlayer2.Player", "PlaybackStatus", &error, &text)
         >= 0) {
         status = text;
     }
@@ -282,12 +281,17 @@ TEST(MprisUnderSessionBus, CommandsWakeAnIdleLoopAndTakeEffect)
         std::printf("%s took effect after %.1f ms\n", what,
             std::chrono::duration<double, std::milli>(seen->at - sent).count());
     };
-    timed("Play", [&] { return call_player(bus.get(), name, "Play"); }, [](const Seen& s) { return s.playing; });
+    timed(
+        "Play", [&] { return call_player(bus.get(), name, "Play"); },
+        [](const Seen& s) { return s.playing; });
     EXPECT_EQ(status_of(bus.get(), name), "Playing");
-    timed("Pause", [&] { return call_player(bus.get(), name, "Pause"); }, [](const Seen& s) { return !s.playing; });
+    timed(
+        "Pause", [&] { return call_player(bus.get(), name, "Pause"); },
+        [](const Seen& s) { return !s.playing; });
     EXPECT_EQ(status_of(bus.get(), name), "Paused");
     std::int64_t before = 0;
-    timed("Seek", [&] { return call_player(bus.get(), name, "Seek", "x", nullptr, 30'000'000); },
+    timed(
+        "Seek", [&] { return call_player(bus.get(), name, "Seek", "x", nullptr, 30'000'000); },
         [&](const Seen& s) { return s.position_ms >= before + 30000; });
 
     // SetPosition names the current track; a stale track id or a position below
@@ -296,9 +300,12 @@ TEST(MprisUnderSessionBus, CommandsWakeAnIdleLoopAndTakeEffect)
     ASSERT_GE(sd_bus_path_encode("/org/orvo/media/track", "vid-idle", &track), 0);
     const std::string current_track(track);
     std::free(track);
-    timed("SetPosition", [&] { return call_player(bus.get(), name, "SetPosition", "ox", current_track.c_str(), 5'000'000); },
+    timed(
+        "SetPosition",
+        [&] { return call_player(bus.get(), name, "SetPosition", "ox", current_track.c_str(), 5'000'000); },
         [](const Seen& s) { return s.position_ms == 5000; });
-    EXPECT_EQ(call_player(bus.get(), name, "SetPosition", "ox", "/org/orvo/media/track/other", 9'000'000), "");
+    EXPECT_EQ(
+        call_player(bus.get(), name, "SetPosition", "ox", "/org/orvo/media/track/other", 9'000'000), "");
     EXPECT_EQ(call_player(bus.get(), name, "SetPosition", "ox", current_track.c_str(), -1), "");
     EXPECT_FALSE(loop.wait_for([](const Seen& s) { return s.position_ms != 5000; }, 200ms).has_value())
         << "an ignored SetPosition moved the player";
@@ -308,8 +315,11 @@ TEST(MprisUnderSessionBus, CommandsWakeAnIdleLoopAndTakeEffect)
     EXPECT_EQ(call_player(bus.get(), name, "OpenUri", "s", "https://example.invalid/v.mp4"),
         "org.freedesktop.DBus.Error.NotSupported");
 
-    timed("Play again", [&] { return call_player(bus.get(), name, "Play"); }, [](const Seen& s) { return s.playing; });
-    timed("Stop", [&] { return call_player(bus.get(), name, "Stop"); },
+    timed(
+        "Play again", [&] { return call_player(bus.get(), name, "Play"); },
+        [](const Seen& s) { return s.playing; });
+    timed(
+        "Stop", [&] { return call_player(bus.get(), name, "Stop"); },
         [](const Seen& s) { return !s.playing && s.position_ms == 0; });
     EXPECT_EQ(status_of(bus.get(), name), "Stopped");
 }

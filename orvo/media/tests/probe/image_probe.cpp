@@ -17,7 +17,8 @@ int main(int argc, char** argv)
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
-    const std::vector<std::uint8_t> bytes {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<std::uint8_t> bytes {
+        std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const auto image = orvo::media::decode_image(bytes);
     if (!image) {
         std::printf("error %s\n", image.error().message.c_str());

@@ -237,7 +237,8 @@ TEST_F(AsyncHttp, ARequestLosingARaceWithATimerIsCancelled)
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1400ms) << "the slow answer was not awaited";
 
     std::promise<HttpResult> cancelled;
-    const auto transfer = client_.start(get("/slow"), [&](HttpResult result) { cancelled.set_value(std::move(result)); });
+    const auto transfer
+        = client_.start(get("/slow"), [&](HttpResult result) { cancelled.set_value(std::move(result)); });
     client_.cancel(transfer);
     auto result = cancelled.get_future();
     ASSERT_EQ(result.wait_for(30s), std::future_status::ready);

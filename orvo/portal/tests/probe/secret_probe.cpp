@@ -33,6 +33,7 @@ int main(int argc, char** argv)
         std::printf("error %s\n", secret.error().display().c_str());
         return 1;
     }
-    std::printf("ok %zu %s\n", secret->size(), orvo::crypto::hex_encode(orvo::crypto::sha256(secret->bytes())).c_str());
+    std::printf("ok %zu %s\n", secret->size(),
+        orvo::crypto::hex_encode(orvo::crypto::sha256(secret->bytes())).c_str());
     return 0;
 }

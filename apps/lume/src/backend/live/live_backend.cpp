@@ -24,7 +24,8 @@ constexpr std::string_view kMetadataNote = "no_botguard (metadata only)";
 
 // The query tasks. Each takes its query object by value, so that the task owns
 // everything it uses: a stopped or late query is left to finish on its own.
-asio::awaitable<std::expected<skimmer::model::SearchResult, Error>> search_task(SkimmerQuery query, std::string text)
+asio::awaitable<std::expected<skimmer::model::SearchResult, Error>> search_task(
+    SkimmerQuery query, std::string text)
 {
     co_return co_await query.search(std::move(text));
 }
@@ -35,7 +36,8 @@ asio::awaitable<std::expected<skimmer::model::SearchResult, Error>> filtered_sea
     co_return co_await query.search_filter(std::move(text), std::move(filter));
 }
 
-asio::awaitable<std::expected<skimmer::model::VideoDetails, Error>> details_task(SkimmerQuery query, std::string id)
+asio::awaitable<std::expected<skimmer::model::VideoDetails, Error>> details_task(
+    SkimmerQuery query, std::string id)
 {
     co_return co_await query.video_details(std::move(id));
 }
@@ -46,17 +48,20 @@ asio::awaitable<std::expected<skimmer::model::Paginator<skimmer::model::Comment>
     co_return co_await query.video_comments(std::move(token), std::move(visitor_data));
 }
 
-asio::awaitable<std::expected<skimmer::model::Channel, Error>> channel_task(SkimmerQuery query, std::string id)
+asio::awaitable<std::expected<skimmer::model::Channel, Error>> channel_task(
+    SkimmerQuery query, std::string id)
 {
     co_return co_await query.channel_videos(std::move(id));
 }
 
-asio::awaitable<std::expected<skimmer::model::Playlist, Error>> playlist_task(SkimmerQuery query, std::string id)
+asio::awaitable<std::expected<skimmer::model::Playlist, Error>> playlist_task(
+    SkimmerQuery query, std::string id)
 {
     co_return co_await query.playlist(std::move(id));
 }
 
-asio::awaitable<std::expected<std::vector<skimmer::model::VideoItem>, Error>> trending_task(SkimmerQuery query)
+asio::awaitable<std::expected<std::vector<skimmer::model::VideoItem>, Error>> trending_task(
+    SkimmerQuery query)
 {
     co_return co_await query.trending();
 }
@@ -128,7 +133,8 @@ std::expected<std::unique_ptr<LiveBackend>, std::string> LiveBackend::with_provi
     if (!client) {
         return std::unexpected(fmt::format("skimmer build: {}", client.error().to_string()));
     }
-    return std::unique_ptr<LiveBackend>(new LiveBackend(std::move(runtime), std::move(*client), note, std::move(share)));
+    return std::unique_ptr<LiveBackend>(
+        new LiveBackend(std::move(runtime), std::move(*client), note, std::move(share)));
 }
 
 std::expected<std::shared_ptr<orvo::net::async::Runtime>, std::string> LiveBackend::new_runtime()
@@ -146,7 +152,8 @@ std::expected<T, std::string> LiveBackend::wait_for(asio::awaitable<std::expecte
     const auto current = share_.scope ? share_.scope->current() : RequestScope::Current {};
     const auto deadline = client_.settings().query_deadline;
     try {
-        auto result = runtime_->block_on_until(std::move(task), std::chrono::steady_clock::now() + deadline, current.stop);
+        auto result = runtime_->block_on_until(
+            std::move(task), std::chrono::steady_clock::now() + deadline, current.stop);
         if (!result) {
             if (result.error() == orvo::net::async::Interruption::Stopped) {
                 return std::unexpected(std::string(kStoppedText));
@@ -168,7 +175,8 @@ std::uint64_t LiveBackend::request_index() const
     return share_.scope ? share_.scope->current().index : 0;
 }
 
-std::expected<skimmer::model::VideoDetails, std::string> LiveBackend::watch_page(std::string_view video_id) const
+std::expected<skimmer::model::VideoDetails, std::string> LiveBackend::watch_page(
+    std::string_view video_id) const
 {
     const std::uint64_t request = request_index();
     if (share_.answers) {
@@ -183,7 +191,8 @@ std::expected<skimmer::model::VideoDetails, std::string> LiveBackend::watch_page
     return details;
 }
 
-std::expected<skimmer::model::SearchResult, std::string> LiveBackend::search_answer(std::string_view query) const
+std::expected<skimmer::model::SearchResult, std::string> LiveBackend::search_answer(
+    std::string_view query) const
 {
     const std::uint64_t request = request_index();
     if (share_.answers) {
@@ -249,7 +258,8 @@ Answer<std::vector<model::Comment>> LiveBackend::comments(std::string_view video
 {
     auto details = watch_page(video_id);
     if (!details) {
-        return std::unexpected(BackendError {fmt::format("comments details {}: {}", video_id, details.error())});
+        return std::unexpected(
+            BackendError {fmt::format("comments details {}: {}", video_id, details.error())});
     }
     const auto& list = details->top_comments;
     if (!list.ctoken) {

@@ -77,7 +77,8 @@ public:
     [[nodiscard]] static std::expected<std::unique_ptr<LiveBackend>, std::string> create(
         skimmer::client::ClientSettings settings = {}, LiveShare share = {});
     [[nodiscard]] static std::expected<std::unique_ptr<LiveBackend>, std::string> with_provider(
-        const BotguardProvider& provider, skimmer::client::ClientSettings settings = {}, LiveShare share = {});
+        const BotguardProvider& provider, skimmer::client::ClientSettings settings = {},
+        LiveShare share = {});
 
     // A runtime for live backends to share (`LiveShare::runtime`).
     [[nodiscard]] static std::expected<std::shared_ptr<orvo::net::async::Runtime>, std::string> new_runtime();
@@ -99,7 +100,8 @@ public:
     // Videos, playlists and channels of one search.
     [[nodiscard]] std::expected<LiveSearchItems, std::string> search_items(std::string_view query) const;
     // A playlist with its videos.
-    [[nodiscard]] std::expected<PlaylistContents, std::string> fetch_playlist(std::string_view playlist_id) const;
+    [[nodiscard]] std::expected<PlaylistContents, std::string> fetch_playlist(
+        std::string_view playlist_id) const;
 
 private:
     LiveBackend(std::shared_ptr<orvo::net::async::Runtime> runtime, skimmer::client::Skimmer client,
@@ -110,8 +112,10 @@ private:
     [[nodiscard]] std::expected<T, std::string> wait_for(
         asio::awaitable<std::expected<T, skimmer::error::Error>> task) const;
     // A watch page or a search, fetched once per request.
-    [[nodiscard]] std::expected<skimmer::model::VideoDetails, std::string> watch_page(std::string_view video_id) const;
-    [[nodiscard]] std::expected<skimmer::model::SearchResult, std::string> search_answer(std::string_view query) const;
+    [[nodiscard]] std::expected<skimmer::model::VideoDetails, std::string> watch_page(
+        std::string_view video_id) const;
+    [[nodiscard]] std::expected<skimmer::model::SearchResult, std::string> search_answer(
+        std::string_view query) const;
     [[nodiscard]] std::uint64_t request_index() const;
 
     std::shared_ptr<orvo::net::async::Runtime> runtime_;

@@ -5,7 +5,6 @@
 #include "skimmer/model/to_plaintext.hpp"
 
 #include <algorithm>
-
 #include <cstdint>
 #include <utility>
 
@@ -92,7 +91,8 @@ model::Video video_from_details(const skimmer::model::VideoDetails& details, std
     video.channel_id = details.channel.id;
     video.channel_seed = details.channel.id;
     // A page whose owner could not be read keeps the video with its channel unknown.
-    video.channel_name = details.channel.name.empty() ? std::string(model::unknown_channel_name) : details.channel.name;
+    video.channel_name
+        = details.channel.name.empty() ? std::string(model::unknown_channel_name) : details.channel.name;
     video.channel_avatar_url = best_thumbnail_url(details.channel.avatar);
     video.views = details.view_count.value_or(0);
     video.published = details.publish_date_txt.value_or("");
@@ -120,7 +120,8 @@ model::Channel channel_from_page(const skimmer::model::Channel& channel)
     return record;
 }
 
-std::vector<model::Video> channel_uploads(const model::Channel& owner, std::vector<skimmer::model::VideoItem> items)
+std::vector<model::Video> channel_uploads(
+    const model::Channel& owner, std::vector<skimmer::model::VideoItem> items)
 {
     std::vector<model::Video> uploads;
     uploads.reserve(items.size());
@@ -192,7 +193,8 @@ PlaylistContents playlist_contents(skimmer::model::Playlist playlist)
     record.seed = playlist.id;
     record.title = std::move(playlist.name);
     record.channel_id = playlist.channel ? playlist.channel->id : std::string();
-    record.channel_name = playlist.channel ? playlist.channel->name : std::string(model::unknown_channel_name);
+    record.channel_name
+        = playlist.channel ? playlist.channel->name : std::string(model::unknown_channel_name);
     record.video_count = playlist.video_count;
     for (const auto& video : contents.videos) {
         record.video_ids.push_back(video.id);

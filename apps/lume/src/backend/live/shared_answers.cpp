@@ -25,7 +25,8 @@ void SharedAnswers::keep_watch_page(std::uint64_t request, const skimmer::model:
     watch_page_ = Kept<skimmer::model::VideoDetails> {request, details.id, details};
 }
 
-std::optional<skimmer::model::SearchResult> SharedAnswers::search(std::uint64_t request, std::string_view query) const
+std::optional<skimmer::model::SearchResult> SharedAnswers::search(
+    std::uint64_t request, std::string_view query) const
 {
     std::lock_guard lock(mutex_);
     if (request == 0 || !search_.has_value()) {

@@ -24,7 +24,8 @@ public:
 
     [[nodiscard]] std::optional<skimmer::model::SearchResult> search(
         std::uint64_t request, std::string_view query) const;
-    void keep_search(std::uint64_t request, std::string_view query, const skimmer::model::SearchResult& result);
+    void keep_search(
+        std::uint64_t request, std::string_view query, const skimmer::model::SearchResult& result);
 
 private:
     // No default member initialisers: the class uses this template before it is complete,

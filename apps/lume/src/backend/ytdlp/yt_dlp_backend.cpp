@@ -43,7 +43,8 @@ std::unexpected<BackendError> failure(std::string message)
 bool stopped_by_runner(const orvo::bounded_command::CommandOutcome& outcome)
 {
     return outcome.termination == Termination::TimedOut
-        || outcome.termination == Termination::OutputLimitExceeded || outcome.termination == Termination::Stopped;
+        || outcome.termination == Termination::OutputLimitExceeded
+        || outcome.termination == Termination::Stopped;
 }
 
 // The last line of standard error without its line end, trimmed.

@@ -3,22 +3,22 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
-#include <system_error>
-#include <thread>
-#include <utility>
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace device_sync::transport {
 
@@ -168,7 +168,8 @@ struct Resolution {
 // The first address of `host`, within the deadline. The system resolver cannot be
 // interrupted: a name that takes longer is left to finish on a thread of its own, and the
 // caller goes on with an error. Numeric addresses never wait.
-std::expected<AddressList, std::string> resolve_address(const std::string& host, std::uint16_t port, Deadline deadline)
+std::expected<AddressList, std::string> resolve_address(
+    const std::string& host, std::uint16_t port, Deadline deadline)
 {
     addrinfo hints {};
     hints.ai_family = AF_UNSPEC;
