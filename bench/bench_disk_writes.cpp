@@ -49,7 +49,6 @@ model::Library library_of(std::size_t count)
         copy.id = fmt::format("{}_{}", copy.id, k);
         library.videos.push_back(std::move(copy));
     }
-    library.screen = model::Screen::home();
     return library;
 }
 

@@ -53,7 +53,6 @@ model::Library library_of(std::size_t videos, std::size_t channels = 0)
         copy.handle = fmt::format("{}_{}", copy.handle, k);
         library.channels.push_back(std::move(copy));
     }
-    library.screen = model::Screen::home();
     return library;
 }
 
@@ -160,10 +159,20 @@ void BM_FrameAfterQueueClick(benchmark::State& state)
     state.counters["dispatch_ms"] = dispatch_ms / static_cast<double>(state.iterations());
 }
 
+// The document holds likes, a queue and subscriptions, as a user's does, so a frame that read
+// it would pay for that.
 void BM_IdleFrame(benchmark::State& state)
 {
     TempFolder data;
-    Running running(data.path(), library_of(videos_of(state)));
+    const auto library = library_of(videos_of(state));
+    std::vector<actions::LumeActionOperation> operations;
+    for (std::size_t i = 0; i < library.videos.size(); i += 10) {
+        operations.emplace_back(actions::LumeAction::SetVideoLiked {library.videos[i].id, true});
+        operations.emplace_back(actions::LumeAction::SetQueueMembership {library.videos[i].id, true});
+    }
+    operations.emplace_back(actions::LumeAction::SetSubscription {library.channels[0].id, true});
+    write_document(data.path(), operations);
+    Running running(data.path(), library);
     for (auto _ : state) {
         running.frame();
     }

@@ -44,7 +44,6 @@ model::Library home_library(std::size_t cards)
         copy.seed = copy.id;
         library.videos.push_back(std::move(copy));
     }
-    library.screen = model::Screen::home();
     return library;
 }
 

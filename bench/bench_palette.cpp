@@ -139,7 +139,8 @@ std::shared_ptr<orvo_ui::search::SearchCatalog> full_catalog()
             self(self, child);
         }
     };
-    for (const auto& resource : action_tree::action_registry(library(), false, device_sync::SyncStatus {})) {
+    for (const auto& resource :
+        action_tree::action_registry(library(), model::Screen::home(), false, device_sync::SyncStatus {})) {
         visit(visit, resource);
     }
     return catalog;
@@ -199,7 +200,6 @@ void keystroke_frames(benchmark::State& state, Field field)
     options.engine = app::PlayerEngine::None;
     auto lume = std::make_unique<app::LumeApp>(options);
     model::Library shown = library_for(state.range(0));
-    shown.screen = model::Screen::home();
     lume->with_library(std::move(shown));
     if (field == Field::Palette) {
         lume->with_palette("c");

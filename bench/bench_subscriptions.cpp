@@ -79,7 +79,7 @@ BENCHMARK(BM_SubscriptionsPage)->Unit(benchmark::kMillisecond);
 void BM_ActionTree(benchmark::State& state)
 {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(action_tree::application_resource(library()));
+        benchmark::DoNotOptimize(action_tree::application_resource(library(), model::Screen::home()));
     }
 }
 BENCHMARK(BM_ActionTree)->Unit(benchmark::kMillisecond);

@@ -94,7 +94,7 @@ std::string json_of(const LumeOperation& operation)
 TEST(RegistryTree, RootOutsideTheWatchScreen)
 {
     auto const library = sample_library();
-    auto const registry = action_tree::action_registry(library, false, {});
+    auto const registry = action_tree::action_registry(library, model::Screen::home(), false, {});
     ASSERT_EQ(registry.size(), 1U);
     auto const& root = registry[0];
     EXPECT_EQ(root.id, "lume.app");
@@ -109,9 +109,8 @@ TEST(RegistryTree, RootOutsideTheWatchScreen)
 TEST(RegistryTree, CurrentVideoOnTheWatchScreen)
 {
     auto library = sample_library();
-    library.screen = model::Screen::watch("v1");
     library.comment_likes[std::string("v1#e6e4860c83108c92")] = true;
-    auto const root = action_tree::application_resource(library);
+    auto const root = action_tree::application_resource(library, model::Screen::watch("v1"));
     ASSERT_EQ(root.children.size(), 4U);
     auto const& current = root.children[0];
     EXPECT_EQ(current.id, "lume.current:v1");
@@ -149,9 +148,8 @@ TEST(RegistryTree, CurrentVideoOnTheWatchScreen)
                 LumeAction::SetCommentReply {"v1#e6e4860c83108c92", "reply-3c40b7ed64b07d40", "hi", true})
             + "}");
 
-    auto unknown = library;
-    unknown.screen = model::Screen::watch("nope");
-    EXPECT_EQ(action_tree::application_resource(unknown).children[0].id, "lume.navigation");
+    EXPECT_EQ(action_tree::application_resource(library, model::Screen::watch("nope")).children[0].id,
+        "lume.navigation");
 }
 
 TEST(RegistryTree, VideoActions)
@@ -201,7 +199,7 @@ TEST(RegistryTree, VideoActions)
 TEST(RegistryTree, LibraryCollections)
 {
     auto library = sample_library();
-    auto const tree = action_tree::application_resource(library);
+    auto const tree = action_tree::application_resource(library, model::Screen::home());
     auto const& known = child(tree, "lume.library");
     EXPECT_EQ(known.title, "Known library");
     EXPECT_EQ(ids(known.children),
@@ -242,7 +240,7 @@ TEST(RegistryTree, LibraryCollections)
     EXPECT_EQ(child(known, "lume.downloads").title, "Downloads (none available)");
 
     library.search_query = "second";
-    auto const searched = action_tree::application_resource(library);
+    auto const searched = action_tree::application_resource(library, model::Screen::home());
     auto const& results = child(child(searched, "lume.library"), "lume.search-results");
     EXPECT_EQ(results.title, "Search results: second");
     EXPECT_EQ(ids(results.children), (std::vector<std::string> {"lume.search-result:video:v2"}));

@@ -73,7 +73,7 @@ TEST_F(ClearHistoryQuestion, EveryWayOfSayingNoKeepsTheHistory)
         EXPECT_FALSE(app().confirmation().has_value());
         EXPECT_EQ(harness_.find("confirm_scrim"), nullptr);
         EXPECT_EQ(app().library().history, watched_);
-        EXPECT_EQ(app().library().screen, Screen::history()); // Escape answered, it did not go back
+        EXPECT_EQ(app().screen(), Screen::history()); // Escape answered, it did not go back
     }
 }
 
@@ -96,7 +96,7 @@ TEST_F(ClearHistoryQuestion, ShortcutsWaitForTheAnswer)
     harness_.press(Key::named(NamedKey::ArrowLeft), orvo_ui::input::Modifiers {.alt = true});
     EXPECT_FALSE(app().library().palette_open);
     EXPECT_TRUE(app().confirmation().has_value());
-    EXPECT_EQ(app().library().screen, Screen::history());
+    EXPECT_EQ(app().screen(), Screen::history());
 }
 
 // An empty history has nothing to lose: clearing it asks nothing.

@@ -281,8 +281,7 @@ TEST(EntryLaunch, FactoryFromArgumentsBuildsTheStateOfTheFirstFlag)
         SCOPED_TRACE(c.args.front());
         auto worker = std::make_shared<app_test::HeldWorker>();
         const auto app = entry::app_from_args(parse(c.args), app_test::test_options(worker));
-        EXPECT_EQ(app->library().screen, c.screen);
-        EXPECT_EQ(app->navigation().current(), c.screen);
+        EXPECT_EQ(app->screen(), c.screen);
         EXPECT_FALSE(app->is_live());
         EXPECT_FALSE(app->has_fetch_worker());
         c.check(*app);
@@ -294,7 +293,7 @@ TEST(EntryLaunch, PlayDemoOnAnEmptyLibraryPlaysTheDonut)
     auto worker = std::make_shared<app_test::HeldWorker>();
     auto app = std::make_unique<app::LumeApp>(app_test::test_options(worker));
     app->with_empty_library().with_play_demo();
-    EXPECT_EQ(app->library().screen, model::Screen::watch("vid_donut"));
+    EXPECT_EQ(app->screen(), model::Screen::watch("vid_donut"));
     EXPECT_EQ(app->stream_video(), "vid_donut");
 }
 

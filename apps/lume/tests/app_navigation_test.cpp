@@ -50,7 +50,7 @@ TEST(AppNavigation, SearchesReplaceEachOther)
     app.navigate(Screen::search("b"));
     EXPECT_EQ(app.navigation().back_stack(), (std::vector<Screen> {Screen::home(), Screen::trending()}));
     harness.intent(UiIntent {UiIntent::GoBack {}});
-    EXPECT_EQ(app.library().screen, Screen::trending());
+    EXPECT_EQ(app.screen(), Screen::trending());
 }
 
 TEST(AppLinks, ParsePrefixAndRest)
@@ -94,7 +94,7 @@ TEST(AppKeys, CtrlKTogglesThePaletteUnlessHeld)
     harness.app().navigate(Screen::trending());
     harness.key(Key::named(NamedKey::Escape));
     EXPECT_FALSE(lib.palette_open);
-    EXPECT_EQ(lib.screen, Screen::trending());
+    EXPECT_EQ(harness.app().screen(), Screen::trending());
 }
 
 TEST(AppKeys, BackKeysGoBackWhenThereIsSomewhereToGo)
@@ -117,10 +117,10 @@ TEST(AppKeys, BackKeysGoBackWhenThereIsSomewhereToGo)
         harness.frame();
         harness.app().navigate(Screen::trending());
         harness.key(c.key, c.modifiers);
-        EXPECT_EQ(harness.app().library().screen, c.back ? Screen::home() : Screen::trending());
+        EXPECT_EQ(harness.app().screen(), c.back ? Screen::home() : Screen::trending());
         // Nothing left to go back to: the key changes nothing.
         harness.key(c.key, c.modifiers);
-        EXPECT_EQ(harness.app().library().screen, c.back ? Screen::home() : Screen::trending());
+        EXPECT_EQ(harness.app().screen(), c.back ? Screen::home() : Screen::trending());
     }
 }
 
@@ -155,7 +155,7 @@ TEST(AppKeys, BackAndForwardWalkBothStacks)
         const auto step = [&](const Event& event) {
             harness.dispatch(event);
             harness.frame();
-            return harness.app().library().screen;
+            return harness.app().screen();
         };
         EXPECT_EQ(step(c.back), Screen::trending());
         EXPECT_EQ(step(c.back), Screen::home());
@@ -180,9 +180,9 @@ TEST(AppKeys, EscapeInACompactWindowClosesTheOpenRailFirst)
     ASSERT_TRUE(app.sidebar_visible());
     harness.key(Key::named(NamedKey::Escape));
     EXPECT_FALSE(app.sidebar_visible());
-    EXPECT_EQ(app.library().screen, Screen::trending());
+    EXPECT_EQ(app.screen(), Screen::trending());
     harness.key(Key::named(NamedKey::Escape));
-    EXPECT_EQ(app.library().screen, Screen::home());
+    EXPECT_EQ(app.screen(), Screen::home());
 }
 
 TEST(AppGestures, SwipeFromTheLeftEdgeGoesBack)
@@ -215,7 +215,7 @@ TEST(AppGestures, SwipeFromTheLeftEdgeGoesBack)
             harness.dispatch(PointerMove {{c.start_x + c.dx + 100.0, 600.0 + c.dy}});
         }
         harness.dispatch(PointerRelease {PointerButton::Primary, {c.start_x + c.dx, 600.0 + c.dy}});
-        EXPECT_EQ(harness.app().library().screen, c.back ? Screen::home() : Screen::trending());
+        EXPECT_EQ(harness.app().screen(), c.back ? Screen::home() : Screen::trending());
         EXPECT_EQ(harness.app().navigation().forward_stack().size(), c.back ? 1U : 0U);
     }
 }
@@ -229,14 +229,14 @@ TEST(AppIntents, SearchAndQualityIntentsChangeOnlyWhatTheyMay)
     for (const char* blank : {"", "   "}) {
         static_cast<void>(orvo_ui::local_state::publish_text(app.search_cell(), blank));
         harness.intent(UiIntent {UiIntent::Search {}});
-        EXPECT_EQ(app.library().screen, Screen::home());
+        EXPECT_EQ(app.screen(), Screen::home());
         EXPECT_FALSE(app.has_fetch_worker());
     }
 
     // The sample catalogue answers its own searches: no worker, no network, no yt-dlp.
     static_cast<void>(orvo_ui::local_state::publish_text(app.search_cell(), "teapot"));
     harness.intent(UiIntent {UiIntent::Search {}});
-    EXPECT_EQ(app.library().screen, Screen::search("teapot"));
+    EXPECT_EQ(app.screen(), Screen::search("teapot"));
     EXPECT_FALSE(app.has_fetch_worker());
     EXPECT_EQ(harness.worker().started, 0);
     EXPECT_FALSE(app.library().searching);
@@ -314,7 +314,7 @@ TEST(AppKeyboard, SpaceAndEnterFlipAFocusedSwitchAndNothingElse)
     harness.press(keyboard_key(NamedKey::Enter));
     EXPECT_EQ(app.library().settings.show_comments, before);
     // Enter on a switch is the switch's: no search page, no request.
-    EXPECT_EQ(app.library().screen, Screen::settings());
+    EXPECT_EQ(app.screen(), Screen::settings());
     EXPECT_FALSE(app.has_fetch_worker());
 
     // A held key does not flip it again and again.
@@ -332,7 +332,7 @@ TEST(AppKeyboard, EnterActsOnTheFocusedFieldOnly)
         harness.click("search_input");
         harness.type("teapot");
         harness.press(keyboard_key(NamedKey::Enter));
-        EXPECT_EQ(harness.app().library().screen, Screen::search("teapot"));
+        EXPECT_EQ(harness.app().screen(), Screen::search("teapot"));
         EXPECT_FALSE(harness.app().has_fetch_worker());
         harness.frame();
         EXPECT_NE(harness.find("video_card_vid_teapot"), nullptr);
@@ -344,7 +344,7 @@ TEST(AppKeyboard, EnterActsOnTheFocusedFieldOnly)
         harness.click("search_input");
         harness.type("   ");
         harness.press(keyboard_key(NamedKey::Enter));
-        EXPECT_EQ(harness.app().library().screen, Screen::home());
+        EXPECT_EQ(harness.app().screen(), Screen::home());
         EXPECT_FALSE(harness.app().has_fetch_worker());
     }
     // On a page with nothing focused Enter does nothing, even with text in the search field.
@@ -355,7 +355,7 @@ TEST(AppKeyboard, EnterActsOnTheFocusedFieldOnly)
         });
         harness.frame();
         harness.press(keyboard_key(NamedKey::Enter));
-        EXPECT_EQ(harness.app().library().screen, Screen::watch("vid_teapot"));
+        EXPECT_EQ(harness.app().screen(), Screen::watch("vid_teapot"));
         EXPECT_FALSE(harness.app().has_fetch_worker());
     }
     // The pairing field pairs: the invite is taken for the pair operation.
@@ -370,7 +370,7 @@ TEST(AppKeyboard, EnterActsOnTheFocusedFieldOnly)
         harness.type("grayjay://invite");
         EXPECT_EQ(app.device_sync().invite()->get(), "grayjay://invite");
         harness.press(keyboard_key(NamedKey::Enter));
-        EXPECT_EQ(app.library().screen, Screen::settings());
+        EXPECT_EQ(app.screen(), Screen::settings());
         EXPECT_TRUE(app.device_sync().invite()->get().empty());
         EXPECT_TRUE(app.library().notices.empty());
         // An empty field asks for an invite instead.
@@ -393,14 +393,14 @@ TEST(AppKeyboard, EscapeLeavesATextFieldBeforeGoingBack)
     harness.type("tea");
 
     harness.press(keyboard_key(NamedKey::Escape));
-    EXPECT_EQ(app.library().screen, Screen::trending());
+    EXPECT_EQ(app.screen(), Screen::trending());
     EXPECT_EQ(harness.focused(), std::nullopt);
     EXPECT_FALSE(harness.driver().ime_cursor_rect()); // no caret, no text input
     harness.type("x"); // typing no longer reaches the field
     EXPECT_EQ(orvo_ui::local_state::local_state_text(app.search_cell()), "tea");
 
     harness.press(keyboard_key(NamedKey::Escape));
-    EXPECT_EQ(app.library().screen, Screen::home());
+    EXPECT_EQ(app.screen(), Screen::home());
 }
 
 TEST(AppKeyboard, TabAndArrowsShareThePaletteSelection)
@@ -425,7 +425,7 @@ TEST(AppKeyboard, TabAndArrowsShareThePaletteSelection)
     EXPECT_EQ(harness.focused(), "palette_row_2");
     harness.press(keyboard_key(NamedKey::Enter));
     EXPECT_FALSE(app.library().palette_open);
-    EXPECT_EQ(app.library().screen, Screen::watch("v2"));
+    EXPECT_EQ(app.screen(), Screen::watch("v2"));
     EXPECT_TRUE(app.navigation().can_go_back()); // opened once: one step back
 
     // Escape in the palette's input closes the palette in one press.
@@ -433,7 +433,7 @@ TEST(AppKeyboard, TabAndArrowsShareThePaletteSelection)
     ASSERT_TRUE(app.library().palette_open);
     harness.press(keyboard_key(NamedKey::Escape));
     EXPECT_FALSE(app.library().palette_open);
-    EXPECT_EQ(app.library().screen, Screen::watch("v2"));
+    EXPECT_EQ(app.screen(), Screen::watch("v2"));
 }
 
 // In the palette Tab and Shift+Tab walk only the input and the rows, in a ring that starts
@@ -470,7 +470,7 @@ TEST(AppKeyboard, PaletteTabWalksTheInputAndRowsFromTheSelection)
     harness.press(keyboard_key(NamedKey::ArrowUp));
     EXPECT_EQ(harness.focused(), "palette_row_2");
     harness.press(keyboard_key(NamedKey::Enter));
-    EXPECT_EQ(app.library().screen, Screen::watch("v2"));
+    EXPECT_EQ(app.screen(), Screen::watch("v2"));
 }
 
 // The navigation split of the tree the driver shows.
@@ -548,7 +548,7 @@ TEST(AppNavigation, LeavingAScreenStopsTheRequestTheWorkerServes)
     EXPECT_FALSE(video.stop_requested());
     // Going back leaves the watch screen too.
     harness.intent(UiIntent {UiIntent::GoBack {}});
-    EXPECT_EQ(app.library().screen, Screen::search("synth"));
+    EXPECT_EQ(app.screen(), Screen::search("synth"));
     EXPECT_TRUE(video.stop_requested());
 }
 

@@ -139,7 +139,7 @@ TEST(AppControls, QueueButtonAddsAndRemovesThroughTheSharedDocument)
 
     // The queue page lists it; its button there removes it, and the row goes.
     harness.click("nav_queue");
-    ASSERT_EQ(harness.app().library().screen, Screen::queue());
+    ASSERT_EQ(harness.app().screen(), Screen::queue());
     EXPECT_EQ(queue_button_label(harness, "vid_teapot"), "In queue: shared watch queue");
     harness.click("queue_btn_vid_teapot");
     EXPECT_EQ(harness.app().library().queue, none);
@@ -183,12 +183,12 @@ TEST(AppOperations, DeclaredKindDecides)
     ASSERT_TRUE(answer.result);
     ASSERT_FALSE(*answer.result);
     EXPECT_EQ(answer.result->error(), "Lume operation kind does not match its declared contract");
-    EXPECT_EQ(app.library().screen, Screen::home());
+    EXPECT_EQ(app.screen(), Screen::home());
 
     answer = app.execute_operation(2, record(LumeOperation::Navigate {Screen::settings()}));
     EXPECT_TRUE(answer.stop);
     EXPECT_FALSE(answer.result);
-    EXPECT_EQ(app.library().screen, Screen::settings());
+    EXPECT_EQ(app.screen(), Screen::settings());
 }
 
 TEST(AppOperations, GoneContentAndUnavailableServicesShowNotices)
@@ -217,7 +217,7 @@ TEST(AppOperations, GoneContentAndUnavailableServicesShowNotices)
         EXPECT_TRUE(answer.stop) << c.notice;
         ASSERT_FALSE(app.library().notices.empty()) << c.notice;
         EXPECT_EQ(app.library().notices.front(), c.notice);
-        EXPECT_EQ(app.library().screen, Screen::trending());
+        EXPECT_EQ(app.screen(), Screen::trending());
     }
 }
 
@@ -266,7 +266,7 @@ TEST(AppHistory, StoreThatCannotBeOpenedGivesTheOpenErrorAndStillOpensVideos)
     EXPECT_EQ(app.library().history_error, app::kHistoryOpenErrorText);
     EXPECT_EQ(app::kHistoryOpenErrorText.size(), 164U);
     app.carry_out(UiIntent {UiIntent::OpenVideo {"vid_render_loop"}});
-    EXPECT_EQ(app.library().screen, Screen::watch("vid_render_loop"));
+    EXPECT_EQ(app.screen(), Screen::watch("vid_render_loop"));
     EXPECT_EQ(std::ranges::count(app.library().history, "vid_render_loop"), 0);
     EXPECT_TRUE(std::filesystem::is_directory(path));
     std::filesystem::remove_all(folder);
@@ -625,7 +625,7 @@ public:
     {
         const auto& library = app().library();
         return Outcome {
-            library.screen,
+            app().screen(),
             library.notices,
             library.history,
             app().sidebar_visible(),

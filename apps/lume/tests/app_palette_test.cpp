@@ -35,20 +35,20 @@ model::Library palette_library()
         library.videos.push_back(video("v" + std::to_string(i), "Cat video " + std::to_string(i), "UCc"));
     }
     library.videos.push_back(video("d", "Dog video", "UCd"));
-    library.screen = model::Screen::home();
     return library;
 }
 
 // The application in a frame driver without a window.
 class AppDriver {
 public:
-    explicit AppDriver(model::Library library, std::shared_ptr<orvo::actions::ActionHost> host = nullptr)
+    explicit AppDriver(model::Library library, std::shared_ptr<orvo::actions::ActionHost> host = nullptr,
+        model::Screen screen = model::Screen::home())
     {
         auto app = std::make_unique<app::LumeApp>(quiet_options());
         if (host) {
             app->with_action_host(std::move(host));
         }
-        app->with_library(std::move(library));
+        app->with_library(std::move(library)).with_screen(std::move(screen));
         app_ = app.get();
         driver_ = std::make_unique<orvo_ui::launch::FrameDriver>(std::move(app), theme_at(1.0), 1.0);
         driver_->set_viewport(1280, 900);
@@ -142,7 +142,7 @@ TEST(AppPalette, ArrowKeysMoveTheSelectionAndEnterOpensIt)
 
     app.key(Key::named(NamedKey::Enter));
     EXPECT_FALSE(app.app().library().palette_open);
-    EXPECT_EQ(app.app().library().screen, model::Screen::watch("v3"));
+    EXPECT_EQ(app.app().screen(), model::Screen::watch("v3"));
 
     // A changed query starts at the first row again.
     app.key(Key::character("k"), {.ctrl = true});
@@ -160,7 +160,7 @@ TEST(AppPalette, SearchFieldKeepsFocusWhileTyping)
         EXPECT_EQ(app.focused(), "search_input");
     }
     app.key(Key::named(NamedKey::Enter));
-    EXPECT_EQ(app.app().library().screen, model::Screen::search("dog"));
+    EXPECT_EQ(app.app().screen(), model::Screen::search("dog"));
 }
 
 TEST(AppPalette, PaletteSeesLibraryChangesFromTheDocument)
@@ -217,9 +217,7 @@ TEST(AppSettings, SwitchesAndChipsChangeTheDocumentAndSurviveARestart)
     const auto& dir = folder.path();
     {
         auto host = std::make_shared<orvo::actions::ActionHost>(actions::open_library_host_in(dir));
-        model::Library library = palette_library();
-        library.screen = model::Screen::settings();
-        AppDriver app(library, host);
+        AppDriver app(palette_library(), host, model::Screen::settings());
         ASSERT_TRUE(app.has("switch_autoplay"));
         app.click("switch_autoplay");
         app.click("mode_intro");
@@ -228,9 +226,7 @@ TEST(AppSettings, SwitchesAndChipsChangeTheDocumentAndSurviveARestart)
         EXPECT_EQ(texts(app.get("mode_intro")), (std::vector<std::string> {"Show"}));
     }
     auto host = std::make_shared<orvo::actions::ActionHost>(actions::open_library_host_in(dir));
-    model::Library library = palette_library();
-    library.screen = model::Screen::settings();
-    AppDriver again(library, host);
+    AppDriver again(palette_library(), host, model::Screen::settings());
     const auto& settings = again.app().library().settings;
     EXPECT_FALSE(settings.autoplay);
     EXPECT_EQ(settings.sponsor_categories.at("intro"), model::SegmentMode::Show);
@@ -263,7 +259,7 @@ TEST(AppDesktopSearch, EveryOfferedResultOpensItsVideo)
         ASSERT_TRUE(invocation) << result.id;
         harness.driver().invoke(std::move(*invocation));
         harness.frame();
-        EXPECT_EQ(harness.app().library().screen, model::Screen::watch("v1")) << result.id;
+        EXPECT_EQ(harness.app().screen(), model::Screen::watch("v1")) << result.id;
     }
 }
 
@@ -282,7 +278,6 @@ TEST(AppText, OutsideTextStaysOnItsLineAndKeepsItsDirectionToItself)
     auto evil = video("v_evil", "Line one\nLine two\t" + rlo + "evil", "UCe");
     evil.channel_name = "Chan" + rlo;
     library.videos.push_back(evil);
-    library.screen = model::Screen::home();
     AppDriver app(std::move(library));
 
     const std::string title = "Line one Line two " + rlo + "evil" + pdf;
@@ -299,7 +294,7 @@ TEST(AppText, OutsideTextStaysOnItsLineAndKeepsItsDirectionToItself)
     EXPECT_TRUE(has_text(app.get("palette_row_0"), "Chan" + rlo + pdf + " · 2:05"));
 
     app.key(Key::named(NamedKey::Enter));
-    ASSERT_EQ(app.app().library().screen, model::Screen::watch("v_evil"));
+    ASSERT_EQ(app.app().screen(), model::Screen::watch("v_evil"));
     EXPECT_EQ(app.app().accessibility()->name, "Lume — " + title);
 }
 

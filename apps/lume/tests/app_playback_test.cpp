@@ -178,7 +178,7 @@ TEST(AppAutoplay, StartsWithin250MillisecondsOfTheEndOrWhenTheStreamEnds)
         library.settings.autoplay = c.autoplay;
         auto frame = run_frame(std::move(library), player_at(c.position_ms, c.duration_ms, c.ended));
         const auto expected = c.opens_next ? model::Screen::watch("next") : model::Screen::watch("v");
-        EXPECT_EQ(frame.app().library().screen, expected);
+        EXPECT_EQ(frame.app().screen(), expected);
         if (c.opens_next) {
             ASSERT_FALSE(frame.app().library().history.empty());
             EXPECT_EQ(frame.app().library().history.front(), "next");
@@ -191,7 +191,7 @@ TEST(AppAutoplay, FirstRelatedVideoThatIsTheCurrentOneOpensNothing)
     auto library = watch_library({});
     library.related = {"v", "next"};
     auto frame = run_frame(std::move(library), player_at(59'900, 60'000));
-    EXPECT_EQ(frame.app().library().screen, model::Screen::watch("v"));
+    EXPECT_EQ(frame.app().screen(), model::Screen::watch("v"));
 }
 
 TEST(AppSeek, FractionIsClampedToTheVideo)
@@ -343,7 +343,7 @@ TEST(AppPlayback, APlayerWithoutAStreamSaysWhyAndTryAgainAsksAgain)
     // The page around the player still answers: the next video opens.
     harness.intent(widgets::UiIntent {widgets::UiIntent::OpenVideo {"next"}});
     harness.frame();
-    EXPECT_EQ(harness.app().library().screen, model::Screen::watch("next"));
+    EXPECT_EQ(harness.app().screen(), model::Screen::watch("next"));
     EXPECT_EQ(asked_for_stream(), 0) << "only the new video's stream is asked for";
 }
 

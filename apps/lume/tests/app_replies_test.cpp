@@ -333,7 +333,7 @@ TEST(AppStates, HomeShowsLoadingThenTheFailureAndRetriesOnReturn)
     static_cast<void>(harness->worker().take_requests());
     harness->key(Key::named(NamedKey::Escape));
     harness->frame();
-    EXPECT_EQ(app.library().screen, Screen::home());
+    EXPECT_EQ(app.screen(), Screen::home());
     EXPECT_EQ(
         app_test::request_kinds(harness->worker().take_requests()), std::vector<std::string> {"trending"});
 }
@@ -406,7 +406,7 @@ TEST(AppStates, AStoppedRequestShowsNothingAndIsAskedAgainOnReturn)
     harness->worker().send(numbered(2, FetchReply::Connection {"offline — no live data", false}));
     harness->intent(widgets::UiIntent {widgets::UiIntent::GoBack {}});
     harness->frame();
-    EXPECT_EQ(app.library().screen, Screen::search("teapot"));
+    EXPECT_EQ(app.screen(), Screen::search("teapot"));
     EXPECT_EQ(
         request_kinds(harness->worker().take_requests()), std::vector<std::string> {"search:teapot"}); // 3
     EXPECT_TRUE(app.library().searching);
@@ -490,7 +490,7 @@ TEST(AppStates, TheSampleCatalogueStaysOfflineAndSaysNothingPlays)
     ASSERT_FALSE(cards.empty());
     const std::string card(*cards.front()->id());
     harness.click(card);
-    EXPECT_EQ(app.library().screen, Screen::watch(card.substr(std::string_view("video_card_").size())));
+    EXPECT_EQ(app.screen(), Screen::watch(card.substr(std::string_view("video_card_").size())));
     // No worker started: nothing reaches the community services, the chip stays put.
     EXPECT_EQ(harness.worker().started, 0);
     EXPECT_TRUE(states_shows(harness, "Offline"));
@@ -539,7 +539,7 @@ TEST(AppStates, NoticesShowOnEveryScreenAboveThePageAndExpire)
     ASSERT_FALSE(cards.empty());
     const std::string card(*cards.front()->id());
     harness.click(card);
-    EXPECT_EQ(app.library().screen.kind, Screen::Kind::Watch);
+    EXPECT_EQ(app.screen().kind, Screen::Kind::Watch);
     app.library_mut().notices.clear();
     harness.frame();
 

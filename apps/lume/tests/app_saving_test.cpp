@@ -5,6 +5,7 @@
 #include "actions/dispatch.hpp"
 #include "actions/library_file.hpp"
 #include "actions/lume_action_operation.hpp"
+#include "actions/read_library_document.hpp"
 #include "app_test_support.hpp"
 #include "history_store/owner_identity.hpp"
 #include "history_store_test_support.hpp"
@@ -104,6 +105,59 @@ TEST(AppSaving, TwoWindowsOnOneFolder_TakeTurnsAndKeepEverything)
     EXPECT_TRUE(restarted.library().is_liked("vid_render_loop"));
     EXPECT_TRUE(restarted.library().is_subscribed("ch_hushlane"));
     EXPECT_EQ(restarted.library().queue, std::vector<std::string> {"vid_render_loop"});
+}
+
+// The library's mirror reads the shared document only when something changed, so it must
+// notice each change: another program's like, a like of a video the library does not know yet
+// (shown once a reply brings the video), and a change made here that the document lacks.
+TEST(AppSaving, MirrorFollowsTheDocumentAndTheVideosThatArrive)
+{
+    TempFolder folder;
+    Window window(folder);
+    const auto other = host_in(folder);
+    auto like_elsewhere = [&](const std::string& id) {
+        const actions::LumeAction like = actions::LumeAction::SetVideoLiked {id, true};
+        other->dispatch_with_context(actions::lume_action_type, actions::LumeActionOperation(like),
+            actions::encode_action_for_dispatch(actions::application_id, actions::ui_source, like));
+        ASSERT_TRUE(other->flush());
+    };
+
+    like_elsewhere("vid_teapot");
+    EXPECT_TRUE(window.frames_until([&] { return window.library().is_liked("vid_teapot"); }));
+
+    // Liked before the library knows the video: not listed until the video arrives.
+    like_elsewhere("vid_later");
+    auto in_document = [&](const std::string& id) {
+        model::Library probe;
+        probe.videos.push_back(app_test::video(id, "UCl"));
+        static_cast<void>(
+            actions::read_library_document(probe, window.harness.app().action_host().document()));
+        return probe.is_liked(id);
+    };
+    EXPECT_TRUE(window.frames_until([&] { return in_document("vid_later"); }));
+    window.harness.frame();
+    EXPECT_FALSE(window.library().is_liked("vid_later"));
+    window.harness.app().submit_request(api::FetchRequest::Search {"later"});
+    window.harness.worker().send(
+        api::FetchReply::Search {"later", {app_test::video("vid_later", "UCl")}, {}, {}});
+    // One frame takes the reply in, the next one's mirror reads the like.
+    window.harness.frame();
+    ASSERT_NE(window.library().video("vid_later"), nullptr);
+    window.harness.frame();
+    EXPECT_TRUE(window.library().is_liked("vid_later"));
+    EXPECT_TRUE(window.library().is_liked("vid_teapot"));
+
+    // Frames with nothing new keep what the document says.
+    for (int i = 0; i < 3; ++i) {
+        window.harness.frame();
+    }
+    EXPECT_EQ(window.library().likes, (std::vector<std::string> {"vid_teapot", "vid_later"}));
+
+    // A change made to the library here and not to the document is taken back by the next
+    // frame's mirror.
+    window.harness.app().library_mut().likes.erase("vid_teapot");
+    window.harness.frame();
+    EXPECT_TRUE(window.library().is_liked("vid_teapot"));
 }
 
 // Two windows started at once on a fresh folder: each makes its own library before it sees

@@ -163,7 +163,7 @@ void step(CaseRun& run)
         ++run.skip_notices_shown;
     }
     run.notice_pushes = library.notice_pushes;
-    bool ended = library.screen != model::Screen::watch(run.id);
+    bool ended = run.harness->app().screen() != model::Screen::watch(run.id);
     if (!ended) {
         std::optional<std::size_t> inside;
         if (const auto* video = library.video(run.id)) {
@@ -221,17 +221,17 @@ void check(const CaseRun& run, const SkipLog& log)
     const auto& playback = run.player->state().playback;
     switch (c.ending) {
     case Ending::Reached:
-        EXPECT_EQ(library.screen, model::Screen::watch(run.id));
+        EXPECT_EQ(run.harness->app().screen(), model::Screen::watch(run.id));
         EXPECT_GE(library.position, c.until);
         break;
     case Ending::StreamEnd:
-        EXPECT_EQ(library.screen, model::Screen::watch(run.id));
+        EXPECT_EQ(run.harness->app().screen(), model::Screen::watch(run.id));
         EXPECT_TRUE(playback.ended);
         ASSERT_TRUE(playback.duration_ms);
         EXPECT_EQ(playback.position_ms, *playback.duration_ms);
         break;
     case Ending::NextVideo:
-        EXPECT_EQ(library.screen, model::Screen::watch("next"));
+        EXPECT_EQ(run.harness->app().screen(), model::Screen::watch("next"));
         EXPECT_EQ(std::ranges::count(library.history, std::string("next")), 1);
         break;
     }

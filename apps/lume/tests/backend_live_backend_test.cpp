@@ -540,7 +540,6 @@ TEST_F(LiveNetwork, ADescriptionIsReadAndShownWithItsLinks)
     // The watch screen shows the description as it came, links and all.
     model::Library library = screens_test::empty_library();
     library.videos.push_back(found->video);
-    library.screen = model::Screen::watch("tinySynth01");
     const auto theme = screens_test::theme_at(1.0);
     widgets::IntentQueue intents = widgets::new_intent_queue();
     auto player = std::make_shared<orvo_ui::widget::VideoPlayer>(

@@ -47,7 +47,7 @@ model::Library library_with(Entries subscriptions)
 // The encoded subscribe action of Alpha in the action tree; empty when there is none.
 std::string subscribe_action(const model::Library& library)
 {
-    auto const tree = action_tree::application_resource(library);
+    auto const tree = action_tree::application_resource(library, model::Screen::home());
     const auto* known = tree.find_child("lume.library");
     const auto* creators = known != nullptr ? known->find_child("lume.creators") : nullptr;
     const auto* alpha
@@ -59,7 +59,7 @@ std::string subscribe_action(const model::Library& library)
 // The titles of the action tree's subscription entries.
 std::vector<std::string> subscription_titles(const model::Library& library)
 {
-    auto const tree = action_tree::application_resource(library);
+    auto const tree = action_tree::application_resource(library, model::Screen::home());
     const auto* known = tree.find_child("lume.library");
     const auto* subscriptions = known != nullptr ? known->find_child("lume.subscriptions") : nullptr;
     std::vector<std::string> titles;

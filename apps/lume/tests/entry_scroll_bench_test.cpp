@@ -32,15 +32,13 @@ TEST(ScrollBenchLibrary, HomeGrowsByNumberedCopiesOfTheCatalogue)
     ASSERT_LT(n, 80u);
     const model::Library grown = entry::bench_home_library(80);
     ASSERT_EQ(grown.videos.size(), 80u);
-    EXPECT_EQ(grown.screen, model::Screen::home());
     EXPECT_EQ(grown.videos[n].id, catalogue.videos[0].id + "_1");
     EXPECT_EQ(grown.videos[n].title, catalogue.videos[0].title);
     EXPECT_EQ(grown.videos[n].seed, grown.videos[n].id);
     EXPECT_EQ(grown.videos[2 * n].id, catalogue.videos[0].id + "_" + std::to_string(n + 1));
 
     const model::Library watch = entry::bench_watch_library();
-    ASSERT_EQ(watch.screen.kind, model::Screen::Kind::Watch);
-    const model::Video* target = watch.video(watch.screen.text);
+    const model::Video* target = watch.video(entry::bench_watch_video(watch));
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(target->comments.size(), 60u);
 }
@@ -101,7 +99,7 @@ TEST(ScrollBench, LoadedPlayerHasSettledBeforeTheFirstFrame)
     options.engine = app::PlayerEngine::None;
     app::LumeApp app(options);
     model::Library library = entry::bench_watch_library();
-    const std::string target = library.screen.text;
+    const std::string target = entry::bench_watch_video(library);
     app.with_library(std::move(library)).with_paused_player(target);
     // The state returns at once; the frames that follow bring the player there.
     EXPECT_TRUE(app.player_settling());

@@ -83,7 +83,6 @@ TEST(SampleCatalogue, LibraryStateAroundTheRecords)
     EXPECT_EQ(library.profile, "profile:local");
     EXPECT_EQ(library.connection, "offline — sample data");
     EXPECT_FALSE(library.live);
-    EXPECT_EQ(library.screen, model::Screen::home());
     EXPECT_EQ(library.settings, model::Settings::default_settings());
     EXPECT_EQ(library.dislikes,
         (std::map<std::string, std::uint64_t> {{"vid_render_loop", 1240}, {"vid_dark_matter", 8400},

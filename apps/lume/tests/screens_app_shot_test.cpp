@@ -122,7 +122,7 @@ TEST(AppShots, EveryLaunchStateInEveryLook)
             const Rgb rail_ground = pixel(*image, 4, state.height - 120.0);
             EXPECT_TRUE(near(rail_ground, look.theme.chrome)) << name << " rail " << describe(rail_ground);
             // The selected entry is filled with the accent, just inside its left edge.
-            if (auto key = screens::rail_key(app->library().screen)) {
+            if (auto key = screens::rail_key(app->screen())) {
                 widget::Widget* entry = screens_test::find(*app, "nav_" + std::string(*key));
                 ASSERT_NE(entry, nullptr) << name;
                 const Rect box = entry->bounds();

@@ -20,7 +20,7 @@ using orvo_ui::input::NamedKey;
 
 constexpr double kGap = 18.0; // between the grid's cards
 
-model::Library library_of(std::size_t videos, model::Screen screen = model::Screen::home())
+model::Library library_of(std::size_t videos)
 {
     model::Library library = empty_library();
     for (std::size_t i = 0; i < videos; ++i) {
@@ -28,7 +28,6 @@ model::Library library_of(std::size_t videos, model::Screen screen = model::Scre
     }
     library.subscriptions = {"UCc"};
     library.channels.push_back(channel("UCc", "Creator"));
-    library.screen = std::move(screen);
     return library;
 }
 
@@ -41,7 +40,7 @@ public:
         options.open_history = [](std::string_view) { return history_store::OwnerHistoryStore::in_memory(); };
         options.engine = app::PlayerEngine::None;
         auto app = std::make_unique<app::LumeApp>(options);
-        app->with_library(library_of(videos, std::move(screen)));
+        app->with_library(library_of(videos)).with_screen(std::move(screen));
         driver_ = std::make_unique<orvo_ui::launch::FrameDriver>(std::move(app), theme_at(1.0), 1.0);
         driver_->set_viewport(1280, 900);
         settle();

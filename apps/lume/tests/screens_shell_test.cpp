@@ -268,7 +268,7 @@ TEST(ShellTopBar, BackButtonFollowsTheBackStack)
     shell.settle();
     ASSERT_TRUE(shell.has("back_btn"));
     shell.click("back_btn");
-    EXPECT_EQ(shell.app().library().screen, model::Screen::home());
+    EXPECT_EQ(shell.app().screen(), model::Screen::home());
     EXPECT_FALSE(shell.has("back_btn"));
 }
 
@@ -369,7 +369,7 @@ TEST(ShellKeyboard, TabWalksTheBarTheRailAndThePage)
 
     // Enter opens the focused card, and only that: no search runs on the way.
     shell.key(NamedKey::Enter);
-    EXPECT_EQ(shell.app().library().screen, model::Screen::watch(videos.back().id));
+    EXPECT_EQ(shell.app().screen(), model::Screen::watch(videos.back().id));
     EXPECT_EQ(shell.app().navigation().back_stack(), (std::vector {model::Screen::home()}));
 
     // With nothing focused Enter does nothing, even with text in the search field; in the
@@ -379,10 +379,10 @@ TEST(ShellKeyboard, TabWalksTheBarTheRailAndThePage)
     shell.driver().focus(nullptr);
     orvo_ui::local_state::publish_text(shell.app().search_cell(), "window");
     shell.key(NamedKey::Enter);
-    EXPECT_EQ(shell.app().library().screen, model::Screen::home());
+    EXPECT_EQ(shell.app().screen(), model::Screen::home());
     shell.driver().focus(find(shell.driver().root(), "search_input"));
     shell.key(NamedKey::Enter);
-    EXPECT_EQ(shell.app().library().screen, model::Screen::search("window"));
+    EXPECT_EQ(shell.app().screen(), model::Screen::search("window"));
 }
 
 // While the action search is open, Tab stays inside it: nothing under the dialog is reached.
@@ -484,7 +484,7 @@ TEST(ShellResponsiveness, FramesAndInputFlowWhileTheFetchWorkerWaitsOnYtDlp)
     orvo_ui::local_state::publish_text(shell.app().search_cell(), "tiling window manager");
     shell.driver().focus(find(shell.driver().root(), "search_input"));
     shell.key(NamedKey::Enter);
-    ASSERT_EQ(shell.app().library().screen, model::Screen::search("tiling window manager"));
+    ASSERT_EQ(shell.app().screen(), model::Screen::search("tiling window manager"));
 
     const auto started_by = Clock::now() + std::chrono::seconds(30);
     while (!std::filesystem::exists(ytdlp.started()) && Clock::now() < started_by) {

@@ -48,20 +48,19 @@ model::Library watch_screen_library()
     model::Channel c = channel("c", "Creator");
     c.subscribers = 1'500'000;
     library.channels.push_back(c);
-    library.screen = model::Screen::watch("w");
     return library;
 }
 
-// The Watch page of the library's screen, with the player it shares.
+// The Watch page of a video (the library's "w" unless told), with the player it shares.
 struct WatchPage : PageUnderTest {
     widgets::SharedPlayer player = idle_player();
 
     WatchPage(const model::Library& library, double content_width = 1194, double viewport_height = 900,
-        const orvo_ui::theme::Theme& theme = theme_at(1.0))
+        const orvo_ui::theme::Theme& theme = theme_at(1.0), std::string video_id = "w")
     {
         const screens::ImageStoreRef none;
         screen = std::make_unique<Screen>(screens::watch(screens::WatchRequest {library, theme, intents, none,
-                                              library.screen.text, player, content_width, viewport_height}),
+                                              video_id, player, content_width, viewport_height}),
             theme, content_width, viewport_height);
     }
 };
@@ -344,8 +343,7 @@ TEST(WatchScreen, ResolutionMenuChoosesThePreferredQuality)
 TEST(WatchScreen, UnknownVideoShowsUnavailableAndLeavesThePlayerAlone)
 {
     model::Library library = watch_screen_library();
-    library.screen = model::Screen::watch("missing");
-    WatchPage page(library);
+    WatchPage page(library, 1194, 900, theme_at(1.0), "missing");
     EXPECT_TRUE(has_text(page->root(), "Video unavailable"));
     EXPECT_FALSE(page->has("watch_video_surface"));
     EXPECT_TRUE(page.player->settings().empty());

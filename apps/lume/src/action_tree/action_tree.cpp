@@ -174,11 +174,11 @@ Resource device_sync_resource(bool sync_available, const device_sync::SyncStatus
     return resource;
 }
 
-Resource application_resource(const model::Library& library)
+Resource application_resource(const model::Library& library, const model::Screen& screen)
 {
     Resource root("lume.app", "lume.application", "Lume");
-    if (library.screen.kind == model::Screen::Kind::Watch) {
-        if (auto current = video_resource(library, library.screen.text, true))
+    if (screen.kind == model::Screen::Kind::Watch) {
+        if (auto current = video_resource(library, screen.text, true))
             root.children.push_back(std::move(*current));
     }
     root.children.push_back(navigation_resource());
@@ -187,12 +187,12 @@ Resource application_resource(const model::Library& library)
     return root;
 }
 
-std::vector<Resource> action_registry(
-    const model::Library& library, bool sync_available, const device_sync::SyncStatus& sync_status)
+std::vector<Resource> action_registry(const model::Library& library, const model::Screen& screen,
+    bool sync_available, const device_sync::SyncStatus& sync_status)
 {
     std::vector<Resource> resources;
     resources.push_back(
-        application_resource(library).with_child(device_sync_resource(sync_available, sync_status)));
+        application_resource(library, screen).with_child(device_sync_resource(sync_available, sync_status)));
     return resources;
 }
 

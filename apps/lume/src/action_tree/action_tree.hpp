@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/library.hpp"
+#include "model/screen.hpp"
 #include "orvo/actions/action_spec.hpp"
 #include "orvo/actions/resource.hpp"
 #include "sync/sync_status.hpp"
@@ -19,12 +20,14 @@ inline constexpr std::size_t comment_limit = 50;
 
 // The top-level resources: the "lume.app" tree with device sync as its last child.
 // `sync_available` and `sync_status` are the device-sync handle's availability and status.
-[[nodiscard]] std::vector<orvo::actions::Resource> action_registry(
-    const model::Library& library, bool sync_available, const device_sync::SyncStatus& sync_status);
+// `screen` is the screen shown, whose video (on a Watch screen) is the current one.
+[[nodiscard]] std::vector<orvo::actions::Resource> action_registry(const model::Library& library,
+    const model::Screen& screen, bool sync_available, const device_sync::SyncStatus& sync_status);
 
 // The "lume.app" tree without device sync: the current video (on the watch screen only),
 // navigation, the library and the settings.
-[[nodiscard]] orvo::actions::Resource application_resource(const model::Library& library);
+[[nodiscard]] orvo::actions::Resource application_resource(
+    const model::Library& library, const model::Screen& screen);
 
 [[nodiscard]] orvo::actions::Resource device_sync_resource(
     bool sync_available, const device_sync::SyncStatus& sync_status);

@@ -150,11 +150,18 @@ bool read_library_document(model::Library& library, const Document& document)
     auto const maps = [&](std::string_view key) { return document::maps_under(document, lume, key); };
 
     if (auto const likes = maps("likes"); !likes.empty()) {
-        std::vector<std::string> liked;
-        for (auto const& video : library.videos) {
-            if (!video.id.empty() && bool_in(document, likes, video.id) == true)
-                liked.push_back(video.id);
+        // The liked videos the library knows, in the order of its video list: the document's
+        // likes are looked up in the list rather than the list in the document.
+        std::vector<std::pair<std::size_t, std::string>> known;
+        for (auto& id : true_keys(document, likes)) {
+            if (auto const at = library.videos.index_of(id))
+                known.emplace_back(*at, std::move(id));
         }
+        std::ranges::sort(known);
+        std::vector<std::string> liked;
+        liked.reserve(known.size());
+        for (auto& entry : known)
+            liked.push_back(std::move(entry.second));
         changed |= replace_if_different(library.likes, std::move(liked));
     }
     if (auto const comment_likes = maps("comment_likes"); !comment_likes.empty()) {

@@ -93,7 +93,7 @@ void LumeApp::queue_play_pause()
 void LumeApp::queue_share(std::string_view video_id)
 {
     // Only the video on screen has a share control.
-    if (state_.library.screen.kind != model::Screen::Kind::Watch || state_.library.screen.text != video_id) {
+    if (state_.screen().kind != model::Screen::Kind::Watch || state_.screen().text != video_id) {
         return;
     }
     refresh_current_controls();

@@ -32,6 +32,7 @@ LumeApp& LumeApp::with_empty_library()
 {
     auto profile = state_.library.profile;
     state_.library = sample::empty_library();
+    state_.want_mirrors();
     state_.palette_index.mark_stale();
     state_.library.profile = std::move(profile);
     state_.library.connection = "offline — network unavailable";
@@ -42,6 +43,7 @@ LumeApp& LumeApp::with_loading()
 {
     auto profile = state_.library.profile;
     state_.library = sample::empty_library();
+    state_.want_mirrors();
     state_.library.profile = std::move(profile);
     state_.library.trending_loading = true;
     return *this;
@@ -260,11 +262,11 @@ LumeApp& LumeApp::with_library(model::Library library)
     static_cast<void>(orvo_ui::local_state::publish_text(state_.search_cell, library.search_query));
     static_cast<void>(orvo_ui::local_state::publish_text(state_.palette_cell, library.palette_query));
     state_.library = std::move(library);
+    state_.want_mirrors();
     state_.palette_index.mark_stale();
     state_.history = history_store::OwnerHistoryStore::in_memory();
     state_.history_actions = {};
     state_.history_opened = true;
-    state_.navigation.reset(state_.library.screen);
     set_dirty();
     return *this;
 }
@@ -280,8 +282,7 @@ LumeApp& LumeApp::with_screen(model::Screen screen)
     if (screen.kind == model::Screen::Kind::Search) {
         state_.publish_search(screen.text);
     }
-    state_.navigation.reset(screen);
-    state_.library.screen = std::move(screen);
+    state_.navigation.reset(std::move(screen));
     set_dirty();
     return *this;
 }

@@ -71,8 +71,7 @@ void LumeApp::navigate(model::Screen screen)
     } else {
         state_.navigation.push(screen);
     }
-    state_.library.screen = std::move(screen);
-    if (state_.library.screen.kind == model::Screen::Kind::Home) {
+    if (state_.screen().kind == model::Screen::Kind::Home) {
         // Returning Home loads the feed again when it could not be loaded.
         retry_failed_trending();
     }
@@ -309,8 +308,7 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                                                                   : state_.navigation.forward();
                 if (screen) {
                     stop_screen_requests();
-                    state_.library.screen = std::move(*screen);
-                    if (state_.library.screen.kind == model::Screen::Kind::Home) {
+                    if (state_.screen().kind == model::Screen::Kind::Home) {
                         retry_failed_trending();
                     }
                     ask_again_for_screen();
@@ -386,8 +384,8 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                     submit_request(api::FetchRequest::Search {state_.library.search_query});
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::Retry>) {
-                if (state_.library.screen.kind == model::Screen::Kind::Search) {
-                    const std::string query = state_.library.screen.text;
+                if (state_.screen().kind == model::Screen::Kind::Search) {
+                    const std::string query = state_.screen().text;
                     if (state_.live && !orvo::text::trim(query).empty()) {
                         state_.library.search_query = query;
                         state_.library.search_error.reset();

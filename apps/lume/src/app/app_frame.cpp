@@ -26,9 +26,8 @@ constexpr std::int64_t kAutoplayLeadMs = 250;
 
 // The page's own name for what it shows (the video, creator or playlist title, the query),
 // else the screen's title.
-std::string screen_title(const model::Library& library)
+std::string screen_title(const model::Library& library, const model::Screen& screen)
 {
-    const auto& screen = library.screen;
     const std::string_view title = model::screen_info(screen.kind).title;
     switch (screen.kind) {
     case model::Screen::Kind::Watch:
@@ -101,7 +100,10 @@ void LumeApp::sync(orvo_ui::widget::FrameContext& ctx)
     }
     // Queued videos this run has not seen are asked for, once each and a few a frame, so that
     // a long queue does not crowd out what the user asks for.
-    if (state_.live) {
+    // The queue is looked through again only when it or the video list changed, or when the
+    // last look stopped at its limit.
+    const std::pair looked {state_.library.queue.revision(), state_.library.videos.revision()};
+    if (state_.live && state_.queue_looked_at != looked) {
         int asked = 0;
         for (const auto& id : state_.library.queue) {
             if (asked == 4) {
@@ -111,6 +113,9 @@ void LumeApp::sync(orvo_ui::widget::FrameContext& ctx)
                 submit_request(api::FetchRequest::Video {id});
                 ++asked;
             }
+        }
+        if (asked < 4) {
+            state_.queue_looked_at = looked;
         }
     }
     advance_player_goal(ctx);
@@ -173,7 +178,7 @@ void LumeApp::apply_player_setting_changes()
 
 void LumeApp::sync_playback_state()
 {
-    const auto& screen = state_.library.screen;
+    const auto& screen = state_.screen();
     if (screen.kind != model::Screen::Kind::Watch || !state_.stream_video
         || *state_.stream_video != screen.text) {
         return;
@@ -307,7 +312,7 @@ bool LumeApp::needs_animation_frame() const
     if (demo_.goal) {
         return true;
     }
-    const auto& screen = state_.library.screen;
+    const auto& screen = state_.screen();
     if (state_.live && screen.kind == model::Screen::Kind::Watch && state_.player_video == screen.text
         && state_.stream_video == screen.text && player_is_active(*player_)) {
         return true;
@@ -351,7 +356,7 @@ std::optional<orvo_ui::widget::AccessNode> LumeApp::accessibility() const
     orvo_ui::widget::AccessNode node;
     node.role = orvo_ui::widget::Role::Window;
     // The window title is one line, and a title's direction override must not flip "Lume".
-    node.name = fmt::format("Lume — {}", orvo::text::one_line(screen_title(state_.library)));
+    node.name = fmt::format("Lume — {}", orvo::text::one_line(screen_title(state_.library, state_.screen())));
     node.description = state_.library.live ? "Privacy-respecting video client; live catalogue"
                                            : "Privacy-respecting video client; offline";
     node.busy = state_.library.trending_loading || state_.library.searching;

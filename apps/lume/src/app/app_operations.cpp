@@ -32,7 +32,7 @@ std::optional<orvo_ui::control::ControlBinding> control_for(
 
 void LumeApp::refresh_current_controls()
 {
-    const auto& screen = state_.library.screen;
+    const auto& screen = state_.screen();
     if (screen.kind != model::Screen::Kind::Watch) {
         play_pause_binding_.reset();
         share_binding_.reset();
@@ -42,7 +42,7 @@ void LumeApp::refresh_current_controls()
     if (bindings_video_ == screen.text) {
         return;
     }
-    const auto root = action_tree::application_resource(state_.library);
+    const auto root = action_tree::application_resource(state_.library, state_.screen());
     const std::string id = fmt::format("lume.current:{}", screen.text);
     const orvo::actions::Resource* current = nullptr;
     for (const auto& child : root.children) {

@@ -46,7 +46,7 @@ void LumeApp::sync_player_with_screen()
     if (!state_.live) {
         return;
     }
-    const auto& screen = state_.library.screen;
+    const auto& screen = state_.screen();
     if (screen.kind == model::Screen::Kind::Watch) {
         if (state_.player_video == screen.text) {
             return;
@@ -68,7 +68,7 @@ void LumeApp::sync_player_with_screen()
 
 void LumeApp::retry_stream()
 {
-    const auto& screen = state_.library.screen;
+    const auto& screen = state_.screen();
     player_->clear_failure();
     if (screen.kind != model::Screen::Kind::Watch) {
         return;
@@ -83,7 +83,7 @@ void LumeApp::retry_stream()
 
 bool LumeApp::open_stream(const api::FetchReply::Stream& stream)
 {
-    const auto& screen = state_.library.screen;
+    const auto& screen = state_.screen();
     if (screen.kind != model::Screen::Kind::Watch || screen.text != stream.video_id) {
         return false;
     }
@@ -134,7 +134,7 @@ bool LumeApp::open_stream(const api::FetchReply::Stream& stream)
 
 bool LumeApp::skip_segments()
 {
-    const auto& screen = state_.library.screen;
+    const auto& screen = state_.screen();
     if (!state_.library.settings.sponsorblock || screen.kind != model::Screen::Kind::Watch) {
         return false;
     }
@@ -195,7 +195,7 @@ void LumeApp::install_segments(model::Video& video, std::vector<model::Segment> 
 
 void LumeApp::fit_segments_to_stream(std::int64_t duration_ms)
 {
-    const auto& screen = state_.library.screen;
+    const auto& screen = state_.screen();
     if (duration_ms <= 0 || screen.kind != model::Screen::Kind::Watch) {
         return;
     }
@@ -215,7 +215,7 @@ void LumeApp::fit_segments_to_stream(std::int64_t duration_ms)
 
 std::optional<double> LumeApp::current_video_duration() const
 {
-    const auto& screen = state_.library.screen;
+    const auto& screen = state_.screen();
     if (screen.kind != model::Screen::Kind::Watch) {
         return std::nullopt;
     }
@@ -236,7 +236,7 @@ std::optional<double> LumeApp::current_video_duration() const
 
 std::optional<std::int64_t> LumeApp::stream_length_ms() const
 {
-    const auto& screen = state_.library.screen;
+    const auto& screen = state_.screen();
     if (screen.kind != model::Screen::Kind::Watch || state_.stream_video != screen.text) {
         return std::nullopt;
     }
@@ -255,7 +255,7 @@ bool LumeApp::autoplay_next(bool stream_at_end)
     if (!stream_at_end && state_.library.position < *duration - 0.001) {
         return false;
     }
-    const std::string current = state_.library.screen.text;
+    const std::string current = state_.screen().text;
     const auto related = state_.library.related_videos(current);
     if (related.empty() || related.front()->id == current) {
         return false;

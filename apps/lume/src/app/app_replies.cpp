@@ -119,7 +119,7 @@ void LumeApp::stop_screen_requests()
 void LumeApp::ask_again_for_screen()
 {
     // What was asked once is asked the same way again.
-    const model::Screen& screen = state_.library.screen;
+    const model::Screen& screen = state_.screen();
     const auto ask_again = [this](const std::string& place) {
         if (auto request = services_.take_stopped(place)) {
             submit_request(std::move(*request));
@@ -283,8 +283,8 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
                 }
                 lib.share_channel_avatars();
                 lib.results_query = value.query;
-                if (lib.screen.kind == model::Screen::Kind::Search) {
-                    lib.screen.text = value.query;
+                if (state_.screen().kind == model::Screen::Kind::Search) {
+                    state_.navigation.set_current(model::Screen::search(value.query));
                 }
                 std::vector<std::string> channel_ids;
                 for (const auto& id : lib.result_videos) {

@@ -43,8 +43,19 @@ AppState::AppState(model::Library library_value, history_store::OwnerHistoryStor
     }
 }
 
+void AppState::want_mirrors()
+{
+    library_mirrored.reset();
+    history_mirrored.reset();
+}
+
 bool AppState::read_library_document()
 {
+    MirrorStamp now {action_host->document().heads(), library.videos.revision()};
+    if (library_mirrored == now) {
+        return false;
+    }
+    library_mirrored = std::move(now);
     if (!actions::read_library_document(library, action_host->document())) {
         return false;
     }
@@ -54,6 +65,9 @@ bool AppState::read_library_document()
 
 bool AppState::dispatch_library_action(const actions::LumeAction& action)
 {
+    // The caller changes the library at once; a refused action leaves the document as it was,
+    // and the next mirror takes the change back.
+    library_mirrored.reset();
     const auto context
         = actions::encode_action_for_dispatch(actions::application_id, actions::ui_source, action);
     auto dispatched = action_host->dispatch_operation(
@@ -101,6 +115,7 @@ std::size_t AppState::apply_pulled_sync_actions(const std::vector<actions::LumeA
 
 bool AppState::apply_history_action(const history_store::OwnerHistoryAction& action)
 {
+    history_mirrored.reset();
     if (history.apply(history_actions, action)) {
         return true;
     }
@@ -113,6 +128,7 @@ bool AppState::apply_history_actions(const std::vector<history_store::OwnerHisto
     if (actions_value.empty()) {
         return false;
     }
+    history_mirrored.reset();
     if (history.apply_all(history_actions, actions_value) > 0) {
         return true;
     }
@@ -123,6 +139,11 @@ bool AppState::apply_history_actions(const std::vector<history_store::OwnerHisto
 bool AppState::sync_history_from_store()
 {
     const auto& doc = history.document();
+    MirrorStamp now {doc.heads(), library.videos.revision()};
+    if (history_mirrored == now) {
+        return false;
+    }
+    history_mirrored = std::move(now);
     const auto maps = history_store::owner_history_maps(doc);
     std::map<std::string, std::uint64_t> entries;
     bool kept = false;

@@ -45,8 +45,18 @@ struct AppState {
     // opened leaves `kHistoryOpenErrorText` in the library.
     AppState(model::Library library, history_store::OwnerHistoryStore history);
 
+    // The screen shown: the navigation's current one, its only owner.
+    [[nodiscard]] const model::Screen& screen() const { return navigation.current(); }
+
     // Mirrors the shared document into the library; answers whether it changed anything.
+    // The document is read only when it changed since the last read (its heads moved), when
+    // the video list changed (the liked list holds only known videos), or when a change made
+    // here asks for it (`mirror_wanted`).
     bool read_library_document();
+    // Asks the next mirrors of the shared document and of the owner's history to read them
+    // again whether or not they changed: the library was changed here (a dispatch, a new
+    // library), and what the files hold is what the library must show.
+    void want_mirrors();
     // Dispatches a change to the shared library document; a refusal leaves a notice.
     // Answers whether it was applied.
     bool dispatch_library_action(const actions::LumeAction& action);
@@ -62,7 +72,8 @@ struct AppState {
     // Several at once, written together; answers whether any took effect.
     bool apply_history_actions(const std::vector<history_store::OwnerHistoryAction>& actions);
     // The library's history follows the visible entries of the owner's history; answers
-    // whether it changed.
+    // whether it changed. Like the library's mirror, it reads the history document only when
+    // that or the video list changed, or a change made here asks for it.
     bool sync_history_from_store();
     // Moves the legacy history into the owner's history, retrying with a growing pause
     // while it cannot complete; answers whether it completed now.
@@ -146,6 +157,17 @@ struct AppState {
     // The end of the Show-mode segment the position is in, for its skip button.
     std::optional<double> active_segment;
     SkipPass skip_pass;
+
+    // What a mirror last read: the document's heads and the video list's revision.
+    struct MirrorStamp {
+        std::vector<orvo::automerge::ChangeHash> heads;
+        std::uint64_t videos_revision = 0;
+        friend bool operator==(const MirrorStamp&, const MirrorStamp&) = default;
+    };
+    std::optional<MirrorStamp> library_mirrored;
+    std::optional<MirrorStamp> history_mirrored;
+    // The queue and video list revisions when queued videos were last looked for.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> queue_looked_at;
 
     // History entries given their video's details this run (written once each).
     std::set<std::string, std::less<>> details_written;

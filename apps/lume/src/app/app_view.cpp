@@ -101,9 +101,11 @@ std::unique_ptr<orvo_ui::widget::Widget> AppView::build_view(
     const orvo_ui::theme::Theme& theme, AppState& state, const ViewSources& sources)
 {
     const auto& library = state.library;
-    const std::string key = model::screen_key(library.screen);
+    const auto& screen = state.screen();
+    const std::string key = model::screen_key(screen);
     auto page = screens::page_for(screens::PageRequest {
         library,
+        screen,
         theme,
         sources.intents,
         sources.images,
@@ -114,7 +116,7 @@ std::unique_ptr<orvo_ui::widget::Widget> AppView::build_view(
         grid_window(key),
         // The live application streams every video; otherwise only a video whose stream was
         // given (the demonstrations) plays.
-        state.live || (state.stream_video && *state.stream_video == library.screen.text),
+        state.live || (state.stream_video && *state.stream_video == screen.text),
     });
     auto scroller = std::move(page).with_persisted_offset(offset_cell(key));
     scroller.set_scrollbar_width(14.0f);
@@ -128,7 +130,7 @@ std::unique_ptr<orvo_ui::widget::Widget> AppView::build_view(
     const float breakpoint = scale >= 1.5f ? 1760.0f : 760.0f;
     const bool open = sidebar_visible();
     auto split = orvo_ui::widget::NavSplit(
-        std::make_unique<widgets::Flex>(screens::sidebar(library, theme, static_cast<float>(rail_width()))),
+        std::make_unique<widgets::Flex>(screens::sidebar(screen, theme, static_cast<float>(rail_width()))),
         std::make_unique<widgets::Flex>(std::move(content)))
                      .with_breakpoint(breakpoint)
                      .with_rail_width(static_cast<float>(rail_width()))

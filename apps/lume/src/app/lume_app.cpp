@@ -97,6 +97,7 @@ void LumeApp::start_services()
     services_.start_device_sync();
     auto history_error = std::move(state_.library.history_error);
     state_.library = sample::empty_library();
+    state_.want_mirrors();
     state_.palette_index.mark_stale();
     state_.library.profile = options_.owner;
     state_.library.history_error = std::move(history_error);
@@ -119,6 +120,7 @@ void LumeApp::attach_action_host(std::shared_ptr<orvo::actions::ActionHost> host
             return actions::decode_document_action(type_id, json);
         });
     state_.action_host = std::move(host);
+    state_.want_mirrors();
     state_.report_library_open_problem();
     if (state_.read_library_document()) {
         set_dirty();
@@ -209,8 +211,8 @@ orvo_ui::widget::Widget::Children LumeApp::children() const
 
 std::vector<orvo::actions::Resource> LumeApp::action_resources() const
 {
-    return action_tree::action_registry(
-        state_.library, services_.device_sync().available(), services_.device_sync().status());
+    return action_tree::action_registry(state_.library, state_.screen(), services_.device_sync().available(),
+        services_.device_sync().status());
 }
 
 std::optional<bool> LumeApp::toggle_state() const

@@ -106,13 +106,17 @@ public:
 
     // State, read by the screens and by tests.
     [[nodiscard]] const model::Library& library() const { return state_.library; }
-    // Marks the palette's index stale: the caller may change the library's lists.
+    // Marks the palette's index stale and has the next frame mirror the shared document and the
+    // history again: the caller may change the library's lists.
     [[nodiscard]] model::Library& library_mut()
     {
         state_.palette_index.mark_stale();
+        state_.want_mirrors();
         return state_.library;
     }
     [[nodiscard]] const Navigation& navigation() const { return state_.navigation; }
+    // The screen shown: the navigation's current one.
+    [[nodiscard]] const model::Screen& screen() const { return state_.screen(); }
     [[nodiscard]] const IntentQueue& intents() const { return intents_; }
     [[nodiscard]] const widgets::SharedPlayer& player() const { return player_; }
     [[nodiscard]] const DeviceSyncHandle& device_sync() const { return services_.device_sync(); }

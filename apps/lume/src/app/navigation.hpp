@@ -28,6 +28,8 @@ public:
     // Makes the screen current without growing the back stack; a back-stack top equal to
     // it is removed first, so going back never shows it twice.
     void replace(model::Screen screen);
+    // Puts the screen in the current one's place; the stacks stay as they are.
+    void set_current(model::Screen screen) { current_ = std::move(screen); }
     // Makes the screen current and forgets both stacks.
     void reset(model::Screen screen);
 

@@ -49,12 +49,13 @@ std::optional<ResolvedStream> resolve_stream(
     return std::nullopt;
 }
 
-std::unique_ptr<app::LumeApp> shot_app(
-    const LiveShotsSetup& setup, model::Library library, std::shared_ptr<orvo::media::ImageStore> store)
+std::unique_ptr<app::LumeApp> shot_app(const LiveShotsSetup& setup, model::Library library,
+    model::Screen screen, std::shared_ptr<orvo::media::ImageStore> store)
 {
     auto app = std::make_unique<app::LumeApp>(setup.app_options);
     app->with_viewport(kShotWidth, kShotHeight);
     app->with_library(std::move(library));
+    app->with_screen(std::move(screen));
     app->with_image_store(std::move(store));
     return app;
 }
@@ -99,7 +100,7 @@ std::expected<void, std::string> watch_still(const std::filesystem::path& direct
         }
     }
 
-    auto app = shot_app(setup, std::move(library), std::move(store));
+    auto app = shot_app(setup, std::move(library), model::Screen::home(), std::move(store));
     app->with_playing_stream(id, stream->url);
     settle_player(*app);
     if (app->player()->state().frame_width <= 0) {
@@ -197,7 +198,6 @@ std::expected<std::optional<SearchStills>, std::string> search_stills(const std:
     for (const auto& channel : items.channels) {
         library.result_channels.push_back(channel.id);
     }
-    library.screen = model::Screen::search(std::string(query));
     library.connection = "live";
     library.live = true;
 
@@ -227,15 +227,13 @@ std::expected<std::optional<SearchStills>, std::string> search_stills(const std:
     }
 
     {
-        auto app = shot_app(setup, library, store);
+        auto app = shot_app(setup, library, model::Screen::search(std::string(query)), store);
         const auto path = directory / "search.png";
         ORVO_TRY_VOID(write_shot(*app, path, output));
         output.out(fmt::format("  wrote {}", path.string()));
     }
     {
-        model::Library home = library;
-        home.screen = model::Screen::home();
-        auto app = shot_app(setup, std::move(home), store);
+        auto app = shot_app(setup, library, model::Screen::home(), store);
         const auto path = directory / "home.png";
         ORVO_TRY_VOID(write_shot(*app, path, output));
         output.out(fmt::format("  wrote {}", path.string()));
@@ -268,7 +266,6 @@ std::expected<void, std::string> playlist_still(const std::filesystem::path& dir
     }
     library.ensure_channel(contents->playlist.channel_id, contents->playlist.channel_name);
     library.upsert_playlist(contents->playlist);
-    library.screen = model::Screen::playlist(contents->playlist.id);
 
     auto store = setup.new_image_store();
     std::vector<std::string> urls {contents->playlist.thumbnail_url};
@@ -278,7 +275,8 @@ std::expected<void, std::string> playlist_still(const std::filesystem::path& dir
     image_store_get(*store, urls);
     store->block_until_idle(30s);
 
-    auto app = shot_app(setup, std::move(library), std::move(store));
+    auto app = shot_app(
+        setup, std::move(library), model::Screen::playlist(contents->playlist.id), std::move(store));
     const auto path = directory / "playlist.png";
     if (auto written = write_shot(*app, path, output); !written) {
         return written;

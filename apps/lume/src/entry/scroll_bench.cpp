@@ -98,30 +98,28 @@ model::Library bench_home_library(std::size_t count)
         copy.seed = copy.id;
         library.videos.push_back(std::move(copy));
     }
-    library.screen = model::Screen::home();
     return library;
 }
 
-model::Library bench_watch_library()
+std::string bench_watch_video(const model::Library& library)
 {
-    model::Library library = sample::catalogue();
     auto target
         = std::ranges::find_if(library.videos, [](const model::Video& v) { return !v.comments.empty(); });
     if (target == library.videos.end()) {
         target = library.videos.begin();
     }
-    if (target == library.videos.end()) {
-        library.screen = model::Screen::watch("");
-        return library;
-    }
-    const std::string id = target->id;
-    library.videos.update(id, [](model::Video& video) {
+    return target == library.videos.end() ? std::string() : target->id;
+}
+
+model::Library bench_watch_library()
+{
+    model::Library library = sample::catalogue();
+    library.videos.update(bench_watch_video(library), [](model::Video& video) {
         const std::vector<model::Comment> own = video.comments;
         for (std::size_t i = 0; !own.empty() && video.comments.size() < kWatchComments; ++i) {
             video.comments.push_back(own[i % own.size()]);
         }
     });
-    library.screen = model::Screen::watch(id);
     return library;
 }
 
@@ -140,9 +138,12 @@ std::expected<BenchPass, std::string> bench_scroll(const BenchSettings& settings
     };
 
     model::Library library = settings.watch ? bench_watch_library() : bench_home_library(kHomeCards);
-    const std::string target = library.screen.kind == model::Screen::Kind::Watch ? library.screen.text : "";
+    const std::string target = settings.watch ? bench_watch_video(library) : "";
     app::LumeApp app(bench_options());
     app.with_viewport(width, height).with_library(std::move(library));
+    if (settings.watch) {
+        app.with_screen(model::Screen::watch(target));
+    }
     if (settings.watch && settings.loaded && !target.empty()) {
         app.with_paused_player(target);
         settle_player(app);

@@ -42,8 +42,10 @@ struct BenchPass {
 // (ids "{id}_{k}") until there are `count`.
 [[nodiscard]] model::Library bench_home_library(std::size_t count);
 // The watch page of the benchmark: the first video with comments (else the first video),
-// its comments repeated up to 60; the library's screen is its watch page.
+// its comments repeated up to 60. `bench_watch_video` names that video (empty in a library
+// without videos).
 [[nodiscard]] model::Library bench_watch_library();
+[[nodiscard]] std::string bench_watch_video(const model::Library& library);
 
 // One pass; `baseline` lays out every frame, otherwise only frames whose tree asks for it.
 // Fails only when the layout engine does.

@@ -4,7 +4,6 @@
 #include "model/indexed_list.hpp"
 #include "model/playlist.hpp"
 #include "model/result_type_filter.hpp"
-#include "model/screen.hpp"
 #include "model/service_endpoints.hpp"
 #include "model/settings.hpp"
 #include "model/video.hpp"
@@ -71,7 +70,6 @@ struct Library {
     std::vector<std::string> history; // newest first, no repeats, at most `history_limit`
     std::optional<std::string> history_error;
     Settings settings = Settings::default_settings();
-    Screen screen;
     std::string search_query;
     double position = 0.0;
     bool playing = false;

@@ -103,7 +103,6 @@ model::Library empty_library()
     library.settings = model::Settings::default_settings();
     library.connection = "sample data";
     library.live = false;
-    library.screen = model::Screen::home();
     library.result_types = model::ResultTypeFilter {};
     return library;
 }

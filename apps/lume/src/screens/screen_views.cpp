@@ -25,7 +25,7 @@ widgets::LazyGridRoom grid_room(const PageRequest& r)
 
 const std::string& screen_text(const PageRequest& r)
 {
-    return r.library.screen.text;
+    return r.screen.text;
 }
 
 constexpr std::array screen_views {

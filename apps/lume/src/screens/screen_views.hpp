@@ -18,6 +18,7 @@ namespace screens {
 // What a page is built from; borrowed for the length of one build.
 struct PageRequest {
     const model::Library& library;
+    const model::Screen& screen; // the screen shown, the navigation's current one
     const orvo_ui::theme::Theme& theme;
     const widgets::IntentQueue& intents;
     const std::shared_ptr<orvo::media::ImageStore>& images; // may be null

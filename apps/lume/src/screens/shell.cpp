@@ -47,7 +47,7 @@ std::optional<std::string_view> rail_key(const model::Screen& screen)
 
 orvo_ui::widget::Scrollable page_for(const PageRequest& request)
 {
-    return screen_view(request.library.screen.kind).page(request);
+    return screen_view(request.screen.kind).page(request);
 }
 
 Flex nav_item(const orvo_ui::theme::Theme& theme, Icon icon, std::string_view label,
@@ -92,10 +92,10 @@ Flex nav_item(const orvo_ui::theme::Theme& theme, Icon icon, std::string_view la
     return entry;
 }
 
-Flex sidebar(const model::Library& library, const orvo_ui::theme::Theme& theme, float rail_width)
+Flex sidebar(const model::Screen& screen, const orvo_ui::theme::Theme& theme, float rail_width)
 {
     const bool expanded = rail_width > kCollapsedRail;
-    const auto current = rail_key(library.screen);
+    const auto current = rail_key(screen);
     widgets::SurfaceStyle brand;
     brand.fill = theme.brand;
     brand.radius = theme.control_radius;

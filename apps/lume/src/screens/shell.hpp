@@ -27,7 +27,7 @@ namespace screens {
 // The rail column: the brand mark, then one entry per rail screen, Settings at the bottom.
 // Entries show their label beside the icon when the rail is wider than 86.
 [[nodiscard]] widgets::Flex sidebar(
-    const model::Library& library, const orvo_ui::theme::Theme& theme, float rail_width);
+    const model::Screen& screen, const orvo_ui::theme::Theme& theme, float rail_width);
 
 // One rail entry, "nav_{label in lower case}", bound to the navigation action of its route.
 [[nodiscard]] widgets::Flex nav_item(const orvo_ui::theme::Theme& theme, orvo_ui::icon::Icon icon,
