@@ -56,7 +56,7 @@ AppServices::~AppServices()
     // Dropping the request sender ends the fetch worker once it finishes what it is doing,
     // and what it is doing is stopped first; the device-sync handle sends its worker `Shutdown`.
     stop_running();
-    std::shared_ptr<api::WorkerThread> worker = fetch_ ? fetch_->thread : nullptr;
+    std::shared_ptr<orvo::WorkerThread> worker = fetch_ ? fetch_->thread : nullptr;
     fetch_.reset();
     // What it was doing is stopped, so the worker ends at once; one stuck in a transfer that
     // cannot be stopped is left to end with the program.
