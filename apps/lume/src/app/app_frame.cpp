@@ -138,6 +138,11 @@ void LumeApp::sync(orvo_ui::widget::FrameContext& ctx)
 std::optional<orvo_ui::widget::Deadline> LumeApp::next_wake_deadline() const
 {
     auto soonest = state_.next_notice_expiry();
+    // A page waiting for a request shows its failure at its deadline, also when nothing wakes
+    // the loop before.
+    if (const auto due = services_.next_request_deadline(); due && (!soonest || *due < *soonest)) {
+        soonest = due;
+    }
     // Another window's changes and the writers' reports are looked for while idle too.
     if (state_.action_host->path() || state_.history.writes_in_background()) {
         const auto look = std::chrono::steady_clock::now() + state_.action_host->look_interval;

@@ -38,9 +38,11 @@ device_sync::DeviceSyncHandle start_device_sync_with_broker(std::string_view dev
 
 } // namespace
 
-AppServices::AppServices(FetchStarter start_fetch, DeviceSyncStarter start_device_sync)
+AppServices::AppServices(
+    FetchStarter start_fetch, DeviceSyncStarter start_device_sync, std::chrono::milliseconds request_deadline)
     : start_fetch_(std::move(start_fetch))
     , start_device_sync_(std::move(start_device_sync))
+    , ledger_(request_deadline)
     , device_sync_(device_sync::DeviceSyncHandle::unavailable())
 {
     if (!start_fetch_) {
@@ -58,11 +60,10 @@ AppServices::~AppServices()
     stop_running();
     std::shared_ptr<api::WorkerThread> worker = fetch_ ? fetch_->thread : nullptr;
     fetch_.reset();
-    // What it was doing is stopped, so the worker ends at once; one stuck in a transfer that
-    // cannot be stopped is left to end with the program.
+    // What it was doing is stopped, so the worker ends at once; whatever it still waits for
+    // ends within its own time-out, and the last copy of the thread joins it.
     if (worker && !worker->join_within(kWorkerEndWait)) {
-        logger()->warn(
-            "the fetch worker did not end within {} ms; it ends with the program", kWorkerEndWait.count());
+        logger()->warn("the fetch worker did not end within {} ms; waiting for it", kWorkerEndWait.count());
     }
 }
 
@@ -95,6 +96,10 @@ std::expected<void, api::SubmitError> AppServices::submit(api::FetchRequest requ
 {
     if (!fetch_) {
         install_fetch_handle(start_fetch_());
+    }
+    // The worker and the ledger count the request's deadline from the same moment.
+    if (request.asked_at == api::FetchRequest::Clock::time_point {}) {
+        request.asked_at = api::FetchRequest::Clock::now();
     }
     api::FetchRequest kept = request;
     auto sent = fetch_->submit(std::move(request));

@@ -40,7 +40,7 @@ std::atomic<bool> unsaved_at_exit {false};
 LumeApp::LumeApp(LumeAppOptions options)
     : options_(with_owner(std::move(options)))
     , state_(sample::catalogue(), open_store(options_))
-    , services_(options_.start_fetch_worker, options_.start_device_sync)
+    , services_(options_.start_fetch_worker, options_.start_device_sync, options_.request_deadline)
     , intents_(widgets::new_intent_queue())
     , player_(new_player(options_.engine))
     , engine_wanted_(options_.engine == PlayerEngine::Real)

@@ -162,7 +162,8 @@ public:
     // Asks again for what the screen now shown asked for and was stopped before it had its
     // answer.
     void ask_again_for_screen();
-    // Applies at most 32 waiting replies; answers whether any changed the library.
+    // Applies at most 32 waiting replies, and the failures of requests past their deadline;
+    // answers whether any changed the library.
     bool drain_fetch_replies();
     // Applies one reply; answers whether it changed the library. Collected channel ids for
     // avatar requests are appended to `avatar_requests`.

@@ -37,7 +37,7 @@ FetchHandle spawn_fetch_worker(FetchWorkerSetup setup)
         logger()->error("failed to spawn the lume-fetch worker thread: {}", thread.error().message);
     }
     return FetchHandle {
-        std::move(request_sender), std::move(reply_receiver), std::move(scope), 0, std::move(worker)};
+        std::move(worker), std::move(request_sender), std::move(reply_receiver), std::move(scope), 0};
 }
 
 FetchHandle spawn_fetch_worker()

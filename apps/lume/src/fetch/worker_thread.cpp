@@ -10,7 +10,7 @@ WorkerThread::WorkerThread(std::thread thread, std::shared_future<void> ended)
 WorkerThread::~WorkerThread()
 {
     if (thread_.joinable()) {
-        thread_.detach();
+        thread_.join();
     }
 }
 
