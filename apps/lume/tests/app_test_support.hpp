@@ -62,7 +62,7 @@ inline app::LumeAppOptions test_options(const std::shared_ptr<HeldWorker>& worke
         worker->requests.emplace(std::move(request_rx));
         worker->replies.emplace(std::move(reply_tx));
         ++worker->started;
-        return api::FetchHandle {nullptr, std::move(request_tx), std::move(reply_rx)};
+        return api::FetchHandle {std::move(request_tx), std::move(reply_rx)};
     };
     options.engine = app::PlayerEngine::None;
     // No test reaches the desktop's secret broker unless it asks to.

@@ -33,7 +33,7 @@ inline app::LumeAppOptions quiet_options(const std::shared_ptr<HeldWorker>& work
         auto [reply_sender, reply_receiver] = orvo::channel::bounded<api::FetchReply>(128);
         worker->requests.emplace(std::move(request_receiver));
         worker->replies.emplace(std::move(reply_sender));
-        return api::FetchHandle {nullptr, std::move(request_sender), std::move(reply_receiver)};
+        return api::FetchHandle {std::move(request_sender), std::move(reply_receiver)};
     };
     return options;
 }

@@ -3,9 +3,9 @@
 #include "backend/request_scope.hpp"
 #include "fetch/fetch_reply.hpp"
 #include "fetch/fetch_request.hpp"
-#include "fetch/worker_thread.hpp"
 #include "orvo/runtime/channel/receiver.hpp"
 #include "orvo/runtime/channel/sender.hpp"
+#include "orvo/runtime/worker_thread.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -21,15 +21,15 @@ enum class SubmitError {
 
 // The application's ends of the fetch worker's channels. Used on the interface thread.
 struct FetchHandle {
-    // The worker's thread; none for a handle without a worker. First, so that it goes last:
-    // once the channels below are closed the worker ends, and the last copy of this joins it.
-    std::shared_ptr<WorkerThread> thread;
     orvo::channel::Sender<FetchRequest> requests;
     orvo::channel::Receiver<FetchReply> replies;
     // The request the worker is serving; none for a handle without a worker.
     std::shared_ptr<backend::RequestScope> scope;
     // Requests queued so far; the worker numbers them the same way, from 1.
     std::uint64_t submitted = 0;
+    // The worker's thread, for the owner that waits for it at the end; none for a handle
+    // without a worker.
+    std::shared_ptr<orvo::WorkerThread> thread;
 
     // Queues a request without waiting. A request not stamped with the moment it was asked
     // is stamped now: its deadline counts from there.
