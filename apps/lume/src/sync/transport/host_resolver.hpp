@@ -1,13 +1,12 @@
 #pragma once
 
-#include <netdb.h>
-
 #include <chrono>
 #include <cstdint>
 #include <expected>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <netdb.h>
 #include <string>
 #include <thread>
 
