@@ -780,4 +780,28 @@ TEST(AppRequestDeadline, AgainstAStalledServiceHomeAndASearchEndWithinTheDeadlin
     EXPECT_EQ(app.library().connection.find("ffline"), std::string::npos) << app.library().connection;
 }
 
+TEST(AppRequestDeadline, ARequestAskedAgainOnReturnHasAFreshDeadline)
+{
+    auto harness = live_app([](app::LumeAppOptions& options) { options.request_deadline = kHeldDeadline; });
+    auto& app = harness->app();
+    static_cast<void>(harness->worker().take_requests()); // the trending request
+    search_for(*harness, "teapot");
+    // The search is stopped by leaving its page, and asked again on returning after its
+    // first deadline has passed.
+    harness->intent(widgets::UiIntent {widgets::UiIntent::Navigate {Screen::settings()}});
+    harness->frame();
+    std::this_thread::sleep_for(kHeldDeadline + 50ms);
+    harness->intent(widgets::UiIntent {widgets::UiIntent::GoBack {}});
+    harness->frame();
+    const auto returned = Clock::now();
+    EXPECT_EQ(app_test::request_kinds(harness->worker().take_requests()),
+        (std::vector<std::string> {"search:teapot", "search:teapot"}));
+    harness->frame();
+    EXPECT_TRUE(app.library().searching) << "the search asked again failed at once";
+    EXPECT_FALSE(app.library().search_error);
+    ASSERT_TRUE(frames_until(
+        *harness, [&] { return !app.library().searching; }, 5s));
+    EXPECT_GE(Clock::now() - returned, kHeldDeadline);
+}
+
 } // namespace

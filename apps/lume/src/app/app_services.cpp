@@ -105,10 +105,9 @@ std::expected<void, api::SubmitError> AppServices::submit(api::FetchRequest requ
     if (!fetch_) {
         install_fetch_handle(start_fetch_());
     }
-    // The worker and the ledger count the request's deadline from the same moment.
-    if (request.asked_at == api::FetchRequest::Clock::time_point {}) {
-        request.asked_at = api::FetchRequest::Clock::now();
-    }
+    // The worker and the ledger count the request's deadline from the same moment: now, also
+    // for a stopped request asked again.
+    request.asked_at = api::FetchRequest::Clock::now();
     api::FetchRequest kept = request;
     auto sent = fetch_->submit(std::move(request));
     if (sent) {
