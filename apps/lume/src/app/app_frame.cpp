@@ -77,6 +77,9 @@ void LumeApp::sync(orvo_ui::widget::FrameContext& ctx)
     auto polled = services_.device_sync().poll_events();
     if (polled.changed) {
         set_dirty();
+        if (state_.follow_device_saving(services_.device_sync().status().save_failure.has_value())) {
+            set_dirty();
+        }
     }
     for (const auto& snapshot : polled.pulled) {
         apply_pulled_snapshot(snapshot);

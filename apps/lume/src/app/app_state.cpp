@@ -284,8 +284,20 @@ bool AppState::poll_saving()
         library.history_error = std::string(kHistorySaveErrorText);
         changed = true;
     }
+    return show_save_trouble(trouble) || changed;
+}
+
+bool AppState::follow_device_saving(bool failing)
+{
+    auto trouble = save_trouble;
+    trouble.devices = failing;
+    return show_save_trouble(trouble);
+}
+
+bool AppState::show_save_trouble(const SaveTrouble& trouble)
+{
     if (trouble == save_trouble) {
-        return changed;
+        return false;
     }
     const bool was_failing = !save_notice.empty();
     if (was_failing) {

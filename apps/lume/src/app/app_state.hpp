@@ -88,6 +88,8 @@ struct AppState {
     // saved, and whether saving works. While a write fails a pinned notice says so; it goes
     // once every retry has worked. Answers whether anything shown changed.
     bool poll_saving();
+    // The same for the device list, whose saves the device-sync worker reports.
+    bool follow_device_saving(bool failing);
     // Names an unreadable library file and how to restore it, in a pinned notice.
     void report_library_open_problem();
     // At exit: waits for the writers, retrying failed writes until `budget` has passed, then
@@ -141,6 +143,9 @@ struct AppState {
     };
     SaveTrouble save_trouble;
     std::string save_notice;
+    // Shows `trouble` in the save notice when it differs from what is shown; answers whether
+    // the notices changed.
+    bool show_save_trouble(const SaveTrouble& trouble);
 
     // Creators asked for once (for their avatars).
     std::set<std::string, std::less<>> requested_channels;
