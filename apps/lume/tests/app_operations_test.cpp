@@ -675,6 +675,13 @@ public:
         harness_.dispatch(orvo_ui::input::PointerMove {orvo_ui::Point {5.0, 790.0}});
         settle();
     }
+    // Invoked from the action tree as the palette or an outside caller invokes it: checked and
+    // routed by the platform.
+    void by_tree(const orvo_ui::control::ControlInvocation& invocation)
+    {
+        harness_.driver().invoke(invocation);
+        settle();
+    }
     // Handed to the application as the platform hands back an operation record.
     void by_operation(const LumeOperation& operation)
     {
@@ -749,7 +756,7 @@ TEST(AppCommands, RevokeAsksFirstAndKeepWithdrawsTheQuestion)
     EXPECT_EQ(harness.find("grayjay_confirm_revoke_peer_old"), nullptr);
 }
 
-TEST(AppCommands, IntentAndOperationOfOneCommandLeaveTheSameState)
+TEST(AppCommands, IntentOperationAndTreeActionOfOneCommandLeaveTheSameState)
 {
     struct Case {
         std::string name;
@@ -758,6 +765,12 @@ TEST(AppCommands, IntentAndOperationOfOneCommandLeaveTheSameState)
         LumeOperation operation;
         // What the command must have done, checked on the intent's outcome.
         std::function<void(const Outcome&)> expect;
+        // The command's action in the tree, when the tree names what it acts on.
+        std::optional<orvo_ui::control::ControlInvocation> tree = std::nullopt;
+    };
+    const auto tree = [](std::string resource, std::string action, std::string arguments = "{}") {
+        return orvo_ui::control::ControlInvocation {
+            "test.tree", std::move(resource), std::move(action), std::move(arguments)};
     };
     const auto notice = [](std::string text) {
         return [text](const Outcome& o) {
@@ -772,7 +785,8 @@ TEST(AppCommands, IntentAndOperationOfOneCommandLeaveTheSameState)
             [](const Outcome& o) {
                 EXPECT_EQ(o.screen, Screen::settings());
                 EXPECT_FALSE(o.sidebar_visible);
-            }},
+            },
+            tree("lume.navigation", "settings")},
         {"navigate to a search", Screen::trending(), UiIntent {UiIntent::Navigate {Screen::search("teapot")}},
             LumeOperation::Navigate {Screen::search("teapot")},
             [](const Outcome& o) {
@@ -787,7 +801,8 @@ TEST(AppCommands, IntentAndOperationOfOneCommandLeaveTheSameState)
                 EXPECT_EQ(o.history.front(), "vid_teapot");
                 EXPECT_FALSE(o.sidebar_visible);
                 EXPECT_NE(std::ranges::find(o.requests, "video:vid_teapot"), o.requests.end());
-            }},
+            },
+            tree("lume.video:vid_teapot", "open")},
         {"open a video that is gone", Screen::trending(), UiIntent {UiIntent::OpenVideo {"vid_gone"}},
             LumeOperation::OpenVideo {"vid_gone"}, notice("That video is no longer available")},
         {"open creator", Screen::trending(), UiIntent {UiIntent::OpenCreator {"ch_meshmoth"}},
@@ -796,7 +811,8 @@ TEST(AppCommands, IntentAndOperationOfOneCommandLeaveTheSameState)
                 EXPECT_EQ(o.screen, Screen::channel("ch_meshmoth"));
                 EXPECT_FALSE(o.sidebar_visible);
                 EXPECT_EQ(o.requests, std::vector<std::string> {"channel:ch_meshmoth"});
-            }},
+            },
+            tree("lume.channel:ch_meshmoth", "open")},
         {"open a creator that is gone", Screen::trending(), UiIntent {UiIntent::OpenCreator {"ch_gone"}},
             LumeOperation::OpenChannel {"ch_gone"}, notice("That creator is no longer available")},
         {"open playlist", Screen::trending(), UiIntent {UiIntent::OpenPlaylist {"pl_tour"}},
@@ -804,7 +820,8 @@ TEST(AppCommands, IntentAndOperationOfOneCommandLeaveTheSameState)
             [](const Outcome& o) {
                 EXPECT_EQ(o.screen, Screen::playlist("pl_tour"));
                 EXPECT_EQ(o.requests, std::vector<std::string> {"playlist:pl_tour"});
-            }},
+            },
+            tree("lume.playlist:pl_tour", "open")},
         {"open a playlist that is gone", Screen::trending(), UiIntent {UiIntent::OpenPlaylist {"pl_gone"}},
             LumeOperation::OpenPlaylist {"pl_gone"}, notice("That playlist is no longer available")},
         // A history that holds something is cleared only once the user confirms.
@@ -814,39 +831,48 @@ TEST(AppCommands, IntentAndOperationOfOneCommandLeaveTheSameState)
                 EXPECT_EQ(o.history, std::vector<std::string> {"vid_dark_matter"});
                 EXPECT_TRUE(o.asking);
                 EXPECT_TRUE(o.notices.empty());
-            }},
+            },
+            tree("lume.history", "clear")},
         {"toggle sidebar", Screen::trending(), UiIntent {UiIntent::ToggleSidebar {}},
-            LumeOperation::ToggleSidebar {}, [](const Outcome& o) { EXPECT_FALSE(o.sidebar_visible); }},
+            LumeOperation::ToggleSidebar {}, [](const Outcome& o) { EXPECT_FALSE(o.sidebar_visible); },
+            tree("lume.navigation", "toggle-sidebar")},
         {"play or pause", Screen::watch("vid_teapot"), UiIntent {UiIntent::PlayPause {}},
             LumeOperation::TogglePlayback {},
-            [](const Outcome& o) { EXPECT_EQ(o.screen, Screen::watch("vid_teapot")); }},
+            // What a press does to the player: AppCommands.PlayOrPauseTwiceComesBackToPlaying.
+            [](const Outcome& o) { EXPECT_EQ(o.screen, Screen::watch("vid_teapot")); },
+            tree("lume.current:vid_teapot", "play-pause")},
         // No window system here: the copy fails and says so.
         {"share", Screen::watch("vid_teapot"), UiIntent {UiIntent::CopyShareLink {"vid_teapot"}},
             LumeOperation::Share {"vid_teapot"},
             [](const Outcome& o) {
                 ASSERT_FALSE(o.notices.empty());
                 EXPECT_EQ(o.notices.front(), "The link could not be copied");
-            }},
+            },
+            tree("lume.current:vid_teapot", "share")},
         {"pair a device", Screen::settings(), UiIntent {UiIntent::PairDevice {}},
             LumeOperation::PairDevice {"grayjay://invite"},
             [](const Outcome& o) {
                 EXPECT_EQ(o.device_commands, std::vector<std::string> {"pair:grayjay://invite"});
                 EXPECT_TRUE(o.notices.empty());
-            }},
+            },
+            tree("lume.device-sync", "pair", R"({"invite":"grayjay://invite"})")},
         {"sync devices", Screen::settings(), UiIntent {UiIntent::SyncDevices {}},
             LumeOperation::SyncDevices {},
-            [](const Outcome& o) { EXPECT_EQ(o.device_commands, std::vector<std::string> {"sync"}); }},
+            [](const Outcome& o) { EXPECT_EQ(o.device_commands, std::vector<std::string> {"sync"}); },
+            tree("lume.device-sync", "sync")},
         {"approve a device", Screen::settings(), UiIntent {UiIntent::ApproveDevice {"peer_new"}},
             LumeOperation::ApproveDevice {"peer_new"},
             [](const Outcome& o) {
                 EXPECT_EQ(o.device_commands, std::vector<std::string> {"approve:peer_new"});
-            }},
+            },
+            tree("lume.device:peer_new", "approve")},
         {"revoke a device", Screen::settings(),
             UiIntent {UiIntent::RevokeDevice {"peer_old", UiIntent::RevokeDevice::Step::Confirm}},
             LumeOperation::RevokeDevice {"peer_old"},
             [](const Outcome& o) {
                 EXPECT_EQ(o.device_commands, std::vector<std::string> {"revoke:peer_old"});
-            }},
+            },
+            tree("lume.device:peer_old", "revoke")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -858,6 +884,12 @@ TEST(AppCommands, IntentAndOperationOfOneCommandLeaveTheSameState)
         CommandBed by_operation(c.start);
         by_operation.by_operation(c.operation);
         EXPECT_EQ(by_operation.outcome(), intent_outcome);
+
+        if (c.tree) {
+            CommandBed by_tree(c.start);
+            by_tree.by_tree(*c.tree);
+            EXPECT_EQ(by_tree.outcome(), intent_outcome);
+        }
     }
 }
 
