@@ -166,11 +166,8 @@ void LumeApp::apply_player_setting_changes()
         if (state_.library.settings.preferred_quality == quality) {
             continue;
         }
-        // Kept in the shared document like a choice made in the settings, so that the next
-        // mirror of the document does not take it back.
-        dispatch_library_action(actions::LumeAction::SetPreferredQuality {quality});
-        state_.library.settings.preferred_quality = quality;
-        set_dirty();
+        // Kept in the shared document like a choice made in the settings.
+        change_library(actions::LumeAction::SetPreferredQuality {quality});
     }
 }
 
