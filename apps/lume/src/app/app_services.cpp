@@ -41,9 +41,11 @@ device_sync::DeviceSyncHandle start_device_sync_with_broker(std::string_view dev
 
 } // namespace
 
-AppServices::AppServices(FetchStarter start_fetch, DeviceSyncStarter start_device_sync)
+AppServices::AppServices(
+    FetchStarter start_fetch, DeviceSyncStarter start_device_sync, std::chrono::milliseconds request_deadline)
     : start_fetch_(std::move(start_fetch))
     , start_device_sync_(std::move(start_device_sync))
+    , ledger_(request_deadline)
     , device_sync_(device_sync::DeviceSyncHandle::unavailable())
 {
     if (!start_fetch_) {
@@ -103,6 +105,9 @@ std::expected<void, api::SubmitError> AppServices::submit(api::FetchRequest requ
     if (!fetch_) {
         install_fetch_handle(start_fetch_());
     }
+    // The worker and the ledger count the request's deadline from the same moment: now, also
+    // for a stopped request asked again.
+    request.asked_at = api::FetchRequest::Clock::now();
     api::FetchRequest kept = request;
     auto sent = fetch_->submit(std::move(request));
     if (sent) {

@@ -50,6 +50,15 @@ struct AppState {
     // Dispatches a change to the shared library document; a refusal leaves a notice.
     // Answers whether it was applied.
     bool dispatch_library_action(const actions::LumeAction& action);
+    // A change the user made: the action, expanded for this library
+    // (`actions::expand_for_library`: an unsubscribe leaves every spelling), goes into the
+    // shared document in one change, and the library mirrors what it wrote
+    // (`mirror_actions`), as for an action the platform dispatched from the action tree. A
+    // refusal leaves a notice. Answers whether the document took it.
+    bool change_library(const actions::LumeAction& action);
+    // Mirrors what these actions wrote into the shared document (`actions::mirror_action`);
+    // answers whether the library changed.
+    bool mirror_actions(const std::vector<actions::LumeAction>& written);
     // The same for actions built from data pulled from a paired device: a refusal is
     // logged only.
     bool apply_pulled_sync_action(const actions::LumeAction& action);

@@ -31,7 +31,8 @@ struct FetchHandle {
     // without a worker.
     std::shared_ptr<orvo::WorkerThread> thread;
 
-    // Queues a request without waiting.
+    // Queues a request without waiting. A request not stamped with the moment it was asked
+    // is stamped now: its deadline counts from there.
     [[nodiscard]] std::expected<void, SubmitError> submit(FetchRequest request);
     // Stops every request queued before this call, the one the worker is serving
     // and those still waiting: its live queries return at once, it sends nothing
