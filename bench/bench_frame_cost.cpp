@@ -46,13 +46,13 @@ double since_ms(Clock::time_point start)
 model::Library library_of(std::size_t videos, std::size_t channels = 0)
 {
     model::Library library = sample::catalogue();
-    const std::vector<model::Video> video_source = library.videos;
+    const std::vector<model::Video> video_source = library.videos.items();
     for (std::size_t k = 1; library.videos.size() < videos; ++k) {
         model::Video copy = video_source[(k - 1) % video_source.size()];
         copy.id = fmt::format("{}_{}", copy.id, k);
         library.videos.push_back(std::move(copy));
     }
-    const std::vector<model::Channel> channel_source = library.channels;
+    const std::vector<model::Channel> channel_source = library.channels.items();
     for (std::size_t k = 1; library.channels.size() < channels; ++k) {
         model::Channel copy = channel_source[(k - 1) % channel_source.size()];
         copy.id = fmt::format("{}_{}", copy.id, k);

@@ -57,9 +57,11 @@ TEST(LumeActionDispatch, HostRestartSeesTheSameLibrary)
             actions::encode_action_for_dispatch(actions::application_id, actions::ui_source, action));
     };
     model::Library first;
-    first.videos.resize(2);
-    first.videos[0].id = "v1";
-    first.videos[1].id = "v2";
+    for (const char* id : {"v1", "v2"}) {
+        model::Video video;
+        video.id = id;
+        first.videos.push_back(std::move(video));
+    }
     model::Library second = first;
     {
         auto host = actions::open_library_host_in(data.path());

@@ -25,6 +25,14 @@ template<class T> bool replace_if_different(T& target, T&& value)
     return true;
 }
 
+template<class T> bool replace_if_different(model::IndexedList<T>& target, std::vector<T>&& value)
+{
+    if (target == value)
+        return false;
+    target = std::move(value);
+    return true;
+}
+
 // The first value under `key` that `read` accepts, looking through `maps` in their order of
 // precedence. A change made after the maps met is written into the first of them, so it
 // outweighs what an earlier, concurrent map holds for the same key.

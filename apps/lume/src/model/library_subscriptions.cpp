@@ -13,12 +13,6 @@ namespace model {
 
 namespace {
 
-bool shares_a_key(const std::vector<std::string>& keys, const std::vector<std::string>& others)
-{
-    return std::ranges::any_of(
-        keys, [&](const std::string& key) { return std::ranges::find(others, key) != others.end(); });
-}
-
 // What a subscription row shows for an entry no channel record stands for: the handle, name
 // or id its address names, else the entry itself.
 std::string entry_display_name(std::string_view entry, const ServiceEndpoints& endpoints)
@@ -35,14 +29,37 @@ std::string entry_display_name(std::string_view entry, const ServiceEndpoints& e
 
 } // namespace
 
+SubscriptionLookup::SubscriptionLookup(const Library& library, const ServiceEndpoints& endpoints_used)
+    : endpoints(endpoints_used)
+    , subscriptions_revision(library.subscriptions.revision())
+    , channels_revision(library.channels.revision())
+    , channels(library, endpoints)
+{
+    for (std::size_t i = 0; i < library.subscriptions.size(); ++i)
+        for (auto& key : own_keys(library.subscriptions[i], endpoints))
+            entries_by_key[std::move(key)].push_back(i);
+}
+
+std::shared_ptr<const SubscriptionLookup> Library::subscription_lookup(
+    const ServiceEndpoints& endpoints) const
+{
+    auto& cached = subscription_cache.lookup_;
+    if (!cached || cached->subscriptions_revision != subscriptions.revision()
+        || cached->channels_revision != channels.revision()
+        || cached->endpoints.main_host != endpoints.main_host)
+        cached = std::make_shared<const SubscriptionLookup>(*this, endpoints);
+    return cached;
+}
+
+const ChannelKeyIndex& Library::channel_key_index(const ServiceEndpoints& endpoints) const
+{
+    return subscription_lookup(endpoints)->channels;
+}
+
 SubscriptionIndex::SubscriptionIndex(const Library& library, const ServiceEndpoints& endpoints)
     : library_(&library)
-    , endpoints_(&endpoints)
-{
-    entry_keys_.reserve(library.subscriptions.size());
-    for (auto const& entry : library.subscriptions)
-        entry_keys_.push_back(own_keys(entry, endpoints));
-}
+    , lookup_(library.subscription_lookup(endpoints))
+{ }
 
 std::vector<std::size_t> SubscriptionIndex::entries_of(std::string_view channel_id) const
 {
@@ -51,19 +68,24 @@ std::vector<std::size_t> SubscriptionIndex::entries_of(std::string_view channel_
         return found;
     // The channel's id and handle; for an id that is itself a handle or an address, also the
     // keys of the channel record it names.
-    std::vector<std::string> keys = own_keys(channel_id, *endpoints_);
+    std::vector<std::string> keys = own_keys(channel_id, lookup_->endpoints);
     if (const Channel* const known = library_->channel(channel_id)) {
-        for (auto& key : channel_keys(*known, *endpoints_))
+        for (auto& key : channel_keys(*known, lookup_->endpoints))
             if (std::ranges::find(keys, key) == keys.end())
                 keys.push_back(std::move(key));
     } else if (!keys.empty()) {
-        keys = ChannelKeyIndex(*library_, *endpoints_).entry_keys(channel_id);
+        keys = lookup_->channels.entry_keys(channel_id);
     }
-    for (std::size_t i = 0; i < library_->subscriptions.size(); ++i) {
-        auto const& entry = library_->subscriptions[i];
-        if (!entry.empty() && (entry == channel_id || shares_a_key(entry_keys_[i], keys)))
-            found.push_back(i);
-    }
+    if (auto const same = library_->subscriptions.index_of(channel_id))
+        found.push_back(*same);
+    for (auto const& key : keys)
+        if (auto const entries = lookup_->entries_by_key.find(key); entries != lookup_->entries_by_key.end())
+            found.insert(found.end(), entries->second.begin(), entries->second.end());
+    std::ranges::sort(found);
+    auto const repeated = std::ranges::unique(found);
+    found.erase(repeated.begin(), repeated.end());
+    // An empty entry stands for no channel.
+    std::erase_if(found, [&](std::size_t i) { return library_->subscriptions[i].empty(); });
     return found;
 }
 
@@ -90,7 +112,8 @@ bool Library::is_subscribed(std::string_view channel_id, const ServiceEndpoints&
 
 std::vector<Channel> Library::subscribed_channels(const ServiceEndpoints& endpoints) const
 {
-    ChannelKeyIndex const index(*this, endpoints);
+    auto const lookup = subscription_lookup(endpoints);
+    ChannelKeyIndex const& index = lookup->channels;
     std::vector<Channel> rows;
     std::set<std::string, std::less<>> seen;
     for (auto const& entry : subscriptions) {
@@ -118,7 +141,8 @@ std::vector<Channel> Library::subscribed_channels(const ServiceEndpoints& endpoi
 
 std::vector<const Video*> Library::subscription_feed(const ServiceEndpoints& endpoints) const
 {
-    ChannelKeyIndex const index(*this, endpoints);
+    auto const lookup = subscription_lookup(endpoints);
+    ChannelKeyIndex const& index = lookup->channels;
     std::unordered_set<std::string> subscribed_keys;
     std::unordered_set<std::string_view> entries;
     for (auto const& entry : subscriptions) {
@@ -154,8 +178,11 @@ void Library::toggle_subscription(std::string_view channel_id, const ServiceEndp
         return;
     }
     // Unsubscribing removes every spelling of the channel.
-    for (auto it = found.rbegin(); it != found.rend(); ++it)
-        subscriptions.erase(subscriptions.begin() + static_cast<std::ptrdiff_t>(*it));
+    std::vector<std::string> spellings;
+    for (auto const i : found)
+        spellings.push_back(subscriptions[i]);
+    for (auto const& entry : spellings)
+        subscriptions.erase(entry);
 }
 
 } // namespace model
