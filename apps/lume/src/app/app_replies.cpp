@@ -85,6 +85,24 @@ std::string failure_text(std::string_view subject, std::string_view reason)
     return fmt::format("Lume couldn't load {}. Try again in a moment.", subject);
 }
 
+// The failure a request's place shows when its deadline passed without an answer; none for
+// a place that shows nothing while it waits.
+std::optional<api::FetchReply> overdue_reply(const api::FetchRequest& request, std::string_view why)
+{
+    using Reply = api::FetchReply;
+    if (const auto* search = std::get_if<api::FetchRequest::Search>(&request.value)) {
+        return Reply::Search {search->query, {}, {}, {}, std::string(why)};
+    }
+    if (std::holds_alternative<api::FetchRequest::Trending>(request.value)) {
+        return Reply::Trending {{}, std::string(why)};
+    }
+    if (const auto* stream = std::get_if<api::FetchRequest::Stream>(&request.value)) {
+        return Reply::Stream {stream->video_id, {}, {}, false, std::string(why)};
+    }
+    logger()->warn("{}: {}", request_place(request), why);
+    return std::nullopt;
+}
+
 } // namespace
 
 void LumeApp::request_trending()
@@ -208,11 +226,19 @@ void LumeApp::request_channel_once(std::string_view channel_id)
 
 bool LumeApp::drain_fetch_replies()
 {
-    if (!services_.has_fetch_worker()) {
-        return false;
-    }
     bool changed = false;
     std::vector<std::string> avatar_requests;
+    // A page never waits past its request's deadline, whether or not the worker answers:
+    // it shows the failure, and whatever the request still sends is dropped.
+    for (auto& overdue : services_.take_overdue(std::chrono::steady_clock::now())) {
+        if (auto failed = overdue_reply(overdue.request, api::deadline_failure(options_.request_deadline))) {
+            failed->request = overdue.number;
+            changed |= apply_fetch_reply(std::move(*failed), avatar_requests);
+        }
+    }
+    if (!services_.has_fetch_worker()) {
+        return changed;
+    }
     for (std::size_t taken = 0; taken < kRepliesPerFrame; ++taken) {
         auto reply = services_.try_reply();
         if (!reply) {

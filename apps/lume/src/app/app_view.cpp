@@ -88,11 +88,11 @@ orvo_ui::widget::Scrollable::OffsetCell AppView::offset_cell(const std::string& 
     return found->second;
 }
 
-widgets::LazyGridCell AppView::grid_window(const std::string& key)
+std::shared_ptr<widgets::LazyGridWindows> AppView::grid_windows(const std::string& key)
 {
     auto found = grid_windows_.find(key);
     if (found == grid_windows_.end()) {
-        found = grid_windows_.emplace(key, std::make_shared<widgets::LazyGridWindow>()).first;
+        found = grid_windows_.emplace(key, std::make_shared<widgets::LazyGridWindows>()).first;
     }
     return found->second;
 }
@@ -113,7 +113,7 @@ std::unique_ptr<orvo_ui::widget::Widget> AppView::build_view(
         sources.device_sync,
         content_width(),
         std::max(viewport.height(), 1.0),
-        grid_window(key),
+        grid_windows(key),
         // The live application streams every video; otherwise only a video whose stream was
         // given (the demonstrations) plays.
         state.live || (state.stream_video && *state.stream_video == screen.text),

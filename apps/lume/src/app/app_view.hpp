@@ -63,8 +63,8 @@ struct AppView {
 
     // The scroll offset of a page, kept across builds under the page's key.
     orvo_ui::widget::Scrollable::OffsetCell offset_cell(const std::string& key);
-    // Where the page's long grid stood at its last build, kept like its scroll offset.
-    widgets::LazyGridCell grid_window(const std::string& key);
+    // Where the page's long lists and grids stood at its last build, kept like its scroll offset.
+    std::shared_ptr<widgets::LazyGridWindows> grid_windows(const std::string& key);
 
     std::unique_ptr<orvo_ui::widget::Widget> tree;
     std::optional<orvo_ui::layout::NodeId> layout_root;
@@ -98,7 +98,7 @@ private:
         const orvo_ui::theme::Theme& theme, AppState& state, const ViewSources& sources);
 
     std::map<std::string, orvo_ui::widget::Scrollable::OffsetCell, std::less<>> scroll_offsets_;
-    std::map<std::string, widgets::LazyGridCell, std::less<>> grid_windows_;
+    std::map<std::string, std::shared_ptr<widgets::LazyGridWindows>, std::less<>> grid_windows_;
 };
 
 } // namespace app

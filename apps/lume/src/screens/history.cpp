@@ -13,8 +13,15 @@ using widgets::CrossAlign;
 using widgets::Flex;
 using widgets::SizeSpec;
 
+namespace {
+
+// A history row before one is measured.
+constexpr float kHistoryRowGuess = 104.0f;
+
+} // namespace
+
 orvo_ui::widget::Scrollable history(const model::Library& library, const orvo_ui::theme::Theme& theme,
-    const widgets::IntentQueue& intents, const ImageStoreRef& store)
+    const widgets::IntentQueue& intents, const ImageStoreRef& store, const PageRoom& room)
 {
     const std::vector<const model::Video*> rows = library.history_videos();
     Flex list = Flex::column()
@@ -26,8 +33,15 @@ orvo_ui::widget::Scrollable history(const model::Library& library, const orvo_ui
         list = std::move(list).with_child(
             empty_state(theme, "Nothing watched yet", "Videos you watch show up here."));
     }
-    for (const model::Video* video : rows) {
-        list = std::move(list).with_child(video_row(library, theme, intents, *video, store));
+    if (!rows.empty()) {
+        list = std::move(list).with_child(row_list_in(room.list("history"),
+            ListRows {
+                rows.size(),
+                [&](std::size_t i) { return video_row(library, theme, intents, *rows[i], store); },
+                [&](std::size_t i) { return std::string_view(rows[i]->id); },
+                theme.chip_spacing,
+                kHistoryRowGuess,
+            }));
     }
     if (const std::size_t missing = library.history.size() - rows.size(); missing > 0) {
         list = std::move(list).with_child(widgets::text_colored(

@@ -8,8 +8,10 @@
 
 namespace screens {
 
-// The owner-local watch history, newest first, with a button that clears it.
+// The owner-local watch history, newest first, with a button that clears it. A long history
+// builds only the rows near the view in the page's room (list "history").
 [[nodiscard]] orvo_ui::widget::Scrollable history(const model::Library& library,
-    const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& intents, const ImageStoreRef& store);
+    const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& intents, const ImageStoreRef& store,
+    const PageRoom& room = {});
 
 } // namespace screens

@@ -38,7 +38,7 @@ widgets::Flex home_state(
 
 std::unique_ptr<orvo_ui::widget::Widget> home_body(const model::Library& library,
     const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue, const ImageStoreRef& store,
-    const widgets::LazyGridRoom& room)
+    const PageRoom& room)
 {
     if (!library.videos.empty()) {
         std::vector<const model::Video*> videos;
@@ -46,7 +46,7 @@ std::unique_ptr<orvo_ui::widget::Widget> home_body(const model::Library& library
         for (const model::Video& video : library.videos) {
             videos.push_back(&video);
         }
-        return video_grid_in(room, library, theme, queue, videos, store);
+        return video_grid_in(room.list("video_grid"), library, theme, queue, videos, store);
     }
     return std::make_unique<widgets::Flex>(home_state(library, theme, queue));
 }
@@ -54,7 +54,7 @@ std::unique_ptr<orvo_ui::widget::Widget> home_body(const model::Library& library
 } // namespace
 
 orvo_ui::widget::Scrollable home(const model::Library& library, const orvo_ui::theme::Theme& theme,
-    const widgets::IntentQueue& queue, const ImageStoreRef& store, const widgets::LazyGridRoom& room)
+    const widgets::IntentQueue& queue, const ImageStoreRef& store, const PageRoom& room)
 {
     return scroll_page(page_column(theme.page_padding)
                            .with_child(page_header(

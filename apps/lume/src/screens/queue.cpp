@@ -22,6 +22,8 @@ using widgets::SizeSpec;
 namespace {
 
 constexpr float kPageWidth = 920.0f;
+// A queue row (a video row above its queue button) before one is measured.
+constexpr float kQueueRowGuess = 150.0f;
 
 Flex empty_queue(const orvo_ui::theme::Theme& theme, float narrow_width)
 {
@@ -80,9 +82,11 @@ Flex queue_heading(const orvo_ui::theme::Theme& theme, std::size_t length, float
 } // namespace
 
 orvo_ui::widget::Scrollable queue(const model::Library& library, const orvo_ui::theme::Theme& theme,
-    const widgets::IntentQueue& intents, const ImageStoreRef& store, double content_width)
+    const widgets::IntentQueue& intents, const ImageStoreRef& store, double content_width,
+    const PageRoom& room)
 {
     std::vector<const model::Video*> rows;
+    rows.reserve(library.queue.size());
     for (const std::string& id : library.queue) {
         if (const model::Video* video = library.video(id)) {
             rows.push_back(video);
@@ -97,12 +101,21 @@ orvo_ui::widget::Scrollable queue(const model::Library& library, const orvo_ui::
     if (library.queue.empty()) {
         list = std::move(list).with_child(empty_queue(theme, narrow_width));
     }
-    for (const model::Video* video : rows) {
-        list = std::move(list).with_child(Flex::column()
-                                              .with_width(SizeSpec::full())
-                                              .with_gap(8.0f)
-                                              .with_child(video_row(library, theme, intents, *video, store))
-                                              .with_child(queue_button(theme, library, *video)));
+    if (!rows.empty()) {
+        list = std::move(list).with_child(row_list_in(room.list("queue"),
+            ListRows {
+                rows.size(),
+                [&](std::size_t i) {
+                    return Flex::column()
+                        .with_width(SizeSpec::full())
+                        .with_gap(8.0f)
+                        .with_child(video_row(library, theme, intents, *rows[i], store))
+                        .with_child(queue_button(theme, library, *rows[i]));
+                },
+                [&](std::size_t i) { return std::string_view(rows[i]->id); },
+                10.0f,
+                kQueueRowGuess,
+            }));
     }
     if (missing > 0) {
         list = std::move(list).with_child(widgets::text_colored(

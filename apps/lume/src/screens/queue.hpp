@@ -9,9 +9,10 @@
 namespace screens {
 
 // The shared watch queue: one row with its queue button per known video, and a line for
-// the queued ids that still lack metadata. `content_width` is the width beside the rail.
+// the queued ids that still lack metadata. `content_width` is the width beside the rail. A
+// long queue builds only the rows near the view in the page's room (list "queue").
 [[nodiscard]] orvo_ui::widget::Scrollable queue(const model::Library& library,
     const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& intents, const ImageStoreRef& store,
-    double content_width);
+    double content_width, const PageRoom& room = {});
 
 } // namespace screens

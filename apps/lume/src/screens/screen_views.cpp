@@ -18,9 +18,9 @@ namespace {
 
 using orvo_ui::icon::Icon;
 
-widgets::LazyGridRoom grid_room(const PageRequest& r)
+PageRoom page_room(const PageRequest& r)
 {
-    return widgets::LazyGridRoom {r.grid_window, r.content_width, r.viewport_height};
+    return PageRoom {r.grid_windows, r.content_width, r.viewport_height};
 }
 
 const std::string& screen_text(const PageRequest& r)
@@ -30,15 +30,17 @@ const std::string& screen_text(const PageRequest& r)
 
 constexpr std::array screen_views {
     ScreenView {model::Screen::Kind::Home, Icon::Home,
-        [](const PageRequest& r) { return home(r.library, r.theme, r.intents, r.images, grid_room(r)); }},
+        [](const PageRequest& r) { return home(r.library, r.theme, r.intents, r.images, page_room(r)); }},
     ScreenView {model::Screen::Kind::Trending, Icon::Trending,
-        [](const PageRequest& r) { return trending(r.library, r.theme, r.intents, r.images, grid_room(r)); }},
+        [](const PageRequest& r) { return trending(r.library, r.theme, r.intents, r.images, page_room(r)); }},
     ScreenView {model::Screen::Kind::Subscriptions, Icon::Subscriptions,
         [](const PageRequest& r) {
-            return subscriptions(r.library, r.theme, r.intents, r.images, grid_room(r));
+            return subscriptions(r.library, r.theme, r.intents, r.images, page_room(r));
         }},
     ScreenView {model::Screen::Kind::Queue, Icon::Queue,
-        [](const PageRequest& r) { return queue(r.library, r.theme, r.intents, r.images, r.content_width); }},
+        [](const PageRequest& r) {
+            return queue(r.library, r.theme, r.intents, r.images, r.content_width, page_room(r));
+        }},
     ScreenView {model::Screen::Kind::Watch, Icon::Video,
         [](const PageRequest& r) {
             return watch(WatchRequest {r.library, r.theme, r.intents, r.images, screen_text(r), r.player,
@@ -55,7 +57,7 @@ constexpr std::array screen_views {
     ScreenView {model::Screen::Kind::Search, Icon::Search,
         [](const PageRequest& r) { return search(r.library, r.theme, r.intents, r.images, screen_text(r)); }},
     ScreenView {model::Screen::Kind::History, Icon::History,
-        [](const PageRequest& r) { return history(r.library, r.theme, r.intents, r.images); }},
+        [](const PageRequest& r) { return history(r.library, r.theme, r.intents, r.images, page_room(r)); }},
     ScreenView {model::Screen::Kind::Settings, Icon::Settings,
         [](const PageRequest& r) {
             return settings(SettingsRequest {r.library, r.theme, r.intents, r.device_sync.status(),

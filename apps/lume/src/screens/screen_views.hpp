@@ -26,8 +26,9 @@ struct PageRequest {
     const device_sync::DeviceSyncHandle& device_sync;
     double content_width = 0.0;
     double viewport_height = 1.0;
-    // Where a long grid of the page stands between builds; none builds every grid whole.
-    widgets::LazyGridCell grid_window = nullptr;
+    // Where the long lists and grids of the page stand between builds; none builds every list
+    // whole.
+    std::shared_ptr<widgets::LazyGridWindows> grid_windows = nullptr;
     // Whether the Watch page's video can play (see `WatchRequest::playable`).
     bool playable = true;
 };

@@ -1,20 +1,33 @@
 #include "screens/blocks.hpp"
 #include "screens/browse.hpp"
 #include "screens/headers.hpp"
+#include "widgets/lazy_grid.hpp"
 #include "widgets/text.hpp"
 
 #include <fmt/format.h>
+
+#include <algorithm>
+#include <memory>
 
 namespace screens {
 
 namespace {
 
 constexpr float kTileWidth = 96.0f;
+constexpr float kStripGap = 18.0f;
+// A creator tile (avatar and one line of name) before one is measured.
+constexpr float kTileGuess = 100.0f;
+
+widgets::Flex strip()
+{
+    return widgets::Flex::row().with_width(widgets::SizeSpec::full()).with_gap(kStripGap).with_wrap(true);
+}
 
 widgets::Flex creator_tile(const model::Library& library, const orvo_ui::theme::Theme& theme,
     const widgets::IntentQueue& queue, const model::Channel& channel, const ImageStoreRef& store)
 {
     return widgets::Flex::column()
+        .with_id(fmt::format("creator_tile_{}", channel.id))
         .with_width(widgets::SizeSpec::length(kTileWidth))
         .with_shrink(0.0f)
         .with_padding(6.0f)
@@ -37,14 +50,27 @@ widgets::Flex creator_tile(const model::Library& library, const orvo_ui::theme::
 } // namespace
 
 orvo_ui::widget::Scrollable subscriptions(const model::Library& library, const orvo_ui::theme::Theme& theme,
-    const widgets::IntentQueue& queue, const ImageStoreRef& store, const widgets::LazyGridRoom& room)
+    const widgets::IntentQueue& queue, const ImageStoreRef& store, const PageRoom& room)
 {
-    widgets::Flex strip
-        = widgets::Flex::row().with_width(widgets::SizeSpec::full()).with_gap(18.0f).with_wrap(true);
     // One tile per channel, however many spellings of it the subscriptions hold.
     const std::vector<model::Channel> channels = library.subscribed_channels();
-    for (const model::Channel& channel : channels) {
-        strip = std::move(strip).with_child(creator_tile(library, theme, queue, channel, store));
+    const auto tile = [&](std::size_t i) { return creator_tile(library, theme, queue, channels[i], store); };
+    std::unique_ptr<orvo_ui::widget::Widget> creators;
+    if (const widgets::LazyGridRoom strip_room = room.list("creators");
+        strip_room.window && channels.size() > kWholeGridCards) {
+        widgets::LazyGridRoom inside = strip_room;
+        inside.width = std::max(strip_room.width - 2.0 * theme.page_padding, 0.0);
+        creators = std::make_unique<widgets::LazyGrid>(inside,
+            widgets::LazyGridShape {kTileWidth, kStripGap, 1.0f, kTileGuess},
+            widgets::LazyGridItems {
+                channels.size(), tile, [&](std::size_t i) { return std::string_view(channels[i].id); }},
+            strip);
+    } else {
+        widgets::Flex whole = strip();
+        for (std::size_t i = 0; i < channels.size(); ++i) {
+            whole = std::move(whole).with_child(tile(i));
+        }
+        creators = std::make_unique<widgets::Flex>(std::move(whole));
     }
     const std::vector<const model::Video*> feed = library.subscription_feed();
     std::unique_ptr<orvo_ui::widget::Widget> body;
@@ -55,13 +81,13 @@ orvo_ui::widget::Scrollable subscriptions(const model::Library& library, const o
         body = std::make_unique<widgets::Flex>(
             empty_state(theme, "No uploads loaded yet", "Open a channel above to load its latest uploads."));
     } else {
-        body = video_grid_in(room, library, theme, queue, feed, store);
+        body = video_grid_in(room.list("video_grid"), library, theme, queue, feed, store);
     }
     const std::size_t count = channels.size();
     return scroll_page(page_column(theme.page_padding)
                            .with_child(page_header(theme, screen_icon(model::Screen::Kind::Subscriptions),
                                "Subscriptions", fmt::format("{} channel{}", count, count == 1 ? "" : "s")))
-                           .with_child(std::move(strip))
+                           .with_child(std::move(creators))
                            .with_child(hairline(theme))
                            .with_child(widgets::text("Latest from your subscriptions", 16.0f)
                                            .with_weight(orvo_ui::text::FontWeight::Semibold))

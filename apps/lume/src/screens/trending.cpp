@@ -13,7 +13,7 @@ constexpr std::size_t kTrendingLoadingCards = 12;
 } // namespace
 
 orvo_ui::widget::Scrollable trending(const model::Library& library, const orvo_ui::theme::Theme& theme,
-    const widgets::IntentQueue& queue, const ImageStoreRef& store, const widgets::LazyGridRoom& room)
+    const widgets::IntentQueue& queue, const ImageStoreRef& store, const PageRoom& room)
 {
     std::vector<const model::Video*> videos;
     videos.reserve(library.videos.size());
@@ -33,7 +33,8 @@ orvo_ui::widget::Scrollable trending(const model::Library& library, const orvo_u
         return scroll_page(std::move(page).with_child(
             error_state(theme, queue, "Trending delayed", *library.trending_error)));
     }
-    return scroll_page(std::move(page).with_child(video_grid_in(room, library, theme, queue, videos, store)));
+    return scroll_page(std::move(page).with_child(
+        video_grid_in(room.list("video_grid"), library, theme, queue, videos, store)));
 }
 
 } // namespace screens

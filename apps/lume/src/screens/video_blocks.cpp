@@ -180,6 +180,7 @@ Flex video_row(const model::Library& library, const orvo_ui::theme::Theme& theme
     const std::string& title = display_title(library, video);
     const std::string meta = meta_line(video.views, video.published);
     return Flex::row()
+        .with_id(fmt::format("video_row_{}", video.id))
         .with_width(SizeSpec::full())
         .with_padding(6.0f)
         .with_gap(10.0f)
@@ -237,8 +238,38 @@ std::unique_ptr<orvo_ui::widget::Widget> video_grid_in(const widgets::LazyGridRo
         one_per_line ? 0.0f : kGridMinColumn, one_per_line ? kHandheldGap : kGridGap, theme.scale};
     widgets::LazyGridRoom inside = room;
     inside.width = std::max(room.width - 2.0 * theme.page_padding, 0.0);
-    return std::make_unique<widgets::LazyGrid>(inside, shape, videos.size(), video_grid(theme, {}),
-        [&](std::size_t index) { return video_card(library, theme, queue, *videos[index], store); });
+    const widgets::LazyGridItems items {
+        videos.size(),
+        [&](std::size_t index) { return video_card(library, theme, queue, *videos[index], store); },
+        [&](std::size_t index) { return std::string_view(videos[index]->id); },
+    };
+    return std::make_unique<widgets::LazyGrid>(
+        inside, shape, items, [&theme] { return video_grid(theme, {}); });
+}
+
+widgets::LazyGridRoom PageRoom::list(std::string_view name) const
+{
+    return widgets::LazyGridRoom {windows ? windows->window(name) : nullptr, width, view_height};
+}
+
+std::unique_ptr<orvo_ui::widget::Widget> row_list_in(const widgets::LazyGridRoom& room, const ListRows& rows)
+{
+    const auto column = [&rows] {
+        return Flex::column()
+            .with_width(SizeSpec::full())
+            .with_gap(rows.gap)
+            .with_cross_align(CrossAlign::Stretch);
+    };
+    if (!room.window || rows.count <= kWholeListRows) {
+        Flex list = column();
+        for (std::size_t i = 0; i < rows.count; ++i) {
+            list = std::move(list).with_child(rows.row(i));
+        }
+        return std::make_unique<Flex>(std::move(list));
+    }
+    const widgets::LazyGridShape shape {0.0f, rows.gap, 1.0f, rows.height_guess};
+    return std::make_unique<widgets::LazyGrid>(
+        room, shape, widgets::LazyGridItems {rows.count, rows.row, rows.key}, column);
 }
 
 Flex video_card_grid(const orvo_ui::theme::Theme& theme, std::size_t count)

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -21,6 +22,16 @@
 namespace screens {
 
 using ImageStoreRef = std::shared_ptr<orvo::media::ImageStore>;
+
+// Where the long lists and grids of a page stand between builds, and the room the page has.
+struct PageRoom {
+    std::shared_ptr<widgets::LazyGridWindows> windows; // none: every list is built whole
+    double width = 0.0; // the content width beside the rail
+    double view_height = 0.0;
+
+    // The room of the page's list or grid of that name.
+    [[nodiscard]] widgets::LazyGridRoom list(std::string_view name) const;
+};
 
 // The title to show: the community title while community titles are on and one is known.
 [[nodiscard]] const std::string& display_title(const model::Library& library, const model::Video& video);
@@ -44,8 +55,8 @@ using ImageStoreRef = std::shared_ptr<orvo::media::ImageStore>;
 [[nodiscard]] widgets::Flex video_card(const model::Library& library, const orvo_ui::theme::Theme& theme,
     const widgets::IntentQueue& queue, const model::Video& video, const ImageStoreRef& store);
 
-// The list row of a video (queue, history, playlist, up next): a 160 wide thumbnail beside
-// the title, channel and meta line; a click opens the video.
+// The list row of a video (queue, history, playlist, up next), "video_row_{id}": a 160 wide
+// thumbnail beside the title, channel and meta line; a click opens the video.
 [[nodiscard]] widgets::Flex video_row(const model::Library& library, const orvo_ui::theme::Theme& theme,
     const widgets::IntentQueue& queue, const model::Video& video, const ImageStoreRef& store);
 
@@ -63,6 +74,25 @@ inline constexpr std::size_t kWholeGridCards = 120;
 [[nodiscard]] std::unique_ptr<orvo_ui::widget::Widget> video_grid_in(const widgets::LazyGridRoom& room,
     const model::Library& library, const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue,
     std::span<const model::Video* const> videos, const ImageStoreRef& store);
+// Up to this many rows a list is built whole; a longer one is built lazily in the page's
+// room (when it has one).
+inline constexpr std::size_t kWholeListRows = 40;
+
+// What a list of rows shows: how many, the row at an index and the key that names it (a
+// view into what the rows are built from, read only while the list is built).
+struct ListRows {
+    std::size_t count = 0;
+    std::function<widgets::Flex(std::size_t)> row;
+    std::function<std::string_view(std::size_t)> key;
+    float gap = 0.0f; // between rows
+    float height_guess = 0.0f; // a row's height before one is measured
+};
+
+// A full-width column of the rows in the list's room: whole, or a lazy list that builds only
+// the rows near the view (and the row that holds the keyboard focus).
+[[nodiscard]] std::unique_ptr<orvo_ui::widget::Widget> row_list_in(
+    const widgets::LazyGridRoom& room, const ListRows& rows);
+
 // The loading placeholder of a video grid: `count` grey skeleton cards.
 [[nodiscard]] widgets::Flex video_card_grid(const orvo_ui::theme::Theme& theme, std::size_t count);
 
