@@ -41,7 +41,7 @@ public:
     IndexedList(std::vector<T> entries) { assign(std::move(entries)); }
     IndexedList(std::initializer_list<T> entries)
         : IndexedList(std::vector<T>(entries))
-    {}
+    { }
     IndexedList(const IndexedList&) = default;
     IndexedList(IndexedList&&) noexcept = default;
     // An assignment is a change like any other: the revision moves past both lists' own.
