@@ -947,7 +947,7 @@ void PrintTo(const LibraryState& s, std::ostream* out)
 
 LibraryState library_state(const model::Library& library)
 {
-    LibraryState state {library.likes, library.queue, library.subscriptions, {},
+    LibraryState state {library.likes.items(), library.queue.items(), library.subscriptions.items(), {},
         library.settings.sponsor_categories, library.settings.preferred_quality};
     for (const auto flag : model::all_setting_flags) {
         state.flags.push_back(library.settings.flag(flag));

@@ -20,6 +20,11 @@ std::optional<std::string_view> after(std::string_view id, std::string_view pref
     return id.substr(prefix.size());
 }
 
+bool holds(const model::IndexedList<std::string>& list, std::string_view entry)
+{
+    return list.contains(entry);
+}
+
 bool holds(const std::vector<std::string>& list, std::string_view entry)
 {
     return std::ranges::find(list, entry) != list.end();

@@ -144,18 +144,20 @@ bool read_settings(model::Settings& settings, const Document& document, const Ma
 // Whether the key is in the list as the maps now say (a key whose value is true), kept in key
 // order as `true_keys` reads it. Nothing without maps: the full read then leaves the list too.
 bool mirror_key(
-    std::vector<std::string>& list, const Document& document, const Maps& maps, const std::string& key)
+    model::IndexedList<std::string>& list, const Document& document, const Maps& maps, const std::string& key)
 {
     if (maps.empty())
         return false;
     bool const present = !key.empty() && bool_in(document, maps, key) == true;
-    auto const listed = std::ranges::find(list, key);
-    if (present == (listed != list.end()))
+    if (present == list.contains(key))
         return false;
-    if (present)
-        list.insert(std::ranges::lower_bound(list, key), key);
-    else
-        list.erase(listed);
+    if (!present)
+        return list.erase(key);
+    if (list.empty() || list.back() < key)
+        return list.push_back(key);
+    std::vector<std::string> entries(list.begin(), list.end());
+    entries.insert(std::ranges::lower_bound(entries, key), key);
+    list = std::move(entries);
     return true;
 }
 
@@ -168,13 +170,10 @@ bool mirror_like(
         return false;
     bool const liked = bool_in(document, maps, video_id) == true;
     auto& likes = library.likes;
-    bool const listed = std::ranges::find(likes, video_id) != likes.end();
-    if (liked == listed)
+    if (liked == likes.contains(video_id))
         return false;
-    if (!liked) {
-        std::erase(likes, video_id);
-        return true;
-    }
+    if (!liked)
+        return likes.erase(video_id);
     // The other likes are in library order: the new one goes where its video stands.
     std::vector<std::string> merged;
     merged.reserve(likes.size() + 1);
