@@ -43,7 +43,7 @@ double since_ms(Clock::time_point start)
 model::Library library_of(std::size_t count)
 {
     model::Library library = sample::catalogue();
-    const std::vector<model::Video> source = library.videos;
+    const std::vector<model::Video> source = library.videos.items();
     for (std::size_t k = 1; library.videos.size() < count; ++k) {
         model::Video copy = source[(k - 1) % source.size()];
         copy.id = fmt::format("{}_{}", copy.id, k);

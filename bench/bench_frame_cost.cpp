@@ -8,13 +8,19 @@
 //
 // Only the frame is timed (the like or queue action itself is a counter of its own). A queue
 // click is the action the queue button's binding dispatches into the document,
-// `SetQueueMembership`, handed to the host as the platform hands it.
+// `SetQueueMembership`, handed to the host as the platform hands it. The queue route is the
+// whole click as the window carries it out: the button's invocation checked against the action
+// tree and dispatched by the platform's routing (`route_control_invocation`), then the frame;
+// its second argument picks the clicked videos among the first 100 (the ones the tree lists)
+// or among all, and the counter "failed" counts the clicks that found no action.
 #include "actions/dispatch.hpp"
 #include "actions/library_file.hpp"
 #include "actions/lume_action_operation.hpp"
 #include "app/lume_app.hpp"
 #include "history_store/owner_history_store.hpp"
 #include "orvo/runtime/tests/temp_folder.hpp"
+#include "orvo/ui/app/app.hpp"
+#include "orvo/ui/launch/control_routing.hpp"
 #include "orvo/ui/launch/frame_driver.hpp"
 #include "orvo/ui/scene/scene.hpp"
 #include "sample/catalogue.hpp"
@@ -41,13 +47,13 @@ double since_ms(Clock::time_point start)
 model::Library library_of(std::size_t videos, std::size_t channels = 0)
 {
     model::Library library = sample::catalogue();
-    const std::vector<model::Video> video_source = library.videos;
+    const std::vector<model::Video> video_source = library.videos.items();
     for (std::size_t k = 1; library.videos.size() < videos; ++k) {
         model::Video copy = video_source[(k - 1) % video_source.size()];
         copy.id = fmt::format("{}_{}", copy.id, k);
         library.videos.push_back(std::move(copy));
     }
-    const std::vector<model::Channel> channel_source = library.channels;
+    const std::vector<model::Channel> channel_source = library.channels.items();
     for (std::size_t k = 1; library.channels.size() < channels; ++k) {
         model::Channel copy = channel_source[(k - 1) % channel_source.size()];
         copy.id = fmt::format("{}_{}", copy.id, k);
@@ -80,6 +86,8 @@ void write_document(const fs::path& data, const std::vector<actions::LumeActionO
 struct Running {
     app::LumeApp* app = nullptr;
     std::shared_ptr<orvo::actions::ActionHost> host;
+    // The platform's side of the same host, for the routing of control invocations.
+    std::unique_ptr<orvo_ui::app::App> platform;
     std::unique_ptr<orvo_ui::launch::FrameDriver> driver;
     orvo_ui::scene::Scene scene;
 
@@ -97,6 +105,7 @@ struct Running {
         made->with_library(std::move(library));
         host = std::make_shared<orvo::actions::ActionHost>(actions::open_library_host_in(data));
         made->with_action_host(host);
+        platform = std::make_unique<orvo_ui::app::App>(host);
         app = made.get();
         driver = std::make_unique<orvo_ui::launch::FrameDriver>(
             std::move(made), orvo_ui::theme::Theme::dark(), 1.0);
@@ -159,6 +168,26 @@ void BM_FrameAfterQueueClick(benchmark::State& state)
         running.frame();
     }
     state.counters["dispatch_ms"] = dispatch_ms / static_cast<double>(state.iterations());
+}
+
+void BM_QueueRouteAndFrame(benchmark::State& state)
+{
+    TempFolder data;
+    const auto library = library_of(videos_of(state));
+    const auto among = std::min(static_cast<std::size_t>(state.range(1)), library.videos.size());
+    Running running(data.path(), library);
+    std::size_t index = 0;
+    double failed = 0;
+    for (auto _ : state) {
+        const auto& id = library.videos[(index++ * 7919) % among].id;
+        const orvo_ui::control::ControlInvocation click {
+            fmt::format("queue_btn_{}", id), fmt::format("lume.video:{}", id), "queue", "{}"};
+        if (!orvo_ui::launch::route_control_invocation(*running.platform, *running.app, click)) {
+            ++failed;
+        }
+        running.frame();
+    }
+    state.counters["failed"] = failed;
 }
 
 void BM_IdleFrame(benchmark::State& state)
@@ -228,6 +257,7 @@ void BM_OpenHistory(benchmark::State& state)
 
 BENCHMARK(BM_FrameAfterLike)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameAfterQueueClick)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueueRouteAndFrame)->Args({10'000, 100})->Args({10'000, 10'000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleFrame)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenQueue)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenSubscriptions)->Unit(benchmark::kMillisecond)->Iterations(5);

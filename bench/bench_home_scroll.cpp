@@ -36,7 +36,7 @@ constexpr double kStep = 40;
 model::Library home_library(std::size_t cards)
 {
     model::Library library = sample::catalogue();
-    const std::vector<model::Video> source = library.videos;
+    const std::vector<model::Video> source = library.videos.items();
     library.videos.reserve(cards);
     for (std::size_t k = 1; library.videos.size() < cards && !source.empty(); ++k) {
         model::Video copy = source[(k - 1) % source.size()];

@@ -173,7 +173,9 @@ model::Library library_for(std::int64_t arg)
     }
     if (arg == 1) {
         model::Library whole = library();
-        whole.videos.resize(screens::kWholeGridCards);
+        std::vector<model::Video> first = whole.videos.items();
+        first.resize(std::min(first.size(), screens::kWholeGridCards));
+        whole.videos = std::move(first);
         return whole;
     }
     return library();

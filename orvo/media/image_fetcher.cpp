@@ -25,10 +25,15 @@ ImageFetcher http_image_fetcher(net::http::Client client, std::size_t body_limit
     };
 }
 
-std::expected<ImageFetcher, net::http::HttpError> standard_image_fetcher(std::string user_agent)
+std::expected<ImageFetcher, net::http::HttpError> standard_image_fetcher(
+    std::string user_agent, std::stop_token stop)
 {
     ORVO_TRY(client,
-        net::http::blocking_client().user_agent(std::move(user_agent)).timeout(kImageFetchTimeout).build());
+        net::http::blocking_client()
+            .user_agent(std::move(user_agent))
+            .timeout(kImageFetchTimeout)
+            .stop_with(std::move(stop))
+            .build());
     return http_image_fetcher(std::move(*client));
 }
 

@@ -9,6 +9,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,10 @@ inline constexpr std::size_t kImageBodyLimit = 8 * 1024 * 1024;
     net::http::Client client, std::size_t body_limit = kImageBodyLimit);
 
 // The standard fetcher: `net::http::blocking_client()` with `user_agent` and a
-// time-out of 10 seconds. Fails only when the client cannot be built.
+// time-out of 10 seconds; once `stop` is asked to stop, a fetch under way ends at once and
+// none starts (give it the token of the store's `ImageStoreOptions::ending`). Fails only
+// when the client cannot be built.
 [[nodiscard]] std::expected<ImageFetcher, net::http::HttpError> standard_image_fetcher(
-    std::string user_agent);
+    std::string user_agent, std::stop_token stop = {});
 
 } // namespace orvo::media

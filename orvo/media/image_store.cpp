@@ -156,7 +156,6 @@ ImageStore::ImageStore(ImageFetcher fetcher, ImageStoreOptions options)
 {
     shared_->fetcher = std::move(fetcher);
     shared_->options = std::move(options);
-    std::size_t started = 0;
     for (std::size_t index = 0; index < std::max<std::size_t>(shared_->options.loader_threads, 1); ++index) {
         auto thread = orvo::spawn_named(
             fmt::format("orvo-images-{}", index), [shared = shared_] { run_loader(shared); });
@@ -164,11 +163,9 @@ ImageStore::ImageStore(ImageFetcher fetcher, ImageStoreOptions options)
             logger()->error("could not start a picture loader: {}", thread.error().message);
             continue;
         }
-        // The loaders own the shared state and end on their own once stopped.
-        thread->detach();
-        ++started;
+        loaders_.push_back(std::move(*thread));
     }
-    if (started == 0) {
+    if (loaders_.empty()) {
         // Without loaders every load would wait forever; fail them instead.
         shared_->stopping = true;
     }
@@ -176,12 +173,19 @@ ImageStore::ImageStore(ImageFetcher fetcher, ImageStoreOptions options)
 
 ImageStore::~ImageStore()
 {
-    std::lock_guard lock(shared_->mutex);
-    shared_->stopping = true;
-    shared_->queue.clear();
-    shared_->in_flight.clear();
-    shared_->work_ready.notify_all();
-    shared_->became_idle.notify_all();
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->stopping = true;
+        shared_->queue.clear();
+        shared_->in_flight.clear();
+        shared_->on_loaded = nullptr;
+        shared_->work_ready.notify_all();
+        shared_->became_idle.notify_all();
+    }
+    shared_->options.ending.request_stop();
+    for (std::thread& loader : loaders_) {
+        loader.join();
+    }
 }
 
 std::shared_ptr<const Image> ImageStore::get(std::string_view url)

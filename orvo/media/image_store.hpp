@@ -9,7 +9,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace orvo::media {
 
@@ -25,16 +28,21 @@ struct ImageStoreOptions {
     std::chrono::milliseconds failure_memory {std::chrono::seconds(60)};
     std::size_t max_body_bytes = kImageBodyLimit;
     DecodeLimits decode_limits;
+    // Asked to stop when the store goes. A fetcher whose transfers end with its token
+    // (`standard_image_fetcher`'s `stop`) then ends the download under way at once, so the
+    // store's end waits for no server.
+    std::stop_source ending;
 };
 
 // Loads pictures by URL on a few loader threads and keeps the decoded ones in a
 // bounded cache. Only http and https URLs (and scheme-relative "//host/..." ones,
 // which mean https) reach the fetcher; any other URL fails at once.
 //
-// Thread-safe: every member may be called from any thread. Pictures are handed
-// out as shared immutable values, so one evicted from the cache stays valid for
-// whoever holds it. Destroying the store does not wait for loads in progress:
-// they finish on their own threads and their results are dropped.
+// Thread-safe: every member may be called from any thread but the loaders' own (the
+// destructor joins them). Pictures are handed out as shared immutable values, so one
+// evicted from the cache stays valid for whoever holds it. Destroying the store drops
+// what is queued, stops the fetches under way through `ImageStoreOptions::ending`, and
+// joins the loader threads: it waits for no longer than a fetcher takes to notice the stop.
 class ImageStore {
 public:
     explicit ImageStore(ImageFetcher fetcher, ImageStoreOptions options = {});
@@ -63,6 +71,7 @@ public:
 
 private:
     std::shared_ptr<detail::ImageStoreShared> shared_;
+    std::vector<std::thread> loaders_;
 };
 
 } // namespace orvo::media

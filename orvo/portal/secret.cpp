@@ -10,10 +10,12 @@
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <libsecret/secret.h>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <sys/file.h>
 #include <thread>
@@ -81,10 +83,19 @@ std::string whole_seconds(std::chrono::milliseconds wait)
 // would block them for as long as D-Bus waits; a watchdog thread cancels the call instead.
 class Watchdog {
 public:
-    static std::expected<std::unique_ptr<Watchdog>, PortalError> start(std::chrono::milliseconds limit)
+    static std::expected<std::unique_ptr<Watchdog>, PortalError> start(
+        std::chrono::milliseconds limit, const std::stop_token& stop)
     {
         auto watchdog = std::unique_ptr<Watchdog>(new Watchdog);
         Watchdog* self = watchdog.get();
+        // Runs at once when the stop was requested before.
+        watchdog->on_stop_.emplace(stop, [self] {
+            {
+                std::lock_guard lock(self->mutex_);
+                self->stopped_ = true;
+            }
+            g_cancellable_cancel(self->cancellable_.get());
+        });
         const auto deadline = std::chrono::steady_clock::now() + limit;
         auto thread = spawn_named("orvo-secret-wait", [self, deadline] { self->watch(deadline); });
         if (!thread) {
@@ -99,6 +110,7 @@ public:
     Watchdog& operator=(const Watchdog&) = delete;
     ~Watchdog()
     {
+        on_stop_.reset();
         {
             std::lock_guard lock(mutex_);
             finished_ = true;
@@ -116,6 +128,12 @@ public:
     {
         std::lock_guard lock(mutex_);
         return expired_;
+    }
+    // True once a stop was requested and the call was cancelled for it.
+    [[nodiscard]] bool stopped()
+    {
+        std::lock_guard lock(mutex_);
+        return stopped_;
     }
 
 private:
@@ -136,7 +154,10 @@ private:
     std::condition_variable wake_;
     bool finished_ = false; // guarded by mutex_
     bool expired_ = false; // guarded by mutex_
+    bool stopped_ = false; // guarded by mutex_
     std::thread thread_;
+    // Declared after what its callback touches, so that it goes first.
+    std::optional<std::stop_callback<std::function<void()>>> on_stop_;
 };
 
 // A readable text for a failed call: the time limit when the watchdog cancelled it, else the
@@ -145,6 +166,9 @@ PortalError failure(
     std::string_view what, GError* raw_error, Watchdog& watchdog, std::chrono::milliseconds limit)
 {
     ErrorPtr error(raw_error);
+    if (watchdog.stopped()) {
+        return PortalError {std::string(what) + ": stopped before the Secret Service answered"};
+    }
     if (watchdog.expired()) {
         return PortalError {std::string(what) + ": no answer within " + whole_seconds(limit)};
     }
@@ -183,7 +207,7 @@ runtime::UniqueFd lock_first_use(Watchdog& watchdog)
         return fd;
     }
     while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-        if ((errno != EWOULDBLOCK && errno != EINTR) || watchdog.expired()) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || watchdog.expired() || watchdog.stopped()) {
             return {};
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -205,7 +229,7 @@ std::expected<crypto::SecretBytes, PortalError> Secret::retrieve(std::string_vie
 
     ServicePtr service;
     {
-        ORVO_TRY(watchdog, Watchdog::start(waits.answer));
+        ORVO_TRY(watchdog, Watchdog::start(waits.answer, waits.stop));
         GError* error = nullptr;
         service.reset(
             secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, (*watchdog)->cancellable(), &error));
@@ -215,7 +239,7 @@ std::expected<crypto::SecretBytes, PortalError> Secret::retrieve(std::string_vie
         }
     }
 
-    ORVO_TRY(watchdog, Watchdog::start(waits.unlock));
+    ORVO_TRY(watchdog, Watchdog::start(waits.unlock, waits.stop));
     AttributesPtr attributes(g_hash_table_new(g_str_hash, g_str_equal));
     g_hash_table_insert(
         attributes.get(), const_cast<char*>(application_attribute), const_cast<char*>(name.c_str()));

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <expected>
+#include <stop_token>
 #include <string_view>
 
 namespace orvo::portal {
@@ -17,6 +18,9 @@ struct SecretWaits {
     // For reading and storing the secret once the service answered. This is long because the
     // keyring may ask the user to unlock it first.
     std::chrono::milliseconds unlock {std::chrono::seconds(120)};
+    // A stop requested here ends any wait at once, as a failure (a program that quits does
+    // not wait for the keyring).
+    std::stop_token stop;
 };
 
 // The per-user secret of an application, kept by the desktop's Secret Service (GNOME Keyring,
@@ -34,7 +38,8 @@ public:
     //
     // Fails with a readable PortalError when the name is empty or not UTF-8 text, when there
     // is no session bus or no Secret Service on it, when the service does not answer within
-    // `waits.answer`, or when reading or storing fails or takes longer than `waits.unlock`.
+    // `waits.answer`, when reading or storing fails or takes longer than `waits.unlock`, or
+    // once `waits.stop` is requested.
     // Blocks the calling thread for the whole exchange; safe to call from any thread.
     [[nodiscard]] static std::expected<crypto::SecretBytes, PortalError> retrieve(
         std::string_view app_name, SecretWaits waits = {});

@@ -173,7 +173,7 @@ asio::awaitable<std::expected<void, error::Error>> SkimmerQuery::execute(ClientT
             }
         }
     }
-    const std::uint32_t retries = client_.settings().retry_count;
+    const std::uint32_t retries = options_.retry_count.value_or(client_.settings().retry_count);
     for (std::uint32_t attempt = 0;; ++attempt) {
         std::string visitor_data;
         if (call.visitor_data) {

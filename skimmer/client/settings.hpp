@@ -92,6 +92,9 @@ struct QueryOptions {
     bool authenticated = false;
     // An answer read with warnings fails instead of being returned.
     bool strict = false;
+    // How often this query's failed attempts are repeated, in place of the client's
+    // `retry_count`: 0 makes one attempt. None keeps the client's.
+    std::optional<std::uint32_t> retry_count;
 };
 
 // Per call of the request executor.

@@ -32,7 +32,7 @@ TEST(LumeActionDispatch, LabelsComeFromTheVariantName)
         EXPECT_EQ(context.application_id, "org.orvo.Lume");
         EXPECT_EQ(context.source_label, "Lume device sync import");
     }
-    EXPECT_EQ(actions::dispatch_context(orvo::json::Value(std::uint64_t {7}), "a", "b").label, "Update");
+    EXPECT_EQ(actions::dispatch_context("", "a", "b").label, "Update");
 }
 
 TEST(LumeActionDispatch, DecodeErrorsNameTheType)
@@ -57,9 +57,11 @@ TEST(LumeActionDispatch, HostRestartSeesTheSameLibrary)
             actions::encode_action_for_dispatch(actions::application_id, actions::ui_source, action));
     };
     model::Library first;
-    first.videos.resize(2);
-    first.videos[0].id = "v1";
-    first.videos[1].id = "v2";
+    for (const char* id : {"v1", "v2"}) {
+        model::Video video;
+        video.id = id;
+        first.videos.push_back(std::move(video));
+    }
     model::Library second = first;
     {
         auto host = actions::open_library_host_in(data.path());
@@ -70,7 +72,7 @@ TEST(LumeActionDispatch, HostRestartSeesTheSameLibrary)
         dispatch(host, LumeAction::SetSetting {model::SettingFlag::Autoplay, false});
         ASSERT_TRUE(host.dispatch_encoded(
             {"lume.action", R"({"SetSubscription":{"channel_id":"UC1","subscribed":true}})"},
-            actions::dispatch_context(orvo::json::Value("x"), actions::application_id, actions::ui_source)));
+            actions::dispatch_context("SetSubscription", actions::application_id, actions::ui_source)));
         ASSERT_TRUE(actions::read_library_document(first, host.document()));
     }
     auto host = actions::open_library_host_in(data.path());

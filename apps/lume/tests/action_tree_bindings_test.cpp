@@ -45,8 +45,9 @@ TEST(RegistryBindings, NavigationBindingPerRoute)
 TEST(RegistryBindings, QueueAndSidebar)
 {
     model::Library library;
-    library.videos.resize(1);
-    library.videos[0].id = "v1";
+    model::Video video;
+    video.id = "v1";
+    library.videos.push_back(std::move(video));
     EXPECT_FALSE(action_tree::queue_binding(library, "unknown").has_value());
     auto const queue = action_tree::queue_binding(library, "v1");
     ASSERT_TRUE(queue.has_value());

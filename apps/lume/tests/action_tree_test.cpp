@@ -1,10 +1,13 @@
 #include "action_tree/action_tree.hpp"
+#include "action_tree/resource_by_id.hpp"
 #include "actions/encode.hpp"
 #include "actions/label.hpp"
 #include "actions/lume_action.hpp"
 #include "actions/lume_operation.hpp"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -263,6 +266,113 @@ TEST(RegistryTree, CollectionsStopAtOneHundred)
     EXPECT_EQ(child(known, "lume.creators").children.back().id, "lume.channel:UC99");
     EXPECT_EQ(child(known, "lume.videos").children.size(), 100U);
     EXPECT_EQ(child(known, "lume.queue").children.size(), 100U);
+}
+
+// Everything a resource shows the platform, as text: two resources that describe alike act alike.
+std::string describe(const Resource& resource)
+{
+    std::string text = resource.id + " [" + resource.kind + "] " + resource.title + "\n";
+    for (auto const& action : resource.actions) {
+        text += "  " + action.id + " " + action.title + " " + action.description.value_or("") + " "
+            + action.encoded.action_type + " " + action.encoded.json + " class "
+            + std::to_string(action.effect_class) + (action.kind_flag ? " flag" : "")
+            + (action.is_privileged ? " privileged" : "") + (action.is_destructive ? " destructive" : "")
+            + (action.unavailable ? " unavailable " + action.unavailable->message : "")
+            + (action.contract ? " contract" : "") + " params " + std::to_string(action.params.size()) + "\n";
+    }
+    for (auto const& child : resource.children)
+        text += describe(child);
+    return text;
+}
+
+void each_resource(const Resource& resource, const std::function<void(const Resource&)>& visit)
+{
+    visit(resource);
+    for (auto const& child : resource.children)
+        each_resource(child, visit);
+}
+
+// Past the hundred entries a collection lists, every entry the library holds is still found by
+// its id; what the tree lists is found exactly as listed; what the library lacks is not found.
+TEST(RegistryTree, ResourceByIdFindsEveryEntryAndWhatIsListedAsListed)
+{
+    model::Library library = sample_library();
+    for (int i = 0; i < 150; ++i) {
+        auto const n = std::to_string(i);
+        model::Channel channel;
+        channel.id = "UCn" + n;
+        channel.name = "Channel " + n;
+        channel.handle = "@handle" + n;
+        library.channels.push_back(channel);
+        library.videos.push_back(tree_video("n" + n, "Numbered " + n));
+        model::Playlist playlist;
+        playlist.id = "PL" + n;
+        playlist.title = "Numbered list " + n;
+        library.playlists.push_back(playlist);
+        library.queue.push_back("n" + n);
+        library.subscriptions.push_back("@handle" + n); // stored by handle
+        library.result_playlists.push_back(playlist.id);
+        library.result_channels.push_back(channel.id);
+    }
+    library.search_query = "numbered";
+    library.results_query = "numbered";
+    library.screen = model::Screen::watch("v1");
+    device_sync::PeerRecord peer;
+    peer.id = "key-phone";
+    peer.name = "Phone";
+    device_sync::SyncStatus status;
+    status.peers = {peer};
+
+    auto const tree = action_tree::action_registry(library, true, status);
+    std::size_t compared = 0;
+    for (auto const& top : tree) {
+        each_resource(top, [&](const Resource& listed) {
+            auto const found = action_tree::resource_by_id(library, true, status, listed.id);
+            ASSERT_TRUE(found) << listed.id;
+            EXPECT_EQ(describe(*found), describe(listed));
+            ++compared;
+        });
+    }
+    EXPECT_GT(compared, 800U);
+
+    struct Case {
+        std::string id;
+        std::string title; // empty: not found
+    };
+    for (auto const& c : std::vector<Case> {
+             {"lume.video:n149", "Numbered 149"},
+             {"lume.channel:UCn149", "Channel 149"},
+             {"lume.playlist:PL149", "Numbered list 149"},
+             {"lume.queue:n149", "Numbered 149"},
+             {"lume.subscription:@handle149", "Channel 149"},
+             {"lume.search-result:video:n149", "Numbered 149"},
+             {"lume.search-result:playlist:PL149", "Numbered list 149"},
+             {"lume.search-result:channel:UCn149", "Channel 149"},
+             {"lume.video:unknown", ""},
+             {"lume.channel:UCunknown", ""},
+             {"lume.queue:n150", ""},
+             {"lume.history:n149", ""},
+             {"lume.current:v2", ""}, // not the video on screen
+             {"lume.search-result:video:v2", ""}, // no result of the query
+             {"lume.device:key-gone", ""},
+             {"lume.nothing", ""},
+             {"", ""},
+         }) {
+        SCOPED_TRACE(c.id);
+        auto const found = action_tree::resource_by_id(library, true, status, c.id);
+        if (c.title.empty()) {
+            EXPECT_FALSE(found);
+            continue;
+        }
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->title, c.title);
+    }
+
+    // The creator past the hundredth unsubscribes the spelling stored, as the listed ones do.
+    auto const creator = action_tree::resource_by_id(library, true, status, "lume.channel:UCn149");
+    ASSERT_TRUE(creator);
+    EXPECT_EQ(action_of(*creator, "subscribe").encoded.json,
+        json_of(LumeAction::SetSubscription {"@handle149", false}));
 }
 
 TEST(RegistryTree, Labels)

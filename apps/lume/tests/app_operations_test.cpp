@@ -8,16 +8,19 @@
 #include "history_store/history_reading.hpp"
 #include "orvo/actions/action_host.hpp"
 #include "orvo/runtime/channel/channel.hpp"
+#include "orvo/ui/search/platform_search.hpp"
 #include "sample/catalogue.hpp"
 #include "sync/sync_command.hpp"
 #include "sync/sync_event.hpp"
 #include "sync/sync_snapshot.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace {
@@ -40,28 +43,31 @@ std::size_t drain_invocations(app::LumeApp& app)
     return taken;
 }
 
-TEST(AppControls, PlayPauseBacklogKeepsTheNewest64)
+// The current video's bindings, offered to the platform, keep at most 64 invocations and drop
+// them when the action becomes unavailable; the intents do not go through them but call the
+// command itself (AppCommands.PlayOrPauseTwiceComesBackToPlaying).
+TEST(AppControls, PlayPauseBindingKeepsTheNewest64)
 {
     app_test::AppHarness harness;
     auto& app = harness.app();
     app.with_screen(Screen::watch("vid_teapot"));
-    for (int i = 0; i < 65; ++i) {
-        harness.intent(UiIntent {UiIntent::PlayPause {}});
-    }
+    harness.intent(UiIntent {UiIntent::PlayPause {}});
+    harness.intent(UiIntent {UiIntent::CopyShareLink {"vid_teapot"}});
+    EXPECT_EQ(drain_invocations(app), 0U);
     ASSERT_TRUE(app.play_pause_binding());
-    EXPECT_EQ(app.play_pause_binding()->pending(), 64U);
-    const auto first = app.take_control_invocation();
+    auto binding = *app.play_pause_binding();
+    for (int i = 0; i < 65; ++i) {
+        ASSERT_TRUE(binding.queue_invocation());
+    }
+    EXPECT_EQ(binding.pending(), 64U);
+    const auto first = binding.take();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->action, "play-pause");
     EXPECT_EQ(first->resource, "lume.current:vid_teapot");
-    EXPECT_EQ(drain_invocations(app), 63U);
+    EXPECT_EQ(first->control_id, "lume.watch.play-pause");
 
-    // An unavailable binding drops what waits at the next refresh.
-    harness.intent(UiIntent {UiIntent::PlayPause {}});
-    harness.intent(UiIntent {UiIntent::CopyShareLink {"vid_teapot"}});
-    harness.intent(UiIntent {UiIntent::CopyShareLink {"another"}}); // not the video on screen
-    app.refresh_control_action_availability([](const orvo_ui::control::ControlSpec&) { return false; });
-    EXPECT_EQ(drain_invocations(app), 0U);
+    binding.refresh_pending([](const orvo_ui::control::ControlSpec&) { return false; });
+    EXPECT_EQ(binding.pending(), 0U);
 }
 
 TEST(AppControls, BindingsFollowTheWatchScreenOfAKnownVideo)
@@ -71,7 +77,7 @@ TEST(AppControls, BindingsFollowTheWatchScreenOfAKnownVideo)
     app.with_screen(Screen::watch("vid_unknown"));
     harness.intent(UiIntent {UiIntent::PlayPause {}});
     EXPECT_FALSE(app.play_pause_binding());
-    EXPECT_EQ(drain_invocations(app), 0U);
+    EXPECT_FALSE(app.library().playing);
 
     harness.intent(UiIntent {UiIntent::OpenVideo {"vid_teapot"}});
     app.refresh_current_controls();
@@ -85,7 +91,7 @@ TEST(AppControls, BindingsFollowTheWatchScreenOfAKnownVideo)
     harness.intent(UiIntent {UiIntent::OpenVideo {"vid_teapot"}});
     harness.intent(UiIntent {UiIntent::PlayPause {}});
     ASSERT_TRUE(app.play_pause_binding());
-    EXPECT_EQ(drain_invocations(app), 1U);
+    EXPECT_EQ(app.play_pause_binding()->spec().resource, "lume.current:vid_teapot");
 }
 
 // The label the queue button of a video shows now, or "" when the page has none.
@@ -164,6 +170,64 @@ TEST(AppControls, QueueButtonWorksFromTheKeyboard)
     harness.press(Key::named(NamedKey::Space));
     EXPECT_FALSE(harness.app().library().is_queued("vid_teapot"));
     EXPECT_EQ(queue_button_label(harness, "vid_teapot"), "Add to queue: shared watch queue");
+}
+
+// The tree lists the first 100 entries of each collection; the controls of the others and the
+// results of the desktop's search still reach their actions: the queue button of the 101st
+// and of the 5,000th video, the Subscribe action of the 150th creator, a history result.
+TEST(AppControls, EveryVideoAndCreatorIsReachedPastTheListedHundred)
+{
+    app_test::AppHarness harness(1280, 800, [](app::LumeApp& app) {
+        auto library = app_test::empty_library();
+        for (int i = 0; i < 5000; ++i) {
+            library.videos.push_back(
+                app_test::video(fmt::format("v{:04}", i), fmt::format("ch{:03}", i % 150)));
+        }
+        for (int i = 0; i < 150; ++i) {
+            model::Channel channel;
+            channel.id = fmt::format("ch{:03}", i);
+            channel.name = fmt::format("Creator {}", i);
+            channel.handle = fmt::format("@creator{}", i);
+            library.channels.push_back(channel);
+        }
+        app.with_library(std::move(library));
+    });
+    harness.route_controls();
+    auto& app = harness.app();
+    const auto tree = app.action_resources();
+    const auto* videos = tree.front().find_child("lume.library")->find_child("lume.videos");
+    ASSERT_NE(videos, nullptr);
+    ASSERT_EQ(videos->children.size(), 100U);
+
+    for (const std::string id : {"v0100", "v4999"}) {
+        SCOPED_TRACE(id);
+        harness.intent(UiIntent {UiIntent::OpenVideo {id}});
+        harness.frame();
+        ASSERT_EQ(app.library().screen, Screen::watch(id));
+        ASSERT_EQ(queue_button_label(harness, id), "Add to queue: shared watch queue");
+        harness.click("queue_btn_" + id);
+        EXPECT_TRUE(app.library().is_queued(id));
+        EXPECT_EQ(queue_button_label(harness, id), "In queue: shared watch queue");
+    }
+
+    harness.driver().invoke({"test.palette", "lume.channel:ch149", "subscribe", "{}"});
+    harness.frame();
+    EXPECT_EQ(app.library().subscriptions, std::vector<std::string> {"ch149"});
+
+    // A watched video found by the desktop's search opens from its history result.
+    app.navigate(Screen::home());
+    harness.frame();
+    auto found = harness.driver().search("Title of v4999", 10);
+    ASSERT_FALSE(found.empty());
+    const auto result = std::ranges::find_if(
+        found.front().results, [](const auto& r) { return r.resource == "lume.history:v4999"; });
+    ASSERT_NE(result, found.front().results.end());
+    auto invocation
+        = orvo_ui::search::invocation_for(result->resource + "/" + result->action, "desktop-search");
+    ASSERT_TRUE(invocation);
+    harness.driver().invoke(*invocation);
+    harness.frame();
+    EXPECT_EQ(app.library().screen, Screen::watch("v4999"));
 }
 
 TEST(AppOperations, DeclaredKindDecides)
@@ -611,6 +675,13 @@ public:
         harness_.dispatch(orvo_ui::input::PointerMove {orvo_ui::Point {5.0, 790.0}});
         settle();
     }
+    // Invoked from the action tree as the palette or an outside caller invokes it: checked and
+    // routed by the platform.
+    void by_tree(const orvo_ui::control::ControlInvocation& invocation)
+    {
+        harness_.driver().invoke(invocation);
+        settle();
+    }
     // Handed to the application as the platform hands back an operation record.
     void by_operation(const LumeOperation& operation)
     {
@@ -685,7 +756,7 @@ TEST(AppCommands, RevokeAsksFirstAndKeepWithdrawsTheQuestion)
     EXPECT_EQ(harness.find("grayjay_confirm_revoke_peer_old"), nullptr);
 }
 
-TEST(AppCommands, IntentAndOperationOfOneCommandLeaveTheSameState)
+TEST(AppCommands, IntentOperationAndTreeActionOfOneCommandLeaveTheSameState)
 {
     struct Case {
         std::string name;
@@ -694,6 +765,12 @@ TEST(AppCommands, IntentAndOperationOfOneCommandLeaveTheSameState)
         LumeOperation operation;
         // What the command must have done, checked on the intent's outcome.
         std::function<void(const Outcome&)> expect;
+        // The command's action in the tree, when the tree names what it acts on.
+        std::optional<orvo_ui::control::ControlInvocation> tree = std::nullopt;
+    };
+    const auto tree = [](std::string resource, std::string action, std::string arguments = "{}") {
+        return orvo_ui::control::ControlInvocation {
+            "test.tree", std::move(resource), std::move(action), std::move(arguments)};
     };
     const auto notice = [](std::string text) {
         return [text](const Outcome& o) {
@@ -708,7 +785,8 @@ TEST(AppCommands, IntentAndOperationOfOneCommandLeaveTheSameState)
             [](const Outcome& o) {
                 EXPECT_EQ(o.screen, Screen::settings());
                 EXPECT_FALSE(o.sidebar_visible);
-            }},
+            },
+            tree("lume.navigation", "settings")},
         {"navigate to a search", Screen::trending(), UiIntent {UiIntent::Navigate {Screen::search("teapot")}},
             LumeOperation::Navigate {Screen::search("teapot")},
             [](const Outcome& o) {
@@ -723,7 +801,8 @@ TEST(AppCommands, IntentAndOperationOfOneCommandLeaveTheSameState)
                 EXPECT_EQ(o.history.front(), "vid_teapot");
                 EXPECT_FALSE(o.sidebar_visible);
                 EXPECT_NE(std::ranges::find(o.requests, "video:vid_teapot"), o.requests.end());
-            }},
+            },
+            tree("lume.video:vid_teapot", "open")},
         {"open a video that is gone", Screen::trending(), UiIntent {UiIntent::OpenVideo {"vid_gone"}},
             LumeOperation::OpenVideo {"vid_gone"}, notice("That video is no longer available")},
         {"open creator", Screen::trending(), UiIntent {UiIntent::OpenCreator {"ch_meshmoth"}},
@@ -732,7 +811,8 @@ TEST(AppCommands, IntentAndOperationOfOneCommandLeaveTheSameState)
                 EXPECT_EQ(o.screen, Screen::channel("ch_meshmoth"));
                 EXPECT_FALSE(o.sidebar_visible);
                 EXPECT_EQ(o.requests, std::vector<std::string> {"channel:ch_meshmoth"});
-            }},
+            },
+            tree("lume.channel:ch_meshmoth", "open")},
         {"open a creator that is gone", Screen::trending(), UiIntent {UiIntent::OpenCreator {"ch_gone"}},
             LumeOperation::OpenChannel {"ch_gone"}, notice("That creator is no longer available")},
         {"open playlist", Screen::trending(), UiIntent {UiIntent::OpenPlaylist {"pl_tour"}},
@@ -740,7 +820,8 @@ TEST(AppCommands, IntentAndOperationOfOneCommandLeaveTheSameState)
             [](const Outcome& o) {
                 EXPECT_EQ(o.screen, Screen::playlist("pl_tour"));
                 EXPECT_EQ(o.requests, std::vector<std::string> {"playlist:pl_tour"});
-            }},
+            },
+            tree("lume.playlist:pl_tour", "open")},
         {"open a playlist that is gone", Screen::trending(), UiIntent {UiIntent::OpenPlaylist {"pl_gone"}},
             LumeOperation::OpenPlaylist {"pl_gone"}, notice("That playlist is no longer available")},
         // A history that holds something is cleared only once the user confirms.
@@ -750,39 +831,48 @@ TEST(AppCommands, IntentAndOperationOfOneCommandLeaveTheSameState)
                 EXPECT_EQ(o.history, std::vector<std::string> {"vid_dark_matter"});
                 EXPECT_TRUE(o.asking);
                 EXPECT_TRUE(o.notices.empty());
-            }},
+            },
+            tree("lume.history", "clear")},
         {"toggle sidebar", Screen::trending(), UiIntent {UiIntent::ToggleSidebar {}},
-            LumeOperation::ToggleSidebar {}, [](const Outcome& o) { EXPECT_FALSE(o.sidebar_visible); }},
+            LumeOperation::ToggleSidebar {}, [](const Outcome& o) { EXPECT_FALSE(o.sidebar_visible); },
+            tree("lume.navigation", "toggle-sidebar")},
         {"play or pause", Screen::watch("vid_teapot"), UiIntent {UiIntent::PlayPause {}},
             LumeOperation::TogglePlayback {},
-            [](const Outcome& o) { EXPECT_EQ(o.screen, Screen::watch("vid_teapot")); }},
+            // What a press does to the player: AppCommands.PlayOrPauseTwiceComesBackToPlaying.
+            [](const Outcome& o) { EXPECT_EQ(o.screen, Screen::watch("vid_teapot")); },
+            tree("lume.current:vid_teapot", "play-pause")},
         // No window system here: the copy fails and says so.
         {"share", Screen::watch("vid_teapot"), UiIntent {UiIntent::CopyShareLink {"vid_teapot"}},
             LumeOperation::Share {"vid_teapot"},
             [](const Outcome& o) {
                 ASSERT_FALSE(o.notices.empty());
                 EXPECT_EQ(o.notices.front(), "The link could not be copied");
-            }},
+            },
+            tree("lume.current:vid_teapot", "share")},
         {"pair a device", Screen::settings(), UiIntent {UiIntent::PairDevice {}},
             LumeOperation::PairDevice {"grayjay://invite"},
             [](const Outcome& o) {
                 EXPECT_EQ(o.device_commands, std::vector<std::string> {"pair:grayjay://invite"});
                 EXPECT_TRUE(o.notices.empty());
-            }},
+            },
+            tree("lume.device-sync", "pair", R"({"invite":"grayjay://invite"})")},
         {"sync devices", Screen::settings(), UiIntent {UiIntent::SyncDevices {}},
             LumeOperation::SyncDevices {},
-            [](const Outcome& o) { EXPECT_EQ(o.device_commands, std::vector<std::string> {"sync"}); }},
+            [](const Outcome& o) { EXPECT_EQ(o.device_commands, std::vector<std::string> {"sync"}); },
+            tree("lume.device-sync", "sync")},
         {"approve a device", Screen::settings(), UiIntent {UiIntent::ApproveDevice {"peer_new"}},
             LumeOperation::ApproveDevice {"peer_new"},
             [](const Outcome& o) {
                 EXPECT_EQ(o.device_commands, std::vector<std::string> {"approve:peer_new"});
-            }},
+            },
+            tree("lume.device:peer_new", "approve")},
         {"revoke a device", Screen::settings(),
             UiIntent {UiIntent::RevokeDevice {"peer_old", UiIntent::RevokeDevice::Step::Confirm}},
             LumeOperation::RevokeDevice {"peer_old"},
             [](const Outcome& o) {
                 EXPECT_EQ(o.device_commands, std::vector<std::string> {"revoke:peer_old"});
-            }},
+            },
+            tree("lume.device:peer_old", "revoke")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -794,6 +884,12 @@ TEST(AppCommands, IntentAndOperationOfOneCommandLeaveTheSameState)
         CommandBed by_operation(c.start);
         by_operation.by_operation(c.operation);
         EXPECT_EQ(by_operation.outcome(), intent_outcome);
+
+        if (c.tree) {
+            CommandBed by_tree(c.start);
+            by_tree.by_tree(*c.tree);
+            EXPECT_EQ(by_tree.outcome(), intent_outcome);
+        }
     }
 }
 
@@ -812,6 +908,254 @@ TEST(AppCommands, RepeatedCommandsAgreeBothWays)
         EXPECT_EQ(by_operation.outcome(), by_intent.outcome()) << i;
     }
     EXPECT_TRUE(by_intent.app().sidebar_visible());
+}
+
+// What a library command can change, read from the library.
+struct LibraryState {
+    std::vector<std::string> likes;
+    std::vector<std::string> queue;
+    std::vector<std::string> subscriptions;
+    std::vector<bool> flags;
+    std::map<std::string, model::SegmentMode> categories;
+    std::string quality;
+
+    friend bool operator==(const LibraryState&, const LibraryState&) = default;
+};
+
+void PrintTo(const LibraryState& s, std::ostream* out)
+{
+    const auto list = [&](std::string_view name, const std::vector<std::string>& items) {
+        *out << name << " [";
+        for (const auto& item : items) {
+            *out << item << " ";
+        }
+        *out << "] ";
+    };
+    list("likes", s.likes);
+    list("queue", s.queue);
+    list("subscriptions", s.subscriptions);
+    *out << "flags";
+    for (const bool flag : s.flags) {
+        *out << " " << flag;
+    }
+    *out << " categories";
+    for (const auto& [key, mode] : s.categories) {
+        *out << " " << key << "=" << static_cast<int>(mode);
+    }
+    *out << " quality " << s.quality;
+}
+
+LibraryState library_state(const model::Library& library)
+{
+    LibraryState state {library.likes, library.queue, library.subscriptions, {},
+        library.settings.sponsor_categories, library.settings.preferred_quality};
+    for (const auto flag : model::all_setting_flags) {
+        state.flags.push_back(library.settings.flag(flag));
+    }
+    return state;
+}
+
+// A command's ways in: the widget on screen, the intent it raises, and the action of the tree
+// that the palette and outside callers invoke through the platform's routing.
+enum class Route : std::uint8_t { Button, Intent, Tree };
+
+// The sample catalogue in a tall window, with the platform's routing and a shared document
+// in which the creator of "vid_teapot" is subscribed by its handle beside another creator.
+class LibraryBed {
+public:
+    explicit LibraryBed(const Screen& start)
+        : harness_(1280, 2400, [&](app::LumeApp& app) {
+            app.with_library(sample::catalogue());
+            app.with_screen(start);
+        })
+    {
+        harness_.route_controls();
+        harness_.app().dispatch_library_action(actions::LumeAction::SetSubscription {"@meshmoth", true});
+        harness_.app().dispatch_library_action(actions::LumeAction::SetSubscription {"ch_gritbyte", true});
+        settle();
+    }
+
+    app::LumeApp& app() { return harness_.app(); }
+
+    // Carries out the command once the route's way, and answers the state as the route left it
+    // before any frame after it could read the document again.
+    LibraryState by(Route route, std::string_view button, const std::optional<UiIntent>& intent,
+        const orvo_ui::control::ControlInvocation& tree)
+    {
+        switch (route) {
+        case Route::Button:
+            harness_.click(button);
+            break;
+        case Route::Intent:
+            widgets::push_intent(app().intents(), *intent);
+            harness_.dispatch(orvo_ui::input::PointerMove {orvo_ui::Point {5.0, 5.0}});
+            break;
+        case Route::Tree:
+            // As the palette or the desktop's search hands it over; the platform then asks
+            // for the next invocation.
+            harness_.driver().invoke(tree);
+            static_cast<void>(app().take_control_invocation());
+            break;
+        }
+        return library_state(app().library());
+    }
+
+    LibraryState settled()
+    {
+        settle();
+        return library_state(app().library());
+    }
+
+private:
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            harness_.frame();
+        }
+    }
+
+    app_test::AppHarness harness_;
+};
+
+// Each library command leaves the same library and document by each of its routes, at once
+// (what the route mirrored is what the next full read of the document gives) and after the
+// frames that follow; a second time takes it back.
+TEST(AppCommands, EveryRouteOfALibraryCommandLeavesTheSameState)
+{
+    struct Case {
+        std::string name;
+        Screen start;
+        std::string button;
+        std::optional<UiIntent> intent; // none: the command has no intent of its own
+        orvo_ui::control::ControlInvocation tree;
+        std::function<void(const LibraryState& before, const LibraryState& after)> expect;
+        // What the same command leaves when carried out a second time; none: where it started.
+        std::function<void(const LibraryState& before, const LibraryState& again)> expect_again;
+    };
+    const auto invocation = [](std::string resource, std::string action) {
+        return orvo_ui::control::ControlInvocation {
+            "test.tree", std::move(resource), std::move(action), "{}"};
+    };
+    const auto contains = [](const std::vector<std::string>& list, std::string_view item) {
+        return std::ranges::find(list, item) != list.end();
+    };
+    const std::vector<Case> cases {
+        {"like", Screen::watch("vid_teapot"), "like_btn", UiIntent {UiIntent::ToggleLike {"vid_teapot"}},
+            invocation("lume.video:vid_teapot", "like"),
+            [&](const LibraryState& before, const LibraryState& after) {
+                EXPECT_FALSE(contains(before.likes, "vid_teapot"));
+                EXPECT_TRUE(contains(after.likes, "vid_teapot"));
+            }},
+        {"queue", Screen::watch("vid_teapot"), "queue_btn_vid_teapot", std::nullopt,
+            invocation("lume.video:vid_teapot", "queue"),
+            [&](const LibraryState&, const LibraryState& after) {
+                EXPECT_EQ(after.queue, std::vector<std::string> {"vid_teapot"});
+            }},
+        // Stored by its handle: every route leaves the handle, not the id it does not hold.
+        {"unsubscribe a creator stored by handle", Screen::watch("vid_teapot"), "subscribe_btn",
+            UiIntent {UiIntent::ToggleSubscription {"ch_meshmoth"}},
+            invocation("lume.channel:ch_meshmoth", "subscribe"),
+            [&](const LibraryState& before, const LibraryState& after) {
+                EXPECT_EQ(before.subscriptions, (std::vector<std::string> {"@meshmoth", "ch_gritbyte"}));
+                EXPECT_EQ(after.subscriptions, std::vector<std::string> {"ch_gritbyte"});
+            },
+            // Subscribing again stores the channel's id.
+            [&](const LibraryState&, const LibraryState& again) {
+                EXPECT_EQ(again.subscriptions, (std::vector<std::string> {"ch_gritbyte", "ch_meshmoth"}));
+            }},
+        {"setting", Screen::settings(), "switch_autoplay",
+            UiIntent {UiIntent::ChangeSetting {model::SettingFlag::Autoplay}},
+            invocation("lume.settings", "autoplay"),
+            [&](const LibraryState& before, const LibraryState& after) {
+                EXPECT_NE(before.flags, after.flags);
+            }},
+        {"segment handling", Screen::settings(), "mode_sponsor",
+            UiIntent {UiIntent::ChangeSegmentHandling {model::SponsorCategory::Sponsor}},
+            invocation("lume.setting:sponsor-category:sponsor", "cycle"),
+            [&](const LibraryState& before, const LibraryState& after) {
+                EXPECT_EQ(before.categories.at("sponsor"), model::SegmentMode::Skip);
+                EXPECT_EQ(after.categories.at("sponsor"), model::SegmentMode::Show);
+            },
+            [&](const LibraryState&, const LibraryState& again) {
+                EXPECT_EQ(again.categories.at("sponsor"), model::SegmentMode::Disabled);
+            }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<LibraryState> first_outcome;
+        for (const auto route : {Route::Button, Route::Intent, Route::Tree}) {
+            if (route == Route::Intent && !c.intent) {
+                continue;
+            }
+            SCOPED_TRACE(static_cast<int>(route));
+            LibraryBed bed(c.start);
+            const auto before = library_state(bed.app().library());
+            const auto at_once = bed.by(route, c.button, c.intent, c.tree);
+            const auto after = bed.settled();
+            EXPECT_EQ(at_once, after);
+            c.expect(before, after);
+            if (!first_outcome) {
+                first_outcome = after;
+            }
+            EXPECT_EQ(after, *first_outcome);
+
+            const auto again_at_once = bed.by(route, c.button, c.intent, c.tree);
+            const auto again = bed.settled();
+            EXPECT_EQ(again_at_once, again);
+            if (c.expect_again) {
+                c.expect_again(before, again);
+            } else {
+                EXPECT_EQ(again, before);
+            }
+        }
+    }
+}
+
+// Play or pause, by the intent, the operation and the tree's action: each press turns the
+// real player over, and two presses bring it back to playing.
+TEST(AppCommands, PlayOrPauseTwiceComesBackToPlaying)
+{
+    for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(way);
+        auto engine = orvo::media::MediaEngine::create_synthesized();
+        ASSERT_TRUE(engine.has_value()) << engine.error().message;
+        auto player = std::make_shared<orvo_ui::widget::VideoPlayer>(
+            orvo_ui::widget::VideoPlayer::with_engine({}, std::move(*engine)));
+        app_test::AppHarness harness(1280, 800, [&](app::LumeApp& app) {
+            app.start_services();
+            app.with_library(sample::catalogue());
+            app.with_player(player);
+            app.with_screen(Screen::watch("vid_teapot"));
+        });
+        harness.route_controls();
+        harness.frame();
+        harness.worker().send(
+            api::FetchReply::Stream {"vid_teapot", "https://media.invalid/v.mp4", "720p", true});
+        harness.frame();
+        ASSERT_TRUE(player->state().playback.playing);
+        ASSERT_TRUE(harness.app().library().playing);
+
+        const auto press = [&] {
+            if (way == 0) {
+                widgets::push_intent(harness.app().intents(), UiIntent {UiIntent::PlayPause {}});
+                harness.dispatch(orvo_ui::input::PointerMove {orvo_ui::Point {5.0, 5.0}});
+            } else if (way == 1) {
+                const auto answer = harness.app().execute_operation(
+                    2, {"lume.operation", LumeOperation(LumeOperation::TogglePlayback {}).serialize_value()});
+                EXPECT_TRUE(answer.stop);
+                EXPECT_FALSE(answer.result);
+            } else {
+                harness.driver().invoke({"test.tree", "lume.current:vid_teapot", "play-pause", "{}"});
+            }
+            harness.frame();
+        };
+        press();
+        EXPECT_FALSE(player->state().playback.playing);
+        EXPECT_FALSE(harness.app().library().playing);
+        press();
+        EXPECT_TRUE(player->state().playback.playing);
+        EXPECT_TRUE(harness.app().library().playing);
+    }
 }
 
 } // namespace

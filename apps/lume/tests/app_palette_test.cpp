@@ -166,7 +166,7 @@ TEST(AppPalette, SearchFieldKeepsFocusWhileTyping)
 TEST(AppPalette, PaletteSeesLibraryChangesFromTheDocument)
 {
     AppDriver app(palette_library());
-    app.app().library_mut().videos[5].title = "Cat in disguise";
+    app.app().library_mut().videos.update_at(5, [&](auto& r) { r.title = "Cat in disguise"; });
     app.key(Key::character("k"), {.ctrl = true});
     app.type("disguise");
     EXPECT_EQ(find_prefixed(app.get("palette_scrim"), "palette_row_").size(), 1u);

@@ -273,7 +273,7 @@ TEST(AppPlayback, PositionUpdatesDoNotRebuildThePage)
 TEST(AppPlayback, AVideoWithoutALengthUsesItsStreamsOwn)
 {
     auto library = watch_library({segment(SponsorCategory::Sponsor, 65, 125.5)});
-    library.videos[0].duration = 0;
+    library.videos.update_at(0, [&](auto& r) { r.duration = 0; });
     library.settings.autoplay = false;
     auto player = player_at(12'000, 300'000);
     player->set_now_playing("v", "Video v", "Channel", "");

@@ -1,8 +1,13 @@
 // The application's side of the fetch worker: submitting without blocking, what a full
-// queue or an ended worker shows, and what each reply changes; and the states the screens
-// show around loading.
+// queue or an ended worker shows, and what each reply changes; the states the screens
+// show around loading; and the deadline a page that waits for a request never waits past,
+// counted from the user's ask, whether or not the worker answers.
 
 #include "app_test_support.hpp"
+#include "fetch/backend_factory.hpp"
+#include "fetch/fetch_worker.hpp"
+#include "fetch_worker_harness.hpp"
+#include "live_service_stub.hpp"
 #include "screens_test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -635,6 +640,168 @@ TEST(AppStates, TitlesAndPaletteNamesFollowWhatThePageShows)
     for (const auto& text : screens_test::texts(*scrim)) {
         EXPECT_EQ(text.find("UCraw"), std::string::npos) << text;
     }
+}
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kTookTooLong = "the video service took too long to answer";
+// Short deadlines, so that the tests wait for them: one for a held worker, one long enough
+// for a real worker to start and ask the stand-in.
+constexpr std::chrono::milliseconds kHeldDeadline = 300ms;
+constexpr std::chrono::milliseconds kStalledDeadline = 2s;
+
+// The live application; `adjust` replaces the parts of its options a test needs.
+std::unique_ptr<app_test::AppHarness> live_app(const std::function<void(app::LumeAppOptions&)>& adjust)
+{
+    auto harness = std::make_unique<app_test::AppHarness>(
+        1280, 900,
+        [](app::LumeApp& app) {
+            app.start_services();
+            app.with_image_store(nullptr);
+        },
+        adjust);
+    harness->frame();
+    return harness;
+}
+
+void search_for(app_test::AppHarness& harness, const std::string& query)
+{
+    harness.click("search_input");
+    harness.type(query);
+    harness.press(Key::named(NamedKey::Enter));
+}
+
+// Runs frames, as the window does, until `done` holds or `limit` passes; answers whether it
+// held.
+bool frames_until(app_test::AppHarness& harness, const std::function<bool()>& done, Clock::duration limit)
+{
+    const auto until = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() >= until) {
+            return false;
+        }
+        std::this_thread::sleep_for(10ms);
+        harness.frame();
+    }
+    return true;
+}
+
+TEST(AppRequestDeadline, AWorkerThatNeverAnswersLeavesNoPageLoadingPastTheDeadline)
+{
+    const auto started = Clock::now();
+    auto harness = live_app([](app::LumeAppOptions& options) { options.request_deadline = kHeldDeadline; });
+    auto& app = harness->app();
+    EXPECT_EQ(
+        app_test::request_kinds(harness->worker().take_requests()), std::vector<std::string> {"trending"});
+    ASSERT_TRUE(app.library().trending_loading);
+    // The sleeping frame loop is woken for the deadline.
+    const auto wake = app.next_wake_deadline();
+    ASSERT_TRUE(wake);
+    EXPECT_LE(*wake, Clock::now() + kHeldDeadline);
+
+    // The held worker never answers: Home shows the failure at the deadline.
+    ASSERT_TRUE(frames_until(
+        *harness, [&] { return !app.library().trending_loading; }, 5s));
+    EXPECT_GE(Clock::now() - started, kHeldDeadline);
+    ASSERT_TRUE(app.library().trending_error);
+    EXPECT_NE(app.library().trending_error->find(kTookTooLong), std::string::npos);
+
+    // So does a search.
+    search_for(*harness, "teapot");
+    const auto entered = Clock::now();
+    EXPECT_EQ(app_test::request_kinds(harness->worker().take_requests()),
+        std::vector<std::string> {"search:teapot"});
+    ASSERT_TRUE(app.library().searching);
+    ASSERT_TRUE(frames_until(
+        *harness, [&] { return !app.library().searching; }, 5s));
+    EXPECT_GE(Clock::now() - entered, kHeldDeadline);
+    ASSERT_TRUE(app.library().search_error);
+    EXPECT_NE(app.library().search_error->find(kTookTooLong), std::string::npos)
+        << *app.library().search_error;
+
+    // What the given-up search still sends is shown nowhere.
+    FetchReply late = FetchReply::Search {"teapot", {app_test::video("tea1", "UCt")}, {}, {}};
+    late.request = 2;
+    harness->worker().send(std::move(late));
+    harness->frame();
+    EXPECT_EQ(harness->find("video_card_tea1"), nullptr);
+    EXPECT_TRUE(app.library().search_error);
+}
+
+TEST(AppRequestDeadline, AgainstAStalledServiceHomeAndASearchEndWithinTheDeadline)
+{
+    // The service takes every search and feed and never answers until the test ends.
+    auto gate = std::make_shared<lume_test::Gate>();
+    lume_test::LiveServiceStub stub;
+    struct OpenOnExit {
+        std::shared_ptr<lume_test::Gate> gate;
+        ~OpenOnExit() { gate->open(); }
+    } const release {gate};
+    stub.route([gate](std::string_view endpoint,
+                   const nlohmann::json&) -> std::optional<lume_test::LiveServiceStub::Reply> {
+        if (endpoint == "search" || endpoint == "browse") {
+            gate->wait();
+        }
+        return std::nullopt;
+    });
+    const auto started = Clock::now();
+    auto harness = live_app([&stub](app::LumeAppOptions& options) {
+        options.request_deadline = kStalledDeadline;
+        options.start_fetch_worker = [&stub] {
+            api::FetchWorkerSetup setup = lume_test::scripted_setup(std::nullopt, std::nullopt);
+            setup.scope = std::make_shared<backend::RequestScope>();
+            setup.backends.new_live
+                = api::standard_backend_factory(setup.endpoints, stub.settings(), setup.scope).new_live;
+            setup.request_deadline = kStalledDeadline;
+            return api::spawn_fetch_worker(std::move(setup));
+        };
+    });
+    auto& app = harness->app();
+    ASSERT_TRUE(app.library().trending_loading);
+
+    // The bounds leave room for a loaded machine.
+    ASSERT_TRUE(frames_until(
+        *harness, [&] { return !app.library().trending_loading; }, 2 * kStalledDeadline));
+    EXPECT_LT(Clock::now() - started, kStalledDeadline + 1500ms) << "Home kept loading past its deadline";
+    ASSERT_TRUE(app.library().trending_error);
+    EXPECT_NE(app.library().trending_error->find(kTookTooLong), std::string::npos);
+
+    search_for(*harness, "teapot");
+    const auto entered = Clock::now();
+    ASSERT_TRUE(app.library().searching);
+    ASSERT_TRUE(frames_until(
+        *harness, [&] { return !app.library().searching; }, 2 * kStalledDeadline));
+    EXPECT_LT(Clock::now() - entered, kStalledDeadline + 1500ms) << "the search outlived its deadline";
+    ASSERT_TRUE(app.library().search_error);
+    EXPECT_NE(app.library().search_error->find(kTookTooLong), std::string::npos)
+        << *app.library().search_error;
+    // A slow service is not an unreachable one.
+    EXPECT_EQ(app.library().connection.find("ffline"), std::string::npos) << app.library().connection;
+}
+
+TEST(AppRequestDeadline, ARequestAskedAgainOnReturnHasAFreshDeadline)
+{
+    auto harness = live_app([](app::LumeAppOptions& options) { options.request_deadline = kHeldDeadline; });
+    auto& app = harness->app();
+    static_cast<void>(harness->worker().take_requests()); // the trending request
+    search_for(*harness, "teapot");
+    // The search is stopped by leaving its page, and asked again on returning after its
+    // first deadline has passed.
+    harness->intent(widgets::UiIntent {widgets::UiIntent::Navigate {Screen::settings()}});
+    harness->frame();
+    std::this_thread::sleep_for(kHeldDeadline + 50ms);
+    harness->intent(widgets::UiIntent {widgets::UiIntent::GoBack {}});
+    harness->frame();
+    const auto returned = Clock::now();
+    EXPECT_EQ(app_test::request_kinds(harness->worker().take_requests()),
+        (std::vector<std::string> {"search:teapot", "search:teapot"}));
+    harness->frame();
+    EXPECT_TRUE(app.library().searching) << "the search asked again failed at once";
+    EXPECT_FALSE(app.library().search_error);
+    ASSERT_TRUE(frames_until(
+        *harness, [&] { return !app.library().searching; }, 5s));
+    EXPECT_GE(Clock::now() - returned, kHeldDeadline);
 }
 
 } // namespace

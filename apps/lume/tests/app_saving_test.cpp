@@ -9,6 +9,8 @@
 #include "history_store/owner_identity.hpp"
 #include "history_store_test_support.hpp"
 #include "orvo/actions/action_host.hpp"
+#include "orvo/runtime/channel/channel.hpp"
+#include "sync_handle/device_sync_handle.hpp"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +175,31 @@ TEST(AppSaving, FailingSave_StaysOnScreenUntilARetryWorks)
     Window restarted(folder);
     EXPECT_TRUE(restarted.library().is_liked("vid_teapot"));
     EXPECT_TRUE(restarted.library().is_liked("vid_render_loop"));
+}
+
+// The device list's saves, which the device-sync worker makes, fail and work again in the same
+// notice as the library's.
+TEST(AppSaving, DeviceListSaveFailure_ShowsInTheSaveNoticeUntilARetryWorks)
+{
+    auto commands = orvo::channel::bounded<device_sync::SyncCommand>(8);
+    auto events = orvo::channel::unbounded<device_sync::SyncEvent>();
+    app_test::AppHarness harness(1280, 800, [&](app::LumeApp& app) {
+        app.with_device_sync(device_sync::DeviceSyncHandle(
+            std::move(commands.first), std::move(events.second), device_sync::SyncStatus {}));
+    });
+    const auto library = [&]() -> const model::Library& { return harness.app().library(); };
+    device_sync::SyncStatus status {
+        "peer store error: No space left on device", {}, "key", device_sync::SyncStatusKind::NeedsAttention};
+    status.save_failure = status.message;
+    ASSERT_TRUE(events.first.send(device_sync::SyncEvent {device_sync::SyncEvent::Status {status}}));
+    harness.frame();
+    EXPECT_TRUE(has_notice(library(), "Changes to your device list are not being saved"));
+
+    status.save_failure.reset();
+    ASSERT_TRUE(events.first.send(device_sync::SyncEvent {device_sync::SyncEvent::Status {status}}));
+    harness.frame();
+    EXPECT_FALSE(has_notice(library(), "Changes to your device list"));
+    EXPECT_TRUE(has_notice(library(), "Your changes are saved again."));
 }
 
 // Quitting while the disk refuses writes: the writes are retried for a while, then what was

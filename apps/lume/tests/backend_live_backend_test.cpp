@@ -553,11 +553,13 @@ TEST_F(LiveNetwork, ADescriptionIsReadAndShownWithItsLinks)
 }
 
 // A fetch worker whose primary and enrichment backends are both live: yt-dlp does not run.
-api::FetchWorkerSetup live_worker(const LiveServiceStub& stub)
+api::FetchWorkerSetup live_worker(
+    const LiveServiceStub& stub, std::optional<skimmer::client::ClientSettings> settings = std::nullopt)
 {
     api::FetchWorkerSetup setup = lume_test::scripted_setup(std::nullopt, std::nullopt);
     setup.scope = std::make_shared<RequestScope>();
-    auto live = api::standard_backend_factory(setup.endpoints, stub.settings(), setup.scope);
+    auto live
+        = api::standard_backend_factory(setup.endpoints, settings.value_or(stub.settings()), setup.scope);
     setup.backends.new_live = std::move(live.new_live);
     return setup;
 }
@@ -721,6 +723,81 @@ TEST_F(LiveNetwork, OneDeadlineBoundsARequestAcrossEveryBackendItTries)
         for (const auto& reply : replies) {
             EXPECT_FALSE(reply.starts_with("Connection offline")) << reply;
         }
+    }
+}
+
+TEST_F(LiveNetwork, ARequestsDeadlineCountsFromTheAskAndSpendsItsTimeInTheQueue)
+{
+    using Clock = std::chrono::steady_clock;
+    stub_.route(
+        [gate = gate_](std::string_view endpoint, const nlohmann::json& body) -> std::optional<Reply> {
+            if (endpoint == "search" || endpoint == "browse") {
+                gate->wait();
+            }
+            return fixtures(endpoint, body);
+        });
+    api::FetchWorkerSetup setup = live_worker(stub_);
+    setup.request_deadline = 2s;
+    api::FetchHandle handle = api::spawn_fetch_worker(std::move(setup));
+    // Asked together: the feed waits while the search spends its whole time, and then has
+    // none left. Counted from when the worker took it, it would end 2 s after the search.
+    const auto asked = Clock::now();
+    lume_test::submit(handle, api::FetchRequest::Search {"stalls"});
+    lume_test::submit(handle, api::FetchRequest::Trending {});
+    const auto replies = lume_test::summaries(
+        lume_test::replies_through(handle, "Trending [] failed: no answer within 2 s"));
+    EXPECT_LT(Clock::now() - asked, 3500ms) << fmt::format("{}", fmt::join(replies, " | "));
+    EXPECT_NE(
+        std::ranges::find(replies, "Search stalls [] channels [] playlists [] failed: no answer within 2 s"),
+        replies.end())
+        << fmt::format("{}", fmt::join(replies, " | "));
+    // The feed's time ran out in the queue: it never reached the service.
+    EXPECT_EQ(count_api(stub_, "browse", "browseId"), 0U);
+}
+
+TEST_F(LiveNetwork, ThePopularFeedAsksEachTopicOnceAndStopsEarly)
+{
+    struct Case {
+        std::string name;
+        Reply refusal;
+        std::size_t topics_asked;
+    };
+    const std::vector<Case> cases {
+        // Failures that may be a topic's own: three in a row end the feed.
+        {"server error", Reply {500, {}, R"({"error":{"code":500,"message":"x"}})"}, 3},
+        // A rate limit says the same of every topic: the first ends it.
+        {"rate limited", Reply {429, {{"Retry-After", "1"}}, R"({"error":{"code":429,"message":"x"}})"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The trending feed is not found, so the popular feed is composed; every topic
+        // search is refused.
+        LiveServiceStub stub;
+        stub.route([&c](std::string_view endpoint, const nlohmann::json& body) -> std::optional<Reply> {
+            if (endpoint == "browse") {
+                return Reply {404, {}, R"({"error":{"code":404,"message":"gone"}})"};
+            }
+            if (endpoint == "search") {
+                return c.refusal;
+            }
+            return fixtures(endpoint, body);
+        });
+        // The client repeats other refused queries, as the program's does.
+        auto settings = stub.settings();
+        settings.retry_count = 2;
+        api::FetchHandle handle = api::spawn_fetch_worker(live_worker(stub, settings));
+        lume_test::submit(handle, api::FetchRequest::Trending {});
+        std::vector<std::string> replies;
+        while (auto reply = handle.replies.recv_timeout(30s)) {
+            replies.push_back(lume_test::summary(*reply));
+            if (replies.back().starts_with("Trending [] failed")) {
+                break;
+            }
+        }
+        ASSERT_FALSE(replies.empty());
+        EXPECT_TRUE(replies.back().starts_with("Trending [] failed"))
+            << fmt::format("{}", fmt::join(replies, " | "));
+        EXPECT_EQ(count_api(stub, "search", "query"), c.topics_asked);
     }
 }
 

@@ -105,7 +105,7 @@ Entries after_subscribe_action(const model::Library& library)
     }
     model::Library mirror = library_with({});
     actions::read_library_document(mirror, host.document());
-    return mirror.subscriptions;
+    return mirror.subscriptions.items();
 }
 
 TEST(ChannelSpellings, EverySpellingIsOneChannelEverywhere)

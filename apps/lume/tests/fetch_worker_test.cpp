@@ -286,7 +286,8 @@ TEST_F(ScriptedWorker, PopularFeedWithNothingFailsTheFeedButIsNotOffline)
     primary_.trending = std::unexpected(BackendError {"gone"});
     auto handle = start();
     submit(handle, FetchRequest::Trending {});
-    // The service answered, with nothing: the feed fails, and nothing claims it cannot be reached.
+    // The service answered, with nothing: the feed fails, and nothing claims it cannot be
+    // reached. Three failed topics in a row say enough: the others are not asked.
     EXPECT_EQ(summaries(replies_through(handle, "Trending [] failed: no entry")),
         (Lines {
             "Note live backend ready: table",
@@ -295,9 +296,6 @@ TEST_F(ScriptedWorker, PopularFeedWithNothingFailsTheFeedButIsNotOffline)
             R"(Note popular seed "news": no entry)",
             R"(Note popular seed "music": no entry)",
             R"(Note popular seed "gaming": no entry)",
-            R"(Note popular seed "technology": no entry)",
-            R"(Note popular seed "sports": no entry)",
-            R"(Note popular seed "science": no entry)",
             "Trending [] failed: no entry",
         }));
 }

@@ -294,3 +294,54 @@ TEST(LibraryDocumentMirror, AMapBesideAConcurrentScalarIsKept)
 }
 
 } // namespace
+
+// Mirroring one action reads back what it wrote: after each action of a sequence (a refused
+// one among them) the library is what reading the whole document gives, key order and
+// library order kept.
+TEST(LibraryDocumentMirror, OneActionMirroredIsTheWholeDocumentRead)
+{
+    using actions::LumeAction;
+    auto document = fresh_replica(7);
+    ASSERT_TRUE(apply(document, LumeAction::SetQueueMembership {"seed", true}));
+    ASSERT_TRUE(apply(document, LumeAction::SetVideoLiked {"v2", true}));
+    ASSERT_TRUE(apply(document, LumeAction::SetSubscription {"UCm", true}));
+    ASSERT_TRUE(apply(document, LumeAction::SetCommentLiked {"v1#seed", true}));
+    ASSERT_TRUE(apply(document, LumeAction::SetSetting {model::SettingFlag::Autoplay, true}));
+    auto mirrored = library_with_videos();
+    ASSERT_TRUE(actions::read_library_document(mirrored, document));
+
+    const std::vector<LumeAction> sequence {
+        LumeAction::SetVideoLiked {"v3", true}, // before v2 in library order
+        LumeAction::SetVideoLiked {"v1", true},
+        LumeAction::SetVideoLiked {"unknown", true}, // no video: no like listed
+        LumeAction::SetVideoLiked {"v2", false}, LumeAction::AddToQueue {"b"},
+        LumeAction::SetQueueMembership {"a", true}, // before b in key order
+        LumeAction::SetQueueMembership {"seed", false}, LumeAction::SetSubscription {"UCa", true, 1'000},
+        LumeAction::SetSubscription {"UCm", false}, LumeAction::SetCommentLiked {"v1#seed", false},
+        LumeAction::LikeComment {"v2", 3, ""}, LumeAction::SetSetting {model::SettingFlag::Autoplay, false},
+        LumeAction::SetPreferredQuality {"480p"},
+        LumeAction::SetPreferredQuality {"8k"}, // refused: nothing written, nothing mirrored
+        LumeAction::SetSponsorCategory {model::SponsorCategory::Outro, SegmentMode::Disabled},
+        LumeAction::SetCommentReply {"v1#seed", "reply-1", "hi", true}, // never read back
+    };
+    for (const auto& action : sequence) {
+        std::string text;
+        action.fmt(text);
+        SCOPED_TRACE(text);
+        static_cast<void>(apply(document, action));
+        auto read = mirrored;
+        static_cast<void>(actions::read_library_document(read, document));
+        static_cast<void>(actions::mirror_action(mirrored, document, action));
+        EXPECT_EQ(mirrored.likes, read.likes);
+        EXPECT_EQ(mirrored.queue, read.queue);
+        EXPECT_EQ(mirrored.subscriptions, read.subscriptions);
+        EXPECT_EQ(mirrored.subscription_changes, read.subscription_changes);
+        EXPECT_EQ(mirrored.comment_likes, read.comment_likes);
+        EXPECT_EQ(mirrored.settings.autoplay, read.settings.autoplay);
+        EXPECT_EQ(mirrored.settings.preferred_quality, read.settings.preferred_quality);
+        EXPECT_EQ(mirrored.settings.sponsor_categories, read.settings.sponsor_categories);
+    }
+    EXPECT_EQ(mirrored.likes, (std::vector<std::string> {"v3", "v1"}));
+    EXPECT_EQ(mirrored.queue, (std::vector<std::string> {"a", "b"}));
+    EXPECT_EQ(mirrored.settings.preferred_quality, "480p");
+}

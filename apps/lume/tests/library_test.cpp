@@ -20,7 +20,7 @@ model::Video library_video(std::string id, std::string category = "", std::strin
     return v;
 }
 
-model::Channel channel(std::string id, std::string name, std::string handle, std::string avatar = "")
+model::Channel library_channel(std::string id, std::string name, std::string handle, std::string avatar = "")
 {
     model::Channel c;
     c.id = std::move(id);
@@ -111,11 +111,11 @@ TEST(Library, UpsertVideoKeepsWhatTheNewRecordLacks)
 TEST(Library, UpsertChannelAndPlaylistKeepImagesAndIds)
 {
     model::Library library;
-    library.upsert_channel(channel("UC1", "A", "@a", "avatar"));
-    library.upsert_channel(channel("UC1", "A2", "@a", ""));
+    library.upsert_channel(library_channel("UC1", "A", "@a", "avatar"));
+    library.upsert_channel(library_channel("UC1", "A2", "@a", ""));
     EXPECT_EQ(library.channels[0].avatar_url, "avatar");
     EXPECT_EQ(library.channels[0].name, "A2");
-    library.upsert_channel(channel("UC1", "A2", "@a", "new"));
+    library.upsert_channel(library_channel("UC1", "A2", "@a", "new"));
     EXPECT_EQ(library.channels[0].avatar_url, "new");
 
     model::Playlist playlist {"PL", "t", "UC1", "A", "", "PL", 2, {"a", "b"}};
@@ -130,7 +130,7 @@ TEST(Library, UpsertChannelAndPlaylistKeepImagesAndIds)
 TEST(Library, SubscriptionMatching)
 {
     model::Library library;
-    library.channels.push_back(channel("UC1", "One", "@one"));
+    library.channels.push_back(library_channel("UC1", "One", "@one"));
     library.subscriptions = {"https://youtube.com/@one"};
     EXPECT_TRUE(library.is_subscribed("UC1"));
     // A handle names the same channel as its address.
@@ -147,7 +147,7 @@ TEST(Library, SubscriptionMatching)
     library.subscriptions = {"uc1"};
     EXPECT_FALSE(library.is_subscribed("UC1"));
     // Leading slashes of the handle are ignored after the prefix.
-    library.channels.push_back(channel("UC2", "Two", "//c/two"));
+    library.channels.push_back(library_channel("UC2", "Two", "//c/two"));
     library.subscriptions = {"https://youtube.com/c/two"};
     EXPECT_TRUE(library.is_subscribed("UC2"));
     // An empty id or entry stands for no channel.
@@ -159,7 +159,7 @@ TEST(Library, SubscriptionMatching)
 TEST(Library, ToggleSubscriptionRemovesTheMatchingEntryThenAddsTheId)
 {
     model::Library library;
-    library.channels.push_back(channel("UC1", "One", "@one"));
+    library.channels.push_back(library_channel("UC1", "One", "@one"));
     library.subscriptions = {"other", "@one"};
     library.toggle_subscription("UC1");
     EXPECT_EQ(library.subscriptions, (Ids {"other"}));
@@ -200,8 +200,8 @@ TEST(Library, LocalSearch)
     model::Library library;
     library.videos
         = {library_video("a", "Music"), library_video("b", "Gaming"), library_video("c", "music video")};
-    library.videos[1].title = "Speed RUN";
-    library.videos[2].channel_name = "\xC3\x89milie";
+    library.videos.update_at(1, [&](auto& r) { r.title = "Speed RUN"; });
+    library.videos.update_at(2, [&](auto& r) { r.channel_name = "\xC3\x89milie"; });
     EXPECT_EQ(ids(library.search_videos("   ")), (Ids {"a", "b", "c"}));
     EXPECT_EQ(ids(library.search_videos("  MUSIC ")), (Ids {"a", "c"}));
     EXPECT_EQ(ids(library.search_videos("run")), (Ids {"b"}));
@@ -213,7 +213,7 @@ TEST(Library, HeldResultsBelongToTheirQuery)
 {
     model::Library library;
     library.videos = {library_video("a"), library_video("b")};
-    library.channels.push_back(channel("UC1", "One", "@one"));
+    library.channels.push_back(library_channel("UC1", "One", "@one"));
     library.results_query = "q";
     library.result_videos = {"missing", "b"};
     library.result_channels = {"UC1", "unknown"};
@@ -261,7 +261,7 @@ TEST(Library, ChannelStubsAndAvatars)
     library.ensure_channel("UC1", "Name");
     library.ensure_channel("UC1", "Other");
     ASSERT_EQ(library.channels.size(), 1u);
-    model::Channel stub = channel("UC1", "Name", "UC1");
+    model::Channel stub = library_channel("UC1", "Name", "UC1");
     stub.seed = "UC1";
     EXPECT_EQ(library.channels[0], stub);
 
@@ -269,16 +269,16 @@ TEST(Library, ChannelStubsAndAvatars)
     library.set_channel_avatar("UC1", "second");
     EXPECT_EQ(library.channels[0].avatar_url, "first");
 
-    library.channels.push_back(channel("UC2", "  The Band ", "@band"));
-    library.channels.push_back(channel("UC3", "the band", "@band2"));
+    library.channels.push_back(library_channel("UC2", "  The Band ", "@band"));
+    library.channels.push_back(library_channel("UC3", "the band", "@band2"));
     EXPECT_FALSE(library.fill_channel_avatar("UC2", "x", ""));
     EXPECT_TRUE(library.fill_channel_avatar("", "THE BAND", "shared"));
     EXPECT_EQ(library.channels[1].avatar_url, "shared");
     EXPECT_EQ(library.channels[2].avatar_url, "shared");
     EXPECT_FALSE(library.fill_channel_avatar("UC2", "", "again"));
 
-    library.channels.push_back(channel("UC4", "Solo", "@s", "solo.png"));
-    library.channels.push_back(channel("UC5", " solo", "@s2"));
+    library.channels.push_back(library_channel("UC4", "Solo", "@s", "solo.png"));
+    library.channels.push_back(library_channel("UC5", " solo", "@s2"));
     library.share_channel_avatars();
     EXPECT_EQ(library.channels[4].avatar_url, "solo.png");
 }
@@ -338,15 +338,17 @@ TEST(Library, SubscriptionAnswersFollowEveryChangeOfWhatTheyAreReadFrom)
         {"a channel takes the handle an entry names",
             [](model::Library& l) {
                 l.subscriptions.push_back("@three");
-                l.channels[1].handle = "@three";
+                l.channels.update_at(1, [](model::Channel& c) { c.handle = "@three"; });
             },
             {"a", "b", "c"}, {"One", "Two"}},
-        {"a channel renamed", [](model::Library& l) { l.channels[0].name = "Renamed"; }, {"a", "c"},
-            {"Renamed"}},
+        {"a channel renamed",
+            [](model::Library& l) { l.channels.update_at(0, [](model::Channel& c) { c.name = "Renamed"; }); },
+            {"a", "c"}, {"Renamed"}},
         {"a video of a subscribed channel added",
             [](model::Library& l) { l.videos.push_back(library_video("d", "", "UC1")); }, {"a", "c", "d"},
             {"One"}},
-        {"a video's channel changed", [](model::Library& l) { l.videos[1].channel_id = "UC1"; },
+        {"a video's channel changed",
+            [](model::Library& l) { l.videos.update_at(1, [](model::Video& v) { v.channel_id = "UC1"; }); },
             {"a", "b", "c"}, {"One"}},
     };
     for (const Case& c : cases) {
@@ -373,8 +375,8 @@ TEST(Library, SubscriptionAnswersFollowEveryChangeOfWhatTheyAreReadFrom)
 TEST(ModelHelpers, ChannelUrlAndSnapshot)
 {
     model::Library library;
-    library.channels.push_back(channel("UC1", "One", "/@one"));
-    library.channels.push_back(channel("UC2", "Two", "https://www.youtube.com/@two"));
+    library.channels.push_back(library_channel("UC1", "One", "/@one"));
+    library.channels.push_back(library_channel("UC2", "Two", "https://www.youtube.com/@two"));
     library.subscriptions = {"UC1", "UC2", "https://m.youtube.com/@three", "UCunknown", "@four"};
     library.history = {"v1", "v2"};
     EXPECT_EQ(model::channel_url(library, "UC1"), "https://youtube.com/@one");
@@ -397,8 +399,8 @@ TEST(ModelHelpers, ChannelUrlAndSnapshot)
 TEST(ModelHelpers, Filters)
 {
     model::Library library;
-    library.channels.push_back(channel("UC1", "One", "@one", "has"));
-    library.channels.push_back(channel("UC2", "Two", "@two"));
+    library.channels.push_back(library_channel("UC1", "One", "@one", "has"));
+    library.channels.push_back(library_channel("UC2", "Two", "@two"));
     std::vector<std::string> const wanted {"UC2", "", "UC1", "UC3", "UC2", "UC3"};
     EXPECT_EQ(model::needs_avatar_filter(library, wanted), (Ids {"UC2", "UC3"}));
 

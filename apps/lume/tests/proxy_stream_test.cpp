@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
 #include <map>
+#include <stop_token>
+#include <thread>
 
 namespace {
 
@@ -152,6 +155,33 @@ TEST_F(StreamProxy, DeadlineStopsBeforeTheNextInstance)
     for (const std::string& path : asked()) {
         EXPECT_TRUE(path.starts_with("/slow/")) << path;
     }
+}
+
+TEST_F(StreamProxy, AStopEndsTheAttemptUnderWayAndAsksNoOther)
+{
+    replies_["slow/22"] = Reply::Hang;
+    replies_["fast/22"] = Reply::Bytes;
+    std::stop_source stop;
+    // Far longer than the bound below: only the stop can end the search in time.
+    backend::proxy::ProbeLimits limits {.attempt_timeout = 20s, .deadline = 60s};
+    limits.stop = stop.get_token();
+    auto found = std::async(std::launch::async, [&] {
+        return backend::proxy::resolve_stream(
+            "vid", std::vector {instance("slow"), instance("fast")}, limits);
+    });
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (server_.requests().empty() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_EQ(server_.requests().size(), 1U) << "the search never reached the instance";
+    const auto stopped = std::chrono::steady_clock::now();
+    stop.request_stop();
+    // The bound leaves room for libcurl's once-a-second look at the stop.
+    ASSERT_EQ(found.wait_for(3s), std::future_status::ready) << "the stopped search went on";
+    EXPECT_EQ(found.get(), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 3s);
+    server_.stop();
+    EXPECT_EQ(asked(), std::vector<std::string> {"/slow/latest_version 22"});
 }
 
 } // namespace

@@ -91,10 +91,11 @@ std::vector<Shape> video_shapes()
         {"segments and comments",
             [](model::Library& library) {
                 library.upsert_video(bare("Video"));
-                auto& video = library.videos.front();
-                video.sponsor = {{model::SponsorCategory::Sponsor, 10.0, 70.0, 3}};
-                video.comments = {{"Ann", "AN", "First", 2, "1 day ago", false, false, 0}};
-                video.dearrow_title = "Plain title";
+                library.videos.update_at(0, [](model::Video& video) {
+                    video.sponsor = {{model::SponsorCategory::Sponsor, 10.0, 70.0, 3}};
+                    video.comments = {{"Ann", "AN", "First", 2, "1 day ago", false, false, 0}};
+                    video.dearrow_title = "Plain title";
+                });
             }},
     };
 }

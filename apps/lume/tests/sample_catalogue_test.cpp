@@ -113,9 +113,9 @@ TEST(SampleCatalogue, TwoCataloguesAreIndependentCopies)
     ASSERT_EQ(first.videos, second.videos);
     ASSERT_EQ(first.channels, second.channels);
 
-    first.videos.front().title = "changed";
-    first.videos.front().comments.clear();
-    first.channels.front().name = "changed";
+    first.videos.update_at(0, [&](auto& r) { r.title = "changed"; });
+    first.videos.update_at(0, [&](auto& r) { r.comments.clear(); });
+    first.channels.update_at(0, [&](auto& r) { r.name = "changed"; });
     first.subscriptions.clear();
 
     model::Library const third = sample::catalogue();
@@ -132,8 +132,9 @@ TEST(SampleBackend, TrendingSortsByViewsKeepingLibraryOrderForTies)
         (std::vector<int> {6, 8, 2, 10, 3, 5, 4, 11, 1, 12, 7, 9}));
 
     // Equal views keep the library's order.
-    library.videos.at(2).views = library.videos.at(10).views; // 3 ties with 11
-    library.videos.at(0).views = library.videos.at(10).views; // 1 ties with 11 too
+    library.videos.update_at(2, [&](auto& r) { r.views = library.videos.at(10).views; }); // 3 ties with 11
+    library.videos.update_at(
+        0, [&](auto& r) { r.views = library.videos.at(10).views; }); // 1 ties with 11 too
     auto const tied = numbers_of(videos_of(backend.trending()));
     EXPECT_EQ(tied, (std::vector<int> {6, 8, 2, 10, 5, 4, 1, 3, 11, 12, 7, 9}));
 }

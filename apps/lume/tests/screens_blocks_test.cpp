@@ -66,7 +66,7 @@ model::Library card_library()
     model::Library library = empty_library();
     library.channels
         = {screens_test::channel("c1", "Known Verified", true), screens_test::channel("c2", "Known Plain")};
-    library.channels[0].avatar_url = "https://img.test/c1.png";
+    library.channels.update_at(0, [&](auto& r) { r.avatar_url = "https://img.test/c1.png"; });
     library.videos
         = {video("v1", "First", "c1"), video("v2", "Second", "c2"), video("v3", "Third", "unknown")};
     return library;
@@ -127,7 +127,7 @@ TEST(VideoCard, AvatarShowsTheChannelPictureFromTheStore)
     static_cast<void>(pictures.store->get(content_test::PictureStore::kUrl));
     ASSERT_TRUE(pictures.store->block_until_idle(std::chrono::seconds(10)));
     model::Library library = card_library();
-    library.channels[0].avatar_url = content_test::PictureStore::kUrl;
+    library.channels.update_at(0, [&](auto& r) { r.avatar_url = content_test::PictureStore::kUrl; });
     const auto theme = theme_at(1.0);
     auto queue = widgets::new_intent_queue();
     std::vector<Flex> cards;
@@ -148,7 +148,7 @@ TEST(VideoCard, AvatarShowsTheChannelPictureFromTheStore)
 TEST(VideoCard, CommunityTitleShownWhileBothSettingsAreOn)
 {
     model::Library library = card_library();
-    library.videos[0].dearrow_title = "Plain title";
+    library.videos.update_at(0, [&](auto& r) { r.dearrow_title = "Plain title"; });
     const auto theme = theme_at(1.0);
     auto queue = widgets::new_intent_queue();
     for (const bool titles : {true, false}) {

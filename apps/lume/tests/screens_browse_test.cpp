@@ -93,7 +93,7 @@ TEST(Subscriptions, OneTilePerChannelAndTheCountIsTheTiles)
 {
     model::Library library = empty_library();
     library.channels = {channel("c1", "Known One"), channel("c2", "Not Subscribed")};
-    library.channels[0].handle = "@knownone";
+    library.channels.update_at(0, [&](auto& r) { r.handle = "@knownone"; });
     // Two spellings of c1, and a channel known only by its address.
     library.subscriptions = {"c1", "https://www.youtube.com/@KnownOne", "https://youtube.com/@gone"};
     library.videos = {video("v1", "By c1", "c1"), video("v2", "By c2", "c2")};

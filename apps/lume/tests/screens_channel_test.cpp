@@ -41,7 +41,7 @@ TEST(ChannelScreen, HeaderSubscribeButtonAndVideos)
 {
     model::Library library = empty_library();
     library.channels = {channel("UC1", "Maker", true), channel("UC2", "Other")};
-    library.channels[0].description = "Things we make.";
+    library.channels.update_at(0, [&](auto& r) { r.description = "Things we make."; });
     library.videos = {video("v1", "One", "UC1"), video("v2", "Two", "UC2"), video("v3", "Three", "UC1")};
     const auto theme = theme_at(1.0);
     auto queue = widgets::new_intent_queue();
@@ -113,7 +113,7 @@ TEST(PlaylistScreen, CountFieldKnownRowsAndPlayAll)
     EXPECT_FALSE(waiting.has("playlist_play"));
 
     model::Library unknown = playlist_library({"v1"});
-    unknown.playlists[0].video_count = std::nullopt;
+    unknown.playlists.update_at(0, [&](auto& r) { r.video_count = std::nullopt; });
     Screen without_count(screens::playlist(unknown, theme, queue, nullptr, "PL1"), theme, 1280);
     EXPECT_TRUE(has_text(without_count.root(), "Curator"));
     EXPECT_FALSE(has_text(without_count.root(), "Curator  •  0 videos"));

@@ -89,7 +89,7 @@ TEST(PaletteIndex, RebuildsWhenMarkedStaleAfterChangesInPlace)
     model::Library library = searchable_library();
     screens::PaletteIndex index;
     index.refresh(library);
-    library.videos[1].title = "Parrot talk";
+    library.videos.update_at(1, [&](auto& r) { r.title = "Parrot talk"; });
     index.refresh(library);
     EXPECT_TRUE(index.find(library, "parrot", false).empty()); // not told: still the old text
     index.mark_stale();
@@ -97,7 +97,7 @@ TEST(PaletteIndex, RebuildsWhenMarkedStaleAfterChangesInPlace)
     EXPECT_EQ(links(index.find(library, "parrot", false)), (std::vector<std::string> {"lume://watch/v1"}));
 
     // The community title shows when asked for; the search still uses the title.
-    library.videos[1].dearrow_title = "A bird speaks";
+    library.videos.update_at(1, [&](auto& r) { r.dearrow_title = "A bird speaks"; });
     const auto entries = index.find(library, "parrot", true);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].title, "A bird speaks");

@@ -14,8 +14,8 @@ model::Library results_library()
 {
     model::Library library = empty_library();
     library.channels = {channel("UC1", "Cat Channel", true)};
-    library.channels[0].handle = "@cats";
-    library.channels[0].subscribers = 12'300;
+    library.channels.update_at(0, [&](auto& r) { r.handle = "@cats"; });
+    library.channels.update_at(0, [&](auto& r) { r.subscribers = 12'300; });
     library.videos
         = {video("v1", "Cats one", "UC1"), video("v2", "Cats two", "UC1"), video("v3", "Dogs", "UC2")};
     model::Playlist playlist;
@@ -100,7 +100,7 @@ TEST(Search, ResultsInKindOrderWithSummaryAndCards)
     EXPECT_EQ(screen.get("playlist_card_PL1").accessibility()->name, "Open playlist: All the cats");
     // A count the service gave in a form that could not be read shows as none, not "0 videos".
     model::Library unknown = library;
-    unknown.playlists[0].video_count = std::nullopt;
+    unknown.playlists.update_at(0, [&](auto& r) { r.video_count = std::nullopt; });
     Screen without_count = search_screen(unknown, "cats", widgets::new_intent_queue());
     EXPECT_EQ(texts(without_count.get("playlist_card_PL1")),
         (std::vector<std::string> {"All the cats", "Cat Channel • Playlist"}));
@@ -175,8 +175,8 @@ TEST(CreatorSubtitle, HandleAndSubscribersWhenPresent)
     }
     // No subtitle line at all when it is empty.
     model::Library library = results_library();
-    library.channels[0].handle = "UC1";
-    library.channels[0].subscribers = 0;
+    library.channels.update_at(0, [&](auto& r) { r.handle = "UC1"; });
+    library.channels.update_at(0, [&](auto& r) { r.subscribers = 0; });
     Screen screen = search_screen(library, "cats", widgets::new_intent_queue());
     EXPECT_EQ(texts(screen.get("creator_card_UC1")), (std::vector<std::string> {"Cat Channel", "View"}));
 }

@@ -200,8 +200,10 @@ model::Library watch_library()
 {
     model::Library library = sample::catalogue();
     library.push_notice("Skipped to 1:05");
-    model::Video& video = library.videos.front();
-    video.sponsor.push_back(model::Segment {model::SponsorCategory::Intro, 5, 30, 3});
+    library.videos.update_at(0, [](model::Video& video) {
+        video.sponsor.push_back(model::Segment {model::SponsorCategory::Intro, 5, 30, 3});
+    });
+    const model::Video& video = library.videos.front();
     library.settings.sponsor_categories["intro"] = model::SegmentMode::Show;
     library.position = 10;
     library.dislikes[video.id] = 1234;
@@ -344,10 +346,12 @@ TEST(ScreenShots, SettingsDeviceSection)
 TEST(ScreenLayout, NoTextSpillsAtAnyWidth)
 {
     model::Library library = shot_library();
-    library.videos[0].title = std::string(150, 'M') + " and then a long tail of ordinary words to wrap";
-    library.videos[0].channel_name = std::string(80, 'C');
-    library.channels[0].name = std::string(90, 'N');
-    library.channels[0].description = std::string(300, 'd');
+    library.videos.update_at(0, [&](auto& r) {
+        r.title = std::string(150, 'M') + " and then a long tail of ordinary words to wrap";
+    });
+    library.videos.update_at(0, [&](auto& r) { r.channel_name = std::string(80, 'C'); });
+    library.channels.update_at(0, [&](auto& r) { r.name = std::string(90, 'N'); });
+    library.channels.update_at(0, [&](auto& r) { r.description = std::string(300, 'd'); });
     for (const double scale : {1.0, 1.5}) {
         const theme::Theme theme = theme_at(scale);
         for (const Route& route : routes()) {
@@ -376,8 +380,10 @@ TEST(ScreenLayout, NoTextSpillsAtAnyWidth)
 TEST(ScreenLayout, WatchPageTextStaysInsideAtAnyWidth)
 {
     model::Library library = watch_library();
-    library.videos[0].title = std::string(150, 'M') + " and then a long tail of ordinary words to wrap";
-    library.videos[0].description = std::string(300, 'd');
+    library.videos.update_at(0, [&](auto& r) {
+        r.title = std::string(150, 'M') + " and then a long tail of ordinary words to wrap";
+    });
+    library.videos.update_at(0, [&](auto& r) { r.description = std::string(300, 'd'); });
     const theme::Theme theme = theme_at(1.0);
     for (double width = 400; width <= 1920; width += 113) {
         screens_test::Screen screen(

@@ -92,8 +92,8 @@ TEST(WatchScreen, SegmentMarksFollowSettingsAndStayInRange)
     };
     for (const Case& c : cases) {
         model::Library library = watch_screen_library();
-        library.videos[0].duration = c.duration;
-        library.videos[0].sponsor = c.segments;
+        library.videos.update_at(0, [&](auto& r) { r.duration = c.duration; });
+        library.videos.update_at(0, [&](auto& r) { r.sponsor = c.segments; });
         library.settings.sponsorblock = c.sponsorblock;
         WatchPage page(library);
         const auto& marks = page.player->sponsor_marks();
@@ -107,7 +107,7 @@ TEST(WatchScreen, SegmentMarksFollowSettingsAndStayInRange)
 
     // The category colour as fractions of 255; an emptied list is set too.
     model::Library library = watch_screen_library();
-    library.videos[0].sponsor = {segment(SponsorCategory::Sponsor, 10, 20)};
+    library.videos.update_at(0, [&](auto& r) { r.sponsor = {segment(SponsorCategory::Sponsor, 10, 20)}; });
     WatchPage page(library);
     const model::Rgb rgb = model::category_color(SponsorCategory::Sponsor);
     EXPECT_EQ(page.player->sponsor_marks().at(0).color,
@@ -137,7 +137,8 @@ TEST(WatchScreen, SkipButtonShowsInsideAShowModeSegmentAndSkipsToItsEnd)
     };
     for (const Case& c : cases) {
         model::Library library = watch_screen_library();
-        library.videos[0].sponsor = {segment(SponsorCategory::Sponsor, 10, 20)};
+        library.videos.update_at(
+            0, [&](auto& r) { r.sponsor = {segment(SponsorCategory::Sponsor, 10, 20)}; });
         library.settings.sponsor_categories["sponsor"] = c.mode;
         library.position = c.position;
         WatchPage page(library);
@@ -269,7 +270,7 @@ TEST(WatchScreen, CommentsListOrHiddenHint)
 
     // A like count that could not be read shows as none, not 0.
     model::Library unknown = library;
-    unknown.videos[0].comments[1].likes = std::nullopt;
+    unknown.videos.update_at(0, [](model::Video& video) { video.comments[1].likes = std::nullopt; });
     WatchPage without_count(unknown);
     EXPECT_EQ(texts(without_count->get("comments")),
         (std::vector<std::string> {"2 Comments", "Pinned", "Ann", "1 day ago", "First!", "1.2K", "3 replies",
@@ -285,8 +286,10 @@ TEST(WatchScreen, CommentsListOrHiddenHint)
 TEST(WatchScreen, CommentAvatarsShowTheAuthorsInitial)
 {
     model::Library library = watch_screen_library();
-    library.videos[0].comments[0].author = "@zed";
-    library.videos[0].comments[1].author = "@";
+    library.videos.update_at(0, [](model::Video& video) {
+        video.comments[0].author = "@zed";
+        video.comments[1].author = "@";
+    });
     WatchPage page(library);
     std::vector<std::string> initials;
     for (Widget* avatar : of_kind(page->get("comments"), "ChannelAvatar")) {
@@ -351,7 +354,7 @@ TEST(WatchScreen, UnknownVideoShowsUnavailableAndLeavesThePlayerAlone)
 TEST(WatchScreen, CommunityTitleOnlyWithBothSettings)
 {
     model::Library library = watch_screen_library();
-    library.videos[0].dearrow_title = "A factual title";
+    library.videos.update_at(0, [&](auto& r) { r.dearrow_title = "A factual title"; });
     WatchPage with(library);
     EXPECT_EQ(texts(with->get("watch_title")), (std::vector<std::string> {"A factual title"}));
     library.settings.dearrow_titles = false;

@@ -9,11 +9,15 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <numeric>
+#include <stop_token>
 #include <thread>
 
 namespace {
@@ -34,8 +38,8 @@ DeviceSyncSetup setup_with(
     std::expected<std::vector<std::uint8_t>, std::string> answer, std::filesystem::path state)
 {
     DeviceSyncSetup setup;
-    setup.secret
-        = [answer](std::string_view app_name) -> std::expected<orvo::crypto::SecretBytes, std::string> {
+    setup.secret = [answer](std::string_view app_name,
+                       std::stop_token) -> std::expected<orvo::crypto::SecretBytes, std::string> {
         EXPECT_EQ(app_name, "Orvo Lume");
         if (!answer)
             return std::unexpected(answer.error());
@@ -133,6 +137,34 @@ TEST_F(DeviceSyncStartTest, WorkerRunsUnderItsCutNameAndKeepsItsStoreInTheStateF
     while (!std::filesystem::exists(store) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(5ms);
     EXPECT_TRUE(std::filesystem::is_regular_file(store));
+}
+
+// The program's end waits for the worker, also while the worker waits for the secret broker
+// (the keyring may wait for the user to unlock it): the stop reaches that wait.
+TEST_F(DeviceSyncStartTest, StoppingEndsAWorkerThatWaitsForTheBroker)
+{
+    std::atomic<bool> asked {false};
+    auto setup = setup_with(counting_bytes(32), state_);
+    setup.secret = [&asked](std::string_view,
+                       std::stop_token stop) -> std::expected<orvo::crypto::SecretBytes, std::string> {
+        asked = true;
+        std::mutex mutex;
+        std::condition_variable_any wake;
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, stop, 60s, [] { return false; });
+        return std::unexpected(std::string("stopped while waiting"));
+    };
+    auto handle = DeviceSyncHandle::start("Orvo Lume", std::move(setup));
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!asked && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(asked);
+
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_TRUE(handle.stop_worker(kSyncWorkerEndWait));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, kSyncWorkerEndWait);
+    auto names = thread_names();
+    EXPECT_EQ(std::ranges::find(names, "lume-grayjay-sy"), names.end());
 }
 
 // A handle over channels the test holds in place of a worker.

@@ -241,8 +241,9 @@ TEST(ConnectPeer, ReportsTheLastAddressThatFailed)
                  fmt::format("transport error: resolve nosuch.invalid:{}: ", port)},
              {{"nosuch.invalid", "127.0.0.1"}, "transport error: io: Connection refused"},
          }) {
-        auto connection = connect_peer(transport.keys(), transport.device_name(), transport.timeouts(),
-            {key, addresses, port, std::nullopt}, std::nullopt);
+        HostResolver resolver;
+        auto connection = connect_peer(resolver, transport.keys(), transport.device_name(),
+            transport.timeouts(), {key, addresses, port, std::nullopt}, std::nullopt);
         ASSERT_FALSE(connection);
         EXPECT_TRUE(connection.error().to_string().starts_with(error)) << connection.error().to_string();
     }

@@ -80,7 +80,9 @@ TEST(SyncNoiseInterop, SessionWithDissononceResponder)
     auto keys = device_keypair(*material);
     ASSERT_TRUE(keys);
 
-    auto socket = connect_tcp("127.0.0.1", peer.port(), std::chrono::seconds(10), std::chrono::seconds(10));
+    HostResolver resolver;
+    auto socket
+        = connect_tcp(resolver, "127.0.0.1", peer.port(), std::chrono::seconds(10), std::chrono::seconds(10));
     ASSERT_TRUE(socket) << socket.error().to_string();
     auto const code = bytes_of("123456");
     auto connection = handshake(
@@ -139,7 +141,9 @@ TEST(SyncNoiseInterop, WrongExpectedKeyNeverCompletes)
     auto keys = device_keypair(*material);
     auto other = orvo::crypto::random_bytes(32);
     auto other_keys = device_keypair(*other);
-    auto socket = connect_tcp("127.0.0.1", peer.port(), std::chrono::seconds(10), std::chrono::seconds(10));
+    HostResolver resolver;
+    auto socket
+        = connect_tcp(resolver, "127.0.0.1", peer.port(), std::chrono::seconds(10), std::chrono::seconds(10));
     ASSERT_TRUE(socket);
     // The responder cannot read a first message sealed to another key, so it hangs up.
     auto connection

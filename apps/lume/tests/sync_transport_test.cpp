@@ -3,6 +3,7 @@
 #include "orvo/runtime/unique_fd.hpp"
 #include "sync/base64.hpp"
 #include "sync/static_keypair.hpp"
+#include "sync/transport/host_resolver.hpp"
 #include "sync/transport/noise_connection.hpp"
 #include "sync/transport/packet.hpp"
 #include "sync/transport/received_message.hpp"
@@ -10,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <filesystem>
 #include <future>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -438,6 +442,31 @@ TEST(SyncTransport, VersionExchangeAndHandshakeResponseBound)
     auto bad_key = handshake(orvo::runtime::UniqueFd(), *keys, "???", std::nullopt, "x");
     ASSERT_FALSE(bad_key);
     EXPECT_EQ(bad_key.error().to_string(), "pairing failed: invalid base64 value");
+}
+
+// The threads this process runs.
+std::size_t thread_count()
+{
+    return static_cast<std::size_t>(
+        std::ranges::distance(std::filesystem::directory_iterator("/proc/self/task")));
+}
+
+TEST(HostResolver, LookupsLeftBehindByTheirCallersEndWithTheResolver)
+{
+    using namespace std::chrono_literals;
+    const std::size_t before = thread_count();
+    {
+        HostResolver resolver;
+        // Given no time, a caller goes on at once and the name is looked up on a thread.
+        for (int i = 0; i < 8; ++i) {
+            static_cast<void>(resolver.resolve("localhost", 12315, Clock::now()));
+        }
+        // A numeric address needs no lookup, whatever the deadline.
+        EXPECT_TRUE(resolver.resolve("127.0.0.1", 12315, Clock::now()));
+        const auto named = resolver.resolve("localhost", 12315, Clock::now() + 10s);
+        EXPECT_TRUE(named) << named.error();
+    }
+    EXPECT_EQ(thread_count(), before) << "a lookup's thread outlived its resolver";
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -145,7 +146,8 @@ public:
 
     std::int64_t unix_now_secs() override { return time_->now; }
     std::expected<SyncCommand, RecvTimeoutError> wait_for_command(
-        orvo::channel::Receiver<SyncCommand>& commands, std::chrono::seconds timeout) override
+        orvo::channel::Receiver<SyncCommand>& commands, std::chrono::seconds timeout,
+        const std::function<void()>& meanwhile) override
     {
         const std::int64_t deadline = time_->now + timeout.count();
         ++time_->waits;
@@ -153,6 +155,7 @@ public:
             auto command = commands.recv_timeout(2ms);
             if (command || command.error() == RecvTimeoutError::Disconnected)
                 return command;
+            meanwhile();
             if (time_->now >= deadline) {
                 ++time_->timeouts;
                 return std::unexpected(RecvTimeoutError::Timeout);
@@ -423,6 +426,33 @@ TEST_F(SyncWorkerTest, SyncPass_AFailedSaveIsReportedAsSuchNotAsADevicesError)
         EXPECT_FALSE(record.last_error) << record.id;
         EXPECT_EQ(record.last_sync_at, start_time);
     }
+}
+
+// The status says that the device list is not being saved while that lasts; the worker tries
+// again on its own, and once the disk takes the write the status says so and the file holds
+// what the failed save held.
+TEST_F(SyncWorkerTest, Save_AFailedSaveIsTriedAgainUntilItWorks)
+{
+    start({sync_peer("a")});
+    EXPECT_FALSE(next_status().save_failure);
+    const auto state = path_.parent_path().parent_path();
+    const auto moved = folder_.path() / "moved";
+    std::filesystem::rename(state, moved);
+    std::ofstream(state) << "not a folder";
+
+    send(SyncCommand {SyncCommand::Sync {}});
+    auto status = settled_status();
+    ASSERT_TRUE(status.save_failure);
+    EXPECT_TRUE(status.save_failure->starts_with("peer store error: ")) << *status.save_failure;
+
+    std::filesystem::remove(state);
+    std::filesystem::rename(moved, state);
+    status = next_status();
+    EXPECT_FALSE(status.save_failure);
+    EXPECT_EQ(status.peers.at(0).last_sync_at, start_time);
+    auto stored = load_peer_store(path_);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->at(0).last_sync_at, start_time);
 }
 
 TEST_F(SyncWorkerTest, Pair_ApproveRepairAndRevokeWalkTheRecordStates)
@@ -714,6 +744,105 @@ TEST_F(SyncWorkerTest, Resync_AsksForAFreshSnapshotAfterThreeHundredSilentSecond
     time_->now += 200;
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(time_->timeouts, 2);
+}
+
+// A worker of another window on the same store, with a transport of its own.
+class OtherWindow {
+public:
+    explicit OtherWindow(const std::filesystem::path& store)
+    {
+        auto [commands_tx, commands_rx] = orvo::channel::bounded<SyncCommand>(8);
+        auto [events_tx, events_rx] = orvo::channel::unbounded<SyncEvent>();
+        commands.emplace(std::move(commands_tx));
+        events.emplace(std::move(events_rx));
+        thread_ = std::thread(
+            [this, store, commands = std::move(commands_rx), events = std::move(events_tx)]() mutable {
+                run_worker(std::move(commands), std::move(events), store, "other-key",
+                    std::make_unique<ScriptedTransport>(script), std::make_unique<ManualClock>(time));
+            });
+    }
+    ~OtherWindow()
+    {
+        commands.reset();
+        thread_.join();
+    }
+    OtherWindow(const OtherWindow&) = delete;
+    OtherWindow& operator=(const OtherWindow&) = delete;
+
+    // The first status within 20 s whose list satisfies `wanted`.
+    template<class Wanted> std::optional<SyncStatus> status_until(Wanted wanted)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            auto event = events->recv_timeout(100ms);
+            if (!event)
+                continue;
+            if (auto* status = std::get_if<SyncEvent::Status>(&event->value);
+                status && wanted(status->status))
+                return std::move(status->status);
+        }
+        return std::nullopt;
+    }
+
+    std::shared_ptr<TransportScript> script = std::make_shared<TransportScript>();
+    std::shared_ptr<ManualTime> time = std::make_shared<ManualTime>();
+    std::optional<orvo::channel::Sender<SyncCommand>> commands;
+    std::optional<orvo::channel::Receiver<SyncEvent>> events;
+
+private:
+    std::thread thread_;
+};
+
+// Two windows on one device list: a device paired and approved in one shows in the other,
+// whose transport follows (restores the approved device, forgets the revoked one), and a sync
+// in the other window keeps it in the file.
+TEST_F(SyncWorkerTest, TwoWindows_EachFollowsTheOthersDeviceList)
+{
+    start({sync_peer("a")});
+    next_status();
+    OtherWindow other(path_);
+    ASSERT_TRUE(other.status_until([](const SyncStatus& status) { return status.peers.size() == 1; }));
+    other.script->take_calls();
+
+    const std::string id = "paired-device-id";
+    const auto listed = [&](bool pending) {
+        return [&, pending](const SyncStatus& status) {
+            return std::ranges::any_of(status.peers, [&](const PeerRecord& peer) {
+                return peer.id == id && peer.pending_approval == pending && !peer.revoked_at;
+            });
+        };
+    };
+    send(SyncCommand {SyncCommand::Pair {"invite"}});
+    settled_status();
+    auto seen = other.status_until(listed(true));
+    ASSERT_TRUE(seen) << "the other window never listed the paired device";
+    EXPECT_TRUE(other.script->take_calls().empty()) << "a device waiting for approval gets no route";
+
+    send(SyncCommand {SyncCommand::Approve {id}});
+    settled_status();
+    ASSERT_TRUE(other.status_until(listed(false)));
+    EXPECT_EQ(other.script->take_calls(), std::vector<std::string> {"restore key-paired-device-id"});
+
+    // "Sync now" in the other window syncs with the device approved here and keeps it.
+    ASSERT_TRUE(other.commands->try_send(SyncCommand {SyncCommand::Sync {}}));
+    ASSERT_TRUE(other.status_until([](const SyncStatus& status) {
+        return status.kind != SyncStatusKind::Syncing && status.message != "Syncing approved devices…";
+    }));
+    auto calls = other.script->take_calls();
+    EXPECT_NE(std::ranges::find(calls, "pull paired-device-id"), calls.end());
+    auto stored = load_peer_store(path_);
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), 2U);
+    EXPECT_EQ(stored->at(1).id, id);
+    EXPECT_FALSE(stored->at(1).pending_approval);
+
+    send(SyncCommand {SyncCommand::Revoke {id}});
+    settled_status();
+    ASSERT_TRUE(other.status_until([&](const SyncStatus& status) {
+        return std::ranges::any_of(
+            status.peers, [&](const PeerRecord& peer) { return peer.id == id && peer.revoked_at; });
+    }));
+    EXPECT_EQ(other.script->take_calls(), std::vector<std::string> {"forget paired-device-id"});
 }
 
 TEST_F(SyncWorkerTest, Shutdown_EndsTheWorkerWithoutAnotherEvent)

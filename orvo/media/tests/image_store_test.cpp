@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -264,25 +266,45 @@ TEST_F(ImageStoreTest, SchemeRelativeUrl_ReachesTheFetcher)
     EXPECT_EQ(calls.load(), 1);
 }
 
-TEST_F(ImageStoreTest, Destroying_WhileALoadRuns_DoesNotWaitForIt)
+// The threads of this process whose name starts with `prefix`.
+std::size_t threads_named(std::string_view prefix)
 {
+    std::size_t count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name.starts_with(prefix)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+TEST_F(ImageStoreTest, Destroying_WhileALoadRuns_StopsItAndJoinsTheLoaders)
+{
+    const std::size_t before = threads_named("orvo-images");
     const auto started = std::chrono::steady_clock::now();
     {
-        ImageStore store(fetcher_);
+        ImageStoreOptions options;
+        auto fetcher = orvo::media::standard_image_fetcher("lume-test", options.ending.get_token());
+        ASSERT_TRUE(fetcher);
+        ImageStore store(std::move(*fetcher), std::move(options));
         EXPECT_EQ(store.get(url("/slow.png")), nullptr);
         EXPECT_EQ(store.get(url("/thumb.jpg")), nullptr);
+        // The slow picture's request is under way before the store goes.
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        const auto asked = [this] {
+            std::lock_guard lock(mutex_);
+            return hits_["/slow.png"] > 0;
+        };
+        while (!asked() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(2ms);
+        }
     }
-    // The slow answer is held for a minute; waiting for it would take far longer than this.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
-
-    // The loader outlives the store on purpose, but this test's process ends right after
-    // it: let the loader finish its load rather than race the process's exit.
-    {
-        std::lock_guard lock(mutex_);
-        release_ = true;
-    }
-    released_.notify_all();
-    std::this_thread::sleep_for(1s);
+    // The slow answer is held for a minute: the store's end stopped its fetch rather than
+    // waiting for it (the bound leaves room for libcurl's once-a-second look at the stop).
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_EQ(threads_named("orvo-images"), before) << "a loader outlived its store";
 }
 
 TEST_F(ImageStoreTest, StandardFetcher_GivesBodiesOfSuccessfulAnswersOnly)

@@ -63,11 +63,15 @@ public:
     // Runs a task like `block_on`, but gives up on it when `stop` is asked to
     // stop or `deadline` passes: the call then returns at once and the task is
     // cancelled (each operation it is waiting on ends with an error), finishing
-    // on its own later. The task must therefore own everything it uses.
+    // on its own later. The task must therefore own everything it uses. A task
+    // stopped before it starts is never started.
     template<class T>
     std::expected<T, Interruption> block_on_until(
         asio::awaitable<T> task, std::chrono::steady_clock::time_point deadline, std::stop_token stop)
     {
+        if (stop.stop_requested()) {
+            return std::unexpected(Interruption::Stopped);
+        }
         struct Waiting {
             std::mutex mutex;
             std::condition_variable changed;

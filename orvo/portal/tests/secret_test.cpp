@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -54,14 +55,17 @@ std::string digest_of(std::span<const std::uint8_t> bytes)
 
 // Runs the probe program in a process of its own, through env(1) so that `environment` (such
 // as "-u", "DISPLAY" or "NAME=value") applies to it alone.
-bounded_command::CommandOutcome run_probe(
-    std::vector<std::string> environment, const std::string& name, std::string answer_milliseconds = {})
+bounded_command::CommandOutcome run_probe(std::vector<std::string> environment, const std::string& name,
+    std::string answer_milliseconds = {}, std::string stop_milliseconds = {})
 {
     std::vector<std::string> arguments = std::move(environment);
     arguments.push_back(std::string(LUME_BINARY_DIR) + "/bin/orvo_portal_secret_probe");
     arguments.push_back(name);
     if (!answer_milliseconds.empty()) {
         arguments.push_back(answer_milliseconds);
+    }
+    if (!stop_milliseconds.empty()) {
+        arguments.push_back(stop_milliseconds);
     }
     // A generous deadline for a loaded machine; every case here ends in seconds or less.
     auto outcome = bounded_command::run("env", arguments, std::chrono::seconds(90), 64 * 1024);
@@ -332,6 +336,29 @@ TEST_F(PrivateBus, SilentSecretServiceRunsOutOfTime)
         = run_probe({"-u", "DISPLAY", "DBUS_SESSION_BUS_ADDRESS=" + address()}, "Orvo Lume", "1000");
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.standard_output, "error no Secret Service is available: no answer within 1 second\n");
+}
+
+// A program that quits while the service stays silent does not wait out the time limit: the
+// stop ends the call at once.
+TEST_F(PrivateBus, StopEndsTheWaitForASilentService)
+{
+    sd_bus* raw = nullptr;
+    ASSERT_GE(sd_bus_new(&raw), 0);
+    const std::unique_ptr<sd_bus, decltype(&sd_bus_flush_close_unref)> silent(raw, &sd_bus_flush_close_unref);
+    ASSERT_GE(sd_bus_set_address(silent.get(), address().c_str()), 0);
+    ASSERT_GE(sd_bus_set_bus_client(silent.get(), 1), 0);
+    ASSERT_GE(sd_bus_start(silent.get()), 0);
+    ASSERT_GE(sd_bus_request_name(silent.get(), "org.freedesktop.secrets", 0), 0);
+
+    const auto outcome
+        = run_probe({"-u", "DISPLAY", "DBUS_SESSION_BUS_ADDRESS=" + address()}, "Orvo Lume", "60000", "300");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.standard_output,
+        "error no Secret Service is available: stopped before the Secret Service answered\n");
+    long long took = -1;
+    ASSERT_EQ(std::sscanf(outcome.standard_error.c_str(), "took %lld ms", &took), 1)
+        << outcome.standard_error;
+    EXPECT_LT(took, 5000) << "the stop did not end the wait";
 }
 
 } // namespace

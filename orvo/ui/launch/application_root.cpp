@@ -1,8 +1,35 @@
 #include "orvo/ui/launch/application_root.hpp"
 
+#include <span>
 #include <utility>
 
 namespace orvo_ui::launch {
+namespace {
+
+const orvo::actions::Resource* find_resource(
+    std::span<const orvo::actions::Resource> resources, std::string_view id)
+{
+    for (const auto& resource : resources) {
+        if (resource.id == id) {
+            return &resource;
+        }
+        if (const auto* found = find_resource(resource.children, id)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<orvo::actions::Resource> ApplicationRoot::action_resource(std::string_view id) const
+{
+    const auto resources = action_resources();
+    if (const auto* found = find_resource(resources, id)) {
+        return *found;
+    }
+    return std::nullopt;
+}
 
 widget::OperationAnswer ApplicationRoot::execute_operation(
     std::uint8_t kind, const widget::OperationRecord& operation)

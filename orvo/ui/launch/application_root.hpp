@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvo::actions {
@@ -32,6 +33,11 @@ public:
     virtual void save_before_exit() { }
     // The resource tree of actions the application offers to the platform.
     virtual std::vector<orvo::actions::Resource> action_resources() const { return {}; }
+    // The resource with the id, wherever the application has it; none when it has none. A
+    // tree that lists only the first entries of a long collection still has a resource for
+    // every entry a control can name: an application with such a tree answers here. By
+    // default the first match in `action_resources`, depth first.
+    virtual std::optional<orvo::actions::Resource> action_resource(std::string_view id) const;
     // The action types the root carries out itself as operations rather than dispatching
     // them into the shared document.
     virtual std::vector<std::string> operation_kinds() const { return {}; }

@@ -6,33 +6,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <span>
 
 namespace orvo_ui::launch {
-namespace {
-
-const orvo::actions::Resource* find_resource(
-    std::span<const orvo::actions::Resource> resources, std::string_view id)
-{
-    for (const auto& resource : resources) {
-        if (resource.id == id) {
-            return &resource;
-        }
-        if (const auto* found = find_resource(resource.children, id)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
 
 std::expected<InvocationRoute, std::string> route_control_invocation(
     app::App& app, ApplicationRoot& root, const control::ControlInvocation& invocation)
 {
-    const auto resources = root.action_resources();
-    const auto* resource = find_resource(resources, invocation.resource);
-    if (resource == nullptr) {
+    const auto resource = root.action_resource(invocation.resource);
+    if (!resource) {
         return std::unexpected(fmt::format("no resource {} in the action tree", invocation.resource));
     }
     const auto* spec = resource->find_action(invocation.action);

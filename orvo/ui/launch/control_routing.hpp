@@ -15,7 +15,8 @@ enum class InvocationRoute : std::uint8_t {
     Document, // dispatched into the application's shared document
 };
 
-// Checks an invocation against the root's action tree and carries it out: the action's
+// Checks an invocation against the root's action tree (the resource the root finds by the
+// invocation's id, `ApplicationRoot::action_resource`) and carries it out: the action's
 // encoded form is built from the invocation's arguments; an action of one of the root's
 // operation kinds goes to the root as an operation record (`ApplicationRoot::execute_operation`,
 // with the action's effect class as the declared kind), any other is decoded by the

@@ -1,5 +1,7 @@
 #include "action_tree/action_tree.hpp"
 
+#include "action_tree/library_commands.hpp"
+#include "actions/command_title.hpp"
 #include "actions/encode.hpp"
 #include "actions/label.hpp"
 #include "model/screen_info.hpp"
@@ -11,6 +13,8 @@ namespace action_tree {
 namespace {
 
 using actions::action_args;
+using actions::Command;
+using actions::command_title;
 using actions::comment_id;
 using actions::comment_title;
 using actions::encode_action;
@@ -68,13 +72,13 @@ std::optional<Resource> video_resource(const model::Library& library, std::strin
 
     Resource resource(fmt::format("{}{}", current ? "lume.current:" : "lume.video:", video_id), "lume.video",
         label(video->title));
-    add_action(resource, encode_operation("open", "Open video", LumeOperation::OpenVideo {id}));
+    add_action(
+        resource, encode_operation("open", command_title(Command::OpenVideo), LumeOperation::OpenVideo {id}));
     add_action(resource,
-        with_description(
-            encode_action("like", "Like video", LumeAction::SetVideoLiked {id, !library.is_liked(id)}),
+        with_description(encode_action("like", "Like video", like_action(library, id)),
             "Set the like state for this video"));
-    auto queue = with_description(encode_action("queue", queued ? "Remove from queue" : "Add to queue",
-                                      LumeAction::SetQueueMembership {id, !queued}),
+    auto queue = with_description(
+        encode_action("queue", queued ? "Remove from queue" : "Add to queue", queue_action(library, id)),
         "Set membership in the shared watch queue");
     if (queue)
         add_action(resource, std::move(*queue).with_contract(orvo::actions::OperationContract {}));
@@ -87,7 +91,7 @@ std::optional<Resource> video_resource(const model::Library& library, std::strin
             std::move(*download).unavailable_because(
                 "download_storage_unavailable", "Lume has no host-granted download storage capability"));
     }
-    auto share = encode_operation("share", "Copy share link", LumeOperation::Share {id});
+    auto share = encode_operation("share", command_title(Command::CopyShareLink), LumeOperation::Share {id});
     if (share)
         add_action(resource,
             std::move(*share).with_contract(orvo::actions::OperationContract {{"clipboard", "sharing"}}));
@@ -96,8 +100,9 @@ std::optional<Resource> video_resource(const model::Library& library, std::strin
         std::size_t const count = std::min(video->comments.size(), comment_limit);
         for (std::size_t i = 0; i < count; ++i)
             resource.children.push_back(comment_resource(library, video_id, video->comments[i]));
-        add_action(
-            resource, encode_operation("play-pause", "Play or pause", LumeOperation::TogglePlayback {}));
+        add_action(resource,
+            encode_operation(
+                "play-pause", command_title(Command::PlayPause), LumeOperation::TogglePlayback {}));
     }
     return resource;
 }
@@ -113,7 +118,8 @@ Resource navigation_resource()
         }
     }
     add_action(resource,
-        encode_operation("toggle-sidebar", "Show or hide navigation", LumeOperation::ToggleSidebar {}));
+        encode_operation(
+            "toggle-sidebar", command_title(Command::ToggleSidebar), LumeOperation::ToggleSidebar {}));
     return resource;
 }
 
@@ -140,7 +146,8 @@ Resource device_sync_resource(bool sync_available, const device_sync::SyncStatus
             = sync_status.message.empty() ? std::string(sync_unavailable_text) : sync_status.message;
         resource.actions.push_back(
             pair_device_action().unavailable_because(std::string(sync_unavailable_code), message));
-        auto sync = encode_operation("sync", "Sync approved devices now", LumeOperation::SyncDevices {});
+        auto sync
+            = encode_operation("sync", command_title(Command::SyncDevices), LumeOperation::SyncDevices {});
         if (sync)
             add_action(
                 resource, std::move(*sync).unavailable_because(std::string(sync_unavailable_code), message));
@@ -151,8 +158,8 @@ Resource device_sync_resource(bool sync_available, const device_sync::SyncStatus
     bool const any_approved = std::any_of(sync_status.peers.begin(), sync_status.peers.end(),
         [](const device_sync::PeerRecord& peer) { return !peer.revoked_at && !peer.pending_approval; });
     if (any_approved)
-        add_action(
-            resource, encode_operation("sync", "Sync approved devices now", LumeOperation::SyncDevices {}));
+        add_action(resource,
+            encode_operation("sync", command_title(Command::SyncDevices), LumeOperation::SyncDevices {}));
 
     for (auto const& peer : sync_status.peers) {
         if (peer.revoked_at)
@@ -164,8 +171,8 @@ Resource device_sync_resource(bool sync_available, const device_sync::SyncStatus
             if (approve)
                 add_action(device, std::move(*approve).privileged());
         } else {
-            auto revoke
-                = encode_operation("revoke", "Revoke device access", LumeOperation::RevokeDevice {peer.id});
+            auto revoke = encode_operation(
+                "revoke", command_title(Command::RevokeDevice), LumeOperation::RevokeDevice {peer.id});
             if (revoke)
                 add_action(device, std::move(*revoke).destructive());
         }

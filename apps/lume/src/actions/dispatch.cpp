@@ -39,20 +39,17 @@ private:
 } // namespace
 
 orvo::actions::ActionContext dispatch_context(
-    const orvo::json::Value& serialized, std::string_view application_id, std::string_view source_label)
+    std::string_view variant_name, std::string_view application_id, std::string_view source_label)
 {
-    std::string label = "Update";
-    if (serialized.is_string())
-        label = orvo::actions::humanize_identifier(serialized.as_string());
-    else if (serialized.is_object() && serialized.members().size() == 1)
-        label = orvo::actions::humanize_identifier(serialized.members().front().name);
+    std::string label
+        = variant_name.empty() ? std::string("Update") : orvo::actions::humanize_identifier(variant_name);
     return {std::move(label), std::string(application_id), std::string(source_label)};
 }
 
 orvo::actions::ActionContext encode_action_for_dispatch(
     std::string_view application_id, std::string_view source_label, const actions::LumeAction& action)
 {
-    return dispatch_context(action.serialize(), application_id, source_label);
+    return dispatch_context(action.variant_name(), application_id, source_label);
 }
 
 std::expected<void, orvo::actions::ActionError> dispatch_action(orvo::actions::DispatchHostState& state,
@@ -78,17 +75,29 @@ decode_document_action_for(std::string_view type_id, std::string_view json, cons
     auto decoded = actions::LumeAction::deserialize(json);
     if (!decoded)
         return std::unexpected(orvo::actions::ActionError::decode(type_id, decoded.error().to_string()));
-    const auto* unsubscribe = decoded->get_if<LumeAction::SetSubscription>();
+    auto applied = expand_for_library(*decoded, library);
+    return library_operation(std::move(*decoded), std::move(applied));
+}
+
+std::vector<LumeAction> expand_for_library(const LumeAction& action, const model::Library& library)
+{
+    std::vector<LumeAction> applied {action};
+    const auto* unsubscribe = action.get_if<LumeAction::SetSubscription>();
     if (unsubscribe == nullptr || unsubscribe->subscribed)
-        return std::make_unique<actions::LumeActionOperation>(std::move(*decoded));
-    std::vector<LumeAction> applied {*decoded};
+        return applied;
     for (auto& entry : library.subscription_entries(unsubscribe->channel_id))
         if (entry != unsubscribe->channel_id)
             applied.emplace_back(
                 LumeAction::SetSubscription {std::move(entry), false, unsubscribe->changed_at});
-    if (applied.size() == 1)
-        return std::make_unique<actions::LumeActionOperation>(std::move(*decoded));
-    return std::make_unique<ExpandedActionOperation>(std::move(*decoded), std::move(applied));
+    return applied;
+}
+
+std::unique_ptr<orvo::actions::DocumentOperation> library_operation(
+    LumeAction sent, std::vector<LumeAction> applied)
+{
+    if (applied.size() == 1 && applied.front() == sent)
+        return std::make_unique<actions::LumeActionOperation>(std::move(sent));
+    return std::make_unique<ExpandedActionOperation>(std::move(sent), std::move(applied));
 }
 
 void register_action_type(orvo::actions::ActionRegistry& registry)

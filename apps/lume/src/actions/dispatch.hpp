@@ -8,11 +8,11 @@
 #include "orvo/actions/dispatch_host_state.hpp"
 #include "orvo/actions/document_operation.hpp"
 #include "orvo/automerge/document.hpp"
-#include "orvo/base/json/value.hpp"
 
 #include <expected>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 // The glue between Lume's actions and the action framework.
 namespace actions {
@@ -24,11 +24,11 @@ inline constexpr std::string_view ui_source = "Lume";
 inline constexpr std::string_view device_sync_source = "Lume device sync import";
 inline constexpr std::string_view owner_history_source = "Lume owner-local history";
 
-// The context of a dispatch of the action whose JSON form is `serialized`: its label is the
-// humanized variant name ("Set video liked"), or "Update" when the form names no variant.
-// Only the variant name is used, never a field, so the label carries no arguments.
+// The context of a dispatch of an action of the variant `variant_name`: its label is the
+// humanized name ("Set video liked"), or "Update" for an empty name. Only the variant's name
+// is used, never a field, so the label carries no arguments.
 [[nodiscard]] orvo::actions::ActionContext dispatch_context(
-    const orvo::json::Value& serialized, std::string_view application_id, std::string_view source_label);
+    std::string_view variant_name, std::string_view application_id, std::string_view source_label);
 
 [[nodiscard]] orvo::actions::ActionContext encode_action_for_dispatch(
     std::string_view application_id, std::string_view source_label, const actions::LumeAction& action);
@@ -49,6 +49,17 @@ decode_document_action(std::string_view type_id, std::string_view json);
 // the action sent stays what the operation shows and logs.
 [[nodiscard]] std::expected<std::unique_ptr<orvo::actions::DocumentOperation>, orvo::actions::ActionError>
 decode_document_action_for(std::string_view type_id, std::string_view json, const model::Library& library);
+
+// What the action does to the document of a running application: an unsubscribe leaves the
+// channel in every spelling the library holds (`Library::subscription_entries`), the action
+// itself first; any other action is itself alone.
+[[nodiscard]] std::vector<actions::LumeAction> expand_for_library(
+    const actions::LumeAction& action, const model::Library& library);
+
+// The document operation that applies `applied` (the expansion of `sent`) in one change, and
+// shows and logs as `sent`.
+[[nodiscard]] std::unique_ptr<orvo::actions::DocumentOperation> library_operation(
+    actions::LumeAction sent, std::vector<actions::LumeAction> applied);
 
 // Registers `decode_document_action` under "lume.action", the only type the framework decodes.
 void register_action_type(orvo::actions::ActionRegistry& registry);

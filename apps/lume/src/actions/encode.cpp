@@ -21,22 +21,22 @@ std::uint8_t effect_class(const actions::LumeOperation& operation)
 }
 
 std::expected<ActionSpec, ActionError> encode_action(
-    std::string id, std::string title, const actions::LumeAction& action)
+    std::string id, std::string_view title, const actions::LumeAction& action)
 {
     auto encoded = EncodedAction::from_value(std::string(lume_action_type), action.serialize());
     if (!encoded)
         return std::unexpected(std::move(encoded.error()));
-    return ActionSpec(std::move(id), std::move(title), std::move(*encoded))
+    return ActionSpec(std::move(id), std::string(title), std::move(*encoded))
         .with_effect(0, action.kind_flag());
 }
 
 std::expected<ActionSpec, ActionError> encode_operation(
-    std::string id, std::string title, const actions::LumeOperation& operation)
+    std::string id, std::string_view title, const actions::LumeOperation& operation)
 {
     auto encoded = EncodedAction::from_value(std::string(lume_operation_type), operation.serialize_value());
     if (!encoded)
         return std::unexpected(std::move(encoded.error()));
-    return ActionSpec(std::move(id), std::move(title), std::move(*encoded))
+    return ActionSpec(std::move(id), std::string(title), std::move(*encoded))
         .with_effect(effect_class(operation), false);
 }
 

@@ -22,12 +22,12 @@ namespace actions {
 // An action of the registry that encodes a `LumeAction` ("lume.action"), with class 0 and
 // the action's kind flag. Fails when the action cannot be encoded faithfully.
 [[nodiscard]] std::expected<orvo::actions::ActionSpec, orvo::actions::ActionError> encode_action(
-    std::string id, std::string title, const actions::LumeAction& action);
+    std::string id, std::string_view title, const actions::LumeAction& action);
 
 // An action of the registry that encodes a `LumeOperation` ("lume.operation") with its
 // effect class. Fails when the operation cannot be encoded faithfully.
 [[nodiscard]] std::expected<orvo::actions::ActionSpec, orvo::actions::ActionError> encode_operation(
-    std::string id, std::string title, const actions::LumeOperation& operation);
+    std::string id, std::string_view title, const actions::LumeOperation& operation);
 
 // The operation an invocation carries: none when `type_id` is not "lume.operation"; the
 // reader's error text when the JSON is not an operation.

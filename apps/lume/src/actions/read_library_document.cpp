@@ -25,6 +25,14 @@ template<class T> bool replace_if_different(T& target, T&& value)
     return true;
 }
 
+template<class T> bool replace_if_different(model::IndexedList<T>& target, std::vector<T>&& value)
+{
+    if (target == value)
+        return false;
+    target = std::move(value);
+    return true;
+}
+
 // The first value under `key` that `read` accepts, looking through `maps` in their order of
 // precedence. A change made after the maps met is written into the first of them, so it
 // outweighs what an earlier, concurrent map holds for the same key.
@@ -71,6 +79,18 @@ std::vector<std::string> true_keys(const Document& document, const Maps& maps)
     return keys;
 }
 
+// The time under `key`, when its value is a whole number of seconds.
+std::optional<std::int64_t> change_time_in(const Document& document, const Maps& maps, std::string_view key)
+{
+    return first_read(document, maps, key, [](const auto& value) -> std::optional<std::int64_t> {
+        if (!value || !value->is_scalar())
+            return std::nullopt;
+        if (auto const* seconds = std::get_if<std::int64_t>(&value->scalar()))
+            return *seconds;
+        return std::nullopt;
+    });
+}
+
 // The keys of maps of times whose value is a whole number of seconds; others are skipped.
 std::map<std::string, std::int64_t> change_times(const Document& document, const Maps& maps)
 {
@@ -78,15 +98,7 @@ std::map<std::string, std::int64_t> change_times(const Document& document, const
     for (auto const& key : keys_of(document, maps)) {
         if (key.empty())
             continue;
-        auto const seconds
-            = first_read(document, maps, key, [](const auto& value) -> std::optional<std::int64_t> {
-                  if (!value || !value->is_scalar())
-                      return std::nullopt;
-                  if (auto const* seconds = std::get_if<std::int64_t>(&value->scalar()))
-                      return *seconds;
-                  return std::nullopt;
-              });
-        if (seconds)
+        if (auto const seconds = change_time_in(document, maps, key))
             times.emplace(key, *seconds);
     }
     return times;
@@ -129,6 +141,85 @@ bool read_settings(model::Settings& settings, const Document& document, const Ma
     return changed;
 }
 
+// Whether the key is in the list as the maps now say (a key whose value is true), kept in key
+// order as `true_keys` reads it. Nothing without maps: the full read then leaves the list too.
+bool mirror_key(
+    std::vector<std::string>& list, const Document& document, const Maps& maps, const std::string& key)
+{
+    if (maps.empty())
+        return false;
+    bool const present = !key.empty() && bool_in(document, maps, key) == true;
+    auto const listed = std::ranges::find(list, key);
+    if (present == (listed != list.end()))
+        return false;
+    if (present)
+        list.insert(std::ranges::lower_bound(list, key), key);
+    else
+        list.erase(listed);
+    return true;
+}
+
+// The liked list as the full read gives it: the ids of the library's videos, in library order,
+// whose like is true.
+bool mirror_like(
+    model::Library& library, const Document& document, const Maps& maps, const std::string& video_id)
+{
+    if (maps.empty() || video_id.empty())
+        return false;
+    bool const liked = bool_in(document, maps, video_id) == true;
+    auto& likes = library.likes;
+    bool const listed = std::ranges::find(likes, video_id) != likes.end();
+    if (liked == listed)
+        return false;
+    if (!liked) {
+        std::erase(likes, video_id);
+        return true;
+    }
+    // The other likes are in library order: the new one goes where its video stands.
+    std::vector<std::string> merged;
+    merged.reserve(likes.size() + 1);
+    std::size_t next = 0;
+    for (auto const& video : library.videos) {
+        if (video.id == video_id)
+            merged.push_back(video.id);
+        else if (next < likes.size() && likes[next] == video.id)
+            merged.push_back(likes[next++]);
+    }
+    return replace_if_different(likes, std::move(merged));
+}
+
+bool mirror_change_time(
+    model::Library& library, const Document& document, const Maps& maps, const std::string& key)
+{
+    if (maps.empty() || key.empty())
+        return false;
+    auto& times = library.subscription_changes;
+    auto const seconds = change_time_in(document, maps, key);
+    auto const known = times.find(key);
+    if (!seconds)
+        return known != times.end() && (times.erase(known), true);
+    if (known != times.end() && known->second == *seconds)
+        return false;
+    times.insert_or_assign(key, *seconds);
+    return true;
+}
+
+bool mirror_comment_like(
+    model::Library& library, const Document& document, const Maps& maps, const std::string& key)
+{
+    if (maps.empty())
+        return false;
+    auto& states = library.comment_likes;
+    auto const liked = bool_in(document, maps, key);
+    auto const known = states.find(key);
+    if (!liked)
+        return known != states.end() && (states.erase(known), true);
+    if (known != states.end() && known->second == *liked)
+        return false;
+    states.insert_or_assign(key, *liked);
+    return true;
+}
+
 } // namespace
 
 bool read_library_document(model::Library& library, const Document& document)
@@ -166,6 +257,46 @@ bool read_library_document(model::Library& library, const Document& document)
     if (auto const settings = maps("settings"); !settings.empty())
         changed |= read_settings(library.settings, document, settings);
     return changed;
+}
+
+bool mirror_action(model::Library& library, const Document& document, const LumeAction& action)
+{
+    auto const root = ObjId::root();
+    auto const lume = document::maps_under(document, std::span(&root, 1), "lume");
+    if (lume.empty())
+        return false;
+    auto const maps = [&](std::string_view key) { return document::maps_under(document, lume, key); };
+    return std::visit(
+        [&](const auto& value) -> bool {
+            using T = std::decay_t<decltype(value)>;
+            using A = LumeAction;
+            if constexpr (std::is_same_v<T, A::SetVideoLiked>) {
+                return mirror_like(library, document, maps("likes"), value.video_id);
+            } else if constexpr (std::is_same_v<T,
+                                     A::AddToQueue> || std::is_same_v<T, A::SetQueueMembership>) {
+                return mirror_key(library.queue, document, maps("queue"), value.video_id);
+            } else if constexpr (std::is_same_v<T, A::SetSubscription>) {
+                bool const listed
+                    = mirror_key(library.subscriptions, document, maps("subscriptions"), value.channel_id);
+                bool const timed
+                    = mirror_change_time(library, document, maps("subscription_changes"), value.channel_id);
+                return listed || timed;
+            } else if constexpr (
+                std::is_same_v<T,
+                    A::SetSetting> || std::is_same_v<T, A::SetPreferredQuality> || std::is_same_v<T, A::SetSponsorCategory>) {
+                auto const settings = maps("settings");
+                return !settings.empty() && read_settings(library.settings, document, settings);
+            } else if constexpr (std::is_same_v<T, A::SetCommentLiked>) {
+                return mirror_comment_like(library, document, maps("comment_likes"), value.comment_id);
+            } else if constexpr (std::is_same_v<T, A::LikeComment>) {
+                return mirror_comment_like(library, document, maps("comment_likes"),
+                    document::comment_key(value.comment_id, value.video_id, value.index));
+            } else {
+                // Replies are written and never read back; the rest the document refuses.
+                return false;
+            }
+        },
+        action.value);
 }
 
 } // namespace actions

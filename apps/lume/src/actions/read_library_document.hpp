@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/lume_action.hpp"
 #include "model/library.hpp"
 #include "orvo/automerge/document.hpp"
 
@@ -12,5 +13,14 @@ namespace actions {
 // value comes from the first that holds one (`document::maps_under` gives the order).
 // Answers whether anything in the library changed. Runs on the UI thread once per frame.
 bool read_library_document(model::Library& library, const orvo::automerge::Document& document);
+
+// Mirrors the part of the document that `action` writes (a like, a queue entry, a subscription
+// and its time, a comment like, the settings) into the library: the edit `read_library_document`
+// makes for those keys, read from the document as it is now, so a refused action changes
+// nothing. It assumes the rest of the library is as the last full read left it. Answers
+// whether the library changed. For a library change made in this process, in place of reading
+// the whole document.
+bool mirror_action(
+    model::Library& library, const orvo::automerge::Document& document, const LumeAction& action);
 
 } // namespace actions

@@ -82,24 +82,10 @@ void LumeApp::share_video(std::string_view video_id)
     }
 }
 
-void LumeApp::queue_play_pause()
+bool LumeApp::has_current_video_controls()
 {
     refresh_current_controls();
-    if (play_pause_binding_) {
-        static_cast<void>(play_pause_binding_->queue_invocation());
-    }
-}
-
-void LumeApp::queue_share(std::string_view video_id)
-{
-    // Only the video on screen has a share control.
-    if (state_.library.screen.kind != model::Screen::Kind::Watch || state_.library.screen.text != video_id) {
-        return;
-    }
-    refresh_current_controls();
-    if (share_binding_) {
-        static_cast<void>(share_binding_->queue_invocation());
-    }
+    return bindings_video_.has_value();
 }
 
 void LumeApp::pair_device(std::string invite)

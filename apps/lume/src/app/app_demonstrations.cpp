@@ -71,12 +71,13 @@ LumeApp& LumeApp::with_play_demo()
         = state_.library.videos.empty() ? std::string(kDemoVideo) : state_.library.videos.front().id;
     with_screen(model::Screen::watch(id));
     if (!state_.library.videos.empty()) {
-        auto& segments = state_.library.videos.front().sponsor;
-        segments.insert(segments.begin(),
-            model::Segment {.category = model::SponsorCategory::Sponsor,
-                .start = kDemoSegmentStart,
-                .end = kDemoSegmentEnd,
-                .votes = 0});
+        state_.library.videos.update(id, [](model::Video& video) {
+            video.sponsor.insert(video.sponsor.begin(),
+                model::Segment {.category = model::SponsorCategory::Sponsor,
+                    .start = kDemoSegmentStart,
+                    .end = kDemoSegmentEnd,
+                    .votes = 0});
+        });
         state_.library.settings
             .sponsor_categories[std::string(model::category_key(model::SponsorCategory::Sponsor))]
             = model::SegmentMode::Show;

@@ -1,8 +1,9 @@
 // Input: shortcuts, the back gesture, and the intents widgets queue.
 
+#include "action_tree/library_commands.hpp"
 #include "app/links.hpp"
 #include "app/lume_app.hpp"
-#include "model/sponsor_category.hpp"
+#include "model/channel_identity.hpp"
 #include "orvo/base/text.hpp"
 #include "screens/palette.hpp"
 #include "screens/settings.hpp"
@@ -317,17 +318,10 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                 }
                 hide_sidebar_when_compact();
             } else if constexpr (std::is_same_v<T, UiIntent::ToggleSubscription>) {
-                if (!value.channel_id.empty()) {
-                    // Unsubscribing removes every spelling of the channel the library holds.
-                    const auto entries = state_.library.subscription_entries(value.channel_id);
-                    if (entries.empty()) {
-                        dispatch_library_action(
-                            actions::LumeAction::SetSubscription {value.channel_id, true});
-                    }
-                    for (const auto& entry : entries) {
-                        dispatch_library_action(actions::LumeAction::SetSubscription {entry, false});
-                    }
-                    state_.library.toggle_subscription(value.channel_id);
+                // Unsubscribing leaves every spelling of the channel the library holds.
+                if (auto action = action_tree::subscribe_action(
+                        state_.library, model::SubscriptionIndex(state_.library), value.channel_id)) {
+                    change_library(*action);
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::Seek>) {
                 if (const auto duration = current_video_duration()) {
@@ -339,21 +333,14 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                     autoplay_next();
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::PlayPause>) {
-                queue_play_pause();
+                if (has_current_video_controls()) {
+                    toggle_playback();
+                }
             } else if constexpr (std::is_same_v<T, UiIntent::ChangeSegmentHandling>) {
-                // Cycles from the stored mode (Skip when none is stored), not from the mode in
-                // effect, so that the document and the screen agree while segment skipping is
-                // off and every category is in effect disabled.
-                const auto key = std::string(model::category_key(value.category));
-                const auto stored = state_.library.settings.sponsor_categories.find(key);
-                const auto mode = stored == state_.library.settings.sponsor_categories.end()
-                    ? model::SegmentMode::Skip
-                    : stored->second;
-                const auto next = mode == model::SegmentMode::Skip ? model::SegmentMode::Show
-                    : mode == model::SegmentMode::Show             ? model::SegmentMode::Disabled
-                                                                   : model::SegmentMode::Skip;
-                dispatch_library_action(actions::LumeAction::SetSponsorCategory {value.category, next});
-                state_.library.settings.sponsor_categories[key] = next;
+                // Cycles from the stored mode, not from the mode in effect, so that the
+                // document and the screen agree while segment skipping is off and every
+                // category is in effect disabled.
+                change_library(action_tree::sponsor_category_action(state_.library.settings, value.category));
             } else if constexpr (std::is_same_v<T, UiIntent::SkipSegment>) {
                 const auto duration = current_video_duration();
                 const double seconds = std::isfinite(value.seconds) ? value.seconds : 0.0;
@@ -368,9 +355,7 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                         fmt::format("Skipped to {}", timecode(state_.library.position)));
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::ChangeSetting>) {
-                const bool enabled = !state_.library.settings.flag(value.flag);
-                dispatch_library_action(actions::LumeAction::SetSetting {value.flag, enabled});
-                state_.library.settings.set_flag(value.flag, enabled);
+                change_library(action_tree::setting_action(state_.library.settings, value.flag));
             } else if constexpr (std::is_same_v<T, UiIntent::Search>) {
                 // A blank query is no search: the page stays as it is.
                 auto query = orvo_ui::local_state::local_state_text(state_.search_cell);
@@ -399,15 +384,15 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::ChangeQuality>) {
                 if (model::is_preferred_quality(value.quality)) {
-                    dispatch_library_action(actions::LumeAction::SetPreferredQuality {value.quality});
-                    state_.library.settings.preferred_quality = value.quality;
+                    change_library(actions::LumeAction::SetPreferredQuality {value.quality});
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::ToggleLike>) {
-                dispatch_library_action(actions::LumeAction::SetVideoLiked {
-                    value.video_id, !state_.library.is_liked(value.video_id)});
-                state_.library.toggle_like(value.video_id);
+                change_library(action_tree::like_action(state_.library, value.video_id));
             } else if constexpr (std::is_same_v<T, UiIntent::CopyShareLink>) {
-                queue_share(value.video_id);
+                // Only the video on screen has a share control.
+                if (has_current_video_controls() && state_.library.screen.text == value.video_id) {
+                    share_video(value.video_id);
+                }
             } else if constexpr (std::is_same_v<T, UiIntent::ToggleSidebar>) {
                 toggle_sidebar();
             } else if constexpr (std::is_same_v<T, UiIntent::OpenPalette>) {

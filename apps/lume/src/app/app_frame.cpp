@@ -77,6 +77,9 @@ void LumeApp::sync(orvo_ui::widget::FrameContext& ctx)
     auto polled = services_.device_sync().poll_events();
     if (polled.changed) {
         set_dirty();
+        if (state_.follow_device_saving(services_.device_sync().status().save_failure.has_value())) {
+            set_dirty();
+        }
     }
     for (const auto& snapshot : polled.pulled) {
         apply_pulled_snapshot(snapshot);
@@ -138,6 +141,11 @@ void LumeApp::sync(orvo_ui::widget::FrameContext& ctx)
 std::optional<orvo_ui::widget::Deadline> LumeApp::next_wake_deadline() const
 {
     auto soonest = state_.next_notice_expiry();
+    // A page waiting for a request shows its failure at its deadline, also when nothing wakes
+    // the loop before.
+    if (const auto due = services_.next_request_deadline(); due && (!soonest || *due < *soonest)) {
+        soonest = due;
+    }
     // Another window's changes and the writers' reports are looked for while idle too.
     if (state_.action_host->path() || state_.history.writes_in_background()) {
         const auto look = std::chrono::steady_clock::now() + state_.action_host->look_interval;
@@ -163,11 +171,8 @@ void LumeApp::apply_player_setting_changes()
         if (state_.library.settings.preferred_quality == quality) {
             continue;
         }
-        // Kept in the shared document like a choice made in the settings, so that the next
-        // mirror of the document does not take it back.
-        dispatch_library_action(actions::LumeAction::SetPreferredQuality {quality});
-        state_.library.settings.preferred_quality = quality;
-        set_dirty();
+        // Kept in the shared document like a choice made in the settings.
+        change_library(actions::LumeAction::SetPreferredQuality {quality});
     }
 }
 

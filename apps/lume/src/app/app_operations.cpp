@@ -42,16 +42,9 @@ void LumeApp::refresh_current_controls()
     if (bindings_video_ == screen.text) {
         return;
     }
-    const auto root = action_tree::application_resource(state_.library);
-    const std::string id = fmt::format("lume.current:{}", screen.text);
-    const orvo::actions::Resource* current = nullptr;
-    for (const auto& child : root.children) {
-        if (action_tree::resource_has_id(child, id)) {
-            current = &child;
-            break;
-        }
-    }
-    if (current == nullptr) {
+    // The tree's "lume.current:{}" child, built alone.
+    const auto current = action_tree::video_resource(state_.library, screen.text, true);
+    if (!current) {
         play_pause_binding_.reset();
         share_binding_.reset();
         bindings_video_.reset();
@@ -102,11 +95,15 @@ std::optional<orvo_ui::control::ControlInvocation> LumeApp::take_control_invocat
 {
     // The platform carries out each invocation handed out here before it asks for the next
     // one, and asks until there is none, all after this frame's sync. A control bound to a
-    // library action (the queue buttons) changes the shared document there: mirror it now,
-    // so that the next invocation is checked against the library as it has become and the
-    // frame rebuilds the view at once instead of showing the old state until the next input.
-    if (state_.read_library_document()) {
-        set_dirty();
+    // library action (the queue buttons) changes the shared document there: mirror what it
+    // wrote now, as a change made by a widget is mirrored, so that the next invocation is
+    // checked against the library as it has become and the frame rebuilds the view at once
+    // instead of showing the old state until the next input.
+    if (decoder_ && !decoder_->decoded.empty()) {
+        const auto written = std::exchange(decoder_->decoded, {});
+        if (state_.mirror_actions(written)) {
+            set_dirty();
+        }
     }
     if (!control_invocations_.empty()) {
         auto invocation = std::move(control_invocations_.front());

@@ -199,8 +199,8 @@ void LumeApp::fit_segments_to_stream(std::int64_t duration_ms)
     if (duration_ms <= 0 || screen.kind != model::Screen::Kind::Watch) {
         return;
     }
-    const auto found = std::ranges::find(state_.library.videos, screen.text, &model::Video::id);
-    if (found == state_.library.videos.end()) {
+    const auto* found = state_.library.videos.find(screen.text);
+    if (found == nullptr) {
         return;
     }
     const double duration = static_cast<double>(duration_ms) / 1000.0;
@@ -208,7 +208,8 @@ void LumeApp::fit_segments_to_stream(std::int64_t duration_ms)
             found->sponsor, [duration](const model::Segment& segment) { return segment.end > duration; })) {
         return;
     }
-    fit_segments_logged(found->id, found->sponsor, duration);
+    state_.library.videos.update(
+        screen.text, [&](model::Video& video) { fit_segments_logged(video.id, video.sponsor, duration); });
     set_dirty();
 }
 

@@ -35,21 +35,22 @@ void merge_video(model::Library& library, model::Video video)
 void merge_search_channel(model::Library& library, model::Channel channel)
 {
     library.fill_channel_avatar(channel.id, channel.name, channel.avatar_url);
-    auto known = std::ranges::find(library.channels, channel.id, &model::Channel::id);
-    if (known == library.channels.end()) {
+    const std::string id = channel.id;
+    const bool known = library.channels.update(id, [&](model::Channel& known) {
+        if (known.avatar_url.empty()) {
+            known.avatar_url = channel.avatar_url;
+        }
+        if (known.subscribers == 0) {
+            known.subscribers = channel.subscribers;
+        }
+        if (known.name == known.id) {
+            known.name = channel.name;
+        }
+        known.verified = known.verified || channel.verified;
+    });
+    if (!known) {
         library.channels.push_back(std::move(channel));
-        return;
     }
-    if (known->avatar_url.empty()) {
-        known->avatar_url = channel.avatar_url;
-    }
-    if (known->subscribers == 0) {
-        known->subscribers = channel.subscribers;
-    }
-    if (known->name == known->id) {
-        known->name = channel.name;
-    }
-    known->verified = known->verified || channel.verified;
 }
 
 // What a failed load shows: what failed and why, in words a user can act on. The source's
@@ -82,6 +83,24 @@ std::string failure_text(std::string_view subject, std::string_view reason)
         break;
     }
     return fmt::format("Lume couldn't load {}. Try again in a moment.", subject);
+}
+
+// The failure a request's place shows when its deadline passed without an answer; none for
+// a place that shows nothing while it waits.
+std::optional<api::FetchReply> overdue_reply(const api::FetchRequest& request, std::string_view why)
+{
+    using Reply = api::FetchReply;
+    if (const auto* search = std::get_if<api::FetchRequest::Search>(&request.value)) {
+        return Reply::Search {search->query, {}, {}, {}, std::string(why)};
+    }
+    if (std::holds_alternative<api::FetchRequest::Trending>(request.value)) {
+        return Reply::Trending {{}, std::string(why)};
+    }
+    if (const auto* stream = std::get_if<api::FetchRequest::Stream>(&request.value)) {
+        return Reply::Stream {stream->video_id, {}, {}, false, std::string(why)};
+    }
+    logger()->warn("{}: {}", request_place(request), why);
+    return std::nullopt;
 }
 
 } // namespace
@@ -207,11 +226,19 @@ void LumeApp::request_channel_once(std::string_view channel_id)
 
 bool LumeApp::drain_fetch_replies()
 {
-    if (!services_.has_fetch_worker()) {
-        return false;
-    }
     bool changed = false;
     std::vector<std::string> avatar_requests;
+    // A page never waits past its request's deadline, whether or not the worker answers:
+    // it shows the failure, and whatever the request still sends is dropped.
+    for (auto& overdue : services_.take_overdue(std::chrono::steady_clock::now())) {
+        if (auto failed = overdue_reply(overdue.request, api::deadline_failure(options_.request_deadline))) {
+            failed->request = overdue.number;
+            changed |= apply_fetch_reply(std::move(*failed), avatar_requests);
+        }
+    }
+    if (!services_.has_fetch_worker()) {
+        return changed;
+    }
     for (std::size_t taken = 0; taken < kRepliesPerFrame; ++taken) {
         auto reply = services_.try_reply();
         if (!reply) {
@@ -235,24 +262,15 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
         [&](auto& value) -> bool {
             using T = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<T, Reply::Segments>) {
-                auto found = std::ranges::find(lib.videos, value.video_id, &model::Video::id);
-                if (found == lib.videos.end()) {
-                    return false;
-                }
-                install_segments(*found, std::move(value.segments));
-                return true;
+                return lib.videos.update(value.video_id,
+                    [&](model::Video& video) { install_segments(video, std::move(value.segments)); });
             } else if constexpr (std::is_same_v<T, Reply::Branding>) {
-                bool any = false;
-                for (auto& video : lib.videos) {
-                    if (video.id != value.video_id) {
-                        continue;
-                    }
+                bool any = lib.videos.update(value.video_id, [&](model::Video& video) {
                     if (value.title) {
                         video.dearrow_title = value.title;
                     }
                     video.dearrow_thumb = value.thumbnail_url.has_value();
-                    any = true;
-                }
+                });
                 if (value.thumbnail_url && !value.thumbnail_url->empty()) {
                     lib.community_thumbnails[value.video_id] = *value.thumbnail_url;
                     any = true;
@@ -347,14 +365,8 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
                 }
                 return true;
             } else if constexpr (std::is_same_v<T, Reply::Comments>) {
-                bool any = false;
-                for (auto& video : lib.videos) {
-                    if (video.id == value.video_id) {
-                        video.comments = value.comments;
-                        any = true;
-                    }
-                }
-                return any;
+                return lib.videos.update(
+                    value.video_id, [&](model::Video& video) { video.comments = std::move(value.comments); });
             } else if constexpr (std::is_same_v<T, Reply::Channel>) {
                 lib.fill_channel_avatar(value.channel.id, value.channel.name, value.channel.avatar_url);
                 lib.upsert_channel(std::move(value.channel));

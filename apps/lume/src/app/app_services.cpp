@@ -24,10 +24,13 @@ constexpr std::string_view kDeviceName = "Orvo Lume";
 device_sync::DeviceSyncHandle start_device_sync_with_broker(std::string_view device_name)
 {
     device_sync::DeviceSyncSetup setup;
-    setup.secret = [](std::string_view app_name) -> std::expected<orvo::crypto::SecretBytes, std::string> {
+    setup.secret = [](std::string_view app_name,
+                       std::stop_token stop) -> std::expected<orvo::crypto::SecretBytes, std::string> {
         // The broker is reached over D-Bus, whose set-up loads modules: after the first frame.
         orvo::wait_for_first_frame(std::chrono::seconds(2));
-        auto secret = orvo::portal::Secret::retrieve(app_name);
+        orvo::portal::SecretWaits waits;
+        waits.stop = std::move(stop);
+        auto secret = orvo::portal::Secret::retrieve(app_name, waits);
         if (!secret) {
             return std::unexpected(secret.error().display());
         }
@@ -38,9 +41,11 @@ device_sync::DeviceSyncHandle start_device_sync_with_broker(std::string_view dev
 
 } // namespace
 
-AppServices::AppServices(FetchStarter start_fetch, DeviceSyncStarter start_device_sync)
+AppServices::AppServices(
+    FetchStarter start_fetch, DeviceSyncStarter start_device_sync, std::chrono::milliseconds request_deadline)
     : start_fetch_(std::move(start_fetch))
     , start_device_sync_(std::move(start_device_sync))
+    , ledger_(request_deadline)
     , device_sync_(device_sync::DeviceSyncHandle::unavailable())
 {
     if (!start_fetch_) {
@@ -56,13 +61,17 @@ AppServices::~AppServices()
     // Dropping the request sender ends the fetch worker once it finishes what it is doing,
     // and what it is doing is stopped first; the device-sync handle sends its worker `Shutdown`.
     stop_running();
-    std::shared_ptr<api::WorkerThread> worker = fetch_ ? fetch_->thread : nullptr;
+    std::shared_ptr<orvo::WorkerThread> worker = fetch_ ? fetch_->thread : nullptr;
     fetch_.reset();
     // What it was doing is stopped, so the worker ends at once; one stuck in a transfer that
     // cannot be stopped is left to end with the program.
     if (worker && !worker->join_within(kWorkerEndWait)) {
         logger()->warn(
             "the fetch worker did not end within {} ms; it ends with the program", kWorkerEndWait.count());
+    }
+    if (!device_sync_.stop_worker(kWorkerEndWait)) {
+        logger()->warn("the device-sync worker did not end within {} ms; it ends with the program",
+            kWorkerEndWait.count());
     }
 }
 
@@ -96,6 +105,9 @@ std::expected<void, api::SubmitError> AppServices::submit(api::FetchRequest requ
     if (!fetch_) {
         install_fetch_handle(start_fetch_());
     }
+    // The worker and the ledger count the request's deadline from the same moment: now, also
+    // for a stopped request asked again.
+    request.asked_at = api::FetchRequest::Clock::now();
     api::FetchRequest kept = request;
     auto sent = fetch_->submit(std::move(request));
     if (sent) {

@@ -7,6 +7,7 @@
 #include "orvo/media/image_store.hpp"
 #include "sync_handle/device_sync_handle.hpp"
 
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -28,8 +29,10 @@ public:
 
     // Without a starter the program's own is used: the fetch worker of `api`, and device
     // sync keyed by the desktop secret broker. Starts nothing yet; device sync is
-    // unavailable until `start_device_sync`.
-    AppServices(FetchStarter start_fetch, DeviceSyncStarter start_device_sync);
+    // unavailable until `start_device_sync`. `request_deadline`: how long after its ask a
+    // request is given up on (see `take_overdue`).
+    AppServices(FetchStarter start_fetch, DeviceSyncStarter start_device_sync,
+        std::chrono::milliseconds request_deadline);
     // Stops the request the fetch worker is serving; dropping its handle then ends it.
     ~AppServices();
     AppServices(const AppServices&) = delete;
@@ -59,6 +62,17 @@ public:
     [[nodiscard]] std::optional<api::FetchRequest> take_stopped(const std::string& place)
     {
         return ledger_.take_stopped(place);
+    }
+    // The requests still unanswered at their deadline, whether or not the worker ever
+    // answers; what they send later is dropped. The caller shows their failure.
+    [[nodiscard]] std::vector<RequestLedger::Overdue> take_overdue(RequestLedger::Clock::time_point now)
+    {
+        return ledger_.take_overdue(now);
+    }
+    // When the next unanswered request runs out of time, for the frame loop's wake-up.
+    [[nodiscard]] std::optional<RequestLedger::Clock::time_point> next_request_deadline() const
+    {
+        return ledger_.next_deadline();
     }
 
     [[nodiscard]] device_sync::DeviceSyncHandle& device_sync() { return device_sync_; }

@@ -65,6 +65,32 @@ bool AppState::dispatch_library_action(const actions::LumeAction& action)
     return true;
 }
 
+bool AppState::change_library(const actions::LumeAction& action)
+{
+    auto applied = actions::expand_for_library(action, library);
+    const auto operation = actions::library_operation(action, applied);
+    const auto context
+        = actions::encode_action_for_dispatch(actions::application_id, actions::ui_source, action);
+    if (!action_host->dispatch_operation(actions::lume_action_type, *operation, context)) {
+        library.push_notice("That change could not be saved to your library. Please try again.");
+        return false;
+    }
+    mirror_actions(applied);
+    return true;
+}
+
+bool AppState::mirror_actions(const std::vector<actions::LumeAction>& written)
+{
+    bool changed = false;
+    for (const auto& action : written) {
+        changed |= actions::mirror_action(library, action_host->document(), action);
+    }
+    if (changed) {
+        palette_index.mark_stale();
+    }
+    return changed;
+}
+
 bool AppState::apply_pulled_sync_action(const actions::LumeAction& action)
 {
     const auto context
@@ -258,8 +284,20 @@ bool AppState::poll_saving()
         library.history_error = std::string(kHistorySaveErrorText);
         changed = true;
     }
+    return show_save_trouble(trouble) || changed;
+}
+
+bool AppState::follow_device_saving(bool failing)
+{
+    auto trouble = save_trouble;
+    trouble.devices = failing;
+    return show_save_trouble(trouble);
+}
+
+bool AppState::show_save_trouble(const SaveTrouble& trouble)
+{
     if (trouble == save_trouble) {
-        return changed;
+        return false;
     }
     const bool was_failing = !save_notice.empty();
     if (was_failing) {

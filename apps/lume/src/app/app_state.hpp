@@ -50,6 +50,15 @@ struct AppState {
     // Dispatches a change to the shared library document; a refusal leaves a notice.
     // Answers whether it was applied.
     bool dispatch_library_action(const actions::LumeAction& action);
+    // A change the user made: the action, expanded for this library
+    // (`actions::expand_for_library`: an unsubscribe leaves every spelling), goes into the
+    // shared document in one change, and the library mirrors what it wrote
+    // (`mirror_actions`), as for an action the platform dispatched from the action tree. A
+    // refusal leaves a notice. Answers whether the document took it.
+    bool change_library(const actions::LumeAction& action);
+    // Mirrors what these actions wrote into the shared document (`actions::mirror_action`);
+    // answers whether the library changed.
+    bool mirror_actions(const std::vector<actions::LumeAction>& written);
     // The same for actions built from data pulled from a paired device: a refusal is
     // logged only.
     bool apply_pulled_sync_action(const actions::LumeAction& action);
@@ -79,6 +88,8 @@ struct AppState {
     // saved, and whether saving works. While a write fails a pinned notice says so; it goes
     // once every retry has worked. Answers whether anything shown changed.
     bool poll_saving();
+    // The same for the device list, whose saves the device-sync worker reports.
+    bool follow_device_saving(bool failing);
     // Names an unreadable library file and how to restore it, in a pinned notice.
     void report_library_open_problem();
     // At exit: waits for the writers, retrying failed writes until `budget` has passed, then
@@ -132,6 +143,9 @@ struct AppState {
     };
     SaveTrouble save_trouble;
     std::string save_notice;
+    // Shows `trouble` in the save notice when it differs from what is shown; answers whether
+    // the notices changed.
+    bool show_save_trouble(const SaveTrouble& trouble);
 
     // Creators asked for once (for their avatars).
     std::set<std::string, std::less<>> requested_channels;

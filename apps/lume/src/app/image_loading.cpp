@@ -14,13 +14,14 @@ namespace {
 // The HTTP client is built by the first fetch, on a loader thread: building it loads and
 // starts libcurl and its TLS library, which the window's first frame does not need.
 struct LazyFetcher {
+    std::stop_token stop;
     std::once_flag once;
     orvo::media::ImageFetcher fetch;
 
     const orvo::media::ImageFetcher& get()
     {
         std::call_once(once, [this] {
-            auto built = orvo::media::standard_image_fetcher(std::string(kImageUserAgent));
+            auto built = orvo::media::standard_image_fetcher(std::string(kImageUserAgent), stop);
             if (!built) {
                 logger()->warn(
                     "pictures will not load: the HTTP client could not be built: {}", built.error().message);
@@ -37,10 +38,11 @@ struct LazyFetcher {
 
 } // namespace
 
-orvo::media::ImageFetcher image_fetcher()
+orvo::media::ImageFetcher image_fetcher(std::stop_token stop)
 {
-    return [lazy = std::make_shared<LazyFetcher>()](
-               const std::string& url) -> std::optional<std::vector<std::uint8_t>> {
+    auto lazy = std::make_shared<LazyFetcher>();
+    lazy->stop = std::move(stop);
+    return [lazy = std::move(lazy)](const std::string& url) -> std::optional<std::vector<std::uint8_t>> {
         const auto& fetch = lazy->get();
         if (url.starts_with("//")) {
             return fetch("https:" + url);
@@ -51,7 +53,9 @@ orvo::media::ImageFetcher image_fetcher()
 
 std::shared_ptr<orvo::media::ImageStore> new_image_store()
 {
-    return std::make_shared<orvo::media::ImageStore>(image_fetcher());
+    orvo::media::ImageStoreOptions options;
+    auto fetcher = image_fetcher(options.ending.get_token());
+    return std::make_shared<orvo::media::ImageStore>(std::move(fetcher), std::move(options));
 }
 
 } // namespace app

@@ -4,6 +4,7 @@
 #include "app/lume_app.hpp"
 
 #include "action_tree/action_tree.hpp"
+#include "action_tree/resource_by_id.hpp"
 #include "app/image_loading.hpp"
 #include "history_store/owner_identity.hpp"
 #include "orvo/base/try.hpp"
@@ -40,7 +41,7 @@ std::atomic<bool> unsaved_at_exit {false};
 LumeApp::LumeApp(LumeAppOptions options)
     : options_(with_owner(std::move(options)))
     , state_(sample::catalogue(), open_store(options_))
-    , services_(options_.start_fetch_worker, options_.start_device_sync)
+    , services_(options_.start_fetch_worker, options_.start_device_sync, options_.request_deadline)
     , intents_(widgets::new_intent_queue())
     , player_(new_player(options_.engine))
     , engine_wanted_(options_.engine == PlayerEngine::Real)
@@ -110,13 +111,22 @@ void LumeApp::attach_action_host(std::shared_ptr<orvo::actions::ActionHost> host
         return;
     }
     // Actions invoked from the action tree are read against this library, so that leaving a
-    // channel there leaves every spelling of it, as the Subscribe button does.
-    decoder_library_ = std::make_shared<const model::Library*>(&state_.library);
+    // channel there leaves every spelling of it, as the Subscribe button does; what they
+    // write is mirrored as a change made here is (`take_control_invocation`).
+    decoder_ = std::make_shared<DocumentDecoder>(DocumentDecoder {&state_.library, {}});
     host->action_registry_mut().register_type(std::string(actions::lume_action_type),
-        [library = std::weak_ptr(decoder_library_)](std::string_view type_id, std::string_view json) {
-            if (const auto known = library.lock())
-                return actions::decode_document_action_for(type_id, json, **known);
-            return actions::decode_document_action(type_id, json);
+        [decoder = std::weak_ptr(decoder_)](std::string_view type_id, std::string_view json)
+            -> std::expected<std::unique_ptr<orvo::actions::DocumentOperation>, orvo::actions::ActionError> {
+            const auto known = decoder.lock();
+            if (!known)
+                return actions::decode_document_action(type_id, json);
+            auto action = actions::LumeAction::deserialize(json);
+            if (!action)
+                return std::unexpected(
+                    orvo::actions::ActionError::decode(type_id, action.error().to_string()));
+            auto applied = actions::expand_for_library(*action, *known->library);
+            known->decoded.insert(known->decoded.end(), applied.begin(), applied.end());
+            return actions::library_operation(std::move(*action), std::move(applied));
         });
     state_.action_host = std::move(host);
     state_.report_library_open_problem();
@@ -146,6 +156,12 @@ bool LumeApp::apply_history_actions(const std::vector<history_store::OwnerHistor
     }
     set_dirty();
     return false;
+}
+
+bool LumeApp::change_library(const actions::LumeAction& action)
+{
+    set_dirty();
+    return state_.change_library(action);
 }
 
 bool LumeApp::dispatch_library_action(const actions::LumeAction& action)
@@ -211,6 +227,12 @@ std::vector<orvo::actions::Resource> LumeApp::action_resources() const
 {
     return action_tree::action_registry(
         state_.library, services_.device_sync().available(), services_.device_sync().status());
+}
+
+std::optional<orvo::actions::Resource> LumeApp::action_resource(std::string_view id) const
+{
+    return action_tree::resource_by_id(
+        state_.library, services_.device_sync().available(), services_.device_sync().status(), id);
 }
 
 std::optional<bool> LumeApp::toggle_state() const

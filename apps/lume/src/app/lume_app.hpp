@@ -162,7 +162,8 @@ public:
     // Asks again for what the screen now shown asked for and was stopped before it had its
     // answer.
     void ask_again_for_screen();
-    // Applies at most 32 waiting replies; answers whether any changed the library.
+    // Applies at most 32 waiting replies, and the failures of requests past their deadline;
+    // answers whether any changed the library.
     bool drain_fetch_replies();
     // Applies one reply; answers whether it changed the library. Collected channel ids for
     // avatar requests are appended to `avatar_requests`.
@@ -200,9 +201,9 @@ public:
     void carry_out(const UiIntent& intent);
 
     // Commands that both an intent (`carry_out`) and an operation (`execute_operation`)
-    // ask for, one body each (app_commands.cpp). Playback, sharing and device sync go
-    // through the action tree: the intent queues a control invocation (queue_play_pause,
-    // queue_share, queue_device_action) that comes back as the operation.
+    // ask for, one body each (app_commands.cpp), which both call directly. Device sync goes
+    // through the action tree: the intent queues a control invocation (queue_device_action)
+    // that the platform checks and hands back as the operation.
     // A Search screen's query becomes the search field's text.
     void show_screen(model::Screen screen);
     // Opening what the library no longer has shows a notice and stays on the screen.
@@ -218,9 +219,9 @@ public:
     void toggle_sidebar();
     void toggle_playback();
     void share_video(std::string_view video_id);
-    void queue_play_pause();
-    // Only for the video on the Watch screen.
-    void queue_share(std::string_view video_id);
+    // Whether the video on screen has its controls (play-pause, share): on the Watch screen
+    // of a video the library knows. Builds them when the screen changed.
+    bool has_current_video_controls();
     void pair_device(std::string invite);
     void sync_devices();
     void approve_device(std::string peer_id);
@@ -234,6 +235,11 @@ public:
     bool apply_history_action(const history_store::OwnerHistoryAction& action);
     bool apply_history_actions(const std::vector<history_store::OwnerHistoryAction>& actions);
     bool dispatch_library_action(const actions::LumeAction& action);
+    // A change the user makes to the library from a widget (the Like, Subscribe and settings
+    // controls): into the shared document as the action tree's action would go, and mirrored
+    // into the library as that action is (`AppState::change_library`), so both leave the same
+    // state. A refusal shows a notice. Answers whether the document took it.
+    bool change_library(const actions::LumeAction& action);
     bool apply_pulled_sync_action(const actions::LumeAction& action);
     std::size_t apply_pulled_sync_actions(const std::vector<actions::LumeAction>& actions);
     void apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot);
@@ -276,6 +282,8 @@ public:
     void attach_action_host(std::shared_ptr<orvo::actions::ActionHost> host) override;
     void save_before_exit() override;
     std::vector<orvo::actions::Resource> action_resources() const override;
+    // Any resource of the tree, also past the 100 entries a collection lists.
+    std::optional<orvo::actions::Resource> action_resource(std::string_view id) const override;
     std::vector<std::string> operation_kinds() const override;
     orvo_ui::widget::OperationAnswer execute_operation(
         std::uint8_t kind, const orvo_ui::widget::OperationRecord& operation) override;
@@ -329,9 +337,15 @@ private:
     ControlSlot play_pause_binding_;
     ControlSlot share_binding_;
     std::optional<std::string> bindings_video_;
-    // Alive as long as this application: the host's action decoder reads the library through
-    // it and decodes without it once the application is gone.
-    std::shared_ptr<const model::Library*> decoder_library_;
+    // What the host's decoder of "lume.action" shares with this application: the library it
+    // reads an unsubscribe against, and the actions it decoded for the platform to dispatch,
+    // which the application mirrors once they are carried out. Alive as long as this
+    // application; the decoder decodes without it once the application is gone.
+    struct DocumentDecoder {
+        const model::Library* library = nullptr;
+        std::vector<actions::LumeAction> decoded;
+    };
+    std::shared_ptr<DocumentDecoder> decoder_;
 };
 
 } // namespace app

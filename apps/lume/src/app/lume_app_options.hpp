@@ -23,6 +23,9 @@ struct LumeAppOptions {
     std::function<history_store::OwnerHistoryStore(std::string_view owner)> open_history;
     // Starts a fetch worker on the first request; by default the program's worker.
     std::function<api::FetchHandle()> start_fetch_worker;
+    // How long after the user's ask a page that waits for a request shows its failure, even
+    // when the worker never answers; the program's worker gives up at the same time.
+    std::chrono::milliseconds request_deadline = api::kRequestDeadline;
     PlayerEngine engine = PlayerEngine::Real;
     // Starts device sync for a device name; by default from the desktop secret broker, with the
     // Grayjay transport and the peer store in the user's state folder.

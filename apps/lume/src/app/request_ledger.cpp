@@ -35,6 +35,13 @@ bool answers(const api::FetchReply& reply, const api::FetchRequest& request)
         request.value);
 }
 
+// Whether the request's place waits on screen for it until its deadline; an enrichment's
+// lookups keep their own, shorter time-outs and leave nothing loading.
+bool has_deadline(const api::FetchRequest& request)
+{
+    return !std::holds_alternative<api::FetchRequest::Enrich>(request.value);
+}
+
 } // namespace
 
 std::string request_place(const api::FetchRequest& request)
@@ -113,6 +120,36 @@ std::optional<api::FetchRequest> RequestLedger::take_stopped(const std::string& 
     api::FetchRequest request = std::move(found->second);
     stopped_.erase(found);
     return request;
+}
+
+std::vector<RequestLedger::Overdue> RequestLedger::take_overdue(Clock::time_point now)
+{
+    std::vector<Overdue> overdue;
+    for (auto entry = heard_.begin(); entry != heard_.end();) {
+        const api::FetchRequest& request = entry->second.request;
+        if (!entry->second.answered && has_deadline(request) && request.asked_at + deadline_ <= now) {
+            overdue.push_back(Overdue {entry->first, std::move(entry->second.request)});
+            entry = heard_.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
+    return overdue;
+}
+
+std::optional<RequestLedger::Clock::time_point> RequestLedger::next_deadline() const
+{
+    std::optional<Clock::time_point> soonest;
+    for (const auto& [number, entry] : heard_) {
+        if (entry.answered || !has_deadline(entry.request)) {
+            continue;
+        }
+        const auto due = entry.request.asked_at + deadline_;
+        if (!soonest || due < *soonest) {
+            soonest = due;
+        }
+    }
+    return soonest;
 }
 
 } // namespace app

@@ -3,6 +3,7 @@
 #include "fetch/fetch_reply.hpp"
 #include "fetch/fetch_request.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -22,7 +23,21 @@ namespace app {
 // asked again when its screen is shown again. UI thread only.
 class RequestLedger {
 public:
-    // Request number `number` was queued.
+    using Clock = std::chrono::steady_clock;
+
+    // A request unanswered when its time ran out.
+    struct Overdue {
+        std::uint64_t number = 0;
+        api::FetchRequest request;
+    };
+
+    // `deadline`: how long after its ask a request (but an enrichment, whose lookups keep
+    // their own time-outs) is given up on, whether or not the worker answers.
+    explicit RequestLedger(std::chrono::milliseconds deadline)
+        : deadline_(deadline)
+    { }
+
+    // Request number `number` was queued; it was asked at `request.asked_at`.
     void submitted(std::uint64_t number, api::FetchRequest request);
     // A new worker starts: the numbers heard so far belong to the one before.
     void restart() { heard_.clear(); }
@@ -35,6 +50,11 @@ public:
     std::vector<std::string> stopped(std::uint64_t number);
     // The stopped, unanswered request for the place, taken out; none when there is none.
     [[nodiscard]] std::optional<api::FetchRequest> take_stopped(const std::string& place);
+    // The requests still unanswered at their deadline, taken out: whatever they send later
+    // is dropped, and the caller shows their failure.
+    [[nodiscard]] std::vector<Overdue> take_overdue(Clock::time_point now);
+    // When the next unanswered request runs out of time; none when none waits.
+    [[nodiscard]] std::optional<Clock::time_point> next_deadline() const;
 
 private:
     struct Entry {
@@ -42,6 +62,7 @@ private:
         api::FetchRequest request;
         bool answered = false;
     };
+    std::chrono::milliseconds deadline_;
     std::map<std::uint64_t, Entry> heard_;
     std::map<std::string, api::FetchRequest, std::less<>> stopped_;
 };

@@ -81,6 +81,7 @@ std::optional<ProxyStream> resolve_stream(
     auto client = orvo::net::http::blocking_client()
                       .user_agent(std::string(kUserAgent))
                       .timeout(limits.attempt_timeout)
+                      .stop_with(limits.stop)
                       .build();
     if (!client) {
         return std::nullopt;
@@ -93,7 +94,7 @@ std::optional<ProxyStream> resolve_stream(
     options.body_limit = kProbeBytes;
     for (const std::string& instance : instance_list) {
         for (const ProxyFormat& format : kFormats) {
-            if (std::chrono::steady_clock::now() >= deadline) {
+            if (std::chrono::steady_clock::now() >= deadline || limits.stop.stop_requested()) {
                 return std::nullopt;
             }
             std::string url = latest_version_url(instance, video_id, format.itag);

@@ -91,7 +91,7 @@ std::string description(const BenchSettings& settings)
 model::Library bench_home_library(std::size_t count)
 {
     model::Library library = sample::catalogue();
-    const std::vector<model::Video> source = library.videos;
+    const std::vector<model::Video> source = library.videos.items();
     for (std::size_t k = 1; library.videos.size() < count && !source.empty(); ++k) {
         model::Video copy = source[(k - 1) % source.size()];
         copy.id = fmt::format("{}_{}", copy.id, k);
@@ -114,11 +114,14 @@ model::Library bench_watch_library()
         library.screen = model::Screen::watch("");
         return library;
     }
-    const std::vector<model::Comment> own = target->comments;
-    for (std::size_t i = 0; !own.empty() && target->comments.size() < kWatchComments; ++i) {
-        target->comments.push_back(own[i % own.size()]);
-    }
-    library.screen = model::Screen::watch(target->id);
+    const std::string id = target->id;
+    library.videos.update(id, [](model::Video& video) {
+        const std::vector<model::Comment> own = video.comments;
+        for (std::size_t i = 0; !own.empty() && video.comments.size() < kWatchComments; ++i) {
+            video.comments.push_back(own[i % own.size()]);
+        }
+    });
+    library.screen = model::Screen::watch(id);
     return library;
 }
 

@@ -2,6 +2,8 @@
 
 #include "orvo/base/text.hpp"
 
+#include <fmt/format.h>
+
 #include <initializer_list>
 #include <string>
 
@@ -41,6 +43,11 @@ FailureCause failure_cause(std::string_view reason)
         return FailureCause::Refused;
     }
     return FailureCause::Other;
+}
+
+std::string deadline_failure(std::chrono::milliseconds deadline)
+{
+    return fmt::format("no answer within {:g} s", std::chrono::duration<double>(deadline).count());
 }
 
 } // namespace api

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <string>
 #include <string_view>
 
 namespace api {
@@ -18,5 +20,8 @@ enum class FailureCause {
 // The cause of a failure from the text a backend gave for it (the live client's, the HTTP
 // client's and yt-dlp's own words).
 [[nodiscard]] FailureCause failure_cause(std::string_view reason);
+
+// The failure of a request that had no answer within its deadline: "no answer within 30 s".
+[[nodiscard]] std::string deadline_failure(std::chrono::milliseconds deadline);
 
 } // namespace api

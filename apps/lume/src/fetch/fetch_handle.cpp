@@ -4,6 +4,9 @@ namespace api {
 
 std::expected<void, SubmitError> FetchHandle::submit(FetchRequest request)
 {
+    if (request.asked_at == FetchRequest::Clock::time_point {}) {
+        request.asked_at = FetchRequest::Clock::now();
+    }
     auto sent = requests.try_send(std::move(request));
     if (sent) {
         ++submitted;

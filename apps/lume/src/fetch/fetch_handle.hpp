@@ -3,9 +3,9 @@
 #include "backend/request_scope.hpp"
 #include "fetch/fetch_reply.hpp"
 #include "fetch/fetch_request.hpp"
-#include "fetch/worker_thread.hpp"
 #include "orvo/runtime/channel/receiver.hpp"
 #include "orvo/runtime/channel/sender.hpp"
+#include "orvo/runtime/worker_thread.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -29,9 +29,10 @@ struct FetchHandle {
     std::uint64_t submitted = 0;
     // The worker's thread, for the owner that waits for it at the end; none for a handle
     // without a worker.
-    std::shared_ptr<WorkerThread> thread;
+    std::shared_ptr<orvo::WorkerThread> thread;
 
-    // Queues a request without waiting.
+    // Queues a request without waiting. A request not stamped with the moment it was asked
+    // is stamped now: its deadline counts from there.
     [[nodiscard]] std::expected<void, SubmitError> submit(FetchRequest request);
     // Stops every request queued before this call, the one the worker is serving
     // and those still waiting: its live queries return at once, it sends nothing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -7,9 +8,16 @@
 
 namespace api {
 
+// How long a request may take from the user's ask until its place on screen shows its
+// answer or its failure, across every backend the worker tries and the time it waited in
+// the queue.
+inline constexpr std::chrono::milliseconds kRequestDeadline {30000};
+
 // What the application asks of the fetch worker. Payloads are owned: a request crosses to
 // the worker thread by value.
 struct FetchRequest {
+    using Clock = std::chrono::steady_clock;
+
     // Segments, community title and thumbnail, and dislike count of a video.
     struct Enrich {
         std::string video_id;
@@ -41,6 +49,9 @@ struct FetchRequest {
 
     using Variant = std::variant<Enrich, Search, Trending, Video, Channel, Playlist, Stream>;
     Variant value;
+    // When the user asked: a request's deadline counts from here, the time it waited in the
+    // queue included. Unset until the request is queued (`FetchHandle::submit` sets it).
+    Clock::time_point asked_at {};
 
     template<class Alternative>
     requires std::is_constructible_v<Variant, Alternative> FetchRequest(
@@ -48,7 +59,11 @@ struct FetchRequest {
         : value(std::move(alternative))
     { }
 
-    friend bool operator==(const FetchRequest&, const FetchRequest&) = default;
+    // Two requests are the same when they ask the same, whenever they were asked.
+    friend bool operator==(const FetchRequest& left, const FetchRequest& right)
+    {
+        return left.value == right.value;
+    }
 };
 
 } // namespace api

@@ -6,7 +6,6 @@
 #include "fetch/worker_replies.hpp"
 #include "orvo/base/debug.hpp"
 #include "orvo/base/text.hpp"
-#include "orvo/net/http/client_builder.hpp"
 
 #include <fmt/format.h>
 
@@ -18,9 +17,10 @@
 namespace api {
 namespace {
 
-constexpr std::chrono::seconds kRequestTimeout {8};
 constexpr std::array<std::string_view, 6> kPopularTopics {
     "news", "music", "gaming", "technology", "sports", "science"};
+// After this many failed topics the popular feed asks no more.
+constexpr std::size_t kPopularTopicFailures = 3;
 
 // The host part of a stream address for the note: "stream" when it has no scheme.
 std::string stream_host(std::string_view url)
@@ -77,11 +77,10 @@ void fill_avatars(std::vector<model::Video>& videos, const SearchItems& items)
 
 } // namespace
 
-FetchSession::FetchSession(orvo::channel::Sender<FetchReply> replies, FetchWorkerSetup setup,
-    orvo::net::http::Client client, CommunityLookups community)
+FetchSession::FetchSession(
+    orvo::channel::Sender<FetchReply> replies, FetchWorkerSetup setup, CommunityLookups community)
     : replies_(std::move(replies))
     , setup_(std::move(setup))
-    , client_(std::move(client))
     , community_(std::move(community))
     , deadline_(std::make_unique<RequestDeadline>(setup_.scope))
 { }
@@ -89,18 +88,11 @@ FetchSession::FetchSession(orvo::channel::Sender<FetchReply> replies, FetchWorke
 std::optional<FetchSession> FetchSession::start(
     orvo::channel::Sender<FetchReply> replies, FetchWorkerSetup setup)
 {
-    auto client = orvo::net::http::blocking_client()
-                      .user_agent(std::string(kFetchUserAgent))
-                      .timeout(kRequestTimeout)
-                      .build();
-    if (!client) {
-        return std::nullopt;
-    }
     auto community = CommunityLookups::start(replies, setup.endpoints, setup.community_timeout);
     if (!community) {
         return std::nullopt;
     }
-    FetchSession session(std::move(replies), std::move(setup), std::move(*client), std::move(*community));
+    FetchSession session(std::move(replies), std::move(setup), std::move(*community));
     if (auto probed = session.setup_.backends.probe_yt_dlp()) {
         session.primary_ = std::move(*probed);
         session.note(fmt::format("live backend ready: {}", session.primary_->name()));
@@ -126,11 +118,22 @@ void FetchSession::serve(FetchRequest request, std::stop_token stop, std::uint64
     if (stopped()) {
         return;
     }
-    // Whatever backends a request tries, it answers within its deadline; the community
+    // Whatever backends a request tries, it answers within its deadline, counted from the
+    // user's ask: the time it waited behind other requests is spent too. The community
     // lookups of an enrichment keep their own, shorter time-outs.
     const bool bounded = number != 0 && !std::holds_alternative<FetchRequest::Enrich>(request.value);
     if (bounded) {
-        deadline_->arm(number, std::chrono::steady_clock::now() + setup_.request_deadline);
+        const auto now = std::chrono::steady_clock::now();
+        const auto asked = request.asked_at == FetchRequest::Clock::time_point {} ? now : request.asked_at;
+        const auto due = asked + setup_.request_deadline;
+        if (due <= now) {
+            // Its time ran out in the queue: it asks no backend and ends with its failure.
+            if (setup_.scope) {
+                setup_.scope->expire(number);
+            }
+        } else {
+            deadline_->arm(number, due);
+        }
     }
     struct Dispatch {
         FetchSession& session;
@@ -161,8 +164,7 @@ bool FetchSession::expired() const
 std::string FetchSession::failure_text(std::string failure) const
 {
     if (expired()) {
-        const auto seconds = std::chrono::duration<double>(setup_.request_deadline).count();
-        return fmt::format("no answer within {:g} s", seconds);
+        return deadline_failure(setup_.request_deadline);
     }
     return failure;
 }
@@ -253,6 +255,7 @@ void FetchSession::trending()
 std::vector<model::Video> FetchSession::popular_feed(const backend::Backend& source, std::string& failure)
 {
     std::vector<std::vector<model::Video>> lists;
+    std::size_t failed = 0;
     for (const std::string_view topic : kPopularTopics) {
         // A request that is stopped or out of time asks nothing more.
         if (stop_.stop_requested()) {
@@ -262,9 +265,14 @@ std::vector<model::Video> FetchSession::popular_feed(const backend::Backend& sou
         if (!answer) {
             note(fmt::format("popular seed {}: {}", orvo::debug::debug_string(topic), answer.error()));
             failure = answer.error().message;
-            // A service that cannot be reached, refuses or limits us answers the other topics
-            // no better: asking them would only add to its load.
-            if (failure_cause(failure) != FailureCause::Other) {
+            // A service that cannot be reached, is too slow or limits us answers the other
+            // topics no better: asking them would only add to its load. Other failures may be
+            // the topic's own, but a few of them in a row say the same of the service.
+            ++failed;
+            const FailureCause cause = failure_cause(failure);
+            const bool whole_service = cause == FailureCause::NoConnection || cause == FailureCause::TimedOut
+                || cause == FailureCause::RateLimited || cause == FailureCause::Certificate;
+            if (whole_service || failed >= kPopularTopicFailures) {
                 break;
             }
             continue;
@@ -351,8 +359,15 @@ void FetchSession::stream(const std::string& video_id)
         }
     }
     if (!resolved) {
-        auto proxied = backend::proxy::resolve_stream(video_id, backend::proxy::instances(setup_.endpoints));
+        backend::proxy::ProbeLimits limits;
+        limits.stop = stop_;
+        auto proxied
+            = backend::proxy::resolve_stream(video_id, backend::proxy::instances(setup_.endpoints), limits);
         if (!proxied) {
+            if (expired()) {
+                send(FetchReply::Stream {video_id, {}, {}, false, failure_text({})});
+                return;
+            }
             note("could not resolve a playable stream (no Invidious instance served bytes, and no direct URL "
                  "was "
                  "available)");

@@ -7,7 +7,6 @@
 #include "fetch/fetch_worker_setup.hpp"
 #include "fetch/live_catalogue.hpp"
 #include "fetch/request_deadline.hpp"
-#include "orvo/net/http/client.hpp"
 #include "orvo/runtime/channel/sender.hpp"
 
 #include <cstdint>
@@ -23,8 +22,9 @@ namespace api {
 // worker thread only.
 class FetchSession {
 public:
-    // Builds the worker's client and primary backend, reporting each step as a note, then
-    // sends the first connection state. Fails only when the HTTP client cannot be built.
+    // Builds the community lookups and the primary backend, reporting each step as a note,
+    // then sends the first connection state. Fails only when the lookups' HTTP client cannot
+    // be built.
     [[nodiscard]] static std::optional<FetchSession> start(
         orvo::channel::Sender<FetchReply> replies, FetchWorkerSetup setup);
 
@@ -34,8 +34,8 @@ public:
     void serve(FetchRequest request, std::stop_token stop = {}, std::uint64_t number = 0);
 
 private:
-    FetchSession(orvo::channel::Sender<FetchReply> replies, FetchWorkerSetup setup,
-        orvo::net::http::Client client, CommunityLookups community);
+    FetchSession(
+        orvo::channel::Sender<FetchReply> replies, FetchWorkerSetup setup, CommunityLookups community);
 
     void enrich(const std::string& video_id);
     void search(const std::string& query);
@@ -47,8 +47,10 @@ private:
 
     // The enrichment backend, built on first use; none when it could not be built.
     LiveCatalogue* enrichment();
-    // The popular feed composed from topic searches; a topic's failure is noted and kept in
-    // `failure` (the last one wins).
+    // The popular feed composed from topic searches, one attempt each; a topic's failure is
+    // noted and kept in `failure` (the last one wins). It asks no more after a failure that
+    // says the service cannot serve now (no connection, too slow, rate limited, certificate)
+    // or after three failed topics.
     [[nodiscard]] std::vector<model::Video> popular_feed(
         const backend::Backend& source, std::string& failure);
     void note(std::string text);
@@ -64,7 +66,6 @@ private:
 
     orvo::channel::Sender<FetchReply> replies_;
     FetchWorkerSetup setup_;
-    orvo::net::http::Client client_;
     std::unique_ptr<backend::Backend> primary_;
     bool enrichment_tried_ = false;
     std::unique_ptr<LiveCatalogue> enrichment_;

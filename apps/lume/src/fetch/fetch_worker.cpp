@@ -3,11 +3,9 @@
 #include "community/logger.hpp"
 #include "fetch/fetch_session.hpp"
 #include "orvo/runtime/channel/channel.hpp"
-#include "orvo/runtime/named_thread.hpp"
+#include "orvo/runtime/worker_thread.hpp"
 
 #include <fmt/format.h>
-
-#include <future>
 
 namespace api {
 
@@ -21,18 +19,14 @@ FetchHandle spawn_fetch_worker(FetchWorkerSetup setup)
     auto [reply_sender, reply_receiver] = orvo::channel::bounded<FetchReply>(kReplyQueueCapacity);
     // When the thread cannot start, the body is destroyed with the worker's channel ends in
     // it, so the application finds both channels closed.
-    std::promise<void> ended;
-    std::shared_future<void> worker_ended = ended.get_future().share();
-    auto thread = orvo::spawn_named("lume-fetch",
-        [replies = std::move(reply_sender), requests = std::move(request_receiver), setup = std::move(setup),
-            ended = std::move(ended)]() mutable {
+    auto thread = orvo::spawn_worker_thread("lume-fetch",
+        [replies = std::move(reply_sender), requests = std::move(request_receiver),
+            setup = std::move(setup)]() mutable {
             run_fetch_worker(std::move(replies), std::move(requests), std::move(setup));
-            // Everything the worker owned is gone by now.
-            ended.set_value();
         });
-    std::shared_ptr<WorkerThread> worker;
+    std::shared_ptr<orvo::WorkerThread> worker;
     if (thread) {
-        worker = std::make_shared<WorkerThread>(std::move(*thread), std::move(worker_ended));
+        worker = std::move(*thread);
     } else {
         logger()->error("failed to spawn the lume-fetch worker thread: {}", thread.error().message);
     }

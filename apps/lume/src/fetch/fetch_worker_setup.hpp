@@ -2,6 +2,7 @@
 
 #include "backend/request_scope.hpp"
 #include "fetch/backend_factory.hpp"
+#include "fetch/fetch_request.hpp"
 #include "model/service_endpoints.hpp"
 
 #include <chrono>
@@ -21,9 +22,9 @@ struct FetchWorkerSetup {
     // builds and with the application's handle, which stops it. None: a new
     // scope that no backend watches.
     std::shared_ptr<backend::RequestScope> scope;
-    // How long a request may take from the moment the worker takes it, across every backend
-    // it tries; past it the request ends with a failure.
-    std::chrono::milliseconds request_deadline = std::chrono::seconds(30);
+    // How long a request may take from the user's ask (`FetchRequest::asked_at`), across
+    // every backend it tries; past it the request ends with a failure.
+    std::chrono::milliseconds request_deadline = kRequestDeadline;
     // How long one community lookup may take.
     std::chrono::milliseconds community_timeout = std::chrono::seconds(4);
 

@@ -30,7 +30,7 @@ orvo::actions::ActionContext owner_history_context(const OwnerHistoryAction& act
 orvo::actions::ActionContext encode_owner_history_action(
     std::string_view application_id, std::string_view source_label, const OwnerHistoryAction& action)
 {
-    return actions::dispatch_context(action.serialize(), application_id, source_label);
+    return actions::dispatch_context(action.variant_name(), application_id, source_label);
 }
 
 std::expected<void, orvo::actions::ActionError> dispatch_owner_history_action(

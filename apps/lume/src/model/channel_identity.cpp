@@ -286,7 +286,7 @@ const Channel* ChannelKeyIndex::record_of(std::string_view entry) const
 std::vector<std::string> entry_identity_keys(
     const Library& library, std::string_view entry, const ServiceEndpoints& endpoints)
 {
-    return ChannelKeyIndex(library, endpoints).entry_keys(entry);
+    return library.channel_key_index(endpoints).entry_keys(entry);
 }
 
 } // namespace model

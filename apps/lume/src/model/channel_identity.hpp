@@ -2,6 +2,8 @@
 
 #include "model/service_endpoints.hpp"
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,8 +66,27 @@ private:
     const ServiceEndpoints* endpoints_; // outlives the index, as the library does
 };
 
-// The library's subscription entries by identity, worked out once for many channels. It points
-// into the library, which must outlive it unchanged.
+// The library's subscription entries and channel records by identity: what
+// `Library::subscription_lookup` keeps while neither list changes. It points into the library,
+// which must outlive it unchanged.
+struct SubscriptionLookup {
+    SubscriptionLookup(const Library& library, const ServiceEndpoints& endpoints);
+    SubscriptionLookup(const SubscriptionLookup&) = delete;
+    SubscriptionLookup& operator=(const SubscriptionLookup&) = delete;
+    ~SubscriptionLookup() = default;
+
+    ServiceEndpoints endpoints; // the copy `channels` reads
+    std::uint64_t subscriptions_revision;
+    std::uint64_t channels_revision;
+    ChannelKeyIndex channels;
+    // Each own key of an entry (the entry read as an address or a bare id) with the positions
+    // of the entries that have it, in list order.
+    std::unordered_map<std::string, std::vector<std::size_t>> entries_by_key;
+};
+
+// The library's subscription entries by identity, worked out once for many channels (and kept
+// by the library while its lists do not change). It points into the library, which must
+// outlive it unchanged.
 class SubscriptionIndex {
 public:
     explicit SubscriptionIndex(
@@ -77,8 +98,7 @@ public:
 
 private:
     const Library* library_;
-    const ServiceEndpoints* endpoints_;
-    std::vector<std::vector<std::string>> entry_keys_; // each entry's own keys
+    std::shared_ptr<const SubscriptionLookup> lookup_;
 };
 
 // The keys a text has of itself, without asking the library: read as a channel address, else

@@ -4,43 +4,28 @@
 
 namespace model {
 
-namespace {
-
-template<class Record> const Record* find_by_id(const std::vector<Record>& records, std::string_view id)
-{
-    auto const it = std::ranges::find_if(records, [&](const Record& record) { return record.id == id; });
-    return it == records.end() ? nullptr : &*it;
-}
-
-bool contains(const std::vector<std::string>& list, std::string_view value)
-{
-    return std::ranges::find(list, value) != list.end();
-}
-
-} // namespace
-
 const Video* Library::video(std::string_view id) const
 {
-    if (const Video* in_feed = find_by_id(videos, id))
+    if (const Video* in_feed = videos.find(id))
         return in_feed;
-    return find_by_id(kept_videos, id);
+    return kept_videos.find(id);
 }
 const Channel* Library::channel(std::string_view id) const
 {
-    return find_by_id(channels, id);
+    return channels.find(id);
 }
 const Playlist* Library::playlist(std::string_view id) const
 {
-    return find_by_id(playlists, id);
+    return playlists.find(id);
 }
 
 bool Library::is_liked(std::string_view video_id) const
 {
-    return contains(likes, video_id);
+    return likes.contains(video_id);
 }
 bool Library::is_queued(std::string_view video_id) const
 {
-    return contains(queue, video_id);
+    return queue.contains(video_id);
 }
 
 std::uint64_t Library::like_count(const Video& video) const
@@ -86,10 +71,7 @@ std::vector<const Video*> Library::history_videos() const
 
 void Library::toggle_like(std::string_view video_id)
 {
-    auto const it = std::ranges::find(likes, video_id);
-    if (it != likes.end())
-        likes.erase(it);
-    else
+    if (!likes.erase(video_id))
         likes.emplace_back(video_id);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/channel.hpp"
+#include "model/indexed_list.hpp"
 #include "model/playlist.hpp"
 #include "model/result_type_filter.hpp"
 #include "model/screen.hpp"
@@ -19,15 +20,43 @@
 namespace model {
 
 inline constexpr std::size_t history_limit = 50;
+
+class ChannelKeyIndex;
+struct SubscriptionLookup;
+
+// What the subscription checks work out from the subscription entries and the channel records,
+// kept between calls while neither list changes (their revisions tell). A copy or a move starts
+// empty, as what it holds points into the lists of the library it was built for.
+class SubscriptionCache {
+public:
+    SubscriptionCache() = default;
+    SubscriptionCache(const SubscriptionCache&) { }
+    SubscriptionCache(SubscriptionCache&&) noexcept { }
+    SubscriptionCache& operator=(const SubscriptionCache&)
+    {
+        lookup_.reset();
+        return *this;
+    }
+    SubscriptionCache& operator=(SubscriptionCache&&) noexcept
+    {
+        lookup_.reset();
+        return *this;
+    }
+    ~SubscriptionCache() = default;
+
+private:
+    friend struct Library;
+    std::shared_ptr<const SubscriptionLookup> lookup_;
+};
 inline constexpr std::size_t notice_limit = 8;
 
 struct SubscriptionAnswers;
 
 // What the Subscriptions page's questions (`Library::subscribed_channels`,
-// `Library::subscription_feed`) worked out last, with copies of the subscription entries and
-// channel records they were worked out from: a call that finds both unchanged answers without
-// reading an entry again. A copy or a move of a library starts empty. UI thread only, like
-// the library.
+// `Library::subscription_feed`) worked out last, with the revisions of the subscription entries
+// and channel records they were worked out from: a call that finds both unchanged answers
+// without reading an entry again. A copy or a move of a library starts empty. UI thread only,
+// like the library.
 class SubscriptionAnswersCache {
 public:
     SubscriptionAnswersCache() = default;
@@ -51,21 +80,22 @@ private:
 };
 
 // The application's whole view of content and user state. Owned by the UI thread and never
-// shared. Lookups scan the lists in order (the first match wins) and hand out pointers into
-// the library, valid until the next change; nullptr means "not found".
+// shared. The lists keep their order and are indexed by id, so a lookup costs the same in a
+// library of ten videos or ten thousand; lookups hand out pointers into the library, valid
+// until the next change; nullptr means "not found".
 struct Library {
-    std::vector<Video> videos;
+    IndexedList<Video> videos;
     // Videos the user's own files name (history entries and queued videos) that the feed may
     // not hold: `video` finds them after `videos`, and no feed or search lists them.
-    std::vector<Video> kept_videos;
-    std::vector<Channel> channels;
-    std::vector<Playlist> playlists;
-    std::vector<std::string> subscriptions; // channel ids, handles or channel addresses
+    IndexedList<Video> kept_videos;
+    IndexedList<Channel> channels;
+    IndexedList<Playlist> playlists;
+    IndexedList<std::string> subscriptions; // channel ids, handles or channel addresses
     // When each entry was last subscribed or unsubscribed, in Unix seconds, for the entries whose
     // time the library document records. An entry here that is not in `subscriptions` was
     // unsubscribed at that time; entries changed before times were recorded have none.
     std::map<std::string, std::int64_t> subscription_changes;
-    std::vector<std::string> queue;
+    IndexedList<std::string> queue;
     std::string profile;
     std::vector<std::string> history; // newest first, no repeats, at most `history_limit`
     std::optional<std::string> history_error;
@@ -74,7 +104,7 @@ struct Library {
     std::string search_query;
     double position = 0.0;
     bool playing = false;
-    std::vector<std::string> likes;
+    IndexedList<std::string> likes;
     std::map<std::string, bool> comment_likes;
     std::vector<std::string> notices; // newest first, at most `notice_limit`, no two alike
     std::uint64_t notice_pushes = 0; // counts `push_notice` calls, so a repeat shows afresh
@@ -95,7 +125,8 @@ struct Library {
     std::optional<std::string> trending_error;
     bool searching = false;
     std::optional<std::string> search_error;
-    mutable SubscriptionAnswersCache subscription_answers_cache;
+    mutable SubscriptionCache subscription_cache; // UI thread only, like the library
+    mutable SubscriptionAnswersCache subscription_answers_cache; // the same
 
     // Lookups.
     [[nodiscard]] const Video* video(std::string_view id) const;
@@ -120,6 +151,13 @@ struct Library {
     [[nodiscard]] std::vector<std::string> subscription_entries(std::string_view channel_id,
         const ServiceEndpoints& endpoints = ServiceEndpoints::public_default()) const;
     [[nodiscard]] bool is_subscribed(std::string_view channel_id,
+        const ServiceEndpoints& endpoints = ServiceEndpoints::public_default()) const;
+    // The subscription entries and channel records by identity, worked out once for as long as
+    // neither list changes. Valid while the library holds them unchanged.
+    [[nodiscard]] std::shared_ptr<const SubscriptionLookup> subscription_lookup(
+        const ServiceEndpoints& endpoints = ServiceEndpoints::public_default()) const;
+    // The identity keys of the library's channel records, from the same cache.
+    [[nodiscard]] const ChannelKeyIndex& channel_key_index(
         const ServiceEndpoints& endpoints = ServiceEndpoints::public_default()) const;
 
     // One record per subscribed channel, in subscription order: the library's record when one

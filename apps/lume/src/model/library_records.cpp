@@ -8,12 +8,6 @@ namespace model {
 
 namespace {
 
-template<class Record> Record* find_mut(std::vector<Record>& records, std::string_view id)
-{
-    auto const it = std::ranges::find_if(records, [&](const Record& record) { return record.id == id; });
-    return it == records.end() ? nullptr : &*it;
-}
-
 // A text the new record lacks keeps the old one.
 void keep_text(std::string& fresh, std::string& old)
 {
@@ -40,113 +34,120 @@ bool is_placeholder_name(std::string_view name, std::string_view id)
     return name.empty() || name == unknown_channel_name || name == id;
 }
 
+// Moves `video` into `old`, keeping what `old` knows and `video` lacks.
+void merge_video(Video video, Video& old)
+{
+    keep_text(video.title, old.title);
+    if (!video.dearrow_title)
+        video.dearrow_title = std::move(old.dearrow_title);
+    if (video.channel_id.empty() || video.channel_id == old.channel_id) {
+        // The same channel, or one the new record could not name: what is known of it stays.
+        if (video.channel_id.empty())
+            video.channel_id = std::move(old.channel_id);
+        if (is_placeholder_name(video.channel_name, video.channel_id)
+            && !is_placeholder_name(old.channel_name, video.channel_id))
+            video.channel_name = std::move(old.channel_name);
+        keep_text(video.channel_name, old.channel_name);
+        keep_text(video.channel_seed, old.channel_seed);
+        keep_text(video.channel_avatar_url, old.channel_avatar_url);
+    }
+    keep_number(video.views, old.views);
+    keep_text(video.published, old.published);
+    keep_number(video.duration, old.duration);
+    keep_text(video.description, old.description);
+    keep_number(video.likes, old.likes);
+    keep_text(video.seed, old.seed);
+    keep_text(video.thumbnail_url, old.thumbnail_url);
+    keep_text(video.category, old.category);
+    // No backend knows of community thumbnails; only a branding reply changes the flag.
+    video.dearrow_thumb = video.dearrow_thumb || old.dearrow_thumb;
+    keep_list(video.sponsor, old.sponsor);
+    keep_list(video.comments, old.comments);
+    old = std::move(video);
+}
+
+// Moves `channel` into `old`, keeping what `old` knows and `channel` lacks.
+void merge_channel(Channel channel, Channel& old)
+{
+    if (is_placeholder_name(channel.name, channel.id) && !is_placeholder_name(old.name, channel.id))
+        channel.name = std::move(old.name);
+    keep_text(channel.name, old.name);
+    // A source without a handle puts the id in its place.
+    if ((channel.handle.empty() || channel.handle == channel.id) && !old.handle.empty())
+        channel.handle = std::move(old.handle);
+    keep_number(channel.subscribers, old.subscribers);
+    channel.verified = channel.verified || old.verified;
+    keep_text(channel.description, old.description);
+    keep_text(channel.seed, old.seed);
+    keep_text(channel.avatar_url, old.avatar_url);
+    keep_text(channel.banner_url, old.banner_url);
+    old = std::move(channel);
+}
+
+// Moves `playlist` into `old`, keeping what `old` knows and `playlist` lacks.
+void merge_playlist(Playlist playlist, Playlist& old)
+{
+    keep_text(playlist.title, old.title);
+    if (playlist.channel_id.empty() || playlist.channel_id == old.channel_id) {
+        if (playlist.channel_id.empty())
+            playlist.channel_id = std::move(old.channel_id);
+        if (is_placeholder_name(playlist.channel_name, playlist.channel_id)
+            && !is_placeholder_name(old.channel_name, playlist.channel_id))
+            playlist.channel_name = std::move(old.channel_name);
+        keep_text(playlist.channel_name, old.channel_name);
+    }
+    keep_text(playlist.thumbnail_url, old.thumbnail_url);
+    keep_text(playlist.seed, old.seed);
+    // No count, or one that could not be read, keeps the count known before.
+    if (old.video_count.value_or(0) != 0 && playlist.video_count.value_or(0) == 0)
+        playlist.video_count = old.video_count;
+    keep_list(playlist.video_ids, old.video_ids);
+    old = std::move(playlist);
+}
+
 } // namespace
 
 void Library::upsert_video(Video video)
 {
-    Video* const old = find_mut(videos, video.id);
-    if (old == nullptr) {
+    std::string const id = video.id;
+    if (!videos.update(id, [&](Video& old) { merge_video(std::move(video), old); }))
         videos.push_back(std::move(video));
-        return;
-    }
-    keep_text(video.title, old->title);
-    if (!video.dearrow_title)
-        video.dearrow_title = std::move(old->dearrow_title);
-    if (video.channel_id.empty() || video.channel_id == old->channel_id) {
-        // The same channel, or one the new record could not name: what is known of it stays.
-        if (video.channel_id.empty())
-            video.channel_id = std::move(old->channel_id);
-        if (is_placeholder_name(video.channel_name, video.channel_id)
-            && !is_placeholder_name(old->channel_name, video.channel_id))
-            video.channel_name = std::move(old->channel_name);
-        keep_text(video.channel_name, old->channel_name);
-        keep_text(video.channel_seed, old->channel_seed);
-        keep_text(video.channel_avatar_url, old->channel_avatar_url);
-    }
-    keep_number(video.views, old->views);
-    keep_text(video.published, old->published);
-    keep_number(video.duration, old->duration);
-    keep_text(video.description, old->description);
-    keep_number(video.likes, old->likes);
-    keep_text(video.seed, old->seed);
-    keep_text(video.thumbnail_url, old->thumbnail_url);
-    keep_text(video.category, old->category);
-    // No backend knows of community thumbnails; only a branding reply changes the flag.
-    video.dearrow_thumb = video.dearrow_thumb || old->dearrow_thumb;
-    keep_list(video.sponsor, old->sponsor);
-    keep_list(video.comments, old->comments);
-    *old = std::move(video);
 }
 
 bool Library::keep_video(Video video)
 {
-    for (auto& kept : kept_videos) {
-        if (kept.id != video.id)
-            continue;
-        if (kept == video)
-            return false;
-        kept = std::move(video);
-        return true;
-    }
-    kept_videos.push_back(std::move(video));
+    const Video* const known = kept_videos.find(video.id);
+    if (known == nullptr)
+        return kept_videos.push_back(std::move(video));
+    if (*known == video)
+        return false;
+    std::string const id = video.id;
+    kept_videos.update(id, [&](Video& kept) { kept = std::move(video); });
     return true;
 }
 
 void Library::upsert_channel(Channel channel)
 {
-    Channel* const old = find_mut(channels, channel.id);
-    if (old == nullptr) {
+    std::string const id = channel.id;
+    if (!channels.update(id, [&](Channel& old) { merge_channel(std::move(channel), old); }))
         channels.push_back(std::move(channel));
-        return;
-    }
-    if (is_placeholder_name(channel.name, channel.id) && !is_placeholder_name(old->name, channel.id))
-        channel.name = std::move(old->name);
-    keep_text(channel.name, old->name);
-    // A source without a handle puts the id in its place.
-    if ((channel.handle.empty() || channel.handle == channel.id) && !old->handle.empty())
-        channel.handle = std::move(old->handle);
-    keep_number(channel.subscribers, old->subscribers);
-    channel.verified = channel.verified || old->verified;
-    keep_text(channel.description, old->description);
-    keep_text(channel.seed, old->seed);
-    keep_text(channel.avatar_url, old->avatar_url);
-    keep_text(channel.banner_url, old->banner_url);
-    *old = std::move(channel);
 }
 
 void Library::upsert_playlist(Playlist playlist)
 {
-    Playlist* const old = find_mut(playlists, playlist.id);
-    if (old == nullptr) {
+    std::string const id = playlist.id;
+    if (!playlists.update(id, [&](Playlist& old) { merge_playlist(std::move(playlist), old); }))
         playlists.push_back(std::move(playlist));
-        return;
-    }
-    keep_text(playlist.title, old->title);
-    if (playlist.channel_id.empty() || playlist.channel_id == old->channel_id) {
-        if (playlist.channel_id.empty())
-            playlist.channel_id = std::move(old->channel_id);
-        if (is_placeholder_name(playlist.channel_name, playlist.channel_id)
-            && !is_placeholder_name(old->channel_name, playlist.channel_id))
-            playlist.channel_name = std::move(old->channel_name);
-        keep_text(playlist.channel_name, old->channel_name);
-    }
-    keep_text(playlist.thumbnail_url, old->thumbnail_url);
-    keep_text(playlist.seed, old->seed);
-    // No count, or one that could not be read, keeps the count known before.
-    if (old->video_count.value_or(0) != 0 && playlist.video_count.value_or(0) == 0)
-        playlist.video_count = old->video_count;
-    keep_list(playlist.video_ids, old->video_ids);
-    *old = std::move(playlist);
 }
 
 void Library::ensure_channel(std::string_view id, std::string_view name)
 {
     if (id.empty())
         return;
-    if (Channel* const known = find_mut(channels, id)) {
+    if (const Channel* const known = channels.find(id)) {
         // A stub learns the channel's name once one is known.
         if (is_placeholder_name(known->name, id) && !is_placeholder_name(name, id))
-            known->name = std::string(name);
+            channels.update(id, [&](Channel& stub) { stub.name = std::string(name); });
         return;
     }
     Channel stub;
@@ -161,9 +162,9 @@ void Library::set_channel_avatar(std::string_view id, std::string_view url)
 {
     if (id.empty() || url.empty())
         return;
-    Channel* const known = find_mut(channels, id);
+    const Channel* const known = channels.find(id);
     if (known != nullptr && known->avatar_url.empty())
-        known->avatar_url = std::string(url);
+        channels.update(id, [&](Channel& channel) { channel.avatar_url = std::string(url); });
 }
 
 bool Library::fill_channel_avatar(std::string_view id, std::string_view name, std::string_view url)
@@ -171,18 +172,18 @@ bool Library::fill_channel_avatar(std::string_view id, std::string_view name, st
     if (url.empty())
         return false;
     std::string const wanted_name = model::normalized(name);
-    bool changed = false;
-    for (auto& candidate : channels) {
-        if (!candidate.avatar_url.empty())
-            continue;
-        bool const id_matches = !id.empty() && candidate.id == id;
-        bool const name_matches = !wanted_name.empty() && model::normalized(candidate.name) == wanted_name;
-        if (id_matches || name_matches) {
+    auto const wanted = [&](const Channel& candidate) {
+        return candidate.avatar_url.empty()
+            && ((!id.empty() && candidate.id == id)
+                || (!wanted_name.empty() && model::normalized(candidate.name) == wanted_name));
+    };
+    if (std::ranges::none_of(channels, wanted))
+        return false;
+    channels.update_each([&](Channel& candidate) {
+        if (wanted(candidate))
             candidate.avatar_url = std::string(url);
-            changed = true;
-        }
-    }
-    return changed;
+    });
+    return true;
 }
 
 void Library::share_channel_avatars()
@@ -193,13 +194,13 @@ void Library::share_channel_avatars()
             by_name.try_emplace(model::normalized(candidate.name), candidate.avatar_url);
     if (by_name.empty())
         return;
-    for (auto& candidate : channels) {
+    channels.update_each([&](Channel& candidate) {
         if (!candidate.avatar_url.empty())
-            continue;
+            return;
         auto const found = by_name.find(model::normalized(candidate.name));
         if (found != by_name.end())
             candidate.avatar_url = found->second;
-    }
+    });
 }
 
 void Library::replace_videos(std::vector<Video> new_videos, std::string label)

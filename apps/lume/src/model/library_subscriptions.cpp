@@ -4,6 +4,7 @@
 #include "model/library.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -13,12 +14,6 @@
 namespace model {
 
 namespace {
-
-bool shares_a_key(const std::vector<std::string>& keys, const std::vector<std::string>& others)
-{
-    return std::ranges::any_of(
-        keys, [&](const std::string& key) { return std::ranges::find(others, key) != others.end(); });
-}
 
 // What a subscription row shows for an entry no channel record stands for: the handle, name
 // or id its address names, else the entry itself.
@@ -36,14 +31,37 @@ std::string entry_display_name(std::string_view entry, const ServiceEndpoints& e
 
 } // namespace
 
+SubscriptionLookup::SubscriptionLookup(const Library& library, const ServiceEndpoints& endpoints_used)
+    : endpoints(endpoints_used)
+    , subscriptions_revision(library.subscriptions.revision())
+    , channels_revision(library.channels.revision())
+    , channels(library, endpoints)
+{
+    for (std::size_t i = 0; i < library.subscriptions.size(); ++i)
+        for (auto& key : own_keys(library.subscriptions[i], endpoints))
+            entries_by_key[std::move(key)].push_back(i);
+}
+
+std::shared_ptr<const SubscriptionLookup> Library::subscription_lookup(
+    const ServiceEndpoints& endpoints) const
+{
+    auto& cached = subscription_cache.lookup_;
+    if (!cached || cached->subscriptions_revision != subscriptions.revision()
+        || cached->channels_revision != channels.revision()
+        || cached->endpoints.main_host != endpoints.main_host)
+        cached = std::make_shared<const SubscriptionLookup>(*this, endpoints);
+    return cached;
+}
+
+const ChannelKeyIndex& Library::channel_key_index(const ServiceEndpoints& endpoints) const
+{
+    return subscription_lookup(endpoints)->channels;
+}
+
 SubscriptionIndex::SubscriptionIndex(const Library& library, const ServiceEndpoints& endpoints)
     : library_(&library)
-    , endpoints_(&endpoints)
-{
-    entry_keys_.reserve(library.subscriptions.size());
-    for (auto const& entry : library.subscriptions)
-        entry_keys_.push_back(own_keys(entry, endpoints));
-}
+    , lookup_(library.subscription_lookup(endpoints))
+{ }
 
 std::vector<std::size_t> SubscriptionIndex::entries_of(std::string_view channel_id) const
 {
@@ -52,19 +70,24 @@ std::vector<std::size_t> SubscriptionIndex::entries_of(std::string_view channel_
         return found;
     // The channel's id and handle; for an id that is itself a handle or an address, also the
     // keys of the channel record it names.
-    std::vector<std::string> keys = own_keys(channel_id, *endpoints_);
+    std::vector<std::string> keys = own_keys(channel_id, lookup_->endpoints);
     if (const Channel* const known = library_->channel(channel_id)) {
-        for (auto& key : channel_keys(*known, *endpoints_))
+        for (auto& key : channel_keys(*known, lookup_->endpoints))
             if (std::ranges::find(keys, key) == keys.end())
                 keys.push_back(std::move(key));
     } else if (!keys.empty()) {
-        keys = ChannelKeyIndex(*library_, *endpoints_).entry_keys(channel_id);
+        keys = lookup_->channels.entry_keys(channel_id);
     }
-    for (std::size_t i = 0; i < library_->subscriptions.size(); ++i) {
-        auto const& entry = library_->subscriptions[i];
-        if (!entry.empty() && (entry == channel_id || shares_a_key(entry_keys_[i], keys)))
-            found.push_back(i);
-    }
+    if (auto const same = library_->subscriptions.index_of(channel_id))
+        found.push_back(*same);
+    for (auto const& key : keys)
+        if (auto const entries = lookup_->entries_by_key.find(key); entries != lookup_->entries_by_key.end())
+            found.insert(found.end(), entries->second.begin(), entries->second.end());
+    std::ranges::sort(found);
+    auto const repeated = std::ranges::unique(found);
+    found.erase(repeated.begin(), repeated.end());
+    // An empty entry stands for no channel.
+    std::erase_if(found, [&](std::size_t i) { return library_->subscriptions[i].empty(); });
     return found;
 }
 
@@ -90,12 +113,12 @@ bool Library::is_subscribed(std::string_view channel_id, const ServiceEndpoints&
 }
 
 // What the Subscriptions page asks, worked out from a library's subscription entries and
-// channel records (and the main host their addresses are read on), which are kept beside it
-// to tell whether it still holds. Owns all it holds: nothing points into the library.
+// channel records (and the main host their addresses are read on), whose revisions are kept
+// beside it to tell whether it still holds. Owns all it holds: nothing points into the library.
 struct SubscriptionAnswers {
     std::string main_host;
-    std::vector<std::string> entries;
-    std::vector<Channel> channels;
+    std::uint64_t subscriptions_revision = 0;
+    std::uint64_t channels_revision = 0;
     // `subscribed_channels`.
     std::vector<Channel> rows;
     // The entries as they are, and every identity key of every entry.
@@ -106,8 +129,8 @@ struct SubscriptionAnswers {
 
     [[nodiscard]] bool holds_for(const Library& library, const ServiceEndpoints& endpoints) const
     {
-        return main_host == endpoints.main_host && std::ranges::equal(entries, library.subscriptions)
-            && std::ranges::equal(channels, library.channels);
+        return main_host == endpoints.main_host && subscriptions_revision == library.subscriptions.revision()
+            && channels_revision == library.channels.revision();
     }
 };
 
@@ -118,9 +141,10 @@ SubscriptionAnswers& Library::subscription_answers(const ServiceEndpoints& endpo
         return *cached;
     auto answers = std::make_shared<SubscriptionAnswers>();
     answers->main_host = endpoints.main_host;
-    answers->entries.assign(subscriptions.begin(), subscriptions.end());
-    answers->channels.assign(channels.begin(), channels.end());
-    ChannelKeyIndex const index(*this, endpoints);
+    answers->subscriptions_revision = subscriptions.revision();
+    answers->channels_revision = channels.revision();
+    auto const lookup = subscription_lookup(endpoints);
+    ChannelKeyIndex const& index = lookup->channels;
     std::unordered_set<std::string> seen;
     for (auto const& entry : subscriptions) {
         if (entry.empty())
@@ -157,18 +181,18 @@ std::vector<Channel> Library::subscribed_channels(const ServiceEndpoints& endpoi
 std::vector<const Video*> Library::subscription_feed(const ServiceEndpoints& endpoints) const
 {
     SubscriptionAnswers& answers = subscription_answers(endpoints);
-    // Made for the first channel id not asked before.
-    std::optional<ChannelKeyIndex> index;
+    // Looked up for the first channel id not asked before.
+    std::shared_ptr<const SubscriptionLookup> lookup;
     std::vector<const Video*> result;
     for (auto const& candidate : videos) {
         if (candidate.channel_id.empty())
             continue;
         auto [known, inserted] = answers.by_channel.try_emplace(candidate.channel_id, false);
         if (inserted) {
-            if (!index)
-                index.emplace(*this, endpoints);
+            if (!lookup)
+                lookup = subscription_lookup(endpoints);
             known->second = answers.entry_texts.contains(candidate.channel_id)
-                || std::ranges::any_of(index->entry_keys(candidate.channel_id),
+                || std::ranges::any_of(lookup->channels.entry_keys(candidate.channel_id),
                     [&](const std::string& key) { return answers.entry_keys.contains(key); });
         }
         if (known->second)
@@ -187,8 +211,11 @@ void Library::toggle_subscription(std::string_view channel_id, const ServiceEndp
         return;
     }
     // Unsubscribing removes every spelling of the channel.
-    for (auto it = found.rbegin(); it != found.rend(); ++it)
-        subscriptions.erase(subscriptions.begin() + static_cast<std::ptrdiff_t>(*it));
+    std::vector<std::string> spellings;
+    for (auto const i : found)
+        spellings.push_back(subscriptions[i]);
+    for (auto const& entry : spellings)
+        subscriptions.erase(entry);
 }
 
 } // namespace model

@@ -82,7 +82,7 @@ model::Library catalogue()
 {
     model::Library library = empty_library();
     library.channels = detail::catalogue_channels();
-    library.videos = detail::catalogue_videos(library.channels);
+    library.videos = detail::catalogue_videos(library.channels.items());
     library.subscriptions = {"ch_gritbyte", "ch_orbitfable", "ch_meshmoth"};
     library.history = {"vid_dark_matter", "vid_teapot"};
     library.connection = "offline — sample data";

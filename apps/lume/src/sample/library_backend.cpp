@@ -52,7 +52,7 @@ backend::Answer<backend::BackendResult> LibraryBackend::related(std::string_view
 
 backend::Answer<backend::BackendResult> LibraryBackend::trending() const
 {
-    std::vector<model::Video> videos = library_.videos;
+    std::vector<model::Video> videos = library_.videos.items();
     std::ranges::stable_sort(videos, std::ranges::greater {}, &model::Video::views);
     return backend::BackendResult::Videos {std::move(videos)};
 }

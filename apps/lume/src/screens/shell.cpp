@@ -1,6 +1,7 @@
 #include "screens/shell.hpp"
 
 #include "action_tree/bindings.hpp"
+#include "actions/command_title.hpp"
 #include "model/screen_info.hpp"
 #include "orvo/base/text.hpp"
 #include "orvo/runtime/wall_clock.hpp"
@@ -146,7 +147,7 @@ Flex top_bar(const model::Library& library, const orvo_ui::theme::Theme& theme,
 
     auto toggle = Flex::row()
                       .with_id("nav_toggle")
-                      .with_label("Show or hide navigation")
+                      .with_label(std::string(actions::command_title(actions::Command::ToggleSidebar)))
                       .with_width(SizeSpec::length(theme.control_size))
                       .with_height(SizeSpec::length(theme.control_size))
                       .with_main_align(widgets::MainAlign::Center)

@@ -45,7 +45,22 @@ bool within_bounds(const std::vector<PeerRecord>& peers)
     return true;
 }
 
+PeerStoreStamp stamp_of(const struct stat& info)
+{
+    return PeerStoreStamp {true, static_cast<std::uint64_t>(info.st_dev),
+        static_cast<std::uint64_t>(info.st_ino), static_cast<std::int64_t>(info.st_size),
+        static_cast<std::int64_t>(info.st_mtim.tv_sec), static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+}
+
 } // namespace
+
+PeerStoreStamp peer_store_stamp(const std::filesystem::path& path)
+{
+    struct stat info { };
+    if (::stat(path.c_str(), &info) != 0)
+        return {};
+    return stamp_of(info);
+}
 
 std::optional<std::filesystem::path> peer_store_path()
 {
@@ -57,10 +72,16 @@ std::optional<std::filesystem::path> peer_store_path()
 
 std::expected<std::vector<PeerRecord>, SyncError> load_peer_store(const std::filesystem::path& path)
 {
+    ORVO_TRY(loaded, load_stamped_peer_store(path));
+    return std::move(loaded->peers);
+}
+
+std::expected<StampedPeers, SyncError> load_stamped_peer_store(const std::filesystem::path& path)
+{
     orvo::runtime::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd) {
         if (errno == ENOENT)
-            return std::vector<PeerRecord> {};
+            return StampedPeers {};
         return std::unexpected(system_error(errno));
     }
     struct stat info { };
@@ -87,7 +108,8 @@ std::expected<std::vector<PeerRecord>, SyncError> load_peer_store(const std::fil
     if (length > max_file_size)
         return std::unexpected(SyncError::peer_store("invalid peer store"));
     content.resize(length);
-    return read_peer_store(content);
+    ORVO_TRY(peers, read_peer_store(content));
+    return StampedPeers {std::move(*peers), stamp_of(info)};
 }
 
 std::expected<std::vector<PeerRecord>, SyncError> read_peer_store(std::string_view content)
@@ -175,8 +197,8 @@ std::vector<PeerRecord> merge_peer_lists(const std::vector<PeerRecord>& base,
     return merged;
 }
 
-std::expected<void, SyncError> save_peer_store_merging(
-    const std::filesystem::path& path, std::vector<PeerRecord>& base, std::vector<PeerRecord>& peers)
+std::expected<void, SyncError> save_peer_store_merging(const std::filesystem::path& path,
+    std::vector<PeerRecord>& base, std::vector<PeerRecord>& peers, PeerStoreStamp* stamp)
 {
     auto const folder_path = path.parent_path();
     std::error_code ec;
@@ -198,6 +220,9 @@ std::expected<void, SyncError> save_peer_store_merging(
     if (!within_bounds(merged))
         return std::unexpected(SyncError::peer_store("the approved-device limit has been reached"));
     ORVO_TRY_VOID(save_peer_store(path, merged));
+    // Still under the lock: no other save can come between the write and its stamp.
+    if (stamp != nullptr)
+        *stamp = peer_store_stamp(path);
     base = clone_peer_records(merged);
     peers = std::move(merged);
     return {};

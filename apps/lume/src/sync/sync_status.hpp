@@ -29,6 +29,8 @@ struct SyncStatus {
     // The peer store file, when it could not be read: device sync is unavailable until the user
     // sets it aside (SyncCommand::SetAsideStore) or repairs it and restarts.
     std::optional<std::string> unreadable_store;
+    // Why the latest save of the device list failed, while saves fail; the worker keeps trying.
+    std::optional<std::string> save_failure;
 
     friend bool operator==(const SyncStatus&, const SyncStatus&) = default;
 };

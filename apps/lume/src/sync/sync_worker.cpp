@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -59,13 +61,19 @@ public:
     // Loads and restores the peer store. A store that cannot be read keeps the worker waiting
     // for the user to set it aside.
     void start();
-    void serve(orvo::channel::Receiver<SyncCommand>& commands);
+    void serve(orvo::channel::Receiver<SyncCommand>& commands, const std::stop_token& stop);
 
 private:
     void report(SyncStatusKind kind, std::string message)
     {
-        send_status(events_, kind, std::move(message), local_key_, peers_);
+        last_kind_ = kind;
+        last_message_ = message;
+        SyncStatus status {std::move(message), clone_peer_records(peers_), local_key_, kind};
+        status.save_failure = save_failure_;
+        send_status(events_, std::move(status));
     }
+    // The last status again, with the list and the save state as they are now.
+    void report_again() { report(last_kind_, last_message_); }
     void report_error(const SyncError& error) { report(SyncStatusKind::NeedsAttention, error.to_string()); }
     void send_event(SyncEvent event) { static_cast<void>(events_.send(std::move(event))); }
 
@@ -78,7 +86,8 @@ private:
         std::optional<SyncSnapshot> next;
         bool stop = false;
     };
-    PassEnd sync_pass(const SyncSnapshot& local, orvo::channel::Receiver<SyncCommand>& commands);
+    PassEnd sync_pass(const SyncSnapshot& local, orvo::channel::Receiver<SyncCommand>& commands,
+        const std::stop_token& stop);
     void report_unreadable_store();
     void set_aside_store();
     std::expected<void, SyncError> pair(std::string_view invite);
@@ -86,11 +95,28 @@ private:
     std::expected<bool, SyncError> approve(const std::string& peer_id);
     std::expected<bool, SyncError> revoke(const std::string& peer_id);
     // Saves the list after merging in what another window saved since; `peers` becomes the
-    // list as written.
+    // list as written. A failure is kept for the status and tried again while waiting.
     std::expected<void, SyncError> save(std::vector<PeerRecord>& peers)
     {
-        return save_peer_store_merging(peer_store_path_, stored_, peers);
+        auto saved = save_peer_store_merging(peer_store_path_, stored_, peers, &store_stamp_);
+        if (saved)
+            save_failure_.reset();
+        else
+            save_failure_ = saved.error().to_string();
+        next_save_retry_ = std::chrono::steady_clock::now() + kStoreRetryInterval;
+        return saved;
     }
+    // Takes `peers` as the worker's list, and has the transport follow it: an approved device
+    // without a route is restored, a device whose record went or was revoked is forgotten.
+    void adopt(std::vector<PeerRecord> peers);
+    // While waiting: takes in the file when another program saved it, and tries a failed save
+    // again when its time has come.
+    void look_at_store();
+    // Takes in a file that another program changed since this worker last read or wrote it.
+    void follow_store_file();
+    // A list read from the file as this worker's stored and current list (start-up, or a
+    // store that was set aside or mended in another window); reports the first status.
+    void take_store(StampedPeers loaded);
 
     orvo::channel::Sender<SyncEvent> events_;
     std::filesystem::path peer_store_path_;
@@ -109,35 +135,55 @@ private:
     bool sync_requested_ = false;
     // Why the peer store could not be read; while set, nothing but setting it aside is done.
     std::optional<std::string> store_error_;
-    // The list as this worker last read or wrote the file.
+    // The list as this worker last read or wrote the file, and that file's stamp.
     std::vector<PeerRecord> stored_;
+    PeerStoreStamp store_stamp_;
+    // The devices whose route the transport holds, with the route it was given: restored as
+    // approved, or only paired here and waiting for approval.
+    struct Route {
+        PeerDescriptor descriptor;
+        bool restored = false;
+    };
+    std::map<std::string, Route, std::less<>> routes_;
+    // Why the latest save failed, while saves fail, and when to try again.
+    std::optional<std::string> save_failure_;
+    std::chrono::steady_clock::time_point next_save_retry_;
+    // The last status sent, sent again when the list changes without a command.
+    SyncStatusKind last_kind_ = SyncStatusKind::Ready;
+    std::string last_message_;
 };
 
 void SyncWorker::start()
 {
-    auto loaded = load_peer_store(peer_store_path_);
-    if (!loaded) {
-        store_error_ = loaded.error().to_string();
-        report_unreadable_store();
-        return;
-    }
-    stored_ = clone_peer_records(*loaded);
-    peers_ = std::move(*loaded);
     memory_path_ = peer_store_path_.parent_path() / device_memory_file_name;
     // Without it, times sent before are only taken afresh, bounded by their arrival; the
     // history file still keeps every video it knows from being taken again.
     if (auto memory = DeviceMemory::load(memory_path_))
         memory_ = std::move(*memory);
+    auto loaded = load_stamped_peer_store(peer_store_path_);
+    if (!loaded) {
+        store_error_ = loaded.error().to_string();
+        store_stamp_ = peer_store_stamp(peer_store_path_);
+        report_unreadable_store();
+        return;
+    }
+    take_store(std::move(*loaded));
+}
 
+void SyncWorker::take_store(StampedPeers loaded)
+{
+    store_error_.reset();
+    store_stamp_ = loaded.stamp;
+    stored_ = clone_peer_records(loaded.peers);
+    unrestored_.clear();
+    adopt(std::move(loaded.peers));
     std::optional<std::string> first_failure;
-    for (auto& peer : peers_) {
-        if (!is_approved(peer))
-            continue;
-        if (auto restored = transport_->restore_peer(peer.descriptor); !restored) {
-            peer.last_error = restored.error().to_string();
-            if (!first_failure)
-                first_failure = fmt::format("Could not restore {}: {}", peer.name, *peer.last_error);
-            unrestored_.emplace_back(peer.id, restored.error());
+    for (auto const& [id, error] : unrestored_) {
+        auto const peer
+            = std::ranges::find_if(peers_, [&](const PeerRecord& record) { return record.id == id; });
+        if (peer != peers_.end()) {
+            first_failure = fmt::format("Could not restore {}: {}", peer->name, error.to_string());
+            break;
         }
     }
     if (first_failure) {
@@ -148,6 +194,92 @@ void SyncWorker::start()
     report(SyncStatusKind::Ready,
         any_approved ? "Approved devices are ready to sync."
                      : "Paste a Grayjay pairing invite to add your first device.");
+}
+
+void SyncWorker::adopt(std::vector<PeerRecord> peers)
+{
+    auto const record_of = [&](std::string_view id) -> PeerRecord* {
+        auto found = std::ranges::find_if(peers, [&](const PeerRecord& peer) { return peer.id == id; });
+        return found == peers.end() ? nullptr : &*found;
+    };
+    // Routes of devices that went or were revoked; a device waiting for approval keeps the
+    // route its pairing gave until it is approved or turned away.
+    for (auto route = routes_.begin(); route != routes_.end();) {
+        const PeerRecord* peer = record_of(route->first);
+        if (peer == nullptr || peer->revoked_at) {
+            transport_->forget_peer(route->first);
+            route = routes_.erase(route);
+        } else {
+            ++route;
+        }
+    }
+    std::erase_if(unrestored_, [&](const auto& entry) {
+        const PeerRecord* peer = record_of(entry.first);
+        return peer == nullptr || !is_approved(*peer);
+    });
+    for (auto& peer : peers) {
+        if (!is_approved(peer))
+            continue;
+        auto const route = routes_.find(peer.id);
+        if (route != routes_.end() && route->second.restored && route->second.descriptor == peer.descriptor)
+            continue;
+        if (std::ranges::any_of(unrestored_, [&](const auto& entry) { return entry.first == peer.id; }))
+            continue;
+        if (auto restored = transport_->restore_peer(peer.descriptor); restored) {
+            routes_.insert_or_assign(peer.id, Route {peer.descriptor, true});
+        } else {
+            peer.last_error = restored.error().to_string();
+            unrestored_.emplace_back(peer.id, restored.error());
+        }
+    }
+    peers_ = std::move(peers);
+}
+
+void SyncWorker::look_at_store()
+{
+    follow_store_file();
+    if (save_failure_ && !store_error_ && std::chrono::steady_clock::now() >= next_save_retry_) {
+        auto peers = clone_peer_records(peers_);
+        if (save(peers)) {
+            adopt(std::move(peers));
+            report_again();
+        }
+    }
+}
+
+void SyncWorker::follow_store_file()
+{
+    auto const stamp = peer_store_stamp(peer_store_path_);
+    if (stamp == store_stamp_)
+        return;
+    if (!stamp.exists) {
+        // A file that is gone (its folder moved, a disk unmounted) says nothing about the
+        // devices: the list stays, and the next save writes it again. An unreadable file that
+        // another window set aside leaves an empty list, as on a first start.
+        store_stamp_ = stamp;
+        if (store_error_)
+            take_store({});
+        return;
+    }
+    auto loaded = load_stamped_peer_store(peer_store_path_);
+    if (!loaded) {
+        // Not read again until it changes; a save reports what is wrong with it.
+        store_stamp_ = stamp;
+        return;
+    }
+    if (store_error_) {
+        // The unreadable file was set aside or mended elsewhere.
+        take_store(std::move(*loaded));
+        return;
+    }
+    auto merged = loaded->peers == stored_ ? clone_peer_records(peers_)
+                                           : merge_peer_lists(stored_, peers_, loaded->peers);
+    stored_ = std::move(loaded->peers);
+    store_stamp_ = loaded->stamp;
+    if (merged == peers_)
+        return;
+    adopt(std::move(merged));
+    report_again();
 }
 
 void SyncWorker::report_unreadable_store()
@@ -179,29 +311,33 @@ void SyncWorker::set_aside_store()
         return;
     }
     store_error_.reset();
-    peers_.clear();
     stored_.clear();
+    store_stamp_ = peer_store_stamp(peer_store_path_);
     unrestored_.clear();
+    adopt({});
     report(SyncStatusKind::Ready,
         fmt::format("The unreadable device list was kept as {}. Paste a Grayjay pairing invite to add your "
                     "first device.",
             aside.filename().string()));
 }
 
-void SyncWorker::serve(orvo::channel::Receiver<SyncCommand>& commands)
+void SyncWorker::serve(orvo::channel::Receiver<SyncCommand>& commands, const std::stop_token& stop)
 {
     std::optional<SyncSnapshot> queued;
+    const std::function<void()> meanwhile = [this] { look_at_store(); };
     for (;;) {
+        if (stop.stop_requested())
+            return;
         if (queued) {
             auto snapshot = std::move(*queued);
             queued.reset();
-            auto end = sync_pass(snapshot, commands);
+            auto end = sync_pass(snapshot, commands, stop);
             if (end.stop)
                 return;
             queued = std::move(end.next);
             continue;
         }
-        auto command = clock_->wait_for_command(commands, resync_interval);
+        auto command = clock_->wait_for_command(commands, resync_interval, meanwhile);
         if (!command) {
             if (command.error() == orvo::channel::RecvTimeoutError::Disconnected)
                 return;
@@ -219,7 +355,7 @@ void SyncWorker::serve(orvo::channel::Receiver<SyncCommand>& commands)
                 queued = std::move(sync->snapshot);
             continue;
         }
-        if (!handle(*command))
+        if (stop.stop_requested() || !handle(*command))
             return;
     }
 }
@@ -261,7 +397,7 @@ bool SyncWorker::handle(SyncCommand& command)
 }
 
 SyncWorker::PassEnd SyncWorker::sync_pass(
-    const SyncSnapshot& local, orvo::channel::Receiver<SyncCommand>& commands)
+    const SyncSnapshot& local, orvo::channel::Receiver<SyncCommand>& commands, const std::stop_token& stop)
 {
     report(SyncStatusKind::Syncing, "Syncing approved devices…");
 
@@ -308,7 +444,16 @@ SyncWorker::PassEnd SyncWorker::sync_pass(
     PassEnd end;
     auto all_done
         = [&] { return std::ranges::all_of(running, [](auto& device) { return device->done.load(); }); };
+    auto next_look = std::chrono::steady_clock::now() + kWorkerLookInterval;
     while (!end.stop && !all_done()) {
+        if (stop.stop_requested()) {
+            end.stop = true;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= next_look) {
+            follow_store_file();
+            next_look = std::chrono::steady_clock::now() + kWorkerLookInterval;
+        }
         auto command = commands.recv_timeout(std::chrono::milliseconds(20));
         if (!command) {
             end.stop = command.error() == orvo::channel::RecvTimeoutError::Disconnected;
@@ -355,7 +500,10 @@ SyncWorker::PassEnd SyncWorker::sync_pass(
     if (end.stop)
         return end;
 
-    auto saved = save(peers_);
+    auto peers = clone_peer_records(peers_);
+    auto saved = save(peers);
+    if (saved)
+        adopt(std::move(peers));
     if (saved && memory_changed)
         saved = memory_.save(memory_path_);
 
@@ -435,8 +583,12 @@ std::expected<void, SyncError> SyncWorker::pair(std::string_view invite)
             transport_->forget_peer(id);
         return std::unexpected(saved.error());
     }
-    peers_ = std::move(peers);
     std::erase_if(unrestored_, [&](const auto& entry) { return entry.first == id; });
+    // Pairing gave the transport the device's route.
+    if (auto paired = std::ranges::find_if(peers, [&](const PeerRecord& peer) { return peer.id == id; });
+        paired != peers.end())
+        routes_.insert_or_assign(id, Route {paired->descriptor, false});
+    adopt(std::move(peers));
     report(SyncStatusKind::Ready, "Device authenticated. Review its fingerprint and approve access.");
     return {};
 }
@@ -456,8 +608,9 @@ std::expected<bool, SyncError> SyncWorker::approve(const std::string& peer_id)
         return std::unexpected(saved.error());
     if (auto restored = transport_->restore_peer(descriptor); !restored)
         return std::unexpected(restored.error());
-    peers_ = std::move(peers);
+    routes_.insert_or_assign(peer_id, Route {descriptor, true});
     std::erase_if(unrestored_, [&](const auto& entry) { return entry.first == peer_id; });
+    adopt(std::move(peers));
     report(SyncStatusKind::Ready, "Device approved. Sync is ready.");
     return true;
 }
@@ -472,9 +625,10 @@ std::expected<bool, SyncError> SyncWorker::decline(const std::string& peer_id)
         return false;
     if (auto saved = save(peers); !saved)
         return std::unexpected(saved.error());
-    peers_ = std::move(peers);
     std::erase_if(unrestored_, [&](const auto& entry) { return entry.first == peer_id; });
+    routes_.erase(peer_id);
     transport_->forget_peer(peer_id);
+    adopt(std::move(peers));
     report(SyncStatusKind::Ready, "Device declined. It was not given access.");
     return true;
 }
@@ -494,9 +648,10 @@ std::expected<bool, SyncError> SyncWorker::revoke(const std::string& peer_id)
             peers.erase(peers.begin() + static_cast<std::ptrdiff_t>(index));
     if (auto saved = save(peers); !saved)
         return std::unexpected(saved.error());
-    peers_ = std::move(peers);
     std::erase_if(unrestored_, [&](const auto& entry) { return entry.first == peer_id; });
+    routes_.erase(peer_id);
     transport_->forget_peer(peer_id);
+    adopt(std::move(peers));
     report(SyncStatusKind::Ready, "Device revoked. Its key can no longer sync.");
     return true;
 }
@@ -517,12 +672,12 @@ void send_status(orvo::channel::Sender<SyncEvent>& events, SyncStatusKind kind, 
 
 void run_worker(orvo::channel::Receiver<SyncCommand> commands, orvo::channel::Sender<SyncEvent> events,
     std::filesystem::path peer_store_path, std::string local_key, std::unique_ptr<SyncTransport> transport,
-    std::unique_ptr<WorkerClock> clock)
+    std::unique_ptr<WorkerClock> clock, std::stop_token stop)
 {
     SyncWorker worker(std::move(events), std::move(peer_store_path), std::move(local_key),
         std::move(transport), std::move(clock));
     worker.start();
-    worker.serve(commands);
+    worker.serve(commands, stop);
 }
 
 } // namespace device_sync

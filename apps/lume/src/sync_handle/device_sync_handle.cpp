@@ -4,7 +4,6 @@
 #include "orvo/crypto/sha256.hpp"
 #include "orvo/crypto/wipe.hpp"
 #include "orvo/runtime/channel/channel.hpp"
-#include "orvo/runtime/named_thread.hpp"
 #include "orvo/runtime/wall_clock.hpp"
 #include "orvo/runtime/xdg_paths.hpp"
 #include "sync/peer_store.hpp"
@@ -52,12 +51,12 @@ namespace {
 
 // The device's key pair from the secret broker, and the transport built on it.
 std::expected<std::pair<std::string, std::unique_ptr<SyncTransport>>, SyncError> prepare_transport(
-    std::string_view device_name, const DeviceSyncSetup& setup)
+    std::string_view device_name, const DeviceSyncSetup& setup, const std::stop_token& stop)
 {
     if (!setup.secret) {
         return std::unexpected(SyncError::device_key("no secret broker is available"));
     }
-    auto secret = setup.secret(device_name);
+    auto secret = setup.secret(device_name, stop);
     if (!secret) {
         return std::unexpected(SyncError::device_key(secret.error()));
     }
@@ -92,13 +91,14 @@ DeviceSyncHandle DeviceSyncHandle::start(std::string_view device_name, DeviceSyn
 
     auto [commands_tx, commands_rx] = orvo::channel::bounded<SyncCommand>(kSyncCommandCapacity);
     auto [events_tx, events_rx] = orvo::channel::unbounded<SyncEvent>();
+    std::stop_source stop;
     // The secret broker may take long to answer (it can ask the user to unlock the keyring), so
     // the key is made on the worker thread and the window never waits for it. Until the worker
     // reports, the handle shows that it is loading; commands sent meanwhile wait in the queue.
-    auto worker = orvo::spawn_named(std::string(kSyncThreadName),
+    auto worker = orvo::spawn_worker_thread(std::string(kSyncThreadName),
         [commands = std::move(commands_rx), events = std::move(events_tx), path = std::move(peer_store_path),
-            name = std::string(device_name), setup = std::move(setup)]() mutable {
-            auto prepared = prepare_transport(name, setup);
+            name = std::string(device_name), setup = std::move(setup), stop = stop.get_token()]() mutable {
+            auto prepared = prepare_transport(name, setup, stop);
             if (!prepared) {
                 SyncStatus failed {
                     prepared.error().to_string(), {}, std::nullopt, SyncStatusKind::Unavailable};
@@ -107,18 +107,19 @@ DeviceSyncHandle DeviceSyncHandle::start(std::string_view device_name, DeviceSyn
             }
             auto clock = setup.make_clock ? setup.make_clock() : std::make_unique<SystemWorkerClock>();
             run_worker(std::move(commands), std::move(events), std::move(path), std::move(prepared->first),
-                std::move(prepared->second), std::move(clock));
+                std::move(prepared->second), std::move(clock), stop);
         });
     if (!worker) {
         return unavailable_with_error("Could not start the device-sync worker.");
     }
-    // The handle never waits for the worker: it ends on its own once the command channel closes.
-    worker->detach();
 
     SyncStatus status;
     status.message = "Loading approved devices…";
     status.kind = SyncStatusKind::Ready;
-    return DeviceSyncHandle(std::move(commands_tx), std::move(events_rx), std::move(status));
+    DeviceSyncHandle handle(std::move(commands_tx), std::move(events_rx), std::move(status));
+    handle.worker_ = std::move(*worker);
+    handle.stop_ = std::move(stop);
+    return handle;
 }
 
 DeviceSyncHandle::DeviceSyncHandle(
@@ -169,6 +170,8 @@ DeviceSyncHandle DeviceSyncHandle::sample()
 DeviceSyncHandle::DeviceSyncHandle(DeviceSyncHandle&& other) noexcept
     : commands_(std::move(other.commands_))
     , events_(std::move(other.events_))
+    , worker_(std::move(other.worker_))
+    , stop_(std::exchange(other.stop_, std::stop_source {std::nostopstate}))
     , status_(std::move(other.status_))
     , invite_(std::move(other.invite_))
     , available_(other.available_)
@@ -182,11 +185,13 @@ DeviceSyncHandle::DeviceSyncHandle(DeviceSyncHandle&& other) noexcept
 DeviceSyncHandle& DeviceSyncHandle::operator=(DeviceSyncHandle&& other) noexcept
 {
     if (this != &other) {
-        shutdown();
+        static_cast<void>(stop_worker(kSyncWorkerEndWait));
         commands_ = std::move(other.commands_);
         other.commands_.reset();
         events_ = std::move(other.events_);
         other.events_.reset();
+        worker_ = std::move(other.worker_);
+        stop_ = std::exchange(other.stop_, std::stop_source {std::nostopstate});
         status_ = std::move(other.status_);
         invite_ = std::move(other.invite_);
         available_ = other.available_;
@@ -196,7 +201,7 @@ DeviceSyncHandle& DeviceSyncHandle::operator=(DeviceSyncHandle&& other) noexcept
 
 DeviceSyncHandle::~DeviceSyncHandle()
 {
-    shutdown();
+    static_cast<void>(stop_worker(kSyncWorkerEndWait));
 }
 
 bool DeviceSyncHandle::send(SyncCommand command)
@@ -275,9 +280,23 @@ void DeviceSyncHandle::set_wake(std::function<void()> wake)
 
 void DeviceSyncHandle::shutdown()
 {
+    stop_.request_stop();
     if (commands_) {
         static_cast<void>(commands_->try_send(SyncCommand {SyncCommand::Shutdown {}}));
     }
+}
+
+bool DeviceSyncHandle::stop_worker(std::chrono::milliseconds limit)
+{
+    shutdown();
+    // A full queue may not take `Shutdown`; a closed channel ends the worker all the same.
+    commands_.reset();
+    if (!worker_) {
+        return true;
+    }
+    const bool ended = worker_->join_within(limit);
+    worker_.reset();
+    return ended;
 }
 
 } // namespace device_sync

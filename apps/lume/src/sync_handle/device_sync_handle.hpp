@@ -3,6 +3,7 @@
 #include "orvo/crypto/secret_bytes.hpp"
 #include "orvo/runtime/channel/receiver.hpp"
 #include "orvo/runtime/channel/sender.hpp"
+#include "orvo/runtime/worker_thread.hpp"
 #include "orvo/ui/local_state/text_buffer.hpp"
 #include "sync/static_keypair.hpp"
 #include "sync/sync_command.hpp"
@@ -12,6 +13,7 @@
 #include "sync/sync_transport.hpp"
 #include "sync/worker_clock.hpp"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -20,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,10 +34,13 @@ inline constexpr std::size_t kSyncCommandCapacity = 8;
 inline constexpr std::string_view kSyncUnavailableMessage = "Start the live app to initialize device sync.";
 inline constexpr std::string_view kSyncThreadName = "lume-grayjay-sync";
 
+inline constexpr std::chrono::milliseconds kSyncWorkerEndWait {2000};
+
 // The desktop secret broker as device sync sees it: the application's stable secret for an
-// application name, or the broker's own error text.
-using SecretSource
-    = std::function<std::expected<orvo::crypto::SecretBytes, std::string>(std::string_view app_name)>;
+// application name, or the broker's own error text. A stop requested through the token (the
+// program quits) ends the wait for the broker at once.
+using SecretSource = std::function<std::expected<orvo::crypto::SecretBytes, std::string>(
+    std::string_view app_name, std::stop_token stop)>;
 
 // What `DeviceSyncHandle::start` builds its worker from; tests replace the parts that reach
 // outside the process.
@@ -55,8 +61,8 @@ struct DeviceSyncSetup {
 // sender, whether encrypted sync can run, the latest status, and the pairing-invite text
 // that the settings screen's invite field edits in place. A handle without a worker
 // refuses every command. Owned by the application on the UI thread; only the invite
-// buffer is shared with other threads (it guards itself). Dropping the handle sends
-// `Shutdown` to its worker.
+// buffer is shared with other threads (it guards itself). Dropping the handle stops its
+// worker and waits for it (see `stop_worker`).
 class DeviceSyncHandle {
 public:
     // The ends of a running worker's channels; used by whoever starts the worker.
@@ -118,14 +124,22 @@ public:
     // Receiver::set_wake). No effect without a worker.
     void set_wake(std::function<void()> wake);
 
-    // Sends `Shutdown`; also run when the handle is dropped.
+    // Sends `Shutdown` and requests a stop, which also ends a wait for the secret broker.
     void shutdown();
+    // Shuts the worker down, closes its command channel and waits up to `limit` for its thread
+    // to end; answers whether it ended (true without a worker). One still busy with a device
+    // (every step of which the transport bounds) is left to end on its own. Also run, with
+    // `kSyncWorkerEndWait`, when the handle is dropped.
+    bool stop_worker(std::chrono::milliseconds limit);
 
 private:
     DeviceSyncHandle(SyncStatus status, bool available);
 
     std::optional<orvo::channel::Sender<SyncCommand>> commands_;
     std::optional<orvo::channel::Receiver<SyncEvent>> events_;
+    // The worker's thread and what stops it; none without a worker.
+    std::shared_ptr<orvo::WorkerThread> worker_;
+    std::stop_source stop_ {std::nostopstate};
     SyncStatus status_;
     orvo_ui::local_state::SharedTextBuffer invite_;
     std::optional<std::string> revoke_asked_;

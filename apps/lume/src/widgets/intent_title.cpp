@@ -1,5 +1,6 @@
 #include "widgets/intent_title.hpp"
 
+#include "actions/command_title.hpp"
 #include "model/screen_info.hpp"
 
 namespace widgets {
@@ -14,34 +15,36 @@ template<class... F> struct Overloaded : F... {
 
 std::string_view intent_title(const widgets::UiIntent& intent)
 {
+    using actions::Command;
+    using actions::command_title;
     using I = widgets::UiIntent;
     return std::visit(
         Overloaded {
             [](const I::Navigate& n) { return model::screen_info(n.screen.kind).open_title; },
-            [](const I::OpenVideo&) { return std::string_view("Open video"); },
-            [](const I::ClearHistory&) { return std::string_view("Clear watch history"); },
-            [](const I::OpenCreator&) { return std::string_view("Open creator"); },
-            [](const I::OpenPlaylist&) { return std::string_view("Open playlist"); },
+            [](const I::OpenVideo&) { return command_title(Command::OpenVideo); },
+            [](const I::ClearHistory&) { return command_title(Command::ClearHistory); },
+            [](const I::OpenCreator&) { return command_title(Command::OpenCreator); },
+            [](const I::OpenPlaylist&) { return command_title(Command::OpenPlaylist); },
             [](const I::ToggleResultType&) { return std::string_view("Toggle result type"); },
             [](const I::GoBack&) { return std::string_view("Go back"); },
-            [](const I::ToggleSubscription&) { return std::string_view("Subscribe or unsubscribe"); },
+            [](const I::ToggleSubscription&) { return command_title(Command::Subscribe); },
             [](const I::Seek&) { return std::string_view("Seek video"); },
-            [](const I::PlayPause&) { return std::string_view("Play or pause"); },
+            [](const I::PlayPause&) { return command_title(Command::PlayPause); },
             [](const I::ChangeSegmentHandling&) { return std::string_view("Change segment handling"); },
             [](const I::SkipSegment&) { return std::string_view("Skip segment"); },
             [](const I::ChangeSetting&) { return std::string_view("Change setting"); },
             [](const I::Search&) { return std::string_view("Search"); },
             [](const I::ChangeQuality&) { return std::string_view("Change playback quality"); },
             [](const I::ToggleLike&) { return std::string_view("Like or unlike video"); },
-            [](const I::CopyShareLink&) { return std::string_view("Copy share link"); },
-            [](const I::ToggleSidebar&) { return std::string_view("Show or hide navigation"); },
+            [](const I::CopyShareLink&) { return command_title(Command::CopyShareLink); },
+            [](const I::ToggleSidebar&) { return command_title(Command::ToggleSidebar); },
             [](const I::OpenPalette&) { return std::string_view("Search Lume actions"); },
             [](const I::ClosePalette&) { return std::string_view("Close action search"); },
             [](const I::OpenSearchResult&) { return std::string_view("Open search result"); },
             [](const I::PairDevice&) { return std::string_view("Pair Grayjay device"); },
-            [](const I::SyncDevices&) { return std::string_view("Sync approved devices now"); },
+            [](const I::SyncDevices&) { return command_title(Command::SyncDevices); },
             [](const I::ApproveDevice&) { return std::string_view("Approve device access"); },
-            [](const I::RevokeDevice&) { return std::string_view("Revoke device access"); },
+            [](const I::RevokeDevice&) { return command_title(Command::RevokeDevice); },
             [](const I::Retry&) { return std::string_view("Try again"); },
             [](const I::DeclineDevice&) { return std::string_view("Decline device"); },
             [](const I::SetAsideDeviceStore&) {

@@ -9,11 +9,16 @@
 #
 # The server listens on a free port of 127.0.0.1, writes "http://127.0.0.1:PORT" to
 # PORT_FILE and serves until it is killed. Each API request is appended to
-# PORT_FILE.requests as "endpoint" per line.
+# PORT_FILE.requests as "endpoint" per line, every other request as "GET path".
+#
+# With LIVE_STAND_IN_STALL naming a file, a request whose API endpoint is a line of that
+# file, or whose path ends with one, is never answered (it waits until the server is
+# killed); the file is read at each request, so a test may change it as it goes.
 import http.server
 import json
 import os
 import sys
+import time
 
 fixtures, port_file = sys.argv[1], sys.argv[2]
 
@@ -48,6 +53,20 @@ COMMENTS = {
 }
 
 
+def stalls(endpoint_or_path):
+    name = os.environ.get("LIVE_STAND_IN_STALL")
+    if not name or not os.path.exists(name):
+        return False
+    with open(name) as f:
+        wanted = [line.strip() for line in f if line.strip()]
+    return any(endpoint_or_path == w or endpoint_or_path.endswith(w) for w in wanted)
+
+
+def stall():
+    while True:
+        time.sleep(60)
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -64,6 +83,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(data)
 
     def do_GET(self):
+        with open(port_file + ".requests", "a") as log:
+            log.write("GET " + self.path + "\n")
+        if stalls(self.path.split("?", 1)[0]):
+            stall()
         if self.path.endswith("/sw.js"):
             self.reply(200, b'var c={"INNERTUBE_CONTEXT_CLIENT_VERSION":"2.20250101.01.00"};')
             return
@@ -83,6 +106,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         endpoint = self.path.split(marker, 1)[1].split("?", 1)[0]
         with open(port_file + ".requests", "a") as log:
             log.write(endpoint + "\n")
+        if stalls(endpoint):
+            stall()
         if endpoint == "search":
             self.reply(200, fixture("search.json"))
         elif endpoint == "next" and "continuation" in body:
@@ -104,6 +129,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+server.daemon_threads = True
 with open(port_file + ".tmp", "w") as f:
     f.write("http://127.0.0.1:%d" % server.server_address[1])
 os.replace(port_file + ".tmp", port_file)

@@ -11,6 +11,7 @@
 #     lume_window_test.sh LUME SOURCE_DIR OUTDIR
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/window_test.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/stand_in_ytdlp.sh"
 
 lume=$1
 source_dir=$2
@@ -108,31 +109,7 @@ terminate
 # 2. The live application: an empty library filled by a stand-in yt-dlp.
 live=$out/live
 mkdir -p "$live/bin" "$live/data" "$live/state" "$live/home"
-# A shell stand-in (quicker to start than Python on a loaded machine) answering with the
-# recorded JSON of the backend tests; "sleep" in the behaviour file makes it hang.
-cat >"$live/bin/yt-dlp" <<EOF
-#!/bin/sh
-fixtures='$source_dir/apps/lume/tests/data/ytdlp'
-here='$live/bin'
-echo "\$*" >>"\$here/calls.log"
-if [ "\$(cat "\$here/behaviour" 2>/dev/null)" = sleep ]; then
-  echo \$\$ >"\$here/pids"
-  exec sleep 60
-fi
-for last; do :; done
-case "\$*" in
-  *--version*) echo 2024.12.23 ;;
-  *--print*-f*) cat "\$fixtures/source.txt" ;;
-  *--print*) cat "\$fixtures/video.txt" ;;
-  *) case "\$last" in
-       ytsearch*) cat "\$fixtures/search.json" ;;
-       */feed/trending) cat "\$fixtures/trending.json" ;;
-       */playlist\?list=*) cat "\$fixtures/playlist.json" ;;
-       *) cat "\$fixtures/channel.json" ;;
-     esac ;;
-esac
-EOF
-chmod +x "$live/bin/yt-dlp"
+write_stand_in_ytdlp "$live/bin" "$source_dir"
 # The live service is a stand-in on loopback answering from the hand-written answers, so
 # nothing leaves the machine.
 python3 "$source_dir/apps/lume/tests/window/live_stand_in.py" "$source_dir/apps/lume/tests/data/live" \

@@ -6,14 +6,14 @@
 
 namespace device_sync::transport {
 
-std::expected<NoiseConnection, SyncError> connect_peer(const StaticKeypair& keys,
+std::expected<NoiseConnection, SyncError> connect_peer(HostResolver& resolver, const StaticKeypair& keys,
     const std::string& device_name, const TransportTimeouts& timeouts, const SyncDeviceInfo& route,
     std::optional<std::span<const std::uint8_t>> pairing_code)
 {
     SyncError last = SyncError::transport("no addresses to connect");
     for (auto const& address : route.addresses) {
-        auto socket
-            = connect_tcp(address, static_cast<std::uint16_t>(route.port), timeouts.connect, timeouts.io);
+        auto socket = connect_tcp(
+            resolver, address, static_cast<std::uint16_t>(route.port), timeouts.connect, timeouts.io);
         if (!socket) {
             last = std::move(socket.error());
             continue;

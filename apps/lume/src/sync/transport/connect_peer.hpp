@@ -3,6 +3,7 @@
 #include "sync/static_keypair.hpp"
 #include "sync/sync_device_info.hpp"
 #include "sync/sync_error.hpp"
+#include "sync/transport/host_resolver.hpp"
 #include "sync/transport/noise_connection.hpp"
 #include "sync/transport/transport_timeouts.hpp"
 
@@ -20,9 +21,9 @@ namespace device_sync::transport {
 // handshake the I/O time-out and the authorization wait its own deadline. A handshake failure
 // ends the attempt at once; when no address connects, the error of the last one is returned
 // ("no addresses to connect" for none). This device speaks with `keys` and announces itself as
-// `device_name`.
-[[nodiscard]] std::expected<NoiseConnection, SyncError> connect_peer(const StaticKeypair& keys,
-    const std::string& device_name, const TransportTimeouts& timeouts, const SyncDeviceInfo& route,
-    std::optional<std::span<const std::uint8_t>> pairing_code);
+// `device_name`; host names are looked up through `resolver`.
+[[nodiscard]] std::expected<NoiseConnection, SyncError> connect_peer(HostResolver& resolver,
+    const StaticKeypair& keys, const std::string& device_name, const TransportTimeouts& timeouts,
+    const SyncDeviceInfo& route, std::optional<std::span<const std::uint8_t>> pairing_code);
 
 } // namespace device_sync::transport

@@ -94,7 +94,7 @@ std::expected<std::string, SyncError> GrayjayTransport::pair(std::string_view in
     std::optional<std::span<const std::uint8_t>> pairing_code;
     if (info->pairing_code && !info->pairing_code->empty())
         pairing_code = bytes_of(*info->pairing_code);
-    auto connection = connect_peer(keys_, device_name_, timeouts_, *info, pairing_code);
+    auto connection = connect_peer(*resolver_, keys_, device_name_, timeouts_, *info, pairing_code);
     if (info->pairing_code) {
         orvo::crypto::wipe(*info->pairing_code);
         info->pairing_code.reset();
@@ -114,7 +114,7 @@ std::expected<void, SyncError> GrayjayTransport::push_subscriptions(
     auto found = route(peer_id);
     if (!found)
         return std::unexpected(std::move(found.error()));
-    auto connection = connect_peer(keys_, device_name_, timeouts_, *found, std::nullopt);
+    auto connection = connect_peer(*resolver_, keys_, device_name_, timeouts_, *found, std::nullopt);
     if (!connection)
         return std::unexpected(std::move(connection.error()));
 
@@ -134,7 +134,7 @@ std::expected<PullResult, SyncError> GrayjayTransport::pull(std::string_view pee
     auto found = route(peer_id);
     if (!found)
         return std::unexpected(std::move(found.error()));
-    auto connection = connect_peer(keys_, device_name_, timeouts_, *found, std::nullopt);
+    auto connection = connect_peer(*resolver_, keys_, device_name_, timeouts_, *found, std::nullopt);
     if (!connection)
         return std::unexpected(std::move(connection.error()));
 

@@ -3,6 +3,7 @@
 #include "sync/static_keypair.hpp"
 #include "sync/sync_device_info.hpp"
 #include "sync/sync_transport.hpp"
+#include "sync/transport/host_resolver.hpp"
 #include "sync/transport/transport_timeouts.hpp"
 
 #include <chrono>
@@ -49,6 +50,8 @@ private:
     TransportTimeouts timeouts_;
     std::unique_ptr<std::mutex> routes_mutex_ = std::make_unique<std::mutex>();
     std::map<std::string, SyncDeviceInfo, std::less<>> routes_; // by peer id, under the mutex
+    // Its lookups that outlast a connect time-out end with the transport, which joins them.
+    std::unique_ptr<HostResolver> resolver_ = std::make_unique<HostResolver>();
 };
 
 } // namespace device_sync::transport

@@ -147,70 +147,12 @@ void tune(int fd, std::chrono::milliseconds io_timeout)
     (void)::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof value);
 }
 
-using AddressList = std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)>;
-
-// One resolution, shared between the thread that asks and the thread that runs the resolver,
-// so that either may finish first.
-struct Resolution {
-    std::mutex mutex;
-    std::condition_variable done_signal;
-    bool done = false;
-    int status = 0;
-    addrinfo* found = nullptr;
-
-    ~Resolution()
-    {
-        if (found != nullptr)
-            ::freeaddrinfo(found);
-    }
-};
-
-// The first address of `host`, within the deadline. The system resolver cannot be
-// interrupted: a name that takes longer is left to finish on a thread of its own, and the
-// caller goes on with an error. Numeric addresses never wait.
-std::expected<AddressList, std::string> resolve_address(
-    const std::string& host, std::uint16_t port, Deadline deadline)
-{
-    addrinfo hints {};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    std::string const service = std::to_string(port);
-    addrinfo numeric_hints = hints;
-    numeric_hints.ai_flags = AI_NUMERICHOST;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(host.c_str(), service.c_str(), &numeric_hints, &found) == 0 && found != nullptr)
-        return AddressList(found, &::freeaddrinfo);
-
-    auto resolution = std::make_shared<Resolution>();
-    try {
-        std::thread([resolution, host, service, hints] {
-            addrinfo* list = nullptr;
-            int const status = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
-            std::lock_guard lock(resolution->mutex);
-            resolution->status = status;
-            resolution->found = list;
-            resolution->done = true;
-            resolution->done_signal.notify_all();
-        }).detach();
-    } catch (const std::system_error& error) {
-        return std::unexpected(std::string(error.what()));
-    }
-    std::unique_lock lock(resolution->mutex);
-    if (!resolution->done_signal.wait_until(lock, deadline, [&] { return resolution->done; }))
-        return std::unexpected(std::string("timed out"));
-    if (resolution->status != 0)
-        return std::unexpected(std::string(::gai_strerror(resolution->status)));
-    if (resolution->found == nullptr)
-        return std::unexpected(std::string(::gai_strerror(EAI_NONAME)));
-    return AddressList(std::exchange(resolution->found, nullptr), &::freeaddrinfo);
-}
-
 } // namespace
 
-std::expected<orvo::runtime::UniqueFd, SyncError> connect_tcp(const std::string& host, std::uint16_t port,
-    std::chrono::milliseconds connect_timeout, std::chrono::milliseconds io_timeout)
+std::expected<orvo::runtime::UniqueFd, SyncError> connect_tcp(HostResolver& resolver, const std::string& host,
+    std::uint16_t port, std::chrono::milliseconds connect_timeout, std::chrono::milliseconds io_timeout)
 {
-    auto resolved = resolve_address(host, port, Clock::now() + connect_timeout);
+    auto resolved = resolver.resolve(host, port, Clock::now() + connect_timeout);
     if (!resolved)
         return std::unexpected(
             SyncError::transport(fmt::format("resolve {}:{}: {}", host, port, resolved.error())));

@@ -2,6 +2,7 @@
 
 #include "orvo/runtime/unique_fd.hpp"
 #include "sync/sync_error.hpp"
+#include "sync/transport/host_resolver.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -26,12 +27,14 @@ enum class IoStop : std::uint8_t {
     Failed, // any other failure of the socket
 };
 
-// Resolves `host` and connects to the first address it yields, each within `connect_timeout`. On
+// Resolves `host` through `resolver` and connects to the first address it yields, each within
+// `connect_timeout`. On
 // the connected socket no-delay is switched on and `io_timeout` becomes the socket's read and
 // write time-out, a backstop for reads without a deadline; failing to set either is ignored.
 // Errors: "resolve {host}:{port}: {resolver text}" or "io: {system text}".
-[[nodiscard]] std::expected<orvo::runtime::UniqueFd, SyncError> connect_tcp(const std::string& host,
-    std::uint16_t port, std::chrono::milliseconds connect_timeout, std::chrono::milliseconds io_timeout);
+[[nodiscard]] std::expected<orvo::runtime::UniqueFd, SyncError> connect_tcp(HostResolver& resolver,
+    const std::string& host, std::uint16_t port, std::chrono::milliseconds connect_timeout,
+    std::chrono::milliseconds io_timeout);
 
 // Reads exactly `count` bytes by `deadline`; a short read, a socket failure or the deadline
 // passing is "io: {}". Without a deadline a read waits as long as the socket's time-out allows.

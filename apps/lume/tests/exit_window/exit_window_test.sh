@@ -1,0 +1,204 @@
+#!/usr/bin/env bash
+# Ends the live program while work is in flight, in a real window under Xvfb: the stand-in
+# service on loopback stalls the client-version lookup (its transfer stays open), and a
+# stand-in yt-dlp hangs in the stream's run. SIGTERM, and closing the window, each end the
+# program within 2 s with status 0 and leave no child process behind; the program runs as
+# many threads with yt-dlp as without it. Prints the figures it measures ("figure: ...").
+#
+#     exit_window_test.sh LUME SOURCE_DIR OUTDIR
+set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/window_test.sh"
+
+lume=$1
+source_dir=$2
+out=$3
+rm -rf "$out"
+mkdir -p "$out"
+
+xvfb_pid=
+app_pid=
+service_pid=
+stop_at_exit app_pid service_pid xvfb_pid
+at_exit() {
+  [ -f "$out/bin/pids" ] && kill $(cat "$out/bin/pids") 2>/dev/null
+}
+fail_logs=("$out/*.log")
+
+require_tools Xvfb xdotool python3
+
+start_private_xvfb 1280x900 "$out/xvfb.log" || fail "Xvfb did not start"
+# No session bus: device sync stays unavailable rather than reaching a keyring.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$out/no-session-bus"
+export XDG_DATA_HOME=$out/data XDG_STATE_HOME=$out/state HOME=$out/home
+mkdir -p "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$HOME" "$out/bin" "$out/no-yt-dlp"
+
+# The stand-in yt-dlp answers from the recorded JSON of the backend tests; "sleep" in the
+# behaviour file makes it hang (its pid goes to the pids file).
+cat >"$out/bin/yt-dlp" <<EOF
+#!/bin/sh
+PATH=/usr/bin:/bin
+fixtures='$source_dir/apps/lume/tests/data/ytdlp'
+here='$out/bin'
+echo "\$*" >>"\$here/calls.log"
+if [ "\$(cat "\$here/behaviour" 2>/dev/null)" = sleep ]; then
+  echo \$\$ >>"\$here/pids"
+  exec sleep 60
+fi
+for last; do :; done
+case "\$*" in
+  *--version*) echo 2024.12.23 ;;
+  *--print*-f*) cat "\$fixtures/source.txt" ;;
+  *--print*) cat "\$fixtures/video.txt" ;;
+  *) case "\$last" in
+       ytsearch*) cat "\$fixtures/search.json" ;;
+       */feed/trending) cat "\$fixtures/trending.json" ;;
+       *) cat "\$fixtures/channel.json" ;;
+     esac ;;
+esac
+EOF
+chmod +x "$out/bin/yt-dlp"
+
+export LIVE_STAND_IN_STALL=$out/stall
+: >"$LIVE_STAND_IN_STALL"
+python3 "$source_dir/apps/lume/tests/window/live_stand_in.py" "$source_dir/apps/lume/tests/data/live" \
+  "$out/service" >"$out/live-service.log" 2>&1 &
+service_pid=$!
+for ((i = 0; i < 200; i++)); do
+  [ -s "$out/service" ] && break
+  sleep 0.05
+done
+[ -s "$out/service" ] || fail "the live service stand-in did not start"
+export ORVO_LUME_LIVE_ORIGIN=$(cat "$out/service")
+# No stream proxy off this machine: the stand-in answers for one, and stalls like the service.
+export ORVO_LUME_INVIDIOUS=$ORVO_LUME_LIVE_ORIGIN
+
+window=
+title() { xdotool getwindowname "$window" 2>/dev/null; }
+wait_title() {
+  local pattern=$1 limit=${2:-15} i
+  for ((i = 0; i < limit * 20; i++)); do
+    title | grep -q -- "$pattern" && return 0
+    kill -0 "$app_pid" 2>/dev/null || fail "lume exited while waiting for the title '$pattern'"
+    sleep 0.05
+  done
+  fail "the title is '$(title)', not '$pattern', after ${limit}s"
+}
+# Waits up to $2 seconds for the file $1 to hold a line matching $3.
+wait_line() {
+  local file=$1 limit=$2 pattern=$3 i
+  for ((i = 0; i < limit * 20; i++)); do
+    grep -q -- "$pattern" "$file" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  fail "no line '$pattern' in $file after ${limit}s"
+}
+# Starts lume with PATH=$1 (a folder with or without yt-dlp); its output goes to $out/$2.log.
+start() {
+  PATH=$1 "$lume" >"$out/$2.log" 2>&1 &
+  app_pid=$!
+  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1)
+  [ -n "$window" ] || fail "no visible window for lume"
+  xdotool windowmove "$window" 0 0
+  wait_title "^Lume — Home$"
+}
+# The number of threads lume runs once it has not changed for a second, and their names.
+settled_threads() {
+  local count=0 previous=-1 same=0 i
+  for ((i = 0; i < 100 && same < 10; i++)); do
+    count=$(ls "/proc/$app_pid/task" 2>/dev/null | wc -l)
+    if [ "$count" = "$previous" ]; then same=$((same + 1)); else same=0; fi
+    previous=$count
+    sleep 0.1
+  done
+  echo "$count"
+}
+thread_names() {
+  cat /proc/"$app_pid"/task/*/comm 2>/dev/null | sed 's/[0-9]*$//' | sort | uniq -c | awk '{printf "%s×%s ", $2, $1}'
+}
+# The processes whose parent is lume.
+children() { ps -o pid= --ppid "$app_pid" 2>/dev/null | tr -d ' '; }
+# Ends lume with $1 ("TERM" or "close") and sets took to the milliseconds until it was gone;
+# fails past 2 s, on a status other than 0, or an abort on the way out.
+took=
+end_app() {
+  local how=$1 started ended status i
+  if [ "$how" = TERM ]; then
+    started=$(date +%s%N)
+    kill -TERM "$app_pid"
+  else
+    started=$(python3 "$(dirname "${BASH_SOURCE[0]}")/close_window.py" "$window") \
+      || fail "could not ask the window to close"
+  fi
+  # Looked at often, and for longer than the bound, so that a loaded machine's slow sleeps
+  # do not end the wait early.
+  for ((i = 0; i < 1000; i++)); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.005
+  done
+  ended=$(date +%s%N)
+  kill -0 "$app_pid" 2>/dev/null && fail "lume did not end after $how"
+  wait "$app_pid"
+  status=$?
+  app_pid=
+  [ "$status" -eq 0 ] || fail "lume exited with status $status after $how"
+  grep -qi "terminate called\|Aborted\|Segmentation" "$out"/*.log && fail "lume did not end cleanly"
+  took=$(((ended - started) / 1000000))
+  [ "$took" -lt 2000 ] || fail "lume took $took ms to end after $how"
+}
+# The stand-in yt-dlp runs that still hang.
+hung_runs() {
+  local pid left=
+  for pid in $(cat "$out/bin/pids" 2>/dev/null); do
+    kill -0 "$pid" 2>/dev/null && left="$left $pid"
+  done
+  echo "$left"
+}
+
+# 1. Threads on Home, with yt-dlp and without it.
+start "$out/bin" with-yt-dlp
+wait_line "$out/bin/calls.log" 15 "feed/trending"
+with_yt_dlp=$(settled_threads)
+echo "figure: threads on Home with yt-dlp: $with_yt_dlp ($(thread_names))"
+end_app TERM
+
+start "$out/no-yt-dlp" without-yt-dlp
+wait_line "$out/service.requests" 15 "^browse$"
+without_yt_dlp=$(settled_threads)
+echo "figure: threads on Home without yt-dlp: $without_yt_dlp ($(thread_names))"
+end_app TERM
+[ "$with_yt_dlp" = "$without_yt_dlp" ] \
+  || fail "lume runs $with_yt_dlp threads with yt-dlp and $without_yt_dlp without it"
+
+# 2. Work in flight when the program is told to end: the version lookup stalls, and once it
+# has started the stand-in yt-dlp hangs in the stream's run.
+in_flight() {
+  : >"$out/service.requests"
+  rm -f "$out/bin/behaviour" "$out/bin/pids"
+  echo "/sw.js" >"$LIVE_STAND_IN_STALL"
+  start "$out/bin" "$1"
+  wait_line "$out/bin/calls.log" 15 "feed/trending"
+  sleep 0.5
+  # The first card of the home grid opens its watch page.
+  xdotool mousemove --window "$window" 240 200
+  sleep 0.1
+  xdotool click 1
+  wait_title "^Lume — The loudest sound ever recorded$"
+  wait_line "$out/service.requests" 15 "^GET .*/sw.js"
+  echo sleep >"$out/bin/behaviour"
+  wait_line "$out/bin/pids" 30 "[0-9]"
+  echo "figure: threads on the watch page with work in flight: $(settled_threads) ($(thread_names))"
+  [ -n "$(children)" ] || fail "the hanging yt-dlp run is not lume's child"
+}
+
+in_flight term
+end_app TERM
+echo "figure: exit after SIGTERM with work in flight: $took ms"
+sleep 0.2
+[ -z "$(hung_runs)" ] || fail "yt-dlp runs outlived lume:$(hung_runs)"
+
+in_flight close
+end_app close
+echo "figure: exit after closing the window with work in flight: $took ms"
+sleep 0.2
+[ -z "$(hung_runs)" ] || fail "yt-dlp runs outlived lume:$(hung_runs)"
+echo "exit window test passed"
