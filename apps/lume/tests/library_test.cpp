@@ -353,7 +353,7 @@ TEST(Library, SubscriptionAnswersFollowEveryChangeOfWhatTheyAreReadFrom)
     };
     for (const Case& c : cases) {
         model::Library library;
-        library.channels = {channel("UC1", "One", "@one"), channel("UC2", "Two", "@two")};
+        library.channels = {library_channel("UC1", "One", "@one"), library_channel("UC2", "Two", "@two")};
         library.videos
             = {library_video("a", "", "UC1"), library_video("b", "", "UC2"), library_video("c", "", "UC1")};
         library.subscriptions = {"UC1"};
