@@ -3,7 +3,8 @@
 // the home page): the frame after a like, the frame after a queue button's action, and a frame
 // when nothing changed, on libraries of 100, 1,000 and 10,000 videos; and opening Queue,
 // Subscriptions and History (the navigation and the frame that shows the page) with 10,000
-// queued videos, 10,000 subscribed channels and 10,000 watched videos.
+// queued videos, 10,000 subscribed channels and 10,000 watched videos (the history page lists
+// the newest 50), beside an idle frame on the opened page.
 //
 // Only the frame is timed (the like or queue action itself is a counter of its own). A queue
 // click is the action the queue button's binding dispatches into the document,
@@ -233,14 +234,19 @@ void open_page(benchmark::State& state, model::Screen page)
             ? running.app->library().queue.size()
             : page.kind == model::Screen::Kind::Subscriptions ? running.app->library().subscriptions.size()
                                                               : running.app->library().history.size());
+    // What a frame costs on this library when nothing changes, on the page and off it: the part
+    // of an opening that is not the page's own.
+    double idle_ms = 0.0;
     for (auto _ : state) {
         running.app->navigate(page);
         running.frame();
         state.PauseTiming();
+        idle_ms += running.timed_frame();
         running.app->navigate(model::Screen::home());
         running.frame();
         state.ResumeTiming();
     }
+    state.counters["idle_frame_ms"] = idle_ms / static_cast<double>(state.iterations());
 }
 
 void BM_OpenQueue(benchmark::State& state)

@@ -2,6 +2,8 @@
 // subscriptions spelled every way a device or the library spells them (ids, handles,
 // addresses). The watch and channel pages ask one channel per frame; the Subscriptions page
 // asks for its rows and feed; the action tree asks every creator; sync captures them all.
+// The Subscriptions page is asked again of a library where all of 10,000 creators are
+// subscribed, once with the lists unchanged since the last time and once after a change.
 
 #include "action_tree/action_tree.hpp"
 #include "model/library.hpp"
@@ -13,10 +15,10 @@
 
 namespace {
 
-model::Library large_library()
+model::Library large_library(int channels = 1000, int subscribed = 100)
 {
     model::Library library;
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < channels; ++i) {
         model::Channel channel;
         channel.id = "UCbenchChannel" + std::to_string(100'000'000 + i);
         channel.name = "Creator " + std::to_string(i);
@@ -28,12 +30,13 @@ model::Library large_library()
         model::Video video;
         video.id = "video" + std::to_string(i);
         video.title = "Episode " + std::to_string(i);
-        video.channel_id = library.channels[static_cast<std::size_t>(i % 1000)].id;
-        video.channel_name = library.channels[static_cast<std::size_t>(i % 1000)].name;
+        const auto& channel = library.channels[static_cast<std::size_t>(i % channels)];
+        video.channel_id = channel.id;
+        video.channel_name = channel.name;
         library.videos.push_back(std::move(video));
     }
-    for (int i = 0; i < 100; ++i) {
-        const auto& channel = library.channels[static_cast<std::size_t>(i * 10)];
+    for (int i = 0; i < subscribed; ++i) {
+        const auto& channel = library.channels[static_cast<std::size_t>(i * channels / subscribed)];
         switch (i % 4) {
         case 0:
             library.subscriptions.push_back(channel.id);
@@ -75,6 +78,28 @@ void BM_SubscriptionsPage(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SubscriptionsPage)->Unit(benchmark::kMillisecond);
+
+void BM_SubscriptionsPageAllSubscribed(benchmark::State& state)
+{
+    model::Library library = large_library(10'000, 10'000);
+    const bool changed = state.range(0) != 0;
+    const std::string extra = "https://www.youtube.com/@someone-else";
+    for (auto _ : state) {
+        if (changed) {
+            state.PauseTiming();
+            library.toggle_subscription(extra);
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(library.subscribed_channels());
+        benchmark::DoNotOptimize(library.subscription_feed());
+    }
+    state.counters["subscriptions"] = static_cast<double>(library.subscriptions.size());
+}
+BENCHMARK(BM_SubscriptionsPageAllSubscribed)
+    ->ArgName("changed")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ActionTree(benchmark::State& state)
 {

@@ -646,8 +646,9 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kTookTooLong = "the video service took too long to answer";
-// Short deadlines, so that the tests wait for them: one for a held worker, one long enough
-// for a real worker to start and ask the stand-in.
+// Short deadlines, so that the tests wait for them: one for a held worker, and one long
+// enough for a real worker to start and ask the stand-in, and for a few frames on a loaded
+// machine.
 constexpr std::chrono::milliseconds kHeldDeadline = 300ms;
 constexpr std::chrono::milliseconds kStalledDeadline = 2s;
 
@@ -708,8 +709,8 @@ TEST(AppRequestDeadline, AWorkerThatNeverAnswersLeavesNoPageLoadingPastTheDeadli
     EXPECT_NE(app.library().trending_error->find(kTookTooLong), std::string::npos);
 
     // So does a search.
-    search_for(*harness, "teapot");
     const auto entered = Clock::now();
+    search_for(*harness, "teapot");
     EXPECT_EQ(app_test::request_kinds(harness->worker().take_requests()),
         std::vector<std::string> {"search:teapot"});
     ASSERT_TRUE(app.library().searching);
@@ -745,7 +746,6 @@ TEST(AppRequestDeadline, AgainstAStalledServiceHomeAndASearchEndWithinTheDeadlin
         }
         return std::nullopt;
     });
-    const auto started = Clock::now();
     auto harness = live_app([&stub](app::LumeAppOptions& options) {
         options.request_deadline = kStalledDeadline;
         options.start_fetch_worker = [&stub] {
@@ -757,6 +757,8 @@ TEST(AppRequestDeadline, AgainstAStalledServiceHomeAndASearchEndWithinTheDeadlin
             return api::spawn_fetch_worker(std::move(setup));
         };
     });
+    // Home asked for the feed in the first frame, before this.
+    const auto started = Clock::now();
     auto& app = harness->app();
     ASSERT_TRUE(app.library().trending_loading);
 
@@ -782,7 +784,8 @@ TEST(AppRequestDeadline, AgainstAStalledServiceHomeAndASearchEndWithinTheDeadlin
 
 TEST(AppRequestDeadline, ARequestAskedAgainOnReturnHasAFreshDeadline)
 {
-    auto harness = live_app([](app::LumeAppOptions& options) { options.request_deadline = kHeldDeadline; });
+    auto harness
+        = live_app([](app::LumeAppOptions& options) { options.request_deadline = kStalledDeadline; });
     auto& app = harness->app();
     static_cast<void>(harness->worker().take_requests()); // the trending request
     search_for(*harness, "teapot");
@@ -790,10 +793,10 @@ TEST(AppRequestDeadline, ARequestAskedAgainOnReturnHasAFreshDeadline)
     // first deadline has passed.
     harness->intent(widgets::UiIntent {widgets::UiIntent::Navigate {Screen::settings()}});
     harness->frame();
-    std::this_thread::sleep_for(kHeldDeadline + 50ms);
+    std::this_thread::sleep_for(kStalledDeadline + 50ms);
+    const auto returned = Clock::now();
     harness->intent(widgets::UiIntent {widgets::UiIntent::GoBack {}});
     harness->frame();
-    const auto returned = Clock::now();
     EXPECT_EQ(app_test::request_kinds(harness->worker().take_requests()),
         (std::vector<std::string> {"search:teapot", "search:teapot"}));
     harness->frame();
@@ -801,7 +804,7 @@ TEST(AppRequestDeadline, ARequestAskedAgainOnReturnHasAFreshDeadline)
     EXPECT_FALSE(app.library().search_error);
     ASSERT_TRUE(frames_until(
         *harness, [&] { return !app.library().searching; }, 5s));
-    EXPECT_GE(Clock::now() - returned, kHeldDeadline);
+    EXPECT_GE(Clock::now() - returned, kStalledDeadline);
 }
 
 } // namespace

@@ -345,6 +345,31 @@ TEST_F(HistoryBackgroundTest, TwoInstancesMergeAndSeeEachOthersNews)
     EXPECT_EQ(on_disk().records.size(), 4U);
 }
 
+// An instance that writes nothing itself (a second window left open) still shows what another
+// instance saved, within about its look interval.
+TEST_F(HistoryBackgroundTest, AnIdleInstanceTakesInTheOthersNews)
+{
+    auto a = open_writing();
+    a.look_interval = std::chrono::milliseconds(20);
+    auto b = open_writing();
+    orvo::actions::DispatchHostState host_b;
+    ASSERT_TRUE(b.apply(host_b, watch("from-b", 20)));
+    ASSERT_TRUE(b.flush());
+    bool changed = false;
+    for (int i = 0; i < 500 && !read(a.document()).records.contains("from-b"); ++i) {
+        changed = a.poll(host).changed || changed;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(changed);
+    EXPECT_TRUE(read(a.document()).records.contains("from-b"));
+    // A look is no write: it says nothing of how writing goes.
+    EXPECT_FALSE(a.poll(host).last_write_ok.has_value());
+
+    ASSERT_TRUE(a.apply(host, watch("from-a", 30)));
+    ASSERT_TRUE(a.flush());
+    EXPECT_EQ(on_disk().records.size(), 2U);
+}
+
 // A write that fails is reported once through poll and retried; nothing is lost once the disk
 // takes it again.
 TEST_F(HistoryBackgroundTest, FailedWriteIsReportedAndRetried)

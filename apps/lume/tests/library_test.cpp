@@ -317,6 +317,61 @@ TEST(Library, FeedsAndHistoryVideos)
     EXPECT_EQ(ids(library.history_videos()), (Ids {"c", "a"}));
 }
 
+// The Subscriptions page's answers are kept between calls; every change of what they are read
+// from shows in the next call, as it does for a copy of the library (which asks afresh).
+TEST(Library, SubscriptionAnswersFollowEveryChangeOfWhatTheyAreReadFrom)
+{
+    struct Case {
+        const char* name;
+        void (*change)(model::Library&);
+        Ids feed;
+        std::vector<std::string> rows; // the names of the subscribed channels' rows
+    };
+    const Case cases[] = {
+        {"nothing changed", [](model::Library&) {}, {"a", "c"}, {"One"}},
+        {"an entry added", [](model::Library& l) { l.subscriptions.push_back("UC2"); }, {"a", "b", "c"},
+            {"One", "Two"}},
+        {"an entry spelled as the handle's address",
+            [](model::Library& l) { l.subscriptions.push_back("https://www.youtube.com/@two"); },
+            {"a", "b", "c"}, {"One", "Two"}},
+        {"the entry removed", [](model::Library& l) { l.subscriptions.clear(); }, {}, {}},
+        {"a channel takes the handle an entry names",
+            [](model::Library& l) {
+                l.subscriptions.push_back("@three");
+                l.channels.update_at(1, [](model::Channel& c) { c.handle = "@three"; });
+            },
+            {"a", "b", "c"}, {"One", "Two"}},
+        {"a channel renamed",
+            [](model::Library& l) { l.channels.update_at(0, [](model::Channel& c) { c.name = "Renamed"; }); },
+            {"a", "c"}, {"Renamed"}},
+        {"a video of a subscribed channel added",
+            [](model::Library& l) { l.videos.push_back(library_video("d", "", "UC1")); }, {"a", "c", "d"},
+            {"One"}},
+        {"a video's channel changed",
+            [](model::Library& l) { l.videos.update_at(1, [](model::Video& v) { v.channel_id = "UC1"; }); },
+            {"a", "b", "c"}, {"One"}},
+    };
+    for (const Case& c : cases) {
+        model::Library library;
+        library.channels = {library_channel("UC1", "One", "@one"), library_channel("UC2", "Two", "@two")};
+        library.videos
+            = {library_video("a", "", "UC1"), library_video("b", "", "UC2"), library_video("c", "", "UC1")};
+        library.subscriptions = {"UC1"};
+        ASSERT_EQ(ids(library.subscription_feed()), (Ids {"a", "c"})) << c.name;
+        ASSERT_EQ(library.subscribed_channels().size(), 1u) << c.name;
+
+        c.change(library);
+        std::vector<std::string> rows;
+        for (const auto& row : library.subscribed_channels())
+            rows.push_back(row.name);
+        EXPECT_EQ(ids(library.subscription_feed()), c.feed) << c.name;
+        EXPECT_EQ(rows, c.rows) << c.name;
+        const model::Library fresh = library;
+        EXPECT_EQ(library.subscribed_channels(), fresh.subscribed_channels()) << c.name;
+        EXPECT_EQ(ids(library.subscription_feed()), ids(fresh.subscription_feed())) << c.name;
+    }
+}
+
 TEST(ModelHelpers, ChannelUrlAndSnapshot)
 {
     model::Library library;

@@ -203,6 +203,11 @@ TEST(LazyVideoGrid, TabWalksOnPastTheRowsFirstBuilt)
     EXPECT_TRUE(overlap(find(window.root(), "video_card_v0")->bounds(), window.scroller().bounds()));
 }
 
+void open_queue(app::LumeApp& app)
+{
+    app.with_screen(model::Screen::queue());
+}
+
 // A queue of `count` known videos.
 model::Library queue_of(std::size_t count)
 {
@@ -249,12 +254,7 @@ struct ListCase {
 std::vector<ListCase> long_lists()
 {
     return {
-        {"queue",
-            [] {
-                return HomeWindow(
-                    queue_of(10'000), [](app::LumeApp& app) { app.with_screen(model::Screen::queue()); });
-            },
-            "queue_btn_", 10'000,
+        {"queue", [] { return HomeWindow(queue_of(10'000), open_queue); }, "queue_btn_", 10'000,
             [](const model::Library& l, bool last) { return last ? l.queue.back() : l.queue.front(); }},
         {"history", [] { return history_window(model::history_limit); }, "video_row_", model::history_limit,
             [](const model::Library& l, bool last) { return last ? l.history.back() : l.history.front(); }},
@@ -293,7 +293,7 @@ TEST(LazyLists, LongListsBuildAboutTheRowsInViewShortOnesAreWhole)
         ASSERT_FALSE(grids.empty()) << c.name;
         EXPECT_GT(window.scroller().max_offset(), static_cast<double>(c.count / built) * 900.0) << c.name;
     }
-    HomeWindow short_queue(queue_of(screens::kWholeListRows));
+    HomeWindow short_queue(queue_of(screens::kWholeListRows), open_queue);
     EXPECT_EQ(find_prefixed(short_queue.root(), "queue_btn_").size(), screens::kWholeListRows);
     EXPECT_TRUE(of_kind(short_queue.root(), "LazyGrid").empty());
 }
@@ -326,7 +326,7 @@ TEST(LazyLists, KeyboardReachesTheEndOfATenThousandRowList)
 
 TEST(LazyLists, AFocusedRowScrolledFarAwayKeepsTheFocus)
 {
-    HomeWindow window(queue_of(10'000));
+    HomeWindow window(queue_of(10'000), open_queue);
     for (int i = 0; i < 40 && window.focused() != "video_row_v0"; ++i) {
         window.key(NamedKey::Tab);
     }

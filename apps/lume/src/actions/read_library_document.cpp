@@ -153,8 +153,9 @@ bool mirror_key(
         return false;
     if (!present)
         return list.erase(key);
-    // The document's key order: the new key goes where it sorts.
-    std::vector<std::string> entries = list.items();
+    if (list.empty() || list.back() < key)
+        return list.push_back(key);
+    std::vector<std::string> entries(list.begin(), list.end());
     entries.insert(std::ranges::lower_bound(entries, key), key);
     list = std::move(entries);
     return true;
@@ -169,8 +170,7 @@ bool mirror_like(
         return false;
     bool const liked = bool_in(document, maps, video_id) == true;
     auto& likes = library.likes;
-    bool const listed = likes.contains(video_id);
-    if (liked == listed)
+    if (liked == likes.contains(video_id))
         return false;
     if (!liked)
         return likes.erase(video_id);

@@ -77,13 +77,20 @@ OwnerHistoryStore::PollResult OwnerHistoryStore::poll(orvo::actions::DispatchHos
     if (!background_) {
         return result;
     }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= next_look_) {
+        next_look_ = now + look_interval;
+        background_->writer->post([] {});
+    }
     std::vector<Background::Report> reports;
     {
         const std::lock_guard lock(background_->shared->mutex);
         reports.swap(background_->shared->reports);
     }
     for (auto& report : reports) {
-        result.last_write_ok = !report.failed;
+        if (!report.looked) {
+            result.last_write_ok = !report.failed;
+        }
         if (report.failed) {
             result.failed = true;
             continue;

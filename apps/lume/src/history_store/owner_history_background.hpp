@@ -30,6 +30,8 @@ struct OwnerHistoryStore::Background {
         // The writer's document, when it differs from applying the same actions.
         std::optional<orvo::automerge::Document> replacement;
         bool failed = false;
+        // Not a write: the writer looked at the file and took in another instance's news.
+        bool looked = false;
     };
 
     // What the writer's thread owns, and the reports it leaves for the user-interface thread.
@@ -59,6 +61,17 @@ struct OwnerHistoryStore::Background {
                 }
             }
             if (pending.empty()) {
+                // Nothing to write: a look at the file for what another instance saved.
+                if (store.take_in_file_news()) {
+                    if (auto copy = store.copy_document()) {
+                        Report report;
+                        report.looked = true;
+                        report.replacement = std::move(*copy);
+                        report.replacement->set_actor(orvo::automerge::Document::create().actor());
+                        const std::lock_guard lock(mutex);
+                        reports.push_back(std::move(report));
+                    }
+                }
                 return true;
             }
             std::vector<OwnerHistoryAction> actions;

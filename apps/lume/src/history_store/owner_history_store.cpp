@@ -300,6 +300,40 @@ OwnerHistoryStore::write_candidate(am::Document& candidate, Compaction compactio
     return history_file_identity(folder.get(), name);
 }
 
+bool OwnerHistoryStore::take_in_file_news()
+{
+    if (!path_) {
+        return false;
+    }
+    // No lock: every write replaces the file whole, so what is read is one complete version.
+    UniqueFd folder(::open(path_->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder) {
+        return false;
+    }
+    const std::string name = path_->filename().string();
+    if (history_file_identity(folder.get(), name) == last_seen_) {
+        return false;
+    }
+    auto contents = read_history_file(folder.get(), name, PermissionRepair::Leave);
+    if (!contents || !*contents || (*contents)->identity == last_seen_) {
+        return false;
+    }
+    auto theirs = am::Document::load((*contents)->bytes);
+    if (!theirs) {
+        // A write here reports it; the file is not read again until it changes.
+        last_seen_ = (*contents)->identity;
+        return false;
+    }
+    const auto before = doc_.change_count();
+    if (auto merged = doc_.merge(*theirs); !merged) {
+        logger()->warn(
+            "could not take in the history another instance saved: error={}", merged.error().message);
+        return false;
+    }
+    last_seen_ = (*contents)->identity;
+    return doc_.change_count() != before;
+}
+
 void OwnerHistoryStore::restore(std::span<const std::uint8_t> saved)
 {
     auto loaded = am::Document::load(saved);

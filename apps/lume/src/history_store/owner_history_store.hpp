@@ -83,8 +83,11 @@ public:
         std::optional<bool> last_write_ok;
     };
     // Takes in what the writer reports; for the user-interface thread, once a frame. `host` is
-    // the dispatch host state kept beside the store.
+    // the dispatch host state kept beside the store. Every `look_interval` it also has the
+    // writer look at the file, so that what another instance saved shows here while nothing is
+    // written here.
     PollResult poll(orvo::actions::DispatchHostState& host);
+    std::chrono::milliseconds look_interval {1000};
     // Waits until every change made so far is written; answers whether the last write worked.
     // Without a writer thread, there is nothing to wait for.
     bool flush();
@@ -125,6 +128,9 @@ private:
         orvo::actions::DispatchHostState& host, std::span<const OwnerHistoryAction> actions);
     // Dispatches into the document itself (no copy, no write); answers whether it took effect.
     bool apply_in_place(orvo::actions::DispatchHostState& host, const OwnerHistoryAction& action);
+    // Merges into the document what another instance saved in the file since this store last
+    // read or wrote it, without writing; answers whether there was anything to take in.
+    [[nodiscard]] bool take_in_file_news();
     // A copy of the document that continues its history with the same actor.
     [[nodiscard]] std::expected<orvo::automerge::Document, HistoryStoreError> copy_document() const;
     // Gives the document a new actor once a change made under the current one was discarded, so
@@ -134,6 +140,7 @@ private:
     orvo::automerge::Document doc_ = orvo::automerge::Document::create();
     std::optional<std::filesystem::path> path_;
     bool disabled_ = false;
+    std::chrono::steady_clock::time_point next_look_ {};
     // The file as this store last read or wrote it; a different file means another instance
     // saved in between.
     std::optional<HistoryFileIdentity> last_seen_;

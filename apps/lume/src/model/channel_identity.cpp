@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 
 namespace model {
 
@@ -43,83 +44,127 @@ bool is_channel_tab(std::string_view segment)
 {
     static constexpr std::array<std::string_view, 10> tabs {"videos", "featured", "streams", "shorts",
         "playlists", "community", "about", "live", "podcasts", "releases"};
-    return std::ranges::find(tabs, orvo::text::to_lower(segment)) != tabs.end();
+    return std::ranges::any_of(
+        tabs, [&](std::string_view tab) { return orvo::text::equals_ignoring_ascii_case(segment, tab); });
 }
 
-std::optional<ChannelIdentity> handle_identity(std::string_view handle, const ServiceEndpoints& endpoints)
+// What a text names a channel by, before any key or link is made of it: its id, its handle
+// (without the at-sign) or a legacy name ("c" or "user"), a view into the text.
+struct Naming {
+    enum class Kind : std::uint8_t { Id, Handle, Custom, User };
+    Kind kind;
+    std::string_view name;
+};
+
+std::string key_of(const Naming& naming)
+{
+    switch (naming.kind) {
+    case Naming::Kind::Id:
+        return "id:" + std::string(naming.name);
+    case Naming::Kind::Handle:
+        return "handle:" + orvo::text::to_lower(naming.name);
+    case Naming::Kind::Custom:
+        return "c:" + orvo::text::to_lower(naming.name);
+    case Naming::Kind::User:
+        return "user:" + orvo::text::to_lower(naming.name);
+    }
+    return {};
+}
+
+std::string link_of(const Naming& naming, const ServiceEndpoints& endpoints)
+{
+    std::string link = endpoints.channel_prefix();
+    switch (naming.kind) {
+    case Naming::Kind::Id:
+        link += "channel/";
+        break;
+    case Naming::Kind::Handle:
+        link += "@";
+        break;
+    case Naming::Kind::Custom:
+        link += "c/";
+        break;
+    case Naming::Kind::User:
+        link += "user/";
+        break;
+    }
+    link += naming.name;
+    return link;
+}
+
+std::optional<Naming> handle_naming(std::string_view handle)
 {
     if (!is_channel_name(handle))
         return std::nullopt;
-    return ChannelIdentity {
-        "handle:" + orvo::text::to_lower(handle), endpoints.channel_prefix() + "@" + std::string(handle)};
+    return Naming {Naming::Kind::Handle, handle};
 }
 
-std::optional<ChannelIdentity> id_identity(std::string_view id, const ServiceEndpoints& endpoints)
+std::optional<Naming> id_naming(std::string_view id)
 {
     if (!is_channel_id(id))
         return std::nullopt;
-    return ChannelIdentity {
-        "id:" + std::string(id), endpoints.channel_prefix() + "channel/" + std::string(id)};
+    return Naming {Naming::Kind::Id, id};
 }
 
-// The identity named by the path of a link (without its leading slash, query and fragment).
-std::optional<ChannelIdentity> path_identity(std::string_view path, const ServiceEndpoints& endpoints)
+// What the path of a link names (without its leading slash, query and fragment): a channel
+// page, optionally one of its tabs.
+std::optional<Naming> path_naming(std::string_view path)
 {
     while (path.ends_with('/'))
         path.remove_suffix(1);
-    std::vector<std::string_view> segments;
+    // More segments than a channel page and its tab name no channel.
+    std::array<std::string_view, 3> segments;
+    std::size_t count = 0;
     for (std::size_t start = 0; start <= path.size();) {
+        if (count == segments.size())
+            return std::nullopt;
         auto const end = std::min(path.find('/', start), path.size());
-        segments.push_back(path.substr(start, end - start));
+        segments[count++] = path.substr(start, end - start);
         start = end + 1;
     }
-    if (segments.empty() || segments[0].empty())
+    if (count == 0 || segments[0].empty())
         return std::nullopt;
     std::size_t used = 1;
-    std::optional<ChannelIdentity> identity;
+    std::optional<Naming> naming;
     if (segments[0].starts_with('@')) {
-        identity = handle_identity(segments[0].substr(1), endpoints);
-    } else if (segments.size() >= 2) {
+        naming = handle_naming(segments[0].substr(1));
+    } else if (count >= 2) {
         used = 2;
         if (segments[0] == "channel") {
-            identity = id_identity(segments[1], endpoints);
+            naming = id_naming(segments[1]);
         } else if ((segments[0] == "c" || segments[0] == "user") && is_channel_name(segments[1])) {
-            identity = ChannelIdentity {std::string(segments[0]) + ":" + orvo::text::to_lower(segments[1]),
-                endpoints.channel_prefix() + std::string(segments[0]) + "/" + std::string(segments[1])};
+            naming = Naming {segments[0] == "c" ? Naming::Kind::Custom : Naming::Kind::User, segments[1]};
         }
     }
-    if (!identity)
+    if (!naming)
         return std::nullopt;
-    if (segments.size() == used || (segments.size() == used + 1 && is_channel_tab(segments[used])))
-        return identity;
+    if (count == used || (count == used + 1 && is_channel_tab(segments[used])))
+        return naming;
     return std::nullopt;
 }
 
-std::optional<ChannelIdentity> handle_key_of(std::string_view handle, const ServiceEndpoints& endpoints);
-
-} // namespace
-
-std::optional<ChannelIdentity> channel_identity(std::string_view text, const ServiceEndpoints& endpoints)
+// What a channel address, a bare id or a bare "@handle" names (see `channel_identity`).
+std::optional<Naming> channel_naming(std::string_view text, const ServiceEndpoints& endpoints)
 {
     text = orvo::text::trim(text);
     if (text.empty() || text.size() > 2048)
         return std::nullopt;
     if (text.starts_with('@'))
-        return handle_identity(text.substr(1), endpoints);
+        return handle_naming(text.substr(1));
     std::string_view rest = text;
     using orvo::text::remove_prefix_ignoring_ascii_case;
     if (!remove_prefix_ignoring_ascii_case(rest, "https://")
         && !remove_prefix_ignoring_ascii_case(rest, "http://")) {
         // A bare channel id; other bare words cannot be told from a name.
         if (text.size() == channel_id_chars && text.starts_with("UC"))
-            return id_identity(text, endpoints);
+            return id_naming(text);
         return std::nullopt;
     }
     bool host_matched = false;
     for (std::string_view const sub : {"", "www.", "m.", "music."}) {
         std::string_view candidate = rest;
         if (remove_prefix_ignoring_ascii_case(candidate, sub)
-            && remove_prefix_ignoring_ascii_case(candidate, orvo::text::to_lower(endpoints.main_host))
+            && remove_prefix_ignoring_ascii_case(candidate, endpoints.main_host)
             && (candidate.empty() || candidate.starts_with('/'))) {
             rest = candidate;
             host_matched = true;
@@ -130,34 +175,45 @@ std::optional<ChannelIdentity> channel_identity(std::string_view text, const Ser
         return std::nullopt;
     rest.remove_prefix(1);
     rest = rest.substr(0, std::min(rest.find('?'), rest.find('#')));
-    return path_identity(rest, endpoints);
+    return path_naming(rest);
 }
 
-namespace {
-
-// The identity a channel record's handle gives: an "@handle" or a link as it is, any other
+// The naming a channel record's handle gives: an "@handle" or a link as it is, any other
 // handle as the path of the channel's address ("c/name", "/user/name"), as device sync sends it.
-std::optional<ChannelIdentity> handle_key_of(std::string_view handle, const ServiceEndpoints& endpoints)
+std::optional<Naming> handle_naming_of(std::string_view handle, const ServiceEndpoints& endpoints)
 {
     if (handle.empty())
         return std::nullopt;
-    if (auto identity = channel_identity(handle, endpoints))
-        return identity;
+    if (auto naming = channel_naming(handle, endpoints))
+        return naming;
     if (handle.starts_with("http"))
         return std::nullopt;
     auto const first = handle.find_first_not_of('/');
     if (first == std::string_view::npos)
         return std::nullopt;
-    return channel_identity(endpoints.channel_prefix() + std::string(handle.substr(first)), endpoints);
+    // Read as the channel address it is the path of: trimmed at its end, cut at a query or a
+    // fragment, within the length of an address.
+    std::string_view path = orvo::text::trim_end(handle.substr(first));
+    if (endpoints.channel_prefix().size() + path.size() > 2048)
+        return std::nullopt;
+    return path_naming(path.substr(0, std::min(path.find('?'), path.find('#'))));
 }
 
 } // namespace
 
+std::optional<ChannelIdentity> channel_identity(std::string_view text, const ServiceEndpoints& endpoints)
+{
+    auto const naming = channel_naming(text, endpoints);
+    if (!naming)
+        return std::nullopt;
+    return ChannelIdentity {key_of(*naming), link_of(*naming, endpoints)};
+}
+
 std::vector<std::string> own_keys(std::string_view text, const ServiceEndpoints& endpoints)
 {
     std::vector<std::string> keys;
-    if (auto identity = channel_identity(text, endpoints))
-        keys.push_back(std::move(identity->key));
+    if (auto const naming = channel_naming(text, endpoints))
+        keys.push_back(key_of(*naming));
     else if (is_channel_id(orvo::text::trim(text)))
         keys.push_back("id:" + std::string(orvo::text::trim(text)));
     return keys;
@@ -166,8 +222,10 @@ std::vector<std::string> own_keys(std::string_view text, const ServiceEndpoints&
 std::vector<std::string> channel_keys(const Channel& channel, const ServiceEndpoints& endpoints)
 {
     std::vector<std::string> keys {"id:" + channel.id};
-    if (auto handle = handle_key_of(channel.handle, endpoints); handle && handle->key != keys.front())
-        keys.push_back(std::move(handle->key));
+    if (auto const handle = handle_naming_of(channel.handle, endpoints)) {
+        if (auto key = key_of(*handle); key != keys.front())
+            keys.push_back(std::move(key));
+    }
     return keys;
 }
 
@@ -182,7 +240,7 @@ ChannelKeyIndex::ChannelKeyIndex(const Library& library, const ServiceEndpoints&
         by_id_.emplace(channel.id, known_.size());
         for (auto const& key : keys)
             by_key_.try_emplace(key, known_.size());
-        known_.push_back(Known {channel.id, std::move(keys)});
+        known_.push_back(Known {&channel, std::move(keys)});
     }
 }
 
@@ -214,10 +272,15 @@ std::vector<std::string> ChannelKeyIndex::entry_keys(std::string_view entry) con
 
 std::optional<std::string_view> ChannelKeyIndex::channel_of(std::string_view entry) const
 {
+    if (const Channel* const record = record_of(entry))
+        return record->id;
+    return std::nullopt;
+}
+
+const Channel* ChannelKeyIndex::record_of(std::string_view entry) const
+{
     auto const named = named_by(entry, own_keys(entry, *endpoints_));
-    if (named.empty())
-        return std::nullopt;
-    return known_[named.front()].id;
+    return named.empty() ? nullptr : known_[named.front()].record;
 }
 
 std::vector<std::string> entry_identity_keys(

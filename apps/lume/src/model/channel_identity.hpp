@@ -48,10 +48,12 @@ public:
     [[nodiscard]] std::vector<std::string> entry_keys(std::string_view entry) const;
     // The id of the first library channel that the entry names (by id or by handle), or none.
     [[nodiscard]] std::optional<std::string_view> channel_of(std::string_view entry) const;
+    // The record of that channel, or nullptr.
+    [[nodiscard]] const Channel* record_of(std::string_view entry) const;
 
 private:
     struct Known {
-        std::string_view id;
+        const Channel* record;
         std::vector<std::string> keys; // the id's key, then the handle's when it has one
     };
     // The channels the entry names: by its text as an id, by its keys as an id or a handle.

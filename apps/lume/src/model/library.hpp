@@ -49,6 +49,35 @@ private:
 };
 inline constexpr std::size_t notice_limit = 8;
 
+struct SubscriptionAnswers;
+
+// What the Subscriptions page's questions (`Library::subscribed_channels`,
+// `Library::subscription_feed`) worked out last, with the revisions of the subscription entries
+// and channel records they were worked out from: a call that finds both unchanged answers
+// without reading an entry again. A copy or a move of a library starts empty. UI thread only,
+// like the library.
+class SubscriptionAnswersCache {
+public:
+    SubscriptionAnswersCache() = default;
+    SubscriptionAnswersCache(const SubscriptionAnswersCache&) noexcept { }
+    SubscriptionAnswersCache(SubscriptionAnswersCache&&) noexcept { }
+    SubscriptionAnswersCache& operator=(const SubscriptionAnswersCache&) noexcept
+    {
+        answers_.reset();
+        return *this;
+    }
+    SubscriptionAnswersCache& operator=(SubscriptionAnswersCache&&) noexcept
+    {
+        answers_.reset();
+        return *this;
+    }
+    ~SubscriptionAnswersCache() = default;
+
+private:
+    friend struct Library;
+    std::shared_ptr<SubscriptionAnswers> answers_;
+};
+
 // The application's whole view of content and user state. Owned by the UI thread and never
 // shared. The lists keep their order and are indexed by id, so a lookup costs the same in a
 // library of ten videos or ten thousand; lookups hand out pointers into the library, valid
@@ -95,6 +124,7 @@ struct Library {
     bool searching = false;
     std::optional<std::string> search_error;
     mutable SubscriptionCache subscription_cache; // UI thread only, like the library
+    mutable SubscriptionAnswersCache subscription_answers_cache; // the same
 
     // Lookups.
     [[nodiscard]] const Video* video(std::string_view id) const;
@@ -132,6 +162,9 @@ struct Library {
     // stands for the entry, else a record named after what the entry's address names.
     [[nodiscard]] std::vector<Channel> subscribed_channels(
         const ServiceEndpoints& endpoints = ServiceEndpoints::public_default()) const;
+
+    // Both are worked out once for as long as the subscription entries and the channel records
+    // do not change (see `SubscriptionAnswersCache`); the feed then costs one look-up per video.
 
     [[nodiscard]] std::vector<const Video*> channel_videos(std::string_view channel_id) const;
     [[nodiscard]] std::vector<const Video*> subscription_feed(
@@ -181,6 +214,9 @@ struct Library {
     void set_history(const std::map<std::string, std::uint64_t>& entries);
     void push_notice(std::string text);
     void push_notice_str(std::string_view text);
+
+private:
+    [[nodiscard]] SubscriptionAnswers& subscription_answers(const ServiceEndpoints& endpoints) const;
 };
 
 } // namespace model

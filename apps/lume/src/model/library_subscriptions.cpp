@@ -4,8 +4,10 @@
 #include "model/library.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
-#include <set>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -110,23 +112,54 @@ bool Library::is_subscribed(std::string_view channel_id, const ServiceEndpoints&
     return subscription_entry(channel_id, endpoints) != nullptr;
 }
 
-std::vector<Channel> Library::subscribed_channels(const ServiceEndpoints& endpoints) const
+// What the Subscriptions page asks, worked out from a library's subscription entries and
+// channel records (and the main host their addresses are read on), whose revisions are kept
+// beside it to tell whether it still holds. Owns all it holds: nothing points into the library.
+struct SubscriptionAnswers {
+    std::string main_host;
+    std::uint64_t subscriptions_revision = 0;
+    std::uint64_t channels_revision = 0;
+    // `subscribed_channels`.
+    std::vector<Channel> rows;
+    // The entries as they are, and every identity key of every entry.
+    std::unordered_set<std::string> entry_texts;
+    std::unordered_set<std::string> entry_keys;
+    // Whether a video's channel id stands for a subscribed channel, for the ids asked so far.
+    std::unordered_map<std::string, bool> by_channel;
+
+    [[nodiscard]] bool holds_for(const Library& library, const ServiceEndpoints& endpoints) const
+    {
+        return main_host == endpoints.main_host && subscriptions_revision == library.subscriptions.revision()
+            && channels_revision == library.channels.revision();
+    }
+};
+
+SubscriptionAnswers& Library::subscription_answers(const ServiceEndpoints& endpoints) const
 {
+    auto& cached = subscription_answers_cache.answers_;
+    if (cached && cached->holds_for(*this, endpoints))
+        return *cached;
+    auto answers = std::make_shared<SubscriptionAnswers>();
+    answers->main_host = endpoints.main_host;
+    answers->subscriptions_revision = subscriptions.revision();
+    answers->channels_revision = channels.revision();
     auto const lookup = subscription_lookup(endpoints);
     ChannelKeyIndex const& index = lookup->channels;
-    std::vector<Channel> rows;
-    std::set<std::string, std::less<>> seen;
+    std::unordered_set<std::string> seen;
     for (auto const& entry : subscriptions) {
         if (entry.empty())
             continue;
+        answers->entry_texts.insert(entry);
         auto keys = index.entry_keys(entry);
+        answers->entry_keys.insert(keys.begin(), keys.end());
+        // One row per channel, however many spellings of it the entries hold.
         if (keys.empty())
             keys.push_back("entry:" + entry);
         if (std::ranges::any_of(keys, [&](const std::string& key) { return seen.contains(key); }))
             continue;
         seen.insert(keys.begin(), keys.end());
-        if (auto const known = index.channel_of(entry)) {
-            rows.push_back(*channel(*known));
+        if (const Channel* const known = index.record_of(entry)) {
+            answers->rows.push_back(*known);
             continue;
         }
         Channel row;
@@ -134,34 +167,34 @@ std::vector<Channel> Library::subscribed_channels(const ServiceEndpoints& endpoi
         row.name = entry_display_name(entry, endpoints);
         row.handle = entry;
         row.seed = entry;
-        rows.push_back(std::move(row));
+        answers->rows.push_back(std::move(row));
     }
-    return rows;
+    cached = std::move(answers);
+    return *cached;
+}
+
+std::vector<Channel> Library::subscribed_channels(const ServiceEndpoints& endpoints) const
+{
+    return subscription_answers(endpoints).rows;
 }
 
 std::vector<const Video*> Library::subscription_feed(const ServiceEndpoints& endpoints) const
 {
-    auto const lookup = subscription_lookup(endpoints);
-    ChannelKeyIndex const& index = lookup->channels;
-    std::unordered_set<std::string> subscribed_keys;
-    std::unordered_set<std::string_view> entries;
-    for (auto const& entry : subscriptions) {
-        if (entry.empty())
-            continue;
-        entries.insert(entry);
-        for (auto& key : index.entry_keys(entry))
-            subscribed_keys.insert(std::move(key));
-    }
-    std::unordered_map<std::string_view, bool> by_channel;
+    SubscriptionAnswers& answers = subscription_answers(endpoints);
+    // Looked up for the first channel id not asked before.
+    std::shared_ptr<const SubscriptionLookup> lookup;
     std::vector<const Video*> result;
     for (auto const& candidate : videos) {
         if (candidate.channel_id.empty())
             continue;
-        auto [known, inserted] = by_channel.try_emplace(candidate.channel_id, false);
-        if (inserted)
-            known->second = entries.contains(candidate.channel_id)
-                || std::ranges::any_of(index.entry_keys(candidate.channel_id),
-                    [&](const std::string& key) { return subscribed_keys.contains(key); });
+        auto [known, inserted] = answers.by_channel.try_emplace(candidate.channel_id, false);
+        if (inserted) {
+            if (!lookup)
+                lookup = subscription_lookup(endpoints);
+            known->second = answers.entry_texts.contains(candidate.channel_id)
+                || std::ranges::any_of(lookup->channels.entry_keys(candidate.channel_id),
+                    [&](const std::string& key) { return answers.entry_keys.contains(key); });
+        }
         if (known->second)
             result.push_back(&candidate);
     }
