@@ -646,10 +646,10 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kTookTooLong = "the video service took too long to answer";
-// Short deadlines, so that the tests wait for them: one for a held worker, and one long
-// enough for a real worker to start and ask the stand-in, and for a few frames on a loaded
-// machine.
-constexpr std::chrono::milliseconds kHeldDeadline = 300ms;
+// Short deadlines, so that the tests wait for them, yet long enough for the application to
+// start and for a few frames on a loaded machine under the sanitizer: the deadline counts
+// from the ask, which the application's start makes.
+constexpr std::chrono::milliseconds kHeldDeadline = 2s;
 constexpr std::chrono::milliseconds kStalledDeadline = 2s;
 
 // The live application; `adjust` replaces the parts of its options a test needs.

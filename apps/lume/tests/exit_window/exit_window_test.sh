@@ -118,8 +118,11 @@ thread_names() {
 # The processes whose parent is lume.
 children() { ps -o pid= --ppid "$app_pid" 2>/dev/null | tr -d ' '; }
 # Ends lume with $1 ("TERM" or "close") and sets took to the milliseconds until it was gone;
-# fails past 2 s, on a status other than 0, or an abort on the way out.
+# fails past 2 s, on a status other than 0, or an abort on the way out. Under the sanitizer the
+# leak check at exit and the slower code get 6 s; the bound of 2 s holds for the real program.
 took=
+limit_ms=2000
+[ -n "${ASAN_OPTIONS:-}" ] && limit_ms=6000
 end_app() {
   local how=$1 started ended status i
   if [ "$how" = TERM ]; then
@@ -143,7 +146,7 @@ end_app() {
   [ "$status" -eq 0 ] || fail "lume exited with status $status after $how"
   grep -qi "terminate called\|Aborted\|Segmentation" "$out"/*.log && fail "lume did not end cleanly"
   took=$(((ended - started) / 1000000))
-  [ "$took" -lt 2000 ] || fail "lume took $took ms to end after $how"
+  [ "$took" -lt "$limit_ms" ] || fail "lume took $took ms to end after $how"
 }
 # The stand-in yt-dlp runs that still hang.
 hung_runs() {
