@@ -102,10 +102,12 @@ start() {
   wait_title "^Lume — Home$"
 }
 # The number of threads lume runs once it has not changed for a second, and their names.
+# The picture painters are left out: they start one by one as pictures wait to be painted
+# (up to three), so their number follows how many thumbnails arrived at once, not the backend.
 settled_threads() {
   local count=0 previous=-1 same=0 i
   for ((i = 0; i < 100 && same < 10; i++)); do
-    count=$(ls "/proc/$app_pid/task" 2>/dev/null | wc -l)
+    count=$(cat /proc/"$app_pid"/task/*/comm 2>/dev/null | grep -vc '^orvo-picture$')
     if [ "$count" = "$previous" ]; then same=$((same + 1)); else same=0; fi
     previous=$count
     sleep 0.1
@@ -161,13 +163,13 @@ hung_runs() {
 start "$out/bin" with-yt-dlp
 wait_line "$out/bin/calls.log" 15 "feed/trending"
 with_yt_dlp=$(settled_threads)
-echo "figure: threads on Home with yt-dlp: $with_yt_dlp ($(thread_names))"
+echo "figure: threads on Home with yt-dlp, painters aside: $with_yt_dlp ($(thread_names))"
 end_app TERM
 
 start "$out/no-yt-dlp" without-yt-dlp
 wait_line "$out/service.requests" 15 "^browse$"
 without_yt_dlp=$(settled_threads)
-echo "figure: threads on Home without yt-dlp: $without_yt_dlp ($(thread_names))"
+echo "figure: threads on Home without yt-dlp, painters aside: $without_yt_dlp ($(thread_names))"
 end_app TERM
 [ "$with_yt_dlp" = "$without_yt_dlp" ] \
   || fail "lume runs $with_yt_dlp threads with yt-dlp and $without_yt_dlp without it"
@@ -189,7 +191,7 @@ in_flight() {
   wait_line "$out/service.requests" 15 "^GET .*/sw.js"
   echo sleep >"$out/bin/behaviour"
   wait_line "$out/bin/pids" 30 "[0-9]"
-  echo "figure: threads on the watch page with work in flight: $(settled_threads) ($(thread_names))"
+  echo "figure: threads on the watch page with work in flight, painters aside: $(settled_threads) ($(thread_names))"
   [ -n "$(children)" ] || fail "the hanging yt-dlp run is not lume's child"
 }
 
