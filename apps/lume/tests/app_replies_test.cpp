@@ -1,8 +1,10 @@
 // The application's side of the fetch worker: submitting without blocking, what a full
 // queue or an ended worker shows, and what each reply changes; the states the screens
 // show around loading; and the deadline a page that waits for a request never waits past,
-// counted from the user's ask, whether or not the worker answers.
+// counted from the user's ask, whether or not the worker answers; and the details of queued
+// videos asked in the background, which never crowd out the user's own requests.
 
+#include "app/queued_video_lookups.hpp"
 #include "app_test_support.hpp"
 #include "fetch/backend_factory.hpp"
 #include "fetch/fetch_worker.hpp"
@@ -805,6 +807,191 @@ TEST(AppRequestDeadline, ARequestAskedAgainOnReturnHasAFreshDeadline)
     ASSERT_TRUE(frames_until(
         *harness, [&] { return !app.library().searching; }, 5s));
     EXPECT_GE(Clock::now() - returned, kStalledDeadline);
+}
+
+// How many queued videos the library has no details for: what the Queue page counts.
+std::size_t queued_without_details(const model::Library& library)
+{
+    return static_cast<std::size_t>(std::count_if(library.queue.begin(), library.queue.end(),
+        [&library](const std::string& id) { return library.video(id) == nullptr; }));
+}
+
+bool any_notice_says(const model::Library& library, std::string_view text)
+{
+    return std::any_of(library.notices.begin(), library.notices.end(),
+        [text](const std::string& notice) { return notice.find(text) != std::string::npos; });
+}
+
+// A long queue synced from another device: the application asks for the details of every
+// queued video it does not know, in the background. The stand-in backend holds each video
+// lookup until the test lets it go, as a slow service does, yet stops when its request is
+// stopped, as the real ones do.
+TEST(AppQueuedVideos, ALongQueueIsAskedQuietlyBehindTheUsersSearchAndItsCountFallsToZero)
+{
+    constexpr int kQueued = 10000;
+    model::Library library = app_test::empty_library();
+    lume_test::BackendScript script;
+    for (int i = 0; i < kQueued; ++i) {
+        const std::string id = fmt::format("q{:05}", i);
+        library.queue.push_back(id);
+        script.video.emplace(id, backend::BackendResult::Video {lume_test::video(id, "UCq", "Queue maker")});
+    }
+    script.trending = lume_test::videos({"t1", "t2"});
+    script.search.emplace("teapot", lume_test::videos({"tea1"}));
+    auto scope = std::make_shared<backend::RequestScope>();
+    auto held = std::make_shared<std::atomic<bool>>(true);
+    script.before_video = [scope, held](std::string_view) {
+        const std::stop_token stop = scope->current().stop;
+        while (*held && !stop.stop_requested()) {
+            std::this_thread::sleep_for(1ms);
+        }
+    };
+    const auto video_calls = script.video_calls;
+    app_test::AppHarness harness(
+        1280, 900,
+        [&library](app::LumeApp& app) {
+            app.start_services();
+            app.with_image_store(nullptr);
+            app.with_library(std::move(library));
+        },
+        [&script, scope](app::LumeAppOptions& options) {
+            options.start_fetch_worker = [script, scope] {
+                api::FetchWorkerSetup setup = lume_test::scripted_setup(script, std::nullopt);
+                setup.scope = scope;
+                return api::spawn_fetch_worker(std::move(setup));
+            };
+        });
+    auto& app = harness.app();
+    harness.frame();
+    ASSERT_TRUE(frames_until(
+        harness, [&] { return app.library().live; }, 10s));
+
+    // The background has work that does not move; the user's search is answered all the same.
+    ASSERT_TRUE(frames_until(
+        harness, [&] { return *video_calls > 0; }, 10s));
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(2ms);
+        harness.frame();
+    }
+    search_for(harness, "teapot");
+    ASSERT_TRUE(frames_until(
+        harness, [&] { return !app.library().searching; }, 10s));
+    EXPECT_FALSE(app.library().search_error) << *app.library().search_error;
+    EXPECT_EQ(app.library().result_videos, std::vector<std::string> {"tea1"});
+    const std::size_t waiting = queued_without_details(app.library());
+    EXPECT_GT(waiting, 0U);
+
+    // The Queue page counts what the library lacks.
+    harness.intent(widgets::UiIntent {widgets::UiIntent::Navigate {Screen::queue()}});
+    harness.frame();
+    EXPECT_TRUE(states_shows(harness,
+        fmt::format("{} queued item(s) need metadata before they can be shown.",
+            queued_without_details(app.library()))));
+
+    // Let the lookups go: the count falls to zero, each video asked once but for the few
+    // stopped on the way to make room for the user.
+    *held = false;
+    harness.intent(widgets::UiIntent {widgets::UiIntent::Navigate {Screen::home()}});
+    const auto until = Clock::now() + 120s;
+    while (queued_without_details(app.library()) > 0 && Clock::now() < until) {
+        std::this_thread::sleep_for(1ms);
+        harness.frame();
+    }
+    ASSERT_EQ(queued_without_details(app.library()), 0U) << "queued videos still lack details";
+    EXPECT_GE(*video_calls, kQueued);
+    EXPECT_LE(*video_calls, kQueued + 4);
+    EXPECT_FALSE(any_notice_says(app.library(), "pending")) << "background work was shown as a failure";
+    harness.intent(widgets::UiIntent {widgets::UiIntent::Navigate {Screen::queue()}});
+    harness.frame();
+    EXPECT_FALSE(states_shows(harness, "need metadata"));
+}
+
+// Which queued videos are asked for in the background, how many at once, and which are
+// asked again after their request ended without the video.
+
+model::Library queue_of_unknown(int count)
+{
+    model::Library library = app_test::empty_library();
+    for (int i = 0; i < count; ++i) {
+        library.queue.push_back("q" + std::to_string(i));
+    }
+    return library;
+}
+
+// Asks for what is due, numbering the requests from `next`.
+std::vector<std::string> ask_due(app::QueuedVideoLookups& lookups, const model::Library& library,
+    std::uint64_t& next, app::QueuedVideoLookups::Clock::time_point now)
+{
+    auto due = lookups.due(library, now);
+    for (const auto& id : due) {
+        lookups.asked(next++, id);
+    }
+    return due;
+}
+
+TEST(QueuedVideoLookups, AsksUnknownVideosInQueueOrderNoMoreThanTheBoundAtOnce)
+{
+    model::Library library = queue_of_unknown(20);
+    library.upsert_video(app_test::video("q1", "UC"));
+    app::QueuedVideoLookups lookups;
+    const auto now = app::QueuedVideoLookups::Clock::now();
+    std::uint64_t next = 1;
+    const auto first = ask_due(lookups, library, next, now);
+    ASSERT_EQ(first.size(), app::QueuedVideoLookups::kInFlight);
+    EXPECT_EQ(first.front(), "q0");
+    EXPECT_EQ(first[1], "q2") << "a known video is not asked for";
+    EXPECT_TRUE(lookups.due(library, now).empty()) << "nothing more while the bound is out";
+
+    // An answer makes room at once; the requests before a later one have ended.
+    library.upsert_video(app_test::video("q0", "UC"));
+    lookups.answered(1);
+    EXPECT_EQ(lookups.due(library, now), std::vector<std::string> {"q9"});
+    EXPECT_EQ(lookups.ended_before(3, library, now), (std::vector<std::uint64_t> {1, 2}));
+    EXPECT_EQ(ask_due(lookups, library, next, now), (std::vector<std::string> {"q9", "q10"}));
+}
+
+TEST(QueuedVideoLookups, AVideoIsAskedAgainOnlyWhenStoppedOrItsFailureIsWorthIt)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> failure; // none: the request ended saying nothing
+        bool asked_again;
+        bool rests;
+    };
+    const std::vector<Case> cases {
+        {"rate limited", "live Video(\"q0\"): http status 429", true, true},
+        {"unreachable", "couldn't connect to server", true, true},
+        {"deadline passed", "no answer within 30 s", true, true},
+        {"gone from the service", "yt-dlp failed: ERROR: Video unavailable", false, false},
+        {"no answer at all", std::nullopt, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const model::Library library = queue_of_unknown(1);
+        app::QueuedVideoLookups lookups;
+        const auto now = app::QueuedVideoLookups::Clock::now();
+        std::uint64_t next = 1;
+        ASSERT_EQ(ask_due(lookups, library, next, now).size(), 1U);
+        if (c.failure) {
+            lookups.failed(1, *c.failure);
+        }
+        static_cast<void>(lookups.ended_before(2, library, now));
+        EXPECT_EQ(lookups.paused_until().has_value(), c.rests);
+        // Asking rests for a while after such a failure, then takes the video up again.
+        EXPECT_TRUE(lookups.due(library, now).empty());
+        const auto later = now + app::QueuedVideoLookups::kRetryPause;
+        EXPECT_EQ(lookups.due(library, later).size(), c.asked_again ? 1U : 0U);
+    }
+
+    // Stopped requests are taken back and asked again at once.
+    const model::Library library = queue_of_unknown(3);
+    app::QueuedVideoLookups lookups;
+    const auto now = app::QueuedVideoLookups::Clock::now();
+    std::uint64_t next = 5;
+    ASSERT_EQ(ask_due(lookups, library, next, now).size(), 3U);
+    EXPECT_EQ(lookups.take_back(), (std::vector<std::uint64_t> {5, 6, 7}));
+    EXPECT_EQ(lookups.in_flight(), 0U);
+    EXPECT_EQ(lookups.due(library, now), (std::vector<std::string> {"q0", "q1", "q2"}));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -57,6 +58,9 @@ struct BackendScript {
     std::map<std::string, std::expected<backend::PlaylistContents, std::string>, std::less<>> live_playlist;
     // Counts `playlist` calls, so that a test can see how far the worker got.
     std::shared_ptr<std::atomic<int>> playlist_calls = std::make_shared<std::atomic<int>>(0);
+    // Counts `video` calls, and runs before each answer: a test may hold it there.
+    std::shared_ptr<std::atomic<int>> video_calls = std::make_shared<std::atomic<int>>(0);
+    std::function<void(std::string_view)> before_video;
 };
 
 // A backend answering from a script; it stands in for the live backend as well.
@@ -73,6 +77,10 @@ public:
     }
     [[nodiscard]] Answer<BackendResult> video(std::string_view id) const override
     {
+        ++*script_.video_calls;
+        if (script_.before_video) {
+            script_.before_video(id);
+        }
         return lookup(script_.video, id);
     }
     [[nodiscard]] Answer<BackendResult> channel(std::string_view reference) const override

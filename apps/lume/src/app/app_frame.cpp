@@ -101,26 +101,7 @@ void LumeApp::sync(orvo_ui::widget::FrameContext& ctx)
         state_.trending_requested = true;
         request_trending();
     }
-    // Queued videos this run has not seen are asked for, once each and a few a frame, so that
-    // a long queue does not crowd out what the user asks for.
-    // The queue is looked through again only when it or the video list changed, or when the
-    // last look stopped at its limit.
-    const std::pair looked {state_.library.queue.revision(), state_.library.videos.revision()};
-    if (state_.live && state_.queue_looked_at != looked) {
-        int asked = 0;
-        for (const auto& id : state_.library.queue) {
-            if (asked == 4) {
-                break;
-            }
-            if (state_.library.video(id) == nullptr && state_.queued_requested.insert(id).second) {
-                submit_request(api::FetchRequest::Video {id});
-                ++asked;
-            }
-        }
-        if (asked < 4) {
-            state_.queue_looked_at = looked;
-        }
-    }
+    ask_for_queued_videos();
     advance_player_goal(ctx);
     sync_player_with_screen();
     if (state_.library.palette_open) {
@@ -150,6 +131,11 @@ std::optional<orvo_ui::widget::Deadline> LumeApp::next_wake_deadline() const
     // the loop before.
     if (const auto due = services_.next_request_deadline(); due && (!soonest || *due < *soonest)) {
         soonest = due;
+    }
+    // Queued videos are asked for again once the pause after a failure ends.
+    if (const auto resume = state_.queued_lookups.paused_until();
+        resume && (!soonest || *resume < *soonest)) {
+        soonest = resume;
     }
     // Another window's changes and the writers' reports are looked for while idle too.
     if (state_.action_host->path() || state_.history.writes_in_background()) {

@@ -122,6 +122,11 @@ void LumeApp::retry_failed_trending()
 void LumeApp::stop_screen_requests()
 {
     constexpr std::string_view kChannelPlace = "channel:";
+    // What the background has out is stopped with the rest and asked again later; it had
+    // no place on the screen being left.
+    for (const std::uint64_t number : state_.queued_lookups.take_back()) {
+        services_.stop_request(number);
+    }
     for (const std::string& place : services_.stop_running()) {
         if (place == "search") {
             state_.library.searching = false;
@@ -177,6 +182,11 @@ void LumeApp::ask_again_for_screen()
 
 void LumeApp::submit_request(api::FetchRequest request)
 {
+    // The user's request goes before the application's own: what the background has out is
+    // stopped and asked again after it.
+    for (const std::uint64_t number : state_.queued_lookups.take_back()) {
+        services_.stop_request(number);
+    }
     const bool is_search = std::holds_alternative<api::FetchRequest::Search>(request.value);
     const std::string search_query
         = is_search ? std::get<api::FetchRequest::Search>(request.value).query : std::string();
@@ -213,15 +223,41 @@ void LumeApp::submit_request_if_live(api::FetchRequest request)
 
 void LumeApp::request_channel_once(std::string_view channel_id)
 {
-    if (channel_id.empty() || state_.requested_channels.contains(channel_id)) {
+    if (!state_.live || channel_id.empty() || state_.requested_channels.contains(channel_id)) {
         return;
     }
     if (const auto* channel = state_.library.channel(channel_id);
         channel != nullptr && !channel->avatar_url.empty()) {
         return;
     }
-    state_.requested_channels.emplace(channel_id);
-    submit_request_if_live(api::FetchRequest::Channel {std::string(channel_id)});
+    // A creator's avatar is the application's own errand: it waits its turn and, when the
+    // queue has no room, is asked for when next needed rather than shown as a failure.
+    if (services_.submit(api::FetchRequest::Channel {std::string(channel_id)})) {
+        state_.requested_channels.emplace(channel_id);
+    } else {
+        logger()->debug("the avatar of {} waits: the request queue is full", channel_id);
+    }
+}
+
+void LumeApp::ask_for_queued_videos()
+{
+    auto& lookups = state_.queued_lookups;
+    const auto now = std::chrono::steady_clock::now();
+    if (!services_.has_fetch_worker()) {
+        // Whatever a worker that ended had out never comes.
+        static_cast<void>(lookups.take_back());
+    }
+    if (!state_.live) {
+        return;
+    }
+    for (std::string& id : lookups.due(state_.library, now)) {
+        // Work the user did not ask for never shows a failure: what cannot be queued now is
+        // asked for in a later frame.
+        if (!services_.submit(api::FetchRequest::Video {id})) {
+            break;
+        }
+        lookups.asked(services_.submitted(), std::move(id));
+    }
 }
 
 bool LumeApp::drain_fetch_replies()
@@ -231,6 +267,7 @@ bool LumeApp::drain_fetch_replies()
     // A page never waits past its request's deadline, whether or not the worker answers:
     // it shows the failure, and whatever the request still sends is dropped.
     for (auto& overdue : services_.take_overdue(std::chrono::steady_clock::now())) {
+        state_.queued_lookups.failed(overdue.number, api::deadline_failure(options_.request_deadline));
         if (auto failed = overdue_reply(overdue.request, api::deadline_failure(options_.request_deadline))) {
             failed->request = overdue.number;
             changed |= apply_fetch_reply(std::move(*failed), avatar_requests);
@@ -239,12 +276,24 @@ bool LumeApp::drain_fetch_replies()
     if (!services_.has_fetch_worker()) {
         return changed;
     }
+    // The worker sends a request's replies before it begins the next: once the replies waiting
+    // now are in, every request before the one it serves now has said all it will say. So
+    // has every request before a reply's own.
+    const std::uint64_t serving = services_.serving();
+    std::uint64_t all_said_before = 0;
     for (std::size_t taken = 0; taken < kRepliesPerFrame; ++taken) {
         auto reply = services_.try_reply();
         if (!reply) {
+            all_said_before = std::max(all_said_before, serving);
             break;
         }
+        all_said_before = std::max(all_said_before, reply->request);
         changed |= apply_fetch_reply(std::move(*reply), avatar_requests);
+    }
+    // A request that has said all it will say is heard no more.
+    for (const std::uint64_t ended : state_.queued_lookups.ended_before(
+             all_said_before, state_.library, std::chrono::steady_clock::now())) {
+        services_.forget_request(ended);
     }
     for (const auto& channel_id : avatar_requests) {
         request_channel_once(channel_id);
@@ -258,6 +307,16 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
     state_.palette_index.mark_stale();
     using Reply = api::FetchReply;
     auto& lib = state_.library;
+    // The details of a queued video, asked in the background: nothing on screen waits for
+    // them.
+    const bool queued_lookup = state_.queued_lookups.asks(reply.request);
+    if (queued_lookup) {
+        if (const auto* note = reply.get_if<Reply::Note>()) {
+            state_.queued_lookups.failed(reply.request, note->text);
+        } else if (reply.get_if<Reply::Video>() != nullptr) {
+            state_.queued_lookups.answered(reply.request);
+        }
+    }
     return std::visit(
         [&](auto& value) -> bool {
             using T = std::decay_t<decltype(value)>;
@@ -359,7 +418,8 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
                     merge_video(lib, std::move(video));
                 }
                 lib.share_channel_avatars();
-                if (!related.empty()) {
+                // Up next belongs to the video the user opened.
+                if (!related.empty() && !queued_lookup) {
                     lib.related = std::move(related);
                     lib.related_for = id;
                 }

@@ -140,6 +140,22 @@ std::optional<api::FetchReply> AppServices::try_reply()
     return std::nullopt;
 }
 
+std::uint64_t AppServices::serving() const
+{
+    return fetch_ && fetch_->scope ? fetch_->scope->current().index : 0;
+}
+
+void AppServices::stop_request(std::uint64_t number)
+{
+    if (!fetch_) {
+        return;
+    }
+    if (fetch_->scope) {
+        fetch_->scope->stop(number);
+    }
+    ledger_.forget(number);
+}
+
 std::vector<std::string> AppServices::stop_running()
 {
     if (!fetch_) {

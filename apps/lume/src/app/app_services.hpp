@@ -50,6 +50,18 @@ public:
     // Hands the request to the fetch worker without waiting, starting one when there is
     // none. A worker that has ended is dropped: the next request starts a new one.
     [[nodiscard]] std::expected<void, api::SubmitError> submit(api::FetchRequest request);
+    // The number of the last request queued (see `FetchHandle::submitted`); 0 without a
+    // worker.
+    [[nodiscard]] std::uint64_t submitted() const { return fetch_ ? fetch_->submitted : 0; }
+    // The number of the request the worker serves or served last; every request before it
+    // has ended. 0 without a worker or before its first request.
+    [[nodiscard]] std::uint64_t serving() const;
+    // Stops request number `number` alone, queued or being served; nothing it sends is
+    // taken and it is not asked again.
+    void stop_request(std::uint64_t number);
+    // Request number `number` has said all it will say (its replies are all taken): it is
+    // no longer heard.
+    void forget_request(std::uint64_t number) { ledger_.forget(number); }
     // The next reply waiting, if any, skipping those of superseded and stopped requests.
     // Once the worker has ended and every reply is taken, its handle is dropped and the
     // next request starts a new one.

@@ -2,6 +2,7 @@
 
 #include "actions/lume_action.hpp"
 #include "app/navigation.hpp"
+#include "app/queued_video_lookups.hpp"
 #include "app/skip_pass.hpp"
 #include "history_store/owner_history_action.hpp"
 #include "history_store/owner_history_store.hpp"
@@ -180,13 +181,11 @@ struct AppState {
     };
     std::optional<MirrorStamp> library_mirrored;
     std::optional<MirrorStamp> history_mirrored;
-    // The queue and video list revisions when queued videos were last looked for.
-    std::optional<std::pair<std::uint64_t, std::uint64_t>> queue_looked_at;
 
     // History entries given their video's details this run (written once each).
     std::set<std::string, std::less<>> details_written;
-    // Queued videos asked of the fetch worker this run.
-    std::set<std::string, std::less<>> queued_requested;
+    // The details of queued videos the library lacks, asked in the background.
+    QueuedVideoLookups queued_lookups;
 
     // While the legacy history migration cannot complete it is retried only after this.
     std::optional<std::chrono::steady_clock::time_point> migration_retry_at;

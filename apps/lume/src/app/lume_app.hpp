@@ -153,9 +153,15 @@ public:
     void set_scale(float scale) { view_.scale = scale; }
 
     // Fetch requests and replies.
+    // Sends a request the user waits for; a failure to queue it shows where it belongs.
+    // The background requests out are stopped first, to be asked again later, so that the
+    // user's request is the next the worker serves.
     void submit_request(api::FetchRequest request);
     void submit_request_if_live(api::FetchRequest request);
     void request_channel_once(std::string_view channel_id);
+    // Asks, in the background, for the details of queued videos the library lacks (see
+    // `QueuedVideoLookups`).
+    void ask_for_queued_videos();
     // Asks for the trending feed and shows Home loading until it answers.
     void request_trending();
     // In the live application, asks again when the last trending request failed.

@@ -48,6 +48,9 @@ public:
     // Requests numbered up to `number` were stopped. Answers the places of those that
     // had no answer yet.
     std::vector<std::string> stopped(std::uint64_t number);
+    // Request number `number` was stopped alone or has said all it will say: whatever it
+    // still sends is dropped, and nothing waits to ask it again.
+    void forget(std::uint64_t number) { heard_.erase(number); }
     // The stopped, unanswered request for the place, taken out; none when there is none.
     [[nodiscard]] std::optional<api::FetchRequest> take_stopped(const std::string& place);
     // The requests still unanswered at their deadline, taken out: whatever they send later

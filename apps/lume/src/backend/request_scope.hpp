@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <stop_token>
 #include <utility>
 
@@ -30,6 +31,9 @@ public:
     // served or still waits: a request sent after the caller decided to stop is
     // never hit.
     void stop_up_to(std::uint64_t index);
+    // Stops request number `index` alone, whether it is being served or still waits;
+    // the requests before and after it go on.
+    void stop(std::uint64_t index);
     // Stops request number `index`, if it is being served, because its time is up.
     void expire(std::uint64_t index);
     // Whether request number `index` was stopped because its time was up, and not by its
@@ -41,6 +45,8 @@ private:
     std::uint64_t serving_ = 0; // guarded by mutex_
     std::uint64_t stopped_through_ = 0; // guarded by mutex_
     std::uint64_t expired_ = 0; // guarded by mutex_
+    // Waiting requests stopped one by one, above `stopped_through_`.
+    std::set<std::uint64_t> stopped_alone_; // guarded by mutex_
     std::stop_source source_; // guarded by mutex_
     static constexpr std::size_t kReachableRequests = 64;
     // The latest requests begun, oldest first, with their stop sources.

@@ -1,0 +1,123 @@
+#include "app/queued_video_lookups.hpp"
+
+#include "app/log.hpp"
+#include "fetch/failure_cause.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+
+namespace app {
+namespace {
+
+// A failure that says nothing of the video itself: the service may answer later.
+bool worth_asking_again(std::string_view reason)
+{
+    switch (api::failure_cause(reason)) {
+    case api::FailureCause::NoConnection:
+    case api::FailureCause::TimedOut:
+    case api::FailureCause::RateLimited:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+std::vector<std::string> QueuedVideoLookups::due(const model::Library& library, Clock::time_point now)
+{
+    std::vector<std::string> found;
+    if (paused_until_ && now < *paused_until_) {
+        return found;
+    }
+    paused_until_.reset();
+    if (walked_revision_ != library.queue.revision()) {
+        walked_revision_ = library.queue.revision();
+        walked_ = 0;
+    }
+    const std::size_t room = kInFlight - std::min(kInFlight, in_flight());
+    const auto& queue = library.queue;
+    // The walk moves past what needs nothing; the first video still due stops it.
+    bool stopped = false;
+    for (std::size_t at = walked_; at < queue.size() && found.size() < room; ++at) {
+        const std::string& id = queue[at];
+        const bool needs_asking = library.video(id) == nullptr && !asked_.contains(id);
+        if (needs_asking) {
+            found.push_back(id);
+            stopped = true;
+        } else if (!stopped) {
+            walked_ = at + 1;
+        }
+    }
+    return found;
+}
+
+void QueuedVideoLookups::asked(std::uint64_t number, std::string video_id)
+{
+    asked_.insert(video_id);
+    out_.insert_or_assign(number, Out {std::move(video_id)});
+}
+
+void QueuedVideoLookups::failed(std::uint64_t number, std::string_view reason)
+{
+    if (const auto found = out_.find(number); found != out_.end()) {
+        found->second.worth_asking_again = found->second.worth_asking_again || worth_asking_again(reason);
+    }
+}
+
+void QueuedVideoLookups::answered(std::uint64_t number)
+{
+    if (const auto found = out_.find(number); found != out_.end()) {
+        found->second.answered = true;
+    }
+}
+
+std::size_t QueuedVideoLookups::in_flight() const
+{
+    return static_cast<std::size_t>(
+        std::count_if(out_.begin(), out_.end(), [](const auto& entry) { return !entry.second.answered; }));
+}
+
+std::vector<std::uint64_t> QueuedVideoLookups::ended_before(
+    std::uint64_t number, const model::Library& library, Clock::time_point now)
+{
+    std::vector<std::uint64_t> ended;
+    for (auto entry = out_.begin(); entry != out_.end() && entry->first < number;) {
+        const Out& out = entry->second;
+        if (library.video(out.video_id) == nullptr) {
+            if (out.worth_asking_again) {
+                // The service fails for every video alike: asking for the others now would
+                // only add to its load.
+                give_back(out.video_id);
+                paused_until_ = now + kRetryPause;
+            } else {
+                logger()->info("queued video {}: no details came; not asked again this run", out.video_id);
+            }
+        }
+        ended.push_back(entry->first);
+        entry = out_.erase(entry);
+    }
+    return ended;
+}
+
+std::vector<std::uint64_t> QueuedVideoLookups::take_back()
+{
+    std::vector<std::uint64_t> numbers;
+    for (auto& [number, out] : out_) {
+        numbers.push_back(number);
+        give_back(out.video_id);
+    }
+    out_.clear();
+    return numbers;
+}
+
+void QueuedVideoLookups::give_back(const std::string& video_id)
+{
+    if (const auto found = asked_.find(video_id); found != asked_.end()) {
+        asked_.erase(found);
+    }
+    walked_ = 0;
+}
+
+} // namespace app

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "model/library.hpp"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace app {
+
+// The details of queued videos that the library does not know, asked of the fetch worker in
+// the background. Paced by what is in flight: at most `kInFlight` requests wait or are served
+// at once, so that they never fill the request queue the user's own requests go through.
+// Each video is asked once a session, unless its request was stopped or failed in a way
+// worth asking again (the service could not be reached, was too slow or limited requests):
+// it is then asked again, after a pause for such a failure. Nothing here is shown to the
+// user; the Queue page counts what the library still lacks. UI thread only.
+class QueuedVideoLookups {
+public:
+    using Clock = std::chrono::steady_clock;
+    // Enough to keep the worker busy between frames, leaving most of its queue of 32 free.
+    static constexpr std::size_t kInFlight = 8;
+    // How long asking rests after a failure worth asking again.
+    static constexpr std::chrono::seconds kRetryPause {30};
+
+    // The queued videos to ask for now, in queue order: unknown to the library and not
+    // asked yet, as many as there is room for. None while asking rests after a failure.
+    [[nodiscard]] std::vector<std::string> due(const model::Library& library, Clock::time_point now);
+    // Request number `number` asks for the video.
+    void asked(std::uint64_t number, std::string video_id);
+    // Whether request number `number` is one of these, still out.
+    [[nodiscard]] bool asks(std::uint64_t number) const { return out_.contains(number); }
+    // What request number `number` failed at: a note of the worker, or its deadline passing.
+    void failed(std::uint64_t number, std::string_view reason);
+    // Request number `number` brought its video: it no longer counts as in flight.
+    void answered(std::uint64_t number);
+    // Every request before number `number` has said all it will say. One whose video the
+    // library still lacks is asked again when its failure is worth it, after a pause;
+    // otherwise it is not asked again this session. Answers the numbers of those that ended.
+    std::vector<std::uint64_t> ended_before(
+        std::uint64_t number, const model::Library& library, Clock::time_point now);
+    // Takes back every request still out, to be asked again without a pause: the caller
+    // stops them (for the user's own request, or because the worker is gone). Answers their
+    // numbers.
+    std::vector<std::uint64_t> take_back();
+    // When asking resumes after a failure; none while it does not rest.
+    [[nodiscard]] std::optional<Clock::time_point> paused_until() const { return paused_until_; }
+    // How many requests are out without their video yet.
+    [[nodiscard]] std::size_t in_flight() const;
+
+private:
+    struct Out {
+        std::string video_id;
+        bool worth_asking_again = false;
+        bool answered = false;
+    };
+    // Requests out, by number.
+    std::map<std::uint64_t, Out> out_;
+    // Videos asked this session, out or ended.
+    std::set<std::string, std::less<>> asked_;
+    // Below this place in the queue (at the queue revision beside it) nothing is due.
+    std::size_t walked_ = 0;
+    std::uint64_t walked_revision_ = 0;
+    std::optional<Clock::time_point> paused_until_;
+
+    void give_back(const std::string& video_id);
+};
+
+} // namespace app
