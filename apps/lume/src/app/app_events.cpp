@@ -324,16 +324,10 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
             } else if constexpr (std::is_same_v<T, UiIntent::Seek>) {
                 if (const auto duration = current_video_duration()) {
                     const double fraction = std::isfinite(value.fraction) ? value.fraction : 0.0;
-                    state_.library.position = std::clamp(fraction * *duration, 0.0, *duration);
-                    player_->seek_to_ms(
-                        static_cast<std::int64_t>(std::llround(state_.library.position * 1000.0)));
-                    skip_segments();
-                    autoplay_next();
+                    seek_playback(fraction * *duration);
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::PlayPause>) {
-                if (has_current_video_controls()) {
-                    toggle_playback();
-                }
+                toggle_playback();
             } else if constexpr (std::is_same_v<T, UiIntent::ChangeSegmentHandling>) {
                 // Cycles from the stored mode, not from the mode in effect, so that the
                 // document and the screen agree while segment skipping is off and every

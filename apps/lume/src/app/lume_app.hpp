@@ -221,7 +221,17 @@ public:
     // A newer question replaces one still open (whose action then never runs).
     void ask_first(screens::Confirmation confirmation, std::function<void()> proceed);
     void toggle_sidebar();
+    // Playback of the video on the Watch screen, also asked for by the desktop's media
+    // controls (`MediaControls`). Each does nothing unless the screen's video has its controls
+    // (`has_current_video_controls`); the seek, unless that video has a length.
     void toggle_playback();
+    void start_playback();
+    void pause_playback();
+    // Pauses at the start.
+    void stop_playback();
+    // To `seconds` within the video (clamped to it), then skips a segment due there and
+    // opens the next video when autoplay is on and the seek reached the end.
+    void seek_playback(double seconds);
     void share_video(std::string_view video_id);
     // Whether the video on screen has its controls (play-pause, share): on the Watch screen
     // of a video the library knows. Builds them when the screen changed.
@@ -302,6 +312,11 @@ public:
     orvo_ui::widget::PlayerDimensions dimensions() const override;
 
 private:
+    // The desktop's media controls, carried out by the commands above (app_playback.cpp).
+    class MediaControls;
+    // Runs what the media controls asked for since the last frame; once a frame.
+    void pump_media_controls();
+
     void set_dirty() { view_.dirty = true; }
     [[nodiscard]] ViewSources view_sources() const;
     // Gives the player its real engine when it has none yet; before the first stream.
