@@ -433,16 +433,27 @@ void LumeApp::carry_out_device_intent(const UiIntent& intent)
         [&](const auto& value) {
             using T = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<T, UiIntent::PairDevice>) {
-                if (!queue_device_action("pair", std::nullopt)) {
+                // The invite field keeps what was pasted while pairing is unavailable.
+                std::string invite;
+                if (device_action_available("pair")) {
+                    invite = services_.device_sync().take_invite();
+                }
+                if (invite.empty()) {
                     state_.library.push_notice(
                         "Paste a pairing invite first, or unlock the desktop secret broker");
+                } else {
+                    pair_device(std::move(invite));
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::SyncDevices>) {
-                if (!queue_device_action("sync", std::nullopt)) {
+                if (device_action_available("sync")) {
+                    sync_devices();
+                } else {
                     state_.library.push_notice("Device sync is unavailable");
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::ApproveDevice>) {
-                if (!queue_device_action("approve", value.peer_id)) {
+                if (device_action_available("approve", value.peer_id)) {
+                    approve_device(value.peer_id);
+                } else {
                     state_.library.push_notice("Device approval is unavailable");
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::RevokeDevice>) {
@@ -452,8 +463,12 @@ void LumeApp::carry_out_device_intent(const UiIntent& intent)
                     device_sync.set_revoke_asked(value.peer_id);
                 } else {
                     device_sync.set_revoke_asked(std::nullopt);
-                    if (value.step == Step::Confirm && !queue_device_action("revoke", value.peer_id)) {
-                        state_.library.push_notice("Device revocation is unavailable");
+                    if (value.step == Step::Confirm) {
+                        if (device_action_available("revoke", value.peer_id)) {
+                            revoke_device(value.peer_id);
+                        } else {
+                            state_.library.push_notice("Device revocation is unavailable");
+                        }
                     }
                 }
                 set_dirty();

@@ -205,9 +205,9 @@ public:
     void carry_out(const UiIntent& intent);
 
     // Commands that both an intent (`carry_out`) and an operation (`execute_operation`)
-    // ask for, one body each (app_commands.cpp), which both call directly. Device sync goes
-    // through the action tree: the intent queues a control invocation (queue_device_action)
-    // that the platform checks and hands back as the operation.
+    // ask for, one body each (app_commands.cpp), which both call directly. A device-sync
+    // intent runs its command only while the device-sync resource of the tree offers it
+    // (`device_action_available`), as the palette and outside callers see it.
     // A Search screen's query becomes the search field's text.
     void show_screen(model::Screen screen);
     // Opening what the library no longer has shows a notice and stays on the screen.
@@ -260,7 +260,10 @@ public:
 
     // Operations and controls.
     void refresh_current_controls();
-    bool queue_device_action(std::string_view action_name, std::optional<std::string> peer_id);
+    // Whether the device-sync resource offers the action now (of the device `peer_id` when
+    // given): present and not marked unavailable.
+    [[nodiscard]] bool device_action_available(
+        std::string_view action_name, const std::optional<std::string>& peer_id = std::nullopt) const;
 
     // Widget.
     std::string_view widget_name() const override { return "LumeApp"; }
@@ -351,8 +354,7 @@ private:
     bool engine_wanted_ = false;
     bool mpris_enabled_ = false;
     DemoPlayback demo_;
-    // The controls of the video on the Watch screen, and the invocations queued for device sync.
-    std::deque<orvo_ui::control::ControlInvocation> control_invocations_;
+    // The controls of the video on the Watch screen.
     ControlSlot play_pause_binding_;
     ControlSlot share_binding_;
     std::optional<std::string> bindings_video_;

@@ -118,9 +118,9 @@ struct PlaybackState {
 void PrintTo(const PlaybackState& s, std::ostream* out)
 {
     *out << "screen " << static_cast<int>(s.screen.kind) << ":" << s.screen.text << ", playing "
-         << s.library_playing << "/" << s.player_playing << ", position "
-         << s.player_position_ms.value_or(-1) << " ms/" << s.library_position.value_or(-1) << " s, notices "
-         << s.notices.size() << ", history " << s.history.size();
+         << s.library_playing << "/" << s.player_playing << ", position " << s.player_position_ms.value_or(-1)
+         << " ms/" << s.library_position.value_or(-1) << " s, notices " << s.notices.size() << ", history "
+         << s.history.size();
 }
 
 // The live application on the Watch screen of a video whose stream plays on a synthesized
@@ -249,9 +249,8 @@ TEST(PlaybackCommands, EveryRouteLeavesTheSameState)
     const auto media = [](const char* method, std::optional<std::int64_t> value = std::nullopt,
                            std::string track = {}) {
         return [=](PlaybackBed& bed) {
-            bed.by_media_controls([&](sd_bus* bus) {
-                call(bus, method, value, track.empty() ? nullptr : track.c_str());
-            });
+            bed.by_media_controls(
+                [&](sd_bus* bus) { call(bus, method, value, track.empty() ? nullptr : track.c_str()); });
         };
     };
     const std::int64_t seek_to_ms = 121'000; // inside the video's interaction reminder (120–134 s)
