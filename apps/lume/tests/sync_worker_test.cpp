@@ -746,6 +746,21 @@ TEST_F(SyncWorkerTest, Resync_AsksForAFreshSnapshotAfterThreeHundredSilentSecond
     EXPECT_EQ(time_->timeouts, 2);
 }
 
+// The first status within 20 s whose list satisfies `wanted`; other events are passed over.
+template<class Wanted>
+std::optional<SyncStatus> status_where(orvo::channel::Receiver<SyncEvent>& events, Wanted wanted)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto event = events.recv_timeout(100ms);
+        if (!event)
+            continue;
+        if (auto* status = std::get_if<SyncEvent::Status>(&event->value); status && wanted(status->status))
+            return std::move(status->status);
+    }
+    return std::nullopt;
+}
+
 // A worker of another window on the same store, with a transport of its own.
 class OtherWindow {
 public:
@@ -772,16 +787,7 @@ public:
     // The first status within 20 s whose list satisfies `wanted`.
     template<class Wanted> std::optional<SyncStatus> status_until(Wanted wanted)
     {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            auto event = events->recv_timeout(100ms);
-            if (!event)
-                continue;
-            if (auto* status = std::get_if<SyncEvent::Status>(&event->value);
-                status && wanted(status->status))
-                return std::move(status->status);
-        }
-        return std::nullopt;
+        return status_where(*events, wanted);
     }
 
     std::shared_ptr<TransportScript> script = std::make_shared<TransportScript>();
@@ -843,6 +849,68 @@ TEST_F(SyncWorkerTest, TwoWindows_EachFollowsTheOthersDeviceList)
             status.peers, [&](const PeerRecord& peer) { return peer.id == id && peer.revoked_at; });
     }));
     EXPECT_EQ(other.script->take_calls(), std::vector<std::string> {"forget paired-device-id"});
+}
+
+// The state of a device, as its list holds it: "pending", "approved", "revoked" or "gone".
+std::string state_in(const SyncStatus& status, std::string_view id)
+{
+    auto record = std::ranges::find_if(status.peers, [&](const PeerRecord& peer) { return peer.id == id; });
+    if (record == status.peers.end())
+        return "gone";
+    if (record->revoked_at)
+        return "revoked";
+    return record->pending_approval ? "pending" : "approved";
+}
+
+// A status about a device paired here, or about the list as a whole, tells the state that the
+// other window left: never that a device approved, revoked or declined there still waits for
+// review here.
+TEST_F(SyncWorkerTest, TwoWindows_TheStatusTellsWhatTheOtherWindowDid)
+{
+    start({});
+    EXPECT_EQ(next_status().message, "Paste a Grayjay pairing invite to add your first device.");
+    OtherWindow other(path_);
+    ASSERT_TRUE(other.status_until([](const SyncStatus&) { return true; }));
+
+    // What `command`, sent in the other window for `id`, leaves in this window's status once
+    // this window's list shows `state`.
+    const auto after_other = [&](SyncCommand command, const std::string& id, std::string_view state) {
+        EXPECT_TRUE(other.commands->try_send(std::move(command)));
+        auto seen
+            = status_where(*events_, [&](const SyncStatus& status) { return state_in(status, id) == state; });
+        EXPECT_TRUE(seen) << id << " never became " << state << " here";
+        return seen.value_or(SyncStatus {});
+    };
+    const auto seen_there = [&](const std::string& id) {
+        ASSERT_TRUE(
+            other.status_until([&](const SyncStatus& status) { return state_in(status, id) != "gone"; }));
+    };
+
+    // No step was taken here: the status follows the list.
+    other.script->pair_result = std::string("their-device");
+    auto status = after_other(SyncCommand {SyncCommand::Pair {"their-invite"}}, "their-device", "pending");
+    EXPECT_EQ(status.message, "Approve a paired device to start syncing.");
+    seen_there("their-device");
+    status = after_other(SyncCommand {SyncCommand::Approve {"their-device"}}, "their-device", "approved");
+    EXPECT_EQ(status.message, "Approved devices are ready to sync.");
+
+    // A device paired here.
+    send(SyncCommand {SyncCommand::Pair {"invite"}});
+    EXPECT_EQ(settled_status().message, "Device authenticated. Review its fingerprint and approve access.");
+    const std::string id = "paired-device-id";
+    seen_there(id);
+    status = after_other(SyncCommand {SyncCommand::Approve {id}}, id, "approved");
+    EXPECT_EQ(status.kind, SyncStatusKind::Ready);
+    EXPECT_EQ(status.message, "Device approved. Sync is ready.");
+    status = after_other(SyncCommand {SyncCommand::Revoke {id}}, id, "revoked");
+    EXPECT_EQ(status.message, "Device revoked. Its key can no longer sync.");
+
+    script_->pair_result = std::string("declined-device");
+    send(SyncCommand {SyncCommand::Pair {"invite"}});
+    EXPECT_EQ(settled_status().message, "Device authenticated. Review its fingerprint and approve access.");
+    seen_there("declined-device");
+    status = after_other(SyncCommand {SyncCommand::Decline {"declined-device"}}, "declined-device", "gone");
+    EXPECT_EQ(status.message, "Device declined. It was not given access.");
 }
 
 TEST_F(SyncWorkerTest, Shutdown_EndsTheWorkerWithoutAnotherEvent)

@@ -5,6 +5,7 @@
 #include "sync/device_exchange.hpp"
 #include "sync/device_memory.hpp"
 #include "sync/peer_store.hpp"
+#include "sync/status_topic.hpp"
 
 #include <fmt/format.h>
 
@@ -66,14 +67,23 @@ public:
 private:
     void report(SyncStatusKind kind, std::string message)
     {
-        last_kind_ = kind;
-        last_message_ = message;
-        SyncStatus status {std::move(message), clone_peer_records(peers_), local_key_, kind};
+        tell(StatusTopic {StatusTopic::Said {kind, std::move(message)}});
+    }
+    // Sends the status for `topic`, which the worker keeps for `report_again`.
+    void tell(StatusTopic topic)
+    {
+        topic_ = std::move(topic);
+        report_again();
+    }
+    // The last status again, with the list and the save state as they are now, and worded
+    // for the list as it is now.
+    void report_again()
+    {
+        auto worded = word_status(topic_, peers_, unrestored_);
+        SyncStatus status {std::move(worded.message), clone_peer_records(peers_), local_key_, worded.kind};
         status.save_failure = save_failure_;
         send_status(events_, std::move(status));
     }
-    // The last status again, with the list and the save state as they are now.
-    void report_again() { report(last_kind_, last_message_); }
     void report_error(const SyncError& error) { report(SyncStatusKind::NeedsAttention, error.to_string()); }
     void send_event(SyncEvent event) { static_cast<void>(events_.send(std::move(event))); }
 
@@ -148,9 +158,9 @@ private:
     // Why the latest save failed, while saves fail, and when to try again.
     std::optional<std::string> save_failure_;
     std::chrono::steady_clock::time_point next_save_retry_;
-    // The last status sent, sent again when the list changes without a command.
-    SyncStatusKind last_kind_ = SyncStatusKind::Ready;
-    std::string last_message_;
+    // What the last status spoke of; sent again, worded afresh, when the list changes
+    // without a command.
+    StatusTopic topic_ {StatusTopic::Said {SyncStatusKind::Ready, {}}};
 };
 
 void SyncWorker::start()
@@ -177,23 +187,7 @@ void SyncWorker::take_store(StampedPeers loaded)
     stored_ = clone_peer_records(loaded.peers);
     unrestored_.clear();
     adopt(std::move(loaded.peers));
-    std::optional<std::string> first_failure;
-    for (auto const& [id, error] : unrestored_) {
-        auto const peer
-            = std::ranges::find_if(peers_, [&](const PeerRecord& record) { return record.id == id; });
-        if (peer != peers_.end()) {
-            first_failure = fmt::format("Could not restore {}: {}", peer->name, error.to_string());
-            break;
-        }
-    }
-    if (first_failure) {
-        report(SyncStatusKind::NeedsAttention, std::move(*first_failure));
-        return;
-    }
-    const bool any_approved = std::ranges::any_of(peers_, is_approved);
-    report(SyncStatusKind::Ready,
-        any_approved ? "Approved devices are ready to sync."
-                     : "Paste a Grayjay pairing invite to add your first device.");
+    tell(StatusTopic {StatusTopic::List {}});
 }
 
 void SyncWorker::adopt(std::vector<PeerRecord> peers)
@@ -315,10 +309,8 @@ void SyncWorker::set_aside_store()
     store_stamp_ = peer_store_stamp(peer_store_path_);
     unrestored_.clear();
     adopt({});
-    report(SyncStatusKind::Ready,
-        fmt::format("The unreadable device list was kept as {}. Paste a Grayjay pairing invite to add your "
-                    "first device.",
-            aside.filename().string()));
+    tell(StatusTopic {StatusTopic::List {
+        fmt::format("The unreadable device list was kept as {}. ", aside.filename().string())}});
 }
 
 void SyncWorker::serve(orvo::channel::Receiver<SyncCommand>& commands, const std::stop_token& stop)
@@ -516,11 +508,7 @@ SyncWorker::PassEnd SyncWorker::sync_pass(
     const bool clean = failures == 0 && saved;
     if (clean && ids.empty()) {
         // Nothing was synced, so nothing is up to date: say what would make it sync.
-        const bool pending = std::ranges::any_of(
-            peers_, [](const PeerRecord& peer) { return peer.pending_approval && !peer.revoked_at; });
-        report(SyncStatusKind::Ready,
-            pending ? "Approve a paired device to start syncing."
-                    : "Paste a Grayjay pairing invite to add your first device.");
+        tell(StatusTopic {StatusTopic::List {}});
         return end;
     }
     report(
@@ -589,7 +577,7 @@ std::expected<void, SyncError> SyncWorker::pair(std::string_view invite)
         paired != peers.end())
         routes_.insert_or_assign(id, Route {paired->descriptor, false});
     adopt(std::move(peers));
-    report(SyncStatusKind::Ready, "Device authenticated. Review its fingerprint and approve access.");
+    tell(StatusTopic {StatusTopic::Device {id}});
     return {};
 }
 
@@ -611,7 +599,7 @@ std::expected<bool, SyncError> SyncWorker::approve(const std::string& peer_id)
     routes_.insert_or_assign(peer_id, Route {descriptor, true});
     std::erase_if(unrestored_, [&](const auto& entry) { return entry.first == peer_id; });
     adopt(std::move(peers));
-    report(SyncStatusKind::Ready, "Device approved. Sync is ready.");
+    tell(StatusTopic {StatusTopic::Device {peer_id}});
     return true;
 }
 
@@ -629,7 +617,7 @@ std::expected<bool, SyncError> SyncWorker::decline(const std::string& peer_id)
     routes_.erase(peer_id);
     transport_->forget_peer(peer_id);
     adopt(std::move(peers));
-    report(SyncStatusKind::Ready, "Device declined. It was not given access.");
+    tell(StatusTopic {StatusTopic::Device {peer_id}});
     return true;
 }
 
@@ -652,7 +640,7 @@ std::expected<bool, SyncError> SyncWorker::revoke(const std::string& peer_id)
     routes_.erase(peer_id);
     transport_->forget_peer(peer_id);
     adopt(std::move(peers));
-    report(SyncStatusKind::Ready, "Device revoked. Its key can no longer sync.");
+    tell(StatusTopic {StatusTopic::Device {peer_id}});
     return true;
 }
 
