@@ -1,5 +1,6 @@
 #include "orvo/runtime/channel/channel.hpp"
 #include "orvo/runtime/tests/temp_folder.hpp"
+#include "sync/device_memory.hpp"
 #include "sync/peer_store.hpp"
 #include "sync/sync_worker.hpp"
 
@@ -911,6 +912,59 @@ TEST_F(SyncWorkerTest, TwoWindows_TheStatusTellsWhatTheOtherWindowDid)
     seen_there("declined-device");
     status = after_other(SyncCommand {SyncCommand::Decline {"declined-device"}}, "declined-device", "gone");
     EXPECT_EQ(status.message, "Device declined. It was not given access.");
+}
+
+// Two windows keep one record of what each device sent: a window that saves it keeps what the
+// other saved since, and takes a pull in against what the other window's pull recorded.
+TEST_F(SyncWorkerTest, TwoWindows_ShareTheRecordOfWhatDevicesSent)
+{
+    SyncSnapshot sent;
+    sent.history = {"v1"};
+    sent.history_times = {{"v1", start_time - 60}};
+    script_->pulls["a"] = sent;
+    script_->pulls["b"] = sent;
+    start({sync_peer("a"), sync_peer("b")});
+    next_status();
+    // The other window reads the record before this one writes it, and does not reach "b".
+    OtherWindow other(path_);
+    other.script->pulls["a"] = sent;
+    other.script->pulls["b"] = std::unexpected(SyncError::transport("io: Connection refused"));
+    ASSERT_TRUE(other.status_until([](const SyncStatus&) { return true; }));
+
+    send(SyncCommand {SyncCommand::Sync {}});
+    auto event = next_event();
+    while (!std::holds_alternative<SyncEvent::Pulled>(event.value))
+        event = next_event();
+    EXPECT_EQ(std::get<SyncEvent::Pulled>(event.value).snapshot.history, std::vector<std::string> {"v1"});
+    EXPECT_EQ(settled_status().message, "Device sync is up to date.");
+    // The other window has taken in the list saved by this pass before it syncs.
+    ASSERT_TRUE(other.status_until(
+        [](const SyncStatus& status) { return !status.peers.empty() && status.peers[0].last_sync_at; }));
+
+    ASSERT_TRUE(other.commands->try_send(SyncCommand {SyncCommand::Sync {}}));
+    std::vector<std::string> pulled_there;
+    bool begun = false;
+    for (;;) {
+        auto there = other.events->recv_timeout(20s);
+        ASSERT_TRUE(there) << "the other window's pass never ended";
+        if (auto* pulled = std::get_if<SyncEvent::Pulled>(&there->value))
+            pulled_there.insert(
+                pulled_there.end(), pulled->snapshot.history.begin(), pulled->snapshot.history.end());
+        auto* status = std::get_if<SyncEvent::Status>(&there->value);
+        if (status == nullptr)
+            continue;
+        if (status->status.kind == SyncStatusKind::Syncing)
+            begun = true;
+        else if (begun)
+            break;
+    }
+    EXPECT_TRUE(pulled_there.empty()) << "a watch the device sent before was taken again";
+
+    auto memory = DeviceMemory::load(path_.parent_path() / std::string(device_memory_file_name));
+    ASSERT_TRUE(memory) << memory.error().to_string();
+    EXPECT_TRUE(memory->devices.contains("a"));
+    ASSERT_TRUE(memory->devices.contains("b")) << "the other window's save lost what this one recorded";
+    EXPECT_EQ(memory->devices.at("b").history.size(), 1U);
 }
 
 TEST_F(SyncWorkerTest, Shutdown_EndsTheWorkerWithoutAnotherEvent)

@@ -124,6 +124,8 @@ private:
     void look_at_store();
     // Takes in a file that another program changed since this worker last read or wrote it.
     void follow_store_file();
+    // The same for the record of what devices sent.
+    void follow_memory_file();
     // A list read from the file as this worker's stored and current list (start-up, or a
     // store that was set aside or mended in another window); reports the first status.
     void take_store(StampedPeers loaded);
@@ -134,9 +136,13 @@ private:
     std::unique_ptr<SyncTransport> transport_;
     std::unique_ptr<WorkerClock> clock_;
     std::vector<PeerRecord> peers_;
-    // What each device sent in its latest pull, kept beside the peer store.
+    // What each device sent in its latest pull, kept beside the peer store, which another
+    // window shares as it shares the peer store: the memory as this worker last read or wrote
+    // the file, and that file's stamp.
     DeviceMemory memory_;
     std::filesystem::path memory_path_;
+    DeviceMemory memory_base_;
+    PeerStoreStamp memory_stamp_;
     // Approved devices whose stored route the transport refused at start-up, with why. They
     // stay in the list and need the user's attention (pair again, or revoke); the others are
     // served as usual.
@@ -166,10 +172,7 @@ private:
 void SyncWorker::start()
 {
     memory_path_ = peer_store_path_.parent_path() / device_memory_file_name;
-    // Without it, times sent before are only taken afresh, bounded by their arrival; the
-    // history file still keeps every video it knows from being taken again.
-    if (auto memory = DeviceMemory::load(memory_path_))
-        memory_ = std::move(*memory);
+    follow_memory_file();
     auto loaded = load_stamped_peer_store(peer_store_path_);
     if (!loaded) {
         store_error_ = loaded.error().to_string();
@@ -232,6 +235,7 @@ void SyncWorker::adopt(std::vector<PeerRecord> peers)
 void SyncWorker::look_at_store()
 {
     follow_store_file();
+    follow_memory_file();
     if (save_failure_ && !store_error_ && std::chrono::steady_clock::now() >= next_save_retry_) {
         auto peers = clone_peer_records(peers_);
         if (save(peers)) {
@@ -274,6 +278,23 @@ void SyncWorker::follow_store_file()
         return;
     adopt(std::move(merged));
     report_again();
+}
+
+void SyncWorker::follow_memory_file()
+{
+    if (peer_store_stamp(memory_path_) == memory_stamp_)
+        return;
+    auto loaded = load_stamped_device_memory(memory_path_);
+    if (!loaded) {
+        // Without it, times sent before are only taken afresh, bounded by their arrival; the
+        // history file still keeps every video it knows from being taken again. Not read again
+        // until it changes; the next save replaces it.
+        memory_stamp_ = peer_store_stamp(memory_path_);
+        return;
+    }
+    memory_ = merge_device_memories(memory_base_, memory_, loaded->memory);
+    memory_base_ = std::move(loaded->memory);
+    memory_stamp_ = loaded->stamp;
 }
 
 void SyncWorker::report_unreadable_store()
@@ -393,6 +414,8 @@ SyncWorker::PassEnd SyncWorker::sync_pass(
 {
     report(SyncStatusKind::Syncing, "Syncing approved devices…");
 
+    // Each device's pull is taken in against what it sent last, in this window or another.
+    follow_memory_file();
     std::vector<std::string> ids;
     for (auto const& peer : peers_)
         if (is_approved(peer))
@@ -458,7 +481,6 @@ SyncWorker::PassEnd SyncWorker::sync_pass(
     }
 
     PassMerge merge;
-    bool memory_changed = false;
     for (auto& device : running) {
         if (device->thread.joinable())
             device->thread.join();
@@ -474,13 +496,8 @@ SyncWorker::PassEnd SyncWorker::sync_pass(
         if (peer == nullptr)
             continue;
         merge.add(exchange);
-        if (exchange.pulled) {
-            auto [slot, inserted] = memory_.devices.try_emplace(exchange.peer_id);
-            if (inserted || slot->second != exchange.recollection) {
-                slot->second = std::move(exchange.recollection);
-                memory_changed = true;
-            }
-        }
+        if (exchange.pulled)
+            memory_.devices.insert_or_assign(exchange.peer_id, std::move(exchange.recollection));
         if (exchange.synced()) {
             peer->last_sync_at = clock_->unix_now_secs();
             peer->last_error.reset();
@@ -496,8 +513,9 @@ SyncWorker::PassEnd SyncWorker::sync_pass(
     auto saved = save(peers);
     if (saved)
         adopt(std::move(peers));
-    if (saved && memory_changed)
-        saved = memory_.save(memory_path_);
+    // Also when an earlier save of it failed.
+    if (saved && memory_ != memory_base_)
+        saved = save_device_memory_merging(memory_path_, memory_base_, memory_, memory_stamp_);
 
     if (!merge.merged.is_empty())
         send_event(SyncEvent {SyncEvent::Pulled {std::move(merge.merged)}});
