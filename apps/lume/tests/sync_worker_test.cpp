@@ -450,6 +450,9 @@ TEST_F(SyncWorkerTest, Save_AFailedSaveIsTriedAgainUntilItWorks)
     std::filesystem::rename(moved, state);
     status = next_status();
     EXPECT_FALSE(status.save_failure);
+    // The status line no longer tells of the failure either.
+    EXPECT_EQ(status.kind, SyncStatusKind::Ready);
+    EXPECT_EQ(status.message, "Device sync is up to date.");
     EXPECT_EQ(status.peers.at(0).last_sync_at, start_time);
     auto stored = load_peer_store(path_);
     ASSERT_TRUE(stored);

@@ -65,19 +65,25 @@ WordedStatus list_status(const std::string& preface, const std::vector<PeerRecor
 } // namespace
 
 WordedStatus word_status(const StatusTopic& topic, const std::vector<PeerRecord>& peers,
-    std::span<const std::pair<std::string, SyncError>> unrestored)
+    std::span<const std::pair<std::string, SyncError>> unrestored, ListSaving saving)
 {
-    return std::visit(
-        [&](const auto& value) -> WordedStatus {
-            using T = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<T, StatusTopic::Said>)
-                return {value.kind, value.message};
-            else if constexpr (std::is_same_v<T, StatusTopic::Device>)
-                return device_status(value.peer_id, peers, unrestored);
-            else
-                return list_status(value.preface, peers, unrestored);
-        },
-        topic.value);
+    auto const word = [&](const auto& value) -> WordedStatus {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, StatusTopic::Said>)
+            return {value.kind, value.message};
+        else if constexpr (std::is_same_v<T, StatusTopic::Device>)
+            return device_status(value.peer_id, peers, unrestored);
+        else if constexpr (std::is_same_v<T, StatusTopic::List>)
+            return list_status(value.preface, peers, unrestored);
+        else
+            return {};
+    };
+    if (auto const* unsaved = std::get_if<StatusTopic::Unsaved>(&topic.value)) {
+        if (saving == ListSaving::Failing)
+            return word(unsaved->now);
+        return std::visit(word, unsaved->after);
+    }
+    return std::visit(word, topic.value);
 }
 
 } // namespace device_sync

@@ -4,6 +4,7 @@
 #include "sync/sync_error.hpp"
 #include "sync/sync_status.hpp"
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <utility>
@@ -29,7 +30,13 @@ struct StatusTopic {
     struct List {
         std::string preface;
     };
-    std::variant<Said, Device, List> value;
+    // The outcome of a sync pass that could not save the device list: `now` while saves of
+    // the list fail, `after` once a later try has saved it.
+    struct Unsaved {
+        Said now;
+        std::variant<Said, List> after;
+    };
+    std::variant<Said, Device, List, Unsaved> value;
 };
 
 struct WordedStatus {
@@ -39,9 +46,12 @@ struct WordedStatus {
     friend bool operator==(const WordedStatus&, const WordedStatus&) = default;
 };
 
+// Whether the device list is saved: the latest save of it worked.
+enum class ListSaving : std::uint8_t { Saved, Failing };
+
 // The status for `topic` over `peers`. `unrestored` holds the approved devices whose stored
 // route the transport refused, with why, in list order.
 [[nodiscard]] WordedStatus word_status(const StatusTopic& topic, const std::vector<PeerRecord>& peers,
-    std::span<const std::pair<std::string, SyncError>> unrestored);
+    std::span<const std::pair<std::string, SyncError>> unrestored, ListSaving saving);
 
 } // namespace device_sync

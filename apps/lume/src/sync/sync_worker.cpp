@@ -79,7 +79,8 @@ private:
     // for the list as it is now.
     void report_again()
     {
-        auto worded = word_status(topic_, peers_, unrestored_);
+        auto worded = word_status(
+            topic_, peers_, unrestored_, save_failure_ ? ListSaving::Failing : ListSaving::Saved);
         SyncStatus status {std::move(worded.message), clone_peer_records(peers_), local_key_, worded.kind};
         status.save_failure = save_failure_;
         send_status(events_, std::move(status));
@@ -511,6 +512,7 @@ SyncWorker::PassEnd SyncWorker::sync_pass(
 
     auto peers = clone_peer_records(peers_);
     auto saved = save(peers);
+    const bool list_saved = saved.has_value();
     if (saved)
         adopt(std::move(peers));
     // Also when an earlier save of it failed.
@@ -520,17 +522,23 @@ SyncWorker::PassEnd SyncWorker::sync_pass(
     if (!merge.merged.is_empty())
         send_event(SyncEvent {SyncEvent::Pulled {std::move(merge.merged)}});
 
-    std::optional<SyncError> save_error;
-    if (!saved)
-        save_error = saved.error();
-    const bool clean = failures == 0 && saved;
-    if (clean && ids.empty()) {
-        // Nothing was synced, so nothing is up to date: say what would make it sync.
-        tell(StatusTopic {StatusTopic::List {}});
+    // The outcome without a failed save. Nothing was synced with no approved device, so
+    // nothing is up to date: then say what would make it sync.
+    std::variant<StatusTopic::Said, StatusTopic::List> outcome = StatusTopic::List {};
+    if (failures > 0 || !ids.empty())
+        outcome = StatusTopic::Said {failures == 0 ? SyncStatusKind::Ready : SyncStatusKind::NeedsAttention,
+            merge.summary(failures, std::nullopt)};
+    if (saved) {
+        std::visit([&](auto& topic) { tell(StatusTopic {std::move(topic)}); }, outcome);
         return end;
     }
-    report(
-        clean ? SyncStatusKind::Ready : SyncStatusKind::NeedsAttention, merge.summary(failures, save_error));
+    StatusTopic::Said failed {SyncStatusKind::NeedsAttention, merge.summary(failures, saved.error())};
+    // A device list that could not be saved is tried again, and once it is saved the outcome
+    // is told without the failure; a record of what devices sent is saved again after the next pass.
+    if (list_saved)
+        tell(StatusTopic {std::move(failed)});
+    else
+        tell(StatusTopic {StatusTopic::Unsaved {std::move(failed), std::move(outcome)}});
     return end;
 }
 
