@@ -915,6 +915,12 @@ TEST_F(SyncWorkerTest, TwoWindows_TheStatusTellsWhatTheOtherWindowDid)
     seen_there("declined-device");
     status = after_other(SyncCommand {SyncCommand::Decline {"declined-device"}}, "declined-device", "gone");
     EXPECT_EQ(status.message, "Device declined. It was not given access.");
+
+    // A pass's outcome stands for the devices it had: not "up to date" with none left.
+    send(SyncCommand {SyncCommand::Sync {}});
+    EXPECT_EQ(settled_status().message, "Device sync is up to date.");
+    status = after_other(SyncCommand {SyncCommand::Revoke {"their-device"}}, "their-device", "revoked");
+    EXPECT_EQ(status.message, "Paste a Grayjay pairing invite to add your first device.");
 }
 
 // Two windows keep one record of what each device sent: a window that saves it keeps what the

@@ -62,6 +62,15 @@ WordedStatus list_status(const std::string& preface, const std::vector<PeerRecor
     return {SyncStatusKind::Ready, fmt::format("{}{}", preface, summary)};
 }
 
+std::vector<std::string> approved_ids(const std::vector<PeerRecord>& peers)
+{
+    std::vector<std::string> ids;
+    for (auto const& peer : peers)
+        if (is_approved(peer))
+            ids.push_back(peer.id);
+    return ids;
+}
+
 } // namespace
 
 WordedStatus word_status(const StatusTopic& topic, const std::vector<PeerRecord>& peers,
@@ -75,6 +84,10 @@ WordedStatus word_status(const StatusTopic& topic, const std::vector<PeerRecord>
             return device_status(value.peer_id, peers, unrestored);
         else if constexpr (std::is_same_v<T, StatusTopic::List>)
             return list_status(value.preface, peers, unrestored);
+        else if constexpr (std::is_same_v<T, StatusTopic::Pass>)
+            return approved_ids(peers) == value.devices
+                ? WordedStatus {value.outcome.kind, value.outcome.message}
+                : list_status({}, peers, unrestored);
         else
             return {};
     };

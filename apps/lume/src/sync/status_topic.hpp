@@ -30,13 +30,19 @@ struct StatusTopic {
     struct List {
         std::string preface;
     };
+    // The outcome of a sync pass, which `devices` (the approved devices at its end, in list
+    // order) had; once the approved devices are others, what the list as a whole allows.
+    struct Pass {
+        Said outcome;
+        std::vector<std::string> devices;
+    };
     // The outcome of a sync pass that could not save the device list: `now` while saves of
     // the list fail, `after` once a later try has saved it.
     struct Unsaved {
         Said now;
-        std::variant<Said, List> after;
+        std::variant<Pass, List> after;
     };
-    std::variant<Said, Device, List, Unsaved> value;
+    std::variant<Said, Device, List, Pass, Unsaved> value;
 };
 
 struct WordedStatus {

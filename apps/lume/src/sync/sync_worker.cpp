@@ -524,10 +524,16 @@ SyncWorker::PassEnd SyncWorker::sync_pass(
 
     // The outcome without a failed save. Nothing was synced with no approved device, so
     // nothing is up to date: then say what would make it sync.
-    std::variant<StatusTopic::Said, StatusTopic::List> outcome = StatusTopic::List {};
-    if (failures > 0 || !ids.empty())
-        outcome = StatusTopic::Said {failures == 0 ? SyncStatusKind::Ready : SyncStatusKind::NeedsAttention,
-            merge.summary(failures, std::nullopt)};
+    // It stands while the approved devices are those at its end.
+    std::variant<StatusTopic::Pass, StatusTopic::List> outcome = StatusTopic::List {};
+    if (failures > 0 || !ids.empty()) {
+        StatusTopic::Pass pass {{failures == 0 ? SyncStatusKind::Ready : SyncStatusKind::NeedsAttention,
+            merge.summary(failures, std::nullopt)}};
+        for (auto const& peer : peers_)
+            if (is_approved(peer))
+                pass.devices.push_back(peer.id);
+        outcome = std::move(pass);
+    }
     if (saved) {
         std::visit([&](auto& topic) { tell(StatusTopic {std::move(topic)}); }, outcome);
         return end;
