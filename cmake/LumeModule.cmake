@@ -195,7 +195,9 @@ endfunction()
 # the time. In the sanitizer tree (a Debug build whose libraries clang compiles at -O1 for
 # libFuzzer) it is compiled without optimisation: under AddressSanitizer and
 # UndefinedBehaviorSanitizer that halves its compile time, while the code under test keeps
-# its -O1. Every test target compiles with -pthread, which some get from their libraries'
+# its -O1. In a LUME_FUZZ tree the tests' own code carries no coverage hooks: no fuzzer links
+# it, and the hooks on every branch and comparison cost about a quarter of its compile time.
+# Every test target compiles with -pthread, which some get from their libraries'
 # pkg-config flags anyway: the shared precompiled header needs the same _REENTRANT everywhere.
 function(lume_test_compile_options target)
   lume_target_defaults(${target})
@@ -203,6 +205,9 @@ function(lume_test_compile_options target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
   if(LUME_SANITIZE OR LUME_FUZZ)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  endif()
+  if(LUME_FUZZ)
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
   endif()
 endfunction()
 

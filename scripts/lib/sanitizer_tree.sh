@@ -4,7 +4,8 @@
 #
 # Configures build-asan/, the tree that runs every test under AddressSanitizer and
 # UndefinedBehaviorSanitizer. With clang 19 the same tree also builds the libFuzzer programs
-# (the code is compiled once, with coverage hooks that the tests' runtime ignores), at -O1
+# (the code under test is compiled once, with coverage hooks that the tests' runtime ignores;
+# the tests' own code goes without them, see cmake/LumeModule.cmake), at -O1
 # as libFuzzer wants; without it GCC builds the tests alone and there are no fuzzers (CI
 # fails instead: scripts/setup installs clang 19). A tree configured with the other compiler
 # is started afresh. Sets sanitizer_compiler to clang or gcc.
