@@ -1,5 +1,6 @@
 // Navigation stacks, the application's links, and the input the application itself reads:
-// Ctrl+K, the back keys, the edge swipe, Escape, and Space, Enter and Tab by focus.
+// Ctrl+K, the back keys, the edge swipe, Escape, Space, Enter and Tab by focus, and clicks
+// across a rebuild of the page.
 
 #include "app/links.hpp"
 #include "app/navigation.hpp"
@@ -9,6 +10,9 @@
 #include "widgets/switch.hpp"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -603,6 +607,92 @@ TEST(AppLayout, WideWindowsCentreBoundedPagesAndKeepSwitchesNearTheirLabels)
     ASSERT_NE(toggle, nullptr);
     const auto page = harness.find("settings_page")->bounds();
     EXPECT_LE(toggle->bounds().x1 - page.x0, 880.0); // not ~2,300 px from its label
+}
+
+// A click is a press and a release on one control. An update from a worker that rebuilds the
+// page between the two (in the window, another window's save reported by the device-sync
+// worker) must neither lose the click nor make one of a press dragged away.
+struct ClickCase {
+    const char* name;
+    Screen screen;
+    const char* control;
+    std::function<bool(const app::LumeApp&)> clicked;
+};
+
+const ClickCase kClickCases[] = {
+    {"a rail button", Screen::home(), "nav_queue",
+        [](const app::LumeApp& app) { return app.screen() == Screen::queue(); }},
+    {"a switch in the settings", Screen::settings(), "switch_autoplay",
+        [](const app::LumeApp& app) { return !app.library().settings.flag(model::SettingFlag::Autoplay); }},
+};
+
+// Presses the control, lets a fetch reply rebuild the page, then releases at `release_at`
+// (the control's centre when none is given).
+void press_rebuild_release(app_test::AppHarness& harness, const char* control,
+    std::optional<orvo_ui::Point> release_at = std::nullopt)
+{
+    auto* widget = harness.find(control);
+    ASSERT_NE(widget, nullptr) << control;
+    const auto p = widget->bounds().center();
+    harness.dispatch(orvo_ui::input::PointerMove {p});
+    harness.dispatch(orvo_ui::input::PointerPress {orvo_ui::input::PointerButton::Primary, p});
+    harness.frame();
+    const auto rebuilds = harness.driver().rebuilds();
+    harness.worker().send(api::FetchReply::Connection {"offline — update 1", false});
+    harness.frame();
+    ASSERT_GT(harness.driver().rebuilds(), rebuilds) << "the reply did not rebuild the page";
+    const auto q = release_at.value_or(p);
+    if (release_at) {
+        harness.dispatch(orvo_ui::input::PointerMove {q});
+    }
+    harness.dispatch(orvo_ui::input::PointerRelease {orvo_ui::input::PointerButton::Primary, q});
+    harness.frame();
+}
+
+TEST(AppClicks, APageRebuiltBetweenPressAndReleaseKeepsTheClick)
+{
+    for (const auto& c : kClickCases) {
+        SCOPED_TRACE(c.name);
+        app_test::AppHarness harness(1280, 800, [&](app::LumeApp& app) {
+            app.with_library(sample::catalogue());
+            app.with_screen(c.screen);
+            app.start_services();
+            app.with_image_store(nullptr);
+        });
+        harness.route_controls();
+        harness.frame();
+        ASSERT_FALSE(c.clicked(harness.app()));
+        press_rebuild_release(harness, c.control);
+        EXPECT_TRUE(c.clicked(harness.app()));
+    }
+}
+
+TEST(AppClicks, APressDraggedAwayAcrossARebuildClicksNothing)
+{
+    for (const auto& c : kClickCases) {
+        SCOPED_TRACE(c.name);
+        app_test::AppHarness harness(1280, 800, [&](app::LumeApp& app) {
+            app.with_library(sample::catalogue());
+            app.with_screen(c.screen);
+            app.start_services();
+            app.with_image_store(nullptr);
+        });
+        harness.route_controls();
+        harness.frame();
+        // Released far from the control.
+        press_rebuild_release(harness, c.control, orvo_ui::Point {1270.0, 790.0});
+        EXPECT_FALSE(c.clicked(harness.app()));
+        // The release ended the press: a later rebuild and a release on the control alone
+        // click nothing either.
+        harness.worker().send(api::FetchReply::Connection {"offline — update 2", false});
+        harness.frame();
+        auto* widget = harness.find(c.control);
+        ASSERT_NE(widget, nullptr);
+        harness.dispatch(orvo_ui::input::PointerRelease {
+            orvo_ui::input::PointerButton::Primary, widget->bounds().center()});
+        harness.frame();
+        EXPECT_FALSE(c.clicked(harness.app()));
+    }
 }
 
 } // namespace

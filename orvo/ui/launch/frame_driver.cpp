@@ -18,17 +18,34 @@ namespace {
 // How many times one frame builds again when its layout asks for a new tree.
 constexpr int kSettlePasses = 2;
 
-widget::Widget* find_by_id(widget::Widget& widget, std::string_view id)
+// The first widget in tree order that the predicate accepts.
+template<typename Accept> widget::Widget* find_widget(widget::Widget& widget, const Accept& accept)
 {
-    if (widget.id() == id && widget.is_focusable()) {
+    if (accept(widget)) {
         return &widget;
     }
     for (const auto& child : widget.children()) {
-        if (auto* found = find_by_id(*child, id)) {
+        if (auto* found = find_widget(*child, accept)) {
             return found;
         }
     }
     return nullptr;
+}
+
+widget::Widget* find_by_id(widget::Widget& widget, std::string_view id)
+{
+    return find_widget(widget, [id](const widget::Widget& w) { return w.id() == id && w.is_focusable(); });
+}
+
+// The ids of the widgets that hold a press, in tree order.
+void collect_pressed(const widget::Widget& widget, std::vector<std::string>& out)
+{
+    if (const auto id = widget.id(); id && widget.holds_press()) {
+        out.emplace_back(*id);
+    }
+    for (const auto& child : widget.children()) {
+        collect_pressed(*child, out);
+    }
 }
 
 // The innermost widget under the point decides the cursor; overlays are on top.
@@ -202,6 +219,15 @@ std::expected<void, layout::LayoutError> FrameDriver::rebuild()
     return {};
 }
 
+void FrameDriver::restore_press()
+{
+    for (const auto& id : pressed_ids_) {
+        if (auto* widget = find_widget(*root_, [&id](const widget::Widget& w) { return w.id() == id; })) {
+            widget->resume_press();
+        }
+    }
+}
+
 void FrameDriver::restore_focus()
 {
     if (!focused_id_) {
@@ -251,6 +277,7 @@ std::expected<bool, layout::LayoutError> FrameDriver::frame(scene::Scene& scene,
     rebuild_pending_ = pending;
     if (rebuilt) {
         restore_focus();
+        restore_press();
     }
     if (auto request = application_ != nullptr ? application_->take_focus_request() : std::nullopt) {
         // After the rebuild, so that a widget the same change added can take it.
@@ -294,6 +321,7 @@ void FrameDriver::dispatch(const input::Event& event)
         ctx.key_scroller = key_scroller(*root_, focused_);
     }
     root_->handle_event(event, ctx, *root_node_);
+    follow_press(event);
     if (const auto* key = std::get_if<input::KeyPress>(&event)) {
         keyboard_last_ = true;
         if (in_text_field && ctx.handled && key->key.is(input::NamedKey::Escape) && !key->repeat) {
@@ -328,6 +356,20 @@ void FrameDriver::dispatch(const input::Event& event)
     } else if (press && std::get<input::PointerPress>(event).button == input::PointerButton::Primary) {
         // A press on nothing that takes focus leaves the focused widget.
         focus(nullptr);
+    }
+}
+
+void FrameDriver::follow_press(const input::Event& event)
+{
+    if (const auto* press = std::get_if<input::PointerPress>(&event);
+        press != nullptr && press->button == input::PointerButton::Primary) {
+        // A control inside another one holds the press as well as the outer one: the
+        // release decides which of them clicks.
+        pressed_ids_.clear();
+        collect_pressed(*root_, pressed_ids_);
+    } else if (const auto* release = std::get_if<input::PointerRelease>(&event);
+               release != nullptr && release->button == input::PointerButton::Primary) {
+        pressed_ids_.clear();
     }
 }
 

@@ -33,8 +33,9 @@ namespace orvo_ui::launch {
 // the structure dirty again, build and lay out once or twice more (a rebuild still
 // pending after that makes the loop run another frame); draw only when
 // something needs a redraw; mark_drawn. After each rebuild focus returns to the widget
-// with the id that had it, and the last pointer position is replayed as a move so that
-// hover states match what is under the pointer. A focus request of the root
+// with the id that had it, a primary press not yet released returns to the widget with
+// the id it began on (`Widget::resume_press`), and the last pointer position is replayed
+// as a move so that hover states match what is under the pointer. A focus request of the root
 // (`ApplicationRoot::take_focus_request`) then moves focus to the widget with that id.
 //
 // Escape in a focused text field leaves the field (the field takes the key, so nothing
@@ -110,6 +111,9 @@ private:
     widget::FrameContext context();
     [[nodiscard]] std::expected<void, layout::LayoutError> rebuild();
     void restore_focus();
+    // Remembers the ids of the widgets a primary press began on, until its release.
+    void follow_press(const input::Event& event);
+    void restore_press();
     void draw_focus_ring(scene::Scene& scene) const;
 
     std::unique_ptr<widget::Widget> root_;
@@ -128,6 +132,7 @@ private:
     control::AvailabilityCheck availability_;
     widget::Widget* focused_ = nullptr; // valid until the next rebuild
     std::optional<std::string> focused_id_;
+    std::vector<std::string> pressed_ids_; // a primary press not yet released began on them
     std::optional<Point> pointer_; // device pixels
     bool viewport_changed_ = true;
     bool focus_visible_ = false;

@@ -98,6 +98,13 @@ public:
     // True when a child is the target object itself, or reveals it, children in order.
     virtual bool reveal_descendant(const Widget* target);
 
+    // A click is a primary press and its release on the same widget. A press not yet
+    // released is held by the widget it began on; when the tree is rebuilt in between, the
+    // frame driver hands it to the widget with the same id in the new tree, so that an
+    // update that rebuilds the page does not lose the click.
+    virtual bool holds_press() const { return false; }
+    virtual void resume_press() { }
+
     // Focus and accessibility.
     virtual bool is_focusable() const { return false; }
     virtual void set_focus(bool focused) { (void)focused; }

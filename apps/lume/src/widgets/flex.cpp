@@ -470,6 +470,14 @@ std::optional<uiw::CursorShape> Flex::cursor_shape(Point point) const
     return std::nullopt;
 }
 
+void Flex::resume_press()
+{
+    if (actionable() && !pressed_) {
+        pressed_ = true;
+        dirty_ = true;
+    }
+}
+
 void Flex::set_focus(bool focused)
 {
     if (focused != focused_) {

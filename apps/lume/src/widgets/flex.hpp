@@ -104,6 +104,8 @@ public:
 
     Children children() const override { return children_; }
 
+    bool holds_press() const override { return pressed_; }
+    void resume_press() override;
     bool is_focusable() const override { return actionable() && tab_stop_; }
     void set_focus(bool focused) override;
     bool has_focus() const override { return focused_; }

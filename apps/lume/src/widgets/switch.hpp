@@ -40,6 +40,8 @@ public:
     bool perform_action(const orvo_ui::widget::Action& action) override;
     std::optional<orvo_ui::widget::AccessNode> accessibility() const override;
 
+    bool holds_press() const override { return pressed_; }
+    void resume_press() override { pressed_ = true; }
     bool is_focusable() const override { return true; }
     void set_focus(bool focused) override;
     bool has_focus() const override { return focused_; }

@@ -184,6 +184,13 @@ peers = json.load(open(sys.argv[1]))['peers']
 p = peers[0] if len(peers) == 1 else None
 print('none' if p is None else 'revoked' if p['revoked_at'] is not None else 'pending' if p['pending_approval'] else 'approved')" "$peers" 2>/dev/null
 }
+# last_sync: when the one device last synced, as the device list holds it, or "never".
+last_sync() {
+  /usr/bin/python3 -c "
+import json, sys
+peers = json.load(open(sys.argv[1]))['peers']
+print(peers[0]['last_sync_at'] if len(peers) == 1 and peers[0]['last_sync_at'] is not None else 'never')" "$peers" 2>/dev/null
+}
 wait_peer_state() {
   local i
   for ((i = 0; i < 100; i++)); do
@@ -236,12 +243,21 @@ shot approved-in-b
 
 # 3. "Sync now" in each window: both reach the device, and neither erases it from the list.
 count=$(connections | wc -l)
+synced=$(last_sync)
 click "$a_window" "$sync_x" "$sync_y"
 for ((i = 0; i < 300; i++)); do
   [ "$(connections | wc -l)" -gt "$count" ] && break
   sleep 0.1
 done
 [ "$(connections | wc -l)" -gt "$count" ] || fail "window A did not sync with the device approved in B"
+# A pass can take more than one connection: B's count starts once A's pass has ended and
+# saved, so that only B's own pass can raise it.
+for ((i = 0; i < 300; i++)); do
+  now=$(last_sync)
+  [[ $now =~ ^[0-9]+$ && $now != "$synced" ]] && break
+  sleep 0.1
+done
+[[ $now =~ ^[0-9]+$ && $now != "$synced" ]] || fail "window A's sync did not end within 30 s"
 count=$(connections | wc -l)
 click "$b_window" "$sync_x" "$sync_y"
 for ((i = 0; i < 300; i++)); do
