@@ -83,6 +83,11 @@
 # How many colours the rectangle of the window shows: a picture or text shows many, an empty
 # box a handful.
 #
+#     card_drawn X Y
+#
+# Whether the window shows a picture (many colours) in the 160 x 80 box centred on X Y: a
+# card of a grid once its feed arrived, not the empty page or a placeholder box.
+#
 #     pixel X Y
 #     settled_pixel X Y
 #     wait_pixel X Y is|not COLOUR WHAT [SECONDS]
@@ -267,4 +272,8 @@ wait_pixel() {
 
 region_colours() {
   xwd -silent -id "$window" 2>/dev/null | convert xwd:- -crop "$3x$4+$1+$2" +repage -format %k info: 2>/dev/null || echo 0
+}
+
+card_drawn() {
+  [ "$(region_colours $(($1 - 80)) $(($2 - 40)) 160 80)" -gt 40 ]
 }

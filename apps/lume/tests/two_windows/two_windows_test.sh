@@ -110,8 +110,6 @@ open_card() {
   wait_title "^Lume — [^H]"
   settled_digest "${buttons[@]}" >/dev/null
 }
-# A card's picture has many colours; the empty page or a placeholder box a few.
-card_drawn() { [ "$(region_colours $(($1 - 80)) $(($2 - 40)) 160 80)" -gt 40 ]; }
 # like_and_queue NAME CARD_X CARD_Y COUNT: opens the card from Home in window NAME, likes and
 # queues its video; the library document then holds COUNT likes and COUNT queued videos.
 like_and_queue() {

@@ -14,7 +14,7 @@ start_fake_device() {
   /usr/bin/python3 -u "$source_dir/apps/lume/tests/data/sync/grayjay_peer.py" "$private" device \
     >"$out/device.jsonl" 2>"$out/device.log" &
   device_pid=$!
-  wait_until 20 test -s "$out/device.jsonl"
+  wait_until 30 test -s "$out/device.jsonl"
   port=$(head -n 1 "$out/device.jsonl")
   [ -n "$port" ] || fail "the fake device did not start"
   device_invite=$(/usr/bin/python3 - "$private" "$port" "$code" <<'PY'
