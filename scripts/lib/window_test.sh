@@ -37,9 +37,11 @@
 #
 #     title
 #     wait_title PATTERN [SECONDS]
+#     wait_title_change FROM [SECONDS]
 #
 # The window's title, which names the page it shows ("Lume — Home"); waits up to SECONDS
-# (default 20) for it to match the grep pattern, failing when it does not or the program ends.
+# (default 20) for it to match the grep pattern, or to be a title other than FROM (none is
+# not one), failing when it does not or the program ends.
 #
 #     click X Y
 #
@@ -92,8 +94,8 @@
 #     settled_pixel X Y
 #     wait_pixel X Y is|not COLOUR WHAT [SECONDS]
 #
-# The colour of one pixel of the window as "r,g,b"; the same once three reads a quarter
-# second apart agree (up to 20 s); and waiting up to SECONDS (default 20) for it to be, or
+# The colour of one pixel of the window as "r,g,b"; the same once three reads half a second
+# apart agree (the scrim and pictures fade in; up to 20 s); and waiting up to SECONDS (default 20) for it to be, or
 # no longer be, COLOUR, failing with WHAT and a picture of the window ($out/failed.png).
 source "$(dirname "${BASH_SOURCE[0]}")/private_xvfb.sh"
 
@@ -193,6 +195,18 @@ wait_title() {
     || fail "the title is '$(title)', not '$pattern', after ${limit}s$(program_running || echo " (the program ended)")"
 }
 
+wait_title_change() {
+  local from=$1 limit=${2:-20}
+  # shellcheck disable=SC2317 # called through wait_until
+  title_changed_or_gone() {
+    local now
+    now=$(title)
+    [ -n "$now" ] && [ "$now" != "$from" ] || ! program_running
+  }
+  wait_until "$limit" title_changed_or_gone && program_running \
+    || fail "the title is still '$(title)' after ${limit}s$(program_running || echo " (the program ended)")"
+}
+
 click() {
   xdotool windowfocus --sync "$window" 2>/dev/null
   xdotool mousemove --window "$window" "$1" "$2"
@@ -243,8 +257,8 @@ pixel() {
 settled_pixel() {
   local last seen same=0 i
   last=$(pixel "$1" "$2")
-  for ((i = 0; i < 80; i++)); do
-    sleep 0.25
+  for ((i = 0; i < 40; i++)); do
+    sleep 0.5
     seen=$(pixel "$1" "$2")
     if [ -n "$seen" ] && [ "$seen" = "$last" ]; then
       same=$((same + 1))

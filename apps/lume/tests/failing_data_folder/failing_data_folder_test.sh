@@ -80,7 +80,7 @@ open_card() {
   wait_until 30 card_drawn ${cards[$1]} || fail "Home shows no card $1"
   # shellcheck disable=SC2086
   click ${cards[$1]}
-  wait_title "^Lume — [^H]"
+  wait_title_change "Lume — Home"
   settled_digest "${buttons[@]}" >/dev/null
 }
 # like_and_queue CARD: likes and queues the card's video, which is neither yet; each button

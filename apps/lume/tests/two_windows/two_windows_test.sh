@@ -107,7 +107,7 @@ open_card() {
   wait_title "^Lume — Home$"
   wait_until 30 card_drawn "$1" "$2" || fail "no card at $1,$2 on Home"
   click "$1" "$2"
-  wait_title "^Lume — [^H]"
+  wait_title_change "Lume — Home"
   settled_digest "${buttons[@]}" >/dev/null
 }
 # like_and_queue NAME CARD_X CARD_Y COUNT: opens the card from Home in window NAME, likes and
