@@ -95,8 +95,9 @@
 #     wait_pixel X Y is|not COLOUR WHAT [SECONDS]
 #
 # The colour of one pixel of the window as "r,g,b"; the same once three reads half a second
-# apart agree (the scrim and pictures fade in; up to 20 s); and waiting up to SECONDS (default 20) for it to be, or
-# no longer be, COLOUR, failing with WHAT and a picture of the window ($out/failed.png).
+# apart agree (the scrim and pictures fade in; up to 20 s); and waiting up to SECONDS (default
+# 20) for it to be, or no longer be, COLOUR, failing with WHAT and a picture of the window
+# ($out/failed.png).
 source "$(dirname "${BASH_SOURCE[0]}")/private_xvfb.sh"
 
 fail_logs=()
