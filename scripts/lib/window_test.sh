@@ -52,7 +52,8 @@
 #     terminate [SECONDS]
 #
 # Sends SIGTERM to app_pid and waits up to SECONDS (default 10) for the program to end; fails
-# when it does not. Sets exit_status and empties app_pid.
+# when it does not. Sets exit_status and empties app_pid. Under the sanitizer (ASAN_OPTIONS
+# set) the bound is six times as long: its leak check at exit takes seconds on a loaded machine.
 #
 # Waiting for what the other side does, bounded by wall time (a loaded machine's slow sleeps
 # neither shorten nor lengthen a bound):
@@ -216,8 +217,10 @@ click() {
 }
 
 terminate() {
+  local limit=${1:-10}
+  [ -n "${ASAN_OPTIONS:-}" ] && limit=$((limit * 6))
   kill -TERM "$app_pid" 2>/dev/null
-  wait_until "${1:-10}" eval '! program_running' || fail "the program did not end within ${1:-10} s of SIGTERM"
+  wait_until "$limit" eval '! program_running' || fail "the program did not end within $limit s of SIGTERM"
   wait "$app_pid"
   exit_status=$?
   app_pid=

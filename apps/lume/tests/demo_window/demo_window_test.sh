@@ -53,8 +53,6 @@ like_x=490
 like_y=720
 queue_x=704
 queue_y=720
-# The navigation rail: dimmed under a palette, its current entry marked.
-rail=(0 40 90 760)
 
 forms=("--route home" "--route watch:vid_render_loop" "--route history" "--narrow"
   "--palette" "--play-demo" "--empty" "--loading" "--device-sync")
@@ -73,9 +71,10 @@ for index in "${!forms[@]}"; do
   wait_first_frame "$out/form-$index.log"
 
   xdotool key --window "$window" Escape
-  settled_digest "${rail[@]}" >/dev/null
   click "$home_x" "$home_y"
-  settled_digest "${rail[@]}" >/dev/null
+  # shellcheck disable=SC2317 # called through wait_until
+  home_shown() { [ "$(title)" = "Lume — Home" ]; }
+  wait_until 10 home_shown
   click "$card_x" "$card_y"
   # The first form's clicks are checked below: give them time to take effect. The other forms
   # need not open a video (an empty library has no card).
@@ -83,8 +82,7 @@ for index in "${!forms[@]}"; do
   $checked_clicks || limit=20
   # shellcheck disable=SC2317 # called through wait_until
   video_opened() { opened=$(title) && case "$opened" in "Lume — Home" | "") false ;; esac; }
-  wait_until "$limit" video_opened
-  settled_digest 380 690 420 60 >/dev/null
+  wait_until "$limit" video_opened && settled_digest 380 690 420 60 >/dev/null
   like_before=$(region_digest $((like_x - 40)) $((like_y - 18)) 80 36)
   click "$like_x" "$like_y"
   queue_before=$(region_digest $((queue_x - 60)) $((queue_y - 18)) 120 36)

@@ -86,12 +86,13 @@ wait_section_change() {
 go_to_pairing_field() {
   click 42 760
   wait_title "^Lume — Settings$"
-  scroll_to_end
+  # The page scrolls smoothly: click once it stands still.
+  section_digest >/dev/null
   click 630 657
 }
 press_pair() { click 1031 657; }
-press_approve() { scroll_to_end; click "$APPROVE_X" "$APPROVE_Y"; }
-press_sync_now() { scroll_to_end; click "$SYNC_X" "$SYNC_Y"; }
+press_approve() { section_digest >/dev/null; click "$APPROVE_X" "$APPROVE_Y"; }
+press_sync_now() { section_digest >/dev/null; click "$SYNC_X" "$SYNC_Y"; }
 
 peers="$XDG_STATE_HOME/orvo-lume/grayjay-peers.json"
 

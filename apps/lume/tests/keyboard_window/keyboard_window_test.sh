@@ -62,8 +62,9 @@ xdotool key --window "$window" Home
 home=$(page_digest)
 xdotool key --window "$window" ctrl+k
 wait_region_change "${page[@]}" "$home" || fail "Ctrl+K did not open the palette"
+palette=$(region_digest "${page[@]}")
 xdotool type --window "$window" --delay 120 ing
-page_digest >/dev/null
+wait_region_change "${page[@]}" "$palette" || fail "typing did not change the palette's rows"
 xdotool key --window "$window" --delay 150 Return
 wait_title_change "Lume — Home"
 video=$(title)
