@@ -63,8 +63,9 @@ card_y=200
 export XDG_DATA_HOME=$out/sample/data XDG_STATE_HOME=$out/sample/state HOME=$out/sample/home
 mkdir -p "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$HOME"
 start sample --route home
+wait_until 30 card_drawn "$card_x" "$card_y" || fail "the sample catalogue shows no card"
 click "$card_x" "$card_y"
-wait_title "^Lume — [^H]" 10
+wait_title_change "Lume — Home" 30
 opened=$(title)
 echo "sample: the card opened '$opened'"
 xdotool key Escape
