@@ -5,6 +5,25 @@
 #include <algorithm>
 
 namespace orvo::media {
+namespace {
+
+// The player as the owner of its own media controls.
+class OwnControls final : public MediaControlHandler {
+public:
+    explicit OwnControls(PlayerCore& player)
+        : player_(player)
+    { }
+    void play() override { player_.play(); }
+    void pause() override { player_.pause(); }
+    void toggle_play() override { player_.toggle_play(); }
+    void stop() override { player_.stop(); }
+    void seek_to_ms(std::int64_t position_ms) override { player_.seek_to_ms(position_ms); }
+
+private:
+    PlayerCore& player_;
+};
+
+} // namespace
 
 PlayerCore::PlayerCore(PlayerState initial, std::optional<MediaEngine> engine)
     : state_(std::move(initial))
@@ -82,6 +101,15 @@ void PlayerCore::seek_to_ms(std::int64_t position_ms)
     }
 }
 
+void PlayerCore::stop()
+{
+    if (state_.has_source) {
+        pause();
+        seek_to_ms(0);
+        stopped_ = true;
+    }
+}
+
 bool PlayerCore::sync()
 {
     if (!engine_) {
@@ -145,42 +173,47 @@ void PlayerCore::enable_mpris(
     publish_playback();
 }
 
-void PlayerCore::pump_media_controls()
+void PlayerCore::pump_media_controls(MediaControlHandler* owner)
 {
     if (!mpris_) {
         return;
     }
+    OwnControls own(*this);
+    MediaControlHandler& target = owner != nullptr ? *owner : own;
+    const auto within_stream = [&](std::int64_t position_ms) {
+        if (state_.duration_ms) {
+            position_ms = std::min(position_ms, *state_.duration_ms);
+        }
+        return std::max<std::int64_t>(position_ms, 0);
+    };
     for (const MediaCommand& command : mpris_->take_commands()) {
+        const std::int64_t before_ms = state_.position_ms;
         switch (command.kind) {
         case MediaCommandKind::Play:
-            play();
+            target.play();
             break;
         case MediaCommandKind::Pause:
-            pause();
+            target.pause();
             break;
         case MediaCommandKind::PlayPause:
-            toggle_play();
+            target.toggle_play();
             break;
-        case MediaCommandKind::Seek: {
-            std::int64_t target = state_.position_ms + command.offset_us / 1000;
-            if (state_.duration_ms) {
-                target = std::min(target, *state_.duration_ms);
-            }
-            seek_to_ms(std::max<std::int64_t>(target, 0));
-            mpris_->announce_seeked(state_.position_ms * 1000);
+        case MediaCommandKind::Seek:
+            target.seek_to_ms(within_stream(before_ms + command.offset_us / 1000));
             break;
-        }
         case MediaCommandKind::SetPosition:
-            seek_to_ms(command.position_us / 1000);
-            mpris_->announce_seeked(state_.position_ms * 1000);
+            target.seek_to_ms(within_stream(command.position_us / 1000));
             break;
         case MediaCommandKind::Stop:
-            if (state_.has_source) {
-                pause();
-                seek_to_ms(0);
-                stopped_ = true;
-            }
+            target.stop();
             break;
+        }
+        // The desktop is told of a jump it asked for, and only when one happened (the owner
+        // may have found the command unavailable).
+        const bool seek
+            = command.kind == MediaCommandKind::Seek || command.kind == MediaCommandKind::SetPosition;
+        if (seek && state_.position_ms != before_ms) {
+            mpris_->announce_seeked(state_.position_ms * 1000);
         }
     }
     publish_playback();

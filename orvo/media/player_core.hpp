@@ -1,5 +1,6 @@
 #pragma once
 
+#include "orvo/media/media_control_handler.hpp"
 #include "orvo/media/media_engine.hpp"
 #include "orvo/media/mpris_server.hpp"
 #include "orvo/media/player_state.hpp"
@@ -34,6 +35,9 @@ public:
     void pause();
     void toggle_play();
     void seek_to_ms(std::int64_t position_ms);
+    // Pauses and goes back to the start; the media controls then say Stopped until the next
+    // play or open. Nothing happens while nothing is open.
+    void stop();
     // Forgets the engine's last error (the stream stays stopped until the next open,
     // play or seek).
     void clear_error() { state_.error.reset(); }
@@ -60,8 +64,11 @@ public:
     [[nodiscard]] bool mpris_enabled() const { return mpris_ != nullptr; }
 
     // Runs the media-control commands received since the last call and
-    // publishes the playback state to media controls. Call once a frame.
-    void pump_media_controls();
+    // publishes the playback state to media controls. Call once a frame. With an
+    // `owner`, each command goes to it (see `MediaControlHandler`); without one the
+    // player carries them out itself. A relative seek is turned into a position
+    // within the stream first.
+    void pump_media_controls(MediaControlHandler* owner = nullptr);
 
     // The settings menus of the widget put the user's choices here.
     void push_setting_change(SettingChange change);

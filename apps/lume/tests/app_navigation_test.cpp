@@ -372,7 +372,9 @@ TEST(AppKeyboard, EnterActsOnTheFocusedFieldOnly)
         harness.press(keyboard_key(NamedKey::Enter));
         EXPECT_EQ(app.screen(), Screen::settings());
         EXPECT_TRUE(app.device_sync().invite()->get().empty());
-        EXPECT_TRUE(app.library().notices.empty());
+        // The pairing reaches the handle, which (a sample with no worker) refuses every send.
+        ASSERT_FALSE(app.library().notices.empty());
+        EXPECT_EQ(app.library().notices.front(), "Device pairing is busy or unavailable");
         // An empty field asks for an invite instead.
         EXPECT_EQ(harness.focused(), "grayjay_pairing_invite");
         harness.press(keyboard_key(NamedKey::Enter));

@@ -289,9 +289,12 @@ TEST(AppOperations, DeviceIntentsWithoutDeviceSyncShowNotices)
 {
     app_test::AppHarness harness;
     auto& app = harness.app();
+    // What was pasted stays in the field for when pairing becomes available.
+    app.device_sync().invite()->set("grayjay://invite");
     harness.intent(UiIntent {UiIntent::PairDevice {}});
     EXPECT_EQ(
         app.library().notices.front(), "Paste a pairing invite first, or unlock the desktop secret broker");
+    EXPECT_EQ(app.device_sync().invite()->get(), "grayjay://invite");
     harness.intent(UiIntent {UiIntent::ApproveDevice {"peer"}});
     EXPECT_EQ(app.library().notices.front(), "Device approval is unavailable");
     EXPECT_EQ(drain_invocations(app), 0U);

@@ -141,6 +141,13 @@ void VideoPlayer::seek_to_ms(std::int64_t position_ms)
     refresh_playback();
 }
 
+void VideoPlayer::stop()
+{
+    core_.stop();
+    refresh_playback();
+    reveal_controls();
+}
+
 void VideoPlayer::reveal_controls()
 {
     hide_at_ = Clock::now() + state_.controls_hide_delay;
@@ -197,9 +204,9 @@ Rect VideoPlayer::retry_button_rect() const
     return Rect::from_size(left, bounds_.center().y + 30.0, kRetryWidth, kRetryHeight);
 }
 
-void VideoPlayer::pump_media_controls()
+void VideoPlayer::pump_media_controls(orvo::media::MediaControlHandler* owner)
 {
-    core_.pump_media_controls();
+    core_.pump_media_controls(owner);
     refresh_playback();
 }
 

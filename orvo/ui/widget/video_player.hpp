@@ -33,6 +33,8 @@ public:
     void toggle_play();
     // Clamped to the stream: below 0 is 0, past the known duration is its end.
     void seek_to_ms(std::int64_t position_ms);
+    // Pauses at the start of the stream; media controls say Stopped until the next play.
+    void stop();
     // Shows the controls and restarts their hide delay.
     void reveal_controls();
 
@@ -51,7 +53,9 @@ public:
     Rect retry_button_rect() const;
 
     // Runs the media-control commands and publishes the playback state; once a frame.
-    void pump_media_controls();
+    // With an `owner`, the commands go to it rather than to this player (see
+    // `orvo::media::MediaControlHandler`).
+    void pump_media_controls(orvo::media::MediaControlHandler* owner = nullptr);
     void set_now_playing(
         std::string video_id, std::string title, std::string channel_name, std::string thumbnail_url);
     // `wake` is called from the media-controls thread when a command arrives.

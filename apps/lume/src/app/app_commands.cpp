@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace app {
 namespace {
@@ -65,10 +66,56 @@ void LumeApp::toggle_sidebar()
     view_.toggle_sidebar();
 }
 
+// The playback commands act on the video of the Watch screen, and only while the library knows
+// it (as the tree's play-pause action is offered): off that screen the player holds a paused
+// stream nobody sees, which no command may start again.
 void LumeApp::toggle_playback()
 {
+    if (!has_current_video_controls()) {
+        return;
+    }
     player_->toggle_play();
     state_.library.playing = player_is_active(*player_);
+}
+
+void LumeApp::start_playback()
+{
+    if (!has_current_video_controls()) {
+        return;
+    }
+    player_->play();
+    state_.library.playing = player_is_active(*player_);
+}
+
+void LumeApp::pause_playback()
+{
+    if (!has_current_video_controls()) {
+        return;
+    }
+    player_->pause();
+    state_.library.playing = player_is_active(*player_);
+}
+
+void LumeApp::stop_playback()
+{
+    if (!has_current_video_controls()) {
+        return;
+    }
+    player_->stop();
+    state_.library.position = 0.0;
+    state_.library.playing = player_is_active(*player_);
+}
+
+void LumeApp::seek_playback(double seconds)
+{
+    const auto duration = current_video_duration();
+    if (!duration) {
+        return;
+    }
+    state_.library.position = std::clamp(std::isfinite(seconds) ? seconds : 0.0, 0.0, *duration);
+    player_->seek_to_ms(static_cast<std::int64_t>(std::llround(state_.library.position * 1000.0)));
+    skip_segments();
+    autoplay_next();
 }
 
 void LumeApp::share_video(std::string_view video_id)

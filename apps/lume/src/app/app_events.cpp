@@ -324,16 +324,10 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
             } else if constexpr (std::is_same_v<T, UiIntent::Seek>) {
                 if (const auto duration = current_video_duration()) {
                     const double fraction = std::isfinite(value.fraction) ? value.fraction : 0.0;
-                    state_.library.position = std::clamp(fraction * *duration, 0.0, *duration);
-                    player_->seek_to_ms(
-                        static_cast<std::int64_t>(std::llround(state_.library.position * 1000.0)));
-                    skip_segments();
-                    autoplay_next();
+                    seek_playback(fraction * *duration);
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::PlayPause>) {
-                if (has_current_video_controls()) {
-                    toggle_playback();
-                }
+                toggle_playback();
             } else if constexpr (std::is_same_v<T, UiIntent::ChangeSegmentHandling>) {
                 // Cycles from the stored mode, not from the mode in effect, so that the
                 // document and the screen agree while segment skipping is off and every
@@ -439,16 +433,27 @@ void LumeApp::carry_out_device_intent(const UiIntent& intent)
         [&](const auto& value) {
             using T = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<T, UiIntent::PairDevice>) {
-                if (!queue_device_action("pair", std::nullopt)) {
+                // The invite field keeps what was pasted while pairing is unavailable.
+                std::string invite;
+                if (device_action_available("pair")) {
+                    invite = services_.device_sync().take_invite();
+                }
+                if (invite.empty()) {
                     state_.library.push_notice(
                         "Paste a pairing invite first, or unlock the desktop secret broker");
+                } else {
+                    pair_device(std::move(invite));
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::SyncDevices>) {
-                if (!queue_device_action("sync", std::nullopt)) {
+                if (device_action_available("sync")) {
+                    sync_devices();
+                } else {
                     state_.library.push_notice("Device sync is unavailable");
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::ApproveDevice>) {
-                if (!queue_device_action("approve", value.peer_id)) {
+                if (device_action_available("approve", value.peer_id)) {
+                    approve_device(value.peer_id);
+                } else {
                     state_.library.push_notice("Device approval is unavailable");
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::RevokeDevice>) {
@@ -458,8 +463,12 @@ void LumeApp::carry_out_device_intent(const UiIntent& intent)
                     device_sync.set_revoke_asked(value.peer_id);
                 } else {
                     device_sync.set_revoke_asked(std::nullopt);
-                    if (value.step == Step::Confirm && !queue_device_action("revoke", value.peer_id)) {
-                        state_.library.push_notice("Device revocation is unavailable");
+                    if (value.step == Step::Confirm) {
+                        if (device_action_available("revoke", value.peer_id)) {
+                            revoke_device(value.peer_id);
+                        } else {
+                            state_.library.push_notice("Device revocation is unavailable");
+                        }
                     }
                 }
                 set_dirty();

@@ -132,7 +132,7 @@ void LumeApp::sync(orvo_ui::widget::FrameContext& ctx)
     if (view_.tree) {
         view_.tree->sync(ctx);
     }
-    player_->pump_media_controls();
+    pump_media_controls();
     if (player_->take_retry_request()) {
         retry_stream();
     }

@@ -1,5 +1,5 @@
 // Operations that act on the running application, and the control invocations that carry
-// them: the current video's controls and the device-sync actions.
+// them: the current video's controls; when the device-sync actions are offered.
 
 #include "action_tree/action_tree.hpp"
 #include "action_tree/bindings.hpp"
@@ -55,7 +55,8 @@ void LumeApp::refresh_current_controls()
     bindings_video_ = screen.text;
 }
 
-bool LumeApp::queue_device_action(std::string_view action_name, std::optional<std::string> peer_id)
+bool LumeApp::device_action_available(
+    std::string_view action_name, const std::optional<std::string>& peer_id) const
 {
     const auto resource = action_tree::device_sync_resource(
         services_.device_sync().available(), services_.device_sync().status());
@@ -66,29 +67,8 @@ bool LumeApp::queue_device_action(std::string_view action_name, std::optional<st
             return false;
         }
     }
-    std::expected<orvo::actions::ActionBinding, orvo::actions::ActionError> binding
-        = std::unexpected(orvo::actions::ActionError::refused("no binding"));
-    if (action_name == "pair") {
-        std::string invite = services_.device_sync().take_invite();
-        if (invite.empty()) {
-            return false;
-        }
-        auto arguments = orvo::json::Value::object();
-        arguments.members().push_back({"invite", orvo::json::Value(std::move(invite))});
-        binding = orvo::actions::ActionBinding::static_json(*target, action_name, std::move(arguments));
-    } else {
-        binding = orvo::actions::ActionBinding::unit_for(*target, action_name);
-    }
-    if (!binding || !action_tree::build_control_json(*binding)) {
-        return false;
-    }
-    control_invocations_.push_back(orvo_ui::control::ControlInvocation {
-        fmt::format("lume.device-sync.{}", action_name),
-        binding->address.resource,
-        binding->address.action,
-        binding->arguments.is_null() ? std::string("{}") : binding->arguments.dump(),
-    });
-    return true;
+    const auto* action = target->find_action(action_name);
+    return action != nullptr && !action->unavailable;
 }
 
 std::optional<orvo_ui::control::ControlInvocation> LumeApp::take_control_invocation()
@@ -104,11 +84,6 @@ std::optional<orvo_ui::control::ControlInvocation> LumeApp::take_control_invocat
         if (state_.mirror_actions(written)) {
             set_dirty();
         }
-    }
-    if (!control_invocations_.empty()) {
-        auto invocation = std::move(control_invocations_.front());
-        control_invocations_.pop_front();
-        return invocation;
     }
     if (play_pause_binding_) {
         if (auto invocation = play_pause_binding_->take()) {

@@ -4,6 +4,7 @@
 #include "app/log.hpp"
 #include "app/lume_app.hpp"
 #include "model/sponsor_category.hpp"
+#include "orvo/media/media_control_handler.hpp"
 #include "orvo/media/url_check.hpp"
 
 #include <fmt/format.h>
@@ -13,6 +14,40 @@
 #include <cmath>
 
 namespace app {
+
+// What the desktop's media controls ask for is what the window's own commands do: the same
+// bodies, with the same availability and the same state kept beside the player.
+class LumeApp::MediaControls final : public orvo::media::MediaControlHandler {
+public:
+    explicit MediaControls(LumeApp& app)
+        : app_(app)
+    { }
+
+    void play() override { carried_out(&LumeApp::start_playback); }
+    void pause() override { carried_out(&LumeApp::pause_playback); }
+    void toggle_play() override { carried_out(&LumeApp::toggle_playback); }
+    void stop() override { carried_out(&LumeApp::stop_playback); }
+    void seek_to_ms(std::int64_t position_ms) override
+    {
+        app_.seek_playback(static_cast<double>(position_ms) / 1000.0);
+        app_.set_dirty();
+    }
+
+private:
+    void carried_out(void (LumeApp::*command)())
+    {
+        (app_.*command)();
+        app_.set_dirty();
+    }
+
+    LumeApp& app_;
+};
+
+void LumeApp::pump_media_controls()
+{
+    MediaControls controls(*this);
+    player_->pump_media_controls(&controls);
+}
 
 void LumeApp::ensure_media_engine()
 {

@@ -205,9 +205,9 @@ public:
     void carry_out(const UiIntent& intent);
 
     // Commands that both an intent (`carry_out`) and an operation (`execute_operation`)
-    // ask for, one body each (app_commands.cpp), which both call directly. Device sync goes
-    // through the action tree: the intent queues a control invocation (queue_device_action)
-    // that the platform checks and hands back as the operation.
+    // ask for, one body each (app_commands.cpp), which both call directly. A device-sync
+    // intent runs its command only while the device-sync resource of the tree offers it
+    // (`device_action_available`), as the palette and outside callers see it.
     // A Search screen's query becomes the search field's text.
     void show_screen(model::Screen screen);
     // Opening what the library no longer has shows a notice and stays on the screen.
@@ -221,7 +221,17 @@ public:
     // A newer question replaces one still open (whose action then never runs).
     void ask_first(screens::Confirmation confirmation, std::function<void()> proceed);
     void toggle_sidebar();
+    // Playback of the video on the Watch screen, also asked for by the desktop's media
+    // controls (`MediaControls`). Each does nothing unless the screen's video has its controls
+    // (`has_current_video_controls`); the seek, unless that video has a length.
     void toggle_playback();
+    void start_playback();
+    void pause_playback();
+    // Pauses at the start.
+    void stop_playback();
+    // To `seconds` within the video (clamped to it), then skips a segment due there and
+    // opens the next video when autoplay is on and the seek reached the end.
+    void seek_playback(double seconds);
     void share_video(std::string_view video_id);
     // Whether the video on screen has its controls (play-pause, share): on the Watch screen
     // of a video the library knows. Builds them when the screen changed.
@@ -250,7 +260,10 @@ public:
 
     // Operations and controls.
     void refresh_current_controls();
-    bool queue_device_action(std::string_view action_name, std::optional<std::string> peer_id);
+    // Whether the device-sync resource offers the action now (of the device `peer_id` when
+    // given): present and not marked unavailable.
+    [[nodiscard]] bool device_action_available(
+        std::string_view action_name, const std::optional<std::string>& peer_id = std::nullopt) const;
 
     // Widget.
     std::string_view widget_name() const override { return "LumeApp"; }
@@ -302,6 +315,11 @@ public:
     orvo_ui::widget::PlayerDimensions dimensions() const override;
 
 private:
+    // The desktop's media controls, carried out by the commands above (app_playback.cpp).
+    class MediaControls;
+    // Runs what the media controls asked for since the last frame; once a frame.
+    void pump_media_controls();
+
     void set_dirty() { view_.dirty = true; }
     [[nodiscard]] ViewSources view_sources() const;
     // Gives the player its real engine when it has none yet; before the first stream.
@@ -336,8 +354,7 @@ private:
     bool engine_wanted_ = false;
     bool mpris_enabled_ = false;
     DemoPlayback demo_;
-    // The controls of the video on the Watch screen, and the invocations queued for device sync.
-    std::deque<orvo_ui::control::ControlInvocation> control_invocations_;
+    // The controls of the video on the Watch screen.
     ControlSlot play_pause_binding_;
     ControlSlot share_binding_;
     std::optional<std::string> bindings_video_;
