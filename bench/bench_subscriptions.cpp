@@ -87,7 +87,8 @@ void BM_SubscriptionsPageAllSubscribed(benchmark::State& state)
     for (auto _ : state) {
         if (changed) {
             state.PauseTiming();
-            library.toggle_subscription(extra);
+            if (!library.subscriptions.erase(extra))
+                library.subscriptions.push_back(extra);
             state.ResumeTiming();
         }
         benchmark::DoNotOptimize(library.subscribed_channels());

@@ -560,12 +560,4 @@ TEST(RegistryTree, EffectClassOfEveryOperation)
         EXPECT_EQ(actions::effect_class(operation), expected) << operation.variant_name();
 }
 
-TEST(RegistryTree, KeepMatchingResource)
-{
-    Resource const resource("lume.current:v1", "lume.video", "t");
-    EXPECT_TRUE(action_tree::resource_has_id(resource, "lume.current:v1"));
-    EXPECT_FALSE(action_tree::resource_has_id(resource, "lume.current:v"));
-    EXPECT_FALSE(action_tree::resource_has_id(resource, "lume.current:v1 "));
-}
-
 } // namespace

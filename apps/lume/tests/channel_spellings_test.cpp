@@ -9,6 +9,7 @@
 #include "actions/lume_action_operation.hpp"
 #include "actions/read_library_document.hpp"
 #include "app_test_support.hpp"
+#include "library_commands_support.hpp"
 #include "model/channel_identity.hpp"
 #include "model/library.hpp"
 #include "orvo/actions/action_host.hpp"
@@ -145,7 +146,7 @@ TEST(ChannelSpellings, EverySpellingIsOneChannelEverywhere)
         EXPECT_EQ(left, (Entries {"UCotherChannel0000000000"}));
 
         // One click leaves the channel in every spelling; the other channel stays.
-        library.toggle_subscription(kId);
+        library_commands_test::press_subscribe(library, kId);
         EXPECT_FALSE(library.is_subscribed(kId));
         EXPECT_EQ(library.subscriptions, (Entries {"UCotherChannel0000000000"}));
         EXPECT_EQ(library.subscribed_channels().size(), 1u);
@@ -154,9 +155,9 @@ TEST(ChannelSpellings, EverySpellingIsOneChannelEverywhere)
             actions::LumeAction(actions::LumeAction::SetSubscription {kId, true}).serialize().dump());
 
         // The second click subscribes by the id.
-        library.toggle_subscription(kId);
+        library_commands_test::press_subscribe(library, kId);
         EXPECT_TRUE(library.is_subscribed(kId));
-        EXPECT_EQ(library.subscriptions, (Entries {"UCotherChannel0000000000", kId}));
+        EXPECT_EQ(library.subscriptions, (Entries {kId, "UCotherChannel0000000000"}));
         EXPECT_EQ(library.subscribed_channels().size(), 2u);
         EXPECT_EQ(pushed_alpha(library, all), 1u);
     }
@@ -198,16 +199,16 @@ TEST(ChannelSpellings, IdsKeepTheirCaseAndOtherChannelsStayApart)
         {"@alphachan2"},
         {"https://youtube.com/@other"},
         {"https://example.com/@AlphaChan"},
-        {""},
     };
     for (auto const& stored : not_alpha) {
         SCOPED_TRACE(::testing::PrintToString(stored));
         model::Library library = library_with(stored);
         EXPECT_FALSE(library.is_subscribed(kId));
-        library.toggle_subscription(kId);
+        library_commands_test::press_subscribe(library, kId);
         // Subscribing adds the id and keeps what was stored.
         auto expected = stored;
         expected.push_back(kId);
+        std::ranges::sort(expected);
         EXPECT_EQ(library.subscriptions, expected);
     }
 }
@@ -217,8 +218,7 @@ TEST(ChannelSpellings, AnEmptyChannelIsNeverSubscribedStoredOrPushed)
     model::Library library = library_with({"", kId});
     library.subscription_changes[""] = 100;
     EXPECT_FALSE(library.is_subscribed(""));
-    library.toggle_subscription("");
-    EXPECT_EQ(library.subscriptions, (Entries {"", kId}));
+    EXPECT_FALSE(action_tree::subscribe_action(library, model::SubscriptionIndex(library), "").has_value());
     EXPECT_EQ(library.subscribed_channels().size(), 1u);
 
     auto const snapshot = device_sync::SyncSnapshot::capture(library);

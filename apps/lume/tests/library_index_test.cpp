@@ -1,5 +1,6 @@
 // The library's lists keep their order and find an entry by id, and what is worked out from
 // them (the subscription checks) follows every change.
+#include "library_commands_support.hpp"
 #include "model/indexed_list.hpp"
 #include "model/library.hpp"
 
@@ -163,7 +164,7 @@ TEST(LibraryIndex, SubscriptionChecksFollowEveryChange)
     EXPECT_FALSE(library.is_subscribed(channel.id));
 
     library.subscriptions.push_back("@beta");
-    library.toggle_subscription(channel.id);
+    library_commands_test::press_subscribe(library, channel.id);
     EXPECT_FALSE(library.is_subscribed(channel.id));
     EXPECT_EQ(library.subscriptions, (std::vector<std::string> {"https://youtube.com/@Alpha"}));
 

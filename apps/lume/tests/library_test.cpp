@@ -1,3 +1,4 @@
+#include "library_commands_support.hpp"
 #include "model/channel_lookup.hpp"
 #include "model/has_nonempty_id.hpp"
 #include "model/library.hpp"
@@ -161,10 +162,10 @@ TEST(Library, ToggleSubscriptionRemovesTheMatchingEntryThenAddsTheId)
     model::Library library;
     library.channels.push_back(library_channel("UC1", "One", "@one"));
     library.subscriptions = {"other", "@one"};
-    library.toggle_subscription("UC1");
+    library_commands_test::press_subscribe(library, "UC1");
     EXPECT_EQ(library.subscriptions, (Ids {"other"}));
-    library.toggle_subscription("UC1");
-    EXPECT_EQ(library.subscriptions, (Ids {"other", "UC1"}));
+    library_commands_test::press_subscribe(library, "UC1");
+    EXPECT_EQ(library.subscriptions, (Ids {"UC1", "other"}));
 }
 
 TEST(Library, ToggleLikeAndCounts)
@@ -172,9 +173,10 @@ TEST(Library, ToggleLikeAndCounts)
     model::Library library;
     model::Video v = library_video("a");
     v.likes = 10;
-    library.toggle_like("a");
+    library.videos.push_back(v);
+    library_commands_test::press_like(library, "a");
     EXPECT_EQ(library.like_count(v), 11u);
-    library.toggle_like("a");
+    library_commands_test::press_like(library, "a");
     EXPECT_EQ(library.like_count(v), 10u);
     library.dislikes["a"] = 3;
     EXPECT_EQ(library.dislike_count("a"), 3u);

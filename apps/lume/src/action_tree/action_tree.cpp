@@ -203,11 +203,6 @@ std::vector<Resource> action_registry(const model::Library& library, const model
     return resources;
 }
 
-bool resource_has_id(const orvo::actions::Resource& resource, std::string_view id)
-{
-    return resource.id == id;
-}
-
 void add_action(Resource& resource, std::expected<ActionSpec, ActionError> spec)
 {
     if (spec)

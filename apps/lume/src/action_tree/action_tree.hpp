@@ -39,9 +39,6 @@ inline constexpr std::size_t comment_limit = 50;
 [[nodiscard]] std::optional<orvo::actions::Resource> video_resource(
     const model::Library& library, std::string_view video_id, bool current);
 
-// The resource whose id equals `id` exactly.
-[[nodiscard]] bool resource_has_id(const orvo::actions::Resource& resource, std::string_view id);
-
 // "pair": takes the invite as the parameter "invite" and encodes `PairDevice`.
 [[nodiscard]] orvo::actions::ActionSpec pair_device_action();
 

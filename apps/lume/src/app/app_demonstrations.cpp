@@ -80,11 +80,7 @@ LumeApp& LumeApp::with_play_demo()
                     .end = kDemoSegmentEnd,
                     .votes = 0});
         });
-        state_.library.settings
-            .sponsor_categories[std::string(model::category_key(model::SponsorCategory::Sponsor))]
-            = model::SegmentMode::Show;
-        // Into the document too, so that mirroring it does not take the choice back.
-        dispatch_library_action(actions::LumeAction::SetSponsorCategory {
+        change_library(actions::LumeAction::SetSponsorCategory {
             model::SponsorCategory::Sponsor, model::SegmentMode::Show});
     }
     engine_wanted_ = false;

@@ -69,12 +69,6 @@ std::vector<const Video*> Library::history_videos() const
     return result;
 }
 
-void Library::toggle_like(std::string_view video_id)
-{
-    if (!likes.erase(video_id))
-        likes.emplace_back(video_id);
-}
-
 void Library::record_watched(std::string_view video_id)
 {
     std::string id(video_id);

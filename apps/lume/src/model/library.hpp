@@ -204,11 +204,6 @@ struct Library {
     void share_channel_avatars();
     // Installs a fetched feed in place of the video list and marks the content as live.
     void replace_videos(std::vector<Video> new_videos, std::string label);
-    void toggle_like(std::string_view video_id);
-    // Removes every entry that stands for the channel, or appends its id when none does;
-    // nothing for an empty id.
-    void toggle_subscription(
-        std::string_view channel_id, const ServiceEndpoints& endpoints = ServiceEndpoints::public_default());
     void record_watched(std::string_view video_id);
     // Rebuilds `history` from video id to watch time (ms): newest first, ties by id, at most 50.
     void set_history(const std::map<std::string, std::uint64_t>& entries);

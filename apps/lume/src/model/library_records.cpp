@@ -34,20 +34,28 @@ bool is_placeholder_name(std::string_view name, std::string_view id)
     return name.empty() || name == unknown_channel_name || name == id;
 }
 
+// Where the new record names the same channel as the old, or none it could read, what is known
+// of that channel stays: its id, and its name where the new one only stands in for it. Returns
+// whether the channel is the same, so that the caller keeps the rest of what it knows of it.
+bool keep_channel(std::string& fresh_id, std::string& fresh_name, std::string& old_id, std::string& old_name)
+{
+    if (!fresh_id.empty() && fresh_id != old_id)
+        return false;
+    if (fresh_id.empty())
+        fresh_id = std::move(old_id);
+    if (is_placeholder_name(fresh_name, fresh_id) && !is_placeholder_name(old_name, fresh_id))
+        fresh_name = std::move(old_name);
+    keep_text(fresh_name, old_name);
+    return true;
+}
+
 // Moves `video` into `old`, keeping what `old` knows and `video` lacks.
 void merge_video(Video video, Video& old)
 {
     keep_text(video.title, old.title);
     if (!video.dearrow_title)
         video.dearrow_title = std::move(old.dearrow_title);
-    if (video.channel_id.empty() || video.channel_id == old.channel_id) {
-        // The same channel, or one the new record could not name: what is known of it stays.
-        if (video.channel_id.empty())
-            video.channel_id = std::move(old.channel_id);
-        if (is_placeholder_name(video.channel_name, video.channel_id)
-            && !is_placeholder_name(old.channel_name, video.channel_id))
-            video.channel_name = std::move(old.channel_name);
-        keep_text(video.channel_name, old.channel_name);
+    if (keep_channel(video.channel_id, video.channel_name, old.channel_id, old.channel_name)) {
         keep_text(video.channel_seed, old.channel_seed);
         keep_text(video.channel_avatar_url, old.channel_avatar_url);
     }
@@ -88,14 +96,7 @@ void merge_channel(Channel channel, Channel& old)
 void merge_playlist(Playlist playlist, Playlist& old)
 {
     keep_text(playlist.title, old.title);
-    if (playlist.channel_id.empty() || playlist.channel_id == old.channel_id) {
-        if (playlist.channel_id.empty())
-            playlist.channel_id = std::move(old.channel_id);
-        if (is_placeholder_name(playlist.channel_name, playlist.channel_id)
-            && !is_placeholder_name(old.channel_name, playlist.channel_id))
-            playlist.channel_name = std::move(old.channel_name);
-        keep_text(playlist.channel_name, old.channel_name);
-    }
+    keep_channel(playlist.channel_id, playlist.channel_name, old.channel_id, old.channel_name);
     keep_text(playlist.thumbnail_url, old.thumbnail_url);
     keep_text(playlist.seed, old.seed);
     // No count, or one that could not be read, keeps the count known before.

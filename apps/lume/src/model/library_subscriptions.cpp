@@ -201,21 +201,4 @@ std::vector<const Video*> Library::subscription_feed(const ServiceEndpoints& end
     return result;
 }
 
-void Library::toggle_subscription(std::string_view channel_id, const ServiceEndpoints& endpoints)
-{
-    if (channel_id.empty())
-        return;
-    auto const found = SubscriptionIndex(*this, endpoints).entries_of(channel_id);
-    if (found.empty()) {
-        subscriptions.emplace_back(channel_id);
-        return;
-    }
-    // Unsubscribing removes every spelling of the channel.
-    std::vector<std::string> spellings;
-    for (auto const i : found)
-        spellings.push_back(subscriptions[i]);
-    for (auto const& entry : spellings)
-        subscriptions.erase(entry);
-}
-
 } // namespace model

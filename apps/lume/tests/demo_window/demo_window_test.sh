@@ -38,17 +38,6 @@ export ORVO_LUME_LIVE_ORIGIN=http://127.0.0.1:9 http_proxy=http://127.0.0.1:9 ht
 export XDG_CACHE_HOME=$out/cache
 
 window=
-title() { xdotool getwindowname "$window" 2>/dev/null; }
-click() {
-  xdotool mousemove --window "$window" "$1" "$2"
-  sleep 0.15
-  xdotool click 1
-  sleep 0.4
-}
-# A checksum of the window's pixels in a rectangle: x y width height.
-region() {
-  xwd -silent -id "$window" 2>/dev/null | convert xwd:- -crop "$3x$4+$1+$2" +repage rgb:- 2>/dev/null | md5sum
-}
 # Every file and folder under the user's folders with its content and mode.
 listing() {
   (cd "$1" && find . -printf '%y %m %p\n' | sort && find . -type f -exec md5sum {} + | sort)
@@ -77,61 +66,46 @@ for index in "${!forms[@]}"; do
   before=$(listing "$user")
 
   # shellcheck disable=SC2086 # the form is split into its arguments on purpose
-  "$lume" $form >"$out/form-$index.log" 2>&1 &
-  app_pid=$!
-  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1)
-  [ -n "$window" ] || fail "no visible window for lume $form"
-  xdotool windowmove "$window" 0 0
+  start_window "$out/form-$index.log" "$lume" $form
   # Clicks land where the first frame laid things out (a sanitizer build takes its time).
-  for ((i = 0; i < 200; i++)); do
-    grep -q "first frame drawn" "$out/form-$index.log" && break
-    sleep 0.1
-  done
-  sleep 1
+  wait_first_frame "$out/form-$index.log"
 
   xdotool key --window "$window" Escape
-  sleep 0.3
   click "$home_x" "$home_y"
+  # shellcheck disable=SC2317 # called through wait_until
+  home_shown() { [ "$(title)" = "Lume — Home" ]; }
+  wait_until 10 home_shown
   click "$card_x" "$card_y"
-  # The first form's clicks are checked below: give them time to take effect.
-  tries=5
-  $checked_clicks || tries=50
-  for ((i = 0; i < tries; i++)); do
-    opened=$(title)
-    case "$opened" in "Lume — Home" | "") sleep 0.1 ;; *) break ;; esac
-  done
-  like_before=$(region $((like_x - 40)) $((like_y - 18)) 80 36)
+  # The first form's clicks are checked below: give them time to take effect. The other forms
+  # need not open a video (an empty library has no card).
+  limit=1
+  $checked_clicks || limit=20
+  # shellcheck disable=SC2317 # called through wait_until
+  video_opened() { opened=$(title) && case "$opened" in "Lume — Home" | "") false ;; esac; }
+  wait_until "$limit" video_opened && settled_digest 380 690 420 60 >/dev/null
+  like_before=$(region_digest $((like_x - 40)) $((like_y - 18)) 80 36)
   click "$like_x" "$like_y"
-  queue_before=$(region $((queue_x - 60)) $((queue_y - 18)) 120 36)
+  queue_before=$(region_digest $((queue_x - 60)) $((queue_y - 18)) 120 36)
   click "$queue_x" "$queue_y"
-  # A change shows within a few frames; a slow build gets a little longer.
-  for ((i = 0; i < tries; i++)); do
-    [ "$(region $((queue_x - 60)) $((queue_y - 18)) 120 36)" != "$queue_before" ] && break
-    sleep 0.1
-  done
+  # A change shows within a few frames; a slow build gets longer.
+  # shellcheck disable=SC2317 # called through wait_until
+  queue_changed() { [ "$(region_digest $((queue_x - 60)) $((queue_y - 18)) 120 36)" != "$queue_before" ]; }
+  wait_until "$limit" queue_changed
   if ! $checked_clicks; then
     # The clicks must have done what they would do in the live application.
     case "$opened" in
       "Lume — Home" | "") fail "lume $form: the card did not open a video (title '$opened')" ;;
     esac
-    [ "$(region $((like_x - 40)) $((like_y - 18)) 80 36)" != "$like_before" ] || fail "lume $form: the like button did not change"
+    [ "$(region_digest $((like_x - 40)) $((like_y - 18)) 80 36)" != "$like_before" ] || fail "lume $form: the like button did not change"
     # The queue button shows its change without any further input.
-    [ "$(region $((queue_x - 60)) $((queue_y - 18)) 120 36)" != "$queue_before" ] || fail "lume $form: the queue button did not change"
+    [ "$(region_digest $((queue_x - 60)) $((queue_y - 18)) 120 36)" != "$queue_before" ] || fail "lume $form: the queue button did not change"
     checked_clicks=true
   fi
   # Longer than a change takes to reach the disk.
   sleep 1.5
 
-  kill -TERM "$app_pid"
-  for ((i = 0; i < 100; i++)); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -0 "$app_pid" 2>/dev/null && fail "lume $form did not end within 5 s of SIGTERM"
-  wait "$app_pid"
-  status=$?
-  app_pid=
-  [ "$status" -eq 0 ] || fail "lume $form exited with status $status"
+  terminate 5
+  [ "$exit_status" -eq 0 ] || fail "lume $form exited with status $exit_status"
 
   after=$(listing "$user")
   if [ "$before" != "$after" ]; then

@@ -9,6 +9,7 @@
 #     device_sync_window_test.sh LUME SOURCE_DIR BIN_DIR OUTDIR
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/window_test.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../window/fake_device.sh"
 
 lume=$1
 source_dir=$2
@@ -22,7 +23,7 @@ if [ "${1:-}" != --inside ]; then
   rm -rf "$out"
   mkdir -p "$out"
   /usr/bin/python3 -c 'import dissononce' 2>/dev/null || missing_tools+=(python3-dissononce)
-  skip_without_tools Xvfb xdotool import /usr/bin/python3 dbus-run-session gnome-keyring-daemon secret-tool
+  skip_without_tools Xvfb xdotool xwd convert /usr/bin/python3 dbus-run-session gnome-keyring-daemon secret-tool
 
   xvfb_pid=
   device_pid=
@@ -30,28 +31,8 @@ if [ "${1:-}" != --inside ]; then
 
   start_private_xvfb 1280x900 "$out/xvfb.log" || fail "no X display"
 
-  device_private=4a3acbfdb163dec651dfa3194dece676d437029c62a408b4c5ea9114246e4893
-  /usr/bin/python3 -u "$source_dir/apps/lume/tests/data/sync/grayjay_peer.py" "$device_private" device \
-    >"$out/device.jsonl" 2>"$out/device.log" &
-  device_pid=$!
-  for ((i = 0; i < 200; i++)); do
-    [ -s "$out/device.jsonl" ] && break
-    sleep 0.05
-  done
-  port=$(head -n 1 "$out/device.jsonl")
-  [ -n "$port" ] || fail "the fake device did not start"
-  # A link whose last piece is the URL-safe base64 of the device description, with a pairing code.
-  invite=$(/usr/bin/python3 - "$device_private" "$port" <<'PY'
-import base64, json, sys
-from dissononce.dh.x25519.x25519 import X25519DH
-from dissononce.dh.x25519.private import PrivateKey
-key = X25519DH().generate_keypair(PrivateKey(bytes.fromhex(sys.argv[1]))).public.data
-info = {"publicKey": base64.b64encode(key).decode(), "addresses": ["127.0.0.1"], "port": int(sys.argv[2]),
-        "pairingCode": "e2e-pairing-code"}
-print("grayjay://pair/" + base64.urlsafe_b64encode(json.dumps(info).encode()).decode())
-PY
-)
-  export E2E_DISPLAY="$DISPLAY" E2E_INVITE="$invite"
+  start_fake_device "$source_dir" "$out" e2e-pairing-code
+  export E2E_DISPLAY="$DISPLAY" E2E_INVITE="$device_invite"
   "$source_dir/scripts/with-keyring" "$0" --inside "$lume" "$source_dir" "$bin_dir" "$out"
   exit $?
 fi
@@ -75,97 +56,69 @@ app_pid=
 window=
 stop_at_exit app_pid
 
-title() { xdotool getwindowname "$window" 2>/dev/null; }
+# start NAME: the program, its output in $out/NAME.log, once its first frame is drawn.
 start() {
-  local name=$1
-  "$lume" >"$out/$name.log" 2>&1 &
-  app_pid=$!
-  window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1)
-  [ -n "$window" ] || fail "no visible window for lume"
-  xdotool windowmove "$window" 0 0
-  for ((i = 0; i < 300; i++)); do
-    title | grep -q "^Lume — " && break
-    sleep 0.05
-  done
-  sleep 0.5
-}
-terminate() {
-  kill -TERM "$app_pid"
-  for ((i = 0; i < 200; i++)); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -0 "$app_pid" 2>/dev/null && fail "lume did not end within 10 s of SIGTERM"
-  wait "$app_pid"
-  app_pid=
-}
-click() {
-  xdotool mousemove --window "$window" "$1" "$2"
-  sleep 0.1
-  xdotool click 1
-  sleep 0.3
-}
-shot() { import -window root "$out/$1.png"; }
-# Waits up to $2 seconds for a line of the device's summaries that matches the Python test $1.
-connections() { tail -n +2 "$out/device.jsonl"; }
-wait_device() {
-  local test=$1 limit=$2 i
-  for ((i = 0; i < limit * 10; i++)); do
-    connections | /usr/bin/python3 -c "
-import json, sys
-lines = [json.loads(l) for l in sys.stdin if l.strip()]
-sys.exit(0 if any($test for c in lines) else 1)" && return 0
-    sleep 0.1
-  done
-  return 1
+  start_window "$out/$1.log" "$lume"
+  wait_first_frame "$out/$1.log"
 }
 dump() { "$bin_dir/automerge-dump" "$1" 2>/dev/null; }
 
 # The settings screen in a 1280 x 800 window at the display's top-left, scrolled to its end,
 # where the device-sync section is the last one. Places found from screenshots of that view.
 scroll_to_end() {
-  xdotool mousemove --window "$window" 680 450
-  for ((i = 0; i < 40; i++)); do xdotool click 5; done
-  sleep 0.5
+  xdotool mousemove --window "$window" 680 450 click --repeat 40 --delay 5 5
+}
+# The device-sync section once scrolled to its end and drawn.
+section=(130 400 1000 400)
+section_digest() {
+  scroll_to_end
+  settled_digest "${section[@]}"
+}
+# wait_section_change DIGEST: up to 30 s for the section to show something else than DIGEST.
+wait_section_change() {
+  local attempt
+  for ((attempt = 0; attempt < 30; attempt++)); do
+    [ "$(section_digest)" != "$1" ] && return 0
+    sleep 1
+  done
+  return 1
 }
 go_to_pairing_field() {
   click 42 760
-  for ((i = 0; i < 100; i++)); do
-    [ "$(title)" = "Lume — Settings" ] && break
-    sleep 0.05
-  done
-  [ "$(title)" = "Lume — Settings" ] || return 1
-  scroll_to_end
+  wait_title "^Lume — Settings$"
+  # The page scrolls smoothly: click once it stands still.
+  section_digest >/dev/null
   click 630 657
 }
 press_pair() { click 1031 657; }
-press_approve() { scroll_to_end; click "$APPROVE_X" "$APPROVE_Y"; }
-press_sync_now() { scroll_to_end; click "$SYNC_X" "$SYNC_Y"; }
+press_approve() { section_digest >/dev/null; click "$APPROVE_X" "$APPROVE_Y"; }
+press_sync_now() { section_digest >/dev/null; click "$SYNC_X" "$SYNC_Y"; }
+
+peers="$XDG_STATE_HOME/orvo-lume/grayjay-peers.json"
 
 # 1. Pair, approve and sync through the settings screen.
 start first
 go_to_pairing_field || fail "could not reach the pairing field"
 shot settings-before
+unpaired=$(section_digest)
 xdotool type --delay 2 "$E2E_INVITE"
-sleep 0.3
 press_pair || fail "could not press Pair device"
 wait_device 'c["pairing_code"] == "e2e-pairing-code"' 40 || fail "the device saw no pairing with the invite's code"
-sleep 1
-scroll_to_end
+wait_section_change "$unpaired" || fail "the settings screen does not show the paired device"
+pending=$(section_digest)
 shot settings-paired
 press_approve || fail "could not press Approve"
-sleep 1
-scroll_to_end
+wait_line "$peers" '"pending_approval": false' || fail "Approve did not approve the device"
+wait_section_change "$pending" || fail "the settings screen does not show the approved device"
 shot settings-approved
 press_sync_now || fail "could not press Sync now"
 wait_device 'any(d["sub"] == 202 for d in c["data"])' 60 || fail "the device received no subscriptions"
 shot settings-synced
 
 document="$XDG_DATA_HOME/orvo/lume/library.automerge"
-for ((i = 0; i < 200; i++)); do
-  dump "$document" | grep -q "pulledchannel" && break
-  sleep 0.1
-done
+# shellcheck disable=SC2317 # called through wait_until
+pulled_channel_saved() { dump "$document" | grep -q "pulledchannel"; }
+wait_until 20 pulled_channel_saved
 dump "$document" >"$out/library-dump.json"
 /usr/bin/python3 -c "
 import json, sys
@@ -184,11 +137,9 @@ count=$(connections | wc -l)
 
 # 2. A restart syncs on its first frame under the same device key.
 start second
-for ((i = 0; i < 300; i++)); do
-  [ "$(connections | wc -l)" -gt "$count" ] && break
-  sleep 0.1
-done
-[ "$(connections | wc -l)" -gt "$count" ] || fail "the restarted program did not sync"
+# shellcheck disable=SC2317 # called through wait_until
+more_connections() { [ "$(connections | wc -l)" -gt "$count" ]; }
+wait_until 30 more_connections || fail "the restarted program did not sync"
 terminate
 keys=$(connections | /usr/bin/python3 -c "
 import json, sys
@@ -228,7 +179,6 @@ for folder in folders:
                 assert not any(form in data for form in forms), f"{path} holds the {what}"
 print("key checks passed")
 PY
-peers="$XDG_STATE_HOME/orvo-lume/grayjay-peers.json"
 [ "$(stat -c %a "$peers")" = 600 ] || fail "the peer store is not owner-only"
 grep -q '"pending_approval": false' "$peers" || fail "the device is not approved in the peer store"
 
@@ -237,32 +187,24 @@ grep -q '"pending_approval": false' "$peers" || fail "the device is not approved
 REVOKE_X=1031 REVOKE_Y=708 CONFIRM_X=1015 CONFIRM_Y=708
 start fourth
 go_to_pairing_field || fail "could not reach the settings screen again"
-scroll_to_end
+approved=$(section_digest)
 click "$REVOKE_X" "$REVOKE_Y"
-scroll_to_end
+wait_section_change "$approved" || fail "the first click on Revoke did not ask to confirm"
 shot settings-revoke-asked
 grep -q '"revoked_at": null' "$peers" || fail "the first click on Revoke revoked the device"
+asked=$(section_digest)
 click "$CONFIRM_X" "$CONFIRM_Y"
-for ((i = 0; i < 100; i++)); do
-  grep -q '"revoked_at": [0-9]' "$peers" && break
-  sleep 0.05
-done
-grep -q '"revoked_at": [0-9]' "$peers" || fail "confirming did not revoke the device"
-scroll_to_end
+wait_line "$peers" '"revoked_at": [0-9]' 10 || fail "confirming did not revoke the device"
+wait_section_change "$asked" || fail "the settings screen does not show the device revoked"
 shot settings-revoked
 pairings=$(connections | grep -c '"pairing_code": "e2e-pairing-code"')
 go_to_pairing_field || fail "could not reach the pairing field again"
 xdotool type --delay 2 "$E2E_INVITE"
-sleep 0.3
 press_pair || fail "could not press Pair device again"
-for ((i = 0; i < 400; i++)); do
-  [ "$(connections | grep -c '"pairing_code": "e2e-pairing-code"')" -gt "$pairings" ] && break
-  sleep 0.1
-done
-for ((i = 0; i < 100; i++)); do
-  grep -q '"pending_approval": true' "$peers" && break
-  sleep 0.05
-done
+# shellcheck disable=SC2317 # called through wait_until
+paired_again() { [ "$(connections | grep -c '"pairing_code": "e2e-pairing-code"')" -gt "$pairings" ]; }
+wait_until 40 paired_again
+wait_line "$peers" '"pending_approval": true' 10
 scroll_to_end
 shot settings-paired-again
 grep -q '"pending_approval": true' "$peers" || fail "pasting the revoked device's invite did not pair it again"

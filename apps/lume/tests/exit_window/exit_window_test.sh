@@ -63,42 +63,15 @@ export LIVE_STAND_IN_STALL=$out/stall
 python3 "$source_dir/apps/lume/tests/window/live_stand_in.py" "$source_dir/apps/lume/tests/data/live" \
   "$out/service" >"$out/live-service.log" 2>&1 &
 service_pid=$!
-for ((i = 0; i < 200; i++)); do
-  [ -s "$out/service" ] && break
-  sleep 0.05
-done
-[ -s "$out/service" ] || fail "the live service stand-in did not start"
+wait_until 30 test -s "$out/service" || fail "the live service stand-in did not start"
 export ORVO_LUME_LIVE_ORIGIN=$(cat "$out/service")
 # No stream proxy off this machine: the stand-in answers for one, and stalls like the service.
 export ORVO_LUME_INVIDIOUS=$ORVO_LUME_LIVE_ORIGIN
 
 window=
-title() { xdotool getwindowname "$window" 2>/dev/null; }
-wait_title() {
-  local pattern=$1 limit=${2:-15} i
-  for ((i = 0; i < limit * 20; i++)); do
-    title | grep -q -- "$pattern" && return 0
-    kill -0 "$app_pid" 2>/dev/null || fail "lume exited while waiting for the title '$pattern'"
-    sleep 0.05
-  done
-  fail "the title is '$(title)', not '$pattern', after ${limit}s"
-}
-# Waits up to $2 seconds for the file $1 to hold a line matching $3.
-wait_line() {
-  local file=$1 limit=$2 pattern=$3 i
-  for ((i = 0; i < limit * 20; i++)); do
-    grep -q -- "$pattern" "$file" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  fail "no line '$pattern' in $file after ${limit}s"
-}
 # Starts lume with PATH=$1 (a folder with or without yt-dlp); its output goes to $out/$2.log.
 start() {
-  PATH=$1 "$lume" >"$out/$2.log" 2>&1 &
-  app_pid=$!
-  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1)
-  [ -n "$window" ] || fail "no visible window for lume"
-  xdotool windowmove "$window" 0 0
+  start_window "$out/$2.log" env PATH="$1" "$lume"
   wait_title "^Lume — Home$"
 }
 # The number of threads lume runs once it has not changed for a second, and their names.
@@ -158,16 +131,17 @@ hung_runs() {
   done
   echo "$left"
 }
+no_hung_runs() { [ -z "$(hung_runs)" ]; }
 
 # 1. Threads on Home, with yt-dlp and without it.
 start "$out/bin" with-yt-dlp
-wait_line "$out/bin/calls.log" 15 "feed/trending"
+wait_line "$out/bin/calls.log" "feed/trending" || fail "lume did not ask yt-dlp for the trending feed"
 with_yt_dlp=$(settled_threads)
 echo "figure: threads on Home with yt-dlp, painters aside: $with_yt_dlp ($(thread_names))"
 end_app TERM
 
 start "$out/no-yt-dlp" without-yt-dlp
-wait_line "$out/service.requests" 15 "^browse$"
+wait_line "$out/service.requests" "^browse$" || fail "lume did not ask the live service for Home"
 without_yt_dlp=$(settled_threads)
 echo "figure: threads on Home without yt-dlp, painters aside: $without_yt_dlp ($(thread_names))"
 end_app TERM
@@ -181,16 +155,14 @@ in_flight() {
   rm -f "$out/bin/behaviour" "$out/bin/pids"
   echo "/sw.js" >"$LIVE_STAND_IN_STALL"
   start "$out/bin" "$1"
-  wait_line "$out/bin/calls.log" 15 "feed/trending"
-  sleep 0.5
+  wait_line "$out/bin/calls.log" "feed/trending" || fail "lume did not ask yt-dlp for the trending feed"
   # The first card of the home grid opens its watch page.
-  xdotool mousemove --window "$window" 240 200
-  sleep 0.1
-  xdotool click 1
+  wait_until 30 card_drawn 240 200 || fail "no card on Home"
+  click 240 200
   wait_title "^Lume — The loudest sound ever recorded$"
-  wait_line "$out/service.requests" 15 "^GET .*/sw.js"
+  wait_line "$out/service.requests" "^GET .*/sw.js" || fail "lume did not ask for the client version"
   echo sleep >"$out/bin/behaviour"
-  wait_line "$out/bin/pids" 30 "[0-9]"
+  wait_line "$out/bin/pids" "[0-9]" 30 || fail "the stand-in yt-dlp was not started for the stream"
   echo "figure: threads on the watch page with work in flight, painters aside: $(settled_threads) ($(thread_names))"
   [ -n "$(children)" ] || fail "the hanging yt-dlp run is not lume's child"
 }
@@ -198,12 +170,12 @@ in_flight() {
 in_flight term
 end_app TERM
 echo "figure: exit after SIGTERM with work in flight: $took ms"
-sleep 0.2
+wait_until 5 no_hung_runs
 [ -z "$(hung_runs)" ] || fail "yt-dlp runs outlived lume:$(hung_runs)"
 
 in_flight close
 end_app close
 echo "figure: exit after closing the window with work in flight: $took ms"
-sleep 0.2
+wait_until 5 no_hung_runs
 [ -z "$(hung_runs)" ] || fail "yt-dlp runs outlived lume:$(hung_runs)"
 echo "exit window test passed"

@@ -19,7 +19,7 @@ if [ "${1:-}" != --inside ]; then
   out=$4
   rm -rf "$out"
   mkdir -p "$out"
-  skip_without_tools Xvfb xdotool import unshare setpriv dd
+  skip_without_tools Xvfb xdotool xwd convert unshare setpriv dd
   # A mount namespace of our own: as root directly, else in a user namespace (where the
   # permission case cannot change users and is left out).
   if [ "$(id -u)" = 0 ]; then
@@ -65,44 +65,35 @@ like_x=490 like_y=720 queue_x=704 queue_y=720 queue_end_x=745
 
 # start NAME [COMMAND PREFIX...]: the program, its output in $out/NAME.log.
 start() {
-  local name=$1 i
+  local name=$1
   shift
-  "$@" "$lume" >"$out/$name.log" 2>&1 &
-  app_pid=$!
-  window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1)
-  [ -n "$window" ] || fail "no visible window for $name"
-  xdotool windowmove "$window" 0 0
-  for ((i = 0; i < 200; i++)); do
-    grep -q "first frame drawn" "$out/$name.log" && break
-    sleep 0.1
-  done
-  sleep 1.5
+  start_window "$out/$name.log" "$@" "$lume"
+  wait_first_frame "$out/$name.log"
 }
-title() { xdotool getwindowname "$window" 2>/dev/null; }
-click() {
-  xdotool mousemove --window "$window" "$1" "$2"
-  sleep 0.15
-  xdotool click 1
-  sleep 0.4
-}
-shot() { import -window root "$out/$1.png"; }
-# open_card CARD: opens the card (0 or 1) from Home.
+# The watch page's row of buttons.
+buttons=(380 690 420 60)
+# open_card CARD: opens the card (0 or 1) from Home once the feed has drawn it.
 open_card() {
-  local i
   click "$home_x" "$home_y"
-  sleep 0.5
+  wait_title "^Lume — Home$"
   # shellcheck disable=SC2086 # the card's place is two words on purpose
+  wait_until 30 card_drawn ${cards[$1]} || fail "Home shows no card $1"
+  # shellcheck disable=SC2086
   click ${cards[$1]}
-  for ((i = 0; i < 100; i++)); do
-    case "$(title)" in "Lume — Home" | "") sleep 0.1 ;; *) break ;; esac
-  done
-  sleep 0.5
+  wait_title_change "Lume — Home"
+  settled_digest "${buttons[@]}" >/dev/null
 }
-# like_and_queue CARD: likes and queues the card's video, which is neither yet.
+# like_and_queue CARD: likes and queues the card's video, which is neither yet; each button
+# changes before the next click.
 like_and_queue() {
+  local row
   open_card "$1"
+  row=$(settled_digest "${buttons[@]}")
   click "$like_x" "$like_y"
+  wait_region_change "${buttons[@]}" "$row" || fail "the like button did not change"
+  row=$(settled_digest "${buttons[@]}")
   click "$queue_x" "$queue_y"
+  wait_region_change "${buttons[@]}" "$row" || fail "the queue button did not change"
 }
 # toggle_queue CARD: presses the card's video's queue button.
 toggle_queue() {
@@ -110,18 +101,7 @@ toggle_queue() {
   click "$queue_end_x" "$queue_y"
 }
 # quit: SIGTERM; the exit status goes to exit_status.
-quit() {
-  local i
-  kill -TERM "$app_pid"
-  for ((i = 0; i < 300; i++)); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -0 "$app_pid" 2>/dev/null && fail "lume did not end within 15 s of SIGTERM"
-  wait "$app_pid"
-  exit_status=$?
-  app_pid=
-}
+quit() { terminate 15; }
 # marked FILE MAP: the ids set to true in a library document's map ("likes", "queue"), sorted,
 # on one line.
 marked() {
@@ -136,33 +116,22 @@ print(' '.join(sorted(found)))" "$2"
 }
 liked() { marked "$1" likes; }
 queued() { marked "$1" queue; }
-# wait_liked FILE IDS: up to 10 s for the writer to make the file's likes IDS.
-wait_liked() {
-  local i
-  for ((i = 0; i < 100; i++)); do
-    [ "$(liked "$1")" = "$2" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-# wait_any_like FILE: up to 10 s for a first like; prints it.
+# wait_any_like FILE: up to 20 s for a first like; prints it.
 wait_any_like() {
-  local i ids
-  for ((i = 0; i < 100; i++)); do
-    ids=$(liked "$1")
-    [ -n "$ids" ] && echo "$ids" && return 0
-    sleep 0.1
-  done
-  return 1
+  # shellcheck disable=SC2317 # called through wait_until
+  any_like() { [ -n "$(liked "$1")" ]; }
+  wait_until 20 any_like "$1" && liked "$1"
+}
+# wait_likes FILE COUNT: up to 20 s for the file to hold COUNT likes.
+wait_likes() {
+  # shellcheck disable=SC2317 # called through wait_until
+  likes_are() { [ "$(liked "$1" | wc -w)" = "$2" ]; }
+  wait_until 20 likes_are "$1" "$2"
 }
 # A notice has been put on screen for a failing save since the log's line count $2.
 saves_failed_in() { tail -n "+$2" "$out/$1.log" | grep -q "could not save the shared library document"; }
 wait_save_failure() {
-  local i
-  for ((i = 0; i < 100; i++)); do
-    saves_failed_in "$1" "$2" && return 0
-    sleep 0.1
-  done
+  wait_until 20 saves_failed_in "$1" "$2" && return 0
   shot "$1-no-failure"
   fail "$1: no failing save was reported"
 }
@@ -177,19 +146,14 @@ dd if=/dev/zero of="$data/filler" bs=4k 2>/dev/null
 lines=$(wc -l <"$out/full.log")
 like_and_queue 1
 wait_save_failure full "$lines"
-sleep 1
 shot full-notice
 [ "$(liked "$document")" = "$first" ] || fail "a like reached a full disk"
 rm "$data/filler"
-for ((i = 0; i < 100; i++)); do
-  [ "$(liked "$document" | wc -w)" = 2 ] && break
-  sleep 0.1
-done
+wait_likes "$document" 2
 both=$(liked "$document")
 [ "$(echo "$both" | wc -w)" = 2 ] || fail "the like made while the disk was full was lost once space returned: $both"
 second=$(echo "$both" | tr ' ' '\n' | grep -vx "$first")
 [ "$(queued "$document")" = "$both" ] || fail "the queue holds '$(queued "$document")', not '$both'"
-sleep 1
 shot full-saved-again
 quit
 [ "$exit_status" = 0 ] || fail "quitting after the disk took the writes again exited $exit_status"
@@ -201,7 +165,6 @@ mount -o remount,ro "$data" || fail "could not make the data folder read-only"
 lines=$(wc -l <"$out/read-only.log")
 toggle_queue 0
 wait_save_failure read-only "$lines"
-sleep 1
 shot read-only-notice
 quit
 [ "$exit_status" != 0 ] || fail "quitting with unsaved changes exited 0"
@@ -227,7 +190,6 @@ if [ "$(id -u)" = 0 ] && [ -z "${LUME_NO_SETPRIV:-}" ]; then
   lines=$(wc -l <"$out/no-permission.log")
   toggle_queue 0
   wait_save_failure no-permission "$lines"
-  sleep 1
   shot no-permission-notice
   quit
   [ "$exit_status" != 0 ] || fail "quitting without permission to save exited 0"

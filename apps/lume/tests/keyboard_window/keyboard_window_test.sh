@@ -16,8 +16,8 @@ rm -rf "$out"
 mkdir -p "$out/data" "$out/config" "$out/state"
 
 xvfb_pid=
-lume_pid=
-stop_at_exit lume_pid xvfb_pid
+app_pid=
+stop_at_exit app_pid xvfb_pid
 fail_logs=("$out/lume.out")
 
 require_tools Xvfb xdotool xwd convert md5sum
@@ -25,46 +25,22 @@ require_tools Xvfb xdotool xwd convert md5sum
 start_private_xvfb 1600x1000 "$out/xvfb.log" || fail "Xvfb did not start"
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$out/no-session-bus"
 
-XDG_DATA_HOME="$out/data" XDG_CONFIG_HOME="$out/config" XDG_STATE_HOME="$out/state" \
-  "$lume" --route home --window-size 1280x800 >"$out/lume.out" 2>&1 &
-lume_pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$lume_pid" | head -n 1)
-[ -n "$window" ] || fail "no visible Lume window"
-xdotool windowmove "$window" 0 0
+start_window "$out/lume.out" env XDG_DATA_HOME="$out/data" XDG_CONFIG_HOME="$out/config" \
+  XDG_STATE_HOME="$out/state" "$lume" --route home --window-size 1280x800
 # Outside the window: every key below reaches it by keyboard focus alone.
 xdotool mousemove 1590 990
 
-title() { xdotool getwindowname "$window" 2>/dev/null; }
-wait_title() {
-  local how=$1 want=$2 what=$3 seen i
-  for ((i = 0; i < 100; i++)); do
-    seen=$(title)
-    if [ "$how" = is ] && [ "$seen" = "$want" ]; then return 0; fi
-    if [ "$how" = not ] && [ -n "$seen" ] && [ "$seen" != "$want" ]; then return 0; fi
-    kill -0 "$lume_pid" 2>/dev/null || fail "lume exited while waiting for $what"
-    sleep 0.2
-  done
-  fail "$what: the title is '$seen', expected $how '$want'"
-}
-# A digest of the page's pixels below the top bar, once two reads agree.
-page_digest() {
-  local last= seen i
-  for ((i = 0; i < 40; i++)); do
-    seen=$(xwd -silent -id "$window" | convert xwd:- -crop 1100x600+150+120 rgb:- | md5sum)
-    [ "$seen" = "$last" ] && { echo "$seen"; return; }
-    last=$seen
-    sleep 0.25
-  done
-  echo "$seen"
-}
+# The page below the top bar.
+page=(150 120 1100 600)
+page_digest() { settled_digest "${page[@]}"; }
 
-wait_title is "Lume — Home" "the first page"
-sleep 1
+wait_title "^Lume — Home$"
+wait_first_frame "$out/lume.out"
 
 # Tab walks the controls without leaving the window or changing the page.
 xdotool key --window "$window" --delay 80 Tab Tab Tab Tab Tab Tab
 [ "$(title)" = "Lume — Home" ] || fail "Tab changed the page: $(title)"
-kill -0 "$lume_pid" || fail "lume exited on Tab"
+kill -0 "$app_pid" || fail "lume exited on Tab"
 xdotool key --window "$window" Home
 top=$(page_digest)
 
@@ -83,23 +59,27 @@ xdotool key --window "$window" End
 xdotool key --window "$window" Home
 
 # The palette opens a video; Alt+Left goes back, Alt+Right forward again.
+home=$(page_digest)
 xdotool key --window "$window" ctrl+k
-sleep 0.5
+wait_region_change "${page[@]}" "$home" || fail "Ctrl+K did not open the palette"
+palette=$(region_digest "${page[@]}")
 xdotool type --window "$window" --delay 120 ing
-sleep 0.5
+wait_region_change "${page[@]}" "$palette" || fail "typing did not change the palette's rows"
 xdotool key --window "$window" --delay 150 Return
-wait_title not "Lume — Home" "the opened video"
+wait_title_change "Lume — Home"
 video=$(title)
+# The title as a grep pattern that matches it alone.
+video_title="^$(sed 's/[][\.*^$]/\\&/g' <<<"$video")\$"
 xdotool key --window "$window" alt+Left
-wait_title is "Lume — Home" "Alt+Left"
+wait_title "^Lume — Home$"
 xdotool key --window "$window" alt+Right
-wait_title is "$video" "Alt+Right"
+wait_title "$video_title"
 
 # The pointer's back and forward buttons, over the window.
 xdotool mousemove --window "$window" 640 400
 xdotool click 8
-wait_title is "Lume — Home" "the back button (X1)"
+wait_title "^Lume — Home$"
 xdotool click 9
-wait_title is "$video" "the forward button (X2)"
+wait_title "$video_title"
 
 echo "keyboard window test passed"

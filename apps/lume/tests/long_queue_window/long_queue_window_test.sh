@@ -74,80 +74,56 @@ export DBUS_SESSION_BUS_ADDRESS="unix:path=$out/no-session-bus"
 # Nothing answers here: the live service and the community services fail at once.
 export ORVO_LUME_LIVE_ORIGIN=http://127.0.0.1:9
 export XDG_DATA_HOME=$out/data XDG_STATE_HOME=$out/state HOME=$out/home PATH=$out/bin:$PATH
-"$lume" >"$out/lume.log" 2>&1 &
-app_pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1)
-[ -n "$window" ] || fail "no visible window"
-xdotool windowmove "$window" 0 0
+start_window "$out/lume.log" "$lume"
 
-title() { xdotool getwindowname "$window" 2>/dev/null; }
-wait_title() {
-  local want=$1 i
-  for ((i = 0; i < 150; i++)); do
-    [ "$(title)" = "$want" ] && return 0
-    kill -0 "$app_pid" 2>/dev/null || fail "lume exited while waiting for '$want'"
-    sleep 0.2
-  done
-  fail "the title is '$(title)', not '$want'"
-}
-shot() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
-# The page's pixels right of the rail, once two reads agree.
-page_digest() {
-  local last= seen i
-  for ((i = 0; i < 40; i++)); do
-    seen=$(xwd -silent -id "$window" | convert xwd:- -crop 1000x640+200+120 rgb:- | md5sum)
-    [ "$seen" = "$last" ] && { echo "$seen"; return; }
-    last=$seen
-    sleep 0.25
-  done
-  echo "$seen"
-}
-# How many colours the page right of the rail shows: rows with thumbnails and text show
-# hundreds, an empty box a handful.
-page_colours() {
-  xwd -silent -id "$window" | convert xwd:- -crop 1000x640+200+120 -format %k info:
-}
+# The page right of the rail.
+page=(200 120 1000 640)
+# How many colours the page shows: rows with thumbnails and text show hundreds, an empty box
+# a handful.
+rows_drawn() { [ "$(region_colours "${page[@]}")" -gt 100 ]; }
 expect_rows() {
-  local colours
-  colours=$(page_colours)
-  [ "$colours" -gt 100 ] || { shot "$1"; fail "$1: the page shows $colours colours, not rows"; }
+  rows_drawn || { shot "$1"; fail "$1: the page shows $(region_colours "${page[@]}") colours, not rows"; }
+}
+# press KEY: sends the key to the window and returns once the page shows something else (the
+# first frame drawn after it, not a settled one).
+press() {
+  local before
+  before=$(region_digest "${page[@]}")
+  xdotool key --window "$window" "$1"
+  # shellcheck disable=SC2317 # called through wait_until
+  page_moved() { [ "$(region_digest "${page[@]}")" != "$before" ]; }
+  wait_until 20 page_moved || fail "$1 did not move the queue"
 }
 
-wait_title "Lume — Home"
-for ((i = 0; i < 100; i++)); do
-  grep -q "feed/trending" "$out/bin/calls.log" 2>/dev/null && break
-  sleep 0.2
-done
-grep -q "feed/trending" "$out/bin/calls.log" 2>/dev/null || fail "the trending feed was not asked for"
-sleep 2
+wait_title "^Lume — Home$" 30
+wait_line "$out/bin/calls.log" "feed/trending" 20 || fail "the trending feed was not asked for"
+wait_until 60 card_drawn 240 200 || fail "Home shows no card of the feed"
 shot home
 
 # The rail's Queue entry.
-xdotool mousemove --window "$window" 43 360
-xdotool click 1
-wait_title "Lume — Shared watch queue"
-sleep 1
+click 43 360
+wait_title "^Lume — Shared watch queue$" 30
+wait_until 30 rows_drawn
 shot queue-top
 expect_rows queue-top
-top=$(page_digest)
+top=$(settled_digest "${page[@]}")
 
 # The keyboard alone, the pointer outside the page: End reaches the last queued video.
 xdotool mousemove --window "$window" 1270 890
-xdotool key --window "$window" End
-sleep 1
-end=$(page_digest)
+press End
+end=$(settled_digest "${page[@]}")
 shot queue-end
 [ "$end" != "$top" ] || fail "End did not scroll the queue"
 expect_rows queue-end
 for ((i = 0; i < 5; i++)); do
-  xdotool key --window "$window" Prior
-  sleep 0.3
+  press Prior
   expect_rows "queue-page-up-$i"
 done
 shot queue-paged-up
 xdotool key --window "$window" Home
-sleep 0.5
-[ "$(page_digest)" = "$top" ] || { shot queue-home; fail "Home did not return to the top of the queue"; }
+# shellcheck disable=SC2317 # called through wait_until
+page_is_top() { [ "$(region_digest "${page[@]}")" = "$top" ]; }
+wait_until 20 page_is_top || { shot queue-home; fail "Home did not return to the top of the queue"; }
 [ "$(title)" = "Lume — Shared watch queue" ] || fail "the page changed: $(title)"
 kill -0 "$app_pid" || fail "lume exited"
 echo "long queue window test passed"

@@ -26,7 +26,7 @@ stop_at_exit app_pid service_pid clips_pid
 fail_logs=("$out/*.log")
 
 if [ "${4:-}" != --inside ]; then
-  skip_without_tools Xvfb xdotool python3 import gst-launch-1.0 dbus-run-session gdbus
+  skip_without_tools Xvfb xdotool python3 xwd convert gst-launch-1.0 dbus-run-session gdbus
   xvfb_pid=
   stop_at_exit xvfb_pid
   start_private_xvfb 1280x900 "$out/xvfb.log" || fail "Xvfb did not start"
@@ -90,11 +90,7 @@ server.serve_forever()
 PY
 python3 "$out/clips.py" "$out" >"$out/clips.log" 2>&1 &
 clips_pid=$!
-for ((i = 0; i < 200; i++)); do
-  [ -s "$out/clips.port" ] && break
-  sleep 0.05
-done
-[ -s "$out/clips.port" ] || fail "the clip server did not start"
+wait_until 30 test -s "$out/clips.port" || fail "the clip server did not start"
 clip_url="http://127.0.0.1:$(cat "$out/clips.port")/clip.webm"
 
 mkdir -p "$out/bin" "$out/data" "$out/state" "$out/home"
@@ -119,39 +115,26 @@ chmod +x "$out/bin/yt-dlp"
 python3 "$source_dir/apps/lume/tests/window/live_stand_in.py" "$source_dir/apps/lume/tests/data/live" \
   "$out/service" >"$out/live-service.log" 2>&1 &
 service_pid=$!
-for ((i = 0; i < 200; i++)); do
-  [ -s "$out/service" ] && break
-  sleep 0.05
-done
-[ -s "$out/service" ] || fail "the live service stand-in did not start"
+wait_until 30 test -s "$out/service" || fail "the live service stand-in did not start"
 export ORVO_LUME_LIVE_ORIGIN=$(cat "$out/service")
 export XDG_DATA_HOME=$out/data XDG_STATE_HOME=$out/state HOME=$out/home PATH=$out/bin:$PATH
 
-"$lume" >"$out/lume.log" 2>&1 &
-app_pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1)
-[ -n "$window" ] || fail "no visible window for lume"
-xdotool windowmove "$window" 0 0
+start_window "$out/lume.log" "$lume"
 # Waits up to $2 seconds for the pattern in the program's log.
 wait_log() {
-  local pattern=$1 limit=${2:-20} i
-  for ((i = 0; i < limit * 20; i++)); do
-    grep -q -- "$pattern" "$out/lume.log" && return 0
-    kill -0 "$app_pid" 2>/dev/null || fail "lume exited while waiting for '$pattern'"
-    sleep 0.05
-  done
+  local pattern=$1 limit=${2:-20}
+  wait_line "$out/lume.log" "$pattern" "$limit" && return 0
+  program_running || fail "lume exited while waiting for '$pattern'"
   fail "'$pattern' is not in the log after ${limit}s"
 }
-for ((i = 0; i < 400; i++)); do
-  grep -q "feed/trending" "$out/bin/calls.log" 2>/dev/null && break
-  sleep 0.05
-done
-grep -q "feed/trending" "$out/bin/calls.log" 2>/dev/null || fail "the program did not ask yt-dlp for the trending feed"
-sleep 1
-xdotool mousemove --window "$window" 240 200 click 1
+# The player on the watch page.
+player=(100 80 900 520)
+wait_line "$out/bin/calls.log" "feed/trending" || fail "the program did not ask yt-dlp for the trending feed"
+wait_until 30 card_drawn 240 200 || fail "Home shows no card of the feed"
+click 240 200
 wait_log "playback error" 20
-sleep 0.5
-import -window root "$out/failed.png" || fail "no screenshot"
+failed=$(settled_digest "${player[@]}")
+shot failed
 grep -q "Not Found\|not found\|Could not" "$out/lume.log" || fail "the engine gave no reason"
 kill -0 "$app_pid" 2>/dev/null || fail "lume ended after the stream failed"
 
@@ -159,15 +142,15 @@ kill -0 "$app_pid" 2>/dev/null || fail "lume ended after the stream failed"
 # puts it: failed.png shows it).
 touch "$out/serve"
 requests_before=$(grep -c . "$out/clips.requests")
-xdotool mousemove --window "$window" 533 372 click 1
-for ((i = 0; i < 400; i++)); do
-  [ "$(grep -c . "$out/clips.requests")" -gt "$requests_before" ] && break
-  sleep 0.05
-done
-[ "$(grep -c . "$out/clips.requests")" -gt "$requests_before" ] || fail "Try again did not ask for the stream again"
+click 533 372
+# shellcheck disable=SC2317 # called through wait_until
+asked_again() { [ "$(grep -c . "$out/clips.requests")" -gt "$requests_before" ]; }
+wait_until 20 asked_again || fail "Try again did not ask for the stream again"
 [ "$(grep -c "stream loaded into player" "$out/lume.log")" -ge 2 ] || wait_log "stream loaded into player.*" 10
-sleep 1.5
-import -window root "$out/playing.png" || fail "no screenshot"
+# shellcheck disable=SC2317 # called through wait_until
+failure_gone() { [ "$(region_digest "${player[@]}")" != "$failed" ]; }
+wait_until 20 failure_gone || fail "the player still shows the failure"
+shot playing
 grep -c "playback error" "$out/lume.log" | grep -qx 1 || fail "the stream failed again after Try again"
 
 # Media controls with the window idle: nothing moves the pointer or presses a key.
@@ -205,17 +188,9 @@ before=$(position)
 within Seek "player_call Seek 5000000" '[ "$(position)" -ge $((before + 4000000)) ]'
 sleep 1.5
 within Play "player_call Play" "property PlaybackStatus | grep -q Playing"
-import -window root "$out/after-controls.png" || fail "no screenshot"
+shot after-controls
 grep -c "playback error" "$out/lume.log" | grep -qx 1 || fail "the stream failed under the media controls"
 
-kill -TERM "$app_pid"
-for ((i = 0; i < 100; i++)); do
-  kill -0 "$app_pid" 2>/dev/null || break
-  sleep 0.05
-done
-kill -0 "$app_pid" 2>/dev/null && fail "lume did not end within 5 s of SIGTERM"
-wait "$app_pid"
-status=$?
-app_pid=
-[ "$status" -eq 0 ] || fail "lume exited with status $status"
+terminate 5
+[ "$exit_status" -eq 0 ] || fail "lume exited with status $exit_status"
 echo "playback window test passed"

@@ -58,73 +58,41 @@ export DBUS_SESSION_BUS_ADDRESS="unix:path=$out/no-session-bus"
 export ORVO_LUME_LIVE_ORIGIN=http://127.0.0.1:9 ORVO_LUME_INVIDIOUS=http://127.0.0.1:9
 export XDG_DATA_HOME=$out/data XDG_STATE_HOME=$out/state HOME=$out/home PATH=$out/bin:$PATH
 
-window=
-title() { xdotool getwindowname "$window" 2>/dev/null; }
-wait_title() {
-  local pattern=$1 limit=${2:-15} i
-  for ((i = 0; i < limit * 20; i++)); do
-    title | grep -q -- "$pattern" && return 0
-    kill -0 "$app_pid" 2>/dev/null || fail "lume exited while waiting for the title '$pattern'"
-    sleep 0.05
-  done
-  fail "the title is '$(title)', not '$pattern', after ${limit}s"
-}
-shot() {
-  xwd -root -silent >"$out/$1.xwd" 2>/dev/null && convert "$out/$1.xwd" "$out/$1.png" 2>/dev/null
-  rm -f "$out/$1.xwd"
-}
-
-"$lume" >"$out/lume.log" 2>&1 &
-app_pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1)
-[ -n "$window" ] || fail "no visible window for lume"
-xdotool windowmove "$window" 0 0
+start_window "$out/lume.log" "$lume"
 wait_title "^Lume — Home$"
-for ((i = 0; i < 300; i++)); do
-  grep -q "feed/trending" "$out/bin/calls.log" 2>/dev/null && break
-  sleep 0.05
-done
-grep -q "feed/trending" "$out/bin/calls.log" 2>/dev/null || fail "lume did not ask yt-dlp for the trending feed"
-sleep 2
+wait_line "$out/bin/calls.log" "feed/trending" || fail "lume did not ask yt-dlp for the trending feed"
+wait_until 60 card_drawn 240 200 || fail "Home shows no card of the feed"
 shot home
 
 # The queue button of the watch page, in a 1280 x 800 window at the display's top-left.
 queue_x=704
 queue_y=720
 
+# The palette's result rows, below its input.
+results=(340 150 600 300)
 open_and_queue() {
-  local n=$1
+  local n=$1 rows button
+  rows=$(settled_digest "${results[@]}")
   xdotool key ctrl+k
-  sleep 0.5
   # The palette keeps its last query: replace it.
   xdotool key ctrl+a BackSpace
   xdotool type --delay 20 "Clip $n of the long"
-  sleep 1
+  wait_region_change "${results[@]}" "$rows" 30 || fail "the palette did not open for 'Clip $n of the long'"
   shot "palette-$n"
   xdotool key Return
-  wait_title "^Lume — Clip $n of the long feed$" 20
-  sleep 1.5
+  wait_title "^Lume — Clip $n of the long feed$" 30
+  button=$(settled_digest $((queue_x - 60)) $((queue_y - 18)) 120 36)
   shot "watch-$n-before"
-  xdotool mousemove --window "$window" "$queue_x" "$queue_y"
-  sleep 0.2
-  xdotool click 1
-  sleep 1.5
+  click "$queue_x" "$queue_y"
+  wait_region_change $((queue_x - 60)) $((queue_y - 18)) 120 36 "$button" || fail "the queue button of clip $n did not change"
   shot "watch-$n-after"
 }
 open_and_queue 101
 open_and_queue 5000
 
 # SIGTERM ends the program, which saves the shared document on the way out.
-kill -TERM "$app_pid"
-for ((i = 0; i < 200; i++)); do
-  kill -0 "$app_pid" 2>/dev/null || break
-  sleep 0.05
-done
-kill -0 "$app_pid" 2>/dev/null && fail "lume did not end within 10 s of SIGTERM"
-wait "$app_pid"
-status=$?
-app_pid=
-[ "$status" -eq 0 ] || fail "lume exited with status $status"
+terminate 10
+[ "$exit_status" -eq 0 ] || fail "lume exited with status $exit_status"
 
 document=$out/data/orvo/lume/library.automerge
 [ -f "$document" ] || fail "no shared library document at $document"

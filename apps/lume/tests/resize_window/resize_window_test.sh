@@ -15,8 +15,8 @@ rm -rf "$out"
 mkdir -p "$out/data" "$out/config" "$out/state"
 
 xvfb_pid=
-lume_pid=
-stop_at_exit lume_pid xvfb_pid
+app_pid=
+stop_at_exit app_pid xvfb_pid
 fail_logs=("$out/lume.out")
 
 require_tools Xvfb xdotool xwd convert
@@ -24,51 +24,13 @@ require_tools Xvfb xdotool xwd convert
 start_private_xvfb 1600x1000 "$out/xvfb.log" || fail "Xvfb did not start"
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$out/no-session-bus"
 
-XDG_DATA_HOME="$out/data" XDG_CONFIG_HOME="$out/config" XDG_STATE_HOME="$out/state" \
-  "$lume" --route home --window-size 1280x800 >"$out/lume.out" 2>&1 &
-lume_pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$lume_pid" | head -n 1)
-[ -n "$window" ] || fail "no visible Lume window"
-xdotool windowmove "$window" 0 0
-
-pixel() {
-  xwd -silent -id "$window" 2>/dev/null | convert xwd:- -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info: 2>/dev/null
-}
-# The pixel once it has stopped changing (three equal reads a quarter second apart).
-settled_pixel() {
-  local x=$1 y=$2 last seen same=0 i
-  last=$(pixel "$x" "$y")
-  for ((i = 0; i < 40; i++)); do
-    sleep 0.25
-    seen=$(pixel "$x" "$y")
-    if [ -n "$seen" ] && [ "$seen" = "$last" ]; then
-      same=$((same + 1))
-      [ "$same" -ge 2 ] && break
-    else
-      same=0
-    fi
-    last=$seen
-  done
-  echo "$last"
-}
-# Waits up to 5 s until the pixel satisfies the test ("is COLOUR" or "not COLOUR").
-wait_pixel() {
-  local x=$1 y=$2 how=$3 colour=$4 what=$5 seen i
-  for ((i = 0; i < 50; i++)); do
-    seen=$(pixel "$x" "$y")
-    if [ "$how" = is ] && [ "$seen" = "$colour" ]; then return 0; fi
-    if [ "$how" = not ] && [ -n "$seen" ] && [ "$seen" != "$colour" ]; then return 0; fi
-    kill -0 "$lume_pid" 2>/dev/null || fail "lume exited while waiting for $what"
-    sleep 0.1
-  done
-  xwd -silent -id "$window" | convert xwd:- "$out/failed.png" 2>/dev/null
-  fail "$what: pixel ($x,$y) is '$seen', expected $how '$colour' (see $out/failed.png)"
-}
+start_window "$out/lume.out" env XDG_DATA_HOME="$out/data" XDG_CONFIG_HOME="$out/config" \
+  XDG_STATE_HOME="$out/state" "$lume" --route home --window-size 1280x800
 
 # A point of the rail's empty stretch between History and Settings, left of any page content.
 rx=6
 ry=560
-sleep 1
+wait_first_frame "$out/lume.out"
 rail=$(settled_pixel $rx $ry)
 [ -n "$rail" ] || fail "could not read the window's pixels"
 xwd -silent -id "$window" | convert xwd:- "$out/wide.png"

@@ -43,27 +43,15 @@ call() {
   timeout 10 gdbus call --session --dest "$name" --object-path "$path" \
     --method "org.gnome.Shell.SearchProvider2.$method" "$@" 2>>"$out/gdbus.log"
 }
-title() { xdotool getwindowname "$window" 2>/dev/null; }
-wait_title() {
-  local pattern=$1 i
-  for ((i = 0; i < 200; i++)); do
-    title | grep -q -- "$pattern" && return 0
-    kill -0 "$app_pid" 2>/dev/null || fail "lume exited while waiting for the title '$pattern'"
-    sleep 0.05
-  done
-  fail "the title is '$(title)', not '$pattern'"
+# shellcheck disable=SC2317 # called through wait_until
+provider_named() {
+  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.NameHasOwner "$name" 2>/dev/null | grep -q true
 }
 
-"$lume" --route home >"$out/lume.log" 2>&1 &
-app_pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1)
-[ -n "$window" ] || fail "no visible window for lume"
+start_window "$out/lume.log" "$lume" --route home
 wait_title "^Lume — Home$"
-for ((i = 0; i < 100; i++)); do
-  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-    --method org.freedesktop.DBus.NameHasOwner "$name" 2>/dev/null | grep -q true && break
-  sleep 0.05
-done
+wait_until 20 provider_named
 
 teapot=lume.video:vid_teapot/open
 found=$(call GetInitialResultSet "['teapot', 'tutorial']") || fail "GetInitialResultSet failed"
@@ -87,14 +75,6 @@ call LaunchSearch "['teapot']" 0 >/dev/null || fail "LaunchSearch failed"
 call ActivateResult "$teapot" "['teapot']" 0 >/dev/null || fail "ActivateResult failed"
 wait_title "^Lume — The Teapot Tutorial Every 3D Artist Starts With$"
 
-kill -TERM "$app_pid"
-for ((i = 0; i < 100; i++)); do
-  kill -0 "$app_pid" 2>/dev/null || break
-  sleep 0.05
-done
-kill -0 "$app_pid" 2>/dev/null && fail "lume did not end within 5 s of SIGTERM"
-wait "$app_pid"
-status=$?
-app_pid=
-[ "$status" -eq 0 ] || fail "lume exited with status $status"
+terminate 5
+[ "$exit_status" -eq 0 ] || fail "lume exited with status $exit_status"
 echo "desktop search passed"

@@ -39,47 +39,18 @@ start_private_xvfb 1280x900 "$out/xvfb.log" || fail "Xvfb did not start"
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$out/no-session-bus"
 
 window=
-title() { xdotool getwindowname "$window" 2>/dev/null; }
-# Waits up to $2 seconds (default 15) for the window title to match the pattern.
-wait_title() {
-  local pattern=$1 limit=${2:-15} i
-  for ((i = 0; i < limit * 20; i++)); do
-    title | grep -q -- "$pattern" && return 0
-    kill -0 "$app_pid" 2>/dev/null || fail "lume exited while waiting for the title '$pattern'"
-    sleep 0.05
-  done
-  fail "the title is '$(title)', not '$pattern', after ${limit}s"
-}
 # Starts lume with the arguments; its output goes to $out/NAME.log.
 start() {
   local name=$1
   shift
-  "$lume" "$@" >"$out/$name.log" 2>&1 &
-  app_pid=$!
-  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1)
-  [ -n "$window" ] || fail "no visible window for lume $*"
-  xdotool windowmove "$window" 0 0
+  start_window "$out/$name.log" "$lume" "$@"
   wait_title "^Lume — Home$"
-  sleep 0.5
-}
-click() {
-  xdotool mousemove --window "$window" "$1" "$2"
-  sleep 0.1
-  xdotool click 1
+  wait_first_frame "$out/$name.log"
 }
 # SIGTERM ends the program: exit status 0 within 5 s, no abort on the way out.
-terminate() {
-  local i status
-  kill -TERM "$app_pid"
-  for ((i = 0; i < 100; i++)); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -0 "$app_pid" 2>/dev/null && fail "lume did not end within 5 s of SIGTERM"
-  wait "$app_pid"
-  status=$?
-  app_pid=
-  [ "$status" -eq 0 ] || fail "lume exited with status $status"
+quit() {
+  terminate 5
+  [ "$exit_status" -eq 0 ] || fail "lume exited with status $exit_status"
   grep -qi "terminate called\|Aborted\|Segmentation" "$out"/*.log && fail "lume did not end cleanly"
   return 0
 }
@@ -92,19 +63,24 @@ card_y=200
 export XDG_DATA_HOME=$out/sample/data XDG_STATE_HOME=$out/sample/state HOME=$out/sample/home
 mkdir -p "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$HOME"
 start sample --route home
+wait_until 30 card_drawn "$card_x" "$card_y" || fail "the sample catalogue shows no card"
 click "$card_x" "$card_y"
-wait_title "^Lume — [^H]" 10
+wait_title_change "Lume — Home" 30
 opened=$(title)
 echo "sample: the card opened '$opened'"
 xdotool key Escape
 wait_title "^Lume — Home$"
 # Ctrl+K and keys reach the application; Escape closes the palette before going back.
+page=(200 100 1000 600)
+home=$(settled_digest "${page[@]}")
 xdotool key ctrl+k
-sleep 0.3
+wait_region_change "${page[@]}" "$home" || fail "Ctrl+K did not open the palette"
 xdotool key Escape
-sleep 0.3
+# shellcheck disable=SC2317 # called through wait_until
+page_is_home() { [ "$(region_digest "${page[@]}")" = "$home" ]; }
+wait_until 20 page_is_home || fail "Escape did not close the palette"
 [ "$(title)" = "Lume — Home" ] || fail "the title changed to '$(title)' after Ctrl+K and Escape"
-terminate
+quit
 
 # 2. The live application: an empty library filled by a stand-in yt-dlp.
 live=$out/live
@@ -115,28 +91,16 @@ write_stand_in_ytdlp "$live/bin" "$source_dir"
 python3 "$source_dir/apps/lume/tests/window/live_stand_in.py" "$source_dir/apps/lume/tests/data/live" \
   "$live/service" >"$out/live-service.log" 2>&1 &
 service_pid=$!
-for ((i = 0; i < 200; i++)); do
-  [ -s "$live/service" ] && break
-  sleep 0.05
-done
-[ -s "$live/service" ] || fail "the live service stand-in did not start"
+wait_until 30 test -s "$live/service" || fail "the live service stand-in did not start"
 export ORVO_LUME_LIVE_ORIGIN=$(cat "$live/service")
 export XDG_DATA_HOME=$live/data XDG_STATE_HOME=$live/state HOME=$live/home PATH=$live/bin:$PATH
 start live
-for ((i = 0; i < 300; i++)); do
-  grep -q "feed/trending" "$live/bin/calls.log" 2>/dev/null && break
-  sleep 0.05
-done
-grep -q "feed/trending" "$live/bin/calls.log" 2>/dev/null || fail "the live application did not ask yt-dlp for the trending feed"
-sleep 1
+wait_line "$live/bin/calls.log" "feed/trending" || fail "the live application did not ask yt-dlp for the trending feed"
+wait_until 30 card_drawn "$card_x" "$card_y" || fail "the live application shows no card of the feed"
 click "$card_x" "$card_y"
 wait_title "^Lume — The loudest sound ever recorded$"
 # The watch screen's comments come from the live service.
-for ((i = 0; i < 200; i++)); do
-  grep -q "^next$" "$live/service.requests" 2>/dev/null && break
-  sleep 0.05
-done
-grep -q "^next$" "$live/service.requests" 2>/dev/null || fail "the live application did not ask the live service for comments"
+wait_line "$live/service.requests" "^next$" || fail "the live application did not ask the live service for comments"
 xdotool key Escape
 wait_title "^Lume — Home$"
 
@@ -144,12 +108,8 @@ wait_title "^Lume — Home$"
 echo sleep >"$live/bin/behaviour"
 click "$card_x" "$card_y"
 wait_title "^Lume — The loudest sound ever recorded$"
-for ((i = 0; i < 200; i++)); do
-  [ -s "$live/bin/pids" ] && break
-  sleep 0.05
-done
-[ -s "$live/bin/pids" ] || fail "the stand-in yt-dlp was not started for the stream"
-terminate
+wait_until 20 test -s "$live/bin/pids" || fail "the stand-in yt-dlp was not started for the stream"
+quit
 
 history_file=$(find "$live/data/orvo/lume/history" -name '*.automerge' | head -n 1)
 [ -n "$history_file" ] || fail "no owner-local history file"
