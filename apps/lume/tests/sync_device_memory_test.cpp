@@ -74,6 +74,33 @@ TEST(DeviceMemory, RecallTakesEachTimeOnceAndLeavesOutWhatWasSent)
     EXPECT_EQ(known.history, history_before);
 }
 
+// Each device's entry is the record of its latest pull in either window.
+TEST(DeviceMemory, MergeKeepsEachDeviceFromTheSideThatPulledItSince)
+{
+    auto pulled = [](std::string id, std::int64_t time) {
+        DeviceRecollection recollection;
+        recollection.history[std::move(id)] = time;
+        return recollection;
+    };
+    DeviceMemory base;
+    base.devices = {{"same", pulled("v0", 1)}, {"here", pulled("v0", 1)}, {"there", pulled("v0", 1)},
+        {"both", pulled("v0", 1)}};
+    DeviceMemory ours = base;
+    ours.devices["here"] = pulled("v1", 2);
+    ours.devices["both"] = pulled("v2", 3);
+    ours.devices["new-here"] = pulled("v3", 4);
+    DeviceMemory theirs = base;
+    theirs.devices["there"] = pulled("v4", 5);
+    theirs.devices["both"] = pulled("v5", 6);
+    theirs.devices["new-there"] = pulled("v6", 7);
+
+    auto merged = merge_device_memories(base, ours, theirs);
+    DeviceMemory expected;
+    expected.devices = {{"same", pulled("v0", 1)}, {"here", pulled("v1", 2)}, {"there", pulled("v4", 5)},
+        {"both", pulled("v2", 3)}, {"new-here", pulled("v3", 4)}, {"new-there", pulled("v6", 7)}};
+    EXPECT_EQ(merged, expected);
+}
+
 TEST(DeviceMemory, TheFileKeepsEveryDeviceAndAnUnreadableOneSaysSo)
 {
     orvo::testing::TempFolder folder;

@@ -234,6 +234,39 @@ TEST(DeviceSyncHandle, PollKeepsChangedStatusesPulledDataAndResyncRequests)
     EXPECT_EQ(held.handle.status(), status);
 }
 
+// The revoke confirmation is asked for a device of the list: once another window revoked it,
+// it is gone, and approving the device again later does not bring the old question back.
+TEST(DeviceSyncHandle, RevokeConfirmationEndsWhenTheDeviceIsNoLongerApproved)
+{
+    auto held = HeldHandle::make();
+    SyncStatus status {"Approved devices are ready to sync.", {}, "key", SyncStatusKind::Ready};
+    PeerRecord record;
+    record.id = "peer";
+    status.peers.push_back(record);
+    auto poll_with = [&](const SyncStatus& sent) {
+        ASSERT_TRUE(held.events.send(SyncEvent {SyncEvent::Status {sent}}));
+        static_cast<void>(held.handle.poll_events());
+    };
+    poll_with(status);
+    held.handle.set_revoke_asked("peer");
+
+    status.peers[0].last_sync_at = 1'800'000'000; // still approved
+    poll_with(status);
+    EXPECT_EQ(held.handle.revoke_asked(), "peer");
+
+    status.peers[0].revoked_at = 1'800'000'100;
+    poll_with(status);
+    EXPECT_FALSE(held.handle.revoke_asked());
+    status.peers[0].revoked_at.reset();
+    poll_with(status);
+    EXPECT_FALSE(held.handle.revoke_asked());
+
+    held.handle.set_revoke_asked("peer");
+    status.peers[0].pending_approval = true;
+    poll_with(status);
+    EXPECT_FALSE(held.handle.revoke_asked());
+}
+
 TEST(DeviceSyncHandle, HandlesWithoutWorkerRefuseEverything)
 {
     std::vector<DeviceSyncHandle> handles;

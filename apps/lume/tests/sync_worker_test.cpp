@@ -1,5 +1,6 @@
 #include "orvo/runtime/channel/channel.hpp"
 #include "orvo/runtime/tests/temp_folder.hpp"
+#include "sync/device_memory.hpp"
 #include "sync/peer_store.hpp"
 #include "sync/sync_worker.hpp"
 
@@ -449,6 +450,9 @@ TEST_F(SyncWorkerTest, Save_AFailedSaveIsTriedAgainUntilItWorks)
     std::filesystem::rename(moved, state);
     status = next_status();
     EXPECT_FALSE(status.save_failure);
+    // The status line no longer tells of the failure either.
+    EXPECT_EQ(status.kind, SyncStatusKind::Ready);
+    EXPECT_EQ(status.message, "Device sync is up to date.");
     EXPECT_EQ(status.peers.at(0).last_sync_at, start_time);
     auto stored = load_peer_store(path_);
     ASSERT_TRUE(stored);
@@ -746,6 +750,21 @@ TEST_F(SyncWorkerTest, Resync_AsksForAFreshSnapshotAfterThreeHundredSilentSecond
     EXPECT_EQ(time_->timeouts, 2);
 }
 
+// The first status within 20 s whose list satisfies `wanted`; other events are passed over.
+template<class Wanted>
+std::optional<SyncStatus> status_where(orvo::channel::Receiver<SyncEvent>& events, Wanted wanted)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto event = events.recv_timeout(100ms);
+        if (!event)
+            continue;
+        if (auto* status = std::get_if<SyncEvent::Status>(&event->value); status && wanted(status->status))
+            return std::move(status->status);
+    }
+    return std::nullopt;
+}
+
 // A worker of another window on the same store, with a transport of its own.
 class OtherWindow {
 public:
@@ -772,16 +791,7 @@ public:
     // The first status within 20 s whose list satisfies `wanted`.
     template<class Wanted> std::optional<SyncStatus> status_until(Wanted wanted)
     {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            auto event = events->recv_timeout(100ms);
-            if (!event)
-                continue;
-            if (auto* status = std::get_if<SyncEvent::Status>(&event->value);
-                status && wanted(status->status))
-                return std::move(status->status);
-        }
-        return std::nullopt;
+        return status_where(*events, wanted);
     }
 
     std::shared_ptr<TransportScript> script = std::make_shared<TransportScript>();
@@ -843,6 +853,127 @@ TEST_F(SyncWorkerTest, TwoWindows_EachFollowsTheOthersDeviceList)
             status.peers, [&](const PeerRecord& peer) { return peer.id == id && peer.revoked_at; });
     }));
     EXPECT_EQ(other.script->take_calls(), std::vector<std::string> {"forget paired-device-id"});
+}
+
+// The state of a device, as its list holds it: "pending", "approved", "revoked" or "gone".
+std::string state_in(const SyncStatus& status, std::string_view id)
+{
+    auto record = std::ranges::find_if(status.peers, [&](const PeerRecord& peer) { return peer.id == id; });
+    if (record == status.peers.end())
+        return "gone";
+    if (record->revoked_at)
+        return "revoked";
+    return record->pending_approval ? "pending" : "approved";
+}
+
+// A status about a device paired here, or about the list as a whole, tells the state that the
+// other window left: never that a device approved, revoked or declined there still waits for
+// review here.
+TEST_F(SyncWorkerTest, TwoWindows_TheStatusTellsWhatTheOtherWindowDid)
+{
+    start({});
+    EXPECT_EQ(next_status().message, "Paste a Grayjay pairing invite to add your first device.");
+    OtherWindow other(path_);
+    ASSERT_TRUE(other.status_until([](const SyncStatus&) { return true; }));
+
+    // What `command`, sent in the other window for `id`, leaves in this window's status once
+    // this window's list shows `state`.
+    const auto after_other = [&](SyncCommand command, const std::string& id, std::string_view state) {
+        EXPECT_TRUE(other.commands->try_send(std::move(command)));
+        auto seen
+            = status_where(*events_, [&](const SyncStatus& status) { return state_in(status, id) == state; });
+        EXPECT_TRUE(seen) << id << " never became " << state << " here";
+        return seen.value_or(SyncStatus {});
+    };
+    const auto seen_there = [&](const std::string& id) {
+        ASSERT_TRUE(
+            other.status_until([&](const SyncStatus& status) { return state_in(status, id) != "gone"; }));
+    };
+
+    // No step was taken here: the status follows the list.
+    other.script->pair_result = std::string("their-device");
+    auto status = after_other(SyncCommand {SyncCommand::Pair {"their-invite"}}, "their-device", "pending");
+    EXPECT_EQ(status.message, "Approve a paired device to start syncing.");
+    seen_there("their-device");
+    status = after_other(SyncCommand {SyncCommand::Approve {"their-device"}}, "their-device", "approved");
+    EXPECT_EQ(status.message, "Approved devices are ready to sync.");
+
+    // A device paired here.
+    send(SyncCommand {SyncCommand::Pair {"invite"}});
+    EXPECT_EQ(settled_status().message, "Device authenticated. Review its fingerprint and approve access.");
+    const std::string id = "paired-device-id";
+    seen_there(id);
+    status = after_other(SyncCommand {SyncCommand::Approve {id}}, id, "approved");
+    EXPECT_EQ(status.kind, SyncStatusKind::Ready);
+    EXPECT_EQ(status.message, "Device approved. Sync is ready.");
+    status = after_other(SyncCommand {SyncCommand::Revoke {id}}, id, "revoked");
+    EXPECT_EQ(status.message, "Device revoked. Its key can no longer sync.");
+
+    script_->pair_result = std::string("declined-device");
+    send(SyncCommand {SyncCommand::Pair {"invite"}});
+    EXPECT_EQ(settled_status().message, "Device authenticated. Review its fingerprint and approve access.");
+    seen_there("declined-device");
+    status = after_other(SyncCommand {SyncCommand::Decline {"declined-device"}}, "declined-device", "gone");
+    EXPECT_EQ(status.message, "Device declined. It was not given access.");
+
+    // A pass's outcome stands for the devices it had: not "up to date" with none left.
+    send(SyncCommand {SyncCommand::Sync {}});
+    EXPECT_EQ(settled_status().message, "Device sync is up to date.");
+    status = after_other(SyncCommand {SyncCommand::Revoke {"their-device"}}, "their-device", "revoked");
+    EXPECT_EQ(status.message, "Paste a Grayjay pairing invite to add your first device.");
+}
+
+// Two windows keep one record of what each device sent: a window that saves it keeps what the
+// other saved since, and takes a pull in against what the other window's pull recorded.
+TEST_F(SyncWorkerTest, TwoWindows_ShareTheRecordOfWhatDevicesSent)
+{
+    SyncSnapshot sent;
+    sent.history = {"v1"};
+    sent.history_times = {{"v1", start_time - 60}};
+    script_->pulls["a"] = sent;
+    script_->pulls["b"] = sent;
+    start({sync_peer("a"), sync_peer("b")});
+    next_status();
+    // The other window reads the record before this one writes it, and does not reach "b".
+    OtherWindow other(path_);
+    other.script->pulls["a"] = sent;
+    other.script->pulls["b"] = std::unexpected(SyncError::transport("io: Connection refused"));
+    ASSERT_TRUE(other.status_until([](const SyncStatus&) { return true; }));
+
+    send(SyncCommand {SyncCommand::Sync {}});
+    auto event = next_event();
+    while (!std::holds_alternative<SyncEvent::Pulled>(event.value))
+        event = next_event();
+    EXPECT_EQ(std::get<SyncEvent::Pulled>(event.value).snapshot.history, std::vector<std::string> {"v1"});
+    EXPECT_EQ(settled_status().message, "Device sync is up to date.");
+    // The other window has taken in the list saved by this pass before it syncs.
+    ASSERT_TRUE(other.status_until(
+        [](const SyncStatus& status) { return !status.peers.empty() && status.peers[0].last_sync_at; }));
+
+    ASSERT_TRUE(other.commands->try_send(SyncCommand {SyncCommand::Sync {}}));
+    std::vector<std::string> pulled_there;
+    bool begun = false;
+    for (;;) {
+        auto there = other.events->recv_timeout(20s);
+        ASSERT_TRUE(there) << "the other window's pass never ended";
+        if (auto* pulled = std::get_if<SyncEvent::Pulled>(&there->value))
+            pulled_there.insert(
+                pulled_there.end(), pulled->snapshot.history.begin(), pulled->snapshot.history.end());
+        auto* status = std::get_if<SyncEvent::Status>(&there->value);
+        if (status == nullptr)
+            continue;
+        if (status->status.kind == SyncStatusKind::Syncing)
+            begun = true;
+        else if (begun)
+            break;
+    }
+    EXPECT_TRUE(pulled_there.empty()) << "a watch the device sent before was taken again";
+
+    auto memory = DeviceMemory::load(path_.parent_path() / std::string(device_memory_file_name));
+    ASSERT_TRUE(memory) << memory.error().to_string();
+    EXPECT_TRUE(memory->devices.contains("a"));
+    ASSERT_TRUE(memory->devices.contains("b")) << "the other window's save lost what this one recorded";
+    EXPECT_EQ(memory->devices.at("b").history.size(), 1U);
 }
 
 TEST_F(SyncWorkerTest, Shutdown_EndsTheWorkerWithoutAnotherEvent)

@@ -3,6 +3,7 @@
 #include "orvo/base/json/parse.hpp"
 #include "orvo/base/json/read.hpp"
 #include "orvo/base/json/value.hpp"
+#include "orvo/base/try.hpp"
 #include "orvo/runtime/atomic_file.hpp"
 
 #include <fmt/format.h>
@@ -185,6 +186,42 @@ std::expected<void, SyncError> DeviceMemory::save(const std::filesystem::path& p
     if (auto written = orvo::atomic_file::write_private(path, serialize()); !written)
         return std::unexpected(SyncError::peer_store(
             fmt::format("the record of what devices sent could not be saved: {}", written.error().message)));
+    return {};
+}
+
+DeviceMemory merge_device_memories(
+    const DeviceMemory& base, const DeviceMemory& ours, const DeviceMemory& theirs)
+{
+    DeviceMemory merged = theirs;
+    for (auto const& [peer_id, recollection] : ours.devices) {
+        auto const before = base.devices.find(peer_id);
+        const bool pulled_here = before == base.devices.end() || before->second != recollection;
+        if (pulled_here || !merged.devices.contains(peer_id))
+            merged.devices.insert_or_assign(peer_id, recollection);
+    }
+    return merged;
+}
+
+std::expected<StampedMemory, SyncError> load_stamped_device_memory(const std::filesystem::path& path)
+{
+    // Taken first: a file replaced while it is read shows as changed the next time.
+    auto stamp = peer_store_stamp(path);
+    ORVO_TRY(memory, DeviceMemory::load(path));
+    return StampedMemory {std::move(*memory), stamp};
+}
+
+std::expected<void, SyncError> save_device_memory_merging(
+    const std::filesystem::path& path, DeviceMemory& base, DeviceMemory& memory, PeerStoreStamp& stamp)
+{
+    ORVO_TRY(folder, lock_store_folder(path.parent_path()));
+    // A file that does not read holds nothing to keep: what it held is only dated afresh.
+    auto theirs = DeviceMemory::load(path);
+    DeviceMemory merged = !theirs || *theirs == base ? memory : merge_device_memories(base, memory, *theirs);
+    ORVO_TRY_VOID(merged.save(path));
+    // Still under the lock: no other save can come between the write and its stamp.
+    stamp = peer_store_stamp(path);
+    base = merged;
+    memory = std::move(merged);
     return {};
 }
 

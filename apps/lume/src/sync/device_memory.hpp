@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/peer_store.hpp"
 #include "sync/pull_result.hpp"
 #include "sync/sync_error.hpp"
 
@@ -54,5 +55,28 @@ struct DeviceMemory {
 
     friend bool operator==(const DeviceMemory&, const DeviceMemory&) = default;
 };
+
+// What a program that read `base` from the file and now holds `ours` should keep, given that
+// the file holds `theirs` (another window saved it since). Each device's entry is the record of
+// one pull and stands alone: the side that pulled the device since `base` wins, ours when both
+// did (the two pulls are then about as recent); a device on one side only stays.
+[[nodiscard]] DeviceMemory merge_device_memories(
+    const DeviceMemory& base, const DeviceMemory& ours, const DeviceMemory& theirs);
+
+// The memory with the stamp of the file as it was just before it was read.
+struct StampedMemory {
+    DeviceMemory memory;
+    PeerStoreStamp stamp;
+};
+
+// `DeviceMemory::load` with the file's stamp.
+[[nodiscard]] std::expected<StampedMemory, SyncError> load_stamped_device_memory(
+    const std::filesystem::path& path);
+
+// Saves `memory` under the lock of the file's folder (`lock_store_folder`), after merging in
+// what another window saved since `base` was read; a file that does not read is replaced. On
+// success `memory` and `base` are what was written and `stamp` the written file's.
+[[nodiscard]] std::expected<void, SyncError> save_device_memory_merging(
+    const std::filesystem::path& path, DeviceMemory& base, DeviceMemory& memory, PeerStoreStamp& stamp);
 
 } // namespace device_sync

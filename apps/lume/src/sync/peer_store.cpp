@@ -197,10 +197,8 @@ std::vector<PeerRecord> merge_peer_lists(const std::vector<PeerRecord>& base,
     return merged;
 }
 
-std::expected<void, SyncError> save_peer_store_merging(const std::filesystem::path& path,
-    std::vector<PeerRecord>& base, std::vector<PeerRecord>& peers, PeerStoreStamp* stamp)
+std::expected<orvo::runtime::UniqueFd, SyncError> lock_store_folder(const std::filesystem::path& folder_path)
 {
-    auto const folder_path = path.parent_path();
     std::error_code ec;
     if (!std::filesystem::exists(folder_path, ec)) {
         std::filesystem::create_directories(folder_path, ec);
@@ -210,9 +208,16 @@ std::expected<void, SyncError> save_peer_store_merging(const std::filesystem::pa
     orvo::runtime::UniqueFd folder(::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder)
         return std::unexpected(system_error(errno));
-    // On the folder, because every save replaces the file; released when `folder` closes.
+    // On the folder, because every save replaces its file; released when `folder` closes.
     if (::flock(folder.get(), LOCK_EX) != 0)
         return std::unexpected(system_error(errno));
+    return folder;
+}
+
+std::expected<void, SyncError> save_peer_store_merging(const std::filesystem::path& path,
+    std::vector<PeerRecord>& base, std::vector<PeerRecord>& peers, PeerStoreStamp* stamp)
+{
+    ORVO_TRY(folder, lock_store_folder(path.parent_path()));
     auto theirs = load_peer_store(path);
     if (!theirs)
         return std::unexpected(theirs.error());

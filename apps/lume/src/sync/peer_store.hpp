@@ -1,5 +1,6 @@
 #pragma once
 
+#include "orvo/runtime/unique_fd.hpp"
 #include "sync/peer_record.hpp"
 #include "sync/sync_error.hpp"
 
@@ -65,6 +66,13 @@ struct StampedPeers {
 // that did not otherwise change it goes; a revocation on either side always stays.
 [[nodiscard]] std::vector<PeerRecord> merge_peer_lists(const std::vector<PeerRecord>& base,
     const std::vector<PeerRecord>& ours, const std::vector<PeerRecord>& theirs);
+
+// Locks `folder`, the folder of the device-sync files, for one writer at a time, creating it
+// owner-only when it is missing; the lock lasts as long as the returned descriptor. Every save
+// of a file there takes it, one at a time: a second lock taken by the same program waits for
+// the first to go.
+[[nodiscard]] std::expected<orvo::runtime::UniqueFd, SyncError> lock_store_folder(
+    const std::filesystem::path& folder);
 
 // Saves `peers` as `save_peer_store` does, under a lock on the file's folder, after merging in
 // what another program saved since `base` was read (two windows share the list). On success

@@ -5,6 +5,7 @@
 #include "sync/device_exchange.hpp"
 #include "sync/device_memory.hpp"
 #include "sync/peer_store.hpp"
+#include "sync/status_topic.hpp"
 
 #include <fmt/format.h>
 
@@ -66,14 +67,24 @@ public:
 private:
     void report(SyncStatusKind kind, std::string message)
     {
-        last_kind_ = kind;
-        last_message_ = message;
-        SyncStatus status {std::move(message), clone_peer_records(peers_), local_key_, kind};
+        tell(StatusTopic {StatusTopic::Said {kind, std::move(message)}});
+    }
+    // Sends the status for `topic`, which the worker keeps for `report_again`.
+    void tell(StatusTopic topic)
+    {
+        topic_ = std::move(topic);
+        report_again();
+    }
+    // The last status again, with the list and the save state as they are now, and worded
+    // for the list as it is now.
+    void report_again()
+    {
+        auto worded = word_status(
+            topic_, peers_, unrestored_, save_failure_ ? ListSaving::Failing : ListSaving::Saved);
+        SyncStatus status {std::move(worded.message), clone_peer_records(peers_), local_key_, worded.kind};
         status.save_failure = save_failure_;
         send_status(events_, std::move(status));
     }
-    // The last status again, with the list and the save state as they are now.
-    void report_again() { report(last_kind_, last_message_); }
     void report_error(const SyncError& error) { report(SyncStatusKind::NeedsAttention, error.to_string()); }
     void send_event(SyncEvent event) { static_cast<void>(events_.send(std::move(event))); }
 
@@ -114,6 +125,8 @@ private:
     void look_at_store();
     // Takes in a file that another program changed since this worker last read or wrote it.
     void follow_store_file();
+    // The same for the record of what devices sent.
+    void follow_memory_file();
     // A list read from the file as this worker's stored and current list (start-up, or a
     // store that was set aside or mended in another window); reports the first status.
     void take_store(StampedPeers loaded);
@@ -124,9 +137,13 @@ private:
     std::unique_ptr<SyncTransport> transport_;
     std::unique_ptr<WorkerClock> clock_;
     std::vector<PeerRecord> peers_;
-    // What each device sent in its latest pull, kept beside the peer store.
+    // What each device sent in its latest pull, kept beside the peer store, which another
+    // window shares as it shares the peer store: the memory as this worker last read or wrote
+    // the file, and that file's stamp.
     DeviceMemory memory_;
     std::filesystem::path memory_path_;
+    DeviceMemory memory_base_;
+    PeerStoreStamp memory_stamp_;
     // Approved devices whose stored route the transport refused at start-up, with why. They
     // stay in the list and need the user's attention (pair again, or revoke); the others are
     // served as usual.
@@ -148,18 +165,15 @@ private:
     // Why the latest save failed, while saves fail, and when to try again.
     std::optional<std::string> save_failure_;
     std::chrono::steady_clock::time_point next_save_retry_;
-    // The last status sent, sent again when the list changes without a command.
-    SyncStatusKind last_kind_ = SyncStatusKind::Ready;
-    std::string last_message_;
+    // What the last status spoke of; sent again, worded afresh, when the list changes
+    // without a command.
+    StatusTopic topic_ {StatusTopic::Said {SyncStatusKind::Ready, {}}};
 };
 
 void SyncWorker::start()
 {
     memory_path_ = peer_store_path_.parent_path() / device_memory_file_name;
-    // Without it, times sent before are only taken afresh, bounded by their arrival; the
-    // history file still keeps every video it knows from being taken again.
-    if (auto memory = DeviceMemory::load(memory_path_))
-        memory_ = std::move(*memory);
+    follow_memory_file();
     auto loaded = load_stamped_peer_store(peer_store_path_);
     if (!loaded) {
         store_error_ = loaded.error().to_string();
@@ -177,23 +191,7 @@ void SyncWorker::take_store(StampedPeers loaded)
     stored_ = clone_peer_records(loaded.peers);
     unrestored_.clear();
     adopt(std::move(loaded.peers));
-    std::optional<std::string> first_failure;
-    for (auto const& [id, error] : unrestored_) {
-        auto const peer
-            = std::ranges::find_if(peers_, [&](const PeerRecord& record) { return record.id == id; });
-        if (peer != peers_.end()) {
-            first_failure = fmt::format("Could not restore {}: {}", peer->name, error.to_string());
-            break;
-        }
-    }
-    if (first_failure) {
-        report(SyncStatusKind::NeedsAttention, std::move(*first_failure));
-        return;
-    }
-    const bool any_approved = std::ranges::any_of(peers_, is_approved);
-    report(SyncStatusKind::Ready,
-        any_approved ? "Approved devices are ready to sync."
-                     : "Paste a Grayjay pairing invite to add your first device.");
+    tell(StatusTopic {StatusTopic::List {}});
 }
 
 void SyncWorker::adopt(std::vector<PeerRecord> peers)
@@ -238,6 +236,7 @@ void SyncWorker::adopt(std::vector<PeerRecord> peers)
 void SyncWorker::look_at_store()
 {
     follow_store_file();
+    follow_memory_file();
     if (save_failure_ && !store_error_ && std::chrono::steady_clock::now() >= next_save_retry_) {
         auto peers = clone_peer_records(peers_);
         if (save(peers)) {
@@ -282,6 +281,23 @@ void SyncWorker::follow_store_file()
     report_again();
 }
 
+void SyncWorker::follow_memory_file()
+{
+    if (peer_store_stamp(memory_path_) == memory_stamp_)
+        return;
+    auto loaded = load_stamped_device_memory(memory_path_);
+    if (!loaded) {
+        // Without it, times sent before are only taken afresh, bounded by their arrival; the
+        // history file still keeps every video it knows from being taken again. Not read again
+        // until it changes; the next save replaces it.
+        memory_stamp_ = peer_store_stamp(memory_path_);
+        return;
+    }
+    memory_ = merge_device_memories(memory_base_, memory_, loaded->memory);
+    memory_base_ = std::move(loaded->memory);
+    memory_stamp_ = loaded->stamp;
+}
+
 void SyncWorker::report_unreadable_store()
 {
     SyncStatus status {
@@ -315,10 +331,8 @@ void SyncWorker::set_aside_store()
     store_stamp_ = peer_store_stamp(peer_store_path_);
     unrestored_.clear();
     adopt({});
-    report(SyncStatusKind::Ready,
-        fmt::format("The unreadable device list was kept as {}. Paste a Grayjay pairing invite to add your "
-                    "first device.",
-            aside.filename().string()));
+    tell(StatusTopic {StatusTopic::List {
+        fmt::format("The unreadable device list was kept as {}. ", aside.filename().string())}});
 }
 
 void SyncWorker::serve(orvo::channel::Receiver<SyncCommand>& commands, const std::stop_token& stop)
@@ -401,6 +415,8 @@ SyncWorker::PassEnd SyncWorker::sync_pass(
 {
     report(SyncStatusKind::Syncing, "Syncing approved devices…");
 
+    // Each device's pull is taken in against what it sent last, in this window or another.
+    follow_memory_file();
     std::vector<std::string> ids;
     for (auto const& peer : peers_)
         if (is_approved(peer))
@@ -466,7 +482,6 @@ SyncWorker::PassEnd SyncWorker::sync_pass(
     }
 
     PassMerge merge;
-    bool memory_changed = false;
     for (auto& device : running) {
         if (device->thread.joinable())
             device->thread.join();
@@ -482,13 +497,8 @@ SyncWorker::PassEnd SyncWorker::sync_pass(
         if (peer == nullptr)
             continue;
         merge.add(exchange);
-        if (exchange.pulled) {
-            auto [slot, inserted] = memory_.devices.try_emplace(exchange.peer_id);
-            if (inserted || slot->second != exchange.recollection) {
-                slot->second = std::move(exchange.recollection);
-                memory_changed = true;
-            }
-        }
+        if (exchange.pulled)
+            memory_.devices.insert_or_assign(exchange.peer_id, std::move(exchange.recollection));
         if (exchange.synced()) {
             peer->last_sync_at = clock_->unix_now_secs();
             peer->last_error.reset();
@@ -502,29 +512,39 @@ SyncWorker::PassEnd SyncWorker::sync_pass(
 
     auto peers = clone_peer_records(peers_);
     auto saved = save(peers);
+    const bool list_saved = saved.has_value();
     if (saved)
         adopt(std::move(peers));
-    if (saved && memory_changed)
-        saved = memory_.save(memory_path_);
+    // Also when an earlier save of it failed.
+    if (saved && memory_ != memory_base_)
+        saved = save_device_memory_merging(memory_path_, memory_base_, memory_, memory_stamp_);
 
     if (!merge.merged.is_empty())
         send_event(SyncEvent {SyncEvent::Pulled {std::move(merge.merged)}});
 
-    std::optional<SyncError> save_error;
-    if (!saved)
-        save_error = saved.error();
-    const bool clean = failures == 0 && saved;
-    if (clean && ids.empty()) {
-        // Nothing was synced, so nothing is up to date: say what would make it sync.
-        const bool pending = std::ranges::any_of(
-            peers_, [](const PeerRecord& peer) { return peer.pending_approval && !peer.revoked_at; });
-        report(SyncStatusKind::Ready,
-            pending ? "Approve a paired device to start syncing."
-                    : "Paste a Grayjay pairing invite to add your first device.");
+    // The outcome without a failed save. Nothing was synced with no approved device, so
+    // nothing is up to date: then say what would make it sync.
+    // It stands while the approved devices are those at its end.
+    std::variant<StatusTopic::Pass, StatusTopic::List> outcome = StatusTopic::List {};
+    if (failures > 0 || !ids.empty()) {
+        StatusTopic::Pass pass {{failures == 0 ? SyncStatusKind::Ready : SyncStatusKind::NeedsAttention,
+            merge.summary(failures, std::nullopt)}};
+        for (auto const& peer : peers_)
+            if (is_approved(peer))
+                pass.devices.push_back(peer.id);
+        outcome = std::move(pass);
+    }
+    if (saved) {
+        std::visit([&](auto& topic) { tell(StatusTopic {std::move(topic)}); }, outcome);
         return end;
     }
-    report(
-        clean ? SyncStatusKind::Ready : SyncStatusKind::NeedsAttention, merge.summary(failures, save_error));
+    StatusTopic::Said failed {SyncStatusKind::NeedsAttention, merge.summary(failures, saved.error())};
+    // A device list that could not be saved is tried again, and once it is saved the outcome
+    // is told without the failure; a record of what devices sent is saved again after the next pass.
+    if (list_saved)
+        tell(StatusTopic {std::move(failed)});
+    else
+        tell(StatusTopic {StatusTopic::Unsaved {std::move(failed), std::move(outcome)}});
     return end;
 }
 
@@ -589,7 +609,7 @@ std::expected<void, SyncError> SyncWorker::pair(std::string_view invite)
         paired != peers.end())
         routes_.insert_or_assign(id, Route {paired->descriptor, false});
     adopt(std::move(peers));
-    report(SyncStatusKind::Ready, "Device authenticated. Review its fingerprint and approve access.");
+    tell(StatusTopic {StatusTopic::Device {id}});
     return {};
 }
 
@@ -611,7 +631,7 @@ std::expected<bool, SyncError> SyncWorker::approve(const std::string& peer_id)
     routes_.insert_or_assign(peer_id, Route {descriptor, true});
     std::erase_if(unrestored_, [&](const auto& entry) { return entry.first == peer_id; });
     adopt(std::move(peers));
-    report(SyncStatusKind::Ready, "Device approved. Sync is ready.");
+    tell(StatusTopic {StatusTopic::Device {peer_id}});
     return true;
 }
 
@@ -629,7 +649,7 @@ std::expected<bool, SyncError> SyncWorker::decline(const std::string& peer_id)
     routes_.erase(peer_id);
     transport_->forget_peer(peer_id);
     adopt(std::move(peers));
-    report(SyncStatusKind::Ready, "Device declined. It was not given access.");
+    tell(StatusTopic {StatusTopic::Device {peer_id}});
     return true;
 }
 
@@ -652,7 +672,7 @@ std::expected<bool, SyncError> SyncWorker::revoke(const std::string& peer_id)
     routes_.erase(peer_id);
     transport_->forget_peer(peer_id);
     adopt(std::move(peers));
-    report(SyncStatusKind::Ready, "Device revoked. Its key can no longer sync.");
+    tell(StatusTopic {StatusTopic::Device {peer_id}});
     return true;
 }
 

@@ -268,6 +268,13 @@ DeviceSyncHandle::Polled DeviceSyncHandle::poll_events()
             polled.snapshot_wanted = true;
         }
     }
+    // The confirmation asked for revoking a device ends when the device is no longer approved
+    // (revoked or declined in another window), and does not come back if it is approved again.
+    if (polled.changed && revoke_asked_
+        && std::ranges::none_of(approved_peers(status_.peers),
+            [&](const PeerRecord* peer) { return peer->id == *revoke_asked_; })) {
+        revoke_asked_.reset();
+    }
     return polled;
 }
 
