@@ -114,7 +114,8 @@ TEST(ActionTreeCache, EveryInputThatChangesShowsInTheNextTree)
         {"the screen", [](Inputs& in) { in.screen = model::Screen::watch("v1"); }},
         {"a comment's like",
             [](Inputs& in) {
-                in.library.comment_likes[actions::comment_id("v1", in.library.video("v1")->comments[0])] = true;
+                in.library.comment_likes[actions::comment_id("v1", in.library.video("v1")->comments[0])]
+                    = true;
             }},
         {"the search query", [](Inputs& in) { in.library.search_query = "video"; }},
         {"the held video results",
