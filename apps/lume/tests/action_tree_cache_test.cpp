@@ -13,7 +13,7 @@ using orvo::actions::Resource;
 
 // What the platform can see of a tree: every resource and action with its title, state and
 // encoded form, depth first.
-std::vector<std::string> shown(const std::vector<Resource>& resources)
+std::vector<std::string> tree_lines(const std::vector<Resource>& resources)
 {
     std::vector<std::string> lines;
     std::function<void(const Resource&)> visit = [&](const Resource& resource) {
@@ -30,7 +30,7 @@ std::vector<std::string> shown(const std::vector<Resource>& resources)
     return lines;
 }
 
-model::Video video(std::string id, std::string title)
+model::Video cached_video(std::string id, std::string title)
 {
     model::Video v;
     v.id = std::move(id);
@@ -39,23 +39,23 @@ model::Video video(std::string id, std::string title)
     return v;
 }
 
-struct Inputs {
+struct TreeInputs {
     model::Library library;
     model::Screen screen = model::Screen::home();
     bool sync_available = false;
     device_sync::SyncStatus sync_status;
 };
 
-Inputs start()
+TreeInputs starting_inputs()
 {
-    Inputs in;
-    auto first = video("v1", "First video");
+    TreeInputs in;
+    auto first = cached_video("v1", "First video");
     model::Comment comment;
     comment.author = "Ada";
     comment.text = "Hello";
     first.comments.push_back(comment);
     in.library.videos.push_back(first);
-    in.library.videos.push_back(video("v2", "Second video"));
+    in.library.videos.push_back(cached_video("v2", "Second video"));
     model::Channel channel;
     channel.id = "UC1";
     channel.name = "Creator One";
@@ -66,10 +66,10 @@ Inputs start()
 
 TEST(ActionTreeCache, KeepsTheTreeWhileNothingItIsBuiltFromChanged)
 {
-    Inputs in = start();
+    TreeInputs in = starting_inputs();
     action_tree::ActionTreeCache cache;
     const auto& first = cache.tree(in.library, in.screen, in.sync_available, in.sync_status);
-    const auto first_shown = shown(first);
+    const auto first_shown = tree_lines(first);
     // What the tree does not read (the player's position, a notice, which screen other than
     // Watch is shown) keeps it too.
     in.library.position = 42.0;
@@ -78,7 +78,7 @@ TEST(ActionTreeCache, KeepsTheTreeWhileNothingItIsBuiltFromChanged)
     const auto& again = cache.tree(in.library, in.screen, in.sync_available, in.sync_status);
     EXPECT_EQ(&again, &first);
     EXPECT_EQ(cache.builds(), 1u);
-    EXPECT_EQ(shown(again), first_shown);
+    EXPECT_EQ(tree_lines(again), first_shown);
 }
 
 // Each change of something the tree is built from shows in the next tree: the tree differs
@@ -87,62 +87,65 @@ TEST(ActionTreeCache, EveryInputThatChangesShowsInTheNextTree)
 {
     struct Change {
         std::string_view name;
-        std::function<void(Inputs&)> apply;
+        std::function<void(TreeInputs&)> apply;
     };
     const std::vector<Change> changes {
-        {"a video's title", [](Inputs& in) { in.library.upsert_video(video("v1", "Renamed video")); }},
-        {"a kept video", [](Inputs& in) { in.library.keep_video(video("gone", "Kept video")); }},
+        {"a video's title",
+            [](TreeInputs& in) { in.library.upsert_video(cached_video("v1", "Renamed video")); }},
+        {"a kept video", [](TreeInputs& in) { in.library.keep_video(cached_video("gone", "Kept video")); }},
         {"a channel's name",
-            [](Inputs& in) {
+            [](TreeInputs& in) {
                 model::Channel channel;
                 channel.id = "UC1";
                 channel.name = "Creator Renamed";
                 in.library.channels.update("UC1", [&](model::Channel& c) { c = channel; });
             }},
         {"a playlist",
-            [](Inputs& in) {
+            [](TreeInputs& in) {
                 model::Playlist playlist;
                 playlist.id = "PL1";
                 playlist.title = "Mix";
                 in.library.upsert_playlist(playlist);
             }},
-        {"a subscription", [](Inputs& in) { in.library.toggle_subscription("UC1"); }},
-        {"the queue", [](Inputs& in) { in.library.queue.push_back("v2"); }},
-        {"a like", [](Inputs& in) { in.library.toggle_like("v2"); }},
-        {"the history", [](Inputs& in) { in.library.record_watched("v2"); }},
-        {"a setting", [](Inputs& in) { in.library.settings.set_flag(model::SettingFlag::Autoplay, false); }},
-        {"the screen", [](Inputs& in) { in.screen = model::Screen::watch("v1"); }},
+        {"a subscription", [](TreeInputs& in) { in.library.toggle_subscription("UC1"); }},
+        {"the queue", [](TreeInputs& in) { in.library.queue.push_back("v2"); }},
+        {"a like", [](TreeInputs& in) { in.library.toggle_like("v2"); }},
+        {"the history", [](TreeInputs& in) { in.library.record_watched("v2"); }},
+        {"a setting",
+            [](TreeInputs& in) { in.library.settings.set_flag(model::SettingFlag::Autoplay, false); }},
+        {"the screen", [](TreeInputs& in) { in.screen = model::Screen::watch("v1"); }},
         {"a comment's like",
-            [](Inputs& in) {
+            [](TreeInputs& in) {
                 in.library.comment_likes[actions::comment_id("v1", in.library.video("v1")->comments[0])]
                     = true;
             }},
-        {"the search query", [](Inputs& in) { in.library.search_query = "video"; }},
+        {"the search query", [](TreeInputs& in) { in.library.search_query = "video"; }},
         {"the held video results",
-            [](Inputs& in) {
+            [](TreeInputs& in) {
                 in.library.results_query = "video";
                 in.library.result_videos = {"v2"};
             }},
-        {"the held playlist results", [](Inputs& in) { in.library.result_playlists = {"PL1"}; }},
-        {"the held channel results", [](Inputs& in) { in.library.result_channels = {"UC1"}; }},
-        {"device sync's availability", [](Inputs& in) { in.sync_available = true; }},
+        {"the held playlist results", [](TreeInputs& in) { in.library.result_playlists = {"PL1"}; }},
+        {"the held channel results", [](TreeInputs& in) { in.library.result_channels = {"UC1"}; }},
+        {"device sync's availability", [](TreeInputs& in) { in.sync_available = true; }},
         {"device sync's devices",
-            [](Inputs& in) {
+            [](TreeInputs& in) {
                 device_sync::PeerRecord peer;
                 peer.id = "key-1";
                 peer.name = "Phone";
                 in.sync_status.peers.push_back(peer);
             }},
     };
-    Inputs in = start();
+    TreeInputs in = starting_inputs();
     action_tree::ActionTreeCache cache;
-    auto before = shown(cache.tree(in.library, in.screen, in.sync_available, in.sync_status));
+    auto before = tree_lines(cache.tree(in.library, in.screen, in.sync_available, in.sync_status));
     for (const auto& change : changes) {
         change.apply(in);
-        const auto now = shown(cache.tree(in.library, in.screen, in.sync_available, in.sync_status));
+        const auto now = tree_lines(cache.tree(in.library, in.screen, in.sync_available, in.sync_status));
         EXPECT_NE(now, before) << change.name << " did not show";
         EXPECT_EQ(now,
-            shown(action_tree::action_registry(in.library, in.screen, in.sync_available, in.sync_status)))
+            tree_lines(
+                action_tree::action_registry(in.library, in.screen, in.sync_available, in.sync_status)))
             << change.name;
         before = now;
     }
