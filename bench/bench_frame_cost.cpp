@@ -12,7 +12,9 @@
 // whole click as the window carries it out: the button's invocation checked against the action
 // tree and dispatched by the platform's routing (`route_control_invocation`), then the frame;
 // its second argument picks the clicked videos among the first 100 (the ones the tree lists)
-// or among all, and the counter "failed" counts the clicks that found no action.
+// or among all, and the counter "failed" counts the clicks that found no action. A rail
+// button's route (navigation between Home and Queue) is timed the same way.
+#include "action_tree/resource_by_id.hpp"
 #include "actions/dispatch.hpp"
 #include "actions/library_file.hpp"
 #include "actions/lume_action_operation.hpp"
@@ -121,6 +123,23 @@ struct Running {
     }
 };
 
+// The timed work of the page-opening and queue-route cases, each in a function of its own
+// that is never inlined, so that an instruction count can collect exactly it:
+// valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*open_and_show*' ...
+[[gnu::noinline]] void open_and_show(Running& running, const model::Screen& page)
+{
+    running.app->navigate(page);
+    running.frame();
+}
+
+[[gnu::noinline]] bool route_and_show(Running& running, const orvo_ui::control::ControlInvocation& click)
+{
+    const bool routed
+        = orvo_ui::launch::route_control_invocation(*running.platform, *running.app, click).has_value();
+    running.frame();
+    return routed;
+}
+
 std::size_t videos_of(const benchmark::State& state)
 {
     return static_cast<std::size_t>(state.range(0));
@@ -181,12 +200,49 @@ void BM_QueueRouteAndFrame(benchmark::State& state)
         const auto& id = library.videos[(index++ * 7919) % among].id;
         const orvo_ui::control::ControlInvocation click {
             fmt::format("queue_btn_{}", id), fmt::format("lume.video:{}", id), "queue", "{}"};
-        if (!orvo_ui::launch::route_control_invocation(*running.platform, *running.app, click)) {
+        if (!route_and_show(running, click)) {
             ++failed;
         }
-        running.frame();
     }
     state.counters["failed"] = failed;
+}
+
+// A rail button's click, routed as the window routes it (its invocation checked against the
+// navigation resource of the action tree), then the frame: between Home and Queue on a
+// 10,000-video library, whose tree is built again only when the library changes.
+void BM_NavigationRouteAndFrame(benchmark::State& state)
+{
+    TempFolder data;
+    Running running(data.path(), library_of(videos_of(state)));
+    std::size_t index = 0;
+    double failed = 0;
+    for (auto _ : state) {
+        const char* const page = index++ % 2 == 0 ? "queue" : "home";
+        const orvo_ui::control::ControlInvocation click {
+            fmt::format("nav_{}", page), "lume.navigation", page, "{}"};
+        if (!route_and_show(running, click)) {
+            ++failed;
+        }
+    }
+    state.counters["failed"] = failed;
+}
+
+// Finding the navigation resource a rail button's invocation names on a 10,000-video library,
+// as a lookup with a tree of its own builds the whole tree for it (argument 0), and in the tree
+// kept while the library stays the same (argument 1).
+void BM_NavigationResourceLookup(benchmark::State& state)
+{
+    const auto library = library_of(10'000);
+    const bool kept = state.range(0) != 0;
+    action_tree::ActionTreeCache tree;
+    const device_sync::SyncStatus sync_status;
+    for (auto _ : state) {
+        auto found = kept ? action_tree::resource_by_id(
+                         tree, library, model::Screen::home(), false, sync_status, "lume.navigation")
+                          : action_tree::resource_by_id(
+                              library, model::Screen::home(), false, sync_status, "lume.navigation");
+        benchmark::DoNotOptimize(found);
+    }
 }
 
 // The document holds likes, a queue and subscriptions, as a user's does, so a frame that read
@@ -238,8 +294,7 @@ void open_page(benchmark::State& state, model::Screen page)
     // of an opening that is not the page's own.
     double idle_ms = 0.0;
     for (auto _ : state) {
-        running.app->navigate(page);
-        running.frame();
+        open_and_show(running, page);
         state.PauseTiming();
         idle_ms += running.timed_frame();
         running.app->navigate(model::Screen::home());
@@ -267,6 +322,8 @@ void BM_OpenHistory(benchmark::State& state)
 BENCHMARK(BM_FrameAfterLike)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameAfterQueueClick)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueueRouteAndFrame)->Args({10'000, 100})->Args({10'000, 10'000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NavigationRouteAndFrame)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NavigationResourceLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleFrame)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenQueue)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenSubscriptions)->Unit(benchmark::kMillisecond)->Iterations(5);

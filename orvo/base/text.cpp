@@ -47,7 +47,15 @@ std::string_view trim_start(std::string_view text)
 
 std::string_view trim_end(std::string_view text)
 {
-    // Walk forward so that ill-formed bytes are judged the same way as by `trim_start`.
+    // A last byte below 0x80 is a character of its own however the bytes before it are formed
+    // (no sequence takes it in), so a text that ends in ASCII other than white space ends
+    // there, and most texts are answered without reading them.
+    if (!text.empty()) {
+        auto const last = static_cast<unsigned char>(text.back());
+        if (last < 0x80U && !is_whitespace(last))
+            return text;
+    }
+    // Otherwise walk forward so that ill-formed bytes are judged the same way as by `trim_start`.
     std::size_t end = 0;
     std::size_t pos = 0;
     while (pos < text.size()) {

@@ -13,7 +13,7 @@ namespace {
 
 using model::IndexedList;
 
-model::Video video(std::string id, std::string title = "")
+model::Video indexed_video(std::string id, std::string title = "")
 {
     model::Video v;
     v.id = std::move(id);
@@ -44,7 +44,7 @@ TEST(LibraryIndex, OrderIsKeptAndEveryEntryIsFound)
 {
     IndexedList<model::Video> list;
     for (const char* id : {"c", "a", "b", "z", "m"}) {
-        EXPECT_TRUE(list.push_back(video(id)));
+        EXPECT_TRUE(list.push_back(indexed_video(id)));
     }
     EXPECT_EQ(ids_of(list), (std::vector<std::string> {"c", "a", "b", "z", "m"}));
     expect_index_true(list);
@@ -78,13 +78,14 @@ TEST(LibraryIndex, AnEntryTakenOutCanComeBackAtTheEnd)
 TEST(LibraryIndex, DuplicatesAreRefusedAndTheFirstWins)
 {
     IndexedList<model::Video> list;
-    EXPECT_TRUE(list.push_back(video("v", "first")));
-    EXPECT_FALSE(list.push_back(video("v", "second")));
+    EXPECT_TRUE(list.push_back(indexed_video("v", "first")));
+    EXPECT_FALSE(list.push_back(indexed_video("v", "second")));
     ASSERT_EQ(list.size(), 1U);
     EXPECT_EQ(list.find("v")->title, "first");
 
     // A whole list installed at once (a fetched feed) keeps the first of each id, in order.
-    list = std::vector<model::Video> {video("x", "1"), video("y"), video("x", "2"), video("z"), video("y")};
+    list = std::vector<model::Video> {indexed_video("x", "1"), indexed_video("y"), indexed_video("x", "2"),
+        indexed_video("z"), indexed_video("y")};
     EXPECT_EQ(ids_of(list), (std::vector<std::string> {"x", "y", "z"}));
     EXPECT_EQ(list.find("x")->title, "1");
     expect_index_true(list);
@@ -92,7 +93,7 @@ TEST(LibraryIndex, DuplicatesAreRefusedAndTheFirstWins)
 
 TEST(LibraryIndex, ChangesInPlaceKeepTheIndexEvenWhenTheyTouchAnId)
 {
-    IndexedList<model::Video> list {video("a"), video("b"), video("c")};
+    IndexedList<model::Video> list {indexed_video("a"), indexed_video("b"), indexed_video("c")};
     EXPECT_TRUE(list.update("b", [](model::Video& v) { v.title = "renamed"; }));
     EXPECT_FALSE(list.update("nope", [](model::Video& v) { v.title = "never"; }));
     EXPECT_EQ(list.find("b")->title, "renamed");
@@ -179,13 +180,13 @@ TEST(LibraryIndex, SubscriptionChecksFollowEveryChange)
 TEST(LibraryIndex, LookupsFindKeptVideosAfterTheFeed)
 {
     model::Library library;
-    library.videos.push_back(video("v1", "feed"));
-    library.keep_video(video("v1", "kept"));
-    library.keep_video(video("v2", "kept"));
+    library.videos.push_back(indexed_video("v1", "feed"));
+    library.keep_video(indexed_video("v1", "kept"));
+    library.keep_video(indexed_video("v2", "kept"));
     EXPECT_EQ(library.video("v1")->title, "feed");
     EXPECT_EQ(library.video("v2")->title, "kept");
-    EXPECT_FALSE(library.keep_video(video("v2", "kept")));
-    EXPECT_TRUE(library.keep_video(video("v2", "kept again")));
+    EXPECT_FALSE(library.keep_video(indexed_video("v2", "kept")));
+    EXPECT_TRUE(library.keep_video(indexed_video("v2", "kept again")));
     EXPECT_EQ(library.video("v2")->title, "kept again");
 }
 

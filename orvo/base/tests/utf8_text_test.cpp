@@ -116,6 +116,14 @@ TEST(Text, Trim_RemovesUnicodeWhiteSpaceOnly)
         {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"}, // zero-width space is not white space
         {"   ", ""},
         {"\xFF ", "\xFF"},
+        // A cut sequence before a last ASCII byte keeps both; a text ending in non-ASCII white
+        // space loses it.
+        {" \xE2\x80"
+         "a",
+            "\xE2\x80"
+            "a"},
+        {"x\xE2\x80\xA8", "x"},
+        {"x\xE2\x80\xA8y", "x\xE2\x80\xA8y"},
     };
     for (auto const& c : cases)
         EXPECT_EQ(orvo::text::trim(c.input), c.expected) << c.input;

@@ -10,8 +10,9 @@
 #include <string_view>
 #include <vector>
 
-// The tree of everything a user, the command palette or an outside caller can do, rebuilt
-// from the library on every request. Collections list at most 100 entries, the current video
+// The tree of everything a user, the command palette or an outside caller can do, built from
+// the library, the screen and device sync (`ActionTreeCache` keeps one while they stay the
+// same). Collections list at most 100 entries, the current video
 // at most 50 comments. An action whose payload cannot be encoded faithfully is left out.
 namespace action_tree {
 

@@ -75,8 +75,9 @@ std::optional<Resource> search_result(const model::Library& library, std::string
 
 } // namespace
 
-std::optional<Resource> resource_by_id(const model::Library& library, const model::Screen& screen,
-    bool sync_available, const device_sync::SyncStatus& sync_status, std::string_view id)
+std::optional<Resource> resource_by_id(ActionTreeCache& tree, const model::Library& library,
+    const model::Screen& screen, bool sync_available, const device_sync::SyncStatus& sync_status,
+    std::string_view id)
 {
     if (auto const video_id = after(id, "lume.video:"))
         return video_resource(library, *video_id, false);
@@ -98,7 +99,7 @@ std::optional<Resource> resource_by_id(const model::Library& library, const mode
     if (auto const entry = after(id, "lume.subscription:")) {
         if (!library.subscriptions.contains(*entry))
             return std::nullopt;
-        return subscription_resource(library, model::ChannelKeyIndex(library), std::string(*entry));
+        return subscription_resource(library, library.channel_key_index(), std::string(*entry));
     }
     if (auto const video_id = after(id, "lume.queue:")) {
         if (!library.queue.contains(*video_id))
@@ -112,20 +113,17 @@ std::optional<Resource> resource_by_id(const model::Library& library, const mode
     }
     if (auto const rest = after(id, "lume.search-result:"))
         return search_result(library, *rest);
-    if (id.starts_with("lume.comment:")) {
-        // Only the current video lists its comments.
-        if (screen.kind != model::Screen::Kind::Watch)
-            return std::nullopt;
-        const auto current = video_resource(library, screen.text, true);
-        return current ? copy_of(current->find_child(id)) : std::nullopt;
-    }
-    if (id.starts_with("lume.device")) {
-        const auto device_sync = device_sync_resource(sync_available, sync_status);
-        return id == device_sync.id ? device_sync : copy_of(device_sync.find_child(id));
-    }
-    // The rest (the root, navigation, the collections, the settings) is small: the tree itself.
-    const auto tree = action_registry(library, screen, sync_available, sync_status);
-    return copy_of(find_in(tree, id));
+    // The rest (the root, navigation, the collections, the settings, the current video's
+    // comments, device sync) is small: the tree itself, built again only when what it is built
+    // from changed.
+    return copy_of(find_in(tree.tree(library, screen, sync_available, sync_status), id));
+}
+
+std::optional<Resource> resource_by_id(const model::Library& library, const model::Screen& screen,
+    bool sync_available, const device_sync::SyncStatus& sync_status, std::string_view id)
+{
+    ActionTreeCache tree;
+    return resource_by_id(tree, library, screen, sync_available, sync_status, id);
 }
 
 } // namespace action_tree

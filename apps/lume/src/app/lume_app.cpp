@@ -227,14 +227,14 @@ orvo_ui::widget::Widget::Children LumeApp::children() const
 
 std::vector<orvo::actions::Resource> LumeApp::action_resources() const
 {
-    return action_tree::action_registry(state_.library, state_.screen(), services_.device_sync().available(),
+    return action_tree_.tree(state_.library, state_.screen(), services_.device_sync().available(),
         services_.device_sync().status());
 }
 
 std::optional<orvo::actions::Resource> LumeApp::action_resource(std::string_view id) const
 {
-    return action_tree::resource_by_id(state_.library, state_.screen(), services_.device_sync().available(),
-        services_.device_sync().status(), id);
+    return action_tree::resource_by_id(action_tree_, state_.library, state_.screen(),
+        services_.device_sync().available(), services_.device_sync().status(), id);
 }
 
 std::optional<bool> LumeApp::toggle_state() const

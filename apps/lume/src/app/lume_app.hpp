@@ -1,5 +1,6 @@
 #pragma once
 
+#include "action_tree/action_tree_cache.hpp"
 #include "actions/lume_operation.hpp"
 #include "app/app_services.hpp"
 #include "app/app_state.hpp"
@@ -304,6 +305,8 @@ public:
     // ApplicationRoot.
     void attach_action_host(std::shared_ptr<orvo::actions::ActionHost> host) override;
     void save_before_exit() override;
+    // The tree kept for the library, screen and device sync as they are now (built again only
+    // when one of them changed).
     std::vector<orvo::actions::Resource> action_resources() const override;
     // Any resource of the tree, also past the 100 entries a collection lists.
     std::optional<orvo::actions::Resource> action_resource(std::string_view id) const override;
@@ -364,6 +367,9 @@ private:
     ControlSlot play_pause_binding_;
     ControlSlot share_binding_;
     std::optional<std::string> bindings_video_;
+    // The action tree, kept while what it is built from stays the same; the platform asks for
+    // it through the const functions above, on the UI thread.
+    mutable action_tree::ActionTreeCache action_tree_;
     // What the host's decoder of "lume.action" shares with this application: the library it
     // reads an unsubscribe against, and the actions it decoded for the platform to dispatch,
     // which the application mirrors once they are carried out. Alive as long as this

@@ -262,12 +262,20 @@ std::vector<std::size_t> ChannelKeyIndex::named_by(
 
 std::vector<std::string> ChannelKeyIndex::entry_keys(std::string_view entry) const
 {
-    std::vector<std::string> keys = own_keys(entry, *endpoints_);
-    for (auto const index : named_by(entry, keys))
+    return identify(entry).keys;
+}
+
+ChannelKeyIndex::Identified ChannelKeyIndex::identify(std::string_view entry) const
+{
+    Identified identified {own_keys(entry, *endpoints_), nullptr};
+    auto const named = named_by(entry, identified.keys);
+    for (auto const index : named)
         for (auto const& key : known_[index].keys)
-            if (std::ranges::find(keys, key) == keys.end())
-                keys.push_back(key);
-    return keys;
+            if (std::ranges::find(identified.keys, key) == identified.keys.end())
+                identified.keys.push_back(key);
+    if (!named.empty())
+        identified.record = known_[named.front()].record;
+    return identified;
 }
 
 std::optional<std::string_view> ChannelKeyIndex::channel_of(std::string_view entry) const

@@ -50,6 +50,12 @@ public:
     [[nodiscard]] std::optional<std::string_view> channel_of(std::string_view entry) const;
     // The record of that channel, or nullptr.
     [[nodiscard]] const Channel* record_of(std::string_view entry) const;
+    // Both of the above, reading the entry once.
+    struct Identified {
+        std::vector<std::string> keys; // `entry_keys`
+        const Channel* record = nullptr; // `record_of`
+    };
+    [[nodiscard]] Identified identify(std::string_view entry) const;
 
 private:
     struct Known {

@@ -160,14 +160,16 @@ struct Library {
 
     // One record per subscribed channel, in subscription order: the library's record when one
     // stands for the entry, else a record named after what the entry's address names.
-    [[nodiscard]] std::vector<Channel> subscribed_channels(
+    [[nodiscard]] const std::vector<Channel>& subscribed_channels(
         const ServiceEndpoints& endpoints = ServiceEndpoints::public_default()) const;
 
     // Both are worked out once for as long as the subscription entries and the channel records
-    // do not change (see `SubscriptionAnswersCache`); the feed then costs one look-up per video.
+    // do not change (see `SubscriptionAnswersCache`), the feed also the video list. What they
+    // answer is held by the library: valid until the next call of either after one of those
+    // changed, and no longer than the library.
 
     [[nodiscard]] std::vector<const Video*> channel_videos(std::string_view channel_id) const;
-    [[nodiscard]] std::vector<const Video*> subscription_feed(
+    [[nodiscard]] const std::vector<const Video*>& subscription_feed(
         const ServiceEndpoints& endpoints = ServiceEndpoints::public_default()) const;
     [[nodiscard]] std::vector<const Video*> history_videos() const;
 

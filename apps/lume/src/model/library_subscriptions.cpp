@@ -126,6 +126,9 @@ struct SubscriptionAnswers {
     std::unordered_set<std::string> entry_keys;
     // Whether a video's channel id stands for a subscribed channel, for the ids asked so far.
     std::unordered_map<std::string, bool> by_channel;
+    // `subscription_feed`, and the revision of the video list it was worked out from.
+    std::optional<std::uint64_t> feed_videos_revision;
+    std::vector<const Video*> feed;
 
     [[nodiscard]] bool holds_for(const Library& library, const ServiceEndpoints& endpoints) const
     {
@@ -146,20 +149,25 @@ SubscriptionAnswers& Library::subscription_answers(const ServiceEndpoints& endpo
     auto const lookup = subscription_lookup(endpoints);
     ChannelKeyIndex const& index = lookup->channels;
     std::unordered_set<std::string> seen;
+    seen.reserve(subscriptions.size());
+    answers->entry_texts.reserve(subscriptions.size());
+    answers->entry_keys.reserve(subscriptions.size());
+    answers->rows.reserve(subscriptions.size());
     for (auto const& entry : subscriptions) {
         if (entry.empty())
             continue;
         answers->entry_texts.insert(entry);
-        auto keys = index.entry_keys(entry);
+        auto [keys, record] = index.identify(entry);
         answers->entry_keys.insert(keys.begin(), keys.end());
         // One row per channel, however many spellings of it the entries hold.
         if (keys.empty())
             keys.push_back("entry:" + entry);
         if (std::ranges::any_of(keys, [&](const std::string& key) { return seen.contains(key); }))
             continue;
-        seen.insert(keys.begin(), keys.end());
-        if (const Channel* const known = index.record_of(entry)) {
-            answers->rows.push_back(*known);
+        for (auto& key : keys)
+            seen.insert(std::move(key));
+        if (record != nullptr) {
+            answers->rows.push_back(*record);
             continue;
         }
         Channel row;
@@ -173,17 +181,20 @@ SubscriptionAnswers& Library::subscription_answers(const ServiceEndpoints& endpo
     return *cached;
 }
 
-std::vector<Channel> Library::subscribed_channels(const ServiceEndpoints& endpoints) const
+const std::vector<Channel>& Library::subscribed_channels(const ServiceEndpoints& endpoints) const
 {
     return subscription_answers(endpoints).rows;
 }
 
-std::vector<const Video*> Library::subscription_feed(const ServiceEndpoints& endpoints) const
+const std::vector<const Video*>& Library::subscription_feed(const ServiceEndpoints& endpoints) const
 {
     SubscriptionAnswers& answers = subscription_answers(endpoints);
+    if (answers.feed_videos_revision == videos.revision())
+        return answers.feed;
     // Looked up for the first channel id not asked before.
     std::shared_ptr<const SubscriptionLookup> lookup;
-    std::vector<const Video*> result;
+    std::vector<const Video*>& result = answers.feed;
+    result.clear();
     for (auto const& candidate : videos) {
         if (candidate.channel_id.empty())
             continue;
@@ -198,6 +209,7 @@ std::vector<const Video*> Library::subscription_feed(const ServiceEndpoints& end
         if (known->second)
             result.push_back(&candidate);
     }
+    answers.feed_videos_revision = videos.revision();
     return result;
 }
 

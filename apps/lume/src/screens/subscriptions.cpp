@@ -53,7 +53,8 @@ orvo_ui::widget::Scrollable subscriptions(const model::Library& library, const o
     const widgets::IntentQueue& queue, const ImageStoreRef& store, const PageRoom& room)
 {
     // One tile per channel, however many spellings of it the subscriptions hold.
-    const std::vector<model::Channel> channels = library.subscribed_channels();
+    // Both are held by the library, which does not change while the page is built.
+    const std::vector<model::Channel>& channels = library.subscribed_channels();
     const auto tile = [&](std::size_t i) { return creator_tile(library, theme, queue, channels[i], store); };
     std::unique_ptr<orvo_ui::widget::Widget> creators;
     if (const widgets::LazyGridRoom strip_room = room.list("creators");
@@ -72,7 +73,7 @@ orvo_ui::widget::Scrollable subscriptions(const model::Library& library, const o
         }
         creators = std::make_unique<widgets::Flex>(std::move(whole));
     }
-    const std::vector<const model::Video*> feed = library.subscription_feed();
+    const std::vector<const model::Video*>& feed = library.subscription_feed();
     std::unique_ptr<orvo_ui::widget::Widget> body;
     if (channels.empty()) {
         body = std::make_unique<widgets::Flex>(empty_state(
