@@ -1,6 +1,7 @@
 #include "action_tree/action_tree.hpp"
 #include "action_tree/action_tree_cache.hpp"
 #include "actions/label.hpp"
+#include "library_commands_support.hpp"
 #include "model/setting_flag.hpp"
 
 #include <gtest/gtest.h>
@@ -107,9 +108,9 @@ TEST(ActionTreeCache, EveryInputThatChangesShowsInTheNextTree)
                 playlist.title = "Mix";
                 in.library.upsert_playlist(playlist);
             }},
-        {"a subscription", [](TreeInputs& in) { in.library.toggle_subscription("UC1"); }},
+        {"a subscription", [](TreeInputs& in) { library_commands_test::press_subscribe(in.library, "UC1"); }},
         {"the queue", [](TreeInputs& in) { in.library.queue.push_back("v2"); }},
-        {"a like", [](TreeInputs& in) { in.library.toggle_like("v2"); }},
+        {"a like", [](TreeInputs& in) { library_commands_test::press_like(in.library, "v2"); }},
         {"the history", [](TreeInputs& in) { in.library.record_watched("v2"); }},
         {"a setting",
             [](TreeInputs& in) { in.library.settings.set_flag(model::SettingFlag::Autoplay, false); }},
