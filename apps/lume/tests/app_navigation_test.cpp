@@ -649,49 +649,51 @@ void press_rebuild_release(app_test::AppHarness& harness, const char* control,
     harness.frame();
 }
 
+// Runs `check` on the case's screen, drawn once in a window whose controls are routed as
+// the platform routes them.
+template<typename Check> void on_click_case_screen(const ClickCase& c, const Check& check)
+{
+    SCOPED_TRACE(c.name);
+    app_test::AppHarness harness(1280, 800, [&](app::LumeApp& app) {
+        app.with_library(sample::catalogue());
+        app.with_screen(c.screen);
+        app.start_services();
+        app.with_image_store(nullptr);
+    });
+    harness.route_controls();
+    harness.frame();
+    check(harness);
+}
+
 TEST(AppClicks, APageRebuiltBetweenPressAndReleaseKeepsTheClick)
 {
     for (const auto& c : kClickCases) {
-        SCOPED_TRACE(c.name);
-        app_test::AppHarness harness(1280, 800, [&](app::LumeApp& app) {
-            app.with_library(sample::catalogue());
-            app.with_screen(c.screen);
-            app.start_services();
-            app.with_image_store(nullptr);
+        on_click_case_screen(c, [&](app_test::AppHarness& harness) {
+            ASSERT_FALSE(c.clicked(harness.app()));
+            press_rebuild_release(harness, c.control);
+            EXPECT_TRUE(c.clicked(harness.app()));
         });
-        harness.route_controls();
-        harness.frame();
-        ASSERT_FALSE(c.clicked(harness.app()));
-        press_rebuild_release(harness, c.control);
-        EXPECT_TRUE(c.clicked(harness.app()));
     }
 }
 
 TEST(AppClicks, APressDraggedAwayAcrossARebuildClicksNothing)
 {
     for (const auto& c : kClickCases) {
-        SCOPED_TRACE(c.name);
-        app_test::AppHarness harness(1280, 800, [&](app::LumeApp& app) {
-            app.with_library(sample::catalogue());
-            app.with_screen(c.screen);
-            app.start_services();
-            app.with_image_store(nullptr);
+        on_click_case_screen(c, [&](app_test::AppHarness& harness) {
+            // Released far from the control.
+            press_rebuild_release(harness, c.control, orvo_ui::Point {1270.0, 790.0});
+            EXPECT_FALSE(c.clicked(harness.app()));
+            // The release ended the press: a later rebuild and a release on the control alone
+            // click nothing either.
+            harness.worker().send(api::FetchReply::Connection {"offline — update 2", false});
+            harness.frame();
+            auto* widget = harness.find(c.control);
+            ASSERT_NE(widget, nullptr);
+            harness.dispatch(orvo_ui::input::PointerRelease {
+                orvo_ui::input::PointerButton::Primary, widget->bounds().center()});
+            harness.frame();
+            EXPECT_FALSE(c.clicked(harness.app()));
         });
-        harness.route_controls();
-        harness.frame();
-        // Released far from the control.
-        press_rebuild_release(harness, c.control, orvo_ui::Point {1270.0, 790.0});
-        EXPECT_FALSE(c.clicked(harness.app()));
-        // The release ended the press: a later rebuild and a release on the control alone
-        // click nothing either.
-        harness.worker().send(api::FetchReply::Connection {"offline — update 2", false});
-        harness.frame();
-        auto* widget = harness.find(c.control);
-        ASSERT_NE(widget, nullptr);
-        harness.dispatch(orvo_ui::input::PointerRelease {
-            orvo_ui::input::PointerButton::Primary, widget->bounds().center()});
-        harness.frame();
-        EXPECT_FALSE(c.clicked(harness.app()));
     }
 }
 

@@ -114,9 +114,7 @@ std::vector<std::uint64_t> QueuedVideoLookups::take_back()
 
 void QueuedVideoLookups::give_back(const std::string& video_id)
 {
-    if (const auto found = asked_.find(video_id); found != asked_.end()) {
-        asked_.erase(found);
-    }
+    asked_.erase(video_id);
     walked_ = 0;
 }
 
