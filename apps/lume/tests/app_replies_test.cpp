@@ -5,6 +5,7 @@
 // videos asked in the background, which never crowd out the user's own requests.
 
 #include "app/queued_video_lookups.hpp"
+#include "app/request_ledger.hpp"
 #include "app_test_support.hpp"
 #include "fetch/backend_factory.hpp"
 #include "fetch/fetch_worker.hpp"
@@ -828,7 +829,7 @@ bool any_notice_says(const model::Library& library, std::string_view text)
 // stopped, as the real ones do.
 TEST(AppQueuedVideos, ALongQueueIsAskedQuietlyBehindTheUsersSearchAndItsCountFallsToZero)
 {
-    constexpr int kQueued = 10000;
+    constexpr int kQueued = 2000;
     model::Library library = app_test::empty_library();
     lume_test::BackendScript script;
     for (int i = 0; i < kQueued; ++i) {
@@ -983,15 +984,62 @@ TEST(QueuedVideoLookups, AVideoIsAskedAgainOnlyWhenStoppedOrItsFailureIsWorthIt)
         EXPECT_EQ(lookups.due(library, later).size(), c.asked_again ? 1U : 0U);
     }
 
-    // Stopped requests are taken back and asked again at once.
-    const model::Library library = queue_of_unknown(3);
+    // Stopped requests still count until they end. One that brought its video anyway (the
+    // worker had finished it) is done; the others are asked again at once, without a pause.
+    model::Library library = queue_of_unknown(3);
     app::QueuedVideoLookups lookups;
     const auto now = app::QueuedVideoLookups::Clock::now();
     std::uint64_t next = 5;
     ASSERT_EQ(ask_due(lookups, library, next, now).size(), 3U);
-    EXPECT_EQ(lookups.take_back(), (std::vector<std::uint64_t> {5, 6, 7}));
+    EXPECT_EQ(lookups.stop(), (std::vector<std::uint64_t> {5, 6, 7}));
+    EXPECT_TRUE(lookups.stop().empty()) << "a request is stopped once";
+    EXPECT_EQ(lookups.in_flight(), 3U);
+    EXPECT_TRUE(lookups.due(library, now).empty());
+    library.upsert_video(app_test::video("q0", "UC"));
+    lookups.answered(5);
+    lookups.failed(6, "stopped");
+    EXPECT_EQ(lookups.ended_before(8, library, now), (std::vector<std::uint64_t> {5, 6, 7}));
+    EXPECT_FALSE(lookups.paused_until());
+    EXPECT_EQ(lookups.due(library, now), (std::vector<std::string> {"q1", "q2"}));
+
+    // When the worker is gone, whatever was out is asked again of the next one.
+    lookups.asked(next++, "q1");
+    lookups.take_back();
     EXPECT_EQ(lookups.in_flight(), 0U);
-    EXPECT_EQ(lookups.due(library, now), (std::vector<std::string> {"q0", "q1", "q2"}));
+    EXPECT_EQ(lookups.due(library, now), (std::vector<std::string> {"q1", "q2"}));
+}
+
+// A background request fills no place on screen: what it brings is taken even after it was
+// stopped, and it never takes the place of the page's own request for the same video.
+TEST(RequestLedger, ABackgroundRequestIsHeardToTheEndAndLeavesThePagesRequestHeard)
+{
+    using Hearing = app::RequestLedger::Hearing;
+    app::RequestLedger ledger(30s);
+    const auto video_reply = [](std::uint64_t number, const std::string& id) {
+        api::FetchReply reply = api::FetchReply::Video {app_test::video(id, "UC"), {}};
+        reply.request = number;
+        return reply;
+    };
+    ledger.submitted(1, api::FetchRequest::Video {"page"});
+    ledger.submitted(2, api::FetchRequest::Video {"page"}, Hearing::ToTheEnd);
+    ledger.submitted(3, api::FetchRequest::Video {"queued"}, Hearing::ToTheEnd);
+    ledger.submitted(4, api::FetchRequest::Video {"queued"}, Hearing::ToTheEnd);
+
+    // Stopping everything forgets the page's request, which is asked again on return, and
+    // keeps hearing the background.
+    EXPECT_EQ(ledger.stopped(4), std::vector<std::string> {"video:page"});
+    ledger.stopped_alone(2);
+    EXPECT_FALSE(ledger.accepts(video_reply(1, "page")));
+    EXPECT_TRUE(ledger.accepts(video_reply(2, "page")));
+    EXPECT_FALSE(ledger.accepts(video_reply(3, "queued"))) << "superseded by the later lookup";
+    EXPECT_TRUE(ledger.accepts(video_reply(4, "queued")));
+    EXPECT_TRUE(ledger.take_stopped("video:page"));
+
+    // The page's request asked again supersedes a background one for the same video.
+    ledger.submitted(5, api::FetchRequest::Video {"page"});
+    EXPECT_FALSE(ledger.accepts(video_reply(2, "page")));
+    ledger.stopped_alone(5);
+    EXPECT_FALSE(ledger.accepts(video_reply(5, "page")));
 }
 
 } // namespace

@@ -124,9 +124,7 @@ void LumeApp::stop_screen_requests()
     constexpr std::string_view kChannelPlace = "channel:";
     // What the background has out is stopped with the rest and asked again later; it had
     // no place on the screen being left.
-    for (const std::uint64_t number : state_.queued_lookups.take_back()) {
-        services_.stop_request(number);
-    }
+    stop_queued_lookups();
     for (const std::string& place : services_.stop_running()) {
         if (place == "search") {
             state_.library.searching = false;
@@ -184,9 +182,7 @@ void LumeApp::submit_request(api::FetchRequest request)
 {
     // The user's request goes before the application's own: what the background has out is
     // stopped and asked again after it.
-    for (const std::uint64_t number : state_.queued_lookups.take_back()) {
-        services_.stop_request(number);
-    }
+    stop_queued_lookups();
     const bool is_search = std::holds_alternative<api::FetchRequest::Search>(request.value);
     const std::string search_query
         = is_search ? std::get<api::FetchRequest::Search>(request.value).query : std::string();
@@ -239,13 +235,21 @@ void LumeApp::request_channel_once(std::string_view channel_id)
     }
 }
 
+void LumeApp::stop_queued_lookups()
+{
+    // What a stopped lookup still brings is taken: the worker may have finished it already.
+    for (const std::uint64_t number : state_.queued_lookups.stop()) {
+        services_.stop_request(number);
+    }
+}
+
 void LumeApp::ask_for_queued_videos()
 {
     auto& lookups = state_.queued_lookups;
     const auto now = std::chrono::steady_clock::now();
     if (!services_.has_fetch_worker()) {
         // Whatever a worker that ended had out never comes.
-        static_cast<void>(lookups.take_back());
+        lookups.take_back();
     }
     if (!state_.live) {
         return;
@@ -253,7 +257,7 @@ void LumeApp::ask_for_queued_videos()
     for (std::string& id : lookups.due(state_.library, now)) {
         // Work the user did not ask for never shows a failure: what cannot be queued now is
         // asked for in a later frame.
-        if (!services_.submit(api::FetchRequest::Video {id})) {
+        if (!services_.submit(api::FetchRequest::Video {id}, RequestLedger::Hearing::ToTheEnd)) {
             break;
         }
         lookups.asked(services_.submitted(), std::move(id));

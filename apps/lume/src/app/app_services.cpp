@@ -100,7 +100,7 @@ void AppServices::install_fetch_handle(api::FetchHandle handle)
     fetch_.emplace(std::move(handle));
 }
 
-std::expected<void, api::SubmitError> AppServices::submit(api::FetchRequest request)
+std::expected<void, api::SubmitError> AppServices::submit(api::FetchRequest request, RequestLedger::Hearing hearing)
 {
     if (!fetch_) {
         install_fetch_handle(start_fetch_());
@@ -111,7 +111,7 @@ std::expected<void, api::SubmitError> AppServices::submit(api::FetchRequest requ
     api::FetchRequest kept = request;
     auto sent = fetch_->submit(std::move(request));
     if (sent) {
-        ledger_.submitted(fetch_->submitted, std::move(kept));
+        ledger_.submitted(fetch_->submitted, std::move(kept), hearing);
     } else if (sent.error() == api::SubmitError::WorkerEnded) {
         // A worker that ended takes nothing more; the next request starts a new one.
         logger()->warn("the fetch worker has ended; a new one starts with the next request");
@@ -153,7 +153,7 @@ void AppServices::stop_request(std::uint64_t number)
     if (fetch_->scope) {
         fetch_->scope->stop(number);
     }
-    ledger_.forget(number);
+    ledger_.stopped_alone(number);
 }
 
 std::vector<std::string> AppServices::stop_running()

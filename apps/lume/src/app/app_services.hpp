@@ -49,7 +49,9 @@ public:
     void install_fetch_handle(api::FetchHandle handle);
     // Hands the request to the fetch worker without waiting, starting one when there is
     // none. A worker that has ended is dropped: the next request starts a new one.
-    [[nodiscard]] std::expected<void, api::SubmitError> submit(api::FetchRequest request);
+    // `hearing`: whether what it sends is taken after it was stopped (see `RequestLedger`).
+    [[nodiscard]] std::expected<void, api::SubmitError> submit(
+        api::FetchRequest request, RequestLedger::Hearing hearing = RequestLedger::Hearing::UntilStopped);
     // The number of the last request queued (see `FetchHandle::submitted`); 0 without a
     // worker.
     [[nodiscard]] std::uint64_t submitted() const { return fetch_ ? fetch_->submitted : 0; }
@@ -57,7 +59,7 @@ public:
     // has ended. 0 without a worker or before its first request.
     [[nodiscard]] std::uint64_t serving() const;
     // Stops request number `number` alone, queued or being served; nothing it sends is
-    // taken and it is not asked again.
+    // taken (but for a background request) and it is not asked again.
     void stop_request(std::uint64_t number);
     // Request number `number` has said all it will say (its replies are all taken): it is
     // no longer heard.
@@ -67,8 +69,8 @@ public:
     // next request starts a new one.
     [[nodiscard]] std::optional<api::FetchReply> try_reply();
     // Stops every request queued so far, the one being served and those that wait (see
-    // `FetchHandle::stop_running`); nothing they send is taken. Answers the places of
-    // those that had no answer yet.
+    // `FetchHandle::stop_running`); nothing they send is taken but what background requests
+    // bring. Answers the places of the others that had no answer yet.
     std::vector<std::string> stop_running();
     // The stopped, unanswered request for the place (see `request_place`), taken out.
     [[nodiscard]] std::optional<api::FetchRequest> take_stopped(const std::string& place)

@@ -163,6 +163,8 @@ public:
     // Asks, in the background, for the details of queued videos the library lacks (see
     // `QueuedVideoLookups`).
     void ask_for_queued_videos();
+    // Stops the background requests the worker has not finished, to be asked again later.
+    void stop_queued_lookups();
     // Asks for the trending feed and shows Home loading until it answers.
     void request_trending();
     // In the live application, asks again when the last trending request failed.

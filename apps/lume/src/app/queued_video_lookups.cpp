@@ -91,6 +91,8 @@ std::vector<std::uint64_t> QueuedVideoLookups::ended_before(
                 // only add to its load.
                 give_back(out.video_id);
                 paused_until_ = now + kRetryPause;
+            } else if (out.stopped) {
+                give_back(out.video_id);
             } else {
                 logger()->info("queued video {}: no details came; not asked again this run", out.video_id);
             }
@@ -101,15 +103,24 @@ std::vector<std::uint64_t> QueuedVideoLookups::ended_before(
     return ended;
 }
 
-std::vector<std::uint64_t> QueuedVideoLookups::take_back()
+std::vector<std::uint64_t> QueuedVideoLookups::stop()
 {
     std::vector<std::uint64_t> numbers;
     for (auto& [number, out] : out_) {
-        numbers.push_back(number);
+        if (!out.answered && !out.stopped) {
+            out.stopped = true;
+            numbers.push_back(number);
+        }
+    }
+    return numbers;
+}
+
+void QueuedVideoLookups::take_back()
+{
+    for (const auto& [number, out] : out_) {
         give_back(out.video_id);
     }
     out_.clear();
-    return numbers;
 }
 
 void QueuedVideoLookups::give_back(const std::string& video_id)

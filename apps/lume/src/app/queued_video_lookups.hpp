@@ -45,10 +45,13 @@ public:
     // otherwise it is not asked again this session. Answers the numbers of those that ended.
     std::vector<std::uint64_t> ended_before(
         std::uint64_t number, const model::Library& library, Clock::time_point now);
-    // Takes back every request still out, to be asked again without a pause: the caller
-    // stops them (for the user's own request, or because the worker is gone). Answers their
-    // numbers.
-    std::vector<std::uint64_t> take_back();
+    // The requests out without their video, to be stopped by the caller to make room for the
+    // user's own. What one still brings is taken; one that ends without its video is asked
+    // again without a pause. Answers the numbers not stopped before.
+    std::vector<std::uint64_t> stop();
+    // Takes back every request still out, to be asked again without a pause: the worker is
+    // gone and none of them will answer.
+    void take_back();
     // When asking resumes after a failure; none while it does not rest.
     [[nodiscard]] std::optional<Clock::time_point> paused_until() const { return paused_until_; }
     // How many requests are out without their video yet.
@@ -59,6 +62,7 @@ private:
         std::string video_id;
         bool worth_asking_again = false;
         bool answered = false;
+        bool stopped = false;
     };
     // Requests out, by number.
     std::map<std::uint64_t, Out> out_;

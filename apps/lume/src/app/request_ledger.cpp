@@ -69,14 +69,19 @@ std::string request_place(const api::FetchRequest& request)
         request.value);
 }
 
-void RequestLedger::submitted(std::uint64_t number, api::FetchRequest request)
+void RequestLedger::submitted(std::uint64_t number, api::FetchRequest request, Hearing hearing)
 {
     std::string place = request_place(request);
-    std::erase_if(heard_, [&place](const auto& entry) { return entry.second.place == place; });
-    if (const auto found = stopped_.find(place); found != stopped_.end()) {
+    // A background request supersedes only background ones: the page asking for the same
+    // video is still heard, and asked again on return when it was stopped.
+    const bool for_a_page = hearing == Hearing::UntilStopped;
+    std::erase_if(heard_, [&place, for_a_page](const auto& entry) {
+        return entry.second.place == place && (for_a_page || entry.second.hearing == Hearing::ToTheEnd);
+    });
+    if (const auto found = stopped_.find(place); for_a_page && found != stopped_.end()) {
         stopped_.erase(found);
     }
-    heard_.insert_or_assign(number, Entry {std::move(place), std::move(request)});
+    heard_.insert_or_assign(number, Entry {std::move(place), std::move(request), false, hearing});
 }
 
 bool RequestLedger::accepts(const api::FetchReply& reply)
@@ -102,6 +107,10 @@ std::vector<std::string> RequestLedger::stopped(std::uint64_t number)
 {
     std::vector<std::string> places;
     for (auto entry = heard_.begin(); entry != heard_.end() && entry->first <= number;) {
+        if (entry->second.hearing == Hearing::ToTheEnd) {
+            ++entry;
+            continue;
+        }
         if (!entry->second.answered) {
             places.push_back(entry->second.place);
             stopped_.insert_or_assign(entry->second.place, std::move(entry->second.request));
@@ -109,6 +118,14 @@ std::vector<std::string> RequestLedger::stopped(std::uint64_t number)
         entry = heard_.erase(entry);
     }
     return places;
+}
+
+void RequestLedger::stopped_alone(std::uint64_t number)
+{
+    if (const auto found = heard_.find(number);
+        found != heard_.end() && found->second.hearing == Hearing::UntilStopped) {
+        heard_.erase(found);
+    }
 }
 
 std::optional<api::FetchRequest> RequestLedger::take_stopped(const std::string& place)

@@ -20,10 +20,20 @@ namespace app {
 // The fetch requests whose replies the application still takes, by number. Only the newest
 // request for a place is heard; a superseded or stopped one is forgotten, so whatever it
 // still sends is dropped. A stopped request that had no answer yet is kept by place, to be
-// asked again when its screen is shown again. UI thread only.
+// asked again when its screen is shown again. The application's own background requests
+// fill no place on screen: what one brings before it ends is taken even when it was
+// stopped, so that work the worker finished is not asked for again. UI thread only.
 class RequestLedger {
 public:
     using Clock = std::chrono::steady_clock;
+
+    // Whether a request is heard after it was stopped.
+    enum class Hearing {
+        // A page's request: once stopped, nothing it sends is shown.
+        UntilStopped,
+        // A background request: heard until it has said all it will say.
+        ToTheEnd,
+    };
 
     // A request unanswered when its time ran out.
     struct Overdue {
@@ -38,7 +48,7 @@ public:
     { }
 
     // Request number `number` was queued; it was asked at `request.asked_at`.
-    void submitted(std::uint64_t number, api::FetchRequest request);
+    void submitted(std::uint64_t number, api::FetchRequest request, Hearing hearing = Hearing::UntilStopped);
     // A new worker starts: the numbers heard so far belong to the one before.
     void restart() { heard_.clear(); }
     // Whether the reply is for a request still heard. Replies numbered 0 (the worker's own
@@ -46,8 +56,11 @@ public:
     // its request marks it answered.
     [[nodiscard]] bool accepts(const api::FetchReply& reply);
     // Requests numbered up to `number` were stopped. Answers the places of those that
-    // had no answer yet.
+    // had no answer yet; background requests stay heard and are not among them.
     std::vector<std::string> stopped(std::uint64_t number);
+    // Request number `number` was stopped alone: a page's request is forgotten, a
+    // background one stays heard.
+    void stopped_alone(std::uint64_t number);
     // Request number `number` was stopped alone or has said all it will say: whatever it
     // still sends is dropped, and nothing waits to ask it again.
     void forget(std::uint64_t number) { heard_.erase(number); }
@@ -64,6 +77,7 @@ private:
         std::string place;
         api::FetchRequest request;
         bool answered = false;
+        Hearing hearing = Hearing::UntilStopped;
     };
     std::chrono::milliseconds deadline_;
     std::map<std::uint64_t, Entry> heard_;
