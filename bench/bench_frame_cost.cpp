@@ -31,7 +31,15 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define LUME_BENCH_CALLGRIND 1
+#else
+#define LUME_BENCH_CALLGRIND 0
+#endif
 
 namespace {
 
@@ -42,6 +50,15 @@ using orvo::testing::TempFolder;
 double since_ms(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The processor time of the calling thread, in ms: what the UI thread itself spent, whatever
+// else the machine runs meanwhile.
+double thread_cpu_ms()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 // The sample catalogue's videos and channels copied under new ids up to `videos` and
@@ -126,10 +143,20 @@ struct Running {
 // The timed work of the page-opening and queue-route cases, each in a function of its own
 // that is never inlined, so that an instruction count can collect exactly it:
 // valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*open_and_show*' ...
+// An opening also switches callgrind's instrumentation on around itself and writes its count
+// as a dump of its own, so that with --instr-atstart=no the long set-up of a large library runs
+// at full speed and each opening is counted apart (outside valgrind the requests do nothing).
 [[gnu::noinline]] void open_and_show(Running& running, const model::Screen& page)
 {
+#if LUME_BENCH_CALLGRIND
+    CALLGRIND_START_INSTRUMENTATION;
+#endif
     running.app->navigate(page);
     running.frame();
+#if LUME_BENCH_CALLGRIND
+    CALLGRIND_STOP_INSTRUMENTATION;
+    CALLGRIND_DUMP_STATS_AT("open_and_show");
+#endif
 }
 
 [[gnu::noinline]] bool route_and_show(Running& running, const orvo_ui::control::ControlInvocation& click)
@@ -291,10 +318,21 @@ void open_page(benchmark::State& state, model::Screen page)
             : page.kind == model::Screen::Kind::Subscriptions ? running.app->library().subscriptions.size()
                                                               : running.app->library().history.size());
     // What a frame costs on this library when nothing changes, on the page and off it: the part
-    // of an opening that is not the page's own.
+    // of an opening that is not the page's own. The first opening is counted apart, in wall
+    // time and in the UI thread's processor time: it is the one that works out what the lists
+    // hold since they last changed.
     double idle_ms = 0.0;
+    double first_ms = 0.0;
+    double later_ms = 0.0;
+    double first_cpu_ms = 0.0;
+    double later_cpu_ms = 0.0;
     for (auto _ : state) {
+        const auto start = Clock::now();
+        const double cpu_start = thread_cpu_ms();
         open_and_show(running, page);
+        const bool first = first_ms == 0.0;
+        (first ? first_cpu_ms : later_cpu_ms) += thread_cpu_ms() - cpu_start;
+        (first ? first_ms : later_ms) += since_ms(start);
         state.PauseTiming();
         idle_ms += running.timed_frame();
         running.app->navigate(model::Screen::home());
@@ -302,6 +340,13 @@ void open_page(benchmark::State& state, model::Screen page)
         state.ResumeTiming();
     }
     state.counters["idle_frame_ms"] = idle_ms / static_cast<double>(state.iterations());
+    state.counters["first_open_ms"] = first_ms;
+    state.counters["first_open_cpu_ms"] = first_cpu_ms;
+    if (state.iterations() > 1) {
+        const auto later = static_cast<double>(state.iterations() - 1);
+        state.counters["later_open_ms"] = later_ms / later;
+        state.counters["later_open_cpu_ms"] = later_cpu_ms / later;
+    }
 }
 
 void BM_OpenQueue(benchmark::State& state)
