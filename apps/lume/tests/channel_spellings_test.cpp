@@ -131,8 +131,8 @@ TEST(ChannelSpellings, EverySpellingIsOneChannelEverywhere)
         EXPECT_EQ(library.subscription_entries(kId), stored);
         auto rows = library.subscribed_channels();
         ASSERT_EQ(rows.size(), 2u);
-        EXPECT_EQ(rows[0].id, kId);
-        EXPECT_EQ(rows[0].name, "Alpha");
+        EXPECT_EQ(rows[0]->id, kId);
+        EXPECT_EQ(rows[0]->name, "Alpha");
         std::size_t all = 0;
         EXPECT_EQ(pushed_alpha(library, all), 1u);
         EXPECT_EQ(all, 2u);

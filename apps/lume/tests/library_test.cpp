@@ -31,6 +31,15 @@ model::Channel library_channel(std::string id, std::string name, std::string han
     return c;
 }
 
+// The Subscriptions page's rows as records, to compare two libraries' rows by what they hold.
+std::vector<model::Channel> row_records(const model::Library& library)
+{
+    std::vector<model::Channel> records;
+    for (const auto* row : library.subscribed_channels())
+        records.push_back(*row);
+    return records;
+}
+
 std::vector<std::string> ids(const std::vector<const model::Video*>& videos)
 {
     std::vector<std::string> out;
@@ -346,6 +355,26 @@ TEST(Library, SubscriptionAnswersFollowEveryChangeOfWhatTheyAreReadFrom)
         {"a channel renamed",
             [](model::Library& l) { l.channels.update_at(0, [](model::Channel& c) { c.name = "Renamed"; }); },
             {"a", "c"}, {"Renamed"}},
+        // The records' keys are kept apart from the entries' and the page's answers: a change of
+        // the records alone, after all three were worked out, shows in each.
+        {"a channel added that two entries spell apart",
+            [](model::Library& l) {
+                l.subscriptions.push_back("@three");
+                l.subscriptions.push_back("https://www.youtube.com/channel/UC3");
+                static_cast<void>(l.subscribed_channels());
+                static_cast<void>(l.is_subscribed("UC3"));
+                l.channels.push_back(library_channel("UC3", "Three", "@Three"));
+                l.videos.push_back(library_video("d", "", "UC3"));
+            },
+            {"a", "c", "d"}, {"One", "Three"}},
+        {"a channel's handle changed away from the entry",
+            [](model::Library& l) {
+                l.subscriptions.push_back("@two");
+                static_cast<void>(l.subscribed_channels());
+                static_cast<void>(l.is_subscribed("UC2"));
+                l.channels.update_at(1, [](model::Channel& c) { c.handle = "@deux"; });
+            },
+            {"a", "c"}, {"One", "@two"}},
         {"a video of a subscribed channel added",
             [](model::Library& l) { l.videos.push_back(library_video("d", "", "UC1")); }, {"a", "c", "d"},
             {"One"}},
@@ -364,13 +393,16 @@ TEST(Library, SubscriptionAnswersFollowEveryChangeOfWhatTheyAreReadFrom)
 
         c.change(library);
         std::vector<std::string> rows;
-        for (const auto& row : library.subscribed_channels())
-            rows.push_back(row.name);
+        for (const auto* row : library.subscribed_channels())
+            rows.push_back(row->name);
         EXPECT_EQ(ids(library.subscription_feed()), c.feed) << c.name;
         EXPECT_EQ(rows, c.rows) << c.name;
         const model::Library fresh = library;
-        EXPECT_EQ(library.subscribed_channels(), fresh.subscribed_channels()) << c.name;
+        EXPECT_EQ(row_records(library), row_records(fresh)) << c.name;
         EXPECT_EQ(ids(library.subscription_feed()), ids(fresh.subscription_feed())) << c.name;
+        for (const auto& channel : fresh.channels)
+            EXPECT_EQ(library.is_subscribed(channel.id), fresh.is_subscribed(channel.id))
+                << c.name << channel.id;
     }
 }
 

@@ -167,9 +167,9 @@ Resource playlists(const model::Library& library)
 Resource subscriptions(const model::Library& library)
 {
     Resource resource("lume.subscriptions", "lume.collection", "Subscriptions");
-    const model::ChannelKeyIndex& identities = library.channel_key_index();
+    const auto identities = library.channel_key_index();
     add_children(resource, library.subscriptions,
-        [&](const std::string& entry) { return subscription_resource(library, identities, entry); });
+        [&](const std::string& entry) { return subscription_resource(library, *identities, entry); });
     return resource;
 }
 

@@ -99,7 +99,7 @@ std::optional<Resource> resource_by_id(ActionTreeCache& tree, const model::Libra
     if (auto const entry = after(id, "lume.subscription:")) {
         if (!library.subscriptions.contains(*entry))
             return std::nullopt;
-        return subscription_resource(library, library.channel_key_index(), std::string(*entry));
+        return subscription_resource(library, *library.channel_key_index(), std::string(*entry));
     }
     if (auto const video_id = after(id, "lume.queue:")) {
         if (!library.queue.contains(*video_id))

@@ -31,12 +31,18 @@ bool is_channel_id(std::string_view id)
 // characters that end a path segment.
 bool is_channel_name(std::string_view name)
 {
-    if (name.empty() || name.size() > channel_name_max_bytes || !orvo::utf8::is_valid(name)
-        || orvo::text::has_control_character(name))
+    if (name.empty() || name.size() > channel_name_max_bytes)
         return false;
-    return std::ranges::none_of(name, [](char c) {
-        return c == ' ' || c == '/' || c == '?' || c == '#' || c == '@' || c == '&' || c == '%' || c == '\\';
-    });
+    bool ascii = true;
+    for (char const c : name) {
+        auto const byte = static_cast<unsigned char>(c);
+        // ASCII control characters; the others are read below, where the name is not ASCII.
+        if (byte < 0x20U || byte == 0x7FU || c == ' ' || c == '/' || c == '?' || c == '#' || c == '@'
+            || c == '&' || c == '%' || c == '\\')
+            return false;
+        ascii = ascii && byte < 0x80U;
+    }
+    return ascii || (orvo::utf8::is_valid(name) && !orvo::text::has_control_character(name));
 }
 
 // The tabs of a channel page; a link to one of them names the channel.
@@ -48,27 +54,18 @@ bool is_channel_tab(std::string_view segment)
         tabs, [&](std::string_view tab) { return orvo::text::equals_ignoring_ascii_case(segment, tab); });
 }
 
-// What a text names a channel by, before any key or link is made of it: its id, its handle
-// (without the at-sign) or a legacy name ("c" or "user"), a view into the text.
-struct Naming {
-    enum class Kind : std::uint8_t { Id, Handle, Custom, User };
-    Kind kind;
-    std::string_view name;
-};
+// What a text names a channel by, before any link is made of it: its id, its handle (without
+// the at-sign) or a legacy name ("c" or "user"), a view into the text.
+using Naming = ChannelKey;
 
-std::string key_of(const Naming& naming)
+bool is_ascii(std::string_view text)
 {
-    switch (naming.kind) {
-    case Naming::Kind::Id:
-        return "id:" + std::string(naming.name);
-    case Naming::Kind::Handle:
-        return "handle:" + orvo::text::to_lower(naming.name);
-    case Naming::Kind::Custom:
-        return "c:" + orvo::text::to_lower(naming.name);
-    case Naming::Kind::User:
-        return "user:" + orvo::text::to_lower(naming.name);
-    }
-    return {};
+    return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80U; });
+}
+
+bool folds_case(ChannelKey::Kind kind)
+{
+    return kind != ChannelKey::Kind::Id && kind != ChannelKey::Kind::Entry;
 }
 
 std::string link_of(const Naming& naming, const ServiceEndpoints& endpoints)
@@ -86,6 +83,8 @@ std::string link_of(const Naming& naming, const ServiceEndpoints& endpoints)
         break;
     case Naming::Kind::User:
         link += "user/";
+        break;
+    case Naming::Kind::Entry:
         break;
     }
     link += naming.name;
@@ -201,80 +200,176 @@ std::optional<Naming> handle_naming_of(std::string_view handle, const ServiceEnd
 
 } // namespace
 
+std::string ChannelKey::text() const
+{
+    switch (kind) {
+    case Kind::Id:
+        return "id:" + std::string(name);
+    case Kind::Handle:
+        return "handle:" + orvo::text::to_lower(name);
+    case Kind::Custom:
+        return "c:" + orvo::text::to_lower(name);
+    case Kind::User:
+        return "user:" + orvo::text::to_lower(name);
+    case Kind::Entry:
+        return "entry:" + std::string(name);
+    }
+    return {};
+}
+
+bool operator==(const ChannelKey& a, const ChannelKey& b)
+{
+    if (a.kind != b.kind)
+        return false;
+    if (!folds_case(a.kind))
+        return a.name == b.name;
+    if (is_ascii(a.name) && is_ascii(b.name))
+        return orvo::text::equals_ignoring_ascii_case(a.name, b.name);
+    return orvo::text::to_lower(a.name) == orvo::text::to_lower(b.name);
+}
+
+std::size_t ChannelKey::Hash::operator()(const ChannelKey& key) const
+{
+    // The hash of the name as it compares (lower-cased where case is ignored), told apart by
+    // the kind. Most names need no lower-casing and are hashed where they are.
+    auto const hash_of = [&](std::string_view name) {
+        return std::hash<std::string_view> {}(name)
+            ^ (static_cast<std::size_t>(key.kind) * 0x9E3779B97F4A7C15ULL);
+    };
+    if (!folds_case(key.kind))
+        return hash_of(key.name);
+    bool ascii = true;
+    bool upper = false;
+    for (char const c : key.name) {
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80U;
+        upper = upper || (c >= 'A' && c <= 'Z');
+    }
+    if (!ascii)
+        return hash_of(orvo::text::to_lower(key.name));
+    if (!upper)
+        return hash_of(key.name);
+    std::array<char, 256> buffer;
+    if (key.name.size() > buffer.size())
+        return hash_of(orvo::text::ascii_lower(key.name));
+    std::ranges::transform(key.name, buffer.begin(), [](char c) { return orvo::text::ascii_lower(c); });
+    return hash_of(std::string_view(buffer.data(), key.name.size()));
+}
+
+void ChannelKeys::add(const ChannelKey& key)
+{
+    if (contains(key) || count_ == capacity)
+        return;
+    keys_[count_++] = key;
+}
+
+bool ChannelKeys::contains(const ChannelKey& key) const
+{
+    return std::ranges::find(*this, key) != end();
+}
+
 std::optional<ChannelIdentity> channel_identity(std::string_view text, const ServiceEndpoints& endpoints)
 {
     auto const naming = channel_naming(text, endpoints);
     if (!naming)
         return std::nullopt;
-    return ChannelIdentity {key_of(*naming), link_of(*naming, endpoints)};
+    return ChannelIdentity {naming->text(), link_of(*naming, endpoints)};
+}
+
+std::optional<ChannelKey> own_key(std::string_view text, const ServiceEndpoints& endpoints)
+{
+    if (auto const naming = channel_naming(text, endpoints))
+        return naming;
+    if (auto const trimmed = orvo::text::trim(text); is_channel_id(trimmed))
+        return ChannelKey {ChannelKey::Kind::Id, trimmed};
+    return std::nullopt;
 }
 
 std::vector<std::string> own_keys(std::string_view text, const ServiceEndpoints& endpoints)
 {
     std::vector<std::string> keys;
-    if (auto const naming = channel_naming(text, endpoints))
-        keys.push_back(key_of(*naming));
-    else if (is_channel_id(orvo::text::trim(text)))
-        keys.push_back("id:" + std::string(orvo::text::trim(text)));
+    if (auto const key = own_key(text, endpoints))
+        keys.push_back(key->text());
+    return keys;
+}
+
+namespace {
+
+// The handle's key of a channel record, when it has one that differs from its id's.
+std::optional<ChannelKey> handle_key(const Channel& channel, const ServiceEndpoints& endpoints)
+{
+    auto handle = handle_naming_of(channel.handle, endpoints);
+    if (handle && *handle == ChannelKey {ChannelKey::Kind::Id, channel.id})
+        return std::nullopt;
+    return handle;
+}
+
+} // namespace
+
+ChannelKeys record_keys(const Channel& channel, const ServiceEndpoints& endpoints)
+{
+    ChannelKeys keys;
+    keys.add(ChannelKey {ChannelKey::Kind::Id, channel.id});
+    if (auto const handle = handle_key(channel, endpoints))
+        keys.add(*handle);
     return keys;
 }
 
 std::vector<std::string> channel_keys(const Channel& channel, const ServiceEndpoints& endpoints)
 {
-    std::vector<std::string> keys {"id:" + channel.id};
-    if (auto const handle = handle_naming_of(channel.handle, endpoints)) {
-        if (auto key = key_of(*handle); key != keys.front())
-            keys.push_back(std::move(key));
-    }
+    std::vector<std::string> keys {ChannelKey {ChannelKey::Kind::Id, channel.id}.text()};
+    if (auto const handle = handle_key(channel, endpoints))
+        keys.push_back(handle->text());
     return keys;
 }
 
 ChannelKeyIndex::ChannelKeyIndex(const Library& library, const ServiceEndpoints& endpoints)
-    : endpoints_(&endpoints)
+    : endpoints_(endpoints)
 {
     known_.reserve(library.channels.size());
+    by_key_.reserve(2 * library.channels.size());
     for (auto const& channel : library.channels) {
-        if (channel.id.empty() || by_id_.contains(channel.id))
+        ChannelKey const id {ChannelKey::Kind::Id, channel.id};
+        auto const at = static_cast<std::uint32_t>(known_.size());
+        // A later record with an id already known is never found.
+        if (channel.id.empty() || !by_key_.try_emplace(id, at).second)
             continue;
-        auto keys = channel_keys(channel, endpoints);
-        by_id_.emplace(channel.id, known_.size());
-        for (auto const& key : keys)
-            by_key_.try_emplace(key, known_.size());
-        known_.push_back(Known {&channel, std::move(keys)});
+        Known const& known = known_.emplace_back(Known {&channel, id, handle_key(channel, endpoints_)});
+        if (known.handle)
+            by_key_.try_emplace(*known.handle, at);
     }
-}
-
-std::vector<std::size_t> ChannelKeyIndex::named_by(
-    std::string_view entry, const std::vector<std::string>& own) const
-{
-    std::vector<std::size_t> named;
-    auto add = [&](std::size_t index) {
-        if (std::ranges::find(named, index) == named.end())
-            named.push_back(index);
-    };
-    if (auto by_id = by_id_.find(entry); by_id != by_id_.end())
-        add(by_id->second);
-    for (auto const& key : own)
-        if (auto by_key = by_key_.find(key); by_key != by_key_.end())
-            add(by_key->second);
-    return named;
 }
 
 std::vector<std::string> ChannelKeyIndex::entry_keys(std::string_view entry) const
 {
-    return identify(entry).keys;
+    std::vector<std::string> keys;
+    for (auto const& key : identify(entry).keys)
+        keys.push_back(key.text());
+    return keys;
 }
 
 ChannelKeyIndex::Identified ChannelKeyIndex::identify(std::string_view entry) const
 {
-    Identified identified {own_keys(entry, *endpoints_), nullptr};
-    auto const named = named_by(entry, identified.keys);
-    for (auto const index : named)
-        for (auto const& key : known_[index].keys)
-            if (std::ranges::find(identified.keys, key) == identified.keys.end())
-                identified.keys.push_back(key);
-    if (!named.empty())
-        identified.record = known_[named.front()].record;
+    Identified identified;
+    auto const own = own_key(entry, endpoints_);
+    if (own)
+        identified.keys.add(*own);
+    // The channels the entry names: by its text as an id, then by its own key as an id or a
+    // handle.
+    auto name = [&](const ChannelKey& key) {
+        auto const found = by_key_.find(key);
+        if (found == by_key_.end())
+            return;
+        Known const& known = known_[found->second];
+        if (identified.record == nullptr)
+            identified.record = known.record;
+        identified.keys.add(known.id);
+        if (known.handle)
+            identified.keys.add(*known.handle);
+    };
+    ChannelKey const as_id {ChannelKey::Kind::Id, entry};
+    name(as_id);
+    if (own && *own != as_id)
+        name(*own);
     return identified;
 }
 
@@ -287,14 +382,13 @@ std::optional<std::string_view> ChannelKeyIndex::channel_of(std::string_view ent
 
 const Channel* ChannelKeyIndex::record_of(std::string_view entry) const
 {
-    auto const named = named_by(entry, own_keys(entry, *endpoints_));
-    return named.empty() ? nullptr : known_[named.front()].record;
+    return identify(entry).record;
 }
 
 std::vector<std::string> entry_identity_keys(
     const Library& library, std::string_view entry, const ServiceEndpoints& endpoints)
 {
-    return library.channel_key_index(endpoints).entry_keys(entry);
+    return library.channel_key_index(endpoints)->entry_keys(entry);
 }
 
 } // namespace model

@@ -2,8 +2,10 @@
 
 #include "model/service_endpoints.hpp"
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,12 +37,60 @@ struct ChannelIdentity {
 [[nodiscard]] std::optional<ChannelIdentity> channel_identity(
     std::string_view text, const ServiceEndpoints& endpoints = ServiceEndpoints::public_default());
 
+// A channel identity key without its text copied: the kind of name and a view of the name
+// in the text it was read from (a library record, a subscription entry or the caller's text,
+// which must outlive the key). `text` spells it as `ChannelIdentity::key` does. Ids compare
+// exactly; handles and legacy names ignore case as the service does (the case-folding of
+// `orvo::text::to_lower`, worked out on the fly for ASCII names). `Entry` is a subscription
+// entry that names no channel, known by its text as it is.
+struct ChannelKey {
+    enum class Kind : std::uint8_t { Id, Handle, Custom, User, Entry };
+    Kind kind = Kind::Id;
+    std::string_view name;
+
+    [[nodiscard]] std::string text() const;
+    friend bool operator==(const ChannelKey& a, const ChannelKey& b);
+    struct Hash {
+        std::size_t operator()(const ChannelKey& key) const;
+    };
+};
+
+// The few keys one entry has (its own, and those of the at most two channel records it names),
+// held in place.
+class ChannelKeys {
+public:
+    static constexpr std::size_t capacity = 5;
+    // Adds the key unless it is already held.
+    void add(const ChannelKey& key);
+    [[nodiscard]] bool contains(const ChannelKey& key) const;
+    [[nodiscard]] bool empty() const { return count_ == 0; }
+    [[nodiscard]] std::size_t size() const { return count_; }
+    [[nodiscard]] const ChannelKey* begin() const { return keys_.data(); }
+    [[nodiscard]] const ChannelKey* end() const { return keys_.data() + count_; }
+
+private:
+    std::array<ChannelKey, capacity> keys_ {};
+    std::size_t count_ = 0;
+};
+
+// The key a text has of itself, without asking the library: read as a channel address, else
+// as a bare channel id; none for other text. A view into `text`.
+[[nodiscard]] std::optional<ChannelKey> own_key(
+    std::string_view text, const ServiceEndpoints& endpoints = ServiceEndpoints::public_default());
+
+// The keys of a channel record (its id's and, when it has one, its handle's), viewing the record.
+[[nodiscard]] ChannelKeys record_keys(
+    const Channel& channel, const ServiceEndpoints& endpoints = ServiceEndpoints::public_default());
+
 // The identity keys of the library's channel records, worked out once for many entries. It
-// points into the library and the endpoints, which must outlive it unchanged.
+// points into the library's channel records, which must outlive it unchanged; it keeps its own
+// copy of the endpoints.
 class ChannelKeyIndex {
 public:
     explicit ChannelKeyIndex(
         const Library& library, const ServiceEndpoints& endpoints = ServiceEndpoints::public_default());
+
+    [[nodiscard]] const ServiceEndpoints& endpoints() const { return endpoints_; }
 
     // The keys of one subscription entry or channel id: the text read as a channel address or a
     // bare id, and the id and handle of each library channel that the text names (by id or by
@@ -50,9 +100,9 @@ public:
     [[nodiscard]] std::optional<std::string_view> channel_of(std::string_view entry) const;
     // The record of that channel, or nullptr.
     [[nodiscard]] const Channel* record_of(std::string_view entry) const;
-    // Both of the above, reading the entry once.
+    // Both of the above, reading the entry once; the keys view the entry and the records.
     struct Identified {
-        std::vector<std::string> keys; // `entry_keys`
+        ChannelKeys keys; // `entry_keys`
         const Channel* record = nullptr; // `record_of`
     };
     [[nodiscard]] Identified identify(std::string_view entry) const;
@@ -60,34 +110,32 @@ public:
 private:
     struct Known {
         const Channel* record;
-        std::vector<std::string> keys; // the id's key, then the handle's when it has one
+        ChannelKey id; // the id's key
+        std::optional<ChannelKey> handle; // the handle's, when it has one
     };
-    // The channels the entry names: by its text as an id, by its keys as an id or a handle.
-    [[nodiscard]] std::vector<std::size_t> named_by(
-        std::string_view entry, const std::vector<std::string>& own) const;
 
+    ServiceEndpoints endpoints_;
     std::vector<Known> known_;
-    std::unordered_map<std::string_view, std::size_t> by_id_;
-    std::unordered_map<std::string, std::size_t> by_key_; // the first channel with the key
-    const ServiceEndpoints* endpoints_; // outlives the index, as the library does
+    // Every key of every record, with the first record that has it.
+    // Its nodes come from one buffer that the index frees as a whole.
+    std::pmr::monotonic_buffer_resource nodes_;
+    std::pmr::unordered_map<ChannelKey, std::uint32_t, ChannelKey::Hash> by_key_ {&nodes_};
 };
 
-// The library's subscription entries and channel records by identity: what
-// `Library::subscription_lookup` keeps while neither list changes. It points into the library,
-// which must outlive it unchanged.
+// The library's subscription entries by identity: what `Library::subscription_lookup` keeps
+// while the entries do not change. It points into the library's entries, which must outlive it
+// unchanged.
 struct SubscriptionLookup {
     SubscriptionLookup(const Library& library, const ServiceEndpoints& endpoints);
     SubscriptionLookup(const SubscriptionLookup&) = delete;
     SubscriptionLookup& operator=(const SubscriptionLookup&) = delete;
     ~SubscriptionLookup() = default;
 
-    ServiceEndpoints endpoints; // the copy `channels` reads
+    ServiceEndpoints endpoints; // the copy the entries were read on
     std::uint64_t subscriptions_revision;
-    std::uint64_t channels_revision;
-    ChannelKeyIndex channels;
-    // Each own key of an entry (the entry read as an address or a bare id) with the positions
-    // of the entries that have it, in list order.
-    std::unordered_map<std::string, std::vector<std::size_t>> entries_by_key;
+    // The own key of each entry (the entry read as an address or a bare id) with the positions
+    // of the entries that have it.
+    std::unordered_multimap<ChannelKey, std::uint32_t, ChannelKey::Hash> entries_by_key;
 };
 
 // The library's subscription entries by identity, worked out once for many channels (and kept
@@ -105,6 +153,7 @@ public:
 private:
     const Library* library_;
     std::shared_ptr<const SubscriptionLookup> lookup_;
+    std::shared_ptr<const ChannelKeyIndex> channels_;
 };
 
 // The keys a text has of itself, without asking the library: read as a channel address, else

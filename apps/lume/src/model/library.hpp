@@ -24,8 +24,9 @@ class ChannelKeyIndex;
 struct SubscriptionLookup;
 
 // What the subscription checks work out from the subscription entries and the channel records,
-// kept between calls while neither list changes (their revisions tell). A copy or a move starts
-// empty, as what it holds points into the lists of the library it was built for.
+// kept between calls: the channel records' keys while the records do not change, the entries'
+// lookup while the entries do not (their revisions tell). A copy or a move starts empty, as
+// what it holds points into the lists of the library it was built for.
 class SubscriptionCache {
 public:
     SubscriptionCache() = default;
@@ -33,19 +34,26 @@ public:
     SubscriptionCache(SubscriptionCache&&) noexcept { }
     SubscriptionCache& operator=(const SubscriptionCache&)
     {
-        lookup_.reset();
+        clear();
         return *this;
     }
     SubscriptionCache& operator=(SubscriptionCache&&) noexcept
     {
-        lookup_.reset();
+        clear();
         return *this;
     }
     ~SubscriptionCache() = default;
 
 private:
     friend struct Library;
+    void clear()
+    {
+        lookup_.reset();
+        channels_.reset();
+    }
     std::shared_ptr<const SubscriptionLookup> lookup_;
+    std::shared_ptr<const ChannelKeyIndex> channels_;
+    std::uint64_t channels_revision_ = 0; // of the records `channels_` was built from
 };
 inline constexpr std::size_t notice_limit = 8;
 
@@ -150,17 +158,18 @@ struct Library {
         const ServiceEndpoints& endpoints = ServiceEndpoints::public_default()) const;
     [[nodiscard]] bool is_subscribed(std::string_view channel_id,
         const ServiceEndpoints& endpoints = ServiceEndpoints::public_default()) const;
-    // The subscription entries and channel records by identity, worked out once for as long as
-    // neither list changes. Valid while the library holds them unchanged.
+    // The subscription entries by identity, worked out once for as long as they do not change.
+    // Valid while the library holds them unchanged.
     [[nodiscard]] std::shared_ptr<const SubscriptionLookup> subscription_lookup(
         const ServiceEndpoints& endpoints = ServiceEndpoints::public_default()) const;
-    // The identity keys of the library's channel records, from the same cache.
-    [[nodiscard]] const ChannelKeyIndex& channel_key_index(
+    // The identity keys of the library's channel records, worked out once for as long as the
+    // records do not change. Valid while the library holds them unchanged.
+    [[nodiscard]] std::shared_ptr<const ChannelKeyIndex> channel_key_index(
         const ServiceEndpoints& endpoints = ServiceEndpoints::public_default()) const;
 
     // One record per subscribed channel, in subscription order: the library's record when one
     // stands for the entry, else a record named after what the entry's address names.
-    [[nodiscard]] const std::vector<Channel>& subscribed_channels(
+    [[nodiscard]] const std::vector<const Channel*>& subscribed_channels(
         const ServiceEndpoints& endpoints = ServiceEndpoints::public_default()) const;
 
     // Both are worked out once for as long as the subscription entries and the channel records

@@ -4,12 +4,14 @@
 #include "model/library.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <iterator>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace model {
 
@@ -34,12 +36,11 @@ std::string entry_display_name(std::string_view entry, const ServiceEndpoints& e
 SubscriptionLookup::SubscriptionLookup(const Library& library, const ServiceEndpoints& endpoints_used)
     : endpoints(endpoints_used)
     , subscriptions_revision(library.subscriptions.revision())
-    , channels_revision(library.channels.revision())
-    , channels(library, endpoints)
 {
+    entries_by_key.reserve(library.subscriptions.size());
     for (std::size_t i = 0; i < library.subscriptions.size(); ++i)
-        for (auto& key : own_keys(library.subscriptions[i], endpoints))
-            entries_by_key[std::move(key)].push_back(i);
+        if (auto const own = own_key(library.subscriptions[i], endpoints))
+            entries_by_key.emplace(*own, static_cast<std::uint32_t>(i));
 }
 
 std::shared_ptr<const SubscriptionLookup> Library::subscription_lookup(
@@ -47,20 +48,26 @@ std::shared_ptr<const SubscriptionLookup> Library::subscription_lookup(
 {
     auto& cached = subscription_cache.lookup_;
     if (!cached || cached->subscriptions_revision != subscriptions.revision()
-        || cached->channels_revision != channels.revision()
         || cached->endpoints.main_host != endpoints.main_host)
         cached = std::make_shared<const SubscriptionLookup>(*this, endpoints);
     return cached;
 }
 
-const ChannelKeyIndex& Library::channel_key_index(const ServiceEndpoints& endpoints) const
+std::shared_ptr<const ChannelKeyIndex> Library::channel_key_index(const ServiceEndpoints& endpoints) const
 {
-    return subscription_lookup(endpoints)->channels;
+    auto& cache = subscription_cache;
+    if (!cache.channels_ || cache.channels_revision_ != channels.revision()
+        || cache.channels_->endpoints().main_host != endpoints.main_host) {
+        cache.channels_ = std::make_shared<const ChannelKeyIndex>(*this, endpoints);
+        cache.channels_revision_ = channels.revision();
+    }
+    return cache.channels_;
 }
 
 SubscriptionIndex::SubscriptionIndex(const Library& library, const ServiceEndpoints& endpoints)
     : library_(&library)
     , lookup_(library.subscription_lookup(endpoints))
+    , channels_(library.channel_key_index(endpoints))
 { }
 
 std::vector<std::size_t> SubscriptionIndex::entries_of(std::string_view channel_id) const
@@ -70,19 +77,23 @@ std::vector<std::size_t> SubscriptionIndex::entries_of(std::string_view channel_
         return found;
     // The channel's id and handle; for an id that is itself a handle or an address, also the
     // keys of the channel record it names.
-    std::vector<std::string> keys = own_keys(channel_id, lookup_->endpoints);
+    ChannelKeys keys;
+    auto const own = own_key(channel_id, lookup_->endpoints);
+    if (own)
+        keys.add(*own);
     if (const Channel* const known = library_->channel(channel_id)) {
-        for (auto& key : channel_keys(*known, lookup_->endpoints))
-            if (std::ranges::find(keys, key) == keys.end())
-                keys.push_back(std::move(key));
-    } else if (!keys.empty()) {
-        keys = lookup_->channels.entry_keys(channel_id);
+        for (auto const& key : record_keys(*known, lookup_->endpoints))
+            keys.add(key);
+    } else if (own) {
+        keys = channels_->identify(channel_id).keys;
     }
     if (auto const same = library_->subscriptions.index_of(channel_id))
         found.push_back(*same);
-    for (auto const& key : keys)
-        if (auto const entries = lookup_->entries_by_key.find(key); entries != lookup_->entries_by_key.end())
-            found.insert(found.end(), entries->second.begin(), entries->second.end());
+    for (auto const& key : keys) {
+        auto const [first, last] = lookup_->entries_by_key.equal_range(key);
+        for (auto entry = first; entry != last; ++entry)
+            found.push_back(entry->second);
+    }
     std::ranges::sort(found);
     auto const repeated = std::ranges::unique(found);
     found.erase(repeated.begin(), repeated.end());
@@ -114,16 +125,20 @@ bool Library::is_subscribed(std::string_view channel_id, const ServiceEndpoints&
 
 // What the Subscriptions page asks, worked out from a library's subscription entries and
 // channel records (and the main host their addresses are read on), whose revisions are kept
-// beside it to tell whether it still holds. Owns all it holds: nothing points into the library.
+// beside it to tell whether it still holds: it views the entries and the records, which the
+// revisions show unchanged whenever it is read.
 struct SubscriptionAnswers {
     std::string main_host;
     std::uint64_t subscriptions_revision = 0;
     std::uint64_t channels_revision = 0;
-    // `subscribed_channels`.
-    std::vector<Channel> rows;
-    // The entries as they are, and every identity key of every entry.
-    std::unordered_set<std::string> entry_texts;
-    std::unordered_set<std::string> entry_keys;
+    // `subscribed_channels`: the library's records, and the rows made for entries that no record
+    // stands for.
+    std::vector<const Channel*> rows;
+    std::deque<Channel> entry_rows;
+    // Every identity key of every entry, and whether an entry with that key got a row; its
+    // nodes come from one buffer freed as a whole.
+    std::pmr::monotonic_buffer_resource key_nodes;
+    std::pmr::unordered_map<ChannelKey, bool, ChannelKey::Hash> entry_keys {&key_nodes};
     // Whether a video's channel id stands for a subscribed channel, for the ids asked so far.
     std::unordered_map<std::string, bool> by_channel;
     // `subscription_feed`, and the revision of the video list it was worked out from.
@@ -146,42 +161,44 @@ SubscriptionAnswers& Library::subscription_answers(const ServiceEndpoints& endpo
     answers->main_host = endpoints.main_host;
     answers->subscriptions_revision = subscriptions.revision();
     answers->channels_revision = channels.revision();
-    auto const lookup = subscription_lookup(endpoints);
-    ChannelKeyIndex const& index = lookup->channels;
-    std::unordered_set<std::string> seen;
-    seen.reserve(subscriptions.size());
-    answers->entry_texts.reserve(subscriptions.size());
-    answers->entry_keys.reserve(subscriptions.size());
+    auto const index = channel_key_index(endpoints);
+    answers->entry_keys.reserve(2 * subscriptions.size());
     answers->rows.reserve(subscriptions.size());
     for (auto const& entry : subscriptions) {
         if (entry.empty())
             continue;
-        answers->entry_texts.insert(entry);
-        auto [keys, record] = index.identify(entry);
-        answers->entry_keys.insert(keys.begin(), keys.end());
-        // One row per channel, however many spellings of it the entries hold.
+        auto [keys, record] = index->identify(entry);
+        // One row per channel, however many spellings of it the entries hold: an entry is a
+        // channel of its own unless a key of it belongs to an entry that got a row.
         if (keys.empty())
-            keys.push_back("entry:" + entry);
-        if (std::ranges::any_of(keys, [&](const std::string& key) { return seen.contains(key); }))
+            keys.add(ChannelKey {ChannelKey::Kind::Entry, entry});
+        std::array<bool*, ChannelKeys::capacity> got_row {};
+        bool repeated = false;
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            auto const [slot, inserted] = answers->entry_keys.try_emplace(keys.begin()[k], false);
+            got_row[k] = &slot->second;
+            repeated = repeated || slot->second;
+        }
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            *got_row[k] = *got_row[k] || !repeated;
+        if (repeated)
             continue;
-        for (auto& key : keys)
-            seen.insert(std::move(key));
         if (record != nullptr) {
-            answers->rows.push_back(*record);
+            answers->rows.push_back(record);
             continue;
         }
-        Channel row;
+        Channel& row = answers->entry_rows.emplace_back();
         row.id = entry;
         row.name = entry_display_name(entry, endpoints);
         row.handle = entry;
         row.seed = entry;
-        answers->rows.push_back(std::move(row));
+        answers->rows.push_back(&row);
     }
     cached = std::move(answers);
     return *cached;
 }
 
-const std::vector<Channel>& Library::subscribed_channels(const ServiceEndpoints& endpoints) const
+const std::vector<const Channel*>& Library::subscribed_channels(const ServiceEndpoints& endpoints) const
 {
     return subscription_answers(endpoints).rows;
 }
@@ -192,7 +209,7 @@ const std::vector<const Video*>& Library::subscription_feed(const ServiceEndpoin
     if (answers.feed_videos_revision == videos.revision())
         return answers.feed;
     // Looked up for the first channel id not asked before.
-    std::shared_ptr<const SubscriptionLookup> lookup;
+    std::shared_ptr<const ChannelKeyIndex> index;
     std::vector<const Video*>& result = answers.feed;
     result.clear();
     for (auto const& candidate : videos) {
@@ -200,11 +217,11 @@ const std::vector<const Video*>& Library::subscription_feed(const ServiceEndpoin
             continue;
         auto [known, inserted] = answers.by_channel.try_emplace(candidate.channel_id, false);
         if (inserted) {
-            if (!lookup)
-                lookup = subscription_lookup(endpoints);
-            known->second = answers.entry_texts.contains(candidate.channel_id)
-                || std::ranges::any_of(lookup->channels.entry_keys(candidate.channel_id),
-                    [&](const std::string& key) { return answers.entry_keys.contains(key); });
+            if (!index)
+                index = channel_key_index(endpoints);
+            known->second = subscriptions.contains(candidate.channel_id)
+                || std::ranges::any_of(index->identify(candidate.channel_id).keys,
+                    [&](const ChannelKey& key) { return answers.entry_keys.contains(key); });
         }
         if (known->second)
             result.push_back(&candidate);

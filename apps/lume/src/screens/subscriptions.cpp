@@ -54,8 +54,8 @@ orvo_ui::widget::Scrollable subscriptions(const model::Library& library, const o
 {
     // One tile per channel, however many spellings of it the subscriptions hold.
     // Both are held by the library, which does not change while the page is built.
-    const std::vector<model::Channel>& channels = library.subscribed_channels();
-    const auto tile = [&](std::size_t i) { return creator_tile(library, theme, queue, channels[i], store); };
+    const std::vector<const model::Channel*>& channels = library.subscribed_channels();
+    const auto tile = [&](std::size_t i) { return creator_tile(library, theme, queue, *channels[i], store); };
     std::unique_ptr<orvo_ui::widget::Widget> creators;
     if (const widgets::LazyGridRoom strip_room = room.list("creators");
         strip_room.window && channels.size() > kWholeGridCards) {
@@ -64,7 +64,7 @@ orvo_ui::widget::Scrollable subscriptions(const model::Library& library, const o
         creators = std::make_unique<widgets::LazyGrid>(inside,
             widgets::LazyGridShape {kTileWidth, kStripGap, 1.0f, kTileGuess},
             widgets::LazyGridItems {
-                channels.size(), tile, [&](std::size_t i) { return std::string_view(channels[i].id); }},
+                channels.size(), tile, [&](std::size_t i) { return std::string_view(channels[i]->id); }},
             strip);
     } else {
         widgets::Flex whole = strip();
