@@ -18,6 +18,7 @@
 #include "actions/dispatch.hpp"
 #include "actions/library_file.hpp"
 #include "actions/lume_action_operation.hpp"
+#include "app/app_state.hpp"
 #include "app/lume_app.hpp"
 #include "history_store/owner_history_store.hpp"
 #include "orvo/runtime/tests/temp_folder.hpp"
@@ -291,6 +292,36 @@ void BM_IdleFrame(benchmark::State& state)
     }
 }
 
+// Writes a watch of each of the first `count` videos into the history in one batch, as a pulled
+// history is written (one watch at a time costs minutes at 10,000), then shows the frame.
+void watch_all(Running& running, std::size_t count)
+{
+    std::vector<history_store::OwnerHistoryAction> watched;
+    const auto& videos = running.app->library().videos;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t at = 1'700'000'000'000 + i;
+        watched.emplace_back(history_store::OwnerHistoryAction::SetEntry {videos[i].id, at, true,
+            fmt::format("user:bench:watch:{}:{}", videos[i].id, at), app::history_details(videos[i])});
+    }
+    running.app->apply_history_actions(watched);
+    running.frame();
+}
+
+// One more watch recorded (as opening a video records it) and the frame after it, on a history
+// of 100, 1,000 and 10,000 entries.
+void BM_RecordWatchAndFrame(benchmark::State& state)
+{
+    TempFolder data;
+    const auto library = library_of(videos_of(state));
+    Running running(data.path(), library);
+    watch_all(running, library.videos.size());
+    std::size_t index = 0;
+    for (auto _ : state) {
+        running.app->record_history(library.videos[(index++ * 7919) % library.videos.size()].id);
+        running.frame();
+    }
+}
+
 // Opening a page from the home page: the navigation and the frame that shows it. The page is
 // left (untimed) before the next round.
 void open_page(benchmark::State& state, model::Screen page)
@@ -308,10 +339,7 @@ void open_page(benchmark::State& state, model::Screen page)
     write_document(data.path(), operations);
     Running running(data.path(), std::move(library));
     if (page.kind == model::Screen::Kind::History) {
-        for (std::size_t i = 0; i < kEntries; ++i) {
-            running.app->record_history(running.app->library().videos[i].id);
-        }
-        running.frame();
+        watch_all(running, kEntries);
     }
     state.counters["rows"] = static_cast<double>(page.kind == model::Screen::Kind::Queue
             ? running.app->library().queue.size()
@@ -370,6 +398,7 @@ BENCHMARK(BM_QueueRouteAndFrame)->Args({10'000, 100})->Args({10'000, 10'000})->U
 BENCHMARK(BM_NavigationRouteAndFrame)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NavigationResourceLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleFrame)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordWatchAndFrame)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenQueue)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenSubscriptions)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenHistory)->Unit(benchmark::kMillisecond)->Iterations(5);
