@@ -18,7 +18,7 @@ constexpr std::size_t channel_name_max_bytes = 200;
 
 bool is_id_character(char c)
 {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
 // A channel id as the service writes it in links: letters, digits, '-' and '_'.
@@ -324,18 +324,16 @@ std::vector<std::string> channel_keys(const Channel& channel, const ServiceEndpo
 
 ChannelKeyIndex::ChannelKeyIndex(const Library& library, const ServiceEndpoints& endpoints)
     : endpoints_(endpoints)
+    , channels_(&library.channels)
 {
+    // Ids are found through the list's own index; only the handles need one here.
     known_.reserve(library.channels.size());
-    by_key_.reserve(2 * library.channels.size());
+    by_handle_.reserve(library.channels.size());
     for (auto const& channel : library.channels) {
-        ChannelKey const id {ChannelKey::Kind::Id, channel.id};
         auto const at = static_cast<std::uint32_t>(known_.size());
-        // A later record with an id already known is never found.
-        if (channel.id.empty() || !by_key_.try_emplace(id, at).second)
-            continue;
-        Known const& known = known_.emplace_back(Known {&channel, id, handle_key(channel, endpoints_)});
-        if (known.handle)
-            by_key_.try_emplace(*known.handle, at);
+        auto const& handle = known_.emplace_back(handle_key(channel, endpoints_));
+        if (handle && !channel.id.empty())
+            by_handle_.try_emplace(*handle, at);
     }
 }
 
@@ -355,16 +353,21 @@ ChannelKeyIndex::Identified ChannelKeyIndex::identify(std::string_view entry) co
         identified.keys.add(*own);
     // The channels the entry names: by its text as an id, then by its own key as an id or a
     // handle.
-    auto name = [&](const ChannelKey& key) {
-        auto const found = by_key_.find(key);
-        if (found == by_key_.end())
-            return;
-        Known const& known = known_[found->second];
+    auto add = [&](std::size_t at) {
+        Channel const& record = (*channels_)[at];
         if (identified.record == nullptr)
-            identified.record = known.record;
-        identified.keys.add(known.id);
-        if (known.handle)
-            identified.keys.add(*known.handle);
+            identified.record = &record;
+        identified.keys.add(ChannelKey {ChannelKey::Kind::Id, record.id});
+        if (known_[at])
+            identified.keys.add(*known_[at]);
+    };
+    auto name = [&](const ChannelKey& key) {
+        if (key.kind == ChannelKey::Kind::Id) {
+            if (auto const at = channels_->index_of(key.name); at && !key.name.empty())
+                add(*at);
+        } else if (auto const found = by_handle_.find(key); found != by_handle_.end()) {
+            add(found->second);
+        }
     };
     ChannelKey const as_id {ChannelKey::Kind::Id, entry};
     name(as_id);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/indexed_list.hpp"
 #include "model/service_endpoints.hpp"
 
 #include <array>
@@ -108,18 +109,15 @@ public:
     [[nodiscard]] Identified identify(std::string_view entry) const;
 
 private:
-    struct Known {
-        const Channel* record;
-        ChannelKey id; // the id's key
-        std::optional<ChannelKey> handle; // the handle's, when it has one
-    };
-
     ServiceEndpoints endpoints_;
-    std::vector<Known> known_;
-    // Every key of every record, with the first record that has it.
-    // Its nodes come from one buffer that the index frees as a whole.
+    const IndexedList<Channel>* channels_; // the library's, which finds a record by its id
+    // The handle's key of each record, by position in the list, when it has one that differs
+    // from its id's.
+    std::vector<std::optional<ChannelKey>> known_;
+    // Every handle's key with the first record (with an id) that has it. Its nodes come from one
+    // buffer that the index frees as a whole.
     std::pmr::monotonic_buffer_resource nodes_;
-    std::pmr::unordered_map<ChannelKey, std::uint32_t, ChannelKey::Hash> by_key_ {&nodes_};
+    std::pmr::unordered_map<ChannelKey, std::uint32_t, ChannelKey::Hash> by_handle_ {&nodes_};
 };
 
 // The library's subscription entries by identity: what `Library::subscription_lookup` keeps
