@@ -7,13 +7,13 @@
 // the newest 50), beside an idle frame on the opened page.
 //
 // Only the frame is timed (the like or queue action itself is a counter of its own). A queue
-// click is the action the queue button's binding dispatches into the document,
-// `SetQueueMembership`, handed to the host as the platform hands it. The queue route is the
-// whole click as the window carries it out: the button's invocation checked against the action
-// tree and dispatched by the platform's routing (`route_control_invocation`), then the frame;
-// its second argument picks the clicked videos among the first 100 (the ones the tree lists)
-// or among all, and the counter "failed" counts the clicks that found no action. A rail
-// button's route (navigation between Home and Queue) is timed the same way.
+// click is the action the queue button's command dispatches into the document,
+// `SetQueueMembership`, handed to the host directly. The queue route is the tree's queue action
+// as the desktop's search or another outside caller invokes it: the invocation checked against
+// the action tree and dispatched by the platform's routing (`route_control_invocation`), then
+// the frame; its second argument picks the videos among the first 100 (the ones the tree
+// lists) or among all, and the counter "failed" counts the invocations that found no action.
+// The navigation action's route (between Home and Queue) is timed the same way.
 #include "action_tree/resource_by_id.hpp"
 #include "actions/dispatch.hpp"
 #include "actions/library_file.hpp"
@@ -207,8 +207,8 @@ void BM_QueueRouteAndFrame(benchmark::State& state)
     state.counters["failed"] = failed;
 }
 
-// A rail button's click, routed as the window routes it (its invocation checked against the
-// navigation resource of the action tree), then the frame: between Home and Queue on a
+// The tree's navigation action invoked from outside, routed as the window routes it (checked
+// against the navigation resource of the action tree), then the frame: between Home and Queue on a
 // 10,000-video library, whose tree is built again only when the library changes.
 void BM_NavigationRouteAndFrame(benchmark::State& state)
 {
@@ -227,7 +227,8 @@ void BM_NavigationRouteAndFrame(benchmark::State& state)
     state.counters["failed"] = failed;
 }
 
-// Finding the navigation resource a rail button's invocation names on a 10,000-video library,
+// Finding the navigation resource an invocation of a navigation action names on a 10,000-video
+// library,
 // as a lookup with a tree of its own builds the whole tree for it (argument 0), and in the tree
 // kept while the library stays the same (argument 1).
 void BM_NavigationResourceLookup(benchmark::State& state)

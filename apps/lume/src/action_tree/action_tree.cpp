@@ -107,6 +107,13 @@ std::optional<Resource> video_resource(const model::Library& library, std::strin
     return resource;
 }
 
+const model::Video* current_video(const model::Library& library, const model::Screen& screen)
+{
+    if (screen.kind != model::Screen::Kind::Watch)
+        return nullptr;
+    return library.video(screen.text);
+}
+
 Resource navigation_resource()
 {
     Resource resource("lume.navigation", "lume.navigation", "Navigate");
@@ -184,7 +191,7 @@ Resource device_sync_resource(bool sync_available, const device_sync::SyncStatus
 Resource application_resource(const model::Library& library, const model::Screen& screen)
 {
     Resource root("lume.app", "lume.application", "Lume");
-    if (screen.kind == model::Screen::Kind::Watch) {
+    if (current_video(library, screen) != nullptr) {
         if (auto current = video_resource(library, screen.text, true))
             root.children.push_back(std::move(*current));
     }

@@ -82,7 +82,8 @@ std::optional<Resource> resource_by_id(ActionTreeCache& tree, const model::Libra
     if (auto const video_id = after(id, "lume.video:"))
         return video_resource(library, *video_id, false);
     if (auto const video_id = after(id, "lume.current:")) {
-        if (screen.kind != model::Screen::Kind::Watch || screen.text != *video_id)
+        const model::Video* const current = current_video(library, screen);
+        if (current == nullptr || current->id != *video_id)
             return std::nullopt;
         return video_resource(library, *video_id, true);
     }
