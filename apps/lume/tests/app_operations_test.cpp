@@ -182,7 +182,7 @@ TEST(AppControls, EveryVideoAndCreatorIsReachedPastTheListedHundred)
     harness.route_controls();
     auto& app = harness.app();
     const auto tree = app.action_resources();
-    const auto* videos = tree.front().find_child("lume.library")->find_child("lume.videos");
+    const auto* videos = tree->front().find_child("lume.library")->find_child("lume.videos");
     ASSERT_NE(videos, nullptr);
     ASSERT_EQ(videos->children.size(), 100U);
 
@@ -694,7 +694,7 @@ public:
         return Outcome {
             app().screen(),
             library.notices,
-            library.history,
+            library.history.items(),
             app().sidebar_visible(),
             orvo_ui::local_state::local_state_text(app().search_cell()),
             library.search_query,

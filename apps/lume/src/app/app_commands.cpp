@@ -194,7 +194,7 @@ void LumeApp::remove_history(std::string_view video_id)
     const std::uint64_t now = now_ms();
     if (apply_history_action(history_store::OwnerHistoryAction::SetEntry {
             id, now, false, fmt::format("{}:remove:{}:{}", state_.library.profile, id, now)})) {
-        std::erase(state_.library.history, id);
+        state_.library.history.erase(id);
     }
 }
 

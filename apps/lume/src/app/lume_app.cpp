@@ -224,9 +224,9 @@ orvo_ui::widget::Widget::Children LumeApp::children() const
     return Children(&view_.tree, 1);
 }
 
-std::vector<orvo::actions::Resource> LumeApp::action_resources() const
+std::shared_ptr<const std::vector<orvo::actions::Resource>> LumeApp::action_resources() const
 {
-    return action_tree_.tree(state_.library, state_.screen(), services_.device_sync().available(),
+    return action_tree_.shared_tree(state_.library, state_.screen(), services_.device_sync().available(),
         services_.device_sync().status());
 }
 

@@ -304,8 +304,8 @@ public:
     void attach_action_host(std::shared_ptr<orvo::actions::ActionHost> host) override;
     void save_before_exit() override;
     // The tree kept for the library, screen and device sync as they are now (built again only
-    // when one of them changed).
-    std::vector<orvo::actions::Resource> action_resources() const override;
+    // when one of them changed), handed out without a copy.
+    std::shared_ptr<const std::vector<orvo::actions::Resource>> action_resources() const override;
     // Any resource of the tree, also past the 100 entries a collection lists.
     std::optional<orvo::actions::Resource> action_resource(std::string_view id) const override;
     std::vector<std::string> operation_kinds() const override;
