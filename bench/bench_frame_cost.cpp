@@ -132,6 +132,12 @@ struct Running {
     running.frame();
 }
 
+[[gnu::noinline]] void click_and_show(Running& running, const widgets::UiIntent& click)
+{
+    running.app->carry_out(click);
+    running.frame();
+}
+
 [[gnu::noinline]] bool route_and_show(Running& running, const orvo_ui::control::ControlInvocation& click)
 {
     const bool routed
@@ -205,6 +211,33 @@ void BM_QueueRouteAndFrame(benchmark::State& state)
         }
     }
     state.counters["failed"] = failed;
+}
+
+// The queue button's click as the window carries it out (its intent, the command, the frame),
+// over all the videos of the library: the same change as the tree's route above, without the
+// JSON the platform's routing builds and reads.
+void BM_QueueButtonAndFrame(benchmark::State& state)
+{
+    TempFolder data;
+    const auto library = library_of(videos_of(state));
+    Running running(data.path(), library);
+    std::size_t index = 0;
+    for (auto _ : state) {
+        const auto& id = library.videos[(index++ * 7919) % library.videos.size()].id;
+        click_and_show(running, widgets::UiIntent {widgets::UiIntent::ToggleQueue {id}});
+    }
+}
+
+// A rail entry's click between Home and Queue as the window carries it out.
+void BM_RailEntryAndFrame(benchmark::State& state)
+{
+    TempFolder data;
+    Running running(data.path(), library_of(videos_of(state)));
+    std::size_t index = 0;
+    for (auto _ : state) {
+        const auto page = index++ % 2 == 0 ? model::Screen::queue() : model::Screen::home();
+        click_and_show(running, widgets::UiIntent {widgets::UiIntent::Navigate {page}});
+    }
 }
 
 // The tree's navigation action invoked from outside, routed as the window routes it (checked
@@ -323,7 +356,9 @@ void BM_OpenHistory(benchmark::State& state)
 BENCHMARK(BM_FrameAfterLike)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameAfterQueueClick)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueueRouteAndFrame)->Args({10'000, 100})->Args({10'000, 10'000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueueButtonAndFrame)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NavigationRouteAndFrame)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RailEntryAndFrame)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NavigationResourceLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleFrame)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenQueue)->Unit(benchmark::kMillisecond)->Iterations(5);
