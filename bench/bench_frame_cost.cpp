@@ -7,13 +7,13 @@
 // the newest 50), beside an idle frame on the opened page.
 //
 // Only the frame is timed (the like or queue action itself is a counter of its own). A queue
-// click is the action the queue button's binding dispatches into the document,
-// `SetQueueMembership`, handed to the host as the platform hands it. The queue route is the
-// whole click as the window carries it out: the button's invocation checked against the action
-// tree and dispatched by the platform's routing (`route_control_invocation`), then the frame;
-// its second argument picks the clicked videos among the first 100 (the ones the tree lists)
-// or among all, and the counter "failed" counts the clicks that found no action. A rail
-// button's route (navigation between Home and Queue) is timed the same way.
+// click is the action the queue button's command dispatches into the document,
+// `SetQueueMembership`, handed to the host directly. The queue route is the tree's queue action
+// as the desktop's search or another outside caller invokes it: the invocation checked against
+// the action tree and dispatched by the platform's routing (`route_control_invocation`), then
+// the frame; its second argument picks the videos among the first 100 (the ones the tree
+// lists) or among all, and the counter "failed" counts the invocations that found no action.
+// The navigation action's route (between Home and Queue) is timed the same way.
 #include "action_tree/resource_by_id.hpp"
 #include "actions/dispatch.hpp"
 #include "actions/library_file.hpp"
@@ -160,6 +160,12 @@ struct Running {
 #endif
 }
 
+[[gnu::noinline]] void click_and_show(Running& running, const widgets::UiIntent& click)
+{
+    running.app->carry_out(click);
+    running.frame();
+}
+
 [[gnu::noinline]] bool route_and_show(Running& running, const orvo_ui::control::ControlInvocation& click)
 {
     const bool routed
@@ -235,8 +241,35 @@ void BM_QueueRouteAndFrame(benchmark::State& state)
     state.counters["failed"] = failed;
 }
 
-// A rail button's click, routed as the window routes it (its invocation checked against the
-// navigation resource of the action tree), then the frame: between Home and Queue on a
+// The queue button's click as the window carries it out (its intent, the command, the frame),
+// over all the videos of the library: the same change as the tree's route above, without the
+// JSON the platform's routing builds and reads.
+void BM_QueueButtonAndFrame(benchmark::State& state)
+{
+    TempFolder data;
+    const auto library = library_of(videos_of(state));
+    Running running(data.path(), library);
+    std::size_t index = 0;
+    for (auto _ : state) {
+        const auto& id = library.videos[(index++ * 7919) % library.videos.size()].id;
+        click_and_show(running, widgets::UiIntent {widgets::UiIntent::ToggleQueue {id}});
+    }
+}
+
+// A rail entry's click between Home and Queue as the window carries it out.
+void BM_RailEntryAndFrame(benchmark::State& state)
+{
+    TempFolder data;
+    Running running(data.path(), library_of(videos_of(state)));
+    std::size_t index = 0;
+    for (auto _ : state) {
+        const auto page = index++ % 2 == 0 ? model::Screen::queue() : model::Screen::home();
+        click_and_show(running, widgets::UiIntent {widgets::UiIntent::Navigate {page}});
+    }
+}
+
+// The tree's navigation action invoked from outside, routed as the window routes it (checked
+// against the navigation resource of the action tree), then the frame: between Home and Queue on a
 // 10,000-video library, whose tree is built again only when the library changes.
 void BM_NavigationRouteAndFrame(benchmark::State& state)
 {
@@ -255,7 +288,8 @@ void BM_NavigationRouteAndFrame(benchmark::State& state)
     state.counters["failed"] = failed;
 }
 
-// Finding the navigation resource a rail button's invocation names on a 10,000-video library,
+// Finding the navigation resource an invocation of a navigation action names on a 10,000-video
+// library,
 // as a lookup with a tree of its own builds the whole tree for it (argument 0), and in the tree
 // kept while the library stays the same (argument 1).
 void BM_NavigationResourceLookup(benchmark::State& state)
@@ -395,7 +429,9 @@ void BM_OpenHistory(benchmark::State& state)
 BENCHMARK(BM_FrameAfterLike)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameAfterQueueClick)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueueRouteAndFrame)->Args({10'000, 100})->Args({10'000, 10'000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueueButtonAndFrame)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NavigationRouteAndFrame)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RailEntryAndFrame)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NavigationResourceLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleFrame)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordWatchAndFrame)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,9 @@
-#include "action_tree/bindings.hpp"
+#include "action_tree/action_tree.hpp"
 #include "actions/encode.hpp"
 #include "actions/lume_action.hpp"
 #include "actions/lume_operation.hpp"
+#include "model/screen_info.hpp"
+#include "orvo/actions/action_args.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +12,26 @@ namespace {
 using actions::LumeAction;
 using actions::LumeOperation;
 
-TEST(RegistryBindings, NavigationBindingPerRoute)
+// The JSON an invocation of the action builds with no arguments, as the platform's routing
+// builds it.
+std::string invocation_json(const orvo::actions::Resource& resource, std::string_view action)
+{
+    const auto* spec = resource.find_action(action);
+    if (spec == nullptr)
+        return "";
+    auto const json = spec->build_json(orvo::actions::ActionArgs(orvo::json::Value::object()));
+    return json ? *json : json.error().log_text();
+}
+
+// What the navigation actions hand to the platform: an outside caller's invocation becomes the
+// Navigate operation of the route.
+TEST(RegistryBindings, NavigationActionPerRoute)
 {
     struct Case {
         model::Screen route;
         std::optional<std::string_view> action;
     };
+    auto const navigation = action_tree::navigation_resource();
     for (auto const& c : std::vector<Case> {
              {model::Screen::home(), "home"},
              {model::Screen::trending(), "trending"},
@@ -28,39 +44,34 @@ TEST(RegistryBindings, NavigationBindingPerRoute)
              {model::Screen::playlist("p"), std::nullopt},
              {model::Screen::search("q"), std::nullopt},
          }) {
-        auto const binding = action_tree::navigation_binding(c.route);
-        ASSERT_EQ(binding.has_value(), c.action.has_value());
-        if (!binding)
+        auto const action_id = model::screen_info(c.route.kind).action_id;
+        ASSERT_EQ(!action_id.empty(), c.action.has_value());
+        if (!c.action)
             continue;
-        EXPECT_EQ(binding->address.resource, "lume.navigation");
-        EXPECT_EQ(binding->address.action, *c.action);
-        auto const json = action_tree::build_control_json(*binding);
-        ASSERT_TRUE(json.has_value());
-        EXPECT_EQ(*json,
+        EXPECT_EQ(action_id, *c.action);
+        EXPECT_EQ(invocation_json(navigation, *c.action),
             R"({"action":")" + std::string(*c.action) + R"(","action_type":"lume.operation","payload":)"
                 + LumeOperation(LumeOperation::Navigate {c.route}).serialize() + "}");
     }
+    // Exactly the routed screens, and the sidebar's toggle.
+    EXPECT_EQ(navigation.actions.size(), 7U);
+    EXPECT_EQ(invocation_json(navigation, "toggle-sidebar"),
+        R"({"action":"toggle-sidebar","action_type":"lume.operation","payload":"ToggleSidebar"})");
+    EXPECT_EQ(navigation.find_action("toggle-sidebar")->title, "Show or hide navigation");
 }
 
-TEST(RegistryBindings, QueueAndSidebar)
+TEST(RegistryBindings, QueueActionOfAKnownVideo)
 {
     model::Library library;
     model::Video video;
     video.id = "v1";
     library.videos.push_back(std::move(video));
-    EXPECT_FALSE(action_tree::queue_binding(library, "unknown").has_value());
-    auto const queue = action_tree::queue_binding(library, "v1");
-    ASSERT_TRUE(queue.has_value());
-    EXPECT_EQ(queue->address.encode(), "lume.video:v1#queue");
-    auto const json = action_tree::build_control_json(*queue);
-    ASSERT_TRUE(json.has_value());
-    EXPECT_EQ(*json,
+    EXPECT_FALSE(action_tree::video_resource(library, "unknown", false).has_value());
+    auto const resource = action_tree::video_resource(library, "v1", false);
+    ASSERT_TRUE(resource.has_value());
+    EXPECT_EQ(resource->id, "lume.video:v1");
+    EXPECT_EQ(invocation_json(*resource, "queue"),
         R"({"action":"queue","action_type":"lume.action","payload":{"SetQueueMembership":{"video_id":"v1","queued":true}}})");
-
-    auto const sidebar = action_tree::toggle_sidebar_binding();
-    ASSERT_TRUE(sidebar.has_value());
-    EXPECT_EQ(sidebar->address.action, "toggle-sidebar");
-    EXPECT_EQ(sidebar->spec.title, "Show or hide navigation");
 }
 
 TEST(RegistryBindings, DecodeOperation)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -68,18 +69,40 @@ TreeInputs starting_inputs()
 TEST(ActionTreeCache, KeepsTheTreeWhileNothingItIsBuiltFromChanged)
 {
     TreeInputs in = starting_inputs();
+    const std::map<std::string, std::uint64_t> watched {{"v1", 2000}, {"v2", 1000}};
+    in.library.set_history(watched);
     action_tree::ActionTreeCache cache;
     const auto& first = cache.tree(in.library, in.screen, in.sync_available, in.sync_status);
     const auto first_shown = tree_lines(first);
     // What the tree does not read (the player's position, a notice, which screen other than
-    // Watch is shown) keeps it too.
+    // Watch is shown) keeps it too, and so does a history read again that came out the same (as
+    // the owner's history is read whenever its document moved).
     in.library.position = 42.0;
     in.library.push_notice("Saved");
     in.screen = model::Screen::queue();
+    in.library.set_history(watched);
+    in.library.record_watched("v1");
     const auto& again = cache.tree(in.library, in.screen, in.sync_available, in.sync_status);
     EXPECT_EQ(&again, &first);
     EXPECT_EQ(cache.builds(), 1u);
     EXPECT_EQ(tree_lines(again), first_shown);
+}
+
+// The tree is handed out shared, not copied: asked again unchanged it is the same tree, and one
+// held across a change keeps what it showed while the next is built afresh.
+TEST(ActionTreeCache, AHeldTreeOutlivesTheNextBuild)
+{
+    TreeInputs in = starting_inputs();
+    action_tree::ActionTreeCache cache;
+    const auto held = cache.shared_tree(in.library, in.screen, in.sync_available, in.sync_status);
+    const auto shown = tree_lines(*held);
+    EXPECT_EQ(cache.shared_tree(in.library, in.screen, in.sync_available, in.sync_status), held);
+
+    in.library.record_watched("v2");
+    const auto next = cache.shared_tree(in.library, in.screen, in.sync_available, in.sync_status);
+    EXPECT_NE(next, held);
+    EXPECT_EQ(tree_lines(*held), shown);
+    EXPECT_NE(tree_lines(*next), shown);
 }
 
 // Each change of something the tree is built from shows in the next tree: the tree differs

@@ -24,7 +24,7 @@ protected:
         })
     {
         harness_.frame();
-        watched_ = app().library().history;
+        watched_ = app().library().history.items();
         harness_.click("history_clear");
     }
 

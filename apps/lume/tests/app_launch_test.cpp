@@ -2,7 +2,6 @@
 // flags build.
 
 #include "action_tree/action_tree.hpp"
-#include "action_tree/bindings.hpp"
 #include "app_test_support.hpp"
 #include "entry/launch.hpp"
 #include "model/screen_info.hpp"
@@ -143,12 +142,10 @@ TEST(EntryRoutes, EveryScreenAgreesWithItsRowOfTheScreenTable)
             widgets::intent_title(widgets::UiIntent {widgets::UiIntent::Navigate {screen}}), info.open_title);
         const auto* action = navigation.find_action(info.action_id);
         if (info.action_id.empty()) {
-            EXPECT_EQ(action_tree::navigation_binding(screen), std::nullopt);
+            EXPECT_EQ(action, nullptr);
         } else {
             ASSERT_NE(action, nullptr);
             EXPECT_EQ(action->title, info.open_title);
-            ASSERT_TRUE(action_tree::navigation_binding(screen));
-            EXPECT_EQ(action_tree::navigation_binding(screen)->spec.title, info.open_title);
         }
         EXPECT_EQ(screens::rail_key(screen),
             info.rail == model::RailPlace::None ? std::nullopt : std::optional<std::string_view>(info.word));

@@ -43,55 +43,42 @@ std::size_t drain_invocations(app::LumeApp& app)
     return taken;
 }
 
-// The current video's bindings, offered to the platform, keep at most 64 invocations and drop
-// them when the action becomes unavailable; the intents do not go through them but call the
-// command itself (AppCommands.PlayOrPauseTwiceComesBackToPlaying).
-TEST(AppControls, PlayPauseBindingKeepsTheNewest64)
+// The video on a Watch screen has its controls (play-pause, share) while the library knows it,
+// exactly as the tree offers "lume.current:{}"; its buttons and intents call the commands
+// themselves and hand nothing to the platform.
+TEST(AppControls, CurrentVideoControlsFollowTheWatchScreenOfAKnownVideo)
 {
     app_test::AppHarness harness;
     auto& app = harness.app();
-    app.with_screen(Screen::watch("vid_teapot"));
-    harness.intent(UiIntent {UiIntent::PlayPause {}});
-    harness.intent(UiIntent {UiIntent::CopyShareLink {"vid_teapot"}});
-    EXPECT_EQ(drain_invocations(app), 0U);
-    ASSERT_TRUE(app.play_pause_binding());
-    auto binding = *app.play_pause_binding();
-    for (int i = 0; i < 65; ++i) {
-        ASSERT_TRUE(binding.queue_invocation());
-    }
-    EXPECT_EQ(binding.pending(), 64U);
-    const auto first = binding.take();
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->action, "play-pause");
-    EXPECT_EQ(first->resource, "lume.current:vid_teapot");
-    EXPECT_EQ(first->control_id, "lume.watch.play-pause");
-
-    binding.refresh_pending([](const orvo_ui::control::ControlSpec&) { return false; });
-    EXPECT_EQ(binding.pending(), 0U);
-}
-
-TEST(AppControls, BindingsFollowTheWatchScreenOfAKnownVideo)
-{
-    app_test::AppHarness harness;
-    auto& app = harness.app();
+    const auto offered = [&](std::string_view id) {
+        const auto resource = app.action_resource(fmt::format("lume.current:{}", id));
+        return resource && resource->find_action("play-pause") != nullptr
+            && resource->find_action("share") != nullptr;
+    };
     app.with_screen(Screen::watch("vid_unknown"));
     harness.intent(UiIntent {UiIntent::PlayPause {}});
-    EXPECT_FALSE(app.play_pause_binding());
+    EXPECT_FALSE(app.has_current_video_controls());
+    EXPECT_FALSE(offered("vid_unknown"));
     EXPECT_FALSE(app.library().playing);
 
     harness.intent(UiIntent {UiIntent::OpenVideo {"vid_teapot"}});
-    app.refresh_current_controls();
-    ASSERT_TRUE(app.share_binding());
-    EXPECT_EQ(app.share_binding()->spec().resource, "lume.current:vid_teapot");
+    EXPECT_TRUE(app.has_current_video_controls());
+    EXPECT_TRUE(offered("vid_teapot"));
+    std::size_t handed = 0;
+    harness.driver().set_control_handler(
+        [&](orvo_ui::widget::Widget&, const orvo_ui::control::ControlInvocation&) { ++handed; });
+    harness.frame();
+    harness.click("share_btn");
+    harness.click("queue_btn_vid_teapot");
+    EXPECT_TRUE(app.library().is_queued("vid_teapot"));
+    EXPECT_EQ(handed, 0U);
 
     harness.intent(UiIntent {UiIntent::GoBack {}});
-    app.refresh_current_controls();
-    EXPECT_FALSE(app.play_pause_binding());
-    EXPECT_FALSE(app.share_binding());
+    EXPECT_FALSE(app.has_current_video_controls());
+    EXPECT_FALSE(offered("vid_teapot"));
     harness.intent(UiIntent {UiIntent::OpenVideo {"vid_teapot"}});
-    harness.intent(UiIntent {UiIntent::PlayPause {}});
-    ASSERT_TRUE(app.play_pause_binding());
-    EXPECT_EQ(app.play_pause_binding()->spec().resource, "lume.current:vid_teapot");
+    EXPECT_TRUE(app.has_current_video_controls());
+    EXPECT_TRUE(offered("vid_teapot"));
 }
 
 // The label the queue button of a video shows now, or "" when the page has none.
@@ -105,7 +92,7 @@ std::string queue_button_label(app_test::AppHarness& harness, std::string_view v
     return node && node->name ? *node->name : "";
 }
 
-// The queue buttons invoke the library's queue action through the platform's control routing;
+// The queue buttons change the shared queue themselves (the command of the tree's queue action);
 // the change shows on the frame of the click and holds on the frames after it.
 TEST(AppControls, QueueButtonAddsAndRemovesThroughTheSharedDocument)
 {
@@ -195,7 +182,7 @@ TEST(AppControls, EveryVideoAndCreatorIsReachedPastTheListedHundred)
     harness.route_controls();
     auto& app = harness.app();
     const auto tree = app.action_resources();
-    const auto* videos = tree.front().find_child("lume.library")->find_child("lume.videos");
+    const auto* videos = tree->front().find_child("lume.library")->find_child("lume.videos");
     ASSERT_NE(videos, nullptr);
     ASSERT_EQ(videos->children.size(), 100U);
 
@@ -685,6 +672,12 @@ public:
         harness_.driver().invoke(invocation);
         settle();
     }
+    // A click on the widget with the id, as the window delivers it.
+    void by_button(std::string_view id)
+    {
+        harness_.click(id);
+        settle();
+    }
     // Handed to the application as the platform hands back an operation record.
     void by_operation(const LumeOperation& operation)
     {
@@ -701,7 +694,7 @@ public:
         return Outcome {
             app().screen(),
             library.notices,
-            library.history,
+            library.history.items(),
             app().sidebar_visible(),
             orvo_ui::local_state::local_state_text(app().search_cell()),
             library.search_query,
@@ -759,7 +752,9 @@ TEST(AppCommands, RevokeAsksFirstAndKeepWithdrawsTheQuestion)
     EXPECT_EQ(harness.find("grayjay_confirm_revoke_peer_old"), nullptr);
 }
 
-TEST(AppCommands, IntentOperationAndTreeActionOfOneCommandLeaveTheSameState)
+// Each command by every route it has (its button on screen, its intent, its operation, its
+// action in the tree) leaves the same state.
+TEST(AppCommands, EveryRouteOfAnAppCommandLeavesTheSameState)
 {
     struct Case {
         std::string name;
@@ -770,6 +765,8 @@ TEST(AppCommands, IntentOperationAndTreeActionOfOneCommandLeaveTheSameState)
         std::function<void(const Outcome&)> expect;
         // The command's action in the tree, when the tree names what it acts on.
         std::optional<orvo_ui::control::ControlInvocation> tree = std::nullopt;
+        // The id of the button on the start screen that raises it, when there is one.
+        std::optional<std::string> button = std::nullopt;
     };
     const auto tree = [](std::string resource, std::string action, std::string arguments = "{}") {
         return orvo_ui::control::ControlInvocation {
@@ -789,7 +786,7 @@ TEST(AppCommands, IntentOperationAndTreeActionOfOneCommandLeaveTheSameState)
                 EXPECT_EQ(o.screen, Screen::settings());
                 EXPECT_FALSE(o.sidebar_visible);
             },
-            tree("lume.navigation", "settings")},
+            tree("lume.navigation", "settings"), "nav_settings"},
         {"navigate to a search", Screen::trending(), UiIntent {UiIntent::Navigate {Screen::search("teapot")}},
             LumeOperation::Navigate {Screen::search("teapot")},
             [](const Outcome& o) {
@@ -838,7 +835,7 @@ TEST(AppCommands, IntentOperationAndTreeActionOfOneCommandLeaveTheSameState)
             tree("lume.history", "clear")},
         {"toggle sidebar", Screen::trending(), UiIntent {UiIntent::ToggleSidebar {}},
             LumeOperation::ToggleSidebar {}, [](const Outcome& o) { EXPECT_FALSE(o.sidebar_visible); },
-            tree("lume.navigation", "toggle-sidebar")},
+            tree("lume.navigation", "toggle-sidebar"), "nav_toggle"},
         {"play or pause", Screen::watch("vid_teapot"), UiIntent {UiIntent::PlayPause {}},
             LumeOperation::TogglePlayback {},
             // What a press does to the player: AppCommands.PlayOrPauseTwiceComesBackToPlaying.
@@ -851,7 +848,7 @@ TEST(AppCommands, IntentOperationAndTreeActionOfOneCommandLeaveTheSameState)
                 ASSERT_FALSE(o.notices.empty());
                 EXPECT_EQ(o.notices.front(), "The link could not be copied");
             },
-            tree("lume.current:vid_teapot", "share")},
+            tree("lume.current:vid_teapot", "share"), "share_btn"},
         {"pair a device", Screen::settings(), UiIntent {UiIntent::PairDevice {}},
             LumeOperation::PairDevice {"grayjay://invite"},
             [](const Outcome& o) {
@@ -892,6 +889,11 @@ TEST(AppCommands, IntentOperationAndTreeActionOfOneCommandLeaveTheSameState)
             CommandBed by_tree(c.start);
             by_tree.by_tree(*c.tree);
             EXPECT_EQ(by_tree.outcome(), intent_outcome);
+        }
+        if (c.button) {
+            CommandBed by_button(c.start);
+            by_button.by_button(*c.button);
+            EXPECT_EQ(by_button.outcome(), intent_outcome);
         }
     }
 }
@@ -1049,8 +1051,8 @@ TEST(AppCommands, EveryRouteOfALibraryCommandLeavesTheSameState)
                 EXPECT_FALSE(contains(before.likes, "vid_teapot"));
                 EXPECT_TRUE(contains(after.likes, "vid_teapot"));
             }},
-        {"queue", Screen::watch("vid_teapot"), "queue_btn_vid_teapot", std::nullopt,
-            invocation("lume.video:vid_teapot", "queue"),
+        {"queue", Screen::watch("vid_teapot"), "queue_btn_vid_teapot",
+            UiIntent {UiIntent::ToggleQueue {"vid_teapot"}}, invocation("lume.video:vid_teapot", "queue"),
             [&](const LibraryState&, const LibraryState& after) {
                 EXPECT_EQ(after.queue, std::vector<std::string> {"vid_teapot"});
             }},

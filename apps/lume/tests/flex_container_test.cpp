@@ -350,7 +350,7 @@ TEST(IntentTitles, NavigateTitlesFollowTheScreen)
     EXPECT_EQ(widgets::intent_title(UiIntent {UiIntent::Navigate {Screen::history()}}), "Open watch history");
     EXPECT_EQ(widgets::intent_title(UiIntent {UiIntent::RevokeDevice {"p"}}), "Revoke device access");
     EXPECT_EQ(widgets::intent_title(UiIntent {UiIntent::Retry {}}), "Try again");
-    EXPECT_EQ(std::variant_size_v<UiIntent::Value>, 32u);
+    EXPECT_EQ(std::variant_size_v<UiIntent::Value>, 33u);
 }
 
 TEST_F(FlexFixture, FocusedInputKeepsFocusAcrossRebuildsById)

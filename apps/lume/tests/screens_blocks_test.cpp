@@ -243,14 +243,15 @@ TEST(Grid, NoCardsAndNoSkeletonsGiveAnEmptyGrid)
     EXPECT_FALSE(loading.children()[0]->is_focusable()); // placeholders take no focus
 }
 
-TEST(QueueButton, ReadsItsStateAndInvokesTheQueueAction)
+TEST(QueueButton, ReadsItsStateAndRaisesTheQueueIntent)
 {
     model::Library library = card_library();
     library.queue = {"v1"};
     const auto theme = theme_at(1.0);
+    auto intents = widgets::new_intent_queue();
     Screen screen(Flex::column()
-                      .with_child(screens::queue_button(theme, library, library.videos[0]))
-                      .with_child(screens::queue_button(theme, library, library.videos[1])),
+                      .with_child(screens::queue_button(theme, intents, library, library.videos[0]))
+                      .with_child(screens::queue_button(theme, intents, library, library.videos[1])),
         theme, 600);
     EXPECT_EQ(texts(screen.get("queue_btn_v1")), (std::vector<std::string> {"In queue"}));
     EXPECT_EQ(screen.get("queue_btn_v1").accessibility()->name, "In queue: shared watch queue");
@@ -262,11 +263,11 @@ TEST(QueueButton, ReadsItsStateAndInvokesTheQueueAction)
         invoked.push_back(std::move(invocation));
     });
     screen.click("queue_btn_v2");
+    screen.click("queue_btn_v1");
     screen.frame();
-    ASSERT_EQ(invoked.size(), 1u);
-    EXPECT_EQ(invoked[0].control_id, "queue_btn_v2");
-    EXPECT_EQ(invoked[0].resource, "lume.video:v2");
-    EXPECT_EQ(invoked[0].action, "queue");
+    EXPECT_TRUE(invoked.empty());
+    EXPECT_EQ(widgets::take_intents(intents),
+        (std::vector {UiIntent {UiIntent::ToggleQueue {"v2"}}, UiIntent {UiIntent::ToggleQueue {"v1"}}}));
 }
 
 TEST(Buttons, ClicksPushIntentsAndLabelsNameThem)

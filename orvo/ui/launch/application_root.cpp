@@ -22,10 +22,18 @@ const orvo::actions::Resource* find_resource(
 
 } // namespace
 
+std::shared_ptr<const std::vector<orvo::actions::Resource>> ApplicationRoot::action_resources() const
+{
+    return std::make_shared<const std::vector<orvo::actions::Resource>>();
+}
+
 std::optional<orvo::actions::Resource> ApplicationRoot::action_resource(std::string_view id) const
 {
     const auto resources = action_resources();
-    if (const auto* found = find_resource(resources, id)) {
+    if (resources == nullptr) {
+        return std::nullopt;
+    }
+    if (const auto* found = find_resource(*resources, id)) {
         return *found;
     }
     return std::nullopt;

@@ -31,8 +31,10 @@ public:
     // The process is about to end at once, with no chance to drop the root (the display
     // connection was lost): write what is still pending.
     virtual void save_before_exit() { }
-    // The resource tree of actions the application offers to the platform.
-    virtual std::vector<orvo::actions::Resource> action_resources() const { return {}; }
+    // The resource tree of actions the application offers to the platform, shared rather than
+    // copied: the application never changes a tree it handed out (it builds a new one), so the
+    // caller may keep it. By default an empty tree.
+    virtual std::shared_ptr<const std::vector<orvo::actions::Resource>> action_resources() const;
     // The resource with the id, wherever the application has it; none when it has none. A
     // tree that lists only the first entries of a long collection still has a resource for
     // every entry a control can name: an application with such a tree answers here. By

@@ -6,6 +6,7 @@
 #include "actions/label.hpp"
 #include "model/screen_info.hpp"
 #include "orvo/base/json/parse.hpp"
+#include "sync/transport/invite.hpp"
 
 #include <fmt/format.h>
 
@@ -107,6 +108,13 @@ std::optional<Resource> video_resource(const model::Library& library, std::strin
     return resource;
 }
 
+const model::Video* current_video(const model::Library& library, const model::Screen& screen)
+{
+    if (screen.kind != model::Screen::Kind::Watch)
+        return nullptr;
+    return library.video(screen.text);
+}
+
 Resource navigation_resource()
 {
     Resource resource("lume.navigation", "lume.navigation", "Navigate");
@@ -125,7 +133,8 @@ Resource navigation_resource()
 
 ActionSpec pair_device_action()
 {
-    auto schema = orvo::json::parse(R"({"minLength":1,"maxLength":16384})");
+    auto schema = orvo::json::parse(
+        fmt::format(R"({{"minLength":1,"maxLength":{}}})", device_sync::transport::max_invite_length));
     auto spec = encode_operation("pair", "Pair using invite", LumeOperation::PairDevice {""});
     // An empty invite is plain ASCII JSON, so encoding cannot fail here.
     return std::move(*spec)
@@ -184,7 +193,7 @@ Resource device_sync_resource(bool sync_available, const device_sync::SyncStatus
 Resource application_resource(const model::Library& library, const model::Screen& screen)
 {
     Resource root("lume.app", "lume.application", "Lume");
-    if (screen.kind == model::Screen::Kind::Watch) {
+    if (current_video(library, screen) != nullptr) {
         if (auto current = video_resource(library, screen.text, true))
             root.children.push_back(std::move(*current));
     }

@@ -40,6 +40,10 @@ inline constexpr std::size_t comment_limit = 50;
 [[nodiscard]] std::optional<orvo::actions::Resource> video_resource(
     const model::Library& library, std::string_view video_id, bool current);
 
+// The video the tree offers as the current one ("lume.current:{}", with "play-pause" and
+// "share"): the Watch screen's, while the library knows it; null on any other screen.
+[[nodiscard]] const model::Video* current_video(const model::Library& library, const model::Screen& screen);
+
 // "pair": takes the invite as the parameter "invite" and encodes `PairDevice`.
 [[nodiscard]] orvo::actions::ActionSpec pair_device_action();
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,17 +15,25 @@
 namespace action_tree {
 
 // The action tree (`action_registry`) kept for as long as what it is built from stays the same:
-// the library's indexed lists (by their revisions), the other parts of the library the tree
-// reads (the history, the settings, the comment likes, the search query and the held results),
-// the video of the Watch screen (the tree reads no more of the screen: moving between other
-// screens keeps it), and device sync's availability and status. A tree is built when one of
-// them changed since the last, and only when asked for. UI thread only, like the library.
+// the library's indexed lists and its history (by their revisions), the other parts of the
+// library the tree reads (the settings, the comment likes, the search query and the held
+// results), the video of the Watch screen (the tree reads no more of the screen: moving between
+// other screens keeps it), and device sync's availability and status. A tree is built when one
+// of them changed since the last, and only when asked for. UI thread only, like the library.
 class ActionTreeCache {
 public:
-    // The tree for these inputs: the one kept when none of them changed, else a new one. Valid
-    // until the next call.
-    [[nodiscard]] const std::vector<orvo::actions::Resource>& tree(const model::Library& library,
+    using Tree = std::vector<orvo::actions::Resource>;
+
+    // The tree for these inputs: the one kept when none of them changed, else a new one. The
+    // tree is never changed once built, so a holder may keep it as long as it likes.
+    [[nodiscard]] std::shared_ptr<const Tree> shared_tree(const model::Library& library,
         const model::Screen& screen, bool sync_available, const device_sync::SyncStatus& sync_status);
+    // The same, valid until the next call that builds a new one.
+    [[nodiscard]] const Tree& tree(const model::Library& library, const model::Screen& screen,
+        bool sync_available, const device_sync::SyncStatus& sync_status)
+    {
+        return *shared_tree(library, screen, sync_available, sync_status);
+    }
 
     // How many trees were built so far.
     [[nodiscard]] std::uint64_t builds() const { return builds_; }
@@ -33,7 +42,6 @@ private:
     // What the kept tree was built from.
     struct Inputs {
         std::vector<std::uint64_t> revisions;
-        std::vector<std::string> history;
         model::Settings settings;
         std::map<std::string, bool> comment_likes;
         std::string search_query;
@@ -50,7 +58,7 @@ private:
     };
 
     std::optional<Inputs> built_for_;
-    std::vector<orvo::actions::Resource> tree_;
+    std::shared_ptr<const Tree> tree_;
     std::uint64_t builds_ = 0;
 };
 

@@ -20,11 +20,6 @@ std::optional<std::string_view> after(std::string_view id, std::string_view pref
     return id.substr(prefix.size());
 }
 
-bool holds(const std::vector<std::string>& list, std::string_view entry)
-{
-    return std::ranges::find(list, entry) != list.end();
-}
-
 // The first resource with the id, depth first, as the platform searches the whole tree.
 const Resource* find_in(std::span<const Resource> resources, std::string_view id)
 {
@@ -82,7 +77,8 @@ std::optional<Resource> resource_by_id(ActionTreeCache& tree, const model::Libra
     if (auto const video_id = after(id, "lume.video:"))
         return video_resource(library, *video_id, false);
     if (auto const video_id = after(id, "lume.current:")) {
-        if (screen.kind != model::Screen::Kind::Watch || screen.text != *video_id)
+        const model::Video* const current = current_video(library, screen);
+        if (current == nullptr || current->id != *video_id)
             return std::nullopt;
         return video_resource(library, *video_id, true);
     }
@@ -107,7 +103,7 @@ std::optional<Resource> resource_by_id(ActionTreeCache& tree, const model::Libra
         return queue_entry_resource(library, std::string(*video_id));
     }
     if (auto const video_id = after(id, "lume.history:")) {
-        if (!holds(library.history, *video_id))
+        if (!library.history.contains(*video_id))
             return std::nullopt;
         return history_entry_resource(library, std::string(*video_id));
     }

@@ -2,6 +2,8 @@
 // body here: `carry_out` (intents) and `execute` (operations) call the same function, so
 // the two ways to one command cannot come to behave differently.
 
+#include "action_tree/action_tree.hpp"
+#include "action_tree/library_commands.hpp"
 #include "app/log.hpp"
 #include "app/lume_app.hpp"
 #include "orvo/ui/text_selection/clipboard.hpp"
@@ -64,6 +66,15 @@ void LumeApp::open_playlist(std::string_view playlist_id)
 void LumeApp::toggle_sidebar()
 {
     view_.toggle_sidebar();
+}
+
+// As the tree offers the queue action: for a video the library knows.
+void LumeApp::toggle_queue(std::string_view video_id)
+{
+    if (state_.library.video(video_id) == nullptr) {
+        return;
+    }
+    change_library(action_tree::queue_action(state_.library, video_id));
 }
 
 // The playback commands act on the video of the Watch screen, and only while the library knows
@@ -129,10 +140,9 @@ void LumeApp::share_video(std::string_view video_id)
     }
 }
 
-bool LumeApp::has_current_video_controls()
+bool LumeApp::has_current_video_controls() const
 {
-    refresh_current_controls();
-    return bindings_video_.has_value();
+    return action_tree::current_video(state_.library, state_.screen()) != nullptr;
 }
 
 void LumeApp::pair_device(std::string invite)
@@ -184,7 +194,7 @@ void LumeApp::remove_history(std::string_view video_id)
     const std::uint64_t now = now_ms();
     if (apply_history_action(history_store::OwnerHistoryAction::SetEntry {
             id, now, false, fmt::format("{}:remove:{}:{}", state_.library.profile, id, now)})) {
-        std::erase(state_.library.history, id);
+        state_.library.history.erase(id);
     }
 }
 

@@ -380,6 +380,8 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::ToggleLike>) {
                 change_library(action_tree::like_action(state_.library, value.video_id));
+            } else if constexpr (std::is_same_v<T, UiIntent::ToggleQueue>) {
+                toggle_queue(value.video_id);
             } else if constexpr (std::is_same_v<T, UiIntent::CopyShareLink>) {
                 // Only the video on screen has a share control.
                 if (has_current_video_controls() && state_.screen().text == value.video_id) {

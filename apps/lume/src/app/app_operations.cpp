@@ -1,59 +1,18 @@
-// Operations that act on the running application, and the control invocations that carry
-// them: the current video's controls; when the device-sync actions are offered.
+// Operations that act on the running application, as the action tree's actions hand them
+// back through the platform (the desktop's search, other outside callers); when the
+// device-sync actions are offered.
 
 #include "action_tree/action_tree.hpp"
-#include "action_tree/bindings.hpp"
 #include "actions/encode.hpp"
 #include "app/log.hpp"
 #include "app/lume_app.hpp"
 #include "model/channel_lookup.hpp"
-#include "orvo/actions/action_binding.hpp"
 #include "orvo/crypto/wipe.hpp"
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 namespace app {
-namespace {
-
-std::optional<orvo_ui::control::ControlBinding> control_for(
-    const orvo::actions::Resource& resource, std::string_view action, std::string label)
-{
-    auto binding = orvo::actions::ActionBinding::unit_for(resource, action);
-    if (!binding) {
-        return std::nullopt;
-    }
-    return orvo_ui::control::ControlBinding(label,
-        orvo_ui::control::ControlSpec {
-            binding->address.resource, binding->address.action, label, binding->arguments});
-}
-
-} // namespace
-
-void LumeApp::refresh_current_controls()
-{
-    const auto& screen = state_.screen();
-    if (screen.kind != model::Screen::Kind::Watch) {
-        play_pause_binding_.reset();
-        share_binding_.reset();
-        bindings_video_.reset();
-        return;
-    }
-    if (bindings_video_ == screen.text) {
-        return;
-    }
-    // The tree's "lume.current:{}" child, built alone.
-    const auto current = action_tree::video_resource(state_.library, screen.text, true);
-    if (!current) {
-        play_pause_binding_.reset();
-        share_binding_.reset();
-        bindings_video_.reset();
-        return;
-    }
-    play_pause_binding_ = control_for(*current, "play-pause", "lume.watch.play-pause");
-    share_binding_ = control_for(*current, "share", "lume.watch.share");
-    bindings_video_ = screen.text;
-}
 
 bool LumeApp::device_action_available(
     std::string_view action_name, const std::optional<std::string>& peer_id) const
@@ -74,58 +33,19 @@ bool LumeApp::device_action_available(
 std::optional<orvo_ui::control::ControlInvocation> LumeApp::take_control_invocation()
 {
     // The platform carries out each invocation handed out here before it asks for the next
-    // one, and asks until there is none, all after this frame's sync. A control bound to a
-    // library action (the queue buttons) changes the shared document there: mirror what it
-    // wrote now, as a change made by a widget is mirrored, so that the next invocation is
-    // checked against the library as it has become and the frame rebuilds the view at once
-    // instead of showing the old state until the next input.
+    // one, and asks until there is none, all after this frame's sync. An action of the tree
+    // that it dispatched into the shared document (for the desktop's search, another outside
+    // caller or a control bound to it) is mirrored here, as a change made by a widget
+    // is mirrored at once, so that the next invocation is checked against the library as it
+    // has become and the frame rebuilds the view instead of showing the old state until the
+    // next input.
     if (decoder_ && !decoder_->decoded.empty()) {
         const auto written = std::exchange(decoder_->decoded, {});
         if (state_.mirror_actions(written)) {
             set_dirty();
         }
     }
-    if (play_pause_binding_) {
-        if (auto invocation = play_pause_binding_->take()) {
-            return invocation;
-        }
-    }
-    if (share_binding_) {
-        if (auto invocation = share_binding_->take()) {
-            return invocation;
-        }
-    }
     return view_.tree ? view_.tree->take_control_invocation() : std::nullopt;
-}
-
-std::vector<orvo_ui::widget::ControlActionBinding> LumeApp::control_action_bindings() const
-{
-    std::vector<orvo_ui::widget::ControlActionBinding> bindings;
-    for (const auto* binding : {&play_pause_binding_, &share_binding_}) {
-        if (*binding) {
-            const auto& spec = (*binding)->spec();
-            bindings.push_back({(*binding)->control_id(), spec.action, spec.label, spec});
-        }
-    }
-    if (view_.tree) {
-        auto more = view_.tree->control_action_bindings();
-        bindings.insert(
-            bindings.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-    }
-    return bindings;
-}
-
-void LumeApp::refresh_control_action_availability(const orvo_ui::control::AvailabilityCheck& check)
-{
-    if (play_pause_binding_) {
-        play_pause_binding_->refresh_pending(check);
-    }
-    if (share_binding_) {
-        share_binding_->refresh_pending(check);
-    }
-    if (view_.tree) {
-        view_.tree->refresh_control_action_availability(check);
-    }
 }
 
 orvo_ui::widget::OperationAnswer LumeApp::execute_operation(

@@ -195,9 +195,9 @@ bool AppState::sync_history_from_store()
     if (!details.empty()) {
         static_cast<void>(history.apply_all(history_actions, details));
     }
-    const auto before = library.history;
+    const auto before = library.history.revision();
     library.set_history(entries);
-    return kept || before != library.history;
+    return kept || before != library.history.revision();
 }
 
 bool AppState::run_legacy_migration()

@@ -129,8 +129,8 @@ std::unique_ptr<orvo_ui::widget::Widget> AppView::build_view(
                        .with_child(std::move(scroller));
     const float breakpoint = scale >= 1.5f ? 1760.0f : 760.0f;
     const bool open = sidebar_visible();
-    auto split = orvo_ui::widget::NavSplit(
-        std::make_unique<widgets::Flex>(screens::sidebar(screen, theme, static_cast<float>(rail_width()))),
+    auto split = orvo_ui::widget::NavSplit(std::make_unique<widgets::Flex>(screens::sidebar(screen, theme,
+                                               sources.intents, static_cast<float>(rail_width()))),
         std::make_unique<widgets::Flex>(std::move(content)))
                      .with_breakpoint(breakpoint)
                      .with_rail_width(static_cast<float>(rail_width()))

@@ -195,7 +195,6 @@ ViewSources LumeApp::view_sources() const
 std::expected<orvo_ui::layout::NodeId, orvo_ui::layout::LayoutError> LumeApp::build_layout(
     orvo_ui::layout::LayoutTree& tree, orvo_ui::widget::FrameContext& ctx)
 {
-    refresh_current_controls();
     return view_.build_layout(tree, ctx, state_, view_sources());
 }
 
@@ -225,9 +224,9 @@ orvo_ui::widget::Widget::Children LumeApp::children() const
     return Children(&view_.tree, 1);
 }
 
-std::vector<orvo::actions::Resource> LumeApp::action_resources() const
+std::shared_ptr<const std::vector<orvo::actions::Resource>> LumeApp::action_resources() const
 {
-    return action_tree_.tree(state_.library, state_.screen(), services_.device_sync().available(),
+    return action_tree_.shared_tree(state_.library, state_.screen(), services_.device_sync().available(),
         services_.device_sync().status());
 }
 

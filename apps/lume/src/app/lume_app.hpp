@@ -10,7 +10,6 @@
 #include "app/lume_app_options.hpp"
 #include "app/shared_player.hpp"
 #include "app/time_units.hpp"
-#include "orvo/ui/control/control_binding.hpp"
 #include "orvo/ui/launch/application_root.hpp"
 #include "orvo/ui/widget/player_bridge.hpp"
 #include "widgets/intent_queue.hpp"
@@ -30,17 +29,17 @@ namespace app {
 using device_sync::DeviceSyncHandle;
 using widgets::IntentQueue;
 using widgets::UiIntent;
-using ControlSlot = std::optional<orvo_ui::control::ControlBinding>;
 using TextCell = orvo_ui::local_state::SharedTextState;
 
 // The application object: the root widget of the window, owned by the UI thread for the
 // whole run. It is made of three parts, each with one job: `AppState` (the library, the
 // owner's history, the navigation, the notices: what the application knows), `AppServices`
 // (the workers and their handles) and `AppView` (the widget tree built from the state and
-// the window's form). Besides, it holds the shared video player (it is the player bridge)
-// and the controls of the video on screen. Widgets never change it directly: they push
-// intents, which `handle_event` carries out, or queue control invocations that come back
-// as operations. Demonstration states are in app_demonstrations.cpp.
+// the window's form). Besides, it holds the shared video player (it is the player bridge).
+// Widgets never change it directly: they push intents, which `handle_event` carries out
+// with the same commands that the action tree's operations reach (`execute_operation`: the
+// desktop's search and other outside callers). Demonstration states are in
+// app_demonstrations.cpp.
 //
 // Nothing here blocks: workers are reached through their channels and wake the frame loop
 // when they send.
@@ -130,8 +129,6 @@ public:
     [[nodiscard]] const std::optional<std::string>& player_video() const { return state_.player_video; }
     [[nodiscard]] const std::optional<std::string>& stream_video() const { return state_.stream_video; }
     [[nodiscard]] std::optional<double> active_segment() const { return state_.active_segment; }
-    [[nodiscard]] const ControlSlot& play_pause_binding() const { return play_pause_binding_; }
-    [[nodiscard]] const ControlSlot& share_binding() const { return share_binding_; }
     [[nodiscard]] RailChoice rail_choice() const { return view_.rail_choice; }
     [[nodiscard]] const orvo_ui::Rect& viewport() const { return view_.viewport; }
     // The palette row Enter opens.
@@ -230,6 +227,8 @@ public:
     // A newer question replaces one still open (whose action then never runs).
     void ask_first(screens::Confirmation confirmation, std::function<void()> proceed);
     void toggle_sidebar();
+    // Adds a video the library knows to the shared queue, or takes it out (the tree's "queue").
+    void toggle_queue(std::string_view video_id);
     // Playback of the video on the Watch screen, also asked for by the desktop's media
     // controls (`MediaControls`). Each does nothing unless the screen's video has its controls
     // (`has_current_video_controls`); the seek, unless that video has a length.
@@ -243,8 +242,8 @@ public:
     void seek_playback(double seconds);
     void share_video(std::string_view video_id);
     // Whether the video on screen has its controls (play-pause, share): on the Watch screen
-    // of a video the library knows. Builds them when the screen changed.
-    bool has_current_video_controls();
+    // of a video the library knows, as the tree offers "lume.current:{}".
+    [[nodiscard]] bool has_current_video_controls() const;
     void pair_device(std::string invite);
     void sync_devices();
     void approve_device(std::string peer_id);
@@ -268,7 +267,6 @@ public:
     void apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot);
 
     // Operations and controls.
-    void refresh_current_controls();
     // Whether the device-sync resource offers the action now (of the device `peer_id` when
     // given): present and not marked unavailable.
     [[nodiscard]] bool device_action_available(
@@ -294,8 +292,6 @@ public:
     std::optional<orvo_ui::widget::AccessNode> accessibility() const override;
 
     std::optional<orvo_ui::control::ControlInvocation> take_control_invocation() override;
-    std::vector<orvo_ui::widget::ControlActionBinding> control_action_bindings() const override;
-    void refresh_control_action_availability(const orvo_ui::control::AvailabilityCheck& check) override;
     // When the oldest notice on screen expires.
     std::optional<orvo_ui::widget::Deadline> next_wake_deadline() const override;
     bool needs_animation_frame() const override;
@@ -308,8 +304,8 @@ public:
     void attach_action_host(std::shared_ptr<orvo::actions::ActionHost> host) override;
     void save_before_exit() override;
     // The tree kept for the library, screen and device sync as they are now (built again only
-    // when one of them changed).
-    std::vector<orvo::actions::Resource> action_resources() const override;
+    // when one of them changed), handed out without a copy.
+    std::shared_ptr<const std::vector<orvo::actions::Resource>> action_resources() const override;
     // Any resource of the tree, also past the 100 entries a collection lists.
     std::optional<orvo::actions::Resource> action_resource(std::string_view id) const override;
     std::vector<std::string> operation_kinds() const override;
@@ -365,10 +361,6 @@ private:
     bool engine_wanted_ = false;
     bool mpris_enabled_ = false;
     DemoPlayback demo_;
-    // The controls of the video on the Watch screen.
-    ControlSlot play_pause_binding_;
-    ControlSlot share_binding_;
-    std::optional<std::string> bindings_video_;
     // The action tree, kept while what it is built from stays the same; the platform asks for
     // it through the const functions above, on the UI thread.
     mutable action_tree::ActionTreeCache action_tree_;

@@ -71,11 +71,17 @@ std::vector<const Video*> Library::history_videos() const
 
 void Library::record_watched(std::string_view video_id)
 {
-    std::string id(video_id);
-    std::erase(history, id);
-    history.insert(history.begin(), std::move(id));
-    if (history.size() > history_limit)
-        history.resize(history_limit);
+    std::vector<std::string> next;
+    next.reserve(std::min(history.size() + 1, history_limit));
+    next.emplace_back(video_id);
+    for (auto const& id : history) {
+        if (next.size() == history_limit)
+            break;
+        if (id != video_id)
+            next.push_back(id);
+    }
+    if (history != next)
+        history = std::move(next);
 }
 
 void Library::set_history(const std::map<std::string, std::uint64_t>& entries)
@@ -89,9 +95,12 @@ void Library::set_history(const std::map<std::string, std::uint64_t>& entries)
             return a.first > b.first;
         return *a.second < *b.second;
     });
-    history.clear();
+    std::vector<std::string> next;
+    next.reserve(std::min(ordered.size(), history_limit));
     for (std::size_t i = 0; i < ordered.size() && i < history_limit; ++i)
-        history.push_back(*ordered[i].second);
+        next.push_back(*ordered[i].second);
+    if (history != next)
+        history = std::move(next);
 }
 
 void Library::push_notice(std::string text)

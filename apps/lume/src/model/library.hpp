@@ -104,7 +104,7 @@ struct Library {
     std::map<std::string, std::int64_t> subscription_changes;
     IndexedList<std::string> queue;
     std::string profile;
-    std::vector<std::string> history; // newest first, no repeats, at most `history_limit`
+    IndexedList<std::string> history; // video ids, newest first, at most `history_limit`
     std::optional<std::string> history_error;
     Settings settings = Settings::default_settings();
     std::string search_query;
@@ -217,6 +217,7 @@ struct Library {
     void replace_videos(std::vector<Video> new_videos, std::string label);
     void record_watched(std::string_view video_id);
     // Rebuilds `history` from video id to watch time (ms): newest first, ties by id, at most 50.
+    // The list is left alone (its revision too) when that gives the same list.
     void set_history(const std::map<std::string, std::uint64_t>& entries);
     void push_notice(std::string text);
     void push_notice_str(std::string_view text);

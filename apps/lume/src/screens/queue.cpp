@@ -110,7 +110,7 @@ orvo_ui::widget::Scrollable queue(const model::Library& library, const orvo_ui::
                         .with_width(SizeSpec::full())
                         .with_gap(8.0f)
                         .with_child(video_row(library, theme, intents, *rows[i], store))
-                        .with_child(queue_button(theme, library, *rows[i]));
+                        .with_child(queue_button(theme, intents, library, *rows[i]));
                 },
                 [&](std::size_t i) { return std::string_view(rows[i]->id); },
                 10.0f,

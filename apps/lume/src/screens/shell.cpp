@@ -1,7 +1,5 @@
 #include "screens/shell.hpp"
 
-#include "action_tree/bindings.hpp"
-#include "actions/command_title.hpp"
 #include "model/screen_info.hpp"
 #include "orvo/base/text.hpp"
 #include "orvo/runtime/wall_clock.hpp"
@@ -51,8 +49,8 @@ orvo_ui::widget::Scrollable page_for(const PageRequest& request)
     return screen_view(request.screen.kind).page(request);
 }
 
-Flex nav_item(const orvo_ui::theme::Theme& theme, Icon icon, std::string_view label,
-    const model::Screen& route, bool selected, bool expanded)
+Flex nav_item(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& intents, Icon icon,
+    std::string_view label, const model::Screen& route, bool selected, bool expanded)
 {
     const auto [fill, on_fill] = ui::with_contrast_color(theme.accent);
     const auto ink = selected ? on_fill : theme.text_secondary;
@@ -68,7 +66,9 @@ Flex nav_item(const orvo_ui::theme::Theme& theme, Icon icon, std::string_view la
                                 .with_gap(4.0f)
                                 .with_child(orvo_ui::widget::IconWidget(icon, 21.0f).with_color(ink))
                                 .with_child(widgets::text_colored(label, 11.0f, ink));
+    // The intent first: it titles the entry's action, and the label then names the entry.
     entry = std::move(entry)
+                .with_click_action(intents, widgets::UiIntent {widgets::UiIntent::Navigate {route}})
                 .with_id("nav_" + orvo::text::ascii_lower(label))
                 .with_label(std::string(label))
                 .with_width(SizeSpec::full());
@@ -85,15 +85,11 @@ Flex nav_item(const orvo_ui::theme::Theme& theme, Icon icon, std::string_view la
         hover.fill = orvo_ui::color::Color {fill.r + (ink.r - fill.r) * kToward,
             fill.g + (ink.g - fill.g) * kToward, fill.b + (ink.b - fill.b) * kToward, fill.a};
     }
-    entry = std::move(entry).with_surface(surface).with_hover_surface(hover);
-    if (auto binding = action_tree::navigation_binding(route)) {
-        entry = std::move(entry).with_control(orvo_ui::control::ControlSpec {
-            binding->address.resource, binding->address.action, binding->spec.title, binding->arguments});
-    }
-    return entry;
+    return std::move(entry).with_surface(surface).with_hover_surface(hover);
 }
 
-Flex sidebar(const model::Screen& screen, const orvo_ui::theme::Theme& theme, float rail_width)
+Flex sidebar(const model::Screen& screen, const orvo_ui::theme::Theme& theme,
+    const widgets::IntentQueue& intents, float rail_width)
 {
     const bool expanded = rail_width > kCollapsedRail;
     const auto current = rail_key(screen);
@@ -120,8 +116,8 @@ Flex sidebar(const model::Screen& screen, const orvo_ui::theme::Theme& theme, fl
     column = std::move(column).with_child(fixed_box(1.0f, 6.0f));
     const auto entry_for = [&](const model::ScreenInfo& info) {
         const model::Screen route {info.kind, {}};
-        return nav_item(
-            theme, screen_view(info.kind).icon, info.rail_label, route, current == rail_key(route), expanded);
+        return nav_item(theme, intents, screen_view(info.kind).icon, info.rail_label, route,
+            current == rail_key(route), expanded);
     };
     for (const auto& info : model::screen_table) {
         if (info.rail == model::RailPlace::Top) {
@@ -146,20 +142,13 @@ Flex top_bar(const model::Library& library, const orvo_ui::theme::Theme& theme,
     hover.radius = theme.control_radius;
 
     auto toggle = Flex::row()
+                      .with_click_action(intents, widgets::UiIntent {widgets::UiIntent::ToggleSidebar {}})
                       .with_id("nav_toggle")
-                      .with_label(std::string(actions::command_title(actions::Command::ToggleSidebar)))
                       .with_width(SizeSpec::length(theme.control_size))
                       .with_height(SizeSpec::length(theme.control_size))
                       .with_main_align(widgets::MainAlign::Center)
                       .with_hover_surface(hover)
                       .with_child(orvo_ui::widget::IconWidget(Icon::Menu, theme.icon_size));
-    if (auto binding = action_tree::toggle_sidebar_binding()) {
-        toggle = std::move(toggle).with_control(orvo_ui::control::ControlSpec {
-            binding->address.resource, binding->address.action, binding->spec.title, binding->arguments});
-    } else {
-        toggle = std::move(toggle).with_click_action(
-            intents, widgets::UiIntent {widgets::UiIntent::ToggleSidebar {}});
-    }
 
     auto bar = Flex::row()
                    .with_width(SizeSpec::full())

@@ -26,12 +26,14 @@ namespace screens {
 
 // The rail column: the brand mark, then one entry per rail screen, Settings at the bottom.
 // Entries show their label beside the icon when the rail is wider than 86.
-[[nodiscard]] widgets::Flex sidebar(
-    const model::Screen& screen, const orvo_ui::theme::Theme& theme, float rail_width);
+[[nodiscard]] widgets::Flex sidebar(const model::Screen& screen, const orvo_ui::theme::Theme& theme,
+    const widgets::IntentQueue& intents, float rail_width);
 
-// One rail entry, "nav_{label in lower case}", bound to the navigation action of its route.
-[[nodiscard]] widgets::Flex nav_item(const orvo_ui::theme::Theme& theme, orvo_ui::icon::Icon icon,
-    std::string_view label, const model::Screen& route, bool selected, bool expanded);
+// One rail entry, "nav_{label in lower case}", labelled by its label; a click navigates to its
+// route (the intent that the tree's navigation action of the route also carries out).
+[[nodiscard]] widgets::Flex nav_item(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& intents,
+    orvo_ui::icon::Icon icon, std::string_view label, const model::Screen& route, bool selected,
+    bool expanded);
 
 // The bar above the page: the rail toggle, the back button while there is somewhere to go
 // back to, the search field bound to `search_text` (or, when `compact_search`, a button

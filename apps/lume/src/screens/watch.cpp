@@ -175,7 +175,7 @@ Flex actions_row(const WatchRequest& request, const model::Video& video)
                     widgets::text(count ? orvo::format::compact_count(*count) : std::string("—"), 14.0f)));
     }
     return std::move(row)
-        .with_child(queue_button(theme, library, video))
+        .with_child(queue_button(theme, request.intents, library, video))
         .with_child(action_button(theme, request.intents, "Share", Icon::Share,
             UiIntent {UiIntent::CopyShareLink {video.id}}, Emphasis::Plain)
                         .with_id("share_btn"));

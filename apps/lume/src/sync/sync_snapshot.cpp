@@ -64,7 +64,7 @@ SyncSnapshot SyncSnapshot::capture(const model::Library& library, const model::S
         if (!inserted)
             slot->second = std::max(slot->second, time);
     }
-    snapshot.history = library.history;
+    snapshot.history = library.history.items();
     snapshot.settings = library.settings;
     return snapshot;
 }

@@ -36,6 +36,7 @@ std::string_view intent_title(const widgets::UiIntent& intent)
             [](const I::Search&) { return std::string_view("Search"); },
             [](const I::ChangeQuality&) { return std::string_view("Change playback quality"); },
             [](const I::ToggleLike&) { return std::string_view("Like or unlike video"); },
+            [](const I::ToggleQueue&) { return std::string_view("Add to or remove from queue"); },
             [](const I::CopyShareLink&) { return command_title(Command::CopyShareLink); },
             [](const I::ToggleSidebar&) { return command_title(Command::ToggleSidebar); },
             [](const I::OpenPalette&) { return std::string_view("Search Lume actions"); },

@@ -77,6 +77,11 @@ struct UiIntent {
         std::string video_id;
         friend bool operator==(const ToggleLike&, const ToggleLike&) = default;
     };
+    // Adds the video to the shared queue, or takes it out when it is there.
+    struct ToggleQueue {
+        std::string video_id;
+        friend bool operator==(const ToggleQueue&, const ToggleQueue&) = default;
+    };
     struct CopyShareLink {
         std::string video_id;
         friend bool operator==(const CopyShareLink&, const CopyShareLink&) = default;
@@ -150,7 +155,7 @@ struct UiIntent {
         GoBack, ToggleSubscription, Seek, PlayPause, ChangeSegmentHandling, SkipSegment, ChangeSetting,
         Search, ChangeQuality, ToggleLike, CopyShareLink, ToggleSidebar, OpenPalette, ClosePalette,
         OpenSearchResult, PairDevice, SyncDevices, ApproveDevice, RevokeDevice, Retry, DeclineDevice,
-        SetAsideDeviceStore, ConfirmPending, CancelConfirmation, GoForward, DismissNotice>;
+        SetAsideDeviceStore, ConfirmPending, CancelConfirmation, GoForward, DismissNotice, ToggleQueue>;
 
     Value value;
 

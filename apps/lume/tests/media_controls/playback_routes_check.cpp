@@ -192,7 +192,7 @@ public:
     {
         const auto& library = app().library();
         PlaybackState s {app().screen(), library.playing, player_->state().playback.playing, std::nullopt,
-            std::nullopt, library.notices, library.history};
+            std::nullopt, library.notices, library.history.items()};
         if (with_position) {
             s.player_position_ms = player_->state().playback.position_ms;
             s.library_position = library.position;
