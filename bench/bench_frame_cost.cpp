@@ -4,7 +4,8 @@
 // when nothing changed, on libraries of 100, 1,000 and 10,000 videos; and opening Queue,
 // Subscriptions and History (the navigation and the frame that shows the page) with 10,000
 // queued videos, 10,000 subscribed channels and 10,000 watched videos (the history page lists
-// the newest 50), beside an idle frame on the opened page.
+// the newest 50), beside an idle frame on the opened page; opening Subscriptions again after
+// each change of its lists; and recording one more watch on a history of 100 to 10,000 entries.
 //
 // Only the frame is timed (the like or queue action itself is a counter of its own). A queue
 // click is the action the queue button's command dispatches into the document,
@@ -356,9 +357,12 @@ void BM_RecordWatchAndFrame(benchmark::State& state)
     }
 }
 
+// What changes (untimed, with the frame that mirrors it) between two openings of a page.
+using ChangeBetween = void (*)(Running&, std::size_t round);
+
 // Opening a page from the home page: the navigation and the frame that shows it. The page is
-// left (untimed) before the next round.
-void open_page(benchmark::State& state, model::Screen page)
+// left (untimed) before the next round, and `change` (when given) changes the library then.
+void open_page(benchmark::State& state, model::Screen page, ChangeBetween change = nullptr)
 {
     constexpr std::size_t kEntries = 10'000;
     TempFolder data;
@@ -388,6 +392,7 @@ void open_page(benchmark::State& state, model::Screen page)
     double later_ms = 0.0;
     double first_cpu_ms = 0.0;
     double later_cpu_ms = 0.0;
+    std::size_t round = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         const double cpu_start = thread_cpu_ms();
@@ -399,6 +404,10 @@ void open_page(benchmark::State& state, model::Screen page)
         idle_ms += running.timed_frame();
         running.app->navigate(model::Screen::home());
         running.frame();
+        if (change != nullptr) {
+            change(running, round++);
+            running.frame();
+        }
         state.ResumeTiming();
     }
     state.counters["idle_frame_ms"] = idle_ms / static_cast<double>(state.iterations());
@@ -423,6 +432,25 @@ void BM_OpenHistory(benchmark::State& state)
 {
     open_page(state, model::Screen::history());
 }
+// Every opening after the first follows a change of what the Subscriptions page is worked out
+// from: in turn one more subscription (through the document, as a click writes it) and one more
+// channel record (as a fetched channel page brings it).
+void BM_OpenSubscriptionsAfterChange(benchmark::State& state)
+{
+    open_page(state, model::Screen::subscriptions(), [](Running& running, std::size_t round) {
+        const std::string id = fmt::format("UCbenchChannelAdded_{}", round);
+        if (round % 2 == 0) {
+            running.host->dispatch_with_context(actions::lume_action_type,
+                actions::LumeActionOperation(actions::LumeAction::SetSubscription {id, true}),
+                ui_context("Subscribe"));
+        } else {
+            model::Channel channel = running.app->library().channels.front();
+            channel.id = id;
+            channel.handle = fmt::format("@bench_added_{}", round);
+            running.app->library_mut().upsert_channel(std::move(channel));
+        }
+    });
+}
 
 } // namespace
 
@@ -438,3 +466,4 @@ BENCHMARK(BM_RecordWatchAndFrame)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(bench
 BENCHMARK(BM_OpenQueue)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenSubscriptions)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenHistory)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenSubscriptionsAfterChange)->Unit(benchmark::kMillisecond)->Iterations(5);
