@@ -213,6 +213,37 @@ TEST(ChannelSpellings, IdsKeepTheirCaseAndOtherChannelsStayApart)
     }
 }
 
+// Handles ignore case beyond ASCII too, the letters that lower-case into ASCII among them: the
+// stored spellings are the channel's, one row, or not (a decomposed letter is another handle).
+TEST(ChannelSpellings, HandlesMatchIgnoringCaseBeyondAscii)
+{
+    struct Case {
+        const char* handle;
+        Entries stored;
+        bool theirs;
+    };
+    const Case cases[] = {
+        {"@\xC3\x9Cn\xC3\xAF", {"@\xC3\xBCN\xC3\x8F", "https://www.youtube.com/@\xC3\xBCn\xC3\xAF"}, true},
+        // The Kelvin sign lower-cases to an ASCII k.
+        {"@\xE2\x84\xAA"
+         "elvin",
+            {"@kelvin", "@KELVIN"}, true},
+        {"@kelvin",
+            {"@\xE2\x84\xAA"
+             "ELVIN"},
+            true},
+        {"@\xC3\x9Cn\xC3\xAF", {"@uni", "@u\xCC\x88ni"}, false},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.handle);
+        model::Library library = library_with(c.stored);
+        library.channels.update(kId, [&](model::Channel& channel) { channel.handle = c.handle; });
+        EXPECT_EQ(library.is_subscribed(kId), c.theirs);
+        EXPECT_EQ(library.subscribed_channels().size(), c.theirs ? 1u : c.stored.size());
+        EXPECT_EQ(library.subscription_entries(kId), c.theirs ? c.stored : Entries {});
+    }
+}
+
 TEST(ChannelSpellings, AnEmptyChannelIsNeverSubscribedStoredOrPushed)
 {
     model::Library library = library_with({"", kId});
