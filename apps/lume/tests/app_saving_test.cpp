@@ -298,7 +298,8 @@ TEST(AppSaving, QuitWhileSavesFail_WritesARecoveryCopy)
 namespace {
 
 // After a restart the history lists entries whose videos this run never fetched, from the
-// details kept beside each entry; a video watched while known keeps its details in the file.
+// details kept beside each entry; an entry without details gets its video's details in the
+// file once the video is known, at the start or from a later feed.
 TEST(AppSaving, HistoryAfterARestart_ShowsEntriesFromTheirKeptDetails)
 {
     TempFolder folder;
@@ -312,6 +313,8 @@ TEST(AppSaving, HistoryAfterARestart_ShowsEntriesFromTheirKeptDetails)
         // Pulled from a device without details: listed once the video is known.
         ASSERT_TRUE(store.apply(
             host, history_store::OwnerHistoryAction::SetEntry {"vid_teapot", 1700000000001, true, "m2"}));
+        ASSERT_TRUE(store.apply(
+            host, history_store::OwnerHistoryAction::SetEntry {"vid_later", 1699999999999, true, "m3"}));
     }
     {
         Window window(folder);
@@ -322,14 +325,26 @@ TEST(AppSaving, HistoryAfterARestart_ShowsEntriesFromTheirKeptDetails)
         EXPECT_EQ(rows[1]->id, "stored-only");
         EXPECT_EQ(rows[1]->title, "A video from last week");
         EXPECT_EQ(rows[1]->duration, 321U);
+        EXPECT_NE(window.harness.find("history_missing"), nullptr);
+
+        // A feed brings the last one; nothing else of the history changed.
+        window.harness.app().start_services();
+        window.harness.frame();
+        window.harness.worker().send(api::FetchReply::Trending {{app_test::video("vid_later", "UClater")}});
+        window.harness.frame();
+        window.harness.frame();
+        EXPECT_EQ(window.library().history_videos().size(), 3U);
         EXPECT_EQ(window.harness.find("history_missing"), nullptr);
         EXPECT_TRUE(const_cast<history_store::OwnerHistoryStore&>(window.harness.app().history()).flush());
     }
     auto reopened = history_store::OwnerHistoryStore::open("user:test", folder.path());
     const auto reading = history_store::testing::read(reopened.document());
-    ASSERT_TRUE(reading.records.at("vid_teapot").video.has_value());
-    EXPECT_FALSE(reading.records.at("vid_teapot").video->title.empty());
-    EXPECT_EQ(reading.records.at("vid_teapot").mutation_id, "m2");
+    for (const auto& [id, mutation] : {std::pair {"vid_teapot", "m2"}, std::pair {"vid_later", "m3"}}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(reading.records.at(id).video.has_value());
+        EXPECT_FALSE(reading.records.at(id).video->title.empty());
+        EXPECT_EQ(reading.records.at(id).mutation_id, mutation);
+    }
 }
 
 } // namespace

@@ -40,7 +40,11 @@ struct HeldWorker {
         }
         return out;
     }
-    void send(api::FetchReply reply) { ASSERT_TRUE(replies->try_send(std::move(reply))); }
+    void send(api::FetchReply reply)
+    {
+        ASSERT_TRUE(replies) << "no worker was started";
+        ASSERT_TRUE(replies->try_send(std::move(reply)));
+    }
     // The worker ends: its ends of both channels are dropped.
     void end()
     {

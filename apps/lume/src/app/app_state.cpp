@@ -165,15 +165,36 @@ bool AppState::apply_history_actions(const std::vector<history_store::OwnerHisto
 bool AppState::sync_history_from_store()
 {
     const auto& doc = history.document();
-    MirrorStamp now {doc.heads(), library.videos.revision()};
-    if (history_mirrored == now) {
+    std::vector<history_store::OwnerHistoryAction> details;
+    // Entries written before their video was known (or by a device) get its details.
+    const auto give_details = [this, &details](const UndetailedEntry& entry) {
+        const auto* known = library.video(entry.video_id);
+        if (known == nullptr) {
+            return false;
+        }
+        if (details_written.insert(entry.video_id).second) {
+            details.emplace_back(history_store::OwnerHistoryAction::SetEntry {
+                entry.video_id, entry.watched_at_ms, true, entry.mutation_id, history_details(*known)});
+        }
+        return true;
+    };
+    if (history_mirrored && history_mirrored->heads == doc.heads()) {
+        if (history_mirrored->videos_revision == library.videos.revision()) {
+            return false;
+        }
+        // Only the video list changed: the entries stay as they were read.
+        history_mirrored->videos_revision = library.videos.revision();
+        std::erase_if(history_undetailed, give_details);
+        if (!details.empty()) {
+            static_cast<void>(history.apply_all(history_actions, details));
+        }
         return false;
     }
-    history_mirrored = std::move(now);
+    history_mirrored = MirrorStamp {doc.heads(), library.videos.revision()};
+    history_undetailed.clear();
     const auto maps = history_store::owner_history_maps(doc);
     std::map<std::string, std::uint64_t> entries;
     bool kept = false;
-    std::vector<history_store::OwnerHistoryAction> details;
     if (!maps.empty()) {
         const auto reading = history_store::read_history_maps(doc, maps);
         for (const auto& [video_id, record] : reading.records) {
@@ -184,11 +205,9 @@ bool AppState::sync_history_from_store()
             if (record.video) {
                 // What the entry keeps shows it when this run's feed does not hold the video.
                 kept = library.keep_video(video_from_details(video_id, *record.video)) || kept;
-            } else if (const auto* known = library.video(video_id);
-                       known && details_written.insert(video_id).second) {
-                // Entries written before their video was known (or by a device) get its details.
-                details.emplace_back(history_store::OwnerHistoryAction::SetEntry {
-                    video_id, record.watched_at_ms, true, record.mutation_id, history_details(*known)});
+            } else if (UndetailedEntry entry {video_id, record.watched_at_ms, record.mutation_id};
+                       !give_details(entry)) {
+                history_undetailed.push_back(std::move(entry));
             }
         }
     }

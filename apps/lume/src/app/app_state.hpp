@@ -184,6 +184,15 @@ struct AppState {
 
     // History entries given their video's details this run (written once each).
     std::set<std::string, std::less<>> details_written;
+    // A visible history entry without its video's details, as the last reading found it.
+    struct UndetailedEntry {
+        std::string video_id;
+        std::uint64_t watched_at_ms = 0;
+        std::string mutation_id;
+    };
+    // Those the library could not give details to at the last reading: when only the video
+    // list changes, they alone are looked at again, not the whole history.
+    std::vector<UndetailedEntry> history_undetailed;
     // The details of queued videos the library lacks, asked in the background.
     QueuedVideoLookups queued_lookups;
 
