@@ -21,7 +21,9 @@
 #include "actions/lume_action_operation.hpp"
 #include "app/app_state.hpp"
 #include "app/lume_app.hpp"
+#include "fetch/fetch_handle.hpp"
 #include "history_store/owner_history_store.hpp"
+#include "orvo/runtime/channel/channel.hpp"
 #include "orvo/runtime/tests/temp_folder.hpp"
 #include "orvo/ui/app/app.hpp"
 #include "orvo/ui/launch/control_routing.hpp"
@@ -111,9 +113,24 @@ struct Running {
     std::unique_ptr<orvo_ui::launch::FrameDriver> driver;
     orvo_ui::scene::Scene scene;
 
+    // The fetch worker's ends, for the cases that feed the application as a worker does;
+    // requests are never served.
+    struct WorkerEnds {
+        std::optional<orvo::channel::Receiver<api::FetchRequest>> requests;
+        std::optional<orvo::channel::Sender<api::FetchReply>> replies;
+    };
+    std::shared_ptr<WorkerEnds> worker = std::make_shared<WorkerEnds>();
+
     Running(const fs::path& data, model::Library library)
     {
         app::LumeAppOptions options;
+        options.start_fetch_worker = [worker = worker] {
+            auto [request_tx, request_rx] = orvo::channel::bounded<api::FetchRequest>(32);
+            auto [reply_tx, reply_rx] = orvo::channel::bounded<api::FetchReply>(128);
+            worker->requests.emplace(std::move(request_rx));
+            worker->replies.emplace(std::move(reply_tx));
+            return api::FetchHandle {std::move(request_tx), std::move(reply_rx)};
+        };
         options.owner = "user:bench";
         options.engine = app::PlayerEngine::None;
         options.open_history
@@ -357,6 +374,25 @@ void BM_RecordWatchAndFrame(benchmark::State& state)
     }
 }
 
+// A feed reply that changes one video (as every reply that brings videos does) and the frame
+// after it, on a history of 100, 1,000 and 10,000 entries.
+void BM_FeedReplyAndFrame(benchmark::State& state)
+{
+    TempFolder data;
+    const auto library = library_of(videos_of(state));
+    Running running(data.path(), library);
+    watch_all(running, library.videos.size());
+    running.app->start_services();
+    running.frame();
+    std::uint64_t views = 0;
+    for (auto _ : state) {
+        model::Video video = library.videos[(views * 7919) % library.videos.size()];
+        video.views = ++views + 1'000'000;
+        static_cast<void>(running.worker->replies->try_send(api::FetchReply::Trending {{std::move(video)}}));
+        running.frame();
+    }
+}
+
 // What changes (untimed, with the frame that mirrors it) between two openings of a page.
 using ChangeBetween = void (*)(Running&, std::size_t round);
 
@@ -462,6 +498,7 @@ BENCHMARK(BM_NavigationRouteAndFrame)->Arg(10'000)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_RailEntryAndFrame)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NavigationResourceLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleFrame)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FeedReplyAndFrame)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordWatchAndFrame)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenQueue)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenSubscriptions)->Unit(benchmark::kMillisecond)->Iterations(5);
