@@ -325,19 +325,24 @@ void BM_NavigationResourceLookup(benchmark::State& state)
     }
 }
 
-// The document holds likes, a queue and subscriptions, as a user's does, so a frame that read
-// it would pay for that.
-void BM_IdleFrame(benchmark::State& state)
+// A user's document: likes, a queue and a subscription, so a frame that read it would pay for
+// that.
+void write_user_document(const fs::path& data, const model::Library& library)
 {
-    TempFolder data;
-    const auto library = library_of(videos_of(state));
     std::vector<actions::LumeActionOperation> operations;
     for (std::size_t i = 0; i < library.videos.size(); i += 10) {
         operations.emplace_back(actions::LumeAction::SetVideoLiked {library.videos[i].id, true});
         operations.emplace_back(actions::LumeAction::SetQueueMembership {library.videos[i].id, true});
     }
     operations.emplace_back(actions::LumeAction::SetSubscription {library.channels[0].id, true});
-    write_document(data.path(), operations);
+    write_document(data, operations);
+}
+
+void BM_IdleFrame(benchmark::State& state)
+{
+    TempFolder data;
+    const auto library = library_of(videos_of(state));
+    write_user_document(data.path(), library);
     Running running(data.path(), library);
     for (auto _ : state) {
         running.frame();
@@ -375,11 +380,12 @@ void BM_RecordWatchAndFrame(benchmark::State& state)
 }
 
 // A feed reply that changes one video (as every reply that brings videos does) and the frame
-// after it, on a history of 100, 1,000 and 10,000 entries.
+// after it, on a user's document and a history of 100, 1,000 and 10,000 entries.
 void BM_FeedReplyAndFrame(benchmark::State& state)
 {
     TempFolder data;
     const auto library = library_of(videos_of(state));
+    write_user_document(data.path(), library);
     Running running(data.path(), library);
     watch_all(running, library.videos.size());
     running.app->start_services();
