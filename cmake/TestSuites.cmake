@@ -2,7 +2,9 @@
 # One CTest entry per GoogleTest suite of the executable (`Suite.*`), rather than one per case:
 # every process start of a large test executable costs a fixed share (under the sanitizers
 # about a second), which a suite pays once for all its cases. The suites are listed when
-# CTest runs, from the built executable, and listed again only after it (or this listing) changes. A suite
+# CTest runs, from the built executable, and listed again only after it (or this listing) changes; an
+# executable not built (the normal tree under scripts/test builds none) stands as one failing
+# entry, <module>.not_built, that says so. A suite
 # whose cases all skipped themselves is reported as skipped (status 77, see test_main.cpp).
 # Suites that take seconds rather than milliseconds, with their time in seconds in the
 # sanitizer build, the longer of the two runs. CTest starts the costliest tests first, but it
@@ -32,6 +34,10 @@ set(LUME_SUITES_PREFIX [==[${prefix}]==])
 set(LUME_SUITES_TIMEOUT ${S_TIMEOUT})
 set(LUME_SUITES_ENVIRONMENT [==[${S_ENVIRONMENT}]==])
 set(LUME_SUITES_COSTS [==[${LUME_SLOW_SUITES}]==])
+if(NOT EXISTS \"\${LUME_SUITES_EXECUTABLE}\")
+  add_test([==[${prefix}.not_built]==] sh -c [==[echo '${target} is not built: cmake --build ${CMAKE_BINARY_DIR} --target ${target}'; exit 1]==])
+  return()
+endif()
 if(NOT EXISTS \"\${LUME_SUITES_LIST_FILE}\"
     OR \"\${LUME_SUITES_EXECUTABLE}\" IS_NEWER_THAN \"\${LUME_SUITES_LIST_FILE}\"
     OR \"\${CMAKE_CURRENT_LIST_FILE}\" IS_NEWER_THAN \"\${LUME_SUITES_LIST_FILE}\"
