@@ -100,7 +100,8 @@ void AppServices::install_fetch_handle(api::FetchHandle handle)
     fetch_.emplace(std::move(handle));
 }
 
-std::expected<void, api::SubmitError> AppServices::submit(api::FetchRequest request, RequestLedger::Hearing hearing)
+std::expected<void, api::SubmitError> AppServices::submit(
+    api::FetchRequest request, RequestLedger::Hearing hearing)
 {
     if (!fetch_) {
         install_fetch_handle(start_fetch_());
