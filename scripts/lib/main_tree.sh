@@ -10,7 +10,7 @@
 #
 # Builds in build/ what is used there. The sanitizer tree build-asan/ runs every test but
 # those at scale (ctest label "scale"), so build/ needs the program and what the tests at scale
-# run (target lume_scale_tests), not the test executables. With LUME_SKIP_ASAN=1 there is no
+# and those labelled "optimised" run (target lume_scale_tests), not the test executables. With LUME_SKIP_ASAN=1 there is no
 # sanitizer tree and build/ builds everything.
 configure_main_tree() {
   local bench=ON
