@@ -6,6 +6,7 @@
 #include "actions/label.hpp"
 #include "model/screen_info.hpp"
 #include "orvo/base/json/parse.hpp"
+#include "sync/transport/invite.hpp"
 
 #include <fmt/format.h>
 
@@ -125,7 +126,8 @@ Resource navigation_resource()
 
 ActionSpec pair_device_action()
 {
-    auto schema = orvo::json::parse(R"({"minLength":1,"maxLength":16384})");
+    auto schema = orvo::json::parse(
+        fmt::format(R"({{"minLength":1,"maxLength":{}}})", device_sync::transport::max_invite_length));
     auto spec = encode_operation("pair", "Pair using invite", LumeOperation::PairDevice {""});
     // An empty invite is plain ASCII JSON, so encoding cannot fail here.
     return std::move(*spec)
