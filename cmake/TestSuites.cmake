@@ -11,11 +11,14 @@
 # knows their times only from an earlier run in the same build folder; in a fresh one (every
 # CI run) these figures stand in, so that no long suite is left running alone at the end.
 set(LUME_SLOW_SUITES
-  lume.SegmentFrames=64 lume.AppCommands=52 lume.ScreenShots=51 lume.AppShots=41 lume.WatchScreen=37
-  lume.ScreenLayout=34 lume.HostileDevices=22 lume.AppSegments=20 lume.LiveShots=16 lume.ProbeEngine=15
-  lume.AppStates=15 lume.GrayjayTransportTest=14 lume.AppDurability=14 lume.AppAutoplay=14
-  lume.ShellTopBar=13 orvo_media.MediaEngineTest=12 lume.AppGestures=11 lume.AppKeys=10 lume.Compaction=10
-  lume.AppKeyboard=10 lume.YtDlpStandIn=7 lume.DevicePasses=7)
+  lume.AppQueuedVideos=89 lume.AppCommands=72 lume.ScreenShots=64 lume.SegmentFrames=62 lume.AppShots=43
+  lume.WatchScreen=41 lume.ScreenLayout=41 lume.DevicePasses=38 lume.LazyLists=29
+  orvo_media.MediaEngineTest=22 lume.HostileDevices=22 lume.AppSegments=20 lume.AppStates=18
+  lume.AppSaving=18 lume.LiveShots=17 lume.ProbeEngine=16 lume.GrayjayTransportTest=16
+  lume.AppRequestDeadline=16 lume.AppKeys=15 lume.AppDurability=15 lume.IncludeGraph=14
+  orvo_automerge.InteropTest=13 lume.SettingsScreen=13 lume.RegistryTree=13 lume.LiveNetwork=13
+  lume.AppKeyboard=13 lume.AppAutoplay=13 skimmer.Noise=12 orvo_ui.LayoutBrowser=12 lume.ShellTopBar=12
+  lume.LazyVideoGrid=12 lume.AppGestures=11 lume.YtDlpStandIn=10 lume.Compaction=10 lume.AppLayout=10)
 
 function(lume_add_test_suites target)
   cmake_parse_arguments(S "" "TIMEOUT" "ENVIRONMENT" ${ARGN})
