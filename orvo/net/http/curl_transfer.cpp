@@ -70,6 +70,12 @@ void set_up_transfer(CURL* easy, const TransferOptions& options, TransferSink& s
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
     // Signals cannot be used for time-outs in a program with several threads.
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+#if LIBCURL_VERSION_NUM >= 0x075700
+    // A transfer that is stopped while its host name is looked up ends at once: the
+    // lookup's thread is left to finish alone, instead of holding the stop (and the
+    // program's exit) until a silent name server's time-out.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+#endif
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, options.headers);
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.body_limit));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_sink_body);
