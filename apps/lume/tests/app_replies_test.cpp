@@ -4,8 +4,8 @@
 // counted from the user's ask, whether or not the worker answers; and the details of queued
 // videos asked in the background, which never crowd out the user's own requests.
 
-#include "app/queued_video_lookups.hpp"
 #include "app/request_ledger.hpp"
+#include "app/video_lookups.hpp"
 #include "app_test_support.hpp"
 #include "fetch/backend_factory.hpp"
 #include "fetch/fetch_worker.hpp"
@@ -920,8 +920,8 @@ model::Library queue_of_unknown(int count)
 }
 
 // Asks for what is due, numbering the requests from `next`.
-std::vector<std::string> ask_due(app::QueuedVideoLookups& lookups, const model::Library& library,
-    std::uint64_t& next, app::QueuedVideoLookups::Clock::time_point now)
+std::vector<std::string> ask_due(app::VideoLookups& lookups, const model::Library& library,
+    std::uint64_t& next, app::VideoLookups::Clock::time_point now)
 {
     auto due = lookups.due(library, now);
     for (const auto& id : due) {
@@ -930,15 +930,15 @@ std::vector<std::string> ask_due(app::QueuedVideoLookups& lookups, const model::
     return due;
 }
 
-TEST(QueuedVideoLookups, AsksUnknownVideosInQueueOrderNoMoreThanTheBoundAtOnce)
+TEST(VideoLookups, AsksUnknownVideosInQueueOrderNoMoreThanTheBoundAtOnce)
 {
     model::Library library = queue_of_unknown(20);
     library.upsert_video(app_test::video("q1", "UC"));
-    app::QueuedVideoLookups lookups;
-    const auto now = app::QueuedVideoLookups::Clock::now();
+    app::VideoLookups lookups;
+    const auto now = app::VideoLookups::Clock::now();
     std::uint64_t next = 1;
     const auto first = ask_due(lookups, library, next, now);
-    ASSERT_EQ(first.size(), app::QueuedVideoLookups::kInFlight);
+    ASSERT_EQ(first.size(), app::VideoLookups::kInFlight);
     EXPECT_EQ(first.front(), "q0");
     EXPECT_EQ(first[1], "q2") << "a known video is not asked for";
     EXPECT_TRUE(lookups.due(library, now).empty()) << "nothing more while the bound is out";
@@ -951,7 +951,20 @@ TEST(QueuedVideoLookups, AsksUnknownVideosInQueueOrderNoMoreThanTheBoundAtOnce)
     EXPECT_EQ(ask_due(lookups, library, next, now), (std::vector<std::string> {"q9", "q10"}));
 }
 
-TEST(QueuedVideoLookups, AVideoIsAskedAgainOnlyWhenStoppedOrItsFailureIsWorthIt)
+TEST(VideoLookups, WatchedVideosAreAskedAfterTheQueuedOnesNewestFirst)
+{
+    model::Library library = queue_of_unknown(2);
+    library.upsert_video(app_test::video("h-known", "UC"));
+    library.set_history({{"h-old", 100}, {"q1", 200}, {"h-known", 300}, {"h-new", 400}});
+    app::VideoLookups lookups;
+    const auto now = app::VideoLookups::Clock::now();
+    std::uint64_t next = 1;
+    EXPECT_EQ(ask_due(lookups, library, next, now), (std::vector<std::string> {"q0", "q1", "h-new", "h-old"}))
+        << "a video both queued and watched is asked once; a known one not at all";
+    EXPECT_TRUE(lookups.due(library, now).empty());
+}
+
+TEST(VideoLookups, AVideoIsAskedAgainOnlyWhenStoppedOrItsFailureIsWorthIt)
 {
     struct Case {
         const char* name;
@@ -969,8 +982,8 @@ TEST(QueuedVideoLookups, AVideoIsAskedAgainOnlyWhenStoppedOrItsFailureIsWorthIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const model::Library library = queue_of_unknown(1);
-        app::QueuedVideoLookups lookups;
-        const auto now = app::QueuedVideoLookups::Clock::now();
+        app::VideoLookups lookups;
+        const auto now = app::VideoLookups::Clock::now();
         std::uint64_t next = 1;
         ASSERT_EQ(ask_due(lookups, library, next, now).size(), 1U);
         if (c.failure) {
@@ -980,15 +993,15 @@ TEST(QueuedVideoLookups, AVideoIsAskedAgainOnlyWhenStoppedOrItsFailureIsWorthIt)
         EXPECT_EQ(lookups.paused_until().has_value(), c.rests);
         // Asking rests for a while after such a failure, then takes the video up again.
         EXPECT_TRUE(lookups.due(library, now).empty());
-        const auto later = now + app::QueuedVideoLookups::kRetryPause;
+        const auto later = now + app::VideoLookups::kRetryPause;
         EXPECT_EQ(lookups.due(library, later).size(), c.asked_again ? 1U : 0U);
     }
 
     // Stopped requests still count until they end. One that brought its video anyway (the
     // worker had finished it) is done; the others are asked again at once, without a pause.
     model::Library library = queue_of_unknown(3);
-    app::QueuedVideoLookups lookups;
-    const auto now = app::QueuedVideoLookups::Clock::now();
+    app::VideoLookups lookups;
+    const auto now = app::VideoLookups::Clock::now();
     std::uint64_t next = 5;
     ASSERT_EQ(ask_due(lookups, library, next, now).size(), 3U);
     EXPECT_EQ(lookups.stop(), (std::vector<std::uint64_t> {5, 6, 7}));

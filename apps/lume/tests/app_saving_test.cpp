@@ -351,6 +351,68 @@ TEST(AppSaving, HistoryAfterARestart_ShowsEntriesFromTheirKeptDetails)
 
 namespace {
 
+// An entry pulled from a device names only its video. The application asks for the video in
+// the background; once it comes the History page lists the entry, and the file keeps its
+// details for the next run.
+TEST(AppSaving, HistoryEntriesWithoutDetails_AreAskedForAndKept)
+{
+    TempFolder folder;
+    {
+        auto store = history_store::OwnerHistoryStore::open("user:test", folder.path());
+        orvo::actions::DispatchHostState host;
+        ASSERT_TRUE(store.apply(
+            host, history_store::OwnerHistoryAction::SetEntry {"from-phone", 1700000000001, true, "m1"}));
+        ASSERT_TRUE(store.apply(host,
+            history_store::OwnerHistoryAction::SetEntry {"stored", 1700000000000, true, "m2",
+                history_store::HistoryVideoDetails {
+                    "Kept beside its entry", "Some channel", "UCsome", 60, ""}}));
+    }
+    {
+        Window window(folder);
+        auto& harness = window.harness;
+        harness.app().start_services();
+        harness.frame();
+        harness.worker().send(api::FetchReply::Connection {"live (skimmer)", true});
+        harness.intent(widgets::UiIntent {widgets::UiIntent::Navigate {model::Screen::history()}});
+        std::vector<std::string> asked;
+        std::uint64_t asked_for_phone = 0;
+        ASSERT_TRUE(window.frames_until([&] {
+            for (const auto& request : harness.worker().take_requests()) {
+                asked.push_back(app_test::request_kind(request));
+                if (asked.back() == "video:from-phone") {
+                    asked_for_phone = asked.size();
+                }
+            }
+            return asked_for_phone != 0;
+        })) << "asked only for: "
+            << testing::PrintToString(asked);
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), "video:stored"), 0) << "its details are kept";
+        EXPECT_EQ(window.library().history_videos().size(), 1U);
+        EXPECT_NE(harness.find("history_missing"), nullptr);
+
+        api::FetchReply answer(api::FetchReply::Video {app_test::video("from-phone", "UCphone")});
+        answer.request = asked_for_phone;
+        harness.worker().send(std::move(answer));
+        ASSERT_TRUE(window.frames_until([&] { return window.library().history_videos().size() == 2U; }));
+        EXPECT_EQ(harness.find("history_missing"), nullptr);
+        // A new feed does not take the listed entry away.
+        harness.worker().send(api::FetchReply::Trending {{app_test::video("other", "UCother")}});
+        harness.frame();
+        harness.frame();
+        EXPECT_EQ(window.library().history_videos().size(), 2U);
+        EXPECT_TRUE(const_cast<history_store::OwnerHistoryStore&>(harness.app().history()).flush());
+    }
+    auto reopened = history_store::OwnerHistoryStore::open("user:test", folder.path());
+    const auto reading = history_store::testing::read(reopened.document());
+    ASSERT_TRUE(reading.records.at("from-phone").video.has_value());
+    EXPECT_EQ(reading.records.at("from-phone").video->channel_id, "UCphone");
+    EXPECT_EQ(reading.records.at("from-phone").mutation_id, "m1");
+}
+
+} // namespace
+
+namespace {
+
 // Not a test: fills LUME_SEED_DATA (an XDG data folder) with a history whose videos no feed
 // holds and a queue of videos not fetched yet, for looking at History and Queue in the real
 // window after a restart.

@@ -101,7 +101,7 @@ void LumeApp::sync(orvo_ui::widget::FrameContext& ctx)
         state_.trending_requested = true;
         request_trending();
     }
-    ask_for_queued_videos();
+    ask_for_missing_videos();
     advance_player_goal(ctx);
     sync_player_with_screen();
     if (state_.library.palette_open) {
@@ -133,8 +133,7 @@ std::optional<orvo_ui::widget::Deadline> LumeApp::next_wake_deadline() const
         soonest = due;
     }
     // Queued videos are asked for again once the pause after a failure ends.
-    if (const auto resume = state_.queued_lookups.paused_until();
-        resume && (!soonest || *resume < *soonest)) {
+    if (const auto resume = state_.video_lookups.paused_until(); resume && (!soonest || *resume < *soonest)) {
         soonest = resume;
     }
     // Another window's changes and the writers' reports are looked for while idle too.

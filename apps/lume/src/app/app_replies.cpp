@@ -124,7 +124,7 @@ void LumeApp::stop_screen_requests()
     constexpr std::string_view kChannelPlace = "channel:";
     // What the background has out is stopped with the rest and asked again later; it had
     // no place on the screen being left.
-    stop_queued_lookups();
+    stop_video_lookups();
     for (const std::string& place : services_.stop_running()) {
         if (place == "search") {
             state_.library.searching = false;
@@ -182,7 +182,7 @@ void LumeApp::submit_request(api::FetchRequest request)
 {
     // The user's request goes before the application's own: what the background has out is
     // stopped and asked again after it.
-    stop_queued_lookups();
+    stop_video_lookups();
     const bool is_search = std::holds_alternative<api::FetchRequest::Search>(request.value);
     const std::string search_query
         = is_search ? std::get<api::FetchRequest::Search>(request.value).query : std::string();
@@ -235,17 +235,17 @@ void LumeApp::request_channel_once(std::string_view channel_id)
     }
 }
 
-void LumeApp::stop_queued_lookups()
+void LumeApp::stop_video_lookups()
 {
     // What a stopped lookup still brings is taken: the worker may have finished it already.
-    for (const std::uint64_t number : state_.queued_lookups.stop()) {
+    for (const std::uint64_t number : state_.video_lookups.stop()) {
         services_.stop_request(number);
     }
 }
 
-void LumeApp::ask_for_queued_videos()
+void LumeApp::ask_for_missing_videos()
 {
-    auto& lookups = state_.queued_lookups;
+    auto& lookups = state_.video_lookups;
     const auto now = std::chrono::steady_clock::now();
     if (!services_.has_fetch_worker()) {
         // Whatever a worker that ended had out never comes.
@@ -271,7 +271,7 @@ bool LumeApp::drain_fetch_replies()
     // A page never waits past its request's deadline, whether or not the worker answers:
     // it shows the failure, and whatever the request still sends is dropped.
     for (auto& overdue : services_.take_overdue(std::chrono::steady_clock::now())) {
-        state_.queued_lookups.failed(overdue.number, api::deadline_failure(options_.request_deadline));
+        state_.video_lookups.failed(overdue.number, api::deadline_failure(options_.request_deadline));
         if (auto failed = overdue_reply(overdue.request, api::deadline_failure(options_.request_deadline))) {
             failed->request = overdue.number;
             changed |= apply_fetch_reply(std::move(*failed), avatar_requests);
@@ -295,7 +295,7 @@ bool LumeApp::drain_fetch_replies()
         changed |= apply_fetch_reply(std::move(*reply), avatar_requests);
     }
     // A request that has said all it will say is heard no more.
-    for (const std::uint64_t ended : state_.queued_lookups.ended_before(
+    for (const std::uint64_t ended : state_.video_lookups.ended_before(
              all_said_before, state_.library, std::chrono::steady_clock::now())) {
         services_.forget_request(ended);
     }
@@ -311,14 +311,14 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
     state_.palette_index.mark_stale();
     using Reply = api::FetchReply;
     auto& lib = state_.library;
-    // The details of a queued video, asked in the background: nothing on screen waits for
-    // them.
-    const bool queued_lookup = state_.queued_lookups.asks(reply.request);
-    if (queued_lookup) {
+    // The details of a queued or watched video, asked in the background: nothing on screen
+    // waits for them.
+    const bool background_lookup = state_.video_lookups.asks(reply.request);
+    if (background_lookup) {
         if (const auto* note = reply.get_if<Reply::Note>()) {
-            state_.queued_lookups.failed(reply.request, note->text);
+            state_.video_lookups.failed(reply.request, note->text);
         } else if (reply.get_if<Reply::Video>() != nullptr) {
-            state_.queued_lookups.answered(reply.request);
+            state_.video_lookups.answered(reply.request);
         }
     }
     return std::visit(
@@ -407,7 +407,8 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
             } else if constexpr (std::is_same_v<T, Reply::Video>) {
                 const std::string id = value.video.id;
                 const std::string channel_id = value.video.channel_id;
-                // A queued video stays known when a new feed replaces the list.
+                // A queued video stays known when a new feed replaces the list (a watched one by the
+                // details its history entry keeps).
                 if (lib.is_queued(id)) {
                     lib.keep_video(value.video);
                 }
@@ -423,7 +424,7 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
                 }
                 lib.share_channel_avatars();
                 // Up next belongs to the video the user opened.
-                if (!related.empty() && !queued_lookup) {
+                if (!related.empty() && !background_lookup) {
                     lib.related = std::move(related);
                     lib.related_for = id;
                 }

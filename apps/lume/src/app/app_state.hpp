@@ -2,8 +2,8 @@
 
 #include "actions/lume_action.hpp"
 #include "app/navigation.hpp"
-#include "app/queued_video_lookups.hpp"
 #include "app/skip_pass.hpp"
+#include "app/video_lookups.hpp"
 #include "history_store/owner_history_action.hpp"
 #include "history_store/owner_history_store.hpp"
 #include "model/library.hpp"
@@ -194,7 +194,7 @@ struct AppState {
     // list changes, they alone are looked at again, not the whole history.
     std::vector<UndetailedEntry> history_undetailed;
     // The details of queued videos the library lacks, asked in the background.
-    QueuedVideoLookups queued_lookups;
+    VideoLookups video_lookups;
 
     // While the legacy history migration cannot complete it is retried only after this.
     std::optional<std::chrono::steady_clock::time_point> migration_retry_at;

@@ -157,11 +157,11 @@ public:
     void submit_request(api::FetchRequest request);
     void submit_request_if_live(api::FetchRequest request);
     void request_channel_once(std::string_view channel_id);
-    // Asks, in the background, for the details of queued videos the library lacks (see
-    // `QueuedVideoLookups`).
-    void ask_for_queued_videos();
+    // Asks, in the background, for the details of queued and watched videos the library
+    // lacks (see `VideoLookups`).
+    void ask_for_missing_videos();
     // Stops the background requests the worker has not finished, to be asked again later.
-    void stop_queued_lookups();
+    void stop_video_lookups();
     // Asks for the trending feed and shows Home loading until it answers.
     void request_trending();
     // In the live application, asks again when the last trending request failed.

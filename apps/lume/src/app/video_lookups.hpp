@@ -14,14 +14,15 @@
 
 namespace app {
 
-// The details of queued videos that the library does not know, asked of the fetch worker in
-// the background. Paced by what is in flight: at most `kInFlight` requests wait or are served
+// The details of queued and watched videos that the library does not know (a queue or a
+// history synced from another device names only ids), asked of the fetch worker in the
+// background. Paced by what is in flight: at most `kInFlight` requests wait or are served
 // at once, so that they never fill the request queue the user's own requests go through.
 // Each video is asked once a session, unless its request was stopped or failed in a way
 // worth asking again (the service could not be reached, was too slow or limited requests):
 // it is then asked again, after a pause for such a failure. Nothing here is shown to the
-// user; the Queue page counts what the library still lacks. UI thread only.
-class QueuedVideoLookups {
+// user; the Queue and History pages count what the library still lacks. UI thread only.
+class VideoLookups {
 public:
     using Clock = std::chrono::steady_clock;
     // Enough to keep the worker busy between frames, leaving most of its queue of 32 free.
@@ -29,8 +30,9 @@ public:
     // How long asking rests after a failure worth asking again.
     static constexpr std::chrono::seconds kRetryPause {30};
 
-    // The queued videos to ask for now, in queue order: unknown to the library and not
-    // asked yet, as many as there is room for. None while asking rests after a failure.
+    // The videos to ask for now, unknown to the library and not asked yet, as many as there
+    // is room for: the queued ones in queue order, then the watched ones newest first. None
+    // while asking rests after a failure.
     [[nodiscard]] std::vector<std::string> due(const model::Library& library, Clock::time_point now);
     // Request number `number` asks for the video.
     void asked(std::uint64_t number, std::string video_id);

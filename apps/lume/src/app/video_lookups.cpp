@@ -1,4 +1,4 @@
-#include "app/queued_video_lookups.hpp"
+#include "app/video_lookups.hpp"
 
 #include "app/log.hpp"
 #include "fetch/failure_cause.hpp"
@@ -25,7 +25,7 @@ bool worth_asking_again(std::string_view reason)
 
 } // namespace
 
-std::vector<std::string> QueuedVideoLookups::due(const model::Library& library, Clock::time_point now)
+std::vector<std::string> VideoLookups::due(const model::Library& library, Clock::time_point now)
 {
     std::vector<std::string> found;
     if (paused_until_ && now < *paused_until_) {
@@ -50,36 +50,46 @@ std::vector<std::string> QueuedVideoLookups::due(const model::Library& library, 
             walked_ = at + 1;
         }
     }
+    // The history the library shows is short (`model::history_limit`): walked whole.
+    for (const std::string& id : library.history) {
+        if (found.size() >= room) {
+            break;
+        }
+        if (library.video(id) == nullptr && !asked_.contains(id)
+            && std::find(found.begin(), found.end(), id) == found.end()) {
+            found.push_back(id);
+        }
+    }
     return found;
 }
 
-void QueuedVideoLookups::asked(std::uint64_t number, std::string video_id)
+void VideoLookups::asked(std::uint64_t number, std::string video_id)
 {
     asked_.insert(video_id);
     out_.insert_or_assign(number, Out {std::move(video_id)});
 }
 
-void QueuedVideoLookups::failed(std::uint64_t number, std::string_view reason)
+void VideoLookups::failed(std::uint64_t number, std::string_view reason)
 {
     if (const auto found = out_.find(number); found != out_.end()) {
         found->second.worth_asking_again = found->second.worth_asking_again || worth_asking_again(reason);
     }
 }
 
-void QueuedVideoLookups::answered(std::uint64_t number)
+void VideoLookups::answered(std::uint64_t number)
 {
     if (const auto found = out_.find(number); found != out_.end()) {
         found->second.answered = true;
     }
 }
 
-std::size_t QueuedVideoLookups::in_flight() const
+std::size_t VideoLookups::in_flight() const
 {
     return static_cast<std::size_t>(
         std::count_if(out_.begin(), out_.end(), [](const auto& entry) { return !entry.second.answered; }));
 }
 
-std::vector<std::uint64_t> QueuedVideoLookups::ended_before(
+std::vector<std::uint64_t> VideoLookups::ended_before(
     std::uint64_t number, const model::Library& library, Clock::time_point now)
 {
     std::vector<std::uint64_t> ended;
@@ -94,7 +104,7 @@ std::vector<std::uint64_t> QueuedVideoLookups::ended_before(
             } else if (out.stopped) {
                 give_back(out.video_id);
             } else {
-                logger()->info("queued video {}: no details came; not asked again this run", out.video_id);
+                logger()->info("video {}: no details came; not asked again this run", out.video_id);
             }
         }
         ended.push_back(entry->first);
@@ -103,7 +113,7 @@ std::vector<std::uint64_t> QueuedVideoLookups::ended_before(
     return ended;
 }
 
-std::vector<std::uint64_t> QueuedVideoLookups::stop()
+std::vector<std::uint64_t> VideoLookups::stop()
 {
     std::vector<std::uint64_t> numbers;
     for (auto& [number, out] : out_) {
@@ -115,7 +125,7 @@ std::vector<std::uint64_t> QueuedVideoLookups::stop()
     return numbers;
 }
 
-void QueuedVideoLookups::take_back()
+void VideoLookups::take_back()
 {
     for (const auto& [number, out] : out_) {
         give_back(out.video_id);
@@ -123,7 +133,7 @@ void QueuedVideoLookups::take_back()
     out_.clear();
 }
 
-void QueuedVideoLookups::give_back(const std::string& video_id)
+void VideoLookups::give_back(const std::string& video_id)
 {
     asked_.erase(video_id);
     walked_ = 0;
