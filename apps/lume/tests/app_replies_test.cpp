@@ -899,6 +899,12 @@ TEST(AppQueuedVideos, ALongQueueIsAskedQuietlyBehindTheUsersSearchAndItsCountFal
         harness.frame();
     }
     ASSERT_EQ(queued_without_details(app.library()), 0U) << "queued videos still lack details";
+    // Home lists the feed and what the user searched, not what the background asked for.
+    std::vector<std::string> listed;
+    for (const model::Video& video : app.library().videos) {
+        listed.push_back(video.id);
+    }
+    EXPECT_EQ(listed, (std::vector<std::string> {"t1", "t2", "tea1"}));
     EXPECT_GE(*video_calls, kQueued);
     EXPECT_LE(*video_calls, kQueued + 4);
     EXPECT_FALSE(any_notice_says(app.library(), "pending")) << "background work was shown as a failure";

@@ -390,11 +390,16 @@ TEST(AppSaving, HistoryEntriesWithoutDetails_AreAskedForAndKept)
         EXPECT_EQ(window.library().history_videos().size(), 1U);
         EXPECT_NE(harness.find("history_missing"), nullptr);
 
-        api::FetchReply answer(api::FetchReply::Video {app_test::video("from-phone", "UCphone")});
+        api::FetchReply answer(api::FetchReply::Video {
+            app_test::video("from-phone", "UCphone"), {app_test::video("suggested", "UCother")}});
         answer.request = asked_for_phone;
         harness.worker().send(std::move(answer));
         ASSERT_TRUE(window.frames_until([&] { return window.library().history_videos().size() == 2U; }));
         EXPECT_EQ(harness.find("history_missing"), nullptr);
+        // Asked by the application, not the user: Home does not list it nor what came beside it.
+        EXPECT_EQ(window.library().videos.find("from-phone"), nullptr);
+        EXPECT_EQ(window.library().video("suggested"), nullptr);
+        EXPECT_TRUE(window.library().related.empty());
         // A new feed does not take the listed entry away.
         harness.worker().send(api::FetchReply::Trending {{app_test::video("other", "UCother")}});
         harness.frame();

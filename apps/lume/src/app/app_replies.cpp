@@ -22,13 +22,18 @@ bool contains_offline(std::string_view label)
     return orvo::text::ascii_lower(label).find("offline") != std::string::npos;
 }
 
-void merge_video(model::Library& library, model::Video video)
+void merge_video_channel(model::Library& library, const model::Video& video)
 {
     library.ensure_channel(video.channel_id, video.channel_name);
     if (!video.channel_avatar_url.empty()) {
         library.fill_channel_avatar(video.channel_id, video.channel_name, video.channel_avatar_url);
         library.set_channel_avatar(video.channel_id, video.channel_avatar_url);
     }
+}
+
+void merge_video(model::Library& library, model::Video video)
+{
+    merge_video_channel(library, video);
     library.upsert_video(std::move(video));
 }
 
@@ -407,16 +412,29 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
             } else if constexpr (std::is_same_v<T, Reply::Video>) {
                 const std::string id = value.video.id;
                 const std::string channel_id = value.video.channel_id;
-                // A queued video stays known when a new feed replaces the list (a watched one by the
-                // details its history entry keeps).
+                const auto want_avatar = [&] {
+                    if (const auto* channel = lib.channel(channel_id);
+                        channel == nullptr || channel->avatar_url.empty()) {
+                        avatar_requests.push_back(channel_id);
+                    }
+                };
+                if (background_lookup) {
+                    // Asked for the queue or the history, not by the user: kept for their
+                    // pages, never listed on Home, and what the service suggests beside it
+                    // was not asked for.
+                    merge_video_channel(lib, value.video);
+                    lib.keep_video(std::move(value.video));
+                    want_avatar();
+                    lib.share_channel_avatars();
+                    return true;
+                }
+                // A queued video stays known when a new feed replaces the list (a watched one by
+                // the details its history entry keeps).
                 if (lib.is_queued(id)) {
                     lib.keep_video(value.video);
                 }
                 merge_video(lib, std::move(value.video));
-                if (const auto* channel = lib.channel(channel_id);
-                    channel == nullptr || channel->avatar_url.empty()) {
-                    avatar_requests.push_back(channel_id);
-                }
+                want_avatar();
                 std::vector<std::string> related;
                 for (auto& video : value.related) {
                     related.push_back(video.id);
@@ -424,7 +442,7 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
                 }
                 lib.share_channel_avatars();
                 // Up next belongs to the video the user opened.
-                if (!related.empty() && !background_lookup) {
+                if (!related.empty()) {
                     lib.related = std::move(related);
                     lib.related_for = id;
                 }

@@ -179,18 +179,20 @@ bool AppState::sync_history_from_store()
         return true;
     };
     if (history_mirrored && history_mirrored->heads == doc.heads()) {
-        if (history_mirrored->videos_revision == library.videos.revision()) {
+        if (history_mirrored->videos_revision == library.videos.revision()
+            && history_mirrored->kept_revision == library.kept_videos.revision()) {
             return false;
         }
-        // Only the video list changed: the entries stay as they were read.
+        // Only the known videos changed: the entries stay as they were read.
         history_mirrored->videos_revision = library.videos.revision();
+        history_mirrored->kept_revision = library.kept_videos.revision();
         std::erase_if(history_undetailed, give_details);
         if (!details.empty()) {
             static_cast<void>(history.apply_all(history_actions, details));
         }
         return false;
     }
-    history_mirrored = MirrorStamp {doc.heads(), library.videos.revision()};
+    history_mirrored = MirrorStamp {doc.heads(), library.videos.revision(), library.kept_videos.revision()};
     history_undetailed.clear();
     const auto maps = history_store::owner_history_maps(doc);
     std::map<std::string, std::uint64_t> entries;
@@ -214,6 +216,7 @@ bool AppState::sync_history_from_store()
     if (!details.empty()) {
         static_cast<void>(history.apply_all(history_actions, details));
     }
+    history_mirrored->kept_revision = library.kept_videos.revision();
     const auto before = library.history.revision();
     library.set_history(entries);
     return kept || before != library.history.revision();

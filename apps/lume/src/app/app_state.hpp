@@ -177,6 +177,8 @@ struct AppState {
     struct MirrorStamp {
         std::vector<orvo::automerge::ChangeHash> heads;
         std::uint64_t videos_revision = 0;
+        // The history's entries take their details from kept videos too; the library's do not.
+        std::uint64_t kept_revision = 0;
         friend bool operator==(const MirrorStamp&, const MirrorStamp&) = default;
     };
     std::optional<MirrorStamp> library_mirrored;
