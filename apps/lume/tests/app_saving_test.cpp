@@ -400,6 +400,10 @@ TEST(AppSaving, HistoryEntriesWithoutDetails_AreAskedForAndKept)
         EXPECT_EQ(window.library().videos.find("from-phone"), nullptr);
         EXPECT_EQ(window.library().video("suggested"), nullptr);
         EXPECT_TRUE(window.library().related.empty());
+        for (const auto& request : harness.worker().take_requests()) {
+            EXPECT_NE(app_test::request_kind(request), "channel:UCphone")
+                << "its creator's page was asked for";
+        }
         // A new feed does not take the listed entry away.
         harness.worker().send(api::FetchReply::Trending {{app_test::video("other", "UCother")}});
         harness.frame();

@@ -412,19 +412,13 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
             } else if constexpr (std::is_same_v<T, Reply::Video>) {
                 const std::string id = value.video.id;
                 const std::string channel_id = value.video.channel_id;
-                const auto want_avatar = [&] {
-                    if (const auto* channel = lib.channel(channel_id);
-                        channel == nullptr || channel->avatar_url.empty()) {
-                        avatar_requests.push_back(channel_id);
-                    }
-                };
                 if (background_lookup) {
                     // Asked for the queue or the history, not by the user: kept for their
-                    // pages, never listed on Home, and what the service suggests beside it
-                    // was not asked for.
+                    // pages, never listed on Home. What the service suggests beside it was not
+                    // asked for, and those pages' rows show no creator's avatar to fetch (a
+                    // creator's page would bring its uploads onto Home).
                     merge_video_channel(lib, value.video);
                     lib.keep_video(std::move(value.video));
-                    want_avatar();
                     lib.share_channel_avatars();
                     return true;
                 }
@@ -434,7 +428,10 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
                     lib.keep_video(value.video);
                 }
                 merge_video(lib, std::move(value.video));
-                want_avatar();
+                if (const auto* channel = lib.channel(channel_id);
+                    channel == nullptr || channel->avatar_url.empty()) {
+                    avatar_requests.push_back(channel_id);
+                }
                 std::vector<std::string> related;
                 for (auto& video : value.related) {
                     related.push_back(video.id);
