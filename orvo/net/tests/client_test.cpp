@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <mutex>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -294,7 +295,7 @@ TEST_F(HttpClient, OneClientServesSeveralThreads)
 // The calling process gets its own mount and network namespaces (and a user namespace when
 // it is not root), with loopback up and /etc/resolv.conf naming 127.0.0.1. Returns false
 // when namespaces are refused here.
-bool isolate_behind_a_silent_name_server(std::string& why)
+bool isolate_behind_a_silent_name_server(const std::string& folder, std::string& why)
 {
     const uid_t uid = ::geteuid();
     const gid_t gid = ::getegid();
@@ -319,12 +320,11 @@ bool isolate_behind_a_silent_name_server(std::string& why)
         write_file("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
         write_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
     }
-    char folder[] = "/tmp/silent-dns-XXXXXX";
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || ::mkdtemp(folder) == nullptr) {
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
         why = "no private mount namespace";
         return false;
     }
-    const std::string resolv = std::string(folder) + "/resolv.conf";
+    const std::string resolv = folder + "/resolv.conf";
     if (!write_file(resolv.c_str(), "nameserver 127.0.0.1\noptions timeout:5 attempts:2\n")
         || ::mount(resolv.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0) {
         why = "/etc/resolv.conf could not be replaced";
@@ -360,6 +360,8 @@ bool isolate_behind_a_silent_name_server(std::string& why)
 // does not answer must not hold the exit for its time-out.
 TEST(HttpClientStop, EndsARequestWaitingForItsNameLookup)
 {
+    std::string folder = ::testing::TempDir() + "silent-dns-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
     int report[2];
     ASSERT_EQ(::pipe(report), 0);
     const pid_t child = ::fork();
@@ -371,7 +373,7 @@ TEST(HttpClientStop, EndsARequestWaitingForItsNameLookup)
             std::_Exit(status);
         };
         std::string why;
-        if (!isolate_behind_a_silent_name_server(why)) {
+        if (!isolate_behind_a_silent_name_server(folder, why)) {
             tell(77, why);
         }
         std::stop_source stop;
@@ -400,6 +402,8 @@ TEST(HttpClientStop, EndsARequestWaitingForItsNameLookup)
     ::close(report[0]);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
     ASSERT_TRUE(WIFEXITED(status)) << text;
     if (WEXITSTATUS(status) == 77) {
         GTEST_SKIP() << text;
