@@ -223,6 +223,41 @@ TEST_F(RepliesTest, RepliesChangeTheLibraryAsTheyShould)
     EXPECT_TRUE(app->library().live);
 }
 
+// A video the library keeps for the queue or the history, opened from its page: what comes before
+// the page's own answer (segments, a community title, comments) is not lost when that answer
+// lists the video in the feed.
+TEST_F(RepliesTest, WhatComesForAKeptVideoBeforeItsAnswerIsKept)
+{
+    auto library = app_test::empty_library();
+    library.queue.push_back("k");
+    library.kept_videos.push_back(app_test::video("k", "c", 600));
+    app->with_library(std::move(library));
+    app->submit_request(FetchRequest::Trending {});
+
+    worker->send(
+        FetchReply::Segments {"k", {model::Segment {model::SponsorCategory::Sponsor, 10.0, 40.0, 3}}});
+    worker->send(FetchReply::Branding {"k", "Community title", std::nullopt});
+    model::Comment comment;
+    comment.author = "Someone";
+    comment.text = "First";
+    worker->send(FetchReply::Comments {"k", {comment}});
+    auto answer = app_test::video("k", "c", 600);
+    answer.title = "Fresh title";
+    worker->send(FetchReply::Video {answer});
+    static_cast<void>(app->take_structure_dirty());
+
+    const auto& lib = app->library();
+    const model::Video* listed = lib.videos.find("k");
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(lib.video("k"), listed);
+    EXPECT_EQ(listed->title, "Fresh title");
+    ASSERT_EQ(listed->sponsor.size(), 1U);
+    EXPECT_EQ(listed->sponsor.front().start, 10.0);
+    EXPECT_EQ(listed->dearrow_title, "Community title");
+    ASSERT_EQ(listed->comments.size(), 1U);
+    EXPECT_EQ(listed->comments.front().text, "First");
+}
+
 // What the screens say is true: failed loads show why and can be retried, loading shows as
 // loading, the sample catalogue says what it cannot do and stays offline, notices come and
 // go without moving the page, and the window and palette name things as the page does.

@@ -31,6 +31,16 @@ void merge_video_channel(model::Library& library, const model::Video& video)
     }
 }
 
+// Changes the video wherever the library holds it: in the feed and among the kept videos. What
+// comes for a kept video before its page's own answer (segments, community titles, comments)
+// is not lost when that answer lists it.
+template<class Change> bool update_known_video(model::Library& library, const std::string& id, Change change)
+{
+    const bool listed = library.videos.update(id, change);
+    const bool kept = library.kept_videos.update(id, change);
+    return listed || kept;
+}
+
 void merge_video(model::Library& library, model::Video video)
 {
     merge_video_channel(library, video);
@@ -330,10 +340,10 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
         [&](auto& value) -> bool {
             using T = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<T, Reply::Segments>) {
-                return lib.videos.update(value.video_id,
-                    [&](model::Video& video) { install_segments(video, std::move(value.segments)); });
+                return update_known_video(lib, value.video_id,
+                    [&](model::Video& video) { install_segments(video, value.segments); });
             } else if constexpr (std::is_same_v<T, Reply::Branding>) {
-                bool any = lib.videos.update(value.video_id, [&](model::Video& video) {
+                bool any = update_known_video(lib, value.video_id, [&](model::Video& video) {
                     if (value.title) {
                         video.dearrow_title = value.title;
                     }
@@ -422,12 +432,12 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
                     lib.share_channel_avatars();
                     return true;
                 }
-                // A queued video stays known when a new feed replaces the list (a watched one by
-                // the details its history entry keeps).
-                if (lib.is_queued(id)) {
-                    lib.keep_video(value.video);
-                }
                 merge_video(lib, std::move(value.video));
+                // A queued video stays known, with all that is known of it, when a new feed
+                // replaces the list (a watched one by the details its history entry keeps).
+                if (const auto* listed = lib.videos.find(id); listed != nullptr && lib.is_queued(id)) {
+                    lib.keep_video(*listed);
+                }
                 if (const auto* channel = lib.channel(channel_id);
                     channel == nullptr || channel->avatar_url.empty()) {
                     avatar_requests.push_back(channel_id);
@@ -445,8 +455,8 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
                 }
                 return true;
             } else if constexpr (std::is_same_v<T, Reply::Comments>) {
-                return lib.videos.update(
-                    value.video_id, [&](model::Video& video) { video.comments = std::move(value.comments); });
+                return update_known_video(
+                    lib, value.video_id, [&](model::Video& video) { video.comments = value.comments; });
             } else if constexpr (std::is_same_v<T, Reply::Channel>) {
                 lib.fill_channel_avatar(value.channel.id, value.channel.name, value.channel.avatar_url);
                 lib.upsert_channel(std::move(value.channel));

@@ -197,7 +197,8 @@ struct Library {
     // Changes.
     // Insert or merge by id. A merge never loses what is known: a field the new record lacks
     // (empty text, zero count or length, no date, empty list, unknown channel) keeps the old
-    // value; only a known value replaces a known one.
+    // value; only a known value replaces a known one. A video new to the feed that the library
+    // keeps (`kept_videos`) is merged into its kept record.
     void upsert_video(Video video);
     // Keeps a video that a history entry or the queue names; answers whether it changed.
     bool keep_video(Video video);

@@ -111,8 +111,16 @@ void merge_playlist(Playlist playlist, Playlist& old)
 void Library::upsert_video(Video video)
 {
     std::string const id = video.id;
-    if (!videos.update(id, [&](Video& old) { merge_video(std::move(video), old); }))
-        videos.push_back(std::move(video));
+    if (videos.update(id, [&](Video& old) { merge_video(std::move(video), old); }))
+        return;
+    // A video the user's files name enters the feed with what is known of it.
+    if (const Video* const kept = kept_videos.find(id)) {
+        Video known = *kept;
+        merge_video(std::move(video), known);
+        videos.push_back(std::move(known));
+        return;
+    }
+    videos.push_back(std::move(video));
 }
 
 bool Library::keep_video(Video video)
