@@ -297,25 +297,31 @@ TEST(AppSaving, QuitWhileSavesFail_WritesARecoveryCopy)
 
 namespace {
 
+using Watched = history_store::OwnerHistoryAction::SetEntry;
+
+// Writes the test owner's history file in `folder`, as an earlier run or a device left it.
+void write_history(const TempFolder& folder, const std::vector<history_store::OwnerHistoryAction>& entries)
+{
+    auto store = history_store::OwnerHistoryStore::open("user:test", folder.path());
+    orvo::actions::DispatchHostState host;
+    ASSERT_EQ(store.apply_all(host, entries), entries.size());
+}
+
 // After a restart the history lists entries whose videos this run never fetched, from the
 // details kept beside each entry; an entry without details gets its video's details in the
 // file once the video is known, at the start or from a later feed.
 TEST(AppSaving, HistoryAfterARestart_ShowsEntriesFromTheirKeptDetails)
 {
     TempFolder folder;
-    {
-        auto store = history_store::OwnerHistoryStore::open("user:test", folder.path());
-        orvo::actions::DispatchHostState host;
-        ASSERT_TRUE(store.apply(host,
-            history_store::OwnerHistoryAction::SetEntry {"stored-only", 1700000000000, true, "m1",
+    write_history(folder,
+        {
+            Watched {"stored-only", 1700000000000, true, "m1",
                 history_store::HistoryVideoDetails {
-                    "A video from last week", "Some channel", "UCsome", 321, ""}}));
-        // Pulled from a device without details: listed once the video is known.
-        ASSERT_TRUE(store.apply(
-            host, history_store::OwnerHistoryAction::SetEntry {"vid_teapot", 1700000000001, true, "m2"}));
-        ASSERT_TRUE(store.apply(
-            host, history_store::OwnerHistoryAction::SetEntry {"vid_later", 1699999999999, true, "m3"}));
-    }
+                    "A video from last week", "Some channel", "UCsome", 321, ""}},
+            // Pulled from a device without details: listed once the video is known.
+            Watched {"vid_teapot", 1700000000001, true, "m2"},
+            Watched {"vid_later", 1699999999999, true, "m3"},
+        });
     {
         Window window(folder);
         window.harness.intent(widgets::UiIntent {widgets::UiIntent::Navigate {model::Screen::history()}});
@@ -347,26 +353,19 @@ TEST(AppSaving, HistoryAfterARestart_ShowsEntriesFromTheirKeptDetails)
     }
 }
 
-} // namespace
-
-namespace {
-
 // An entry pulled from a device names only its video. The application asks for the video in
 // the background; once it comes the History page lists the entry, and the file keeps its
 // details for the next run.
 TEST(AppSaving, HistoryEntriesWithoutDetails_AreAskedForAndKept)
 {
     TempFolder folder;
-    {
-        auto store = history_store::OwnerHistoryStore::open("user:test", folder.path());
-        orvo::actions::DispatchHostState host;
-        ASSERT_TRUE(store.apply(
-            host, history_store::OwnerHistoryAction::SetEntry {"from-phone", 1700000000001, true, "m1"}));
-        ASSERT_TRUE(store.apply(host,
-            history_store::OwnerHistoryAction::SetEntry {"stored", 1700000000000, true, "m2",
+    write_history(folder,
+        {
+            Watched {"from-phone", 1700000000001, true, "m1"},
+            Watched {"stored", 1700000000000, true, "m2",
                 history_store::HistoryVideoDetails {
-                    "Kept beside its entry", "Some channel", "UCsome", 60, ""}}));
-    }
+                    "Kept beside its entry", "Some channel", "UCsome", 60, ""}},
+        });
     {
         Window window(folder);
         auto& harness = window.harness;

@@ -132,7 +132,7 @@ std::optional<orvo_ui::widget::Deadline> LumeApp::next_wake_deadline() const
     if (const auto due = services_.next_request_deadline(); due && (!soonest || *due < *soonest)) {
         soonest = due;
     }
-    // Queued videos are asked for again once the pause after a failure ends.
+    // Videos the library lacks are asked for again once the pause after a failure ends.
     if (const auto resume = state_.video_lookups.paused_until(); resume && (!soonest || *resume < *soonest)) {
         soonest = resume;
     }

@@ -31,14 +31,19 @@ void merge_video_channel(model::Library& library, const model::Video& video)
     }
 }
 
-// Changes the video wherever the library holds it: in the feed and among the kept videos. What
-// comes for a kept video before its page's own answer (segments, community titles, comments)
-// is not lost when that answer lists it.
+// Changes the video wherever the library holds it. What comes for a kept video before its
+// page's own answer (segments, community titles, comments) is not lost when that answer lists
+// it; a video in both lists is changed in the feed, whose record is the fuller one, and kept
+// as it is then.
 template<class Change> bool update_known_video(model::Library& library, const std::string& id, Change change)
 {
-    const bool listed = library.videos.update(id, change);
-    const bool kept = library.kept_videos.update(id, change);
-    return listed || kept;
+    if (!library.videos.update(id, change)) {
+        return library.kept_videos.update(id, change);
+    }
+    if (library.kept_videos.contains(id)) {
+        library.keep_video(*library.videos.find(id));
+    }
+    return true;
 }
 
 void merge_video(model::Library& library, model::Video video)
@@ -341,7 +346,7 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
             using T = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<T, Reply::Segments>) {
                 return update_known_video(lib, value.video_id,
-                    [&](model::Video& video) { install_segments(video, value.segments); });
+                    [&](model::Video& video) { install_segments(video, std::move(value.segments)); });
             } else if constexpr (std::is_same_v<T, Reply::Branding>) {
                 bool any = update_known_video(lib, value.video_id, [&](model::Video& video) {
                     if (value.title) {
@@ -455,8 +460,8 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
                 }
                 return true;
             } else if constexpr (std::is_same_v<T, Reply::Comments>) {
-                return update_known_video(
-                    lib, value.video_id, [&](model::Video& video) { video.comments = value.comments; });
+                return update_known_video(lib, value.video_id,
+                    [&](model::Video& video) { video.comments = std::move(value.comments); });
             } else if constexpr (std::is_same_v<T, Reply::Channel>) {
                 lib.fill_channel_avatar(value.channel.id, value.channel.name, value.channel.avatar_url);
                 lib.upsert_channel(std::move(value.channel));

@@ -195,7 +195,7 @@ struct AppState {
     // Those the library could not give details to at the last reading: when only the video
     // list changes, they alone are looked at again, not the whole history.
     std::vector<UndetailedEntry> history_undetailed;
-    // The details of queued videos the library lacks, asked in the background.
+    // The details of queued and watched videos the library lacks, asked in the background.
     VideoLookups video_lookups;
 
     // While the legacy history migration cannot complete it is retried only after this.
