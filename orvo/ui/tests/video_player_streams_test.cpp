@@ -11,19 +11,18 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <netinet/in.h>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -45,7 +44,8 @@ std::string make_clip(const std::filesystem::path& folder)
         "!", "video/x-raw,width=320,height=240,framerate=30/1", "!", "vp8enc", "deadline=1",
         "keyframe-max-dist=10", "!", "webmmux", "!", "filesink", "location=" + path.string()};
     const auto outcome = orvo::bounded_command::run("gst-launch-1.0", arguments, 60s, 1 << 20);
-    EXPECT_TRUE(outcome && outcome->succeeded()) << (outcome ? outcome->standard_error : outcome.error().message);
+    EXPECT_TRUE(outcome && outcome->succeeded())
+        << (outcome ? outcome->standard_error : outcome.error().message);
     std::ifstream file(path, std::ios::binary);
     std::stringstream contents;
     contents << file.rdbuf();
@@ -91,7 +91,10 @@ public:
     {
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
-    std::string refused_url() const { return "http://127.0.0.1:" + std::to_string(refused_port_) + "/clip.webm"; }
+    std::string refused_url() const
+    {
+        return "http://127.0.0.1:" + std::to_string(refused_port_) + "/clip.webm";
+    }
 
 private:
     static int bound_socket(int& port)
@@ -147,10 +150,12 @@ private:
         return true;
     }
 
-    static std::string head(int status, std::string_view reason, std::size_t length, std::string_view extra = "")
+    static std::string head(
+        int status, std::string_view reason, std::size_t length, std::string_view extra = "")
     {
-        return "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason) + "\r\nContent-Type: video/webm\r\n"
-            + "Content-Length: " + std::to_string(length) + "\r\nConnection: close\r\n" + std::string(extra) + "\r\n";
+        return "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason)
+            + "\r\nContent-Type: video/webm\r\n" + "Content-Length: " + std::to_string(length)
+            + "\r\nConnection: close\r\n" + std::string(extra) + "\r\n";
     }
 
     void serve(int fd)
@@ -180,7 +185,9 @@ private:
             send_all(fd, head(200, "OK", clip.size()));
             hold();
         } else if (path == "/stall-mid-file") {
-            send_all(fd, head(200, "OK", clip.size(), "Accept-Ranges: bytes\r\n") + std::string(clip.substr(0, clip.size() / 3)));
+            send_all(fd,
+                head(200, "OK", clip.size(), "Accept-Ranges: bytes\r\n")
+                    + std::string(clip.substr(0, clip.size() / 3)));
             hold();
         } else if (path == "/cut-off") {
             // Every answer is the whole file, cut a third of the way in: a retry from where it
@@ -192,8 +199,10 @@ private:
             send_all(fd, head(200, "OK", clip.size()) + std::string(clip));
         } else if (path == "/clip.webm" && from > 0 && from < clip.size()) {
             const std::string range = "Content-Range: bytes " + std::to_string(from) + "-"
-                + std::to_string(clip.size() - 1) + "/" + std::to_string(clip.size()) + "\r\nAccept-Ranges: bytes\r\n";
-            send_all(fd, head(206, "Partial Content", clip.size() - from, range) + std::string(clip.substr(from)));
+                + std::to_string(clip.size() - 1) + "/" + std::to_string(clip.size())
+                + "\r\nAccept-Ranges: bytes\r\n";
+            send_all(
+                fd, head(206, "Partial Content", clip.size() - from, range) + std::string(clip.substr(from)));
         } else if (path == "/clip.webm") {
             send_all(fd, head(200, "OK", clip.size(), "Accept-Ranges: bytes\r\n") + std::string(clip));
         } else {
@@ -321,15 +330,17 @@ TEST_F(StreamFailures, EachFailureEndsInItsOwnPlainWords)
         std::chrono::milliseconds stall_timeout;
     };
     const Case cases[] = {
-        {"404", server_->url("/404"), StreamFailureKind::NotFound, 404, "The video server doesn't have this video",
+        {"404", server_->url("/404"), StreamFailureKind::NotFound, 404,
+            "The video server doesn't have this video", 10s},
+        {"500", server_->url("/500"), StreamFailureKind::ServerError, 500,
+            "The video server ran into a problem", 10s},
+        {"refused", server_->refused_url(), StreamFailureKind::Unreachable, 0,
+            "Couldn't reach the video server", 10s},
+        {"garbage", server_->url("/garbage"), StreamFailureKind::Unplayable, 0, "This video can't be played",
             10s},
-        {"500", server_->url("/500"), StreamFailureKind::ServerError, 500, "The video server ran into a problem",
-            10s},
-        {"refused", server_->refused_url(), StreamFailureKind::Unreachable, 0, "Couldn't reach the video server",
-            10s},
-        {"garbage", server_->url("/garbage"), StreamFailureKind::Unplayable, 0, "This video can't be played", 10s},
         // The answer that ended it: the whole file again for a range asked from where it broke.
-        {"cut off", server_->url("/cut-off"), StreamFailureKind::CutOff, 200, "The connection was cut off", 10s},
+        {"cut off", server_->url("/cut-off"), StreamFailureKind::CutOff, 200, "The connection was cut off",
+            10s},
         // A short stall time: the server never sends more, however loaded the machine.
         {"stall after headers", server_->url("/stall-after-headers"), StreamFailureKind::Stalled, 0,
             "The video stopped loading", 1500ms},
@@ -378,7 +389,8 @@ TEST_F(StreamFailures, AServerWithoutRangesPlaysOnAndCannotSeek)
         ASSERT_TRUE(player.open(MediaSource::from_url(server_->url(row.path))));
         player.play();
         ASSERT_TRUE(loop.run_until([&] {
-            return player.state().playback.wait == orvo::media::StreamWait::None && player.state().playback.playing;
+            return player.state().playback.wait == orvo::media::StreamWait::None
+                && player.state().playback.playing;
         })) << (player.failure() ? player.failure()->title : "");
         EXPECT_EQ(player.state().playback.can_seek, row.seekable_at_first);
         const bool takes_ranges = std::string_view(row.path) == "/clip.webm";
@@ -387,7 +399,8 @@ TEST_F(StreamFailures, AServerWithoutRangesPlaysOnAndCannotSeek)
         player.seek_to_ms(2400);
         ASSERT_TRUE(loop.run_until([&] { return player.state().playback.ended || player.failure(); }))
             << "position " << player.state().playback.position_ms;
-        EXPECT_FALSE(player.failure()) << failure_title(player) << ": " << player.state().playback.error->message;
+        EXPECT_FALSE(player.failure())
+            << failure_title(player) << ": " << player.state().playback.error->message;
         EXPECT_EQ(player.state().playback.can_seek, takes_ranges);
     }
 }

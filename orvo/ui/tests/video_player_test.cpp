@@ -160,7 +160,8 @@ TEST_F(PlayerFixture, AwaitingTheNextStreamDropsThePictureAndTimeAtOnce)
     start();
     open();
     player->play();
-    ASSERT_TRUE(frames_until([&] { return player->state().frame_width > 0 && player->state().playback.can_seek; }));
+    ASSERT_TRUE(
+        frames_until([&] { return player->state().frame_width > 0 && player->state().playback.can_seek; }));
     player->seek_to_ms(1000);
     ASSERT_TRUE(frames_until([&] { return player->state().playback.position_ms >= 1000; }));
 

@@ -37,11 +37,13 @@ PlayerFailure stream_failure_words(const orvo::media::StreamFailure& failure)
             "Nothing arrived from the video server for a while. Check your internet connection, then try "
             "again."};
     case Kind::Unplayable:
-        return {"This video can't be played", "What the video server sent is not a video this player can read."};
+        return {
+            "This video can't be played", "What the video server sent is not a video this player can read."};
     case Kind::Other:
         break;
     }
-    return {"The video stopped playing", "Something went wrong while playing it; the details are in the log."};
+    return {
+        "The video stopped playing", "Something went wrong while playing it; the details are in the log."};
 }
 
 } // namespace orvo_ui::widget
