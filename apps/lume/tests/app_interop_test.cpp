@@ -920,10 +920,11 @@ TEST_F(DevicePasses, Subscriptions_TheNewestEventWinsAcrossTheLibraryAndEveryDev
                 EXPECT_EQ(subscribed(), c.subscribed);
                 auto const& changes = app().library().subscription_changes;
                 auto const time = changes.contains(entry) ? std::optional(changes.at(entry)) : std::nullopt;
-                if (index == 0)
+                if (index == 0) {
                     settled_time = time;
-                else
+                } else {
                     EXPECT_EQ(time, settled_time) << "the library's record moved after the first pass";
+                }
                 ++pass_number;
                 write(c.a, state_);
                 write(c.b, state_b);
@@ -983,11 +984,13 @@ TEST_F(DevicePasses, Subscriptions_FourSpellingsAreOneChannelAndAWatchLinkIsRefu
         {});
     auto passes = run_passes(3);
     EXPECT_EQ(app().library().subscriptions, std::vector<std::string> {"https://youtube.com/@four"});
-    for (auto const& pass : passes) {
-        EXPECT_EQ(pass.merge.refused_channels, 1U);
-        EXPECT_EQ(pass.merge.summary(0, std::nullopt),
-            "Device sync is up to date. 1 address that names no channel was refused.");
-    }
+    // The refused address is told with the pass that brought it; sent again unchanged, it is
+    // not new and not told again.
+    EXPECT_EQ(passes[0].merge.refused_channels, 1U);
+    EXPECT_EQ(passes[0].merge.summary(0, std::nullopt),
+        "Device sync is up to date. 1 address that names no channel was refused.");
+    for (std::size_t pass = 1; pass < passes.size(); ++pass)
+        EXPECT_EQ(passes[pass].merge.summary(0, std::nullopt), "Device sync is up to date.");
     // Pushed back once, not as four channels.
     EXPECT_EQ(passes[2].pushed.find("subscriptions")->items().size(), 1U);
 }

@@ -152,9 +152,10 @@ TEST_F(OwnerIdentityTest, DamagedFile_TheIdIsTakenBackFromTheHistoryAndTheUserIs
         SCOPED_TRACE(c.name);
         fs::remove_all(folder.path() / "orvo");
         write_history(c.history_owner, c.mutation_id);
-        if (c.id_file_content)
+        if (c.id_file_content) {
             testing::write_bytes(
                 id_file(), std::vector<std::uint8_t>(c.id_file_content->begin(), c.id_file_content->end()));
+        }
 
         const auto identity = resolve_owner_identity(sources(folder.path()));
         if (c.recovered) {
@@ -167,10 +168,11 @@ TEST_F(OwnerIdentityTest, DamagedFile_TheIdIsTakenBackFromTheHistoryAndTheUserIs
         } else {
             EXPECT_TRUE(std::regex_match(identity.id, kRandomId)) << identity.id;
             EXPECT_EQ(identity.notice.has_value(), c.id_file_content.has_value());
-            if (identity.notice)
+            if (identity.notice) {
                 EXPECT_NE(
                     identity.notice->find("is not shown until that file is put back"), std::string::npos)
                     << *identity.notice;
+            }
         }
         // Found the same way next time, without a word.
         const auto again = resolve_owner_identity(sources(folder.path()));

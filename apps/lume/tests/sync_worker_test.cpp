@@ -990,7 +990,7 @@ TEST_F(SyncWorkerTest, DeviceMemory_ADamagedRecordIsSetAsideToldAndKeepsGuarding
         {"garbage", [](const auto& path) { std::ofstream(path) << "\x01\x02 not a record"; }},
         {"truncated",
             [](const auto& path) { std::ofstream(path) << R"({"version":1,"devices":{"a":{"history":{"v)"; }},
-        {"empty", [](const auto& path) { std::ofstream(path); }},
+        {"empty", [](const auto& path) { std::ofstream {path}; }},
         {"wrong version", [](const auto& path) { std::ofstream(path) << R"({"version":2,"devices":{}})"; }},
         {"65 MiB",
             [](const auto& path) {
@@ -1042,13 +1042,14 @@ TEST_F(SyncWorkerTest, DeviceMemory_ADamagedRecordIsSetAsideToldAndKeepsGuarding
             EXPECT_FALSE(std::holds_alternative<SyncEvent::Pulled>(event.value)) << "something came back";
             auto* outcome = std::get_if<SyncEvent::Status>(&event.value);
             ASSERT_NE(outcome, nullptr);
-            if (pass == 0)
+            if (pass == 0) {
                 EXPECT_NE(
                     outcome->status.message.find("What 1 device changed before this pass was not taken in"),
                     std::string::npos)
                     << outcome->status.message;
-            else
+            } else {
                 EXPECT_EQ(outcome->status.message, "Device sync is up to date.");
+            }
         }
         auto const kept = DeviceMemory::load(memory_path);
         ASSERT_TRUE(kept);
