@@ -36,10 +36,12 @@ export XDG_DATA_HOME=$out/data XDG_STATE_HOME=$out/state HOME=$out/home
 video=Kq3vTz8LmP0
 title_text="Tiling window managers, one month later"
 
-# The Like button of the watch page, in a 1280 x 800 window at the display's top-left.
-like_x=${LIKE_X:-600}
-like_y=${LIKE_Y:-720}
-like=($((like_x - 40)) $((like_y - 16)) 80 32)
+# The Like button of the watch page, in a 1280 x 800 window at the display's top-left: the
+# row of buttons ends at the right, so the button's right part stays where it is whatever its
+# count reads.
+like_x=530
+like_y=720
+like=(500 708 46 24)
 # The accent blue of a button that is on: its pixels within the Like button.
 accent_pixels() {
   xwd -silent -id "$window" 2>/dev/null | convert xwd:- -crop "${like[2]}x${like[3]}+${like[0]}+${like[1]}" +repage \
@@ -54,8 +56,13 @@ quit() {
 }
 
 # 1. Online: like the first search result.
-start_window "$out/first.log" env PATH="$out/bin:$PATH" "$lume" --route "search:tiling"
+start_window "$out/first.log" env PATH="$out/bin:$PATH" "$lume"
 wait_first_frame "$out/first.log"
+wait_title "^Lume — Home$"
+# The search field of the top bar.
+click 350 33
+xdotool type --delay 30 "tiling"
+xdotool key Return
 wait_line "$out/bin/calls.log" "ytsearch" || fail "lume did not ask yt-dlp to search"
 wait_until 60 card_drawn 240 200 || fail "the search page shows no result"
 shot search
@@ -70,11 +77,17 @@ shot first-watch-liked
 quit
 
 # 2. Offline, no yt-dlp anywhere: open it from the history.
-start_window "$out/second.log" env PATH="$out/nobin" "$lume" --route history
+start_window "$out/second.log" env PATH="$out/nobin" "$lume"
 wait_first_frame "$out/second.log"
-wait_until 60 card_drawn 240 200 || fail "the History page shows no entry"
+wait_title "^Lume — Home$"
+# History in the rail.
+click 42 420
+wait_title "^Lume — .*[Hh]istory$" 30
+sleep 2
 shot history
-click 240 200
+# The first entry's picture.
+wait_until 60 card_drawn 383 193 || fail "the History page shows no entry"
+click 383 193
 wait_title "^Lume — $title_text$" 30
 wait_until 20 liked_look || { shot second-watch-failed; fail "the liked video shows as not liked offline"; }
 shot second-watch-liked
