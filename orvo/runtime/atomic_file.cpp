@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
@@ -155,6 +156,60 @@ std::expected<void, AtomicFileError> write_private(
 std::expected<void, AtomicFileError> write_private(const std::filesystem::path& path, std::string_view bytes)
 {
     return write_creating_parent_with_mode(path, bytes, 0600);
+}
+
+namespace {
+
+// ".{name}.{16 hex digits}.tmp", as `create_temporary` names a file.
+bool is_temporary_name(std::string_view name)
+{
+    constexpr std::string_view suffix = ".tmp";
+    constexpr std::size_t noise_digits = 16;
+    if (!name.starts_with('.') || !name.ends_with(suffix)
+        || name.size() < 1 + 1 + 1 + noise_digits + suffix.size()) {
+        return false;
+    }
+    const std::string_view noise = name.substr(name.size() - suffix.size() - noise_digits, noise_digits);
+    const char dot = name[name.size() - suffix.size() - noise_digits - 1];
+    return dot == '.' && std::ranges::all_of(noise, [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
+}
+
+} // namespace
+
+std::size_t remove_stale_temporaries(const std::filesystem::path& folder, std::chrono::seconds older_than)
+{
+    UniqueFd folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder_fd) {
+        return 0;
+    }
+    const auto now = std::chrono::system_clock::now();
+    std::size_t removed = 0;
+    std::error_code error;
+    for (auto const& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!is_temporary_name(name)) {
+            continue;
+        }
+        struct stat info { };
+        if (::fstatat(folder_fd.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(info.st_mode)) {
+            continue;
+        }
+        const auto changed = std::chrono::system_clock::time_point(
+            std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec));
+        if (now - changed <= older_than) {
+            continue;
+        }
+        if (::unlinkat(folder_fd.get(), name.c_str(), 0) == 0) {
+            ++removed;
+        } else {
+            runtime::logger()->warn("could not remove the stale temporary file {} in {}: {}", name,
+                folder.string(), std::error_code(errno, std::generic_category()).message());
+        }
+    }
+    return removed;
 }
 
 } // namespace orvo::atomic_file

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -40,5 +42,12 @@ struct AtomicFileError {
 
 [[nodiscard]] std::expected<void, AtomicFileError> write_private(
     const std::filesystem::path& path, std::string_view bytes);
+
+// Removes from `folder` the temporary files that a writer stopped mid-write (a kill, a crash)
+// left behind: regular files named as the writers above name them (".{name}.{16 hex
+// digits}.tmp") whose last change is more than `older_than` ago, so that a writer still at work
+// in another process keeps its file. Links and anything else are left alone. Answers how many
+// went; a folder that cannot be read gives 0.
+std::size_t remove_stale_temporaries(const std::filesystem::path& folder, std::chrono::seconds older_than);
 
 } // namespace orvo::atomic_file

@@ -336,6 +336,13 @@ protected:
         const std::vector<orvo::json::Value>& history,
         const std::map<std::string, std::int64_t>& removals = {})
     {
+        write_device_state(state_, subscriptions, history, removals);
+    }
+
+    static void write_device_state(const std::filesystem::path& path,
+        const std::vector<std::pair<std::string, std::int64_t>>& subscriptions,
+        const std::vector<orvo::json::Value>& history, const std::map<std::string, std::int64_t>& removals)
+    {
         orvo::json::Value state = orvo::json::Value::object();
         orvo::json::Value subs = orvo::json::Value::array();
         for (auto const& [url, time] : subscriptions) {
@@ -353,7 +360,7 @@ protected:
         for (auto const& item : history)
             watched.push_back(item);
         state.push_member("history", std::move(watched));
-        std::ofstream(state_) << state.dump();
+        std::ofstream(path) << state.dump();
     }
 
     struct Pass {
@@ -361,38 +368,73 @@ protected:
         bool synced = false;
         std::optional<std::string> problem;
         orvo::json::Value pushed; // the package the device received
+        // Per device of the pass, in order.
+        std::vector<bool> synced_each;
+        std::vector<orvo::json::Value> pushed_each;
     };
 
-    // One pass as the sync worker runs it for one device: capture the library, pull, push, and
-    // hand the pulled data to the application's import.
+    // A stand-in device: the file it answers from and its static key.
+    struct StandIn {
+        std::filesystem::path state;
+        const char* private_hex = grayjay_fake::device_private_hex;
+    };
+
+    // Passes as the sync worker runs them for one device: capture the library, pull, settle,
+    // push, and hand the pulled data to the application's import.
     std::vector<Pass> run_passes(int count, const std::function<void(int)>& between = {})
     {
-        grayjay_fake::FakeGrayjay device(fmt::format("device-state {} {}", state_.string(), count * 2));
-        EXPECT_NE(device.port(), 0);
+        return run_passes_with({StandIn {state_}}, count, between);
+    }
+
+    // The same with several devices, pulled one after another in the order given.
+    std::vector<Pass> run_passes_with(
+        const std::vector<StandIn>& stand_ins, int count, const std::function<void(int)>& between = {})
+    {
+        std::vector<std::unique_ptr<grayjay_fake::FakeGrayjay>> devices;
         auto material = orvo::crypto::hex_decode(grayjay_fake::own_private_hex);
         auto keys = device_sync::device_keypair(*material);
         device_sync::transport::GrayjayTransport transport(std::move(*keys), "Orvo Lume", {5s, 5s, 5s, 5s});
-        EXPECT_TRUE(transport.restore_peer(
-            {grayjay_fake::key_text(grayjay_fake::device_private_hex), {"127.0.0.1"}, device.port()}));
+        for (auto const& stand_in : stand_ins) {
+            devices.push_back(std::make_unique<grayjay_fake::FakeGrayjay>(
+                fmt::format("device-state {} {}", stand_in.state.string(), count * 2), stand_in.private_hex));
+            EXPECT_NE(devices.back()->port(), 0);
+            EXPECT_TRUE(transport.restore_peer(
+                {grayjay_fake::key_text(stand_in.private_hex), {"127.0.0.1"}, devices.back()->port()}));
+        }
         std::vector<Pass> passes;
         for (int index = 0; index < count; ++index) {
             Pass pass;
-            auto exchange = device_sync::exchange_with_device(transport,
-                grayjay_fake::key_text(grayjay_fake::device_private_hex),
-                SyncSnapshot::capture(app().library()), recollection_);
-            if (exchange.pulled)
-                recollection_ = exchange.recollection;
-            pass.synced = exchange.synced();
-            pass.problem = exchange.problem();
-            if (expect_synced_) {
-                EXPECT_TRUE(pass.synced) << exchange.problem().value_or("");
+            auto const local = SyncSnapshot::capture(app().library());
+            std::vector<device_sync::DeviceExchange> exchanges;
+            for (auto const& stand_in : stand_ins) {
+                auto const id = grayjay_fake::key_text(stand_in.private_hex);
+                exchanges.push_back(device_sync::pull_from_device(transport, id, recollections_[id]));
             }
-            pass.merge.add(exchange);
-            static_cast<void>(device.summary()); // the pull
-            auto const pushed = device.summary();
-            if (auto const* data = pushed.find("data"); data != nullptr && data->items().size() == 1)
-                if (auto parsed = orvo::json::parse(data->items()[0].find("payload")->as_string()))
-                    pass.pushed = std::move(*parsed);
+            std::vector<device_sync::DeviceExchange*> pointers;
+            for (auto& exchange : exchanges)
+                pointers.push_back(&exchange);
+            pass.merge = device_sync::settle_pass(local, pointers);
+            for (std::size_t at = 0; at < exchanges.size(); ++at) {
+                auto& exchange = exchanges[at];
+                if (exchange.pulled)
+                    recollections_[exchange.peer_id] = exchange.recollection;
+                device_sync::push_to_device(transport, exchange, pass.merge.offer);
+                pass.merge.add_push(exchange);
+                pass.synced_each.push_back(exchange.synced());
+                if (expect_synced_) {
+                    EXPECT_TRUE(exchange.synced()) << exchange.problem().value_or("");
+                }
+                static_cast<void>(devices[at]->summary()); // the pull
+                auto const pushed = devices[at]->summary();
+                orvo::json::Value package;
+                if (auto const* data = pushed.find("data"); data != nullptr && data->items().size() == 1)
+                    if (auto parsed = orvo::json::parse(data->items()[0].find("payload")->as_string()))
+                        package = std::move(*parsed);
+                pass.pushed_each.push_back(std::move(package));
+            }
+            pass.synced = std::ranges::all_of(pass.synced_each, [](bool synced) { return synced; });
+            pass.problem = exchanges.empty() ? std::nullopt : exchanges.front().problem();
+            pass.pushed = pass.pushed_each.empty() ? orvo::json::Value() : pass.pushed_each.front();
             app().apply_pulled_snapshot(pass.merge.merged);
             harness_->frame();
             passes.push_back(std::move(pass));
@@ -454,8 +496,8 @@ protected:
     std::filesystem::path folder_;
     std::filesystem::path state_;
     std::optional<app_test::AppHarness> harness_;
-    // What the device sent, kept from pass to pass as the sync worker keeps it.
-    device_sync::DeviceRecollection recollection_;
+    // What each device sent, kept from pass to pass as the sync worker keeps it.
+    std::map<std::string, device_sync::DeviceRecollection> recollections_;
     bool expect_synced_ = true;
 };
 
@@ -544,7 +586,7 @@ TEST_F(DevicePasses, WrongClocks_TimesLaterThanTheirArrivalCountAsTheArrivalOnce
         SCOPED_TRACE(c.clock);
         TearDown();
         SetUp();
-        recollection_ = {};
+        recollections_.clear();
         auto const now = orvo::runtime::unix_seconds_now();
         auto device_time = [&](std::int64_t real) { return c.zero ? real - now + 1'000 : real + c.offset; };
         // Here: re-subscribed ten minutes ago, unsubscribed ten minutes ago, watched a minute ago.
@@ -759,6 +801,172 @@ TEST_F(DevicePasses, Subscriptions_APulledRemovalTakesEffectOnlyWhenNewer)
     EXPECT_EQ(app().library().subscriptions, std::vector<std::string> {"https://youtube.com/@older"});
 }
 
+// A phone with 150 channels and 150 watches: a pass takes 100 of each, the newest watches
+// first, says how much is still to come, and the next pass brings the rest. Nothing is lost to
+// the limits, and only then is the sync up to date.
+TEST_F(DevicePasses, Limits_WhatAPassLeavesArrivesWithTheNextAndTheStatusSaysSo)
+{
+    auto const now = orvo::runtime::unix_seconds_now();
+    std::vector<std::pair<std::string, std::int64_t>> channels;
+    for (int number = 0; number < 150; ++number)
+        channels.emplace_back(
+            fmt::format("https://www.youtube.com/@channel{:03}", number), now - 86'400 - number);
+    // Oldest first, as a device may list them: the newest hundred are the last hundred.
+    std::vector<orvo::json::Value> items;
+    for (int number = 149; number >= 0; --number)
+        items.push_back(history_item(watch(video_id(number)), now - 3600 - number * 60));
+    device_holds_items(channels, items);
+
+    auto passes = run_passes(3, [&](int index) {
+        SCOPED_TRACE(index);
+        auto const records = history_reading().records;
+        if (index == 0) {
+            EXPECT_EQ(app().library().subscriptions.size(), 100U);
+            EXPECT_EQ(records.size(), 100U);
+            for (int number = 0; number < 100; ++number)
+                EXPECT_TRUE(records.contains(video_id(number))) << "not among the newest: " << number;
+        } else {
+            EXPECT_EQ(app().library().subscriptions.size(), 150U);
+            EXPECT_EQ(records.size(), 150U);
+        }
+    });
+    EXPECT_EQ(passes[0].merge.summary(0, std::nullopt),
+        "Device sync is under way. 50 channels and 50 watched videos are still to come.");
+    EXPECT_EQ(passes[1].merge.summary(0, std::nullopt), "Device sync is up to date.");
+    EXPECT_EQ(passes[2].merge.summary(0, std::nullopt), "Device sync is up to date.");
+    EXPECT_TRUE(passes[2].merge.merged.is_empty());
+    // The device is sent every channel once the library holds them all.
+    EXPECT_EQ(passes[2].pushed.find("subscriptions")->items().size(), 150U);
+}
+
+// One channel, the library and two devices that disagree about it. Per pass the newest event
+// wins across all three: a device time older than what the library records never overrides it,
+// equal times keep the library's state (and a removal beats a subscription between devices), a
+// removal sent again with a new time is the same removal. The first pass settles the channel,
+// the library and both devices are told the same, and three more passes change nothing.
+TEST_F(DevicePasses, Subscriptions_TheNewestEventWinsAcrossTheLibraryAndEveryDevice)
+{
+    auto const now = orvo::runtime::unix_seconds_now();
+    auto const t0 = now - 10 * 86'400;
+    const std::string entry = "https://youtube.com/@contested";
+    const std::string address = "https://www.youtube.com/@contested";
+    enum class Here : std::uint8_t { None, Subscribed, Removed };
+    struct Side {
+        std::optional<std::int64_t> subscribed; // when the device subscribed, if it holds the channel
+        std::optional<std::int64_t> removed; // when it removed it, if it sends a removal
+        bool restamped = false; // the removal comes with a new time on every pass
+    };
+    struct Case {
+        const char* name;
+        Here here;
+        std::int64_t here_at;
+        Side a;
+        Side b;
+        bool subscribed; // after the first pass and every later one
+    };
+    const std::vector<Case> cases {
+        {"the library's old subscription, A's newer one, B's removal between", Here::Subscribed, t0 - 100,
+            {t0, {}}, {{}, t0 - 50}, true},
+        {"B's removal newest", Here::Subscribed, t0, {t0 - 200, {}}, {{}, t0 + 100}, false},
+        {"A subscribed, B removed, both before the library's removal", Here::Removed, t0 + 500, {t0, {}},
+            {{}, t0 + 100}, false},
+        {"A subscribed after the library's removal and B's", Here::Removed, t0, {t0 + 100, {}}, {{}, t0 + 50},
+            true},
+        {"A ahead of the library by nothing", Here::Subscribed, t0, {{}, t0}, {}, true},
+        {"A and B at the same time", Here::None, 0, {t0 + 10, {}}, {{}, t0 + 10}, false},
+        {"B behind the library's re-subscribe", Here::Subscribed, t0 + 1000, {}, {{}, t0}, true},
+        {"B's removal sent again with a new time", Here::Subscribed, t0 + 1000, {}, {{}, t0, true}, true},
+        {"only the library", Here::Subscribed, t0, {}, {}, true},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        recollections_.clear();
+        if (c.here != Here::None) {
+            ASSERT_TRUE(app().dispatch_library_action(actions::LumeAction::SetSubscription {
+                entry, true, c.here_at - (c.here == Here::Removed ? 1 : 0)}));
+        }
+        if (c.here == Here::Removed) {
+            ASSERT_TRUE(app().dispatch_library_action(
+                actions::LumeAction::SetSubscription {entry, false, c.here_at}));
+        }
+        harness_->frame();
+        auto const state_b = folder_ / "device-b.json";
+        int pass_number = 0;
+        auto write = [&](const Side& side, const std::filesystem::path& path) {
+            std::vector<std::pair<std::string, std::int64_t>> subscriptions;
+            if (side.subscribed)
+                subscriptions.emplace_back(address, *side.subscribed);
+            std::map<std::string, std::int64_t> removals;
+            if (side.removed)
+                removals.emplace(
+                    address, side.restamped && pass_number > 0 ? now - 100 + pass_number : *side.removed);
+            write_device_state(path, subscriptions, {}, removals);
+        };
+        write(c.a, state_);
+        write(c.b, state_b);
+        auto subscribed = [&] { return app().library().is_subscribed(entry); };
+        auto told = [&](const orvo::json::Value& package) {
+            bool listed = false;
+            for (auto const& item : package.find("subscriptions")->items())
+                listed |= item.find("channel")->find("url")->as_string().ends_with("/@contested");
+            return listed;
+        };
+        std::optional<std::int64_t> settled_time;
+        run_passes_with(
+            {StandIn {state_}, StandIn {state_b, grayjay_fake::other_private_hex}}, 4, [&](int index) {
+                SCOPED_TRACE(index);
+                EXPECT_EQ(subscribed(), c.subscribed);
+                auto const& changes = app().library().subscription_changes;
+                auto const time = changes.contains(entry) ? std::optional(changes.at(entry)) : std::nullopt;
+                if (index == 0) {
+                    settled_time = time;
+                } else {
+                    EXPECT_EQ(time, settled_time) << "the library's record moved after the first pass";
+                }
+                ++pass_number;
+                write(c.a, state_);
+                write(c.b, state_b);
+            });
+        // Both devices were told what the library holds, on the last pass as on the first.
+        auto const last
+            = run_passes_with({StandIn {state_}, StandIn {state_b, grayjay_fake::other_private_hex}}, 1);
+        ASSERT_EQ(last[0].pushed_each.size(), 2U);
+        for (auto const& package : last[0].pushed_each)
+            EXPECT_EQ(told(package), c.subscribed);
+        EXPECT_EQ(subscribed(), c.subscribed);
+    }
+}
+
+// A device whose clock reads years behind (or 0, or less) subscribes again to a channel the user
+// removed earlier: it happened after the device's previous pull, so it is newer than the removal
+// and is taken in, whatever the device's clock says.
+TEST_F(DevicePasses, Subscriptions_ADeviceClockYearsBehindCanStillAddAChannelBack)
+{
+    for (std::int64_t const clock : {std::int64_t {-5}, std::int64_t {0}, std::int64_t {1'000'000'000}}) {
+        SCOPED_TRACE(clock);
+        TearDown();
+        SetUp();
+        recollections_.clear();
+        auto const now = orvo::runtime::unix_seconds_now();
+        const std::string entry = "https://youtube.com/@back";
+        ASSERT_TRUE(
+            app().dispatch_library_action(actions::LumeAction::SetSubscription {entry, true, now - 7200}));
+        ASSERT_TRUE(
+            app().dispatch_library_action(actions::LumeAction::SetSubscription {entry, false, now - 3600}));
+        harness_->frame();
+        device_holds({}, {});
+        run_passes(1);
+        EXPECT_FALSE(app().library().is_subscribed(entry));
+        device_holds({{"https://www.youtube.com/@back", clock}}, {});
+        auto passes = run_passes(3);
+        EXPECT_TRUE(app().library().is_subscribed(entry));
+        // And this device is not sent the old removal back.
+        EXPECT_TRUE(removal_urls(passes[2].pushed).empty());
+    }
+}
+
 TEST_F(DevicePasses, Subscriptions_FourSpellingsAreOneChannelAndAWatchLinkIsRefused)
 {
     auto library = app_test::empty_library();
@@ -776,11 +984,13 @@ TEST_F(DevicePasses, Subscriptions_FourSpellingsAreOneChannelAndAWatchLinkIsRefu
         {});
     auto passes = run_passes(3);
     EXPECT_EQ(app().library().subscriptions, std::vector<std::string> {"https://youtube.com/@four"});
-    for (auto const& pass : passes) {
-        EXPECT_EQ(pass.merge.refused_channels, 1U);
-        EXPECT_EQ(pass.merge.summary(0, std::nullopt),
-            "Device sync is up to date. 1 address that names no channel was refused.");
-    }
+    // The refused address is told with the pass that brought it; sent again unchanged, it is
+    // not new and not told again.
+    EXPECT_EQ(passes[0].merge.refused_channels, 1U);
+    EXPECT_EQ(passes[0].merge.summary(0, std::nullopt),
+        "Device sync is up to date. 1 address that names no channel was refused.");
+    for (std::size_t pass = 1; pass < passes.size(); ++pass)
+        EXPECT_EQ(passes[pass].merge.summary(0, std::nullopt), "Device sync is up to date.");
     // Pushed back once, not as four channels.
     EXPECT_EQ(passes[2].pushed.find("subscriptions")->items().size(), 1U);
 }

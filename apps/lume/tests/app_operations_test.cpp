@@ -388,10 +388,11 @@ TEST(AppPulledData, ChannelsAreCanonicalNewAndAtMost100)
     EXPECT_EQ(std::ranges::count(subs, link("@" + std::string(200, 'a'))), 1);
     EXPECT_EQ(std::ranges::count(subs, link("@known")), 0);
     EXPECT_EQ(std::ranges::count(subs, link("@already")), 1);
-    // Of the first 100 entries, 94 are taken from the numbered ones.
-    EXPECT_EQ(std::ranges::count(subs, link("@c91")), 1);
-    EXPECT_EQ(std::ranges::count(subs, link("@c92")), 0);
-    EXPECT_EQ(subs.size(), 2U + 2U + 92U);
+    // At most 100 new channels: refused addresses and channels already held do not count, so
+    // 98 of the numbered ones are taken (the sync worker leaves the rest for the next pass).
+    EXPECT_EQ(std::ranges::count(subs, link("@c97")), 1);
+    EXPECT_EQ(std::ranges::count(subs, link("@c98")), 0);
+    EXPECT_EQ(subs.size(), 2U + 2U + 98U);
 }
 
 // The visible entries of the owner-local history document.

@@ -110,8 +110,8 @@ TEST(AppSaving, TwoWindowsOnOneFolder_TakeTurnsAndKeepEverything)
 }
 
 // The library's mirror reads the shared document only when something changed, so it must
-// notice each change: another program's like, a like of a video the library does not know yet
-// (shown once a reply brings the video), and a change made here that the document lacks.
+// notice each change: another program's like, a like of a video the library does not know
+// (shown at once, and undone by one click), and a change made here that the document lacks.
 TEST(AppSaving, MirrorFollowsTheDocumentAndTheVideosThatArrive)
 {
     TempFolder folder;
@@ -127,22 +127,14 @@ TEST(AppSaving, MirrorFollowsTheDocumentAndTheVideosThatArrive)
     like_elsewhere("vid_teapot");
     EXPECT_TRUE(window.frames_until([&] { return window.library().is_liked("vid_teapot"); }));
 
-    // Liked before the library knows the video: not listed until the video arrives.
+    // Liked where the library does not know the video (a search of another run): liked all the
+    // same, before and after the video arrives, and one change here unlikes it.
     like_elsewhere("vid_later");
-    auto in_document = [&](const std::string& id) {
-        model::Library probe;
-        probe.videos.push_back(app_test::video(id, "UCl"));
-        static_cast<void>(
-            actions::read_library_document(probe, window.harness.app().action_host().document()));
-        return probe.is_liked(id);
-    };
-    EXPECT_TRUE(window.frames_until([&] { return in_document("vid_later"); }));
-    window.harness.frame();
-    EXPECT_FALSE(window.library().is_liked("vid_later"));
+    EXPECT_TRUE(window.frames_until([&] { return window.library().is_liked("vid_later"); }));
+    ASSERT_EQ(window.library().video("vid_later"), nullptr);
     window.harness.app().submit_request(api::FetchRequest::Search {"later"});
     window.harness.worker().send(
         api::FetchReply::Search {"later", {app_test::video("vid_later", "UCl")}, {}, {}});
-    // One frame takes the reply in, the next one's mirror reads the like.
     window.harness.frame();
     ASSERT_NE(window.library().video("vid_later"), nullptr);
     window.harness.frame();
@@ -153,13 +145,25 @@ TEST(AppSaving, MirrorFollowsTheDocumentAndTheVideosThatArrive)
     for (int i = 0; i < 3; ++i) {
         window.harness.frame();
     }
-    EXPECT_EQ(window.library().likes, (std::vector<std::string> {"vid_teapot", "vid_later"}));
+    EXPECT_EQ(window.library().likes, (std::vector<std::string> {"vid_later", "vid_teapot"}));
 
     // A change made to the library here and not to the document is taken back by the next
     // frame's mirror.
     window.harness.app().library_mut().likes.erase("vid_teapot");
     window.harness.frame();
     EXPECT_TRUE(window.library().is_liked("vid_teapot"));
+
+    // A like whose video never arrives is undone by one click, in the library and the document.
+    like_elsewhere("vid_never_seen");
+    EXPECT_TRUE(window.frames_until([&] { return window.library().is_liked("vid_never_seen"); }));
+    window.harness.intent(widgets::UiIntent {widgets::UiIntent::ToggleLike {"vid_never_seen"}});
+    window.harness.frame();
+    EXPECT_FALSE(window.library().is_liked("vid_never_seen"));
+    model::Library read_back;
+    static_cast<void>(
+        actions::read_library_document(read_back, window.harness.app().action_host().document()));
+    EXPECT_FALSE(read_back.is_liked("vid_never_seen"));
+    EXPECT_TRUE(read_back.is_liked("vid_later"));
 }
 
 // Two windows started at once on a fresh folder: each makes its own library before it sees

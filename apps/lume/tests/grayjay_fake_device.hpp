@@ -35,10 +35,11 @@ inline std::string key_text(const char* private_hex)
 class FakeGrayjay {
 public:
     // `scenario` and its arguments, as the script's usage gives them.
-    explicit FakeGrayjay(std::string_view scenario)
+    // The device's static key is `private_hex`.
+    explicit FakeGrayjay(std::string_view scenario, const char* private_hex = device_private_hex)
     {
-        std::string const command = fmt::format("/usr/bin/python3 {}/sync/grayjay_peer.py {} {}",
-            LUME_TEST_DATA_DIR, device_private_hex, scenario);
+        std::string const command = fmt::format(
+            "/usr/bin/python3 {}/sync/grayjay_peer.py {} {}", LUME_TEST_DATA_DIR, private_hex, scenario);
         pipe_.reset(::popen(command.c_str(), "r"));
         if (pipe_) {
             std::string const line = read_line();

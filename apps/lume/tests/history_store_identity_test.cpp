@@ -1,3 +1,4 @@
+#include "history_store/owner_history_store.hpp"
 #include "history_store/owner_identity.hpp"
 #include "history_store_test_support.hpp"
 #include "orvo/base/fnv.hpp"
@@ -117,6 +118,66 @@ TEST_F(OwnerIdentityTest, StoredFile_IsTrimmedOrReplacedWhenItHoldsNoId)
             EXPECT_EQ(read_text(kept.front()), c.content);
             fs::remove(kept.front());
         }
+    }
+}
+
+// The owner-id file lost (damaged, or gone) while the history file it named is there: the id is
+// taken back from the entries, checked against the file's name, and the user is told. A history
+// file whose entries name no id that hashes to its name gives nothing back.
+TEST_F(OwnerIdentityTest, DamagedFile_TheIdIsTakenBackFromTheHistoryAndTheUserIsTold)
+{
+    const std::string old_id = "user:11111111-2222-4333-8444-555555555555";
+    auto write_history = [&](const std::string& owner, const std::string& mutation_id) {
+        auto doc = orvo::automerge::Document::create();
+        ASSERT_TRUE(testing::apply_to(doc, testing::watch("vid_kept", 1'700'000'000'000, mutation_id)));
+        const auto path = OwnerHistoryStore::history_path(folder.path(), owner);
+        fs::create_directories(path.parent_path());
+        testing::write_bytes(path, doc.save());
+    };
+    struct Case {
+        const char* name;
+        std::optional<std::string> id_file_content; // none: the file is gone
+        std::string history_owner; // whose file the history is
+        std::string mutation_id;
+        bool recovered;
+    };
+    const Case cases[] = {
+        {"damaged", "garbage", old_id, old_id + ":watch:vid_kept:1700000000000", true},
+        {"gone", std::nullopt, old_id, old_id + ":device-sync:vid_kept:1", true},
+        {"entries name another id", "garbage", old_id, "user:99999999-2222-4333-8444-555555555555:watch:x:1",
+            false},
+        {"entries name no id", "", old_id, "legacy:abc", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder.path() / "orvo");
+        write_history(c.history_owner, c.mutation_id);
+        if (c.id_file_content) {
+            testing::write_bytes(
+                id_file(), std::vector<std::uint8_t>(c.id_file_content->begin(), c.id_file_content->end()));
+        }
+
+        const auto identity = resolve_owner_identity(sources(folder.path()));
+        if (c.recovered) {
+            EXPECT_EQ(identity.id, old_id);
+            EXPECT_EQ(read_text(id_file()), old_id);
+            ASSERT_TRUE(identity.notice);
+            EXPECT_NE(identity.notice->find("Your watch history was found again from its entries."),
+                std::string::npos)
+                << *identity.notice;
+        } else {
+            EXPECT_TRUE(std::regex_match(identity.id, kRandomId)) << identity.id;
+            EXPECT_EQ(identity.notice.has_value(), c.id_file_content.has_value());
+            if (identity.notice) {
+                EXPECT_NE(
+                    identity.notice->find("is not shown until that file is put back"), std::string::npos)
+                    << *identity.notice;
+            }
+        }
+        // Found the same way next time, without a word.
+        const auto again = resolve_owner_identity(sources(folder.path()));
+        EXPECT_EQ(again.id, identity.id);
+        EXPECT_FALSE(again.notice);
     }
 }
 

@@ -61,8 +61,9 @@ TEST_F(ReferenceDocuments, LibraryDocumentIsMirroredKeyByKey)
 
     EXPECT_TRUE(actions::read_library_document(library, document));
 
-    // Known videos whose value is the boolean true, in library order; "unknown" is not in the library.
-    EXPECT_EQ(library.likes, (std::vector<std::string> {"v1"}));
+    // Every key whose value is the boolean true, in key order, whether or not the library knows
+    // the video: "unknown" names no video here and is liked all the same.
+    EXPECT_EQ(library.likes, (std::vector<std::string> {"unknown", "v1"}));
     EXPECT_EQ(library.comment_likes,
         (std::map<std::string, bool> {{"v1#0", true}, {"v1#00000000000000ff", false}}));
     EXPECT_EQ(library.queue, (std::vector<std::string> {"a", "b"}));
@@ -296,8 +297,7 @@ TEST(LibraryDocumentMirror, AMapBesideAConcurrentScalarIsKept)
 } // namespace
 
 // Mirroring one action reads back what it wrote: after each action of a sequence (a refused
-// one among them) the library is what reading the whole document gives, key order and
-// library order kept.
+// one among them) the library is what reading the whole document gives, key order kept.
 TEST(LibraryDocumentMirror, OneActionMirroredIsTheWholeDocumentRead)
 {
     using actions::LumeAction;
@@ -311,9 +311,9 @@ TEST(LibraryDocumentMirror, OneActionMirroredIsTheWholeDocumentRead)
     ASSERT_TRUE(actions::read_library_document(mirrored, document));
 
     const std::vector<LumeAction> sequence {
-        LumeAction::SetVideoLiked {"v3", true}, // before v2 in library order
-        LumeAction::SetVideoLiked {"v1", true},
-        LumeAction::SetVideoLiked {"unknown", true}, // no video: no like listed
+        LumeAction::SetVideoLiked {"v3", true},
+        LumeAction::SetVideoLiked {"v1", true}, // before v3 in key order
+        LumeAction::SetVideoLiked {"unknown", true}, // no video: liked all the same
         LumeAction::SetVideoLiked {"v2", false}, LumeAction::AddToQueue {"b"},
         LumeAction::SetQueueMembership {"a", true}, // before b in key order
         LumeAction::SetQueueMembership {"seed", false}, LumeAction::SetSubscription {"UCa", true, 1'000},
@@ -341,7 +341,7 @@ TEST(LibraryDocumentMirror, OneActionMirroredIsTheWholeDocumentRead)
         EXPECT_EQ(mirrored.settings.preferred_quality, read.settings.preferred_quality);
         EXPECT_EQ(mirrored.settings.sponsor_categories, read.settings.sponsor_categories);
     }
-    EXPECT_EQ(mirrored.likes, (std::vector<std::string> {"v3", "v1"}));
+    EXPECT_EQ(mirrored.likes, (std::vector<std::string> {"unknown", "v1", "v3"}));
     EXPECT_EQ(mirrored.queue, (std::vector<std::string> {"a", "b"}));
     EXPECT_EQ(mirrored.settings.preferred_quality, "480p");
 }

@@ -20,8 +20,10 @@ PullResult complete(SyncSnapshot snapshot)
     return pulled;
 }
 
-// Three pulls of one device whose clock runs a day ahead: its times are taken at the first
-// arrival and stay there; a changed time is a new event; a watch sent before is left out.
+// Pulls of one device whose clock runs a day ahead: its times are taken at the first arrival and
+// stay there; what it sends again unchanged is left out of the pull (it was weighed when it was
+// new); a removal sent again with a new time is the same removal; a changed time is a new event,
+// taken no earlier than the previous pull, whatever the device's clock says.
 TEST(DeviceMemory, RecallTakesEachTimeOnceAndLeavesOutWhatWasSent)
 {
     constexpr std::int64_t arrival = 1'800'000'000;
@@ -36,34 +38,48 @@ TEST(DeviceMemory, RecallTakesEachTimeOnceAndLeavesOutWhatWasSent)
     DeviceRecollection known;
     auto first = complete(sent);
     recall(known, first, arrival);
+    EXPECT_EQ(first.snapshot.channels, (std::vector<std::string> {"@a", "@b"}));
     EXPECT_EQ(first.snapshot.channel_times,
         (std::map<std::string, std::int64_t> {{"@a", arrival}, {"@b", 1'700'000'000}}));
     EXPECT_EQ(first.snapshot.removals, (std::map<std::string, std::int64_t> {{"@gone", arrival}}));
     EXPECT_EQ(first.snapshot.history, (std::vector<std::string> {"v1", "v2", "v3"}));
     EXPECT_EQ(first.snapshot.history_times,
         (std::map<std::string, std::int64_t> {{"v1", arrival}, {"v2", 1'700'000'000}}));
+    EXPECT_EQ(known.pulled_at, arrival);
 
-    // The same data an hour later: the times stay those of the first arrival, no watch is new.
-    auto second = complete(sent);
+    // The same data an hour later, the removal re-sent with a new time: nothing is new.
+    SyncSnapshot again = sent;
+    again.removals["@gone"] = ahead + 3600;
+    auto second = complete(again);
     recall(known, second, arrival + 3600);
-    EXPECT_EQ(second.snapshot.channel_times, first.snapshot.channel_times);
-    EXPECT_EQ(second.snapshot.removals, first.snapshot.removals);
+    EXPECT_TRUE(second.snapshot.channels.empty());
+    EXPECT_TRUE(second.snapshot.channel_times.empty());
+    EXPECT_TRUE(second.snapshot.removals.empty());
     EXPECT_TRUE(second.snapshot.history.empty());
     EXPECT_TRUE(second.snapshot.history_times.empty());
+    EXPECT_EQ(known.removals.at("@gone").taken, arrival) << "a removal keeps the time it was first seen with";
 
-    // Watched again and subscribed again on the device: new times, bounded by the new arrival.
+    // Watched again and subscribed again on the device: new times, bounded by the new arrival
+    // and by the previous one (the device's clock says 2023 for a subscription made since).
     SyncSnapshot changed = sent;
-    changed.channel_times["@b"] = 1'790'000'000;
+    changed.channel_times["@b"] = 1'690'000'000;
     changed.history = {"v4", "v1", "v2", "v3"};
     changed.history_times["v1"] = ahead + 7200;
     changed.history_times["v4"] = 1'799'000'000;
     auto third = complete(changed);
     recall(known, third, arrival + 7200);
-    EXPECT_EQ(third.snapshot.channel_times.at("@a"), arrival);
-    EXPECT_EQ(third.snapshot.channel_times.at("@b"), 1'790'000'000);
+    EXPECT_EQ(third.snapshot.channels, std::vector<std::string> {"@b"});
+    EXPECT_EQ(third.snapshot.channel_times, (std::map<std::string, std::int64_t> {{"@b", arrival + 3600}}));
     EXPECT_EQ(third.snapshot.history, (std::vector<std::string> {"v4", "v1"}));
     EXPECT_EQ(third.snapshot.history_times,
         (std::map<std::string, std::int64_t> {{"v1", arrival + 7200}, {"v4", 1'799'000'000}}));
+
+    // A channel a pass left for later is offered again, with the time it was first taken with.
+    known.subscriptions.at("@a").offered = false;
+    auto fourth = complete(changed);
+    recall(known, fourth, arrival + 9000);
+    EXPECT_EQ(fourth.snapshot.channels, std::vector<std::string> {"@a"});
+    EXPECT_EQ(fourth.snapshot.channel_times, (std::map<std::string, std::int64_t> {{"@a", arrival}}));
 
     // A pull without a readable history keeps what is known of the history.
     auto partial = complete(sent);
@@ -113,7 +129,9 @@ TEST(DeviceMemory, TheFileKeepsEveryDeviceAndAnUnreadableOneSaysSo)
     memory.devices["key-a"].subscriptions = {{"https://www.youtube.com/@a", {1'900'000'000, 1'800'000'000}}};
     memory.devices["key-a"].removals = {{"@gone", {-5, -5}}};
     memory.devices["key-a"].history = {{"v1", 1'700'000'000}, {"v2", std::nullopt}};
-    memory.devices["key-b"] = {};
+    memory.devices["key-a"].subscriptions["@later"] = {5, 5, false};
+    memory.devices["key-a"].pulled_at = 1'800'000'000;
+    memory.devices["key-b"].relearn = true;
     ASSERT_TRUE(memory.save(path));
     struct stat info { };
     ASSERT_EQ(::stat(path.c_str(), &info), 0);

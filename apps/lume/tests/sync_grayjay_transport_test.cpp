@@ -367,7 +367,9 @@ TEST(HostileDevices, EveryExchangeEndsInTimeAndNeverCountsAsSynced)
         SyncSnapshot local;
         local.channels = {"https://youtube.com/@mine"};
         auto const started = std::chrono::steady_clock::now();
-        auto const exchange = exchange_with_device(transport, peer, local);
+        auto exchange = pull_from_device(transport, peer);
+        PassMerge merge = settle_pass(local, {&exchange});
+        push_to_device(transport, exchange, merge.offer);
         auto const took = std::chrono::steady_clock::now() - started;
 
         EXPECT_FALSE(exchange.synced());
@@ -388,8 +390,7 @@ TEST(HostileDevices, EveryExchangeEndsInTimeAndNeverCountsAsSynced)
 
         // What the pass says of it; a device that sent part of its data was offered this
         // device's subscriptions, which a hostile one does not take.
-        PassMerge merge;
-        merge.add(exchange);
+        merge.add_push(exchange);
         EXPECT_EQ(merge.summary(1, std::nullopt),
             partial ? "1 device operation failed: 1 device sent only part of its data; 1 device did not take "
                       "this "

@@ -373,15 +373,18 @@ TEST_F(SyncWorkerTest, SyncPass_VisitsApprovedDevicesMergesAndCountsFailures)
         "2 device operations failed: 1 device sent nothing; 1 device did not take this device's "
         "subscriptions. "
         "1 address that names no channel was refused.");
-    // Devices are served side by side: each pulls before it pushes, in no order among them.
+    // Devices are served side by side: every device is pulled before any is pushed to, in no
+    // order among them, and each is sent the pass's outcome: this device's channels and those
+    // the pass takes in.
     auto calls = script_->take_calls();
-    auto before = [&](const std::string& first, const std::string& second) {
-        return std::ranges::find(calls, first) < std::ranges::find(calls, second);
-    };
-    EXPECT_TRUE(before("pull a", "push a") && before("pull c", "push c"));
+    auto const last_pull
+        = std::ranges::find_if(calls, [](const std::string& call) { return call.starts_with("push"); });
+    EXPECT_TRUE(std::all_of(
+        last_pull, calls.end(), [](const std::string& call) { return call.starts_with("push"); }));
     std::ranges::sort(calls);
     EXPECT_EQ(calls, (std::vector<std::string> {"pull a", "pull b", "pull c", "push a", "push c"}));
-    EXPECT_EQ(script_->pushed, (std::vector<std::vector<std::string>> {mine, mine}));
+    const std::vector<std::string> settled {mine[0], c1, c2, c3};
+    EXPECT_EQ(script_->pushed, (std::vector<std::vector<std::string>> {settled, settled}));
 
     ASSERT_EQ(status.peers.size(), 5U);
     EXPECT_EQ(status.peers[0].last_sync_at, start_time);
@@ -974,6 +977,85 @@ TEST_F(SyncWorkerTest, TwoWindows_ShareTheRecordOfWhatDevicesSent)
     EXPECT_TRUE(memory->devices.contains("a"));
     ASSERT_TRUE(memory->devices.contains("b")) << "the other window's save lost what this one recorded";
     EXPECT_EQ(memory->devices.at("b").history.size(), 1U);
+}
+
+// A record of what devices sent that does not read is set aside and the user is told. It kept a
+// device's old removal (sent with a clock a year ahead) from undoing the user's re-subscribe, and
+// a watch the history file has let go of from coming back: the device that synced before is
+// relearnt, so neither comes back on the first pass after the damage, nor on the next.
+TEST_F(SyncWorkerTest, DeviceMemory_ADamagedRecordIsSetAsideToldAndKeepsGuarding)
+{
+    const std::string channel = "https://www.youtube.com/@resubscribed";
+    const std::vector<std::pair<std::string, std::function<void(const std::filesystem::path&)>>> cases {
+        {"garbage", [](const auto& path) { std::ofstream(path) << "\x01\x02 not a record"; }},
+        {"truncated",
+            [](const auto& path) { std::ofstream(path) << R"({"version":1,"devices":{"a":{"history":{"v)"; }},
+        {"empty", [](const auto& path) { std::ofstream {path}; }},
+        {"wrong version", [](const auto& path) { std::ofstream(path) << R"({"version":2,"devices":{}})"; }},
+        {"65 MiB",
+            [](const auto& path) {
+                std::ofstream file(path);
+                file << R"({"version":1,"devices":{}})";
+                file << std::string(65U * 1024U * 1024U, ' ');
+            }},
+        {"a folder", [](const auto& path) { std::filesystem::create_directories(path / "inside"); }},
+    };
+    for (auto const& [name, damage] : cases) {
+        SCOPED_TRACE(name);
+        stop();
+        ended_ = false;
+        path_ = folder_.path() / name / "orvo-lume" / "grayjay-peers.json";
+        auto const memory_path = path_.parent_path() / std::string(device_memory_file_name);
+        auto peer = sync_peer("a");
+        peer.last_sync_at = start_time - 3600;
+        ASSERT_TRUE(save_peer_store(path_, {peer}));
+        damage(memory_path);
+        SyncSnapshot sent;
+        sent.removals = {{channel, start_time + 365 * 86'400}};
+        sent.history = {"v_forgotten"};
+        sent.history_times = {{"v_forgotten", start_time - 400 * 86'400}};
+        script_->pulls["a"] = sent;
+        start({});
+
+        // Told at once, and the damaged content kept under a name of its own.
+        auto status = next_status();
+        EXPECT_NE(status.message.find("the record of what devices sent could not be read"), std::string::npos)
+            << status.message;
+        auto const aside = fmt::format("{}.unreadable-{}", device_memory_file_name, start_time);
+        EXPECT_NE(status.message.find(fmt::format("It was kept as {}.", aside)), std::string::npos)
+            << status.message;
+        EXPECT_TRUE(std::filesystem::exists(path_.parent_path() / aside));
+        auto const fresh = DeviceMemory::load(memory_path);
+        ASSERT_TRUE(fresh) << fresh.error().to_string();
+        ASSERT_TRUE(fresh->devices.contains("a"));
+        EXPECT_TRUE(fresh->devices.at("a").relearn);
+
+        // Re-subscribed here an hour ago; two passes bring nothing of what the record kept out.
+        SyncSnapshot local;
+        local.channels = {channel};
+        local.channel_times = {{channel, start_time - 3600}};
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            send(SyncCommand {SyncCommand::Sync {local}});
+            EXPECT_EQ(next_status().kind, SyncStatusKind::Syncing);
+            auto event = next_event();
+            EXPECT_FALSE(std::holds_alternative<SyncEvent::Pulled>(event.value)) << "something came back";
+            auto* outcome = std::get_if<SyncEvent::Status>(&event.value);
+            ASSERT_NE(outcome, nullptr);
+            if (pass == 0) {
+                EXPECT_NE(
+                    outcome->status.message.find("What 1 device changed before this pass was not taken in"),
+                    std::string::npos)
+                    << outcome->status.message;
+            } else {
+                EXPECT_EQ(outcome->status.message, "Device sync is up to date.");
+            }
+        }
+        auto const kept = DeviceMemory::load(memory_path);
+        ASSERT_TRUE(kept);
+        EXPECT_FALSE(kept->devices.at("a").relearn);
+        EXPECT_TRUE(kept->devices.at("a").history.contains("v_forgotten"));
+    }
 }
 
 TEST_F(SyncWorkerTest, Shutdown_EndsTheWorkerWithoutAnotherEvent)

@@ -134,4 +134,45 @@ TEST_F(AtomicFile, ConcurrentWritersLeaveOneWholeContent)
     EXPECT_EQ(names_in(folder.path()), std::vector<std::string> {"contended"});
 }
 
+// A write stopped by a kill leaves its temporary file; at the next start the old ones go and
+// everything else stays: the files themselves, a fresh temporary file (a writer at work in
+// another process), names that only look alike, links and folders.
+TEST_F(AtomicFile, StaleTemporariesGoAndEverythingElseStays)
+{
+    const auto old_time = [&](const fs::path& path) {
+        const auto then = fs::file_time_type::clock::now() - std::chrono::hours(2);
+        fs::last_write_time(path, then);
+    };
+    write_file(folder.path() / "library.automerge", "kept");
+    const std::vector<std::string> stale {
+        ".library.automerge.0123456789abcdef.tmp", ".grayjay-peers.json.fedcba9876543210.tmp"};
+    for (const auto& name : stale) {
+        write_file(folder.path() / name, "half");
+        old_time(folder.path() / name);
+    }
+    write_file(folder.path() / ".library.automerge.00112233445566ff.tmp", "at work");
+    const std::vector<std::string> look_alike {"library.automerge.0123456789abcdef.tmp",
+        ".library.automerge.0123456789ABCDEF.tmp", ".library.automerge.0123.tmp", ".notes.tmp"};
+    for (const auto& name : look_alike) {
+        write_file(folder.path() / name, "mine");
+        old_time(folder.path() / name);
+    }
+    fs::create_directory(folder.path() / ".dir.0123456789abcdef.tmp");
+    fs::create_symlink(folder.path() / "library.automerge", folder.path() / ".link.0123456789abcdef.tmp");
+
+    EXPECT_EQ(orvo::atomic_file::remove_stale_temporaries(folder.path(), std::chrono::minutes(10)), 2U);
+    for (const auto& name : stale) {
+        EXPECT_FALSE(fs::exists(folder.path() / name)) << name;
+    }
+    for (const auto& name : look_alike) {
+        EXPECT_TRUE(fs::exists(folder.path() / name)) << name;
+    }
+    EXPECT_TRUE(fs::exists(folder.path() / ".library.automerge.00112233445566ff.tmp"));
+    EXPECT_TRUE(fs::is_directory(folder.path() / ".dir.0123456789abcdef.tmp"));
+    EXPECT_TRUE(fs::is_symlink(folder.path() / ".link.0123456789abcdef.tmp"));
+    EXPECT_EQ(read_file(folder.path() / "library.automerge"), "kept");
+    EXPECT_EQ(
+        orvo::atomic_file::remove_stale_temporaries(folder.path() / "missing", std::chrono::minutes(10)), 0U);
+}
+
 } // namespace

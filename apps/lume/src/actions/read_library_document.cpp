@@ -161,32 +161,6 @@ bool mirror_key(
     return true;
 }
 
-// The liked list as the full read gives it: the ids of the library's videos, in library order,
-// whose like is true.
-bool mirror_like(
-    model::Library& library, const Document& document, const Maps& maps, const std::string& video_id)
-{
-    if (maps.empty() || video_id.empty())
-        return false;
-    bool const liked = bool_in(document, maps, video_id) == true;
-    auto& likes = library.likes;
-    if (liked == likes.contains(video_id))
-        return false;
-    if (!liked)
-        return likes.erase(video_id);
-    // The other likes are in library order: the new one goes where its video stands.
-    std::vector<std::string> merged;
-    merged.reserve(likes.size() + 1);
-    std::size_t next = 0;
-    for (auto const& video : library.videos) {
-        if (video.id == video_id)
-            merged.push_back(video.id);
-        else if (next < likes.size() && likes[next] == video.id)
-            merged.push_back(likes[next++]);
-    }
-    return replace_if_different(likes, std::move(merged));
-}
-
 bool mirror_change_time(
     model::Library& library, const Document& document, const Maps& maps, const std::string& key)
 {
@@ -231,21 +205,10 @@ bool read_library_document(model::Library& library, const Document& document)
     bool changed = false;
     auto const maps = [&](std::string_view key) { return document::maps_under(document, lume, key); };
 
-    if (auto const likes = maps("likes"); !likes.empty()) {
-        // The liked videos the library knows, in the order of its video list: the document's
-        // likes are looked up in the list rather than the list in the document.
-        std::vector<std::pair<std::size_t, std::string>> known;
-        for (auto& id : true_keys(document, likes)) {
-            if (auto const at = library.videos.index_of(id))
-                known.emplace_back(*at, std::move(id));
-        }
-        std::ranges::sort(known);
-        std::vector<std::string> liked;
-        liked.reserve(known.size());
-        for (auto& entry : known)
-            liked.push_back(std::move(entry.second));
-        changed |= replace_if_different(library.likes, std::move(liked));
-    }
+    // Every liked video, whether or not its details are known here: a like made on a search
+    // page must show, and be undone, after a restart without the network.
+    if (auto const likes = maps("likes"); !likes.empty())
+        changed |= replace_if_different(library.likes, true_keys(document, likes));
     if (auto const comment_likes = maps("comment_likes"); !comment_likes.empty()) {
         std::map<std::string, bool> states;
         for (auto const& key : keys_of(document, comment_likes)) {
@@ -277,7 +240,7 @@ bool mirror_action(model::Library& library, const Document& document, const Lume
             using T = std::decay_t<decltype(value)>;
             using A = LumeAction;
             if constexpr (std::is_same_v<T, A::SetVideoLiked>) {
-                return mirror_like(library, document, maps("likes"), value.video_id);
+                return mirror_key(library.likes, document, maps("likes"), value.video_id);
             } else if constexpr (std::is_same_v<T,
                                      A::AddToQueue> || std::is_same_v<T, A::SetQueueMembership>) {
                 return mirror_key(library.queue, document, maps("queue"), value.video_id);

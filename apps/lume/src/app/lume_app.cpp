@@ -8,10 +8,13 @@
 #include "app/image_loading.hpp"
 #include "history_store/owner_identity.hpp"
 #include "orvo/base/try.hpp"
+#include "orvo/runtime/atomic_file.hpp"
 #include "orvo/runtime/xdg_paths.hpp"
 #include "sample/catalogue.hpp"
+#include "sync/peer_store.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 
 namespace app {
@@ -20,7 +23,9 @@ namespace {
 LumeAppOptions with_owner(LumeAppOptions options)
 {
     if (options.owner.empty()) {
-        options.owner = history_store::owner_identity();
+        auto identity = history_store::resolve_owner_identity();
+        options.owner = std::move(identity.id);
+        options.owner_notice = std::move(identity.notice);
     }
     return options;
 }
@@ -94,6 +99,18 @@ bool LumeApp::left_unsaved_changes()
 
 void LumeApp::start_services()
 {
+    // A write stopped by a kill leaves its temporary file beside the file it was to replace;
+    // nothing ever reads one, so one older than any write still at work goes.
+    constexpr std::chrono::minutes kStaleTemporaryAge {10};
+    if (auto data = orvo::xdg_paths::data_local_dir()) {
+        for (const auto& folder : {*data / "orvo" / "lume", *data / "orvo" / "lume" / "history"}) {
+            static_cast<void>(orvo::atomic_file::remove_stale_temporaries(folder, kStaleTemporaryAge));
+        }
+    }
+    if (auto state = orvo::xdg_paths::state_dir()) {
+        static_cast<void>(orvo::atomic_file::remove_stale_temporaries(
+            *state / std::string(device_sync::peer_store_folder_name), kStaleTemporaryAge));
+    }
     state_.live = true;
     services_.start_device_sync();
     auto history_error = std::move(state_.library.history_error);
@@ -102,6 +119,9 @@ void LumeApp::start_services()
     state_.palette_index.mark_stale();
     state_.library.profile = options_.owner;
     state_.library.history_error = std::move(history_error);
+    if (options_.owner_notice) {
+        state_.library.push_notice(*options_.owner_notice);
+    }
     services_.install_images(new_image_store());
     set_dirty();
 }

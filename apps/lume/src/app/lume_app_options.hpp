@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,9 @@ namespace app {
 struct LumeAppOptions {
     // The owner of the local watch history; empty means this user's owner identity.
     std::string owner;
+    // What the user is told about how the owner identity was found (a damaged or missing
+    // owner-id file); set with the owner identity when `owner` is empty.
+    std::optional<std::string> owner_notice;
     // Opens the owner's history store; by default the store in the user's data folder.
     std::function<history_store::OwnerHistoryStore(std::string_view owner)> open_history;
     // Starts a fetch worker on the first request; by default the program's worker.

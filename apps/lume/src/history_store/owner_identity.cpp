@@ -1,11 +1,13 @@
 #include "history_store/owner_identity.hpp"
 
 #include "history_store/history_file.hpp"
+#include "history_store/history_reading.hpp"
 #include "history_store/logger.hpp"
 #include "orvo/base/fnv.hpp"
 #include "orvo/base/text.hpp"
 #include "orvo/base/try.hpp"
 #include "orvo/base/utf8.hpp"
+#include "orvo/crypto/blake3.hpp"
 #include "orvo/crypto/hex.hpp"
 #include "orvo/crypto/uuid.hpp"
 #include "orvo/runtime/unique_fd.hpp"
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -129,10 +132,63 @@ std::expected<std::string, std::string> keep_damaged_file(int folder_fd)
     return std::unexpected(std::string("could not keep the damaged owner-id file: no free name"));
 }
 
+// The owner id that a history file in `history_folder` was written under: the entries' and
+// clears' ids begin with the owner id ("user:…:…"), and the file is named after that id's hash,
+// which is checked. Of several, the most recently changed file's; none when no file tells.
+std::optional<std::string> recover_from_history(const std::filesystem::path& history_folder)
+{
+    UniqueFd folder_fd(::open(history_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder_fd) {
+        return std::nullopt;
+    }
+    std::optional<std::string> found;
+    std::int64_t found_time = 0;
+    std::error_code error;
+    for (auto const& entry : std::filesystem::directory_iterator(history_folder, error)) {
+        const std::string name = entry.path().filename().string();
+        constexpr std::string_view suffix = ".automerge";
+        if (!name.ends_with(suffix)) {
+            continue;
+        }
+        const std::string_view stem = std::string_view(name).substr(0, name.size() - suffix.size());
+        auto contents = read_history_file(folder_fd.get(), name, PermissionRepair::Leave);
+        if (!contents || !*contents) {
+            continue;
+        }
+        auto doc = orvo::automerge::Document::load((*contents)->bytes);
+        if (!doc) {
+            continue;
+        }
+        const auto reading = read_history_maps(*doc, owner_history_maps(*doc));
+        std::set<std::string> tried;
+        for (auto const& [video_id, record] : reading.records) {
+            const std::string_view mutation = record.mutation_id;
+            if (!mutation.starts_with(kPrefix)) {
+                continue;
+            }
+            const auto end = mutation.find(':', kPrefix.size());
+            const std::string candidate(mutation.substr(0, end));
+            if (!is_owner_id(candidate) || !tried.insert(candidate).second) {
+                continue;
+            }
+            if (orvo::crypto::blake3_hex(candidate) != stem) {
+                continue;
+            }
+            const std::int64_t changed = (*contents)->identity.change_time_ns;
+            if (!found || changed > found_time) {
+                found = candidate;
+                found_time = changed;
+            }
+            break;
+        }
+    }
+    return found;
+}
+
 // The id kept in `folder`, or `fresh` after it has been stored there. The folder is locked
 // meanwhile so that two instances starting together agree on one id.
 std::expected<std::string, std::string> load_or_store(
-    const std::filesystem::path& folder, const std::string& fresh)
+    const std::filesystem::path& folder, const std::string& fresh, std::optional<std::string>& notice)
 {
     ORVO_TRY_VOID(create_folders(folder));
     UniqueFd folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -158,14 +214,32 @@ std::expected<std::string, std::string> load_or_store(
         return std::unexpected(
             fmt::format("could not make {} owner-only: {}", folder.string(), errno_text(errno)));
     }
+    std::optional<std::string> kept;
     if (stored.error() == StoredId::Invalid) {
         // Kept, never deleted: the history written under the old id is found again by
         // putting the file back.
-        ORVO_TRY(kept, keep_damaged_file(folder_fd.get()));
+        ORVO_TRY(name, keep_damaged_file(folder_fd.get()));
+        kept = std::move(*name);
+    }
+    // The history files name the id they were written under.
+    if (auto recovered = recover_from_history(folder / "history")) {
+        ORVO_TRY_VOID(write_new_id(folder_fd.get(), *recovered));
+        logger()->warn("the owner id was taken back from the history files: folder={}", folder.string());
+        notice = kept ? fmt::format("The file that names this profile was damaged and was kept as {}. Your "
+                                    "watch history was found again from its entries.",
+                     *kept)
+                      : std::string("The file that names this profile was missing. Your watch history was "
+                                    "found again from its entries.");
+        return std::move(*recovered);
+    }
+    if (kept) {
         logger()->warn(
             "the owner-id file was damaged and was kept as {}; a new owner id was made, so history "
             "kept under the old id is not shown until the file is put back: folder={}",
             *kept, folder.string());
+        notice = fmt::format("The file that names this profile was damaged and was kept as {}. Watch history "
+                             "kept before is not shown until that file is put back as {}.",
+            *kept, kFileName);
     }
     ORVO_TRY_VOID(write_new_id(folder_fd.get(), fresh));
     return fresh;
@@ -210,32 +284,46 @@ std::filesystem::path owner_id_file(const std::filesystem::path& local_data_dir)
 
 std::string owner_identity()
 {
-    return owner_identity(OwnerIdentitySources::system());
+    return resolve_owner_identity().id;
 }
 
 std::string owner_identity(const OwnerIdentitySources& sources)
 {
+    return resolve_owner_identity(sources).id;
+}
+
+OwnerIdentity resolve_owner_identity()
+{
+    return resolve_owner_identity(OwnerIdentitySources::system());
+}
+
+OwnerIdentity resolve_owner_identity(const OwnerIdentitySources& sources)
+{
     if (auto host = sources.load_host_identity()) {
-        return fmt::format("{}{}", kPrefix, orvo::crypto::hex_encode(host->identifier));
+        return {fmt::format("{}{}", kPrefix, orvo::crypto::hex_encode(host->identifier)), std::nullopt};
     }
 
     auto uuid = orvo::crypto::uuid_v4();
     if (!uuid) {
         logger()->warn("could not make a random owner id: {}", uuid.error().message);
-        return label_id(sources).value_or(fmt::format("{}{:016x}", kPrefix, orvo::fnv1a64("@")));
+        return {
+            label_id(sources).value_or(fmt::format("{}{:016x}", kPrefix, orvo::fnv1a64("@"))), std::nullopt};
     }
     std::string fresh = fmt::format("{}{}", kPrefix, *uuid);
     if (!sources.local_data_dir) {
-        return fresh;
+        return {fresh, std::nullopt};
     }
 
     const auto folder = owner_id_file(*sources.local_data_dir).parent_path();
-    auto stored = load_or_store(folder, fresh);
+    OwnerIdentity identity;
+    auto stored = load_or_store(folder, fresh, identity.notice);
     if (stored) {
-        return std::move(*stored);
+        identity.id = std::move(*stored);
+        return identity;
     }
     logger()->warn("could not keep the owner id in {}: {}", folder.string(), stored.error());
-    return label_id(sources).value_or(std::move(fresh));
+    identity.id = label_id(sources).value_or(std::move(fresh));
+    return identity;
 }
 
 } // namespace history_store

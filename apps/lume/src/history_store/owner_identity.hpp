@@ -38,4 +38,15 @@ struct OwnerIdentitySources {
 [[nodiscard]] std::string owner_identity();
 [[nodiscard]] std::string owner_identity(const OwnerIdentitySources& sources);
 
+// The owner id, and what the user is to be told about how it was found: set when the owner-id
+// file was damaged (kept beside itself), or missing while history files are there. The id is
+// then taken back from the history files' entries where one of them names an id whose history
+// file it is (the newest such file wins); only when none does is a new id made.
+struct OwnerIdentity {
+    std::string id;
+    std::optional<std::string> notice;
+};
+[[nodiscard]] OwnerIdentity resolve_owner_identity();
+[[nodiscard]] OwnerIdentity resolve_owner_identity(const OwnerIdentitySources& sources);
+
 } // namespace history_store

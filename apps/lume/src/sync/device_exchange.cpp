@@ -2,11 +2,14 @@
 
 #include "orvo/runtime/wall_clock.hpp"
 #include "sync/channel_identity.hpp"
+#include "sync/import_plan.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace device_sync {
 
@@ -64,31 +67,8 @@ std::optional<std::string> DeviceExchange::problem() const
     return std::nullopt;
 }
 
-SyncSnapshot offer_for_device(const SyncSnapshot& local, const SyncSnapshot& pulled)
-{
-    if (pulled.removals.empty())
-        return local;
-    std::map<std::string, std::int64_t> removed_at;
-    for (auto const& [address, time] : pulled.removals) {
-        auto [slot, inserted] = removed_at.try_emplace(identity_key_or_text(address), time);
-        if (!inserted)
-            slot->second = std::max(slot->second, time);
-    }
-    SyncSnapshot offer = local;
-    offer.channels.clear();
-    for (auto const& address : local.channels) {
-        auto removed = removed_at.find(identity_key_or_text(address));
-        if (removed != removed_at.end() && time_of(local.channel_times, address) < removed->second) {
-            offer.channel_times.erase(address);
-            continue;
-        }
-        offer.channels.push_back(address);
-    }
-    return offer;
-}
-
-DeviceExchange exchange_with_device(
-    SyncTransport& transport, const std::string& peer_id, const SyncSnapshot& local, DeviceRecollection known)
+DeviceExchange pull_from_device(
+    SyncTransport& transport, const std::string& peer_id, DeviceRecollection known)
 {
     DeviceExchange exchange;
     exchange.peer_id = peer_id;
@@ -96,64 +76,238 @@ DeviceExchange exchange_with_device(
     exchange.pulled = transport.pull(peer_id);
     if (exchange.pulled)
         recall(exchange.recollection, *exchange.pulled, orvo::runtime::unix_seconds_now());
-    if (exchange.pulled && exchange.pulled->completeness() != PullCompleteness::Nothing)
-        exchange.pushed
-            = transport.push_subscriptions(peer_id, offer_for_device(local, exchange.pulled->snapshot));
     return exchange;
 }
 
-void PassMerge::add(const DeviceExchange& exchange)
+void push_to_device(SyncTransport& transport, DeviceExchange& exchange, const SyncSnapshot& offer)
 {
-    if (!exchange.pulled || exchange.pulled->completeness() == PullCompleteness::Nothing) {
-        ++nothing;
-        return;
-    }
-    if (exchange.pulled->completeness() == PullCompleteness::Partial)
-        ++partial;
+    if (exchange.pulled && exchange.pulled->completeness() != PullCompleteness::Nothing)
+        exchange.pushed = transport.push_subscriptions(exchange.peer_id, offer);
+}
+
+void PassMerge::add_push(const DeviceExchange& exchange)
+{
     if (exchange.pushed && !*exchange.pushed)
         ++push_failed;
+}
 
-    auto const& pulled = exchange.pulled->snapshot;
-    for (auto const& address : pulled.channels) {
-        auto identity = channel_identity(address);
-        if (!identity) {
-            ++refused_channels;
+namespace {
+
+// One subscription or removal of a channel, by the library or a device.
+struct ChannelEvent {
+    enum class Kind : std::uint8_t { Subscribed, Removed };
+    Kind kind = Kind::Subscribed;
+    std::int64_t time = 0; // 0 when not known
+    std::string address;
+    bool timed = true; // whether the time was given
+};
+
+// Whether `candidate` is newer than `held`: a later time, or a removal at the same time.
+bool newer(const ChannelEvent& candidate, const ChannelEvent& held)
+{
+    if (candidate.time != held.time)
+        return candidate.time > held.time;
+    return candidate.kind == ChannelEvent::Kind::Removed && held.kind == ChannelEvent::Kind::Subscribed;
+}
+
+// The newest device event of each channel, by identity key, in order of first appearance.
+struct DeviceChannels {
+    std::vector<std::string> order;
+    std::map<std::string, ChannelEvent> newest;
+
+    void offer(std::string key, ChannelEvent event)
+    {
+        auto [slot, inserted] = newest.try_emplace(key, event);
+        if (inserted)
+            order.push_back(std::move(key));
+        else if (newer(event, slot->second))
+            slot->second = std::move(event);
+    }
+};
+
+// The library's own event of each channel, by identity key.
+std::map<std::string, ChannelEvent> local_events(const SyncSnapshot& local)
+{
+    std::map<std::string, ChannelEvent> events;
+    for (auto const& address : local.channels)
+        events.try_emplace(identity_key_or_text(address),
+            ChannelEvent {ChannelEvent::Kind::Subscribed, time_of(local.channel_times, address), address});
+    for (auto const& [address, time] : local.removals) {
+        ChannelEvent event {ChannelEvent::Kind::Removed, time, address};
+        auto [slot, inserted] = events.try_emplace(identity_key_or_text(address), event);
+        if (!inserted && slot->second.kind == ChannelEvent::Kind::Removed && newer(event, slot->second))
+            slot->second = std::move(event);
+    }
+    return events;
+}
+
+// A watch of one video as the devices of a pass sent it.
+struct Watch {
+    std::string id;
+    std::optional<std::int64_t> time; // the latest any device gives
+};
+
+// Newest first. A watch without a time is taken as watched on arrival, before the dated ones,
+// in the order the devices sent them.
+void sort_newest_first(std::vector<Watch>& watches)
+{
+    std::ranges::stable_sort(watches, [](const Watch& left, const Watch& right) {
+        if (left.time.has_value() != right.time.has_value())
+            return !left.time.has_value();
+        return left.time.value_or(0) > right.time.value_or(0);
+    });
+}
+
+void settle_channels(PassMerge& pass, const SyncSnapshot& local,
+    std::vector<DeviceExchange*> const& exchanges, std::set<std::string>& left_for_later)
+{
+    DeviceChannels devices;
+    for (auto const* exchange : exchanges) {
+        auto const& pulled = exchange->pulled->snapshot;
+        for (auto const& address : pulled.channels) {
+            auto identity = channel_identity(address);
+            if (!identity) {
+                ++pass.refused_channels;
+                continue;
+            }
+            devices.offer(std::move(identity->key),
+                ChannelEvent {ChannelEvent::Kind::Subscribed, time_of(pulled.channel_times, address), address,
+                    pulled.channel_times.contains(address)});
+        }
+        for (auto const& [address, time] : pulled.removals) {
+            auto identity = channel_identity(address);
+            if (identity)
+                devices.offer(
+                    std::move(identity->key), ChannelEvent {ChannelEvent::Kind::Removed, time, address});
+        }
+    }
+
+    auto const library = local_events(local);
+    std::size_t new_channels = 0;
+    for (auto const& key : devices.order) {
+        auto const& event = devices.newest.at(key);
+        auto const held = library.find(key);
+        const bool subscribed_here
+            = held != library.end() && held->second.kind == ChannelEvent::Kind::Subscribed;
+        // The library's own time stands against any device time that is not newer.
+        if (held != library.end() && !newer(event, held->second))
+            continue;
+        if (event.kind == ChannelEvent::Kind::Removed) {
+            auto [slot, inserted] = pass.merged.removals.try_emplace(event.address, event.time);
+            if (!inserted)
+                slot->second = std::max(slot->second, event.time);
+            if (subscribed_here) {
+                std::erase(pass.offer.channels, held->second.address);
+                pass.offer.channel_times.erase(held->second.address);
+            }
+            pass.offer.removals.insert_or_assign(event.address, event.time);
             continue;
         }
-        auto const time = time_of(pulled.channel_times, address);
-        auto same = std::ranges::find_if(merged.channels, [&](const std::string& kept) {
-            auto kept_identity = channel_identity(kept);
-            return kept_identity && kept_identity->key == identity->key;
-        });
-        if (same == merged.channels.end()) {
-            merged.channels.push_back(address);
-            if (pulled.channel_times.contains(address))
-                merged.channel_times.insert_or_assign(address, time);
-        } else if (pulled.channel_times.contains(address)) {
-            auto [slot, inserted] = merged.channel_times.try_emplace(*same, time);
-            if (!inserted)
-                slot->second = std::max(slot->second, time);
+        if (!subscribed_here && new_channels == pulled_channel_limit) {
+            ++pass.channels_to_come;
+            left_for_later.insert(key);
+            continue;
+        }
+        if (!subscribed_here)
+            ++new_channels;
+        pass.merged.channels.push_back(event.address);
+        if (event.timed)
+            pass.merged.channel_times.insert_or_assign(event.address, event.time);
+        if (subscribed_here) {
+            if (event.timed)
+                pass.offer.channel_times.insert_or_assign(held->second.address, event.time);
+        } else {
+            if (held != library.end())
+                pass.offer.removals.erase(held->second.address);
+            pass.offer.channels.push_back(event.address);
+            if (event.timed)
+                pass.offer.channel_times.insert_or_assign(event.address, event.time);
         }
     }
-    for (auto const& [address, time] : pulled.removals) {
-        auto [slot, inserted] = merged.removals.try_emplace(address, time);
-        if (!inserted)
-            slot->second = std::max(slot->second, time);
-    }
-    for (auto const& entry : pulled.history) {
-        if (std::ranges::find(merged.history, entry) == merged.history.end())
-            merged.history.push_back(entry);
-        if (auto video = pulled.history_videos.find(entry); video != pulled.history_videos.end())
-            merged.history_videos.try_emplace(entry, video->second);
-        // The latest watch of the video on any device.
-        if (auto time = pulled.history_times.find(entry); time != pulled.history_times.end()) {
-            auto [slot, inserted] = merged.history_times.try_emplace(entry, time->second);
-            if (!inserted)
-                slot->second = std::max(slot->second, time->second);
+}
+
+void settle_history(PassMerge& pass, const SyncSnapshot& local, std::vector<DeviceExchange*> const& exchanges,
+    std::set<std::string>& left_for_later)
+{
+    std::vector<Watch> watches;
+    std::map<std::string, std::size_t> index;
+    for (auto const* exchange : exchanges) {
+        auto const& pulled = exchange->pulled->snapshot;
+        for (auto const& id : pulled.history) {
+            // Watched here already: nothing to take in.
+            if (std::ranges::find(local.history, id) != local.history.end())
+                continue;
+            std::optional<std::int64_t> time;
+            if (auto found = pulled.history_times.find(id); found != pulled.history_times.end())
+                time = found->second;
+            auto [slot, inserted] = index.try_emplace(id, watches.size());
+            if (inserted) {
+                watches.push_back(Watch {id, time});
+            } else if (time) {
+                auto& held = watches[slot->second].time;
+                held = std::max(held.value_or(*time), *time);
+            }
+            if (auto video = pulled.history_videos.find(id); video != pulled.history_videos.end())
+                pass.merged.history_videos.try_emplace(id, video->second);
         }
     }
-    if (pulled.settings)
-        merged.settings = pulled.settings;
+    sort_newest_first(watches);
+    for (std::size_t at = 0; at < watches.size(); ++at) {
+        auto& watch = watches[at];
+        if (at >= pulled_history_limit) {
+            ++pass.watches_to_come;
+            pass.merged.history_videos.erase(watch.id);
+            left_for_later.insert(std::move(watch.id));
+            continue;
+        }
+        if (watch.time)
+            pass.merged.history_times.insert_or_assign(watch.id, *watch.time);
+        pass.merged.history.push_back(std::move(watch.id));
+    }
+}
+
+} // namespace
+
+PassMerge settle_pass(const SyncSnapshot& local, std::vector<DeviceExchange*> const& exchanges)
+{
+    PassMerge pass;
+    std::vector<DeviceExchange*> taken;
+    for (auto* exchange : exchanges) {
+        if (!exchange->pulled || exchange->pulled->completeness() == PullCompleteness::Nothing) {
+            ++pass.nothing;
+            continue;
+        }
+        if (exchange->pulled->completeness() == PullCompleteness::Partial)
+            ++pass.partial;
+        auto& recollection = exchange->recollection;
+        if (recollection.relearn) {
+            // What it sends now is what it holds; what it changed before this pull cannot be
+            // told from what the lost record kept out, so none of it is taken in.
+            ++pass.relearned;
+            if (exchange->pulled->completeness() == PullCompleteness::Complete)
+                recollection.relearn = false;
+            continue;
+        }
+        taken.push_back(exchange);
+    }
+    pass.offer = local;
+
+    std::set<std::string> channels_later;
+    settle_channels(pass, local, taken, channels_later);
+    std::set<std::string> watches_later;
+    settle_history(pass, local, taken, watches_later);
+    for (auto* exchange : taken) {
+        if (exchange->pulled->snapshot.settings)
+            pass.merged.settings = exchange->pulled->snapshot.settings;
+        auto& recollection = exchange->recollection;
+        for (auto& [address, dated] : recollection.subscriptions) {
+            auto identity = channel_identity(address);
+            dated.offered = !identity || !channels_later.contains(identity->key);
+        }
+        std::erase_if(
+            recollection.history, [&](const auto& entry) { return watches_later.contains(entry.first); });
+    }
+    return pass;
 }
 
 std::string PassMerge::summary(std::size_t failures, const std::optional<SyncError>& save_error) const
@@ -169,19 +323,35 @@ std::string PassMerge::summary(std::size_t failures, const std::optional<SyncErr
             "{} did not take this device's subscriptions", plural(push_failed, "device", "devices")));
     if (save_error)
         parts.push_back(save_error->to_string());
-    std::string refused;
+    std::string after;
+    if (channels_to_come > 0 || watches_to_come > 0) {
+        std::vector<std::string> waiting;
+        if (channels_to_come > 0)
+            waiting.push_back(plural(channels_to_come, "channel", "channels"));
+        if (watches_to_come > 0)
+            waiting.push_back(plural(watches_to_come, "watched video", "watched videos"));
+        after += fmt::format(" {} {} still to come.", fmt::join(waiting, " and "),
+            channels_to_come + watches_to_come == 1 ? "is" : "are");
+    }
+    if (relearned > 0)
+        after += fmt::format(" What {} changed before this pass was not taken in: the record of what "
+                             "devices sent was lost.",
+            relearned == 1 ? "1 device" : fmt::format("{} devices", relearned));
     if (refused_channels > 0)
-        refused = fmt::format(" {} that {} no channel {} refused.",
+        after += fmt::format(" {} that {} no channel {} refused.",
             plural(refused_channels, "address", "addresses"), refused_channels == 1 ? "names" : "name",
             refused_channels == 1 ? "was" : "were");
+    const bool waiting = channels_to_come > 0 || watches_to_come > 0;
     if (failures == 0 && !save_error)
-        return "Device sync is up to date." + refused;
+        return (waiting ? std::string("Device sync is under way.")
+                        : std::string("Device sync is up to date."))
+            + after;
     if (failures == 0)
-        return save_error->to_string() + refused;
+        return save_error->to_string() + after;
     std::string message = fmt::format("{} failed", plural(failures, "device operation", "device operations"));
     for (std::size_t index = 0; index < parts.size(); ++index)
         message += fmt::format("{}{}", index == 0 ? ": " : "; ", parts[index]);
-    return message + "." + refused;
+    return message + "." + after;
 }
 
 } // namespace device_sync

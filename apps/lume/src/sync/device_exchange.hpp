@@ -30,31 +30,49 @@ struct DeviceExchange {
     [[nodiscard]] std::optional<std::string> problem() const;
 };
 
-// Pulls from the device, takes the pull in against what the device sent before, `known` (see
-// `recall`; the pull's arrival bounds every time in it), and then, unless nothing came, pushes
-// `local` to it less the channels that the device says were unsubscribed after this library
-// subscribed to them.
-[[nodiscard]] DeviceExchange exchange_with_device(SyncTransport& transport, const std::string& peer_id,
-    const SyncSnapshot& local, DeviceRecollection known = {});
+// Pulls from the device and takes the pull in against what the device sent before, `known`
+// (see `recall`; the pull's arrival bounds every time in it). Nothing is pushed yet: what the
+// devices get depends on what all of them sent.
+[[nodiscard]] DeviceExchange pull_from_device(
+    SyncTransport& transport, const std::string& peer_id, DeviceRecollection known = {});
 
-// The channels of `local` that `pulled` does not remove: a pulled removal newer than the local
-// subscription (whose time counts as 0 when unknown) keeps the channel out of the push.
-[[nodiscard]] SyncSnapshot offer_for_device(const SyncSnapshot& local, const SyncSnapshot& pulled);
+// Pushes `offer` to the device, unless nothing came from it.
+void push_to_device(SyncTransport& transport, DeviceExchange& exchange, const SyncSnapshot& offer);
 
-// The data of several devices merged in order, and how the pass went.
+// One pass settled over the library's snapshot and what every device of the pass sent.
 struct PassMerge {
+    // What the library is to take in: per channel, the newest event of any device when it is
+    // newer than what the library records (subscriptions at most `pulled_channel_limit` new
+    // channels; re-dated subscriptions and removals are not counted); the watches no device
+    // sent before, newest first, at most `pulled_history_limit`; the settings of the last device
+    // that sends them.
     SyncSnapshot merged;
+    // What every device is sent: the library as it stands once `merged` is taken in.
+    SyncSnapshot offer;
     std::size_t refused_channels = 0; // addresses that name no channel
     std::size_t partial = 0; // devices that sent part of their data
     std::size_t nothing = 0; // devices that sent nothing, or could not be reached
     std::size_t push_failed = 0; // devices that did not take this device's subscriptions
+    // What the limits left for the following passes.
+    std::size_t channels_to_come = 0;
+    std::size_t watches_to_come = 0;
+    // Devices whose earlier record was lost: this pass only learnt what they hold.
+    std::size_t relearned = 0;
 
-    // Adds a device's pulled data: channels one per channel (the first spelling wins, at the
-    // position of its first appearance, with the latest subscription time), history entries
-    // once each, removals with their latest time, settings of the last device that sends them.
-    void add(const DeviceExchange& exchange);
-    // "Device sync is up to date." or what went wrong, with the refused links.
+    // Counts a device's push; called after the pushes.
+    void add_push(const DeviceExchange& exchange);
+    // "Device sync is up to date." or what went wrong and what is still to come, with the
+    // refused links.
     [[nodiscard]] std::string summary(std::size_t failures, const std::optional<SyncError>& save_error) const;
 };
+
+// Settles a pass: decides `merged` and `offer` from `local` (the library's snapshot) and the
+// pulls of `exchanges`, in the order of the device list, and leaves in each exchange's
+// recollection only what the library has now dealt with: a watch left for a later pass is not
+// remembered, and a channel left for a later pass is remembered as not yet offered.
+// One rule holds for every channel: the newest event wins, among the library and all devices;
+// the library keeps a channel when its own time is as new as the device's, and a removal beats
+// a subscription of the same time.
+[[nodiscard]] PassMerge settle_pass(const SyncSnapshot& local, std::vector<DeviceExchange*> const& exchanges);
 
 } // namespace device_sync

@@ -21,21 +21,40 @@ using orvo::json::Value;
 // Generous for 64 devices that each send a long history; a larger file is refused unread.
 constexpr std::uintmax_t max_file_size = 64U * 1024U * 1024U;
 
-// Fills the times of `times` from what the device sent before and records what it sends now.
+// How a time sent now is taken against what the device sent before.
+enum class Resent : std::uint8_t {
+    SameTimeOnly, // a subscription: a new time is a new subscription
+    AnyTime, // a removal: sent again, it is the same removal whatever time comes with it
+};
+
+// Fills the times of `times` from what the device sent before and records what it sends now. A
+// time not seen before is taken within [`earliest`, `arrival`]: what the device did not send at
+// its previous pull was done since, even when its clock reads earlier. What was sent before and
+// dealt with then is left out of `times`: it was weighed against the library when it was new.
 void recall_dated(std::map<std::string, DeviceRecollection::Dated>& known,
-    std::map<std::string, std::int64_t>& times, std::int64_t arrival)
+    std::map<std::string, std::int64_t>& times, std::int64_t arrival, std::optional<std::int64_t> earliest,
+    Resent resent)
 {
     std::map<std::string, DeviceRecollection::Dated> now;
-    for (auto& [address, time] : times) {
+    for (auto entry = times.begin(); entry != times.end();) {
+        auto& [address, time] = *entry;
         auto before = known.find(address);
-        if (before != known.end() && before->second.sent == time) {
-            time = before->second.taken;
-            now.emplace(address, before->second);
+        if (before != known.end() && (before->second.sent == time || resent == Resent::AnyTime)) {
+            auto dated = before->second;
+            dated.sent = time;
+            time = dated.taken;
+            const bool dealt_with = dated.offered;
+            now.emplace(address, dated);
+            entry = dealt_with ? times.erase(entry) : std::next(entry);
             continue;
         }
-        DeviceRecollection::Dated dated {time, std::min(time, arrival)};
+        std::int64_t taken = std::min(time, arrival);
+        if (earliest)
+            taken = std::max(taken, std::min(*earliest, arrival));
+        DeviceRecollection::Dated dated {time, taken};
         time = dated.taken;
         now.emplace(address, dated);
+        ++entry;
     }
     known = std::move(now);
 }
@@ -47,6 +66,8 @@ Value dated_map(const std::map<std::string, DeviceRecollection::Dated>& map)
         Value pair = Value::array();
         pair.push_back(Value(dated.sent));
         pair.push_back(Value(dated.taken));
+        if (!dated.offered)
+            pair.push_back(Value(false));
         object.push_member(key, std::move(pair));
     }
     return object;
@@ -59,11 +80,13 @@ bool read_dated_map(const Value* value, std::map<std::string, DeviceRecollection
     if (!value->is_object())
         return false;
     for (auto const& member : value->members()) {
-        if (!member.value.is_array() || member.value.items().size() != 2)
+        if (!member.value.is_array() || member.value.items().size() < 2 || member.value.items().size() > 3)
             return false;
         DeviceRecollection::Dated dated;
         if (!orvo::json::read(member.value.items()[0], dated.sent)
             || !orvo::json::read(member.value.items()[1], dated.taken))
+            return false;
+        if (member.value.items().size() == 3 && !orvo::json::read(member.value.items()[2], dated.offered))
             return false;
         out.insert_or_assign(member.name, dated);
     }
@@ -81,8 +104,15 @@ void recall(DeviceRecollection& known, PullResult& pulled, std::int64_t arrival)
 {
     auto& snapshot = pulled.snapshot;
     if (pulled.subscriptions_received) {
-        recall_dated(known.subscriptions, snapshot.channel_times, arrival);
-        recall_dated(known.removals, snapshot.removals, arrival);
+        // A channel sent without a time is always offered: there is nothing to tell it by.
+        auto const timed = snapshot.channel_times;
+        recall_dated(
+            known.subscriptions, snapshot.channel_times, arrival, known.pulled_at, Resent::SameTimeOnly);
+        std::erase_if(snapshot.channels, [&](const std::string& address) {
+            return timed.contains(address) && !snapshot.channel_times.contains(address);
+        });
+        recall_dated(known.removals, snapshot.removals, arrival, known.pulled_at, Resent::AnyTime);
+        known.pulled_at = arrival;
     } else {
         snapshot.bound_times(arrival);
     }
@@ -147,6 +177,14 @@ std::expected<DeviceMemory, SyncError> DeviceMemory::read(std::string_view conte
         if (!read_dated_map(device.value.find("subscriptions"), recollection.subscriptions)
             || !read_dated_map(device.value.find("removals"), recollection.removals))
             return std::unexpected(unreadable("unknown format"));
+        if (auto const* pulled_at = device.value.find("pulled_at")) {
+            if (!orvo::json::read(*pulled_at, recollection.pulled_at))
+                return std::unexpected(unreadable("unknown format"));
+        }
+        if (auto const* relearn = device.value.find("relearn")) {
+            if (!orvo::json::read(*relearn, recollection.relearn))
+                return std::unexpected(unreadable("unknown format"));
+        }
         if (auto const* history = device.value.find("history")) {
             if (!history->is_object())
                 return std::unexpected(unreadable("unknown format"));
@@ -175,6 +213,10 @@ std::string DeviceMemory::serialize() const
         for (auto const& [id, sent] : recollection.history)
             history.push_member(id, sent ? Value(*sent) : Value());
         device.push_member("history", std::move(history));
+        if (recollection.pulled_at)
+            device.push_member("pulled_at", Value(*recollection.pulled_at));
+        if (recollection.relearn)
+            device.push_member("relearn", Value(true));
         all.push_member(peer_id, std::move(device));
     }
     root.push_member("devices", std::move(all));

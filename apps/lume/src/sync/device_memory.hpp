@@ -25,28 +25,40 @@ struct DeviceRecollection {
     struct Dated {
         std::int64_t sent = 0; // as the device sent it
         std::int64_t taken = 0; // no later than its first arrival
+        // False for a subscription that a pass left for a later one (the per-pass limit): it
+        // keeps its time, and is offered again.
+        bool offered = true;
         friend bool operator==(const Dated&, const Dated&) = default;
     };
     std::map<std::string, Dated> subscriptions; // by channel address
     std::map<std::string, Dated> removals; // by channel address
     std::map<std::string, std::optional<std::int64_t>> history; // watch time as sent, by video id
+    // When the device's subscriptions last arrived (Unix seconds): a change it did not send then
+    // was made after it, whatever its own clock says.
+    std::optional<std::int64_t> pulled_at;
+    // What the device sent before was lost with a damaged file: its next pull is only taken in
+    // as what it holds, so that nothing the lost record kept out comes back.
+    bool relearn = false;
 
     friend bool operator==(const DeviceRecollection&, const DeviceRecollection&) = default;
 };
 
 // Takes a pull in against what the device sent before, `known`, and updates `known` to what it
-// sends now. Subscription and removal times sent before unchanged get the time they were taken
-// with; any other time later than `arrival` (Unix seconds) counts as `arrival`. History entries
-// sent before with the same watch time are left out of the pull. What did not arrive (a pull
-// without subscriptions or without a readable history) leaves its part of `known` as it was.
+// sends now. What the device sent before unchanged was weighed when it was new and is left out
+// of the pull: a subscription with the same time (unless a pass left it for later), a removal
+// whatever time comes with it (a removal sent again is the same removal). Any other time is
+// taken no later than `arrival` (Unix seconds) and no earlier than the previous arrival of the
+// device's subscriptions. History entries sent before with the same watch time are left out as
+// well. What did not arrive (a pull without subscriptions or without a readable history) leaves
+// its part of `known` as it was.
 void recall(DeviceRecollection& known, PullResult& pulled, std::int64_t arrival);
 
 // What every paired device sent, by peer id: the file beside the peer store.
 struct DeviceMemory {
     std::map<std::string, DeviceRecollection> devices;
 
-    // A missing file is an empty memory; a file that cannot be read is an error (the caller
-    // starts from an empty memory: old entries are then only dated afresh, never lost).
+    // A missing file is an empty memory; a file that cannot be read is an error (the caller sets
+    // it aside, `set_aside_unreadable`).
     [[nodiscard]] static std::expected<DeviceMemory, SyncError> load(const std::filesystem::path& path);
     [[nodiscard]] static std::expected<DeviceMemory, SyncError> read(std::string_view content);
     [[nodiscard]] std::string serialize() const;

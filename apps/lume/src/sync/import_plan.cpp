@@ -44,12 +44,16 @@ std::int64_t time_or_zero(const std::map<std::string, std::int64_t>& times, cons
     return found == times.end() ? 0 : found->second;
 }
 
+// One rule for every channel: the newest event wins. A device's subscription or removal is
+// taken only when it is newer than what the library records for the channel (an entry without
+// a recorded time counts as 0); a subscription the library already holds takes the device's
+// newer time, so that an older removal sent later cannot undo it.
 void plan_channels(ImportPlan& plan, const SyncSnapshot& pulled, const model::Library& library,
     const model::ServiceEndpoints& endpoints)
 {
     auto const local = local_channels(library, endpoints);
 
-    // Removals first: the device unsubscribed after this library subscribed.
+    // The newest pulled removal of each channel, by identity key.
     std::map<std::string, std::int64_t, std::less<>> pulled_removed_at;
     for (auto const& [address, removed_at] : pulled.removals) {
         auto identity = channel_identity(address, endpoints);
@@ -58,23 +62,11 @@ void plan_channels(ImportPlan& plan, const SyncSnapshot& pulled, const model::Li
         auto [slot, inserted] = pulled_removed_at.try_emplace(identity->key, removed_at);
         if (!inserted)
             slot->second = std::max(slot->second, removed_at);
-        for (auto const& key : entry_identity_keys(library, identity->link, endpoints)) {
-            auto held = local.subscribed.find(key);
-            if (held == local.subscribed.end())
-                continue;
-            const std::string& entry = *held->second;
-            if (time_or_zero(library.subscription_changes, entry) < removed_at
-                && std::ranges::find(plan.unsubscribe, entry) == plan.unsubscribe.end()) {
-                plan.unsubscribe.push_back(entry);
-                plan.changed_at.insert_or_assign(entry, removed_at);
-            }
-        }
     }
 
     std::set<std::string, std::less<>> seen;
-    const std::size_t count = std::min(pulled.channels.size(), pulled_channel_limit);
-    for (std::size_t index = 0; index < count; ++index) {
-        auto const& address = pulled.channels[index];
+    std::size_t new_channels = 0;
+    for (auto const& address : pulled.channels) {
         auto identity = channel_identity(address, endpoints);
         if (!identity || identity->link.size() > pulled_link_max_bytes) {
             ++plan.refused_channels;
@@ -83,25 +75,64 @@ void plan_channels(ImportPlan& plan, const SyncSnapshot& pulled, const model::Li
         // Every key of the channel: a handle also stands for the id of the library's channel
         // with that handle, and the other way round.
         auto keys = entry_identity_keys(library, identity->link, endpoints);
-        auto known = [&](const auto& map) {
-            return std::ranges::any_of(keys, [&](const std::string& key) { return map.contains(key); });
-        };
-        if (known(seen) || known(local.subscribed))
+        auto any_key = [&](auto&& test) { return std::ranges::any_of(keys, test); };
+        if (any_key([&](const std::string& key) { return seen.contains(key); }))
             continue;
         seen.insert(keys.begin(), keys.end());
         // A device that does not say when it subscribed counts as having done so before
         // anything it could be compared with.
         const std::int64_t subscribed_at = time_or_zero(pulled.channel_times, address);
-        auto removed_later = [&](const auto& removals) {
-            return std::ranges::any_of(keys, [&](const std::string& key) {
-                auto removed = removals.find(key);
-                return removed != removals.end() && subscribed_at <= removed->second;
-            });
-        };
-        if (removed_later(local.removed_at) || removed_later(pulled_removed_at))
+        if (any_key([&](const std::string& key) {
+                auto removed = pulled_removed_at.find(key);
+                return removed != pulled_removed_at.end() && subscribed_at <= removed->second;
+            }))
             continue;
+        const std::string* held = nullptr;
+        for (auto const& key : keys)
+            if (auto found = local.subscribed.find(key); found != local.subscribed.end() && held == nullptr)
+                held = found->second;
+        if (held != nullptr) {
+            if (pulled.channel_times.contains(address)
+                && time_or_zero(library.subscription_changes, *held) < subscribed_at) {
+                plan.changed_at.insert_or_assign(*held, subscribed_at);
+                plan.subscribe.push_back(*held);
+            }
+            continue;
+        }
+        if (any_key([&](const std::string& key) {
+                auto removed = local.removed_at.find(key);
+                return removed != local.removed_at.end() && subscribed_at <= removed->second;
+            }))
+            continue;
+        if (new_channels == pulled_channel_limit)
+            continue;
+        ++new_channels;
         plan.changed_at.insert_or_assign(identity->link, subscribed_at);
         plan.subscribe.push_back(std::move(identity->link));
+    }
+
+    // Removals: the device unsubscribed after this library subscribed, and after any device's
+    // subscription that this pass takes.
+    for (auto const& [address, removed_at] : pulled.removals) {
+        auto identity = channel_identity(address, endpoints);
+        if (!identity)
+            continue;
+        for (auto const& key : entry_identity_keys(library, identity->link, endpoints)) {
+            auto held = local.subscribed.find(key);
+            if (held == local.subscribed.end())
+                continue;
+            const std::string& entry = *held->second;
+            auto restamped = plan.changed_at.find(entry);
+            const std::int64_t kept_at = restamped != plan.changed_at.end()
+                ? restamped->second
+                : time_or_zero(library.subscription_changes, entry);
+            if (kept_at < removed_at
+                && std::ranges::find(plan.unsubscribe, entry) == plan.unsubscribe.end()) {
+                std::erase(plan.subscribe, entry);
+                plan.unsubscribe.push_back(entry);
+                plan.changed_at.insert_or_assign(entry, removed_at);
+            }
+        }
     }
 }
 

@@ -41,10 +41,12 @@ struct ImportPlan {
 };
 
 // Decides what a pulled snapshot changes in the library and the owner-local history. Nothing the
-// user did here is undone by a device:
-// - a pulled channel is taken unless the library already subscribes to the same channel under any
-//   spelling, or it was unsubscribed here at or after the time the device subscribed to it;
-// - a pulled removal removes a subscription made here before it, and nothing newer;
+// user did here is undone by anything older:
+// - per channel the newest event wins: a pulled subscription or removal is taken only when it
+//   is newer than what the library records for the channel under any spelling (a removal beats
+//   a subscription of the same time); a subscription the library holds takes a newer pulled
+//   time (`subscribe` then names the library's entry); at most `pulled_channel_limit` channels
+//   are added;
 // - a pulled history entry is written only when the history file holds no record of the video at
 //   all, so an entry that is there is never stamped again and one the user removed, or cleared,
 //   stays away. New entries keep the device's watch time; one without is stamped `now_ms`

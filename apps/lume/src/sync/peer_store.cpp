@@ -6,6 +6,8 @@
 #include "orvo/runtime/xdg_paths.hpp"
 #include "sync/peer_file.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -212,6 +214,22 @@ std::expected<orvo::runtime::UniqueFd, SyncError> lock_store_folder(const std::f
     if (::flock(folder.get(), LOCK_EX) != 0)
         return std::unexpected(system_error(errno));
     return folder;
+}
+
+std::expected<std::filesystem::path, std::error_code> set_aside_unreadable(
+    const std::filesystem::path& path, std::int64_t stamp)
+{
+    auto aside = path;
+    aside += fmt::format(".unreadable-{}", stamp);
+    for (int attempt = 1; std::filesystem::exists(aside) && attempt < 100; ++attempt) {
+        aside = path;
+        aside += fmt::format(".unreadable-{}-{}", stamp, attempt);
+    }
+    std::error_code error;
+    std::filesystem::rename(path, aside, error);
+    if (error)
+        return std::unexpected(error);
+    return aside;
 }
 
 std::expected<void, SyncError> save_peer_store_merging(const std::filesystem::path& path,

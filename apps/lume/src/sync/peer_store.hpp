@@ -74,6 +74,12 @@ struct StampedPeers {
 [[nodiscard]] std::expected<orvo::runtime::UniqueFd, SyncError> lock_store_folder(
     const std::filesystem::path& folder);
 
+// Moves a file that does not read out of the way, beside it as "<name>.unreadable-<stamp>" (a
+// number added when that name is taken), and answers the new path. The content is kept as it
+// was, for the user to mend or delete.
+[[nodiscard]] std::expected<std::filesystem::path, std::error_code> set_aside_unreadable(
+    const std::filesystem::path& path, std::int64_t stamp);
+
 // Saves `peers` as `save_peer_store` does, under a lock on the file's folder, after merging in
 // what another program saved since `base` was read (two windows share the list). On success
 // `peers` and `base` are the list as written, and `stamp`, when given, the written file's.

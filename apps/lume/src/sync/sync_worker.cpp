@@ -99,6 +99,20 @@ private:
     };
     PassEnd sync_pass(const SyncSnapshot& local, orvo::channel::Receiver<SyncCommand>& commands,
         const std::stop_token& stop);
+    // One device's exchange in a pass, run on a thread of its own.
+    struct Running {
+        std::thread thread;
+        DeviceExchange exchange;
+        std::atomic<bool> done = false;
+    };
+    // Runs `step` on every device's exchange side by side, serving the commands that arrive
+    // meanwhile (a `Sync` is kept in `end` for after the pass). A device whose thread cannot be
+    // started takes its step here once the others end. Returns when all are done, or, with
+    // `end.stop`, when the worker is to end (the running steps are still waited for: they use
+    // what the pass holds).
+    void side_by_side(std::vector<std::unique_ptr<Running>>& running, PassEnd& end,
+        orvo::channel::Receiver<SyncCommand>& commands, const std::stop_token& stop,
+        const std::function<void(DeviceExchange&)>& step);
     void report_unreadable_store();
     void set_aside_store();
     std::expected<void, SyncError> pair(std::string_view invite);
@@ -125,8 +139,19 @@ private:
     void look_at_store();
     // Takes in a file that another program changed since this worker last read or wrote it.
     void follow_store_file();
-    // The same for the record of what devices sent.
+    // The same for the record of what devices sent; one that does not read is set aside.
     void follow_memory_file();
+    void set_aside_memory(const SyncError& why);
+    // Saves the record of what devices sent, unless it could not be set aside.
+    std::expected<void, SyncError> save_memory();
+    // The note about a record set aside, as a preface, once; empty when there is none to tell.
+    std::string take_memory_note()
+    {
+        if (!memory_note_ || memory_note_told_)
+            return {};
+        memory_note_told_ = true;
+        return *memory_note_ + " ";
+    }
     // A list read from the file as this worker's stored and current list (start-up, or a
     // store that was set aside or mended in another window); reports the first status.
     void take_store(StampedPeers loaded);
@@ -144,6 +169,13 @@ private:
     std::filesystem::path memory_path_;
     DeviceMemory memory_base_;
     PeerStoreStamp memory_stamp_;
+    // What the user is told about a record that could not be read and was set aside, until a
+    // pass has told it.
+    std::optional<std::string> memory_note_;
+    // The record could not be set aside: it is not written over, and what it kept is relearnt
+    // in memory only.
+    bool memory_frozen_ = false;
+    bool memory_note_told_ = false;
     // Approved devices whose stored route the transport refused at start-up, with why. They
     // stay in the list and need the user's attention (pair again, or revoke); the others are
     // served as usual.
@@ -173,13 +205,23 @@ private:
 void SyncWorker::start()
 {
     memory_path_ = peer_store_path_.parent_path() / device_memory_file_name;
-    follow_memory_file();
     auto loaded = load_stamped_peer_store(peer_store_path_);
     if (!loaded) {
         store_error_ = loaded.error().to_string();
         store_stamp_ = peer_store_stamp(peer_store_path_);
+        follow_memory_file();
         report_unreadable_store();
         return;
+    }
+    // Read after the devices: a record that is set aside marks the devices it spoke for.
+    memory_stamp_ = peer_store_stamp(memory_path_);
+    if (auto memory = load_stamped_device_memory(memory_path_)) {
+        memory_ = memory->memory;
+        memory_base_ = std::move(memory->memory);
+        memory_stamp_ = memory->stamp;
+    } else {
+        peers_ = clone_peer_records(loaded->peers);
+        set_aside_memory(memory.error());
     }
     take_store(std::move(*loaded));
 }
@@ -191,7 +233,7 @@ void SyncWorker::take_store(StampedPeers loaded)
     stored_ = clone_peer_records(loaded.peers);
     unrestored_.clear();
     adopt(std::move(loaded.peers));
-    tell(StatusTopic {StatusTopic::List {}});
+    tell(StatusTopic {StatusTopic::List {take_memory_note()}});
 }
 
 void SyncWorker::adopt(std::vector<PeerRecord> peers)
@@ -237,6 +279,8 @@ void SyncWorker::look_at_store()
 {
     follow_store_file();
     follow_memory_file();
+    if (auto note = take_memory_note(); !note.empty())
+        tell(StatusTopic {StatusTopic::List {std::move(note)}});
     if (save_failure_ && !store_error_ && std::chrono::steady_clock::now() >= next_save_retry_) {
         auto peers = clone_peer_records(peers_);
         if (save(peers)) {
@@ -283,19 +327,47 @@ void SyncWorker::follow_store_file()
 
 void SyncWorker::follow_memory_file()
 {
-    if (peer_store_stamp(memory_path_) == memory_stamp_)
+    if (memory_frozen_ || peer_store_stamp(memory_path_) == memory_stamp_)
         return;
     auto loaded = load_stamped_device_memory(memory_path_);
     if (!loaded) {
-        // Without it, times sent before are only taken afresh, bounded by their arrival; the
-        // history file still keeps every video it knows from being taken again. Not read again
-        // until it changes; the next save replaces it.
-        memory_stamp_ = peer_store_stamp(memory_path_);
+        set_aside_memory(loaded.error());
         return;
     }
     memory_ = merge_device_memories(memory_base_, memory_, loaded->memory);
     memory_base_ = std::move(loaded->memory);
     memory_stamp_ = loaded->stamp;
+}
+
+// Without the record, a device's next pull could bring back what the record kept out: watches
+// the history file has let go of, old changes re-dated by a clock that runs ahead. Every device
+// that synced before is therefore relearnt: its next pull only tells what it holds.
+void SyncWorker::set_aside_memory(const SyncError& why)
+{
+    auto aside = set_aside_unreadable(memory_path_, clock_->unix_now_secs());
+    if (!aside && std::filesystem::exists(memory_path_)) {
+        memory_frozen_ = true;
+        memory_note_ = fmt::format("{} It could not be set aside ({}) and is left as it is.", why.to_string(),
+            aside.error().message());
+    } else {
+        memory_note_ = fmt::format("{} It was kept as {}.", why.to_string(),
+            aside ? aside->filename().string() : std::string(device_memory_file_name));
+    }
+    memory_note_told_ = false;
+    memory_base_ = {};
+    memory_ = {};
+    for (auto const& peer : peers_)
+        if (peer.last_sync_at)
+            memory_.devices[peer.id].relearn = true;
+    memory_stamp_ = peer_store_stamp(memory_path_);
+    static_cast<void>(save_memory());
+}
+
+std::expected<void, SyncError> SyncWorker::save_memory()
+{
+    if (memory_frozen_)
+        return {};
+    return save_device_memory_merging(memory_path_, memory_base_, memory_, memory_stamp_);
 }
 
 void SyncWorker::report_unreadable_store()
@@ -312,17 +384,10 @@ void SyncWorker::set_aside_store()
 {
     if (!store_error_)
         return;
-    auto const stamp = clock_->unix_now_secs();
-    auto aside = peer_store_path_;
-    aside += fmt::format(".unreadable-{}", stamp);
-    for (int attempt = 1; std::filesystem::exists(aside) && attempt < 100; ++attempt) {
-        aside = peer_store_path_;
-        aside += fmt::format(".unreadable-{}-{}", stamp, attempt);
-    }
-    std::error_code error;
-    std::filesystem::rename(peer_store_path_, aside, error);
-    if (error && std::filesystem::exists(peer_store_path_)) {
-        store_error_ = fmt::format("{} (setting it aside failed: {})", *store_error_, error.message());
+    auto aside = set_aside_unreadable(peer_store_path_, clock_->unix_now_secs());
+    if (!aside && std::filesystem::exists(peer_store_path_)) {
+        store_error_
+            = fmt::format("{} (setting it aside failed: {})", *store_error_, aside.error().message());
         report_unreadable_store();
         return;
     }
@@ -331,8 +396,9 @@ void SyncWorker::set_aside_store()
     store_stamp_ = peer_store_stamp(peer_store_path_);
     unrestored_.clear();
     adopt({});
-    tell(StatusTopic {StatusTopic::List {
-        fmt::format("The unreadable device list was kept as {}. ", aside.filename().string())}});
+    tell(StatusTopic {StatusTopic::List {aside
+            ? fmt::format("The unreadable device list was kept as {}. ", aside->filename().string())
+            : std::string()}});
 }
 
 void SyncWorker::serve(orvo::channel::Receiver<SyncCommand>& commands, const std::stop_token& stop)
@@ -410,54 +476,24 @@ bool SyncWorker::handle(SyncCommand& command)
     return true;
 }
 
-SyncWorker::PassEnd SyncWorker::sync_pass(
-    const SyncSnapshot& local, orvo::channel::Receiver<SyncCommand>& commands, const std::stop_token& stop)
+void SyncWorker::side_by_side(std::vector<std::unique_ptr<Running>>& running, PassEnd& end,
+    orvo::channel::Receiver<SyncCommand>& commands, const std::stop_token& stop,
+    const std::function<void(DeviceExchange&)>& step)
 {
-    report(SyncStatusKind::Syncing, "Syncing approved devices…");
-
-    // Each device's pull is taken in against what it sent last, in this window or another.
-    follow_memory_file();
-    std::vector<std::string> ids;
-    for (auto const& peer : peers_)
-        if (is_approved(peer))
-            ids.push_back(peer.id);
-
-    // Every device on a thread of its own: the pass takes as long as the slowest device, whose
-    // steps the transport bounds, not the sum of all of them. Routes are not changed while
-    // these run, except by a command served below, which only the transport's own lock guards.
-    // A device whose thread cannot be started is exchanged with here once the others end.
-    struct Running {
-        std::thread thread;
-        DeviceExchange exchange; // "not tried" until the exchange ends
-        DeviceRecollection known; // what the device sent before, read by the exchange's thread
-        std::atomic<bool> done = false;
-    };
-    std::vector<std::unique_ptr<Running>> running;
-    std::size_t failures = 0;
-    for (auto const& id : ids) {
-        if (std::ranges::any_of(unrestored_, [&](const auto& entry) { return entry.first == id; })) {
-            // Its last error already says why it cannot be reached.
-            ++failures;
-            continue;
-        }
-        DeviceRecollection known;
-        if (auto found = memory_.devices.find(id); found != memory_.devices.end())
-            known = found->second;
-        auto& device = *running.emplace_back(std::make_unique<Running>());
-        device.exchange.peer_id = id;
-        device.known = std::move(known);
-        auto thread = orvo::spawn_named("lume-sync-peer", [this, &device, id, &local] {
-            device.exchange = exchange_with_device(*transport_, id, local, device.known);
-            device.done = true;
+    std::vector<Running*> inline_steps;
+    for (auto& device : running) {
+        device->done = false;
+        auto thread = orvo::spawn_named("lume-sync-peer", [&step, device = device.get()] {
+            step(device->exchange);
+            device->done = true;
         });
-        if (thread)
-            device.thread = std::move(*thread);
-        else
-            device.done = true;
+        if (thread) {
+            device->thread = std::move(*thread);
+        } else {
+            device->done = true;
+            inline_steps.push_back(device.get());
+        }
     }
-
-    // Commands are served while the devices are busy; a `Sync` waits for the pass to end.
-    PassEnd end;
     auto all_done
         = [&] { return std::ranges::all_of(running, [](auto& device) { return device->done.load(); }); };
     auto next_look = std::chrono::steady_clock::now() + kWorkerLookInterval;
@@ -480,25 +516,80 @@ SyncWorker::PassEnd SyncWorker::sync_pass(
         else if (!handle(*command))
             end.stop = true;
     }
-
-    PassMerge merge;
-    for (auto& device : running) {
+    for (auto& device : running)
         if (device->thread.joinable())
             device->thread.join();
-        else
-            device->exchange
-                = exchange_with_device(*transport_, device->exchange.peer_id, local, device->known);
+    if (end.stop)
+        return;
+    for (auto* device : inline_steps)
+        step(device->exchange);
+}
+
+SyncWorker::PassEnd SyncWorker::sync_pass(
+    const SyncSnapshot& local, orvo::channel::Receiver<SyncCommand>& commands, const std::stop_token& stop)
+{
+    report(SyncStatusKind::Syncing, "Syncing approved devices…");
+
+    // Each device's pull is taken in against what it sent last, in this window or another.
+    follow_memory_file();
+    std::vector<std::string> ids;
+    for (auto const& peer : peers_)
+        if (is_approved(peer))
+            ids.push_back(peer.id);
+
+    // Every device on a thread of its own: the pass takes as long as the slowest device, whose
+    // steps the transport bounds, not the sum of all of them. Routes are not changed while
+    // these run, except by a command served meanwhile, which only the transport's own lock
+    // guards. First every device is pulled; then the pass is settled over what all of them
+    // sent; then each is sent the outcome.
+    std::vector<std::unique_ptr<Running>> running;
+    std::size_t failures = 0;
+    for (auto const& id : ids) {
+        if (std::ranges::any_of(unrestored_, [&](const auto& entry) { return entry.first == id; })) {
+            // Its last error already says why it cannot be reached.
+            ++failures;
+            continue;
+        }
+        auto& device = *running.emplace_back(std::make_unique<Running>());
+        device.exchange.peer_id = id;
+        if (auto found = memory_.devices.find(id); found != memory_.devices.end())
+            device.exchange.recollection = found->second;
+    }
+    PassEnd end;
+    side_by_side(running, end, commands, stop, [this](DeviceExchange& exchange) {
+        exchange = pull_from_device(*transport_, exchange.peer_id, std::move(exchange.recollection));
+    });
+    if (end.stop)
+        return end;
+
+    // A device revoked or set pending during the pass has no say in it.
+    auto approved_now = [&](const std::string& id) {
+        return std::ranges::any_of(
+            peers_, [&](const PeerRecord& peer) { return peer.id == id && is_approved(peer); });
+    };
+    std::erase_if(running, [&](const auto& device) { return !approved_now(device->exchange.peer_id); });
+    std::vector<DeviceExchange*> exchanges;
+    for (auto& device : running)
+        exchanges.push_back(&device->exchange);
+    PassMerge merge = settle_pass(local, exchanges);
+    for (auto* exchange : exchanges)
+        if (exchange->pulled)
+            memory_.devices.insert_or_assign(exchange->peer_id, exchange->recollection);
+
+    side_by_side(running, end, commands, stop,
+        [this, &merge](DeviceExchange& exchange) { push_to_device(*transport_, exchange, merge.offer); });
+    if (end.stop)
+        return end;
+
+    for (auto& device : running) {
         DeviceExchange& exchange = device->exchange;
+        merge.add_push(exchange);
         PeerRecord* peer = nullptr;
         for (auto& record : peers_)
             if (record.id == exchange.peer_id && is_approved(record))
                 peer = &record;
-        // A device revoked or set pending during the pass has no say in it.
         if (peer == nullptr)
             continue;
-        merge.add(exchange);
-        if (exchange.pulled)
-            memory_.devices.insert_or_assign(exchange.peer_id, std::move(exchange.recollection));
         if (exchange.synced()) {
             peer->last_sync_at = clock_->unix_now_secs();
             peer->last_error.reset();
@@ -507,8 +598,6 @@ SyncWorker::PassEnd SyncWorker::sync_pass(
             ++failures;
         }
     }
-    if (end.stop)
-        return end;
 
     auto peers = clone_peer_records(peers_);
     auto saved = save(peers);
@@ -517,7 +606,7 @@ SyncWorker::PassEnd SyncWorker::sync_pass(
         adopt(std::move(peers));
     // Also when an earlier save of it failed.
     if (saved && memory_ != memory_base_)
-        saved = save_device_memory_merging(memory_path_, memory_base_, memory_, memory_stamp_);
+        saved = save_memory();
 
     if (!merge.merged.is_empty())
         send_event(SyncEvent {SyncEvent::Pulled {std::move(merge.merged)}});
@@ -525,20 +614,27 @@ SyncWorker::PassEnd SyncWorker::sync_pass(
     // The outcome without a failed save. Nothing was synced with no approved device, so
     // nothing is up to date: then say what would make it sync.
     // It stands while the approved devices are those at its end.
-    std::variant<StatusTopic::Pass, StatusTopic::List> outcome = StatusTopic::List {};
+    // A record of what devices sent that was set aside is told with the pass that relearnt.
+    std::string const note = memory_note_ ? *memory_note_ + " " : std::string();
+    memory_note_.reset();
+    std::variant<StatusTopic::Pass, StatusTopic::List> outcome = StatusTopic::List {note};
     if (failures > 0 || !ids.empty()) {
         StatusTopic::Pass pass {{failures == 0 ? SyncStatusKind::Ready : SyncStatusKind::NeedsAttention,
-            merge.summary(failures, std::nullopt)}};
+            note + merge.summary(failures, std::nullopt)}};
         for (auto const& peer : peers_)
             if (is_approved(peer))
                 pass.devices.push_back(peer.id);
         outcome = std::move(pass);
     }
+    // What the limits left waits for the next pass, which the application is asked for at once:
+    // its snapshot holds what this one took in.
+    if ((merge.channels_to_come > 0 || merge.watches_to_come > 0) && !end.next)
+        send_event(SyncEvent {SyncEvent::SnapshotWanted {}});
     if (saved) {
         std::visit([&](auto& topic) { tell(StatusTopic {std::move(topic)}); }, outcome);
         return end;
     }
-    StatusTopic::Said failed {SyncStatusKind::NeedsAttention, merge.summary(failures, saved.error())};
+    StatusTopic::Said failed {SyncStatusKind::NeedsAttention, note + merge.summary(failures, saved.error())};
     // A device list that could not be saved is tried again, and once it is saved the outcome
     // is told without the failure; a record of what devices sent is saved again after the next pass.
     if (list_saved)
