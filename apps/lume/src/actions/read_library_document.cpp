@@ -153,12 +153,8 @@ bool mirror_key(
         return false;
     if (!present)
         return list.erase(key);
-    if (list.empty() || list.back() < key)
-        return list.push_back(key);
-    std::vector<std::string> entries(list.begin(), list.end());
-    entries.insert(std::ranges::lower_bound(entries, key), key);
-    list = std::move(entries);
-    return true;
+    auto const at = std::ranges::lower_bound(list, key);
+    return list.insert(static_cast<std::size_t>(at - list.begin()), key);
 }
 
 // The liked list as the full read gives it: the ids of the library's videos, in library order,
