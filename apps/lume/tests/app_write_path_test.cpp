@@ -77,7 +77,8 @@ TEST(AppWritePath, LibraryChangesMadeHereLeaveNothingForTheNextFrameToRead)
     // The user's refused change says so, and changes nothing.
     EXPECT_FALSE(state.change_library(LumeAction::SetPreferredQuality {"8k"}));
     ASSERT_FALSE(state.library.notices.empty());
-    EXPECT_EQ(state.library.notices.front(), "That change could not be saved to your library. Please try again.");
+    EXPECT_EQ(
+        state.library.notices.front(), "That change could not be saved to your library. Please try again.");
     EXPECT_TRUE(mark_is_current(state));
 
     // A change made elsewhere is read whole.
@@ -101,7 +102,8 @@ TEST(AppWritePath, TreeActionsDispatchedByThePlatformAreMirroredAlike)
     app::AppState state(library_of({"v1", "v2"}), history_store::OwnerHistoryStore::in_memory());
     ASSERT_FALSE(state.read_library_document());
     const auto heads_before = state.action_host->document().heads();
-    const std::vector<LumeAction> written {LumeAction::SetVideoLiked {"v2", true}, LumeAction::AddToQueue {"v1"}};
+    const std::vector<LumeAction> written {
+        LumeAction::SetVideoLiked {"v2", true}, LumeAction::AddToQueue {"v1"}};
     for (const auto& action : written) {
         write_elsewhere(state, action);
     }
@@ -139,7 +141,8 @@ TEST(AppWritePath, HistoryWrittenHereIsFollowedInPlaceAndOtherWritersAreReadWhol
 {
     orvo::testing::TempFolder data;
     write_history(data, 60);
-    app::AppState state(library_of({"known"}), history_store::OwnerHistoryStore::open("user:test", data.path()));
+    app::AppState state(
+        library_of({"known"}), history_store::OwnerHistoryStore::open("user:test", data.path()));
     ASSERT_TRUE(state.history.writes_in_background());
     EXPECT_TRUE(state.sync_history_from_store());
     ASSERT_EQ(state.library.history.size(), model::history_limit);
@@ -150,9 +153,11 @@ TEST(AppWritePath, HistoryWrittenHereIsFollowedInPlaceAndOtherWritersAreReadWhol
 
     const std::vector<std::pair<std::string, OwnerHistoryAction>> steps {
         {"a watch of a known video, with its details",
-            OwnerHistoryAction::SetEntry {"known", 5000, true, "m-known", app::history_details(state.library.videos[0])}},
+            OwnerHistoryAction::SetEntry {
+                "known", 5000, true, "m-known", app::history_details(state.library.videos[0])}},
         {"a watch of an unknown one", OwnerHistoryAction::SetEntry {"unknown", 5001, true, "m-unknown"}},
-        {"a removal: the 51st entry comes into view", OwnerHistoryAction::SetEntry {"w59", 5002, false, "m-rm"}},
+        {"a removal: the 51st entry comes into view",
+            OwnerHistoryAction::SetEntry {"w59", 5002, false, "m-rm"}},
         {"an entry written again with an older time", OwnerHistoryAction::SetEntry {"w58", 1, true, "m-old"}},
         {"a clear", OwnerHistoryAction::Clear {5001, "clear-1"}},
         {"a watch after the clear", OwnerHistoryAction::SetEntry {"w3", 6000, true, "m-again"}},
