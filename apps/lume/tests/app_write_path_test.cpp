@@ -52,6 +52,8 @@ TEST(AppWritePath, LibraryChangesMadeHereLeaveNothingForTheNextFrameToRead)
 {
     app::AppState state(library_of({"v1", "v2", "v3"}), history_store::OwnerHistoryStore::in_memory());
     write_elsewhere(state, LumeAction::SetVideoLiked {"v3", true});
+    write_elsewhere(state, LumeAction::SetSubscription {"UCfirst", true, 50});
+    write_elsewhere(state, LumeAction::AddToQueue {"v3"});
     ASSERT_TRUE(state.read_library_document());
     ASSERT_EQ(state.library.likes, (std::vector<std::string> {"v3"}));
 
@@ -67,9 +69,9 @@ TEST(AppWritePath, LibraryChangesMadeHereLeaveNothingForTheNextFrameToRead)
     const auto writes = state.action_host->writes();
     EXPECT_EQ(state.change_library(pulled, Origin::Device), 2U);
     EXPECT_TRUE(state.library.notices.empty());
-    EXPECT_EQ(state.library.subscriptions, (std::vector<std::string> {"UCpulled"}));
+    EXPECT_EQ(state.library.subscriptions, (std::vector<std::string> {"UCfirst", "UCpulled"}));
     EXPECT_EQ(state.library.subscription_changes.at("UCpulled"), 100);
-    EXPECT_EQ(state.library.queue, (std::vector<std::string> {"v2"}));
+    EXPECT_EQ(state.library.queue, (std::vector<std::string> {"v2", "v3"}));
     EXPECT_TRUE(mark_is_current(state));
     EXPECT_FALSE(state.read_library_document());
     EXPECT_EQ(state.action_host->writes(), writes); // in memory: nothing to write
@@ -84,7 +86,7 @@ TEST(AppWritePath, LibraryChangesMadeHereLeaveNothingForTheNextFrameToRead)
     // A change made elsewhere is read whole.
     write_elsewhere(state, LumeAction::AddToQueue {"v1"});
     EXPECT_TRUE(state.read_library_document());
-    EXPECT_EQ(state.library.queue, (std::vector<std::string> {"v1", "v2"}));
+    EXPECT_EQ(state.library.queue, (std::vector<std::string> {"v1", "v2", "v3"}));
 
     // A mirror that was not current before a change is not made current by it: what it missed is
     // read whole.
@@ -93,6 +95,22 @@ TEST(AppWritePath, LibraryChangesMadeHereLeaveNothingForTheNextFrameToRead)
     EXPECT_FALSE(mark_is_current(state));
     EXPECT_TRUE(state.read_library_document());
     EXPECT_EQ(state.library.likes, (std::vector<std::string> {"v1", "v2"}));
+}
+
+// The first write into a map (the document had no queue) makes the whole read replace what the
+// library held without it: the change is mirrored, and the next frame reads the document whole.
+TEST(AppWritePath, AWriteThatMakesAMapIsFollowedByAWholeRead)
+{
+    auto library = library_of({"v1"});
+    library.queue = std::vector<std::string> {"not-in-the-document"};
+    app::AppState state(std::move(library), history_store::OwnerHistoryStore::in_memory());
+    ASSERT_FALSE(state.read_library_document());
+    EXPECT_TRUE(state.change_library(LumeAction::AddToQueue {"v1"}));
+    EXPECT_FALSE(mark_is_current(state));
+    EXPECT_TRUE(state.read_library_document());
+    EXPECT_EQ(state.library.queue, (std::vector<std::string> {"v1"}));
+    EXPECT_TRUE(state.change_library(LumeAction::AddToQueue {"v2"}));
+    EXPECT_TRUE(mark_is_current(state));
 }
 
 // What the platform dispatched for the action tree ends in the same mirror: the mark moves when

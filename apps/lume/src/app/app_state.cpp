@@ -69,7 +69,7 @@ std::size_t AppState::change_library(std::span<const actions::LumeAction> change
         return 0;
     }
     const auto& document = action_host->document();
-    const bool mirrored = library_mirrored == MirrorStamp {document.heads(), library.videos.revision()};
+    bool mirrored = library_mirrored == MirrorStamp {document.heads(), library.videos.revision()};
     const auto source = origin == ChangeOrigin::User ? actions::ui_source : actions::device_sync_source;
     std::vector<std::vector<actions::LumeAction>> expanded;
     std::vector<std::unique_ptr<orvo::actions::DocumentOperation>> operations;
@@ -79,6 +79,9 @@ std::size_t AppState::change_library(std::span<const actions::LumeAction> change
     items.reserve(changes.size());
     for (const auto& action : changes) {
         expanded.push_back(actions::expand_for_library(action, library));
+        for (const auto& step : expanded.back()) {
+            mirrored = mirrored && actions::mirrors_as_whole_read(document, step);
+        }
         operations.push_back(actions::library_operation(action, expanded.back()));
         items.emplace_back(operations.back().get(),
             actions::encode_action_for_dispatch(actions::application_id, source, action));

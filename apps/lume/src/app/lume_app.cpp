@@ -5,6 +5,7 @@
 
 #include "action_tree/action_tree.hpp"
 #include "action_tree/resource_by_id.hpp"
+#include "actions/read_library_document.hpp"
 #include "app/image_loading.hpp"
 #include "history_store/owner_identity.hpp"
 #include "orvo/base/try.hpp"
@@ -126,8 +127,13 @@ void LumeApp::attach_action_host(std::shared_ptr<orvo::actions::ActionHost> host
                 return std::unexpected(
                     orvo::actions::ActionError::decode(type_id, action.error().to_string()));
             auto applied = actions::expand_for_library(*action, known->state->library);
+            const auto& document = known->state->action_host->document();
             if (known->decoded.empty()) {
-                known->heads_before = known->state->action_host->document().heads();
+                known->heads_before = document.heads();
+                known->as_whole_read = true;
+            }
+            for (const auto& step : applied) {
+                known->as_whole_read = known->as_whole_read && actions::mirrors_as_whole_read(document, step);
             }
             known->decoded.insert(known->decoded.end(), applied.begin(), applied.end());
             return actions::library_operation(std::move(*action), std::move(applied));
@@ -172,6 +178,10 @@ void LumeApp::mirror_dispatched_actions()
     const auto written = std::exchange(decoder_->decoded, {});
     if (state_.mirror_dispatched(written, decoder_->heads_before)) {
         set_dirty();
+    }
+    if (!decoder_->as_whole_read) {
+        // A map made by these actions: the next frame reads the document whole.
+        state_.library_mirrored.reset();
     }
 }
 

@@ -368,8 +368,10 @@ private:
     struct DocumentDecoder {
         const AppState* state = nullptr;
         std::vector<actions::LumeAction> decoded;
-        // The document's heads before the first of `decoded` was dispatched.
+        // The document's heads before the first of `decoded` was dispatched, and whether each
+        // found the maps it writes there (`actions::mirrors_as_whole_read`).
         std::vector<orvo::automerge::ChangeHash> heads_before;
+        bool as_whole_read = true;
     };
     // Mirrors what the platform dispatched through the decoder since the last call.
     void mirror_dispatched_actions();

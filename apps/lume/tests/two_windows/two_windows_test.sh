@@ -52,7 +52,7 @@ stop_at_exit a_pid b_pid
 # watch page's like and queue buttons, the rail's Home, Queue and Settings, and the device-sync
 # section at the end of Settings.
 card1_x=240 card1_y=200 card2_x=560 card2_y=200
-like_x=490 like_y=720 queue_x=704 queue_y=720
+like_x=490 like_y=720 queue_x=704 queue_y=720 shown_like_x=548
 home_x=43 home_y=170 queue_nav_x=43 queue_nav_y=357 settings_x=42 settings_y=760
 field_x=630 field_y=657 pair_x=1031 pair_y=657
 approve_x=1027 approve_y=657 sync_x=1035 sync_y=660
@@ -202,10 +202,13 @@ watched=$(title)
 on b
 open_card "$card1_x" "$card1_y"
 [ "$(title)" = "$watched" ] || fail "window B opened '$(title)', not '$watched'"
-xdotool mousemove --window "$window" "$like_x" "$like_y"
+# Where the like button stands once the watch page has settled (found from a screenshot).
+xdotool mousemove --window "$window" "$shown_like_x" "$like_y"
 # idle_like_ms: B's like button is clicked; prints the milliseconds until A's buttons change.
 idle_like_ms() {
-  local before clicked seen
+  local before before_b clicked shown
+  on b
+  before_b=$(settled_digest "${buttons[@]}")
   on a
   before=$(settled_digest "${buttons[@]}")
   # A's loop goes to sleep: nothing is asked of it from here on.
@@ -215,9 +218,15 @@ idle_like_ms() {
   xdotool click 1
   on a
   # shellcheck disable=SC2317 # called through wait_until
-  buttons_changed() { seen=$(region_digest "${buttons[@]}") && [ "$seen" != "$before" ]; }
-  wait_until 20 buttons_changed || return 1
-  echo $(((${EPOCHREALTIME/./} - clicked) / 1000))
+  buttons_changed() { [ "$(region_digest "${buttons[@]}")" != "$1" ]; }
+  if ! wait_until 20 buttons_changed "$before"; then
+    shot idle-window-unchanged
+    on b
+    wait_until 5 buttons_changed "$before_b" || echo "B's own like button did not change either" >&2
+    return 1
+  fi
+  shown=${EPOCHREALTIME/./}
+  echo $(((shown - clicked) / 1000))
 }
 # Woken by the writer, the window shows the news within a second (waiting for its own next look,
 # it took 1.5 to 2.4 s); the bound leaves room for a loaded machine.
