@@ -465,15 +465,24 @@ void BM_OpenVideoAndFrame(benchmark::State& state)
 // A device's pulled snapshot of 100 channels and 100 watched videos, all new, applied as the
 // window applies one (the plan, the subscriptions into the library document, the entries into
 // the history, in one write each) and the frame after it, on a library of 100, 1,000 and 10,000
-// videos, channels, likes and history entries.
+// videos, likes, subscribed channels and history entries. A fixed number of rounds, so that what
+// the rounds add (100 subscriptions each) stays small beside the library.
 void BM_PulledBatchAndFrame(benchmark::State& state)
 {
     TempFolder data;
     const auto library = library_of(videos_of(state), videos_of(state));
-    like_all(data.path(), library);
+    std::vector<actions::LumeActionOperation> operations;
+    for (const auto& video : library.videos) {
+        operations.emplace_back(actions::LumeAction::SetVideoLiked {video.id, true});
+    }
+    for (const auto& channel : library.channels) {
+        operations.emplace_back(actions::LumeAction::SetSubscription {channel.id, true});
+    }
+    write_document(data.path(), operations);
     write_history_file(data.path(), library);
     Running running(data.path(), library);
     state.counters["entries"] = history_entries(running);
+    state.counters["subscriptions"] = static_cast<double>(running.app->library().subscriptions.size());
     const auto& endpoints = model::ServiceEndpoints::public_default();
     time_on_ui_thread(state, running, [&](std::size_t round) {
         device_sync::SyncSnapshot pulled;
@@ -615,7 +624,12 @@ BENCHMARK(BM_IdleFrame)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMil
 BENCHMARK(BM_FeedReplyAndFrame)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordWatchAndFrame)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenVideoAndFrame)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PulledBatchAndFrame)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PulledBatchAndFrame)
+    ->Arg(100)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenQueue)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenSubscriptions)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenHistory)->Unit(benchmark::kMillisecond)->Iterations(5);
