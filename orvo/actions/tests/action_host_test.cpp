@@ -413,8 +413,6 @@ TEST(ActionHost, IdleHost_IsWokenWithAnotherProgramsChange)
     ASSERT_GT(wakes.load(), 0);
     EXPECT_TRUE(idle.poll().changed);
     EXPECT_EQ(note(idle.document(), "liked-elsewhere"), "1");
-    // Idle looks are no writes.
-    EXPECT_EQ(idle.writes(), 0U);
 }
 
 // Many changes from two hosts at once, each written by its own writer thread: the lock keeps

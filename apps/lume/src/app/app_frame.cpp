@@ -140,7 +140,14 @@ std::optional<orvo_ui::widget::Deadline> LumeApp::next_wake_deadline() const
         soonest = resume;
     }
     // Another window's changes and the writers' reports need no wake-up here: the writers look
-    // at their files while idle and wake the loop when they bring something.
+    // at their files while idle and wake the loop when they bring something. An application with
+    // files to keep still wakes once a second, so that the loop sees a hang-up while idle.
+    if (state_.action_host->path() || state_.history.writes_in_background()) {
+        const auto look = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        if (!soonest || look < *soonest) {
+            soonest = look;
+        }
+    }
     if (view_.tree) {
         if (const auto inner = view_.tree->next_wake_deadline(); inner && (!soonest || *inner < *soonest)) {
             soonest = inner;
