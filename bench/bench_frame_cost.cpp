@@ -5,7 +5,10 @@
 // Subscriptions and History (the navigation and the frame that shows the page) with 10,000
 // queued videos, 10,000 subscribed channels and 10,000 watched videos (the history page lists
 // the newest 50), beside an idle frame on the opened page; opening Subscriptions again after
-// each change of its lists; and recording one more watch on a history of 100 to 10,000 entries.
+// each change of its lists; recording one more watch and opening a video on a history of 100 to
+// 10,000 entries; and a pulled device snapshot of 100 channels and 100 watched videos on such a
+// library. The history is the program's own: a file in the temporary data folder written by its
+// writer thread, as the window keeps it, never an in-memory stand-in.
 //
 // Only the frame is timed (the like or queue action itself is a counter of its own). A queue
 // click is the action the queue button's command dispatches into the document,
@@ -22,7 +25,9 @@
 #include "app/app_state.hpp"
 #include "app/lume_app.hpp"
 #include "fetch/fetch_handle.hpp"
+#include "history_store/history_reading.hpp"
 #include "history_store/owner_history_store.hpp"
+#include "model/service_endpoints.hpp"
 #include "orvo/runtime/channel/channel.hpp"
 #include "orvo/runtime/tests/temp_folder.hpp"
 #include "orvo/ui/app/app.hpp"
@@ -30,6 +35,8 @@
 #include "orvo/ui/launch/frame_driver.hpp"
 #include "orvo/ui/scene/scene.hpp"
 #include "sample/catalogue.hpp"
+#include "sync/import_plan.hpp"
+#include "sync/sync_snapshot.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -139,7 +146,8 @@ struct Running {
             = [](std::string_view) { return device_sync::DeviceSyncHandle::unavailable(); };
         auto made = std::make_unique<app::LumeApp>(std::move(options));
         made->with_viewport(1280, 800);
-        made->with_library(std::move(library));
+        // The library alone: the history stays the file-backed store the options opened.
+        made->library_mut() = std::move(library);
         host = std::make_shared<orvo::actions::ActionHost>(actions::open_library_host_in(data));
         made->with_action_host(host);
         platform = std::make_unique<orvo_ui::app::App>(host);
@@ -197,13 +205,30 @@ std::size_t videos_of(const benchmark::State& state)
     return static_cast<std::size_t>(state.range(0));
 }
 
+// Every video of the library liked in its document, as a long-time user's library is.
+void like_all(const fs::path& data, const model::Library& library)
+{
+    std::vector<actions::LumeActionOperation> operations;
+    operations.reserve(library.videos.size());
+    for (const auto& video : library.videos) {
+        operations.emplace_back(actions::LumeAction::SetVideoLiked {video.id, true});
+    }
+    write_document(data, operations);
+}
+
+// The Like button's click (its intent) and the frame after it, on a document that holds a like
+// for each of the 100, 1,000 and 10,000 videos. The click itself is a counter of its own
+// (`like_ms`); `frame_cpu_ms` is the UI thread's processor time for the frame.
 void BM_FrameAfterLike(benchmark::State& state)
 {
     TempFolder data;
     const auto library = library_of(videos_of(state));
+    like_all(data.path(), library);
     Running running(data.path(), library);
+    state.counters["likes"] = static_cast<double>(running.app->library().likes.size());
     std::size_t index = 0;
     double like_ms = 0;
+    double frame_cpu_ms = 0;
     for (auto _ : state) {
         const auto& id = library.videos[(index++ * 7919) % library.videos.size()].id;
         state.PauseTiming();
@@ -211,9 +236,12 @@ void BM_FrameAfterLike(benchmark::State& state)
         running.app->carry_out(widgets::UiIntent {widgets::UiIntent::ToggleLike {id}});
         like_ms += since_ms(start);
         state.ResumeTiming();
+        const double cpu_start = thread_cpu_ms();
         running.frame();
+        frame_cpu_ms += thread_cpu_ms() - cpu_start;
     }
     state.counters["like_ms"] = like_ms / static_cast<double>(state.iterations());
+    state.counters["frame_cpu_ms"] = frame_cpu_ms / static_cast<double>(state.iterations());
 }
 
 void BM_FrameAfterQueueClick(benchmark::State& state)
@@ -349,34 +377,123 @@ void BM_IdleFrame(benchmark::State& state)
     }
 }
 
-// Writes a watch of each of the first `count` videos into the history in one batch, as a pulled
-// history is written (one watch at a time costs minutes at 10,000), then shows the frame.
-void watch_all(Running& running, std::size_t count)
+// A watch of each of the videos, newest last.
+std::vector<history_store::OwnerHistoryAction> watches_of(const std::vector<model::Video>& videos)
 {
     std::vector<history_store::OwnerHistoryAction> watched;
-    const auto& videos = running.app->library().videos;
-    for (std::size_t i = 0; i < count; ++i) {
+    watched.reserve(videos.size());
+    for (std::size_t i = 0; i < videos.size(); ++i) {
         const std::uint64_t at = 1'700'000'000'000 + i;
         watched.emplace_back(history_store::OwnerHistoryAction::SetEntry {videos[i].id, at, true,
             fmt::format("user:bench:watch:{}:{}", videos[i].id, at), app::history_details(videos[i])});
     }
-    running.app->apply_history_actions(watched);
+    return watched;
+}
+
+// Writes a watch of each of the first `count` videos into the history in one batch, as a pulled
+// history is written (one watch at a time costs minutes at 10,000), then shows the frame.
+void watch_all(Running& running, std::size_t count)
+{
+    const auto& videos = running.app->library().videos.items();
+    running.app->apply_history_actions(watches_of(
+        std::vector<model::Video>(videos.begin(), videos.begin() + static_cast<std::ptrdiff_t>(count))));
     running.frame();
 }
 
+// The history file a user who watched every video of the library has, written by the program's
+// own store (which compacts it as it grows) before the window opens it.
+void write_history_file(const fs::path& data, const model::Library& library)
+{
+    auto store = history_store::OwnerHistoryStore::open("user:bench", data);
+    orvo::actions::DispatchHostState host;
+    static_cast<void>(store.apply_all(host, watches_of(library.videos.items())));
+}
+
+// How many entries the history document holds (what its writer compacted included).
+double history_entries(const Running& running)
+{
+    const auto& doc = running.app->history().document();
+    return static_cast<double>(
+        history_store::read_history_maps(doc, history_store::owner_history_maps(doc)).records.size());
+}
+
+// Runs `act` and the frame after it each round and counts the UI thread's processor time for
+// both (`ui_cpu_ms`); the history's writer thread writes meanwhile, as in the window.
+template<class Act> void time_on_ui_thread(benchmark::State& state, Running& running, Act act)
+{
+    double cpu_ms = 0;
+    std::size_t round = 0;
+    for (auto _ : state) {
+        const double cpu_start = thread_cpu_ms();
+        act(round++);
+        running.frame();
+        cpu_ms += thread_cpu_ms() - cpu_start;
+    }
+    state.counters["ui_cpu_ms"] = cpu_ms / static_cast<double>(state.iterations());
+}
+
 // One more watch recorded (as opening a video records it) and the frame after it, on a history
-// of 100, 1,000 and 10,000 entries.
+// file of 100, 1,000 and 10,000 entries.
 void BM_RecordWatchAndFrame(benchmark::State& state)
 {
     TempFolder data;
     const auto library = library_of(videos_of(state));
+    write_history_file(data.path(), library);
     Running running(data.path(), library);
-    watch_all(running, library.videos.size());
-    std::size_t index = 0;
-    for (auto _ : state) {
-        running.app->record_history(library.videos[(index++ * 7919) % library.videos.size()].id);
-        running.frame();
+    state.counters["entries"] = history_entries(running);
+    time_on_ui_thread(state, running, [&](std::size_t round) {
+        running.app->record_history(library.videos[(round * 7919) % library.videos.size()].id);
+    });
+}
+
+// Opening a video from its card (the intent a click raises: the Watch page, the watch recorded,
+// the requests for the page) and the frame that shows it, on a history file of 100, 1,000 and
+// 10,000 entries.
+void BM_OpenVideoAndFrame(benchmark::State& state)
+{
+    TempFolder data;
+    const auto library = library_of(videos_of(state));
+    write_history_file(data.path(), library);
+    Running running(data.path(), library);
+    state.counters["entries"] = history_entries(running);
+    time_on_ui_thread(state, running, [&](std::size_t round) {
+        const auto& id = library.videos[(round * 7919) % library.videos.size()].id;
+        running.app->carry_out(widgets::UiIntent {widgets::UiIntent::OpenVideo {id}});
+    });
+}
+
+// A device's pulled snapshot of 100 channels and 100 watched videos, all new, applied as the
+// window applies one (the plan, the subscriptions into the library document, the entries into
+// the history, in one write each) and the frame after it, on a library of 100, 1,000 and 10,000
+// videos, likes, subscribed channels and history entries. A fixed number of rounds, so that what
+// the rounds add (100 subscriptions each) stays small beside the library.
+void BM_PulledBatchAndFrame(benchmark::State& state)
+{
+    TempFolder data;
+    const auto library = library_of(videos_of(state), videos_of(state));
+    std::vector<actions::LumeActionOperation> operations;
+    for (const auto& video : library.videos) {
+        operations.emplace_back(actions::LumeAction::SetVideoLiked {video.id, true});
     }
+    for (const auto& channel : library.channels) {
+        operations.emplace_back(actions::LumeAction::SetSubscription {channel.id, true});
+    }
+    write_document(data.path(), operations);
+    write_history_file(data.path(), library);
+    Running running(data.path(), library);
+    state.counters["entries"] = history_entries(running);
+    state.counters["subscriptions"] = static_cast<double>(running.app->library().subscriptions.size());
+    const auto& endpoints = model::ServiceEndpoints::public_default();
+    time_on_ui_thread(state, running, [&](std::size_t round) {
+        device_sync::SyncSnapshot pulled;
+        for (std::size_t i = 0; i < device_sync::pulled_channel_limit; ++i) {
+            pulled.channels.push_back(fmt::format("https://{}/@pulled_{}_{}", endpoints.main_host, round, i));
+        }
+        for (std::size_t i = 0; i < device_sync::pulled_history_limit; ++i) {
+            pulled.history.push_back(fmt::format("pulled_{}_{}", round, i));
+        }
+        running.app->apply_pulled_snapshot(pulled);
+    });
 }
 
 // A feed reply that changes one video (as every reply that brings videos does) and the frame
@@ -506,6 +623,13 @@ BENCHMARK(BM_NavigationResourceLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMillise
 BENCHMARK(BM_IdleFrame)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FeedReplyAndFrame)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordWatchAndFrame)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenVideoAndFrame)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PulledBatchAndFrame)
+    ->Arg(100)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenQueue)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenSubscriptions)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenHistory)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -151,6 +151,8 @@ struct ActionHost::Replica {
     std::vector<std::uint8_t> news; // guarded by `mutex`
     bool failing = false; // guarded by `mutex`
     std::string error; // guarded by `mutex`
+    // Wakes the UI thread's loop when there is news for it to take in.
+    std::function<void()> wake; // guarded by `mutex`
 
     void load_once()
     {
@@ -181,10 +183,19 @@ struct ActionHost::Replica {
 
     void report(std::vector<std::uint8_t> merged, std::optional<std::string> failure)
     {
-        const std::lock_guard lock(mutex);
-        news.insert(news.end(), merged.begin(), merged.end());
-        failing = failure.has_value();
-        error = failure.value_or("");
+        std::function<void()> wake_now;
+        {
+            const std::lock_guard lock(mutex);
+            // Another program's changes, or a change in whether writing works, are for the UI
+            // thread to show: it is woken rather than left to find them at its next look.
+            if (!merged.empty() || failing != failure.has_value())
+                wake_now = wake;
+            news.insert(news.end(), merged.begin(), merged.end());
+            failing = failure.has_value();
+            error = failure.value_or("");
+        }
+        if (wake_now)
+            wake_now();
     }
 
     // Under the folder's lock: merges in what another program saved since this host last
@@ -268,8 +279,10 @@ ActionHost::ActionHost(
 void ActionHost::start_writer()
 {
     if (replica_ && !writer_) {
+        orvo::BackgroundWriter::Timing timing;
+        timing.idle_look = look_interval;
         writer_ = std::make_unique<orvo::BackgroundWriter>(
-            "orvo-doc-writer", [replica = replica_] { return replica->write(); });
+            "orvo-doc-writer", [replica = replica_] { return replica->write(); }, timing);
     }
 }
 
@@ -422,6 +435,14 @@ void ActionHost::hand_over()
     auto changes = document_.changes_since(handed_over_);
     handed_over_ = document_.change_count();
     writer_->post([replica = replica_, changes = std::move(changes)] { replica->take(changes); });
+}
+
+void ActionHost::set_wake(std::function<void()> wake)
+{
+    if (!replica_)
+        return;
+    const std::lock_guard lock(replica_->mutex);
+    replica_->wake = std::move(wake);
 }
 
 bool ActionHost::flush()

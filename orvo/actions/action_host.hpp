@@ -136,9 +136,14 @@ public:
     };
     // For the UI thread, once a frame: takes in what the writer merged from the file and how
     // its last write went, and every `look_interval` has the writer look at the file for
-    // another program's changes.
+    // another program's changes. The writer also looks by itself after every `look_interval`
+    // without a change (set before the first dispatch or poll, which start it).
     PollResult poll();
-    std::chrono::milliseconds look_interval {1000};
+    std::chrono::milliseconds look_interval {500};
+    // Called on the writer's thread when it brought news for `poll` (another program's
+    // changes, a write that started or stopped failing), so that an idle loop wakes to take it
+    // in; must be safe to call from any thread.
+    void set_wake(std::function<void()> wake);
 
 private:
     struct Replica;

@@ -21,6 +21,9 @@ struct BackgroundWriter::Shared {
     std::chrono::steady_clock::time_point due;
     std::uint64_t started = 0;
     std::uint64_t finished = 0;
+    // The queue holds an idle look; and how many looks ran alone (they are no writes).
+    bool look_queued = false;
+    std::uint64_t looks = 0;
 
     bool has_work() const { return !queue.empty() || dirty; }
 };
@@ -63,7 +66,16 @@ void BackgroundWriter::run(const std::shared_ptr<Shared>& shared)
             if (shared->stopping) {
                 return;
             }
-            shared->changed.wait(lock);
+            const auto idle_look = shared->timing.idle_look;
+            if (idle_look.count() <= 0) {
+                shared->changed.wait(lock);
+            } else if (shared->changed.wait_for(lock, idle_look) == std::cv_status::timeout
+                && !shared->has_work() && !shared->stopping) {
+                // Idle for a while: a look, with nothing taken in, due at once.
+                shared->queue.emplace_back([] {});
+                shared->look_queued = true;
+                shared->due = std::chrono::steady_clock::now();
+            }
             continue;
         }
         const bool now_due
@@ -74,6 +86,8 @@ void BackgroundWriter::run(const std::shared_ptr<Shared>& shared)
         }
         auto batch = std::move(shared->queue);
         shared->queue.clear();
+        const bool only_look = shared->look_queued && batch.size() == 1;
+        shared->look_queued = false;
         shared->flush_wanted = false;
         const std::uint64_t attempt = ++shared->started;
         const bool last_try = shared->stopping;
@@ -84,6 +98,9 @@ void BackgroundWriter::run(const std::shared_ptr<Shared>& shared)
         const bool ok = shared->write();
         lock.lock();
         shared->finished = attempt;
+        if (only_look) {
+            ++shared->looks;
+        }
         shared->last_ok = ok;
         shared->dirty = !ok;
         if (!ok) {
@@ -139,7 +156,7 @@ bool BackgroundWriter::flush()
 std::uint64_t BackgroundWriter::writes() const
 {
     const std::lock_guard lock(shared_->mutex);
-    return shared_->finished;
+    return shared_->finished - shared_->looks;
 }
 
 } // namespace orvo

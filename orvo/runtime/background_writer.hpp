@@ -23,12 +23,18 @@ namespace orvo {
 // ends the thread. The changes and `write` share state that only the writer's thread
 // touches; the caller never waits on them except in `flush`.
 //
+// With an `idle_look` the thread also runs `write` with nothing taken in, at once, whenever
+// it has been idle that long: a writer whose file another program changes looks at it by
+// itself, so the caller need not wake up to ask it to.
+//
 // Without a thread (it could not be started) every post runs its change and writes at once.
 class BackgroundWriter {
 public:
     struct Timing {
         std::chrono::milliseconds delay {200};
         std::chrono::milliseconds retry_delay {2000};
+        // No idle looks when zero.
+        std::chrono::milliseconds idle_look {0};
     };
 
     // `write` answers whether the write succeeded.
@@ -42,7 +48,7 @@ public:
     // Answers whether the last write succeeded (true when there was nothing to write).
     bool flush();
 
-    // Writes attempted so far (for tests and benchmarks).
+    // Writes attempted so far, idle looks left out (for tests and benchmarks).
     [[nodiscard]] std::uint64_t writes() const;
 
 private:

@@ -162,8 +162,7 @@ TEST(AppDurability, DISABLED_BurstChild)
         });
     auto& app = harness.app();
     for (long index = std::atol(start);; ++index) {
-        ASSERT_TRUE(
-            app.dispatch_library_action(actions::LumeAction::SetVideoLiked {burst_id("like", index), true}));
+        ASSERT_TRUE(app.change_library(actions::LumeAction::SetVideoLiked {burst_id("like", index), true}));
         ASSERT_TRUE(
             app.apply_history_action(history_store::OwnerHistoryAction::SetEntry {burst_id("watch", index),
                 1000 + static_cast<std::uint64_t>(index), true, burst_id("burst", index)}));
@@ -590,12 +589,12 @@ TEST_F(DevicePasses, WrongClocks_TimesLaterThanTheirArrivalCountAsTheArrivalOnce
         auto const now = orvo::runtime::unix_seconds_now();
         auto device_time = [&](std::int64_t real) { return c.zero ? real - now + 1'000 : real + c.offset; };
         // Here: re-subscribed ten minutes ago, unsubscribed ten minutes ago, watched a minute ago.
-        ASSERT_TRUE(app().dispatch_library_action(
-            actions::LumeAction::SetSubscription {resubscribed, true, now - 600}));
-        ASSERT_TRUE(app().dispatch_library_action(
-            actions::LumeAction::SetSubscription {unsubscribed, true, now - 9000}));
-        ASSERT_TRUE(app().dispatch_library_action(
-            actions::LumeAction::SetSubscription {unsubscribed, false, now - 600}));
+        ASSERT_TRUE(
+            app().change_library(actions::LumeAction::SetSubscription {resubscribed, true, now - 600}));
+        ASSERT_TRUE(
+            app().change_library(actions::LumeAction::SetSubscription {unsubscribed, true, now - 9000}));
+        ASSERT_TRUE(
+            app().change_library(actions::LumeAction::SetSubscription {unsubscribed, false, now - 600}));
         ASSERT_TRUE(app().apply_history_action(history_store::OwnerHistoryAction::SetEntry {
             "vid_mine000", static_cast<std::uint64_t>(now - 60) * 1000, true, "user:test:mine"}));
         harness_->frame();
@@ -614,9 +613,8 @@ TEST_F(DevicePasses, WrongClocks_TimesLaterThanTheirArrivalCountAsTheArrivalOnce
         EXPECT_EQ(app().library().history.front() == "vid_device0", c.device_watch_first);
         // Whatever the first pass did, the user's own changes after it stand on every later pass,
         // and nothing is stamped again.
-        ASSERT_TRUE(app().dispatch_library_action(actions::LumeAction::SetSubscription {resubscribed, true}));
-        ASSERT_TRUE(
-            app().dispatch_library_action(actions::LumeAction::SetSubscription {unsubscribed, false}));
+        ASSERT_TRUE(app().change_library(actions::LumeAction::SetSubscription {resubscribed, true}));
+        ASSERT_TRUE(app().change_library(actions::LumeAction::SetSubscription {unsubscribed, false}));
         harness_->frame();
         auto const history = app().library().history;
         auto const file = history_file_bytes();
@@ -758,7 +756,7 @@ TEST_F(DevicePasses, Subscriptions_AnUnsubscribeSticksAndReachesTheDevice)
     ASSERT_EQ(app().library().subscriptions.size(), 2U);
     ASSERT_EQ(std::ranges::count(app().library().subscriptions, dropped_entry), 1);
 
-    ASSERT_TRUE(app().dispatch_library_action(
+    ASSERT_TRUE(app().change_library(
         actions::LumeAction::SetSubscription {dropped_entry, false, orvo::runtime::unix_seconds_now() - 60}));
     harness_->frame();
     // The device still follows the channel, since before the unsubscribe: it does not come back,
@@ -781,9 +779,9 @@ TEST_F(DevicePasses, Subscriptions_AnUnsubscribeSticksAndReachesTheDevice)
 TEST_F(DevicePasses, Subscriptions_APulledRemovalTakesEffectOnlyWhenNewer)
 {
     auto const now = orvo::runtime::unix_seconds_now();
-    ASSERT_TRUE(app().dispatch_library_action(
+    ASSERT_TRUE(app().change_library(
         actions::LumeAction::SetSubscription {"https://youtube.com/@older", true, now - 1800}));
-    ASSERT_TRUE(app().dispatch_library_action(
+    ASSERT_TRUE(app().change_library(
         actions::LumeAction::SetSubscription {"https://youtube.com/@newer", true, now - 7200}));
     harness_->frame();
     // Removed on the device before this library subscribed, and after it.

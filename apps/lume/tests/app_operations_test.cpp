@@ -331,9 +331,9 @@ TEST(AppLibraryActions, RefusedChangeShowsANotice)
 {
     app_test::AppHarness harness;
     auto& app = harness.app();
-    EXPECT_TRUE(app.dispatch_library_action(actions::LumeAction::SetVideoLiked {"vid_teapot", true}));
+    EXPECT_TRUE(app.change_library(actions::LumeAction::SetVideoLiked {"vid_teapot", true}));
     EXPECT_TRUE(app.library().notices.empty());
-    EXPECT_FALSE(app.dispatch_library_action(actions::LumeAction::SetPreferredQuality {"4k"}));
+    EXPECT_FALSE(app.change_library(actions::LumeAction::SetPreferredQuality {"4k"}));
     ASSERT_FALSE(app.library().notices.empty());
     EXPECT_EQ(
         app.library().notices.front(), "That change could not be saved to your library. Please try again.");
@@ -361,8 +361,8 @@ TEST(AppPulledData, ChannelsAreCanonicalNewAndAtMost100)
     subscribed.handle = "@known";
     library.channels.push_back(subscribed);
     app.with_library(library);
-    ASSERT_TRUE(app.dispatch_library_action(actions::LumeAction::SetSubscription {"ch_known", true}));
-    ASSERT_TRUE(app.dispatch_library_action(actions::LumeAction::SetSubscription {link("@already"), true}));
+    ASSERT_TRUE(app.change_library(actions::LumeAction::SetSubscription {"ch_known", true}));
+    ASSERT_TRUE(app.change_library(actions::LumeAction::SetSubscription {link("@already"), true}));
     harness.frame();
     ASSERT_EQ(app.library().subscriptions.size(), 2U);
 
@@ -976,8 +976,8 @@ public:
         })
     {
         harness_.route_controls();
-        harness_.app().dispatch_library_action(actions::LumeAction::SetSubscription {"@meshmoth", true});
-        harness_.app().dispatch_library_action(actions::LumeAction::SetSubscription {"ch_gritbyte", true});
+        harness_.app().change_library(actions::LumeAction::SetSubscription {"@meshmoth", true});
+        harness_.app().change_library(actions::LumeAction::SetSubscription {"ch_gritbyte", true});
         settle();
     }
 

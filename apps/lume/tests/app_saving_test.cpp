@@ -90,8 +90,7 @@ TEST(AppSaving, TwoWindowsOnOneFolder_TakeTurnsAndKeepEverything)
         Window b(folder);
         EXPECT_TRUE(b.library().is_liked("vid_teapot"));
         b.harness.intent(widgets::UiIntent {widgets::UiIntent::ToggleSubscription {"ch_hushlane"}});
-        ASSERT_TRUE(
-            b.harness.app().dispatch_library_action(actions::LumeAction::AddToQueue {"vid_render_loop"}));
+        ASSERT_TRUE(b.harness.app().change_library(actions::LumeAction::AddToQueue {"vid_render_loop"}));
         ASSERT_TRUE(b.host->flush());
 
         // A sees B's changes without doing anything, then likes another video.
@@ -180,11 +179,10 @@ TEST(AppSaving, TwoWindowsStartedAtOnceOnAFreshFolder_ShowEverything)
         Window a(folder);
         Window b(folder);
         a.harness.intent(widgets::UiIntent {widgets::UiIntent::ToggleLike {"vid_teapot"}});
-        ASSERT_TRUE(a.harness.app().dispatch_library_action(actions::LumeAction::AddToQueue {"vid_teapot"}));
+        ASSERT_TRUE(a.harness.app().change_library(actions::LumeAction::AddToQueue {"vid_teapot"}));
         b.harness.intent(widgets::UiIntent {widgets::UiIntent::ToggleLike {"vid_render_loop"}});
         b.harness.intent(widgets::UiIntent {widgets::UiIntent::ToggleSubscription {"ch_hushlane"}});
-        ASSERT_TRUE(
-            b.harness.app().dispatch_library_action(actions::LumeAction::AddToQueue {"vid_render_loop"}));
+        ASSERT_TRUE(b.harness.app().change_library(actions::LumeAction::AddToQueue {"vid_render_loop"}));
         ASSERT_TRUE(a.host->flush());
         ASSERT_TRUE(b.host->flush());
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <unistd.h>
@@ -368,6 +369,26 @@ TEST_F(HistoryBackgroundTest, AnIdleInstanceTakesInTheOthersNews)
     ASSERT_TRUE(a.apply(host, watch("from-a", 30)));
     ASSERT_TRUE(a.flush());
     EXPECT_EQ(on_disk().records.size(), 2U);
+}
+
+// Nobody polls an idle window's store: its writer looks at the file by itself and wakes the
+// window with the other instance's news.
+TEST_F(HistoryBackgroundTest, AnIdleInstanceIsWokenWithTheOthersNews)
+{
+    auto a = open_writing();
+    std::atomic<int> wakes {0};
+    a.set_wake([&wakes] { ++wakes; });
+    auto b = open_writing();
+    orvo::actions::DispatchHostState host_b;
+    ASSERT_TRUE(b.apply(host_b, watch("from-b", 20)));
+    ASSERT_TRUE(b.flush());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (wakes.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GT(wakes.load(), 0);
+    EXPECT_TRUE(a.poll(host).changed);
+    EXPECT_TRUE(read(a.document()).records.contains("from-b"));
 }
 
 // A write that fails is reported once through poll and retried; nothing is lost once the disk

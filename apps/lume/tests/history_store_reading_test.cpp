@@ -1,4 +1,5 @@
 #include "history_store/compaction.hpp"
+#include "history_store/history_mirror.hpp"
 #include "history_store/history_reading.hpp"
 #include "history_store/owner_history_store.hpp"
 #include "history_store_test_support.hpp"
@@ -114,6 +115,49 @@ TEST(HistoryReading, DocumentsStartedApartAndMerged_ShowEveryEntry)
     EXPECT_FALSE(reading.is_visible(reading.records.at("from-a")));
     EXPECT_TRUE(reading.is_visible(reading.records.at("from-b")));
     EXPECT_TRUE(legacy_migration_done(a));
+}
+
+// Following actions in place gives what a whole read gives, also on a document that merged two
+// replicas (concurrent values under a key, two "owner_history" maps): the record of a video
+// weighs every concurrent value, details included, and a clear hides what it should.
+TEST(HistoryMirror, FollowingActionsInPlaceIsTheWholeRead)
+{
+    auto a = am::Document::create();
+    apply_all(a, {watch("shared", 10), watch("old", 5)});
+    auto b = fork(a, 0x0b);
+    auto c = am::Document::create();
+    apply_all(b, {watch("shared", 30, "from-b"), watch("only-b", 12)});
+    apply_all(c, {watch("only-c", 40), OwnerHistoryAction::Clear {6, "c-clear"}});
+    ASSERT_TRUE(a.merge(b));
+    ASSERT_TRUE(a.merge(c));
+    ASSERT_EQ(owner_history_maps(a).size(), 2U);
+
+    HistoryMirror mirror;
+    mirror.read(a);
+    const std::vector<OwnerHistoryAction> steps {
+        // Written again here: it replaces both concurrent values, older as it is.
+        watch("shared", 20, "again"),
+        OwnerHistoryAction::SetEntry {
+            "shared", 50, true, "detailed", HistoryVideoDetails {"Title", "Channel", "UCc", 60, "thumb"}},
+        OwnerHistoryAction::SetEntry {"only-c", 60, false, "removed"},
+        watch("fresh", 70),
+        OwnerHistoryAction::Clear {55, "clear-55"},
+        OwnerHistoryAction::Clear {3, "clear-3"}, // older: the latest stays
+        watch("after", 80),
+        OwnerHistoryAction::LegacyMigrationComplete {},
+    };
+    for (const auto& action : steps) {
+        ASSERT_TRUE(testing::apply_to(a, action));
+        mirror.follow(a, action);
+        HistoryMirror whole;
+        whole.read(a);
+        EXPECT_EQ(mirror.reading().records, whole.reading().records);
+        EXPECT_EQ(mirror.reading().latest_clear, whole.reading().latest_clear);
+        EXPECT_EQ(mirror.reading().legacy_migration_done, whole.reading().legacy_migration_done);
+        EXPECT_EQ(mirror.newest(3), whole.newest(3));
+    }
+    EXPECT_EQ(mirror.newest(50), (std::vector<std::string> {"after", "fresh"}));
+    EXPECT_EQ(mirror.record("shared")->video->title, "Title");
 }
 
 // 80 visible entries rewritten with long random mutation ids until the saved document passes

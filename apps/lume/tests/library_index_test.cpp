@@ -66,6 +66,23 @@ TEST(LibraryIndex, EraseMovesLaterEntriesUpAndKeepsThemFound)
     expect_index_true(list);
 }
 
+TEST(LibraryIndex, InsertPutsAnEntryInPlaceAndMovesLaterOnesDown)
+{
+    IndexedList<std::string> list {"b", "d"};
+    const auto revision = list.revision();
+    EXPECT_TRUE(list.insert(0, "a"));
+    EXPECT_TRUE(list.insert(2, "c"));
+    EXPECT_TRUE(list.insert(4, "e"));
+    EXPECT_EQ(list, (std::vector<std::string> {"a", "b", "c", "d", "e"}));
+    expect_index_true(list);
+    EXPECT_GT(list.revision(), revision);
+    // A held id and a place past the end change nothing.
+    EXPECT_FALSE(list.insert(0, "c"));
+    EXPECT_FALSE(list.insert(9, "z"));
+    EXPECT_EQ(list.size(), 5U);
+    expect_index_true(list);
+}
+
 TEST(LibraryIndex, AnEntryTakenOutCanComeBackAtTheEnd)
 {
     IndexedList<std::string> list {"a", "b", "c"};

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <expected>
@@ -385,6 +386,33 @@ TEST(ActionHost, TwoHostsOnOneFile_KeepAndSeeEachOthersChanges)
     EXPECT_EQ(note(restarted.document(), "liked-in-a"), "changed-in-b");
     EXPECT_EQ(note(restarted.document(), "queued-in-b"), "2");
     EXPECT_EQ(note(restarted.document(), "liked-again-in-a"), "3");
+}
+
+// A host nobody polls (an idle window) looks at the file by itself and wakes its owner with what
+// another program saved; nothing new wakes nobody.
+TEST(ActionHost, IdleHost_IsWokenWithAnotherProgramsChange)
+{
+    TempFolder const data;
+    seed(data);
+    auto idle = ActionHost::open_at(document_in(data));
+    idle.look_interval = std::chrono::milliseconds(50);
+    std::atomic<int> wakes {0};
+    idle.set_wake([&wakes] { ++wakes; });
+    // The first poll starts the writer; from then on nothing is asked of it.
+    EXPECT_FALSE(idle.poll().changed);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(wakes.load(), 0);
+
+    auto other = ActionHost::open_at(document_in(data));
+    other.dispatch_with_context("test.note", NoteOperation("liked-elsewhere", "1"), context("Note"));
+    ASSERT_TRUE(other.flush());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (wakes.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GT(wakes.load(), 0);
+    EXPECT_TRUE(idle.poll().changed);
+    EXPECT_EQ(note(idle.document(), "liked-elsewhere"), "1");
 }
 
 // Many changes from two hosts at once, each written by its own writer thread: the lock keeps

@@ -124,3 +124,30 @@ TEST(BackgroundWriter, PostDoesNotWaitForASlowWrite)
 }
 
 } // namespace
+
+namespace {
+
+// An idle writer with idle looks writes with nothing taken in, by itself, and says none of those
+// were writes; one without them stays asleep.
+TEST(BackgroundWriter, IdleLooksRunUnaskedAndAreNoWrites)
+{
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    orvo::BackgroundWriter::Timing timing {200ms, 50ms};
+    timing.idle_look = 20ms;
+    orvo::BackgroundWriter looking(
+        "test-looker", [calls] { return ++*calls, true; }, timing);
+    orvo::BackgroundWriter sleeping("test-sleeper", [calls] { return ++*calls, true; }, {200ms, 50ms});
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (calls->load() < 3 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_GE(calls->load(), 3);
+    EXPECT_EQ(looking.writes(), 0U);
+    EXPECT_EQ(sleeping.writes(), 0U);
+    // A change still waits out the delay and counts as a write.
+    looking.post([] {});
+    EXPECT_TRUE(looking.flush());
+    EXPECT_EQ(looking.writes(), 1U);
+}
+
+} // namespace

@@ -153,12 +153,8 @@ bool mirror_key(
         return false;
     if (!present)
         return list.erase(key);
-    if (list.empty() || list.back() < key)
-        return list.push_back(key);
-    std::vector<std::string> entries(list.begin(), list.end());
-    entries.insert(std::ranges::lower_bound(entries, key), key);
-    list = std::move(entries);
-    return true;
+    auto const at = std::ranges::lower_bound(list, key);
+    return list.insert(static_cast<std::size_t>(at - list.begin()), key);
 }
 
 bool mirror_change_time(
@@ -263,6 +259,32 @@ bool mirror_action(model::Library& library, const Document& document, const Lume
             } else {
                 // Replies are written and never read back; the rest the document refuses.
                 return false;
+            }
+        },
+        action.value);
+}
+
+bool mirrors_as_whole_read(const Document& document, const LumeAction& action)
+{
+    auto const root = ObjId::root();
+    auto const lume = document::maps_under(document, std::span(&root, 1), "lume");
+    auto const has = [&](std::string_view key) { return !document::maps_under(document, lume, key).empty(); };
+    return std::visit(
+        [&](const auto& value) -> bool {
+            using T = std::decay_t<decltype(value)>;
+            using A = LumeAction;
+            if constexpr (std::is_same_v<T, A::SetVideoLiked>) {
+                return has("likes");
+            } else if constexpr (std::is_same_v<T,
+                                     A::AddToQueue> || std::is_same_v<T, A::SetQueueMembership>) {
+                return has("queue");
+            } else if constexpr (std::is_same_v<T, A::SetSubscription>) {
+                return has("subscriptions") && has("subscription_changes");
+            } else if constexpr (std::is_same_v<T, A::SetCommentLiked> || std::is_same_v<T, A::LikeComment>) {
+                return has("comment_likes");
+            } else {
+                // The settings are read key by key, whole or not; replies are never read back.
+                return true;
             }
         },
         action.value);

@@ -23,4 +23,9 @@ bool read_library_document(model::Library& library, const orvo::automerge::Docum
 bool mirror_action(
     model::Library& library, const orvo::automerge::Document& document, const LumeAction& action);
 
+// Whether `mirror_action`, once `action` is written, leaves the library as a whole read would:
+// the maps the action writes are in the document already. A write that makes a map (the first
+// like, the first queued video) makes the whole read replace a list it had left alone.
+[[nodiscard]] bool mirrors_as_whole_read(const orvo::automerge::Document& document, const LumeAction& action);
+
 } // namespace actions

@@ -261,6 +261,7 @@ LumeApp& LumeApp::with_library(model::Library library)
     state_.want_mirrors();
     state_.palette_index.mark_stale();
     state_.history = history_store::OwnerHistoryStore::in_memory();
+    state_.history_woken = false;
     state_.history_actions = {};
     state_.history_opened = true;
     set_dirty();

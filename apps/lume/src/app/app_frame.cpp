@@ -3,7 +3,6 @@
 
 #include "app/log.hpp"
 #include "app/lume_app.hpp"
-#include "history_store/history_reading.hpp"
 #include "model/screen_info.hpp"
 #include "model/service_link.hpp"
 #include "model/settings.hpp"
@@ -59,8 +58,12 @@ std::string screen_title(const model::Library& library, const model::Screen& scr
 void LumeApp::sync(orvo_ui::widget::FrameContext& ctx)
 {
     services_.install_wake(ctx.wake);
+    state_.install_wake(ctx.wake);
     view_.scale = ctx.theme.scale;
     advance_demo_playback();
+    // What an outside caller had dispatched after the last frame is in the library before the
+    // document is looked at.
+    mirror_dispatched_actions();
 
     if (state_.poll_saving()) {
         set_dirty();
@@ -136,9 +139,11 @@ std::optional<orvo_ui::widget::Deadline> LumeApp::next_wake_deadline() const
     if (const auto resume = state_.video_lookups.paused_until(); resume && (!soonest || *resume < *soonest)) {
         soonest = resume;
     }
-    // Another window's changes and the writers' reports are looked for while idle too.
+    // Another window's changes and the writers' reports need no wake-up here: the writers look
+    // at their files while idle and wake the loop when they bring something. An application with
+    // files to keep still wakes once a second, so that the loop sees a hang-up while idle.
     if (state_.action_host->path() || state_.history.writes_in_background()) {
-        const auto look = std::chrono::steady_clock::now() + state_.action_host->look_interval;
+        const auto look = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         if (!soonest || look < *soonest) {
             soonest = look;
         }
@@ -223,9 +228,13 @@ void LumeApp::apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot)
     // history write for the whole snapshot.
     std::vector<actions::LumeAction> library_actions;
     std::vector<history_store::OwnerHistoryAction> history_actions;
-    const auto& doc = state_.history.document();
-    auto plan = device_sync::plan_import(snapshot, state_.library,
-        history_store::read_history_maps(doc, history_store::owner_history_maps(doc)), now_ms());
+    // The plan weighs the pulled entries against every record of the history, removed and
+    // cleared ones included: the mirror holds them, read whole only when the history changed
+    // elsewhere.
+    if (state_.sync_history_from_store()) {
+        set_dirty();
+    }
+    auto plan = device_sync::plan_import(snapshot, state_.library, state_.history_mirror.reading(), now_ms());
     // Each change keeps the time the device made it, so that it weighs against the user's own
     // changes, here and on other devices, by when it happened rather than when it arrived.
     auto changed_at = [&](const std::string& entry) -> std::optional<std::int64_t> {
@@ -269,7 +278,7 @@ void LumeApp::apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot)
         }
     }
     const bool history_changed = apply_history_actions(history_actions);
-    if (apply_pulled_sync_actions(library_actions) > 0 || history_changed) {
+    if (state_.change_library(library_actions, AppState::ChangeOrigin::Device) > 0 || history_changed) {
         set_dirty();
     }
 }

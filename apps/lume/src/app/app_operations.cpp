@@ -39,12 +39,7 @@ std::optional<orvo_ui::control::ControlInvocation> LumeApp::take_control_invocat
     // is mirrored at once, so that the next invocation is checked against the library as it
     // has become and the frame rebuilds the view instead of showing the old state until the
     // next input.
-    if (decoder_ && !decoder_->decoded.empty()) {
-        const auto written = std::exchange(decoder_->decoded, {});
-        if (state_.mirror_actions(written)) {
-            set_dirty();
-        }
-    }
+    mirror_dispatched_actions();
     return view_.tree ? view_.tree->take_control_invocation() : std::nullopt;
 }
 

@@ -63,121 +63,156 @@ bool AppState::read_library_document()
     return true;
 }
 
-bool AppState::dispatch_library_action(const actions::LumeAction& action)
+std::size_t AppState::change_library(std::span<const actions::LumeAction> changes, ChangeOrigin origin)
 {
-    // The caller changes the library at once; a refused action leaves the document as it was,
-    // and the next mirror takes the change back.
-    library_mirrored.reset();
-    const auto context
-        = actions::encode_action_for_dispatch(actions::application_id, actions::ui_source, action);
-    auto dispatched = action_host->dispatch_operation(
-        actions::lume_action_type, actions::LumeActionOperation(action), context);
-    if (!dispatched) {
-        library.push_notice("That change could not be saved to your library. Please try again.");
-        return false;
+    if (changes.empty()) {
+        return 0;
     }
-    return true;
-}
-
-bool AppState::change_library(const actions::LumeAction& action)
-{
-    auto applied = actions::expand_for_library(action, library);
-    const auto operation = actions::library_operation(action, applied);
-    const auto context
-        = actions::encode_action_for_dispatch(actions::application_id, actions::ui_source, action);
-    if (!action_host->dispatch_operation(actions::lume_action_type, *operation, context)) {
-        library.push_notice("That change could not be saved to your library. Please try again.");
-        return false;
+    const auto& document = action_host->document();
+    bool mirrored = library_mirrored == MirrorStamp {document.heads(), library.videos.revision()};
+    const auto source = origin == ChangeOrigin::User ? actions::ui_source : actions::device_sync_source;
+    std::vector<std::vector<actions::LumeAction>> expanded;
+    std::vector<std::unique_ptr<orvo::actions::DocumentOperation>> operations;
+    std::vector<orvo::actions::ActionHost::BatchItem> items;
+    expanded.reserve(changes.size());
+    operations.reserve(changes.size());
+    items.reserve(changes.size());
+    for (const auto& action : changes) {
+        expanded.push_back(actions::expand_for_library(action, library));
+        for (const auto& step : expanded.back()) {
+            mirrored = mirrored && actions::mirrors_as_whole_read(document, step);
+        }
+        operations.push_back(actions::library_operation(action, expanded.back()));
+        items.emplace_back(operations.back().get(),
+            actions::encode_action_for_dispatch(actions::application_id, source, action));
     }
-    mirror_actions(applied);
-    return true;
-}
-
-bool AppState::mirror_actions(const std::vector<actions::LumeAction>& written)
-{
+    const auto dispatched = action_host->dispatch_batch(actions::lume_action_type, items);
+    std::size_t applied = 0;
+    bool refused = false;
     bool changed = false;
-    for (const auto& action : written) {
-        changed |= actions::mirror_action(library, action_host->document(), action);
+    for (std::size_t index = 0; index < dispatched.size(); ++index) {
+        if (!dispatched[index]) {
+            refused = true;
+            if (origin == ChangeOrigin::Device) {
+                logger()->warn(
+                    "refused a pulled Lume device-sync action: {}", dispatched[index].error().log_text());
+            }
+            continue;
+        }
+        ++applied;
+        for (const auto& action : expanded[index]) {
+            changed |= actions::mirror_action(library, document, action);
+        }
+    }
+    if (refused && origin == ChangeOrigin::User) {
+        library.push_notice("That change could not be saved to your library. Please try again.");
     }
     if (changed) {
         palette_index.mark_stale();
     }
-    return changed;
-}
-
-bool AppState::apply_pulled_sync_action(const actions::LumeAction& action)
-{
-    const auto context
-        = actions::encode_action_for_dispatch(actions::application_id, actions::device_sync_source, action);
-    auto dispatched = action_host->dispatch_operation(
-        actions::lume_action_type, actions::LumeActionOperation(action), context);
-    if (!dispatched) {
-        logger()->warn("refused a pulled Lume device-sync action: {}", dispatched.error().log_text());
-        return false;
-    }
-    return true;
-}
-
-std::size_t AppState::apply_pulled_sync_actions(const std::vector<actions::LumeAction>& pulled)
-{
-    std::vector<actions::LumeActionOperation> operations(pulled.begin(), pulled.end());
-    std::vector<orvo::actions::ActionHost::BatchItem> items;
-    items.reserve(pulled.size());
-    for (std::size_t index = 0; index < pulled.size(); ++index) {
-        items.emplace_back(&operations[index],
-            actions::encode_action_for_dispatch(
-                actions::application_id, actions::device_sync_source, pulled[index]));
-    }
-    std::size_t applied = 0;
-    for (const auto& dispatched : action_host->dispatch_batch(actions::lume_action_type, items)) {
-        if (!dispatched) {
-            logger()->warn("refused a pulled Lume device-sync action: {}", dispatched.error().log_text());
-            continue;
-        }
-        ++applied;
+    // The library holds the whole document again: what was mirrored before and what was just
+    // written. Anything else that moves the heads from here on is read whole.
+    if (mirrored) {
+        library_mirrored = MirrorStamp {document.heads(), library.videos.revision()};
     }
     return applied;
 }
 
-bool AppState::apply_history_action(const history_store::OwnerHistoryAction& action)
+bool AppState::mirror_dispatched(const std::vector<actions::LumeAction>& written,
+    const std::vector<orvo::automerge::ChangeHash>& heads_before)
 {
-    history_mirrored.reset();
-    if (history.apply(history_actions, action)) {
-        return true;
+    const auto& document = action_host->document();
+    const bool mirrored = library_mirrored == MirrorStamp {heads_before, library.videos.revision()};
+    bool changed = false;
+    for (const auto& action : written) {
+        changed |= actions::mirror_action(library, document, action);
     }
-    library.history_error = std::string(history_opened ? kHistorySaveErrorText : kHistoryOpenErrorText);
-    return false;
+    if (changed) {
+        palette_index.mark_stale();
+    }
+    if (mirrored) {
+        library_mirrored = MirrorStamp {document.heads(), library.videos.revision()};
+    }
+    return changed;
 }
 
-bool AppState::apply_history_actions(const std::vector<history_store::OwnerHistoryAction>& actions_value)
+std::size_t AppState::write_history(std::span<const history_store::OwnerHistoryAction> written)
 {
-    if (actions_value.empty()) {
+    if (written.empty()) {
+        return 0;
+    }
+    const auto& doc = history.document();
+    const bool mirrored = history_mirrored && history_mirrored->heads == doc.heads();
+    const auto replacements = history.replacements();
+    const auto applied = history.apply_all(history_actions, written);
+    if (applied == 0) {
+        library.history_error = std::string(history_opened ? kHistorySaveErrorText : kHistoryOpenErrorText);
+        return 0;
+    }
+    if (!mirrored || history.replacements() != replacements) {
+        history_mirrored.reset();
+        return applied;
+    }
+    const bool kept_current = history_mirrored->kept_revision == library.kept_videos.revision();
+    std::vector<history_store::OwnerHistoryAction> details;
+    for (const auto& action : written) {
+        history_mirror.follow(doc, action);
+        if (const auto* entry = action.get_if<history_store::OwnerHistoryAction::SetEntry>()) {
+            take_history_entry(entry->video_id, details);
+        } else if (action.get_if<history_store::OwnerHistoryAction::Clear>() != nullptr) {
+            const auto cleared = history_mirror.reading().latest_clear;
+            std::erase_if(history_undetailed,
+                [cleared](const auto& held) { return held.second.watched_at_ms <= cleared; });
+        }
+    }
+    history_mirrored->heads = doc.heads();
+    if (kept_current) {
+        history_mirrored->kept_revision = library.kept_videos.revision();
+    }
+    if (auto newest = history_mirror.newest(model::history_limit); library.history != newest) {
+        library.history = std::move(newest);
+    }
+    static_cast<void>(write_history(details));
+    return applied;
+}
+
+bool AppState::give_details(
+    const UndetailedEntry& entry, std::vector<history_store::OwnerHistoryAction>& details)
+{
+    const auto* known = library.video(entry.video_id);
+    if (known == nullptr) {
         return false;
     }
-    history_mirrored.reset();
-    if (history.apply_all(history_actions, actions_value) > 0) {
-        return true;
+    if (details_written.insert(entry.video_id).second) {
+        details.emplace_back(history_store::OwnerHistoryAction::SetEntry {
+            entry.video_id, entry.watched_at_ms, true, entry.mutation_id, history_details(*known)});
     }
-    library.history_error = std::string(history_opened ? kHistorySaveErrorText : kHistoryOpenErrorText);
-    return false;
+    return true;
+}
+
+void AppState::take_history_entry(
+    const std::string& video_id, std::vector<history_store::OwnerHistoryAction>& details)
+{
+    history_undetailed.erase(video_id);
+    const auto* record = history_mirror.record(video_id);
+    if (record == nullptr || !history_mirror.reading().is_visible(*record)) {
+        return;
+    }
+    if (record->video) {
+        // What the entry keeps shows it when this run's feed does not hold the video.
+        static_cast<void>(library.keep_video(video_from_details(video_id, *record->video)));
+    } else if (UndetailedEntry entry {video_id, record->watched_at_ms, record->mutation_id};
+               !give_details(entry, details)) {
+        history_undetailed.insert_or_assign(video_id, std::move(entry));
+    }
 }
 
 bool AppState::sync_history_from_store()
 {
     const auto& doc = history.document();
+    const auto kept_before = library.kept_videos.revision();
+    const auto history_before = library.history.revision();
     std::vector<history_store::OwnerHistoryAction> details;
-    // Entries written before their video was known (or by a device) get its details.
-    const auto give_details = [this, &details](const UndetailedEntry& entry) {
-        const auto* known = library.video(entry.video_id);
-        if (known == nullptr) {
-            return false;
-        }
-        if (details_written.insert(entry.video_id).second) {
-            details.emplace_back(history_store::OwnerHistoryAction::SetEntry {
-                entry.video_id, entry.watched_at_ms, true, entry.mutation_id, history_details(*known)});
-        }
-        return true;
-    };
     if (history_mirrored && history_mirrored->heads == doc.heads()) {
         if (history_mirrored->videos_revision == library.videos.revision()
             && history_mirrored->kept_revision == library.kept_videos.revision()) {
@@ -186,40 +221,26 @@ bool AppState::sync_history_from_store()
         // Only the known videos changed: the entries stay as they were read.
         history_mirrored->videos_revision = library.videos.revision();
         history_mirrored->kept_revision = library.kept_videos.revision();
-        std::erase_if(history_undetailed, give_details);
-        if (!details.empty()) {
-            static_cast<void>(history.apply_all(history_actions, details));
-        }
-        return false;
-    }
-    history_mirrored = MirrorStamp {doc.heads(), library.videos.revision(), library.kept_videos.revision()};
-    history_undetailed.clear();
-    const auto maps = history_store::owner_history_maps(doc);
-    std::map<std::string, std::uint64_t> entries;
-    bool kept = false;
-    if (!maps.empty()) {
-        const auto reading = history_store::read_history_maps(doc, maps);
-        for (const auto& [video_id, record] : reading.records) {
-            if (!reading.is_visible(record)) {
-                continue;
-            }
-            entries.emplace(video_id, record.watched_at_ms);
-            if (record.video) {
-                // What the entry keeps shows it when this run's feed does not hold the video.
-                kept = library.keep_video(video_from_details(video_id, *record.video)) || kept;
-            } else if (UndetailedEntry entry {video_id, record.watched_at_ms, record.mutation_id};
-                       !give_details(entry)) {
-                history_undetailed.push_back(std::move(entry));
+        std::erase_if(
+            history_undetailed, [&](const auto& held) { return give_details(held.second, details); });
+    } else {
+        history_mirrored
+            = MirrorStamp {doc.heads(), library.videos.revision(), library.kept_videos.revision()};
+        history_undetailed.clear();
+        history_mirror.read(doc);
+        for (const auto& [video_id, record] : history_mirror.reading().records) {
+            if (history_mirror.reading().is_visible(record)) {
+                take_history_entry(video_id, details);
             }
         }
+        history_mirrored->kept_revision = library.kept_videos.revision();
+        if (auto newest = history_mirror.newest(model::history_limit); library.history != newest) {
+            library.history = std::move(newest);
+        }
     }
-    if (!details.empty()) {
-        static_cast<void>(history.apply_all(history_actions, details));
-    }
-    history_mirrored->kept_revision = library.kept_videos.revision();
-    const auto before = library.history.revision();
-    library.set_history(entries);
-    return kept || before != library.history.revision();
+    // Written as any change made here, and followed in place.
+    static_cast<void>(write_history(details));
+    return library.kept_videos.revision() != kept_before || library.history.revision() != history_before;
 }
 
 bool AppState::run_legacy_migration()
@@ -303,6 +324,21 @@ void AppState::unpin_notice(std::string_view text)
 {
     std::erase(pinned_notices, text);
     std::erase(library.notices, text);
+}
+
+void AppState::install_wake(const std::function<void()>& wake)
+{
+    if (!wake) {
+        return;
+    }
+    if (woken_host != action_host.get()) {
+        woken_host = action_host.get();
+        action_host->set_wake(wake);
+    }
+    if (!history_woken) {
+        history_woken = true;
+        history.set_wake(wake);
+    }
 }
 
 bool AppState::poll_saving()

@@ -4,6 +4,7 @@
 #include "app/navigation.hpp"
 #include "app/skip_pass.hpp"
 #include "app/video_lookups.hpp"
+#include "history_store/history_mirror.hpp"
 #include "history_store/owner_history_action.hpp"
 #include "history_store/owner_history_store.hpp"
 #include "model/library.hpp"
@@ -16,9 +17,11 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,40 +53,58 @@ struct AppState {
     [[nodiscard]] const model::Screen& screen() const { return navigation.current(); }
 
     // Mirrors the shared document into the library; answers whether it changed anything.
-    // The document is read only when it changed since the last read (its heads moved), when
-    // the video list changed (the liked list holds only known videos), or when a change made
-    // here asks for it (`mirror_wanted`).
+    // The document is read only when it changed since the last read (its heads moved) for a
+    // reason other than a change written here (another window's, a device's merged in by the
+    // writer), when the video list changed (the liked list holds only known videos), or when
+    // the library was replaced (`want_mirrors`).
     bool read_library_document();
     // Asks the next mirrors of the shared document and of the owner's history to read them
-    // again whether or not they changed: the library was changed here (a dispatch, a new
-    // library), and what the files hold is what the library must show.
+    // whole whether or not they changed: the library was replaced or changed from outside
+    // (a new library, a test), and what the files hold is what the library must show.
     void want_mirrors();
-    // Dispatches a change to the shared library document; a refusal leaves a notice.
-    // Answers whether it was applied.
-    bool dispatch_library_action(const actions::LumeAction& action);
-    // A change the user made: the action, expanded for this library
-    // (`actions::expand_for_library`: an unsubscribe leaves every spelling), goes into the
-    // shared document in one change, and the library mirrors what it wrote
-    // (`mirror_actions`), as for an action the platform dispatched from the action tree. A
-    // refusal leaves a notice. Answers whether the document took it.
-    bool change_library(const actions::LumeAction& action);
-    // Mirrors what these actions wrote into the shared document (`actions::mirror_action`);
-    // answers whether the library changed.
-    bool mirror_actions(const std::vector<actions::LumeAction>& written);
-    // The same for actions built from data pulled from a paired device: a refusal is
-    // logged only.
-    bool apply_pulled_sync_action(const actions::LumeAction& action);
-    // Several, written together; answers how many were applied.
-    std::size_t apply_pulled_sync_actions(const std::vector<actions::LumeAction>& pulled);
+    // The one way a change made in this window goes into the shared library document, one
+    // action or many (a click, the palette, a setting the player changed, a pulled device
+    // snapshot): each action is expanded for this library (`actions::expand_for_library`: an
+    // unsubscribe leaves every spelling), all are dispatched together (one hand-over to the
+    // writer), the library mirrors the keys they wrote (`actions::mirror_action`) and, when
+    // the library mirrored the whole document before, the mirror's mark moves past them, so
+    // the next frame reads nothing. A refusal leaves a notice for the user's own changes and
+    // is logged for a device's. Answers how many the document took.
+    enum class ChangeOrigin : std::uint8_t { User, Device };
+    std::size_t change_library(
+        std::span<const actions::LumeAction> changes, ChangeOrigin origin = ChangeOrigin::User);
+    bool change_library(const actions::LumeAction& action)
+    {
+        return change_library(std::span(&action, 1)) == 1;
+    }
+    // What the platform dispatched from the action tree for an outside caller (the desktop's
+    // search, a bound control), as the registered decoder expanded it: mirrored as
+    // `change_library` mirrors its own, with the mark moved on when the library mirrored the
+    // document as it was before the first of them (`heads_before`). Answers whether the
+    // library changed.
+    bool mirror_dispatched(const std::vector<actions::LumeAction>& written,
+        const std::vector<orvo::automerge::ChangeHash>& heads_before);
 
-    // Writes to the owner's history; a write that fails leaves the reason in the library.
-    // Answers whether it took effect.
-    bool apply_history_action(const history_store::OwnerHistoryAction& action);
-    // Several at once, written together; answers whether any took effect.
-    bool apply_history_actions(const std::vector<history_store::OwnerHistoryAction>& actions);
+    // The one way this window writes the owner's history, one action or many (opening a
+    // video, a removal, a clear, a pulled device snapshot, the details a known video gives an
+    // entry): applied to the store together, then followed in place by the history mirror
+    // (only the keys they wrote are read) when the mirror held the whole document before and
+    // the store did not replace its document meanwhile; otherwise the next frame reads it
+    // whole. The library's history follows the mirror. A write that fails leaves the reason in
+    // the library. Answers how many took effect.
+    std::size_t write_history(std::span<const history_store::OwnerHistoryAction> actions);
+    bool apply_history_action(const history_store::OwnerHistoryAction& action)
+    {
+        return write_history(std::span(&action, 1)) == 1;
+    }
+    bool apply_history_actions(const std::vector<history_store::OwnerHistoryAction>& actions)
+    {
+        return write_history(actions) > 0;
+    }
     // The library's history follows the visible entries of the owner's history; answers
-    // whether it changed. Like the library's mirror, it reads the history document only when
-    // that or the video list changed, or a change made here asks for it.
+    // whether it changed. It reads the whole history document only when that changed other
+    // than by `write_history` (another window's news, compaction) or was never read; when
+    // only the known videos changed, just the entries still without details are looked at.
     bool sync_history_from_store();
     // Moves the legacy history into the owner's history, retrying with a growing pause
     // while it cannot complete; answers whether it completed now.
@@ -96,6 +117,9 @@ struct AppState {
     void pin_notice(std::string text);
     void unpin_notice(std::string_view text);
 
+    // Hands the frame loop's wake-up to the library's and the history's writers (once each),
+    // so that what they bring from another window, or a failing write, wakes an idle window.
+    void install_wake(const std::function<void()>& wake);
     // Takes in what the library's and the history's writers report: changes another window
     // saved, and whether saving works. While a write fails a pinned notice says so; it goes
     // once every retry has worked. Answers whether anything shown changed.
@@ -125,6 +149,9 @@ struct AppState {
     orvo::actions::DispatchHostState history_actions;
     // The host of the shared library document (in memory until the platform attaches one).
     std::shared_ptr<orvo::actions::ActionHost> action_host;
+    // The host and the history store given the frame loop's wake-up.
+    const orvo::actions::ActionHost* woken_host = nullptr;
+    bool history_woken = false;
     orvo_ui::local_state::SharedTextState search_cell;
     orvo_ui::local_state::SharedTextState palette_cell;
     Navigation navigation;
@@ -184,6 +211,8 @@ struct AppState {
     std::optional<MirrorStamp> library_mirrored;
     std::optional<MirrorStamp> history_mirrored;
 
+    // The owner's history as last read, followed in place by `write_history`.
+    history_store::HistoryMirror history_mirror;
     // History entries given their video's details this run (written once each).
     std::set<std::string, std::less<>> details_written;
     // A visible history entry without its video's details, as the last reading found it.
@@ -194,7 +223,15 @@ struct AppState {
     };
     // Those the library could not give details to at the last reading: when only the video
     // list changes, they alone are looked at again, not the whole history.
-    std::vector<UndetailedEntry> history_undetailed;
+    std::map<std::string, UndetailedEntry, std::less<>> history_undetailed;
+    // What the mirror says of the video's entry, taken into the library: a visible entry's
+    // details keep its video, one without gets the known video's details (into `details`, to
+    // be written) or waits in `history_undetailed`.
+    void take_history_entry(
+        const std::string& video_id, std::vector<history_store::OwnerHistoryAction>& details);
+    // Gives the entry its video's details when the library knows the video (into `details`,
+    // once a run); answers whether it knows it.
+    bool give_details(const UndetailedEntry& entry, std::vector<history_store::OwnerHistoryAction>& details);
     // The details of queued and watched videos the library lacks, asked in the background.
     VideoLookups video_lookups;
 

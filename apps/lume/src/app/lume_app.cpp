@@ -5,6 +5,7 @@
 
 #include "action_tree/action_tree.hpp"
 #include "action_tree/resource_by_id.hpp"
+#include "actions/read_library_document.hpp"
 #include "app/image_loading.hpp"
 #include "history_store/owner_identity.hpp"
 #include "orvo/base/try.hpp"
@@ -134,7 +135,7 @@ void LumeApp::attach_action_host(std::shared_ptr<orvo::actions::ActionHost> host
     // Actions invoked from the action tree are read against this library, so that leaving a
     // channel there leaves every spelling of it, as the Subscribe button does; what they
     // write is mirrored as a change made here is (`take_control_invocation`).
-    decoder_ = std::make_shared<DocumentDecoder>(DocumentDecoder {&state_.library, {}});
+    decoder_ = std::make_shared<DocumentDecoder>(DocumentDecoder {&state_, {}, {}});
     host->action_registry_mut().register_type(std::string(actions::lume_action_type),
         [decoder = std::weak_ptr(decoder_)](std::string_view type_id, std::string_view json)
             -> std::expected<std::unique_ptr<orvo::actions::DocumentOperation>, orvo::actions::ActionError> {
@@ -145,7 +146,15 @@ void LumeApp::attach_action_host(std::shared_ptr<orvo::actions::ActionHost> host
             if (!action)
                 return std::unexpected(
                     orvo::actions::ActionError::decode(type_id, action.error().to_string()));
-            auto applied = actions::expand_for_library(*action, *known->library);
+            auto applied = actions::expand_for_library(*action, known->state->library);
+            const auto& document = known->state->action_host->document();
+            if (known->decoded.empty()) {
+                known->heads_before = document.heads();
+                known->as_whole_read = true;
+            }
+            for (const auto& step : applied) {
+                known->as_whole_read = known->as_whole_read && actions::mirrors_as_whole_read(document, step);
+            }
             known->decoded.insert(known->decoded.end(), applied.begin(), applied.end());
             return actions::library_operation(std::move(*action), std::move(applied));
         });
@@ -161,11 +170,9 @@ void LumeApp::attach_action_host(std::shared_ptr<orvo::actions::ActionHost> host
 
 bool LumeApp::apply_history_action(const history_store::OwnerHistoryAction& action)
 {
-    if (state_.apply_history_action(action)) {
-        return true;
-    }
+    // The library's history follows at once (or the error shows): the view is built again.
     set_dirty();
-    return false;
+    return state_.apply_history_action(action);
 }
 
 bool LumeApp::apply_history_actions(const std::vector<history_store::OwnerHistoryAction>& actions)
@@ -173,11 +180,8 @@ bool LumeApp::apply_history_actions(const std::vector<history_store::OwnerHistor
     if (actions.empty()) {
         return false;
     }
-    if (state_.apply_history_actions(actions)) {
-        return true;
-    }
     set_dirty();
-    return false;
+    return state_.apply_history_actions(actions);
 }
 
 bool LumeApp::change_library(const actions::LumeAction& action)
@@ -186,23 +190,19 @@ bool LumeApp::change_library(const actions::LumeAction& action)
     return state_.change_library(action);
 }
 
-bool LumeApp::dispatch_library_action(const actions::LumeAction& action)
+void LumeApp::mirror_dispatched_actions()
 {
-    if (state_.dispatch_library_action(action)) {
-        return true;
+    if (!decoder_ || decoder_->decoded.empty()) {
+        return;
     }
-    set_dirty();
-    return false;
-}
-
-bool LumeApp::apply_pulled_sync_action(const actions::LumeAction& action)
-{
-    return state_.apply_pulled_sync_action(action);
-}
-
-std::size_t LumeApp::apply_pulled_sync_actions(const std::vector<actions::LumeAction>& pulled)
-{
-    return state_.apply_pulled_sync_actions(pulled);
+    const auto written = std::exchange(decoder_->decoded, {});
+    if (state_.mirror_dispatched(written, decoder_->heads_before)) {
+        set_dirty();
+    }
+    if (!decoder_->as_whole_read) {
+        // A map made by these actions: the next frame reads the document whole.
+        state_.library_mirrored.reset();
+    }
 }
 
 // The view: built from the state, laid out by the platform.

@@ -260,14 +260,11 @@ public:
     // refusal the user should see is shown (the error, the notice) on the next frame.
     bool apply_history_action(const history_store::OwnerHistoryAction& action);
     bool apply_history_actions(const std::vector<history_store::OwnerHistoryAction>& actions);
-    bool dispatch_library_action(const actions::LumeAction& action);
     // A change the user makes to the library from a widget (the Like, Subscribe and settings
     // controls): into the shared document as the action tree's action would go, and mirrored
     // into the library as that action is (`AppState::change_library`), so both leave the same
     // state. A refusal shows a notice. Answers whether the document took it.
     bool change_library(const actions::LumeAction& action);
-    bool apply_pulled_sync_action(const actions::LumeAction& action);
-    std::size_t apply_pulled_sync_actions(const std::vector<actions::LumeAction>& actions);
     void apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot);
 
     // Operations and controls.
@@ -373,9 +370,15 @@ private:
     // which the application mirrors once they are carried out. Alive as long as this
     // application; the decoder decodes without it once the application is gone.
     struct DocumentDecoder {
-        const model::Library* library = nullptr;
+        const AppState* state = nullptr;
         std::vector<actions::LumeAction> decoded;
+        // The document's heads before the first of `decoded` was dispatched, and whether each
+        // found the maps it writes there (`actions::mirrors_as_whole_read`).
+        std::vector<orvo::automerge::ChangeHash> heads_before;
+        bool as_whole_read = true;
     };
+    // Mirrors what the platform dispatched through the decoder since the last call.
+    void mirror_dispatched_actions();
     std::shared_ptr<DocumentDecoder> decoder_;
 };
 

@@ -2,6 +2,8 @@
 
 #include "history_store/owner_history_background.hpp"
 
+#include <algorithm>
+
 namespace history_store {
 
 namespace am = orvo::automerge;
@@ -16,6 +18,7 @@ OwnerHistoryStore& OwnerHistoryStore::operator=(OwnerHistoryStore&& other) noexc
         // A store being replaced first writes what it still holds.
         background_.reset();
         doc_ = std::move(other.doc_);
+        replacements_ = std::max(replacements_, other.replacements_) + 1;
         opened_bytes_ = std::move(other.opened_bytes_);
         path_ = std::move(other.path_);
         disabled_ = other.disabled_;
@@ -44,8 +47,10 @@ void OwnerHistoryStore::write_in_background()
     doc_.set_actor(am::Document::create().actor());
     writer_store.path_ = path_;
     writer_store.last_seen_ = last_seen_;
+    orvo::BackgroundWriter::Timing timing;
+    timing.idle_look = look_interval;
     background->writer = std::make_unique<orvo::BackgroundWriter>(
-        "lume-history-wr", [shared = background->shared] { return shared->write(); });
+        "lume-history-wr", [shared = background->shared] { return shared->write(); }, timing);
     background_ = std::move(background);
 }
 
@@ -103,6 +108,7 @@ OwnerHistoryStore::PollResult OwnerHistoryStore::poll(orvo::actions::DispatchHos
             continue;
         }
         doc_ = std::move(*report.replacement);
+        ++replacements_;
         opened_bytes_ = {};
         result.changed = true;
         for (const auto& [number, action] : unwritten) {
@@ -110,6 +116,15 @@ OwnerHistoryStore::PollResult OwnerHistoryStore::poll(orvo::actions::DispatchHos
         }
     }
     return result;
+}
+
+void OwnerHistoryStore::set_wake(std::function<void()> wake)
+{
+    if (!background_) {
+        return;
+    }
+    const std::lock_guard lock(background_->shared->mutex);
+    background_->shared->wake = std::move(wake);
 }
 
 bool OwnerHistoryStore::flush()

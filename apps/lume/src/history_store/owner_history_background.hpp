@@ -14,6 +14,7 @@
 #include "orvo/runtime/background_writer.hpp"
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -46,6 +47,21 @@ struct OwnerHistoryStore::Background {
 
         std::mutex mutex;
         std::vector<Report> reports; // guarded by `mutex`
+        // Wakes the user-interface thread's loop for a report.
+        std::function<void()> wake; // guarded by `mutex`
+
+        void leave(Report report)
+        {
+            std::function<void()> wake_now;
+            {
+                const std::lock_guard lock(mutex);
+                reports.push_back(std::move(report));
+                wake_now = wake;
+            }
+            if (wake_now) {
+                wake_now();
+            }
+        }
 
         bool write()
         {
@@ -68,8 +84,7 @@ struct OwnerHistoryStore::Background {
                         report.looked = true;
                         report.replacement = std::move(*copy);
                         report.replacement->set_actor(orvo::automerge::Document::create().actor());
-                        const std::lock_guard lock(mutex);
-                        reports.push_back(std::move(report));
+                        leave(std::move(report));
                     }
                 }
                 return true;
@@ -101,10 +116,7 @@ struct OwnerHistoryStore::Background {
                     }
                 }
             }
-            {
-                const std::lock_guard lock(mutex);
-                reports.push_back(std::move(report));
-            }
+            leave(std::move(report));
             return written.has_value();
         }
     };

@@ -123,7 +123,8 @@ std::size_t OwnerHistoryStore::apply_all(
     if (background_) {
         return apply_in_background(host, actions);
     }
-    auto applied = apply_and_write(host, actions, nullptr);
+    bool reshaped = false;
+    auto applied = apply_and_write(host, actions, &reshaped);
     if (!applied) {
         if (applied.error().failure == WriteFailure::Compaction) {
             logger()->warn("could not compact owner-local Lume history: error={}", applied.error().message);
@@ -179,6 +180,9 @@ std::expected<std::size_t, OwnerHistoryStore::WriteError> OwnerHistoryStore::app
     }
     doc_ = std::move(*candidate);
     opened_bytes_ = {};
+    if (reshaped != nullptr && *reshaped) {
+        ++replacements_;
+    }
     host = std::move(candidate_host);
     if (*written) {
         last_seen_ = *written;
@@ -208,6 +212,7 @@ std::expected<void, HistoryStoreError> OwnerHistoryStore::persist()
     }
     doc_ = std::move(*candidate);
     opened_bytes_ = {};
+    ++replacements_;
     last_seen_ = *written;
     return {};
 }
@@ -331,7 +336,11 @@ bool OwnerHistoryStore::take_in_file_news()
         return false;
     }
     last_seen_ = (*contents)->identity;
-    return doc_.change_count() != before;
+    if (doc_.change_count() == before) {
+        return false;
+    }
+    ++replacements_;
+    return true;
 }
 
 void OwnerHistoryStore::restore(std::span<const std::uint8_t> saved)
@@ -344,6 +353,7 @@ void OwnerHistoryStore::restore(std::span<const std::uint8_t> saved)
     }
     doc_ = std::move(*loaded);
     opened_bytes_ = {};
+    ++replacements_;
 }
 
 } // namespace history_store

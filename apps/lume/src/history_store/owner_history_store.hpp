@@ -87,7 +87,13 @@ public:
     // writer look at the file, so that what another instance saved shows here while nothing is
     // written here.
     PollResult poll(orvo::actions::DispatchHostState& host);
-    std::chrono::milliseconds look_interval {1000};
+    // The writer thread also looks by itself after every `look_interval` without a write (the
+    // value when `write_in_background` starts it).
+    std::chrono::milliseconds look_interval {500};
+    // Called on the writer's thread whenever it leaves a report for `poll` (a write done or
+    // failed, another instance's news), so that an idle loop wakes to take it in; must be safe
+    // to call from any thread. Nothing for a store that writes in place.
+    void set_wake(std::function<void()> wake);
     // Waits until every change made so far is written; answers whether the last write worked.
     // Without a writer thread, there is nothing to wait for.
     bool flush();
@@ -101,6 +107,10 @@ public:
     void restore(std::span<const std::uint8_t> saved);
 
     [[nodiscard]] const orvo::automerge::Document& document() const { return doc_; }
+    // Grows whenever the document is replaced by one that is not the document before with this
+    // store's actions applied: another instance's news merged in, a compaction, a restore. A
+    // reader that followed the actions applied here reads the document whole when it moved.
+    [[nodiscard]] std::uint64_t replacements() const { return replacements_; }
     [[nodiscard]] const std::optional<std::filesystem::path>& path() const { return path_; }
     [[nodiscard]] bool persistence_disabled() const { return disabled_; }
 
@@ -140,6 +150,7 @@ private:
     orvo::automerge::Document doc_ = orvo::automerge::Document::create();
     std::optional<std::filesystem::path> path_;
     bool disabled_ = false;
+    std::uint64_t replacements_ = 0;
     std::chrono::steady_clock::time_point next_look_ {};
     // The file as this store last read or wrote it; a different file means another instance
     // saved in between.

@@ -123,6 +123,21 @@ public:
     {
         return push_back(T(std::forward<Args>(args)...));
     }
+    // Puts the entry at the position (at most the size) unless its id is already present;
+    // answers whether it was added. Later entries move down.
+    bool insert(std::size_t at, T entry)
+    {
+        std::string key(indexed_id(entry));
+        if (index_.contains(key) || at > items_.size())
+            return false;
+        for (auto& [held, position] : index_)
+            if (position >= at)
+                ++position;
+        index_.emplace(std::move(key), at);
+        items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
+        ++revision_;
+        return true;
+    }
     // Removes the entry with the id; answers whether there was one. Later entries move up.
     bool erase(std::string_view id)
     {

@@ -27,7 +27,7 @@ LocalChannels local_channels(const model::Library& library, const model::Service
         for (auto& key : entry_identity_keys(library, entry, endpoints))
             local.subscribed.try_emplace(std::move(key), &entry);
     for (auto const& [entry, time] : library.subscription_changes) {
-        if (std::ranges::find(library.subscriptions, entry) != library.subscriptions.end())
+        if (library.subscriptions.contains(entry))
             continue;
         for (auto& key : entry_identity_keys(library, entry, endpoints)) {
             auto [slot, inserted] = local.removed_at.try_emplace(std::move(key), time);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Two windows on one data folder: two live `lume` processes side by side on a private Xvfb
 # display, with one keyring (scripts/with-keyring), a stand-in yt-dlp and the fake Grayjay device
-# (tests/data/sync/grayjay_peer.py) on 127.0.0.1. In turns they like and queue videos, one pairs
-# the device and the other approves it, and each presses "Sync now". Nothing one did is undone by
+# (tests/data/sync/grayjay_peer.py) on 127.0.0.1. In turns they like and queue videos, one shows
+# the other's like while it sits idle, one pairs the device and the other approves it, and each
+# presses "Sync now". Nothing one did is undone by
 # the other: the library document, the device list and a restarted window hold everything from
 # both. Screenshots of every step are kept in OUTDIR.
 #
@@ -51,7 +52,7 @@ stop_at_exit a_pid b_pid
 # watch page's like and queue buttons, the rail's Home, Queue and Settings, and the device-sync
 # section at the end of Settings.
 card1_x=240 card1_y=200 card2_x=560 card2_y=200
-like_x=490 like_y=720 queue_x=704 queue_y=720
+like_x=490 like_y=720 queue_x=704 queue_y=720 shown_like_x=548
 home_x=43 home_y=170 queue_nav_x=43 queue_nav_y=357 settings_x=42 settings_y=760
 field_x=630 field_y=657 pair_x=1031 pair_y=657
 approve_x=1027 approve_y=657 sync_x=1035 sync_y=660
@@ -191,7 +192,57 @@ done
 settled_digest 200 100 1000 600 >/dev/null
 shot queues
 
-# 2. Window A pairs the device; window B shows it and approves it, and A shows it approved.
+# 2. An idle window shows the other's like within a second: A shows the watch page of the video it
+# liked and is left alone (no input reaches it: the pointer and the focus stay in B), B unlikes
+# and likes it again, and each time A's like button changes unasked, woken by its library's
+# writer when that brings the news from the file. The times are kept in OUTDIR/idle-window.txt.
+on a
+open_card "$card1_x" "$card1_y"
+watched=$(title)
+on b
+open_card "$card1_x" "$card1_y"
+[ "$(title)" = "$watched" ] || fail "window B opened '$(title)', not '$watched'"
+# Where the like button stands once the watch page has settled (found from a screenshot).
+xdotool mousemove --window "$window" "$shown_like_x" "$like_y"
+# idle_like_ms: B's like button is clicked; prints the milliseconds until A's buttons change.
+idle_like_ms() {
+  local before before_b clicked shown
+  on b
+  before_b=$(settled_digest "${buttons[@]}")
+  on a
+  before=$(settled_digest "${buttons[@]}")
+  # A's loop goes to sleep: nothing is asked of it from here on.
+  sleep 2
+  on b
+  clicked=${EPOCHREALTIME/./}
+  xdotool click 1
+  on a
+  # shellcheck disable=SC2317 # called through wait_until
+  buttons_changed() { [ "$(region_digest "${buttons[@]}")" != "$1" ]; }
+  if ! wait_until 20 buttons_changed "$before"; then
+    shot idle-window-unchanged
+    on b
+    wait_until 5 buttons_changed "$before_b" || echo "B's own like button did not change either" >&2
+    return 1
+  fi
+  shown=${EPOCHREALTIME/./}
+  echo $(((shown - clicked) / 1000))
+}
+# Woken by the writer, the window shows the news within a second (waiting for its own next look,
+# it took 1.5 to 2.4 s); the bound leaves room for a loaded machine.
+limit_ms=2000
+[ -n "${ASAN_OPTIONS:-}" ] && limit_ms=$((limit_ms * 4))
+for change in unlike like; do
+  shown_ms=$(idle_like_ms) || fail "window A never showed B's $change"
+  echo "$change in B shown by idle A after $shown_ms ms" | tee -a "$out/idle-window.txt"
+  [ "$shown_ms" -le "$limit_ms" ] || fail "window A took $shown_ms ms to show B's $change"
+done
+on a
+settled_digest "${buttons[@]}" >/dev/null
+shot idle-window-shows-like
+library_holds likes 2 || fail "the like liked again in B is not in the library document: $(cat "$out/likes.txt")"
+
+# 3. Window A pairs the device; window B shows it and approves it, and A shows it approved.
 on b
 click "$settings_x" "$settings_y"
 wait_title "^Lume — Settings$"
@@ -217,7 +268,7 @@ on b
 section_digest >/dev/null
 shot approved-in-b
 
-# 3. "Sync now" in each window: both reach the device, and neither erases it from the list.
+# 4. "Sync now" in each window: both reach the device, and neither erases it from the list.
 sync_in a
 sync_in b
 [ "$(peer_state)" = approved ] || fail "a sync erased the device: the list holds '$(peer_state)'"
@@ -225,7 +276,7 @@ shot synced
 quit a
 quit b
 
-# 4. A restart holds everything from both windows, in the files and on screen.
+# 5. A restart holds everything from both windows, in the files and on screen.
 [ "$(peer_state)" = approved ] || fail "the device is not approved after both windows ended"
 library_holds likes 2 || fail "a like is gone after both windows ended: $(cat "$out/likes.txt")"
 library_holds queue 2 || fail "a queued video is gone after both windows ended: $(cat "$out/queue.txt")"
