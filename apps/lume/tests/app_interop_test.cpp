@@ -882,12 +882,11 @@ TEST_F(DevicePasses, Subscriptions_TheNewestEventWinsAcrossTheLibraryAndEveryDev
         SetUp();
         recollections_.clear();
         if (c.here != Here::None) {
-            ASSERT_TRUE(app().dispatch_library_action(actions::LumeAction::SetSubscription {
+            ASSERT_TRUE(app().change_library(actions::LumeAction::SetSubscription {
                 entry, true, c.here_at - (c.here == Here::Removed ? 1 : 0)}));
         }
         if (c.here == Here::Removed) {
-            ASSERT_TRUE(app().dispatch_library_action(
-                actions::LumeAction::SetSubscription {entry, false, c.here_at}));
+            ASSERT_TRUE(app().change_library(actions::LumeAction::SetSubscription {entry, false, c.here_at}));
         }
         harness_->frame();
         auto const state_b = folder_ / "device-b.json";
@@ -949,10 +948,8 @@ TEST_F(DevicePasses, Subscriptions_ADeviceClockYearsBehindCanStillAddAChannelBac
         recollections_.clear();
         auto const now = orvo::runtime::unix_seconds_now();
         const std::string entry = "https://youtube.com/@back";
-        ASSERT_TRUE(
-            app().dispatch_library_action(actions::LumeAction::SetSubscription {entry, true, now - 7200}));
-        ASSERT_TRUE(
-            app().dispatch_library_action(actions::LumeAction::SetSubscription {entry, false, now - 3600}));
+        ASSERT_TRUE(app().change_library(actions::LumeAction::SetSubscription {entry, true, now - 7200}));
+        ASSERT_TRUE(app().change_library(actions::LumeAction::SetSubscription {entry, false, now - 3600}));
         harness_->frame();
         device_holds({}, {});
         run_passes(1);
