@@ -1,9 +1,8 @@
 #include "entry/desktop_environment.hpp"
 
-#include <gio/gio.h>
-
 #include <cstdlib>
 #include <cstring>
+#include <gio/gio.h>
 
 namespace entry {
 namespace {

@@ -12,8 +12,7 @@ enum class ProxyResolverChoice { Default, Direct };
 // `desktops`: XDG_CURRENT_DESKTOP (none when unset); `proxy_schema_installed`: whether
 // GSettings knows the desktop's proxy schema. Direct when the GNOME resolver would be
 // chosen without its schema.
-[[nodiscard]] ProxyResolverChoice proxy_resolver_choice(
-    const char* desktops, bool proxy_schema_installed);
+[[nodiscard]] ProxyResolverChoice proxy_resolver_choice(const char* desktops, bool proxy_schema_installed);
 
 // Before any thread starts: where the GNOME proxy resolver would end the process at the first
 // stream, GLib is told to connect directly instead (unless the user chose a resolver). The
