@@ -299,8 +299,21 @@ TEST(StateShots, TwoNoticesAtEveryWidth)
             EXPECT_LE(band.y1, height + 0.5);
             std::vector<orvo_ui::widget::Widget*> controls;
             collect_controls(*app, controls);
+            const auto scrollers = screens_test::of_kind(*app, "Scrollable");
+            ASSERT_EQ(scrollers.size(), 1u);
+            const auto view = scrollers.front()->bounds();
+            // The page scrolls in the room above the notices.
+            EXPECT_LE(view.y1, band.y0 + 0.5);
             for (auto* control : controls) {
-                const auto box = control->bounds();
+                auto box = control->bounds();
+                // What shows of a control on the page: one below the fold is reached by
+                // scrolling, which the notices must not take away either.
+                if (box.x0 >= view.x0 && box.x1 <= view.x1 + 0.5) {
+                    box = Rect {box.x0, std::max(box.y0, view.y0), box.x1, std::min(box.y1, view.y1)};
+                    if (box.height() <= 0.0) {
+                        continue;
+                    }
+                }
                 if (box.y0 >= band.y0 - 0.5 && box.y1 <= band.y1 + 0.5 && box.x0 >= band.x0 - 0.5
                     && box.x1 <= band.x1 + 0.5) {
                     continue; // the notices' own buttons

@@ -180,9 +180,13 @@ Flex top_bar(const model::Library& library, const orvo_ui::theme::Theme& theme,
         widgets::SurfaceStyle field;
         field.fill = theme.field;
         field.radius = theme.control_radius;
+        // The search row takes the free width first, up to its 560; the spacer after it only
+        // what is left, keeping the status group at the end of the bar. Equal shares would
+        // leave the field short beside an empty stretch of bar in a narrow window.
+        constexpr float kSearchShare = 1000.0f;
         bar = std::move(bar).with_child(
             Flex::row()
-                .with_grow(1.0f)
+                .with_grow(kSearchShare)
                 .with_max_width(560.0f)
                 .with_height(SizeSpec::length(42.0f))
                 .with_focus_frame()
@@ -196,11 +200,7 @@ Flex top_bar(const model::Library& library, const orvo_ui::theme::Theme& theme,
                                 .with_kind(orvo_ui::widget::TextInputKind::Search)
                                 .with_placeholder("Search")));
     }
-    // The search row takes the free width first, up to its 560; the spacer only what is
-    // left, keeping the status group at the end of the bar. Equal shares would leave the
-    // field short beside an empty stretch of bar in a narrow window.
-    constexpr float kSpacerShare = 1e-4f;
-    bar = std::move(bar).with_child(spacer().with_grow(kSpacerShare));
+    bar = std::move(bar).with_child(spacer());
 
     auto status = Flex::row().with_gap(theme.spacing).with_cross_align(widgets::CrossAlign::Center);
     if (!library.live && !compact_search) {
