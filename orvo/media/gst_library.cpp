@@ -42,6 +42,17 @@ struct GstFunctions {
     decltype(&::gst_message_parse_buffering) message_parse_buffering = nullptr;
     decltype(&::gst_message_parse_error) message_parse_error = nullptr;
     decltype(&::gst_parse_launch) parse_launch = nullptr;
+    decltype(&::gst_bus_set_sync_handler) bus_set_sync_handler = nullptr;
+    decltype(&::gst_element_query) element_query = nullptr;
+    decltype(&::gst_message_get_structure) message_get_structure = nullptr;
+    decltype(&::gst_message_parse_error_details) message_parse_error_details = nullptr;
+    decltype(&::gst_query_new_seeking) query_new_seeking = nullptr;
+    decltype(&::gst_query_parse_seeking) query_parse_seeking = nullptr;
+    decltype(&::gst_structure_has_name) structure_has_name = nullptr;
+    decltype(&::gst_structure_get_uint) structure_get_uint = nullptr;
+    decltype(&::gst_structure_get_string) structure_get_string = nullptr;
+    decltype(&::gst_structure_get_value) structure_get_value = nullptr;
+    decltype(&::gst_structure_has_field) structure_has_field = nullptr;
     decltype(&::gst_sample_get_buffer) sample_get_buffer = nullptr;
     decltype(&::gst_sample_get_caps) sample_get_caps = nullptr;
     decltype(&::gst_sample_get_segment) sample_get_segment = nullptr;
@@ -88,6 +99,18 @@ const GstFunctions& gst_library()
         all = orvo::load_symbol(core, f.message_parse_buffering, "gst_message_parse_buffering") && all;
         all = orvo::load_symbol(core, f.message_parse_error, "gst_message_parse_error") && all;
         all = orvo::load_symbol(core, f.parse_launch, "gst_parse_launch") && all;
+        all = orvo::load_symbol(core, f.bus_set_sync_handler, "gst_bus_set_sync_handler") && all;
+        all = orvo::load_symbol(core, f.element_query, "gst_element_query") && all;
+        all = orvo::load_symbol(core, f.message_get_structure, "gst_message_get_structure") && all;
+        all = orvo::load_symbol(core, f.message_parse_error_details, "gst_message_parse_error_details")
+            && all;
+        all = orvo::load_symbol(core, f.query_new_seeking, "gst_query_new_seeking") && all;
+        all = orvo::load_symbol(core, f.query_parse_seeking, "gst_query_parse_seeking") && all;
+        all = orvo::load_symbol(core, f.structure_has_name, "gst_structure_has_name") && all;
+        all = orvo::load_symbol(core, f.structure_get_uint, "gst_structure_get_uint") && all;
+        all = orvo::load_symbol(core, f.structure_get_string, "gst_structure_get_string") && all;
+        all = orvo::load_symbol(core, f.structure_get_value, "gst_structure_get_value") && all;
+        all = orvo::load_symbol(core, f.structure_has_field, "gst_structure_has_field") && all;
         all = orvo::load_symbol(core, f.sample_get_buffer, "gst_sample_get_buffer") && all;
         all = orvo::load_symbol(core, f.sample_get_caps, "gst_sample_get_caps") && all;
         all = orvo::load_symbol(core, f.sample_get_segment, "gst_sample_get_segment") && all;
@@ -237,6 +260,62 @@ void gst_message_parse_error(GstMessage* message, GError** error, gchar** debug)
 GstElement* gst_parse_launch(const gchar* description, GError** error)
 {
     return forward(gst_library().parse_launch, description, error);
+}
+
+void gst_bus_set_sync_handler(GstBus* bus, GstBusSyncHandler func, gpointer user_data, GDestroyNotify notify)
+{
+    forward(gst_library().bus_set_sync_handler, bus, func, user_data, notify);
+}
+
+gboolean gst_element_query(GstElement* element, GstQuery* query)
+{
+    return forward(gst_library().element_query, element, query);
+}
+
+const GstStructure* gst_message_get_structure(GstMessage* message)
+{
+    return forward(gst_library().message_get_structure, message);
+}
+
+void gst_message_parse_error_details(GstMessage* message, const GstStructure** structure)
+{
+    forward(gst_library().message_parse_error_details, message, structure);
+}
+
+GstQuery* gst_query_new_seeking(GstFormat format)
+{
+    return forward(gst_library().query_new_seeking, format);
+}
+
+void gst_query_parse_seeking(
+    GstQuery* query, GstFormat* format, gboolean* seekable, gint64* segment_start, gint64* segment_end)
+{
+    forward(gst_library().query_parse_seeking, query, format, seekable, segment_start, segment_end);
+}
+
+gboolean gst_structure_has_name(const GstStructure* structure, const gchar* name)
+{
+    return forward(gst_library().structure_has_name, structure, name);
+}
+
+gboolean gst_structure_get_uint(const GstStructure* structure, const gchar* fieldname, guint* value)
+{
+    return forward(gst_library().structure_get_uint, structure, fieldname, value);
+}
+
+const gchar* gst_structure_get_string(const GstStructure* structure, const gchar* fieldname)
+{
+    return forward(gst_library().structure_get_string, structure, fieldname);
+}
+
+const GValue* gst_structure_get_value(const GstStructure* structure, const gchar* fieldname)
+{
+    return forward(gst_library().structure_get_value, structure, fieldname);
+}
+
+gboolean gst_structure_has_field(const GstStructure* structure, const gchar* fieldname)
+{
+    return forward(gst_library().structure_has_field, structure, fieldname);
 }
 
 GstBuffer* gst_sample_get_buffer(GstSample* sample)

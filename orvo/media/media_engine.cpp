@@ -1,32 +1,26 @@
 #include "orvo/media/media_engine.hpp"
 
+#include "orvo/base/text.hpp"
 #include "orvo/base/try.hpp"
 #include "orvo/media/frame_mailbox.hpp"
 #include "orvo/media/gst_handles.hpp"
 #include "orvo/media/logger.hpp"
+#include "orvo/media/pipeline_hooks.hpp"
+#include "orvo/media/pipeline_reaper.hpp"
 #include "orvo/media/url_check.hpp"
-#include "orvo/runtime/named_thread.hpp"
 
 #include <fmt/format.h>
-#include <gst/app/gstappsink.h>
-#include <gst/video/video.h>
 
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <cstdlib>
-#include <cstring>
-#include <deque>
 #include <exception>
-#include <iterator>
 #include <limits>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace orvo::media {
 namespace {
 
-constexpr const char* kVideoCaps = "video/x-raw,format=BGRA,pixel-aspect-ratio=1/1";
 constexpr const char* kSynthesizedPipeline = "videotestsrc pattern=ball is-live=false "
                                              "! video/x-raw,width=640,height=360,framerate=30/1 "
                                              "! videoconvert ! appsink name=video-out";
@@ -45,248 +39,39 @@ std::expected<void, MediaError> ensure_gstreamer()
     return result;
 }
 
+using Clock = std::chrono::steady_clock;
+
 std::int64_t to_ms(gint64 nanoseconds)
 {
     return nanoseconds / static_cast<gint64>(GST_MSECOND);
 }
 
-// Copies one decoded picture out of GStreamer's buffer into the mailbox. Runs on
-// a streaming thread.
-void deliver(FrameMailbox& mailbox, GstSample* sample)
+bool contains_word(std::string_view header, std::string_view word)
 {
-    GstCaps* caps = gst_sample_get_caps(sample);
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
-    GstVideoInfo info;
-    if (caps == nullptr || buffer == nullptr || gst_video_info_from_caps(&info, caps) == FALSE) {
-        return;
-    }
-    GstVideoFrame mapped;
-    if (gst_video_frame_map(&mapped, &info, buffer, GST_MAP_READ) == FALSE) {
-        return;
-    }
-    VideoFrame frame;
-    frame.width = GST_VIDEO_FRAME_WIDTH(&mapped);
-    frame.height = GST_VIDEO_FRAME_HEIGHT(&mapped);
-    const auto row_bytes = static_cast<std::size_t>(frame.stride());
-    const auto source_stride = static_cast<std::size_t>(GST_VIDEO_FRAME_PLANE_STRIDE(&mapped, 0));
-    const auto* source = static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped, 0));
-    frame.pixels.resize(row_bytes * static_cast<std::size_t>(frame.height));
-    for (int row = 0; row < frame.height; ++row) {
-        std::memcpy(frame.pixels.data() + row_bytes * static_cast<std::size_t>(row),
-            source + source_stride * static_cast<std::size_t>(row), row_bytes);
-    }
-    gst_video_frame_unmap(&mapped);
-
-    GstClockTime pts = GST_BUFFER_PTS(buffer);
-    if (const GstSegment* segment = gst_sample_get_segment(sample);
-        segment != nullptr && segment->format == GST_FORMAT_TIME && GST_CLOCK_TIME_IS_VALID(pts)) {
-        pts = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, pts);
-    }
-    frame.pts_ms = GST_CLOCK_TIME_IS_VALID(pts) ? to_ms(static_cast<gint64>(pts)) : 0;
-    mailbox.put(std::move(frame));
+    return text::ascii_lower(header).find(word) != std::string::npos;
 }
 
-// What the appsink callbacks reach; owned by the appsink, which frees it with
-// `release_mailbox` once its streaming threads are done.
-struct MailboxRef {
-    std::shared_ptr<FrameMailbox> mailbox;
-};
-
-void release_mailbox(gpointer data)
+// A structure held in a field of another (the request and response headers of the HTTP
+// source's report).
+const GstStructure* structure_field(const GstStructure* structure, const char* name)
 {
-    delete static_cast<MailboxRef*>(data);
+    const GValue* value = structure != nullptr ? gst_structure_get_value(structure, name) : nullptr;
+    if (value == nullptr || !G_VALUE_HOLDS_BOXED(value)) {
+        return nullptr;
+    }
+    return static_cast<const GstStructure*>(g_value_get_boxed(value));
 }
 
-GstFlowReturn take_sample(GstAppSink* sink, gpointer data, bool preroll)
+StreamFailureKind kind_of_http_status(int status)
 {
-    try {
-        const GstSamplePtr sample(preroll ? gst_app_sink_pull_preroll(sink) : gst_app_sink_pull_sample(sink));
-        if (sample) {
-            deliver(*static_cast<MailboxRef*>(data)->mailbox, sample.get());
-        }
-    } catch (const std::exception& error) {
-        logger()->warn("dropped a video frame: {}", error.what());
+    if (status == 404 || status == 410) {
+        return StreamFailureKind::NotFound;
     }
-    return GST_FLOW_OK;
+    if (status == 401 || status == 403) {
+        return StreamFailureKind::Denied;
+    }
+    return status >= 500 ? StreamFailureKind::ServerError : StreamFailureKind::Refused;
 }
-
-GstFlowReturn on_new_sample(GstAppSink* sink, gpointer data)
-{
-    return take_sample(sink, data, false);
-}
-GstFlowReturn on_new_preroll(GstAppSink* sink, gpointer data)
-{
-    return take_sample(sink, data, true);
-}
-
-std::expected<void, MediaError> attach_mailbox(
-    GstElement* appsink, const std::shared_ptr<FrameMailbox>& mailbox)
-{
-    const GstCapsPtr caps(gst_caps_from_string(kVideoCaps));
-    if (!caps) {
-        return std::unexpected(MediaError {"the video caps were refused"});
-    }
-    g_object_set(appsink, "caps", caps.get(), "sync", TRUE, "max-buffers", 2, "drop", TRUE,
-        "enable-last-sample", FALSE, nullptr);
-    GstAppSinkCallbacks callbacks {};
-    callbacks.new_preroll = on_new_preroll;
-    callbacks.new_sample = on_new_sample;
-    gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, new MailboxRef {mailbox}, release_mailbox);
-    return {};
-}
-
-// Pauses a pipeline that is no longer wanted, so that it asks for nothing new; the
-// request its HTTP source has under way (the stream's first one, or the one a seek
-// starts) runs on until the pause or seek completes.
-void pause_for_stop(GstElement* pipeline)
-{
-    GstState current = GST_STATE_NULL;
-    GstState pending = GST_STATE_VOID_PENDING;
-    gst_element_get_state(pipeline, &current, &pending, 0);
-    if (current == GST_STATE_PLAYING || pending == GST_STATE_PLAYING) {
-        gst_element_set_state(pipeline, GST_STATE_PAUSED);
-    }
-}
-
-// Whether a pipeline has no state change or seek under way, so that its HTTP source has
-// no request of its own in flight: stopping it then cancels only what libsoup can cancel
-// (a read on an answered request) and joins its threads. souphttpsrc (libsoup 3) crashes
-// now and then when stopped while a request is under way: its session thread closes the
-// half-received response as the stop tears the session down. One that failed (after an
-// error) has no request left either.
-bool settled_for_stop(GstElement* pipeline)
-{
-    return gst_element_get_state(pipeline, nullptr, nullptr, 0) != GST_STATE_CHANGE_ASYNC;
-}
-
-// Stops the pipelines of streams the engines have moved on from, on a thread of its own,
-// so that neither opening the next stream nor dropping an engine waits for the last one.
-// Each pipeline is paused at once and stopped once it has settled, however long its
-// server takes (souphttpsrc's own I/O timeout ends a request that never completes); one
-// slow pipeline holds no other up. At program exit the thread ends: a pipeline that has
-// still not settled is abandoned, never torn down, and the process's end frees it.
-class PipelineReaper {
-public:
-    static PipelineReaper& instance()
-    {
-        // Never destroyed: an engine dropped by a static destructor after the exit hook
-        // still hands its pipeline here.
-        static PipelineReaper* const reaper = [] {
-            auto* created = new PipelineReaper;
-            std::atexit([] { PipelineReaper::instance().finish(); });
-            return created;
-        }();
-        return *reaper;
-    }
-
-    PipelineReaper(const PipelineReaper&) = delete;
-    PipelineReaper& operator=(const PipelineReaper&) = delete;
-
-    void stop(GstObjectPtr<GstElement> pipeline)
-    {
-        if (!pipeline) {
-            return;
-        }
-        std::unique_lock lock(mutex_);
-        if (ending_) {
-            abandoned_.push_back(std::move(pipeline));
-            return;
-        }
-        if (!thread_.joinable()) {
-            auto started = orvo::spawn_named("orvo-media-stop", [this] { run(); });
-            if (!started) {
-                lock.unlock();
-                logger()->warn("stopping a stream on the calling thread: {}", started.error().message);
-                pause_for_stop(pipeline.get());
-                gst_element_get_state(pipeline.get(), nullptr, nullptr, GST_CLOCK_TIME_NONE);
-                gst_element_set_state(pipeline.get(), GST_STATE_NULL);
-                return;
-            }
-            thread_ = std::move(*started);
-        }
-        queue_.push_back(std::move(pipeline));
-        lock.unlock();
-        wake_.notify_one();
-    }
-
-    // Waits until the thread has taken up every pipeline handed to it and stopped those
-    // that had settled; never for one still waiting on its server.
-    void wait_for_backlog()
-    {
-        std::unique_lock lock(mutex_);
-        if (!thread_.joinable()) {
-            return;
-        }
-        caught_up_.wait(lock, [this] { return ending_ || (queue_.empty() && !busy_); });
-    }
-
-private:
-    PipelineReaper() = default;
-    ~PipelineReaper() = delete;
-
-    // Ends the thread; what it has not stopped yet stays abandoned.
-    void finish()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            ending_ = true;
-        }
-        wake_.notify_all();
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-    }
-
-    void run()
-    {
-        // Owned by this thread: paused, waiting to settle.
-        std::vector<GstObjectPtr<GstElement>> settling;
-        std::unique_lock lock(mutex_);
-        while (true) {
-            const auto has_work = [this] { return ending_ || !queue_.empty(); };
-            if (settling.empty()) {
-                wake_.wait(lock, has_work);
-            } else {
-                wake_.wait_for(lock, kSettleCheck, has_work);
-            }
-            std::deque<GstObjectPtr<GstElement>> arrived = std::exchange(queue_, {});
-            const bool ending = ending_;
-            busy_ = true;
-            lock.unlock();
-            for (auto& pipeline : arrived) {
-                pause_for_stop(pipeline.get());
-                settling.push_back(std::move(pipeline));
-            }
-            std::erase_if(settling, [](const GstObjectPtr<GstElement>& pipeline) {
-                if (!settled_for_stop(pipeline.get())) {
-                    return false;
-                }
-                gst_element_set_state(pipeline.get(), GST_STATE_NULL);
-                return true;
-            });
-            lock.lock();
-            busy_ = false;
-            caught_up_.notify_all();
-            if (ending) {
-                std::move(settling.begin(), settling.end(), std::back_inserter(abandoned_));
-                return;
-            }
-        }
-    }
-
-    // How often the thread looks again at pipelines still settling.
-    static constexpr std::chrono::milliseconds kSettleCheck {10};
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable caught_up_;
-    std::deque<GstObjectPtr<GstElement>> queue_; // guarded by mutex_
-    bool ending_ = false; // guarded by mutex_
-    bool busy_ = false; // the thread works on what it took from queue_; guarded by mutex_
-    // Pipelines left running at exit, kept referenced rather than stopped.
-    std::vector<GstObjectPtr<GstElement>> abandoned_; // guarded by mutex_
-    std::thread thread_;
-};
 
 GstObjectPtr<GstElement> make_audio_sink(AudioOutput audio)
 {
@@ -309,9 +94,13 @@ GstObjectPtr<GstElement> make_audio_sink(AudioOutput audio)
 struct MediaEngine::Impl {
     bool synthesized = false;
     AudioOutput audio = AudioOutput::DefaultDevice;
+    std::chrono::milliseconds stall_timeout {10'000};
     GstObjectPtr<GstElement> pipeline;
     GstObjectPtr<GstBus> bus;
     std::shared_ptr<FrameMailbox> mailbox = std::make_shared<FrameMailbox>();
+    std::function<void()> wake;
+    // The current pipeline's way to `wake`.
+    std::shared_ptr<WakeSlot> wake_slot;
 
     std::string url;
     bool opened = false;
@@ -320,6 +109,8 @@ struct MediaEngine::Impl {
     bool buffering = false;
     int buffering_percent = 100;
     bool first_frame_seen = false;
+    // The pipeline finished its first step since it was (re)started: it is ready to seek.
+    bool prerolled = false;
     bool ended = false; // the stream played to its end; the position is its duration
     std::optional<std::int64_t> duration;
     // A seek asked for before the stream could take it.
@@ -332,6 +123,22 @@ struct MediaEngine::Impl {
     // asks for something else.
     bool settled = false;
 
+    // What the HTTP source heard from the server for this stream.
+    int http_status = 0; // of the latest answer; 0 before one
+    bool answered = false; // a 2xx answer came: the stream began
+    // Whether the server takes range requests: it says so (Accept-Ranges), answers one with
+    // 206, or answers one with the whole body (then it takes none). None while unknown.
+    std::optional<bool> takes_ranges;
+    // A range request came back whole since the last look (the source cannot go on from
+    // where it was).
+    bool range_ignored = false;
+    bool can_seek = false;
+
+    // Progress, for finding a stall.
+    Clock::time_point last_progress = Clock::now();
+    bool progressed = false; // news since the last `poll` that counts as progress
+    std::int64_t watched_position = -1;
+
     Impl() = default;
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
@@ -340,15 +147,19 @@ struct MediaEngine::Impl {
         // Waiting for the stops already due keeps a program that drops engines quickly
         // from piling up pipelines faster than they are stopped.
         drop_pipeline();
-        PipelineReaper::instance().wait_for_backlog();
+        wait_for_stops_due();
     }
 
-    // Hands the pipeline to the reaper, which stops it once it has settled; no frame or
-    // message of it reaches this engine any more (its mailbox and bus go with it).
+    // Hands the pipeline to the reaper, which stops it once it has settled; no frame,
+    // message or wake-up of it reaches this engine any more.
     void drop_pipeline()
     {
+        if (wake_slot) {
+            wake_slot->set({});
+            wake_slot.reset();
+        }
         bus.reset();
-        PipelineReaper::instance().stop(std::move(pipeline));
+        stop_in_background(std::move(pipeline));
     }
 
     // A fresh playbin for each stream: a playbin taken back to NULL and given a new
@@ -363,12 +174,71 @@ struct MediaEngine::Impl {
             return std::unexpected(MediaError {"GStreamer lacks playbin, appsink or an audio sink"});
         }
         auto fresh_mailbox = std::make_shared<FrameMailbox>();
-        ORVO_TRY_VOID(attach_mailbox(appsink.get(), fresh_mailbox));
+        auto fresh_wake = std::make_shared<WakeSlot>(wake);
+        ORVO_TRY_VOID(attach_mailbox(appsink.get(), fresh_mailbox, fresh_wake));
         g_object_set(fresh.get(), "video-sink", appsink.get(), "audio-sink", audio_sink.get(), nullptr);
         pipeline = std::move(fresh);
         bus.reset(gst_element_get_bus(pipeline.get()));
+        watch_bus(bus.get(), pipeline.get(), fresh_wake);
         mailbox = std::move(fresh_mailbox);
+        wake_slot = std::move(fresh_wake);
         return {};
+    }
+
+    // Everything known of the open stream, forgotten before the next.
+    void forget_stream()
+    {
+        frame.reset();
+        opened = false;
+        want_playing = false;
+        errored = false;
+        buffering = false;
+        buffering_percent = 100;
+        first_frame_seen = false;
+        prerolled = false;
+        ended = false;
+        duration.reset();
+        pending_seek.reset();
+        seek_target.reset();
+        last_position = 0;
+        settled = false;
+        http_status = 0;
+        answered = false;
+        takes_ranges.reset();
+        range_ignored = false;
+        can_seek = false;
+        asked();
+    }
+
+    // Something was asked of the stream: the time it may take starts now.
+    void asked()
+    {
+        last_progress = Clock::now();
+        progressed = false;
+        watched_position = -1;
+    }
+
+    // Replaces the pipeline with a fresh one for the same address, left stopped unless
+    // `start`: one whose source is stuck in a request is never stopped here (see
+    // `stop_in_background`). Returns whether there is a pipeline.
+    bool rebuild(bool start)
+    {
+        drop_pipeline();
+        prerolled = false;
+        pending_seek.reset();
+        seek_target.reset();
+        buffering = false;
+        buffering_percent = 100;
+        if (auto built = build_playbin(); !built) {
+            logger()->warn("the stream could not be started again: {}", built.error().message);
+            opened = false;
+            return false;
+        }
+        g_object_set(pipeline.get(), "uri", url.c_str(), nullptr);
+        if (start) {
+            set_state(GST_STATE_PAUSED);
+        }
+        return true;
     }
 
     // Moves the pipeline towards what was asked for: playing when playing was
@@ -427,10 +297,39 @@ struct MediaEngine::Impl {
             && current == (want_playing ? GST_STATE_PLAYING : GST_STATE_PAUSED);
     }
 
+    // Whether something should move: a start, a seek, a buffer filling, or playing.
+    [[nodiscard]] bool expects_progress() const
+    {
+        if (!opened || errored || ended) {
+            return false;
+        }
+        return want_playing || !at_rest();
+    }
+
+    [[nodiscard]] StreamWait waiting() const
+    {
+        if (!opened || errored || ended) {
+            return StreamWait::None;
+        }
+        if (!prerolled) {
+            return StreamWait::Connecting;
+        }
+        if (pending_seek || seek_target || (want_playing && buffering)) {
+            return StreamWait::Buffering;
+        }
+        return StreamWait::None;
+    }
+
     // Issues the kept seek. The pipeline refuses seeks while it prepares a
-    // stream; then the seek stays kept and `poll` tries again.
+    // stream; then the seek stays kept and `poll` tries again. A ready stream that
+    // cannot seek drops it.
     void try_pending_seek()
     {
+        if (pending_seek && prerolled && !can_seek) {
+            logger()->info("the stream cannot seek; it stays where it is");
+            pending_seek.reset();
+            return;
+        }
         if (pending_seek && issue_seek(*pending_seek)) {
             seek_target = std::exchange(pending_seek, std::nullopt);
         }
@@ -450,6 +349,97 @@ struct MediaEngine::Impl {
         }
     }
 
+    // The pipeline's own answer, limited by what the server takes.
+    void refresh_seekability()
+    {
+        gboolean seekable = FALSE;
+        if (GstQuery* query = gst_query_new_seeking(GST_FORMAT_TIME); query != nullptr) {
+            if (gst_element_query(pipeline.get(), query) != FALSE) {
+                gst_query_parse_seeking(query, nullptr, &seekable, nullptr, nullptr);
+            }
+            gst_mini_object_unref(GST_MINI_OBJECT_CAST(query));
+        }
+        const bool now = seekable != FALSE && takes_ranges.value_or(true);
+        if (now != can_seek) {
+            can_seek = now;
+            logger()->info("the stream {} seek", can_seek ? "can" : "cannot");
+        }
+    }
+
+    // The HTTP source's report of each answer: its status and what it says of ranges.
+    void note_http_answer(GstMessage* message)
+    {
+        const GstStructure* report = gst_message_get_structure(message);
+        if (report == nullptr || gst_structure_has_name(report, "http-headers") == FALSE) {
+            return;
+        }
+        guint status = 0;
+        gst_structure_get_uint(report, "http-status-code", &status);
+        http_status = static_cast<int>(status);
+        if (status < 200 || status >= 300) {
+            return;
+        }
+        answered = true;
+        const GstStructure* request = structure_field(report, "request-headers");
+        const bool ranged = request != nullptr && gst_structure_has_field(request, "Range") != FALSE;
+        if (status == 206) {
+            takes_ranges = true;
+        } else if (ranged) {
+            takes_ranges = false;
+            range_ignored = true;
+        } else if (const char* accepts
+                   = gst_structure_get_string(structure_field(report, "response-headers"), "Accept-Ranges");
+                   accepts != nullptr && !takes_ranges) {
+            if (contains_word(accepts, "none")) {
+                takes_ranges = false;
+            } else if (contains_word(accepts, "bytes")) {
+                takes_ranges = true;
+            }
+        }
+        if (takes_ranges == false) {
+            can_seek = false;
+        }
+    }
+
+    // What the first error of a stream says happened.
+    [[nodiscard]] StreamFailure classify(GstMessage* message, const GError* error, std::string text) const
+    {
+        StreamFailure failure;
+        failure.message = std::move(text);
+        const GstStructure* details = nullptr;
+        gst_message_parse_error_details(message, &details);
+        guint status = 0;
+        if (details != nullptr && gst_structure_get_uint(details, "http-status-code", &status) != FALSE) {
+            failure.http_status = static_cast<int>(status);
+        } else if (http_status >= 400) {
+            failure.http_status = http_status;
+        }
+        const bool from_source = GST_OBJECT_FLAG_IS_SET(GST_MESSAGE_SRC(message), GST_ELEMENT_FLAG_SOURCE);
+        const std::string_view domain
+            = error != nullptr ? std::string_view(g_quark_to_string(error->domain)) : std::string_view();
+        if (failure.http_status >= 400) {
+            failure.kind = kind_of_http_status(failure.http_status);
+        } else if (from_source) {
+            // The source failed with no error answer: before any answer the server was not
+            // reached; after one, the connection broke (or could not go on where it broke).
+            failure.kind = answered ? StreamFailureKind::CutOff : StreamFailureKind::Unreachable;
+        } else if (answered && (domain == "gst-stream-error-quark" || domain == "gst-core-error-quark")) {
+            failure.kind = StreamFailureKind::Unplayable;
+        }
+        return failure;
+    }
+
+    void fail(StreamFailure failure, std::vector<MediaEvent>& events)
+    {
+        events.emplace_back(std::move(failure));
+        want_playing = false;
+        buffering = false;
+        errored = true;
+        prerolled = false;
+        seek_target.reset();
+        pending_seek.reset();
+    }
+
     void handle(GstMessage* message, std::vector<MediaEvent>& events)
     {
         const bool from_pipeline = GST_MESSAGE_SRC(message) == GST_OBJECT(pipeline.get());
@@ -460,14 +450,30 @@ struct MediaEngine::Impl {
             gst_message_parse_error(message, &raw_error, &raw_debug);
             const GErrorPtr error(raw_error);
             const GCharPtr debug(raw_debug);
-            const std::string text = error ? error->message : "unknown playback error";
-            logger()->warn("playback error: {} ({})", text, debug ? debug.get() : "");
-            events.emplace_back(ErrorEvent {text});
-            want_playing = false;
-            buffering = false;
-            errored = true;
-            seek_target.reset();
-            pending_seek.reset();
+            std::string text = error ? error->message : "unknown playback error";
+            if (errored) {
+                // What the first failure brought down with it.
+                logger()->debug("a later playback error: {} ({})", text, debug ? debug.get() : "");
+                break;
+            }
+            if (range_ignored && (seek_target || pending_seek)) {
+                // The server answered the seek's range request with the whole stream: it
+                // cannot seek. Rather than end there, the stream plays on from its start.
+                logger()->warn("the stream's server takes no range requests ({}); playing it again from "
+                               "the start without seeking",
+                    text);
+                range_ignored = false;
+                can_seek = false;
+                last_position = 0;
+                if (rebuild(true)) {
+                    asked();
+                }
+                break;
+            }
+            auto failure = classify(message, error.get(), std::move(text));
+            logger()->warn("playback error: {} (HTTP {}; {})", failure.message, failure.http_status,
+                debug ? debug.get() : "");
+            fail(std::move(failure), events);
             set_state(GST_STATE_NULL);
             break;
         }
@@ -483,6 +489,9 @@ struct MediaEngine::Impl {
         case GST_MESSAGE_BUFFERING: {
             gint percent = 100;
             gst_message_parse_buffering(message, &percent);
+            if (percent != buffering_percent) {
+                progressed = true;
+            }
             buffering_percent = percent;
             events.emplace_back(BufferingEvent {percent});
             // Hold playback while the buffer fills so that it does not stutter.
@@ -496,17 +505,78 @@ struct MediaEngine::Impl {
         case GST_MESSAGE_DURATION_CHANGED:
             refresh_duration(events);
             break;
+        case GST_MESSAGE_STATE_CHANGED:
+            if (from_pipeline) {
+                progressed = true;
+            }
+            break;
+        case GST_MESSAGE_ELEMENT:
+            note_http_answer(message);
+            break;
         case GST_MESSAGE_ASYNC_DONE:
             if (!from_pipeline) {
                 break;
             }
+            progressed = true;
+            prerolled = true;
             refresh_duration(events);
+            refresh_seekability();
             seek_target.reset();
             try_pending_seek();
             break;
         default:
             break;
         }
+    }
+
+    // Gives the stream up when it expected progress and made none for the stall time.
+    void look_for_stall(std::vector<MediaEvent>& events)
+    {
+        const auto now = Clock::now();
+        if (want_playing && opened && !errored && !ended) {
+            const std::int64_t position = position_now();
+            if (position != watched_position) {
+                progressed = watched_position >= 0 || progressed;
+                watched_position = position;
+            }
+        }
+        if (std::exchange(progressed, false) || !expects_progress()) {
+            last_progress = now;
+            return;
+        }
+        if (now - last_progress < stall_timeout) {
+            return;
+        }
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(stall_timeout).count();
+        logger()->warn("playback error: the stream stalled; nothing moved for {} s", seconds);
+        fail(StreamFailure {StreamFailureKind::Stalled, 0, fmt::format("nothing moved for {} s", seconds)},
+            events);
+        // Its source may be inside a request that never ends: the pipeline goes to the
+        // reaper, and a fresh one waits for a play or seek to start again.
+        rebuild(false);
+    }
+
+    std::int64_t position_now() const
+    {
+        if (pending_seek) {
+            return *pending_seek;
+        }
+        if (seek_target) {
+            return *seek_target;
+        }
+        if (ended) {
+            return last_position;
+        }
+        gint64 nanoseconds = 0;
+        if (opened && pipeline
+            && gst_element_query_position(pipeline.get(), GST_FORMAT_TIME, &nanoseconds) != FALSE
+            && nanoseconds >= 0) {
+            last_position = to_ms(nanoseconds);
+            if (duration) {
+                last_position = std::min(last_position, *duration);
+            }
+        }
+        return last_position;
     }
 };
 
@@ -523,6 +593,7 @@ std::expected<MediaEngine, MediaError> MediaEngine::create(MediaEngineOptions op
     ORVO_TRY_VOID(ensure_gstreamer());
     auto impl = std::make_unique<Impl>();
     impl->audio = options.audio;
+    impl->stall_timeout = options.stall_timeout;
     ORVO_TRY_VOID(impl->build_playbin());
     return MediaEngine(std::move(impl));
 }
@@ -543,8 +614,10 @@ std::expected<MediaEngine, MediaError> MediaEngine::create_synthesized()
     if (!appsink) {
         return std::unexpected(MediaError {"the test picture pipeline has no appsink"});
     }
-    ORVO_TRY_VOID(attach_mailbox(appsink.get(), impl->mailbox));
+    impl->wake_slot = std::make_shared<WakeSlot>(nullptr);
+    ORVO_TRY_VOID(attach_mailbox(appsink.get(), impl->mailbox, impl->wake_slot));
     impl->bus.reset(gst_element_get_bus(impl->pipeline.get()));
+    watch_bus(impl->bus.get(), impl->pipeline.get(), impl->wake_slot);
     return MediaEngine(std::move(impl));
 }
 
@@ -572,20 +645,8 @@ std::expected<void, MediaError> MediaEngine::open(const MediaSource& source)
             return built;
         }
     }
-    engine.frame.reset();
+    engine.forget_stream();
     engine.url = source.url;
-    engine.opened = false;
-    engine.want_playing = false;
-    engine.errored = false;
-    engine.buffering = false;
-    engine.buffering_percent = 100;
-    engine.first_frame_seen = false;
-    engine.ended = false;
-    engine.duration.reset();
-    engine.pending_seek.reset();
-    engine.seek_target.reset();
-    engine.last_position = 0;
-    engine.settled = false;
     if (!engine.synthesized) {
         g_object_set(engine.pipeline.get(), "uri", source.url.c_str(), nullptr);
     }
@@ -602,15 +663,51 @@ const std::string& MediaEngine::url() const
     return impl_->url;
 }
 
+void MediaEngine::close()
+{
+    Impl& engine = *impl_;
+    if (engine.synthesized) {
+        if (engine.pipeline) {
+            engine.set_state(GST_STATE_NULL);
+            gst_bus_set_flushing(engine.bus.get(), TRUE);
+            gst_bus_set_flushing(engine.bus.get(), FALSE);
+            engine.mailbox->clear();
+        }
+    } else {
+        engine.drop_pipeline();
+    }
+    engine.forget_stream();
+}
+
+void MediaEngine::set_wake(std::function<void()> wake)
+{
+    Impl& engine = *impl_;
+    engine.wake = std::move(wake);
+    if (engine.wake_slot) {
+        engine.wake_slot->set(engine.wake);
+    }
+}
+
 void MediaEngine::play()
 {
     Impl& engine = *impl_;
     if (!engine.opened) {
         return;
     }
+    engine.asked();
     if (engine.ended) {
-        // Playing a finished stream plays it again from the start.
-        seek_to_ms(0);
+        // Playing a finished stream plays it again from the start: a seek there, or, for a
+        // stream that cannot seek, the stream anew.
+        if (engine.can_seek || engine.synthesized) {
+            seek_to_ms(0);
+        } else {
+            engine.ended = false;
+            engine.last_position = 0;
+            engine.rebuild(true);
+            if (!engine.opened) {
+                return;
+            }
+        }
     }
     engine.want_playing = true;
     engine.settled = false;
@@ -624,6 +721,7 @@ void MediaEngine::pause()
     if (!engine.opened) {
         return;
     }
+    engine.asked();
     engine.want_playing = false;
     engine.settled = false;
     engine.apply_wanted_state();
@@ -635,6 +733,11 @@ void MediaEngine::seek_to_ms(std::int64_t position_ms)
     if (!engine.opened) {
         return;
     }
+    if (engine.prerolled && !engine.can_seek) {
+        logger()->info("the stream cannot seek; it stays where it is");
+        return;
+    }
+    engine.asked();
     position_ms = std::max<std::int64_t>(position_ms, 0);
     if (engine.duration) {
         position_ms = std::min(position_ms, *engine.duration);
@@ -662,26 +765,7 @@ bool MediaEngine::is_playing() const
 
 std::int64_t MediaEngine::position_ms() const
 {
-    const Impl& engine = *impl_;
-    if (engine.pending_seek) {
-        return *engine.pending_seek;
-    }
-    if (engine.seek_target) {
-        return *engine.seek_target;
-    }
-    if (engine.ended) {
-        return engine.last_position;
-    }
-    gint64 nanoseconds = 0;
-    if (engine.opened
-        && gst_element_query_position(engine.pipeline.get(), GST_FORMAT_TIME, &nanoseconds) != FALSE
-        && nanoseconds >= 0) {
-        engine.last_position = to_ms(nanoseconds);
-        if (engine.duration) {
-            engine.last_position = std::min(engine.last_position, *engine.duration);
-        }
-    }
-    return engine.last_position;
+    return impl_->position_now();
 }
 
 std::optional<std::int64_t> MediaEngine::duration_ms() const
@@ -694,6 +778,25 @@ int MediaEngine::buffering_percent() const
     return impl_->buffering_percent;
 }
 
+bool MediaEngine::can_seek() const
+{
+    return impl_->can_seek;
+}
+
+StreamWait MediaEngine::waiting() const
+{
+    return impl_->waiting();
+}
+
+std::optional<std::chrono::steady_clock::time_point> MediaEngine::stall_deadline() const
+{
+    const Impl& engine = *impl_;
+    if (!engine.pipeline || !engine.expects_progress()) {
+        return std::nullopt;
+    }
+    return engine.last_progress + engine.stall_timeout;
+}
+
 bool MediaEngine::settled() const
 {
     return impl_->settled;
@@ -704,14 +807,17 @@ std::vector<MediaEvent> MediaEngine::poll()
     Impl& engine = *impl_;
     std::vector<MediaEvent> events;
     if (!engine.pipeline) {
-        return events; // a stream whose pipeline could not be built
+        return events; // nothing open, or a stream whose pipeline could not be built
     }
-    while (true) {
+    while (engine.bus) {
         const GstMessagePtr message(gst_bus_pop(engine.bus.get()));
         if (!message) {
             break;
         }
         engine.handle(message.get(), events);
+    }
+    if (!engine.pipeline) {
+        return events;
     }
     if (engine.pending_seek) {
         GstState current = GST_STATE_NULL;
@@ -736,7 +842,9 @@ std::vector<MediaEvent> MediaEngine::poll()
             events.emplace_back(FirstFrameEvent {frame->width, frame->height});
         }
         engine.frame = std::move(frame);
+        engine.progressed = true;
     }
+    engine.look_for_stall(events);
     return events;
 }
 

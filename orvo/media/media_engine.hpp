@@ -3,10 +3,13 @@
 #include "orvo/media/media_error.hpp"
 #include "orvo/media/media_event.hpp"
 #include "orvo/media/media_source.hpp"
+#include "orvo/media/player_state.hpp"
 #include "orvo/media/video_frame.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,6 +23,9 @@ enum class AudioOutput {
 
 struct MediaEngineOptions {
     AudioOutput audio = AudioOutput::DefaultDevice;
+    // A stream that waits this long without any progress (no picture, no position moved, no
+    // change in its buffer, no step of its start or seek) is given up as stalled.
+    std::chrono::milliseconds stall_timeout {10'000};
 };
 
 // Plays one stream at a time on GStreamer and hands its decoded pictures to the
@@ -29,7 +35,8 @@ struct MediaEngineOptions {
 // UI thread only (movable, not shareable; a moved-from engine may only be
 // destroyed or assigned to): GStreamer's own threads decode, and pictures reach
 // this object by value through a one-frame mailbox. Nothing happens between
-// calls to `poll`: call it every frame.
+// calls to `poll`: call it every frame, and when the wake-up given to `set_wake` is
+// called, and at `stall_deadline`.
 class MediaEngine {
 public:
     // Fails when GStreamer or one of its needed elements is missing.
@@ -49,6 +56,14 @@ public:
     [[nodiscard]] std::expected<void, MediaError> open(const MediaSource& source);
     // The URL of the open source; empty before the first open.
     [[nodiscard]] const std::string& url() const;
+    // Drops the open stream and its picture; nothing is open afterwards.
+    void close();
+
+    // Called from GStreamer's threads whenever the stream has news for `poll` (a step of
+    // its start, a seek done, its buffer, its end, a failure, a picture while paused), so
+    // that an idle frame loop wakes for it. Must be cheap and thread-safe; it is never
+    // called after it is replaced or the engine is gone.
+    void set_wake(std::function<void()> wake);
 
     void play();
     void pause();
@@ -62,6 +77,16 @@ public:
     [[nodiscard]] std::optional<std::int64_t> duration_ms() const;
     // 100 unless the stream is filling its buffer.
     [[nodiscard]] int buffering_percent() const;
+    // Whether the open stream can jump to another position, as of the last `poll`: false
+    // until it is ready, when its pipeline cannot seek, and when its server takes no range
+    // requests (it says so, or it ignored one: then the stream plays on from its start).
+    // A seek asked for when it cannot is dropped.
+    [[nodiscard]] bool can_seek() const;
+    // What the stream waits for, as of the last `poll`.
+    [[nodiscard]] StreamWait waiting() const;
+    // When `poll` gives the stream up as stalled should nothing move before; none while
+    // nothing is expected to move (nothing open, paused with its picture, ended, failed).
+    [[nodiscard]] std::optional<std::chrono::steady_clock::time_point> stall_deadline() const;
     // True once the open stream is in the state last asked for (playing or
     // paused) with no seek kept or under way, as of the last `poll`. Until then
     // GStreamer may still hand over pictures of its own accord: a stream that

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "orvo/media/stream_failure.hpp"
+
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -14,9 +16,8 @@ struct DurationEvent {
     std::int64_t ms = 0;
 };
 
-struct ErrorEvent {
-    std::string message;
-};
+// The stream stopped; only the first failure of a stream is reported.
+using ErrorEvent = StreamFailure;
 
 // The first picture of the opened source has arrived.
 struct FirstFrameEvent {

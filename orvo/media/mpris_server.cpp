@@ -36,8 +36,10 @@ struct MprisShared {
     PlaybackStatus status = PlaybackStatus::Stopped;
     std::int64_t position_us = 0;
     std::optional<std::int64_t> length_us;
+    bool can_seek = false;
     bool metadata_changed = false;
     bool status_changed = false;
+    bool can_seek_changed = false;
     std::optional<std::int64_t> seeked_us; // a Seeked signal to send
     std::deque<MediaCommand> commands;
 };
@@ -204,6 +206,15 @@ int get_status(
     return sd_bus_message_append(reply, "s", status_text(shared.status));
 }
 
+int get_can_seek(
+    sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* userdata, sd_bus_error*)
+{
+    MprisShared& shared = shared_of(userdata);
+    std::lock_guard lock(shared.mutex);
+    const int value = shared.can_seek ? 1 : 0;
+    return sd_bus_message_append(reply, "b", value);
+}
+
 int get_position(
     sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* userdata, sd_bus_error*)
 {
@@ -356,7 +367,7 @@ const sd_bus_vtable kPlayerVtable[] = {
     SD_BUS_PROPERTY("CanGoPrevious", "b", get_false, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("CanPlay", "b", get_true, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("CanPause", "b", get_true, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("CanSeek", "b", get_true, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("CanSeek", "b", get_can_seek, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
     SD_BUS_PROPERTY("CanControl", "b", get_true, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_VTABLE_END,
 };
@@ -377,11 +388,13 @@ struct BusThread {
     {
         bool metadata = false;
         bool status = false;
+        bool can_seek = false;
         std::optional<std::int64_t> seeked_us;
         {
             std::lock_guard lock(shared->mutex);
             metadata = std::exchange(shared->metadata_changed, false);
             status = std::exchange(shared->status_changed, false);
+            can_seek = std::exchange(shared->can_seek_changed, false);
             seeked_us = std::exchange(shared->seeked_us, std::nullopt);
         }
         if (seeked_us) {
@@ -393,13 +406,17 @@ struct BusThread {
         }
         char metadata_name[] = "Metadata";
         char status_name[] = "PlaybackStatus";
-        char* names[3] = {};
+        char can_seek_name[] = "CanSeek";
+        char* names[4] = {};
         int count = 0;
         if (metadata) {
             names[count++] = metadata_name;
         }
         if (status) {
             names[count++] = status_name;
+        }
+        if (can_seek) {
+            names[count++] = can_seek_name;
         }
         if (count > 0) {
             const int result
@@ -516,7 +533,7 @@ void MprisServer::set_now_playing(const NowPlaying& now_playing)
 }
 
 void MprisServer::set_playback(
-    PlaybackStatus status, std::int64_t position_us, std::optional<std::int64_t> length_us)
+    PlaybackStatus status, std::int64_t position_us, std::optional<std::int64_t> length_us, bool can_seek)
 {
     bool changed = false;
     {
@@ -530,6 +547,11 @@ void MprisServer::set_playback(
         if (shared_->length_us != length_us) {
             shared_->length_us = length_us;
             shared_->metadata_changed = true;
+            changed = true;
+        }
+        if (shared_->can_seek != can_seek) {
+            shared_->can_seek = can_seek;
+            shared_->can_seek_changed = true;
             changed = true;
         }
     }

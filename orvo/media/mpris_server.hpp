@@ -61,9 +61,10 @@ public:
     [[nodiscard]] const std::string& bus_name() const { return bus_name_; }
 
     // Changes of these are announced to the desktop; the position is only read
-    // when asked for, as MPRIS expects.
+    // when asked for, as MPRIS expects. `can_seek` is what CanSeek says (false at start).
     void set_now_playing(const NowPlaying& now_playing);
-    void set_playback(PlaybackStatus status, std::int64_t position_us, std::optional<std::int64_t> length_us);
+    void set_playback(PlaybackStatus status, std::int64_t position_us, std::optional<std::int64_t> length_us,
+        bool can_seek);
 
     // Tells the desktop that the position jumped (the Seeked signal), to `position_us`.
     void announce_seeked(std::int64_t position_us);

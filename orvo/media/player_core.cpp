@@ -33,15 +33,42 @@ PlayerCore::PlayerCore(PlayerState initial, std::optional<MediaEngine> engine)
 void PlayerCore::set_engine(MediaEngine engine)
 {
     engine_ = std::move(engine);
-    state_.playing = false;
-    state_.position_ms = 0;
-    state_.duration_ms.reset();
-    state_.buffering_percent = 100;
+    if (wake_) {
+        engine_->set_wake(wake_);
+    }
     state_.has_source = false;
     state_.ended = false;
     state_.error.reset();
     stopped_ = false;
     shown_serial_ = 0;
+    refresh_state();
+}
+
+void PlayerCore::set_wake(std::function<void()> wake)
+{
+    wake_ = std::move(wake);
+    if (engine_) {
+        engine_->set_wake(wake_);
+    }
+}
+
+void PlayerCore::close()
+{
+    if (!engine_) {
+        return;
+    }
+    engine_->close();
+    state_.has_source = false;
+    state_.ended = false;
+    state_.error.reset();
+    stopped_ = false;
+    shown_serial_ = 0;
+    refresh_state();
+}
+
+std::optional<std::chrono::steady_clock::time_point> PlayerCore::stall_deadline() const
+{
+    return engine_ ? engine_->stall_deadline() : std::nullopt;
 }
 
 std::expected<void, MediaError> PlayerCore::open(const MediaSource& source)
@@ -118,7 +145,7 @@ bool PlayerCore::sync()
     const PlayerState before = state_;
     for (auto& event : engine_->poll()) {
         if (auto* error = std::get_if<ErrorEvent>(&event)) {
-            state_.error = std::move(error->message);
+            state_.error = std::move(*error);
         } else if (std::holds_alternative<EndOfStreamEvent>(event)) {
             state_.ended = true;
         }
@@ -129,10 +156,7 @@ bool PlayerCore::sync()
     if (new_frame) {
         shown_serial_ = newest->serial;
     }
-    const bool state_changed = before.playing != state_.playing || before.position_ms != state_.position_ms
-        || before.duration_ms != state_.duration_ms || before.buffering_percent != state_.buffering_percent
-        || before.error != state_.error || before.ended != state_.ended;
-    return new_frame || state_changed;
+    return new_frame || before != state_;
 }
 
 void PlayerCore::refresh_state()
@@ -141,6 +165,8 @@ void PlayerCore::refresh_state()
     state_.position_ms = engine_->position_ms();
     state_.duration_ms = engine_->duration_ms();
     state_.buffering_percent = engine_->buffering_percent();
+    state_.can_seek = engine_->can_seek();
+    state_.wait = engine_->waiting();
 }
 
 void PlayerCore::set_now_playing(
@@ -199,10 +225,14 @@ void PlayerCore::pump_media_controls(MediaControlHandler* owner)
             target.toggle_play();
             break;
         case MediaCommandKind::Seek:
-            target.seek_to_ms(within_stream(before_ms + command.offset_us / 1000));
+            if (state_.can_seek) {
+                target.seek_to_ms(within_stream(before_ms + command.offset_us / 1000));
+            }
             break;
         case MediaCommandKind::SetPosition:
-            target.seek_to_ms(within_stream(command.position_us / 1000));
+            if (state_.can_seek) {
+                target.seek_to_ms(within_stream(command.position_us / 1000));
+            }
             break;
         case MediaCommandKind::Stop:
             target.stop();
@@ -231,7 +261,7 @@ void PlayerCore::publish_playback()
     if (state_.duration_ms) {
         length_us = *state_.duration_ms * 1000;
     }
-    mpris_->set_playback(status, state_.position_ms * 1000, length_us);
+    mpris_->set_playback(status, state_.position_ms * 1000, length_us, state_.can_seek);
 }
 
 void PlayerCore::push_setting_change(SettingChange change)

@@ -5,6 +5,7 @@
 #include "orvo/media/mpris_server.hpp"
 #include "orvo/media/player_state.hpp"
 
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -25,8 +26,12 @@ public:
     // `engine` may be absent (GStreamer missing): then nothing opens.
     PlayerCore(PlayerState initial, std::optional<MediaEngine> engine);
 
-    // Replaces the engine; the open source and its picture are dropped.
+    // Replaces the engine; the open source and its picture are dropped. The engine gets the
+    // wake-up given to `set_wake`.
     void set_engine(MediaEngine engine);
+    // Called from the engine's threads when the stream has news for `sync` (see
+    // `MediaEngine::set_wake`); kept for every later engine.
+    void set_wake(std::function<void()> wake);
     [[nodiscard]] MediaEngine* engine() { return engine_ ? &*engine_ : nullptr; }
 
     // Opens a stream, paused. Fails without an engine or for a refused URL.
@@ -35,12 +40,18 @@ public:
     void pause();
     void toggle_play();
     void seek_to_ms(std::int64_t position_ms);
+    // Drops the open stream and its picture: nothing is open, the position is 0 and the
+    // length unknown.
+    void close();
     // Pauses and goes back to the start; the media controls then say Stopped until the next
     // play or open. Nothing happens while nothing is open.
     void stop();
     // Forgets the engine's last error (the stream stays stopped until the next open,
     // play or seek).
     void clear_error() { state_.error.reset(); }
+    // When `sync` gives the open stream up as stalled should nothing move before; none while
+    // nothing is expected to move.
+    [[nodiscard]] std::optional<std::chrono::steady_clock::time_point> stall_deadline() const;
 
     // Polls the engine: takes the newest frame and events into the state.
     // Returns whether anything on screen changed (a new frame or new state).
@@ -70,7 +81,7 @@ public:
     // publishes the playback state to media controls. Call once a frame. With an
     // `owner`, each command goes to it (see `MediaControlHandler`); without one the
     // player carries them out itself. A relative seek is turned into a position
-    // within the stream first.
+    // within the stream first; a seek of a stream that cannot seek does nothing.
     void pump_media_controls(MediaControlHandler* owner = nullptr);
 
     // The settings menus of the widget put the user's choices here.
@@ -83,6 +94,7 @@ private:
 
     PlayerState state_;
     std::optional<MediaEngine> engine_;
+    std::function<void()> wake_;
     std::unique_ptr<MprisServer> mpris_;
     bool mpris_tried_ = false;
     // Stopped from media controls: nothing plays and the position is back at the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "orvo/media/now_playing.hpp"
+#include "orvo/media/stream_failure.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,13 @@ struct SettingChange {
     bool operator==(const SettingChange&) const = default;
 };
 
+// What an open stream is waiting for before it can show or move its picture.
+enum class StreamWait : std::uint8_t {
+    None, // playing, paused with its picture, ended, failed, or nothing open
+    Connecting, // opened, its first picture not ready yet
+    Buffering, // filling its buffer, or finishing a seek
+};
+
 // What the player shows and what the application reads from it. The player
 // keeps it current on every `sync`; a widget adds its own visual state around
 // it.
@@ -32,9 +40,15 @@ struct PlayerState {
     bool ended = false;
     // A source is open (it may still be loading or have failed).
     bool has_source = false;
-    // The engine's last error for the open source.
-    std::optional<std::string> error;
+    // Whether the open stream can jump to another position: false until the engine knows,
+    // and for a server that answers no range requests.
+    bool can_seek = false;
+    StreamWait wait = StreamWait::None;
+    // The engine's failure for the open source.
+    std::optional<StreamFailure> error;
     NowPlaying now_playing;
+
+    bool operator==(const PlayerState&) const = default;
 };
 
 } // namespace orvo::media

@@ -25,6 +25,7 @@ widgets::SharedPlayer player_at(
     state.playback.position_ms = position_ms;
     state.playback.duration_ms = duration_ms;
     state.playback.ended = ended;
+    state.playback.can_seek = true;
     return std::make_shared<orvo_ui::widget::VideoPlayer>(
         orvo_ui::widget::VideoPlayer::with_engine(state, std::nullopt));
 }

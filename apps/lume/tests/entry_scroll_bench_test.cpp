@@ -107,7 +107,7 @@ TEST(ScrollBench, LoadedPlayerHasSettledBeforeTheFirstFrame)
     EXPECT_FALSE(app.player_settling());
     ASSERT_NE(app.player(), nullptr);
     const auto& state = app.player()->state();
-    ASSERT_FALSE(state.playback.error.has_value()) << *state.playback.error;
+    ASSERT_FALSE(state.playback.error.has_value()) << state.playback.error->message;
     EXPECT_TRUE(app.player()->settled());
     EXPECT_EQ(state.frame_width, 640);
     EXPECT_FALSE(state.playback.playing);

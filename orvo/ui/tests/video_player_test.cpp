@@ -104,6 +104,10 @@ TEST_F(PlayerFixture, ArrowKeysSeekAndStopAtTheStart)
     start();
     open();
     driver->focus(player);
+    // Until the stream is ready it is not known to seek: the keys leave it alone.
+    key(input::Key::named(input::NamedKey::ArrowRight));
+    EXPECT_EQ(player->state().playback.position_ms, 0);
+    ASSERT_TRUE(frames_until([&] { return player->state().playback.can_seek; }));
     key(input::Key::named(input::NamedKey::ArrowRight));
     EXPECT_EQ(player->state().playback.position_ms, 5000);
     key(input::Key::named(input::NamedKey::ArrowRight), true);
@@ -147,6 +151,35 @@ TEST_F(PlayerFixture, ControlsHideWhilePlayingAndShowOnMovementOrPause)
     const auto wake = player->next_wake_deadline();
     ASSERT_TRUE(wake);
     EXPECT_GT(*wake, std::chrono::steady_clock::now() + 2s);
+}
+
+// Waiting for the next stream, nothing of the last one shows: no picture, no time, only
+// that it connects; the next stream's picture comes as usual.
+TEST_F(PlayerFixture, AwaitingTheNextStreamDropsThePictureAndTimeAtOnce)
+{
+    start();
+    open();
+    player->play();
+    ASSERT_TRUE(
+        frames_until([&] { return player->state().frame_width > 0 && player->state().playback.can_seek; }));
+    player->seek_to_ms(1000);
+    ASSERT_TRUE(frames_until([&] { return player->state().playback.position_ms >= 1000; }));
+
+    player->await_stream();
+    EXPECT_EQ(player->state().frame_width, 0);
+    EXPECT_FALSE(player->state().playback.has_source);
+    EXPECT_EQ(player->state().playback.position_ms, 0);
+    EXPECT_FALSE(player->state().playback.duration_ms);
+    EXPECT_TRUE(player->state().redraw);
+    EXPECT_TRUE(player->accessibility()->busy) << "it says that it connects";
+    EXPECT_FALSE(player->failure());
+    frame();
+    EXPECT_EQ(player->state().frame_width, 0) << "a picture of the last stream came back";
+
+    open();
+    player->play();
+    EXPECT_TRUE(frames_until([&] { return player->state().frame_width > 0; }));
+    EXPECT_FALSE(player->accessibility()->busy);
 }
 
 TEST_F(PlayerFixture, SponsorMarksAreClampedAndBrokenOnesDropped)

@@ -4,9 +4,13 @@
 #include "orvo/ui/scene/argb_image.hpp"
 #include "orvo/ui/widget/node_rect.hpp"
 #include "orvo/ui/widget/pointer_clip.hpp"
+#include "orvo/ui/widget/stream_failure_words.hpp"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace orvo_ui::widget {
 
@@ -28,7 +32,9 @@ constexpr std::int64_t kKeySeekMs = 5000;
 constexpr double kFailureWidth = 420.0; // the widest the failure's text column gets
 constexpr double kRetryWidth = 120.0;
 constexpr double kRetryHeight = 34.0;
-constexpr const char* kStreamFailedTitle = "The stream failed";
+constexpr double kRingRadius = 18.0;
+constexpr double kRingWidth = 3.5;
+constexpr double kRingTurnSeconds = 1.1; // one turn of the waiting ring
 const Color kPlayed {1.0f, 0.0f, 0.2f, 1.0f};
 
 bool inside(const Rect& rect, Point p)
@@ -56,13 +62,6 @@ std::optional<SponsorMark> sanitized(SponsorMark mark)
         return std::nullopt;
     }
     return mark;
-}
-
-bool same_playback(const orvo::media::PlayerState& a, const orvo::media::PlayerState& b)
-{
-    return a.playing == b.playing && a.position_ms == b.position_ms && a.duration_ms == b.duration_ms
-        && a.buffering_percent == b.buffering_percent && a.has_source == b.has_source && a.error == b.error
-        && a.now_playing == b.now_playing;
 }
 
 std::uint64_t whole_seconds(std::int64_t ms)
@@ -99,11 +98,35 @@ std::expected<void, orvo::media::MediaError> VideoPlayer::open(const orvo::media
     if (opened) {
         picture_.reset();
         picture_serial_ = 0;
+        state_.frame_width = 0;
+        state_.frame_height = 0;
         unavailable_.reset();
+        awaiting_ = false;
     }
     refresh_playback();
     state_.redraw = true;
     return opened;
+}
+
+void VideoPlayer::await_stream()
+{
+    close();
+    awaiting_ = true;
+}
+
+void VideoPlayer::close()
+{
+    core_.close();
+    picture_.reset();
+    picture_serial_ = 0;
+    state_.frame_width = 0;
+    state_.frame_height = 0;
+    unavailable_.reset();
+    awaiting_ = false;
+    menu_open_ = false;
+    dragging_ = false;
+    refresh_playback();
+    state_.redraw = true;
 }
 
 void VideoPlayer::play()
@@ -159,6 +182,7 @@ void VideoPlayer::reveal_controls()
 
 void VideoPlayer::show_unavailable(PlayerFailure failure)
 {
+    awaiting_ = false;
     if (unavailable_ != failure) {
         unavailable_ = std::move(failure);
         state_.redraw = true;
@@ -181,7 +205,7 @@ std::optional<PlayerFailure> VideoPlayer::failure() const
         return unavailable_;
     }
     if (state_.playback.has_source && state_.playback.error) {
-        return PlayerFailure {kStreamFailedTitle, *state_.playback.error};
+        return stream_failure_words(*state_.playback.error);
     }
     return std::nullopt;
 }
@@ -281,7 +305,7 @@ void VideoPlayer::set_toggle_state(bool on)
 
 void VideoPlayer::refresh_playback()
 {
-    if (!same_playback(state_.playback, core_.state())) {
+    if (state_.playback != core_.state()) {
         state_.playback = core_.state();
         state_.redraw = true;
     }
@@ -318,13 +342,22 @@ void VideoPlayer::hide_controls_when_due(Deadline now)
 
 void VideoPlayer::sync(widget::FrameContext& ctx)
 {
-    (void)ctx;
+    // The engine wakes the loop for what it hears, so an idle window shows a failure or a
+    // picture as soon as it comes.
+    if (!wake_installed_ && ctx.wake) {
+        core_.set_wake(ctx.wake);
+        wake_installed_ = true;
+    }
     if (core_.sync()) {
         state_.redraw = true;
     }
     refresh_playback();
     take_picture();
     hide_controls_when_due(Clock::now());
+    // The waiting ring turns on every frame.
+    if (waiting_text() && !failure()) {
+        state_.redraw = true;
+    }
 }
 
 std::expected<layout::NodeId, layout::LayoutError> VideoPlayer::build_layout(
@@ -390,7 +423,7 @@ std::optional<Rect> VideoPlayer::menu_option_rect(std::size_t menu, std::size_t 
 
 void VideoPlayer::seek_to_fraction(double fraction)
 {
-    if (!state_.playback.duration_ms) {
+    if (!state_.playback.duration_ms || !state_.playback.can_seek) {
         return;
     }
     const double clamped = std::clamp(fraction, 0.0, 1.0);
@@ -447,8 +480,11 @@ bool VideoPlayer::press_at(Point p)
         const Rect bar = seek_bar_rect();
         const double centre = (bar.y0 + bar.y1) / 2.0;
         if (p.x >= bar.x0 && p.x <= bar.x1 && std::abs(p.y - centre) <= kSeekHitHalf) {
-            dragging_ = true;
-            seek_to_fraction((p.x - bar.x0) / std::max(bar.width(), 1.0));
+            // A stream that cannot seek takes the press and stays where it is.
+            if (state_.playback.can_seek) {
+                dragging_ = true;
+                seek_to_fraction((p.x - bar.x0) / std::max(bar.width(), 1.0));
+            }
             return true;
         }
     }
@@ -480,9 +516,9 @@ bool VideoPlayer::key_press(const input::KeyPress& key)
     }
     if (key.key.is(input::NamedKey::Space) || key.key.text() == "k") {
         toggle_play();
-    } else if (key.key.is(input::NamedKey::ArrowLeft)) {
+    } else if (key.key.is(input::NamedKey::ArrowLeft) && state_.playback.can_seek) {
         seek_to_ms(state_.playback.position_ms - kKeySeekMs);
-    } else if (key.key.is(input::NamedKey::ArrowRight)) {
+    } else if (key.key.is(input::NamedKey::ArrowRight) && state_.playback.can_seek) {
         seek_to_ms(state_.playback.position_ms + kKeySeekMs);
     } else {
         return false;
@@ -552,7 +588,7 @@ std::optional<AccessNode> VideoPlayer::accessibility() const
     node.bounds = bounds_;
     node.focusable = true;
     node.focused = state_.focused;
-    node.busy = state_.playback.has_source && state_.playback.buffering_percent < 100;
+    node.busy = waiting_text().has_value();
     return node;
 }
 
@@ -566,13 +602,45 @@ void VideoPlayer::set_focus(bool focused)
 
 bool VideoPlayer::needs_animation_frame() const
 {
-    return state_.playback.has_source && (state_.playback.playing || state_.playback.buffering_percent < 100);
+    // The waiting ring turns.
+    if (waiting_text() && !failure()) {
+        return true;
+    }
+    return state_.playback.has_source && state_.playback.playing;
 }
 
 std::optional<Deadline> VideoPlayer::next_wake_deadline() const
 {
+    std::optional<Deadline> soonest;
     if (state_.controls_visible && state_.playback.playing) {
-        return hide_at_;
+        soonest = hide_at_;
+    }
+    // A stream that stops moving is given up at its stall deadline, also when nothing else
+    // wakes the loop.
+    if (const auto stall = core_.stall_deadline(); stall && (!soonest || *stall < *soonest)) {
+        soonest = stall;
+    }
+    return soonest;
+}
+
+std::optional<std::string> VideoPlayer::waiting_text() const
+{
+    if (awaiting_ && !unavailable_) {
+        return "Connecting…";
+    }
+    if (!state_.playback.has_source || state_.playback.error) {
+        return std::nullopt;
+    }
+    switch (state_.playback.wait) {
+    case orvo::media::StreamWait::Connecting:
+        return "Connecting…";
+    case orvo::media::StreamWait::Buffering:
+        if (state_.playback.buffering_percent < 100) {
+            return fmt::format("Buffering… {}%", std::max(state_.playback.buffering_percent, 0));
+        }
+        return "Loading…";
+    case orvo::media::StreamWait::None:
+        break;
     }
     return std::nullopt;
 }
@@ -591,8 +659,13 @@ void VideoPlayer::draw(scene::Scene& scene, widget::FrameContext& ctx)
     }
     if (failed) {
         draw_failure(scene, *failed, ctx);
-    } else if (state_.controls_visible) {
-        draw_controls(scene, ctx);
+    } else {
+        if (const auto waiting = waiting_text()) {
+            draw_waiting(scene, *waiting, ctx);
+        }
+        if (state_.controls_visible) {
+            draw_controls(scene, ctx);
+        }
     }
     if (state_.focused) {
         scene.stroke_rounded_rect(bounds_.inset(1.0), 0.0, 2.0, ctx.theme.accent);
@@ -634,6 +707,31 @@ void VideoPlayer::draw_failure(
     scene.draw_text("Try again", button_style, {button.x0 + 28.0, button.y0 + 8.0}, Color::white());
 }
 
+// A ring in the middle of the surface with a turning arc, and what is awaited under it.
+void VideoPlayer::draw_waiting(scene::Scene& scene, const std::string& text, widget::FrameContext& ctx) const
+{
+    const Point c = bounds_.center();
+    const Point ring {c.x, c.y - 12.0};
+    scene.fill_circle(ring, kRingRadius + 10.0, Color::black().with_alpha(0.45f));
+    scene.stroke_circle(ring, kRingRadius, kRingWidth, Color::white().with_alpha(0.25f));
+    double turn = 0.0;
+    if (!ctx.still) {
+        const double seconds
+            = std::chrono::duration<double>(Clock::now().time_since_epoch()).count() / kRingTurnSeconds;
+        turn = (seconds - std::floor(seconds)) * 2.0 * std::numbers::pi;
+    }
+    scene::Path arc;
+    arc.arc(ring.x, ring.y, kRingRadius, turn, turn + std::numbers::pi / 2.0);
+    scene.stroke_path(std::move(arc), kRingWidth, Color::white());
+
+    text::TextStyle style;
+    style.size = 13.0f;
+    style.weight = text::FontWeight::Medium;
+    const auto size = ctx.text.measure(text, style);
+    scene.draw_text(
+        text, style, {c.x - size.width / 2.0, ring.y + kRingRadius + 16.0}, Color::white().with_alpha(0.85f));
+}
+
 void VideoPlayer::draw_controls(scene::Scene& scene, widget::FrameContext& ctx) const
 {
     const Rect shade {bounds_.x0, std::max(bounds_.y0, bounds_.y1 - 80.0), bounds_.x1, bounds_.y1};
@@ -642,7 +740,8 @@ void VideoPlayer::draw_controls(scene::Scene& scene, widget::FrameContext& ctx) 
             Color::black().with_alpha(0.7f)});
 
     const Rect bar = seek_bar_rect();
-    scene.fill_rounded_rect(bar, 2.0, Color::white().with_alpha(0.3f));
+    const bool seekable = state_.playback.can_seek;
+    scene.fill_rounded_rect(bar, 2.0, Color::white().with_alpha(seekable ? 0.3f : 0.15f));
     for (const SponsorMark& mark : marks_) {
         const Rect stretch {
             bar.x0 + bar.width() * mark.start, bar.y0, bar.x0 + bar.width() * mark.end, bar.y1};
@@ -655,8 +754,12 @@ void VideoPlayer::draw_controls(scene::Scene& scene, widget::FrameContext& ctx) 
             static_cast<double>(state_.playback.position_ms) / static_cast<double>(*duration), 0.0, 1.0);
     }
     const double knob_x = bar.x0 + bar.width() * played;
-    scene.fill_rounded_rect(Rect {bar.x0, bar.y0, knob_x, bar.y1}, 2.0, kPlayed);
-    scene.fill_circle({knob_x, (bar.y0 + bar.y1) / 2.0}, 6.0, kPlayed);
+    // A stream that cannot seek shows how far it played, with no knob to take.
+    scene.fill_rounded_rect(
+        Rect {bar.x0, bar.y0, knob_x, bar.y1}, 2.0, seekable ? kPlayed : Color::white().with_alpha(0.5f));
+    if (seekable) {
+        scene.fill_circle({knob_x, (bar.y0 + bar.y1) / 2.0}, 6.0, kPlayed);
+    }
 
     const Rect play = play_button_rect();
     const Point c = play.center();
@@ -669,13 +772,16 @@ void VideoPlayer::draw_controls(scene::Scene& scene, widget::FrameContext& ctx) 
         scene.fill_path(std::move(triangle), Color::white());
     }
 
-    std::string time = orvo::format::timecode(whole_seconds(state_.playback.position_ms));
-    if (duration) {
-        time += " / " + orvo::format::timecode(whole_seconds(*duration));
+    // With nothing open there is no time to tell.
+    if (state_.playback.has_source) {
+        std::string time = orvo::format::timecode(whole_seconds(state_.playback.position_ms));
+        if (duration) {
+            time += " / " + orvo::format::timecode(whole_seconds(*duration));
+        }
+        text::TextStyle style;
+        style.size = 12.5f;
+        scene.draw_text(std::move(time), style, {play.x1 + 8.0, play.y0 + 8.0}, Color::white());
     }
-    text::TextStyle style;
-    style.size = 12.5f;
-    scene.draw_text(std::move(time), style, {play.x1 + 8.0, play.y0 + 8.0}, Color::white());
 
     if (!settings_.empty()) {
         const Rect gear = settings_button_rect();

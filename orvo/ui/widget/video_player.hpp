@@ -15,6 +15,9 @@ namespace orvo_ui::widget {
 // The video surface with its controls: the current picture scaled to fit, and over it a
 // seek bar with sponsor marks, a play/pause button, the time and a settings menu. The
 // controls show on any pointer movement and hide again a while after it while playing.
+// While the stream connects or fills its buffer a turning ring says so; a failed stream
+// says why in plain words, with "Try again". A stream that cannot seek keeps its seek bar
+// dimmed and ignores the seek keys.
 // Playback itself is the player core's; this widget only draws it and turns input into
 // its calls. UI thread only.
 class VideoPlayer : public Widget {
@@ -28,10 +31,17 @@ public:
     void set_engine(orvo::media::MediaEngine engine);
 
     [[nodiscard]] std::expected<void, orvo::media::MediaError> open(const orvo::media::MediaSource& source);
+    // Drops the open stream, its picture and time at once, and shows the connecting ring
+    // while the owner finds the next stream, until the next `open`, `show_unavailable` or
+    // `close`.
+    void await_stream();
+    // Drops the open stream, its picture and time; the surface is black.
+    void close();
     void play();
     void pause();
     void toggle_play();
-    // Clamped to the stream: below 0 is 0, past the known duration is its end.
+    // Clamped to the stream: below 0 is 0, past the known duration is its end. Before the
+    // stream is ready the seek is kept for it; a ready stream that cannot seek drops it.
     void seek_to_ms(std::int64_t position_ms);
     // Pauses at the start of the stream; media controls say Stopped until the next play.
     void stop();
@@ -39,13 +49,13 @@ public:
     void reveal_controls();
 
     // Says over the surface why nothing plays when there is no stream to open, with a
-    // "Try again" button, until the next `open` or `clear_failure`.
+    // "Try again" button, until the next `open`, `await_stream` or `clear_failure`.
     void show_unavailable(PlayerFailure failure);
     // Forgets the owner's message and the engine's error, as when another stream is
     // being asked for.
     void clear_failure();
     // What the surface says instead of a video: the owner's message, else the engine's
-    // error for the open stream; none while the player can play.
+    // failure of the open stream in plain words; none while the player can play.
     [[nodiscard]] std::optional<PlayerFailure> failure() const;
     // Whether "Try again" was chosen since the last call.
     [[nodiscard]] bool take_retry_request();
@@ -128,10 +138,16 @@ private:
 
     void request_retry();
     void draw_failure(scene::Scene& scene, const PlayerFailure& failure, widget::FrameContext& ctx) const;
+    // What the waiting ring says; none while nothing is awaited.
+    [[nodiscard]] std::optional<std::string> waiting_text() const;
+    void draw_waiting(scene::Scene& scene, const std::string& text, widget::FrameContext& ctx) const;
 
     orvo::media::PlayerCore core_;
     VideoPlayerState state_;
     std::optional<PlayerFailure> unavailable_;
+    // The owner asks for the next stream: the connecting ring shows with nothing open.
+    bool awaiting_ = false;
+    bool wake_installed_ = false;
     bool retry_requested_ = false;
     std::optional<scene::Image> picture_;
     std::uint64_t picture_serial_ = 0;

@@ -127,7 +127,7 @@ void LumeApp::stop_playback()
 void LumeApp::seek_playback(double seconds)
 {
     const auto duration = current_video_duration();
-    if (!duration) {
+    if (!duration || stream_cannot_seek()) {
         return;
     }
     state_.library.position = std::clamp(std::isfinite(seconds) ? seconds : 0.0, 0.0, *duration);

@@ -369,7 +369,7 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                 const double target = duration ? std::clamp(seconds, 0.0, *duration) : 0.0;
                 // A second press before the button goes away (a double click, two presses
                 // in one event batch) finds the position already there and does nothing.
-                if (duration && state_.library.position < target) {
+                if (duration && state_.library.position < target && !stream_cannot_seek()) {
                     state_.library.position = target;
                     // Rounded up, so that the player reports a position past the segment.
                     player_->seek_to_ms(ms_at_or_after(target));

@@ -89,9 +89,9 @@ void LumeApp::sync_player_with_screen()
         }
         state_.player_video = screen.text;
         state_.stream_video.reset();
-        player_->pause();
-        // What went wrong with the previous video's stream is not this one's.
-        player_->clear_failure();
+        // The previous video's picture, time and failure are not this one's: the player
+        // drops them at once and shows that it connects.
+        player_->await_stream();
         submit_request_if_live(api::FetchRequest::Stream {screen.text});
         return;
     }
@@ -105,10 +105,11 @@ void LumeApp::sync_player_with_screen()
 void LumeApp::retry_stream()
 {
     const auto& screen = state_.screen();
-    player_->clear_failure();
     if (screen.kind != model::Screen::Kind::Watch) {
+        player_->clear_failure();
         return;
     }
+    player_->await_stream();
     state_.player_video = screen.text;
     state_.stream_video.reset();
     state_.library.playing = true;
@@ -168,10 +169,18 @@ bool LumeApp::open_stream(const api::FetchReply::Stream& stream)
     return true;
 }
 
+bool LumeApp::stream_cannot_seek() const
+{
+    const auto& screen = state_.screen();
+    return screen.kind == model::Screen::Kind::Watch && state_.stream_video == screen.text
+        && !player_->state().playback.can_seek;
+}
+
 bool LumeApp::skip_segments()
 {
     const auto& screen = state_.screen();
-    if (!state_.library.settings.sponsorblock || screen.kind != model::Screen::Kind::Watch) {
+    if (!state_.library.settings.sponsorblock || screen.kind != model::Screen::Kind::Watch
+        || stream_cannot_seek()) {
         return false;
     }
     const auto* video = state_.library.video(screen.text);

@@ -188,8 +188,12 @@ public:
     void open_video(std::string_view video_id);
     void sync_player_with_screen();
     // Skips the first due Skip-mode segment the position is in; each segment once per pass
-    // through it (see `SkipPass`). Answers whether it skipped.
+    // through it (see `SkipPass`). Answers whether it skipped. A stream that cannot seek
+    // skips nothing.
     bool skip_segments();
+    // The Watch screen's stream is loaded and cannot jump to another position (not yet
+    // ready, or its server takes no range requests): seeking commands leave it alone.
+    [[nodiscard]] bool stream_cannot_seek() const;
     // Gives a video the segments that arrived for it: refused bounds (see
     // `model::has_playable_bounds`) and segments that start after the video's known
     // duration are dropped with a log line; ends past the duration are moved to it.

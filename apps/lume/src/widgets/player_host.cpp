@@ -70,6 +70,11 @@ bool PlayerHost::has_focus() const
     return player_->state().focused;
 }
 
+std::optional<orvo_ui::widget::Deadline> PlayerHost::next_wake_deadline() const
+{
+    return player_->next_wake_deadline();
+}
+
 bool PlayerHost::needs_animation_frame() const
 {
     return player_->needs_animation_frame();

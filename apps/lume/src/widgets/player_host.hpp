@@ -47,6 +47,8 @@ public:
     bool has_focus() const override;
 
     bool needs_animation_frame() const override;
+    // The player's own: its controls' hiding and its stream's stall deadline.
+    std::optional<orvo_ui::widget::Deadline> next_wake_deadline() const override;
     bool needs_redraw() const override;
     void mark_drawn() override;
     bool is_layout_dirty() const override { return false; }

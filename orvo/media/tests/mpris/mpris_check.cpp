@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,7 +99,8 @@ TEST(MprisUnderSessionBus, Playerctl_SeesThePlayer_AndItsCommandsReachIt)
         << "PlayPause did not reach the player";
     EXPECT_EQ(player_query("status"), "Playing");
 
-    // A relative position is a Seek call.
+    // A relative position is a Seek call; the stream takes it once it is ready to seek.
+    ASSERT_TRUE(pump_until(player, [&] { return player.state().can_seek; }));
     const std::int64_t before = player.state().position_ms;
     playerctl({"--player", kBusName, "position", "30+"});
     ASSERT_TRUE(pump_until(player, [&] { return player.state().position_ms >= before + 29000; }))
@@ -194,6 +196,7 @@ public:
     struct Seen {
         bool playing = false;
         std::int64_t position_ms = 0;
+        bool can_seek = false;
         Clock::time_point at;
         int wakes = 0;
     };
@@ -237,13 +240,16 @@ private:
         if (player.open(MediaSource::from_url("https://demo.invalid/clip.mp4"))) {
             player.set_now_playing("vid-idle", "Idle loop", "Channel", "");
         }
-        player.enable_mpris(bus_name, "Orvo Lume", [this] {
+        const auto wake = [this] {
             {
                 std::lock_guard lock(mutex_);
                 woken_ = true;
             }
             wake_.notify_all();
-        });
+        };
+        // The engine wakes it too, as the window's loop is woken for the stream's news.
+        player.set_wake(wake);
+        player.enable_mpris(bus_name, "Orvo Lume", wake);
         player.pump_media_controls();
         {
             std::lock_guard lock(mutex_);
@@ -262,7 +268,8 @@ private:
             player.pump_media_controls();
             player.sync();
             lock.lock();
-            seen_ = {player.state().playing, player.state().position_ms, Clock::now(), seen_.wakes + 1};
+            seen_ = {player.state().playing, player.state().position_ms, player.state().can_seek,
+                Clock::now(), seen_.wakes + 1};
             changed_.notify_all();
         }
     }
@@ -303,6 +310,17 @@ std::string call_player(sd_bus* bus, const std::string& name, const char* method
     sd_bus_error_free(&error);
     sd_bus_message_unref(reply);
     return answer;
+}
+
+// The player's CanSeek; none when it cannot be read.
+std::optional<bool> can_seek_of(sd_bus* bus, const std::string& name)
+{
+    int value = 0;
+    sd_bus_error error {};
+    const int result = sd_bus_get_property_trivial(bus, name.c_str(), "/org/mpris/MediaPlayer2",
+        "org.mpris.MediaPlayer2.Player", "CanSeek", &error, 'b', &value);
+    sd_bus_error_free(&error);
+    return result >= 0 ? std::optional(value != 0) : std::nullopt;
 }
 
 std::string status_of(sd_bus* bus, const std::string& name)
@@ -351,10 +369,14 @@ TEST(MprisUnderSessionBus, CommandsWakeAnIdleLoopAndTakeEffect)
         "Pause", [&] { return call_player(bus.get(), name, "Pause"); },
         [](const Seen& s) { return !s.playing; });
     EXPECT_EQ(status_of(bus.get(), name), "Paused");
+    // The stream takes a seek once it is ready for one, and then media controls say it can.
+    ASSERT_TRUE(loop.wait_for([](const Seen& s) { return s.can_seek; }, 10s))
+        << "the stream never became seekable";
     std::int64_t before = 0;
     timed(
         "Seek", [&] { return call_player(bus.get(), name, "Seek", "x", nullptr, 30'000'000); },
         [&](const Seen& s) { return s.position_ms >= before + 30000; });
+    EXPECT_EQ(can_seek_of(bus.get(), name), true);
 
     // SetPosition names the current track; a stale track id or a position below
     // zero is ignored.
