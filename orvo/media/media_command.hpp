@@ -11,6 +11,7 @@ enum class MediaCommandKind {
     Seek, // by `offset_us`, forwards or (negative) backwards
     Stop, // pause and go back to the start
     SetPosition, // to `position_us` in the current track
+    Raise, // bring the application's window to the front
 };
 
 // A playback request from the desktop's media controls, run on the UI thread.

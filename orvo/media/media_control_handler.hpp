@@ -19,6 +19,8 @@ public:
     virtual void stop() = 0;
     // To `position_ms` of the current stream, already within [0, its known duration].
     virtual void seek_to_ms(std::int64_t position_ms) = 0;
+    // Bring the owner's window to the front; an owner without one does nothing.
+    virtual void raise() { }
 
 protected:
     MediaControlHandler() = default;

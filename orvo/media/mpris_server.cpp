@@ -26,6 +26,7 @@ namespace detail {
 // `on_command` are fixed at start.
 struct MprisShared {
     std::string identity;
+    std::string desktop_entry; // empty: none, and no Raise
     runtime::UniqueFd wake; // written to wake the bus thread
     std::function<void()> on_command;
 
@@ -164,6 +165,18 @@ int get_identity(
     return sd_bus_message_append(reply, "s", shared_of(userdata).identity.c_str());
 }
 
+int get_desktop_entry(
+    sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* userdata, sd_bus_error*)
+{
+    return sd_bus_message_append(reply, "s", shared_of(userdata).desktop_entry.c_str());
+}
+
+int get_can_raise(
+    sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* userdata, sd_bus_error*)
+{
+    return sd_bus_message_append(reply, "b", shared_of(userdata).desktop_entry.empty() ? 0 : 1);
+}
+
 int get_false(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*)
 {
     return sd_bus_message_append(reply, "b", 0);
@@ -300,6 +313,14 @@ int method_set_position(sd_bus_message* message, void* userdata, sd_bus_error*)
     return queue_command(message, userdata, {MediaCommandKind::SetPosition, 0, position_us});
 }
 
+int method_raise(sd_bus_message* message, void* userdata, sd_bus_error*)
+{
+    if (shared_of(userdata).desktop_entry.empty()) {
+        return sd_bus_reply_method_return(message, "");
+    }
+    return queue_command(message, userdata, {MediaCommandKind::Raise});
+}
+
 int method_open_uri(sd_bus_message* message, void*, sd_bus_error* error)
 {
     const char* uri = nullptr;
@@ -313,7 +334,9 @@ const sd_bus_vtable kRootVtable[] = {
     SD_BUS_VTABLE_START(0),
     SD_BUS_PROPERTY("Identity", "s", get_identity, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("CanQuit", "b", get_false, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("CanRaise", "b", get_false, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("CanRaise", "b", get_can_raise, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("DesktopEntry", "s", get_desktop_entry, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_METHOD("Raise", "", "", method_raise, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_PROPERTY("HasTrackList", "b", get_false, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("SupportedUriSchemes", "as", get_empty_list, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("SupportedMimeTypes", "as", get_empty_list, 0, SD_BUS_VTABLE_PROPERTY_CONST),
@@ -430,11 +453,12 @@ struct BusThread {
 
 } // namespace
 
-std::expected<std::unique_ptr<MprisServer>, MprisError> MprisServer::start(
-    std::string_view bus_name, std::string_view identity, std::function<void()> on_command)
+std::expected<std::unique_ptr<MprisServer>, MprisError> MprisServer::start(std::string_view bus_name,
+    std::string_view identity, std::function<void()> on_command, std::string_view desktop_entry)
 {
     auto shared = std::make_shared<MprisShared>();
     shared->identity = utf8::to_lossy(identity);
+    shared->desktop_entry = utf8::to_lossy(desktop_entry);
     shared->on_command = std::move(on_command);
     shared->wake = runtime::UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!shared->wake) {

@@ -36,7 +36,9 @@ struct MprisShared;
 // Stop, Seek and SetPosition calls are queued for `take_commands`, and the
 // `on_command` given at start is called (on the bus thread) after each one, so
 // that an idle UI can wake to run them. Next and Previous do nothing (there is no
-// track list); OpenUri is refused.
+// track list); OpenUri is refused. With a desktop entry, the root interface names it
+// (DesktopEntry) and offers Raise (CanRaise), queued as a command like the others:
+// an application with a desktop entry has a window to bring forward.
 //
 // The bus connection lives on the server's own thread. Every member is
 // thread-safe; the player calls them from the UI thread.
@@ -44,8 +46,10 @@ class MprisServer {
 public:
     // Connects to the session bus, claims the name and starts the thread. Fails
     // when there is no session bus or the name is taken or malformed.
+    // `desktop_entry`: the application's desktop entry without ".desktop"; empty for none.
     [[nodiscard]] static std::expected<std::unique_ptr<MprisServer>, MprisError> start(
-        std::string_view bus_name, std::string_view identity, std::function<void()> on_command = {});
+        std::string_view bus_name, std::string_view identity, std::function<void()> on_command = {},
+        std::string_view desktop_entry = {});
 
     // Releases the name and ends the thread; waits only for the bus to take
     // what is already queued.

@@ -182,14 +182,14 @@ void PlayerCore::set_now_playing(
     }
 }
 
-void PlayerCore::enable_mpris(
-    std::string_view bus_name, std::string_view identity, std::function<void()> wake)
+void PlayerCore::enable_mpris(std::string_view bus_name, std::string_view identity,
+    std::function<void()> wake, std::string_view desktop_entry)
 {
     if (mpris_tried_) {
         return;
     }
     mpris_tried_ = true;
-    auto server = MprisServer::start(bus_name, identity, std::move(wake));
+    auto server = MprisServer::start(bus_name, identity, std::move(wake), desktop_entry);
     if (!server) {
         logger()->info("media controls are off: {}", server.error().message);
         return;
@@ -236,6 +236,9 @@ void PlayerCore::pump_media_controls(MediaControlHandler* owner)
             break;
         case MediaCommandKind::Stop:
             target.stop();
+            break;
+        case MediaCommandKind::Raise:
+            target.raise();
             break;
         }
         // The desktop is told of a jump it asked for, and only when one happened (the owner

@@ -71,7 +71,10 @@ public:
     // the name is taken) media controls stay off; this is logged, never raised.
     // `wake` is called from the server's thread when a command arrives, so that
     // an idle frame loop runs `pump_media_controls` at once.
-    void enable_mpris(std::string_view bus_name, std::string_view identity, std::function<void()> wake = {});
+    // With a `desktop_entry` (its name without ".desktop"), the desktop finds the application's
+    // entry and may ask to raise its window (see `MprisServer::start`).
+    void enable_mpris(std::string_view bus_name, std::string_view identity, std::function<void()> wake = {},
+        std::string_view desktop_entry = {});
     [[nodiscard]] bool mpris_enabled() const { return mpris_ != nullptr; }
 
     // Runs the media-control commands received since the last call and

@@ -1,3 +1,4 @@
+#include "entry/desktop_environment.hpp"
 #include "entry/launch.hpp"
 #include "entry/live_shots.hpp"
 #include "entry/probes.hpp"
@@ -55,6 +56,7 @@ int run_mode(const entry::DiagnosticMode& mode)
 
 int main(int argc, char** argv)
 {
+    entry::avoid_unreadable_proxy_settings();
     std::vector<std::string> arguments(argv, argv + argc);
     if (auto mode = entry::diagnostic_mode(arguments)) {
         return run_mode(*mode);

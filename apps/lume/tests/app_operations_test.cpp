@@ -81,6 +81,24 @@ TEST(AppControls, CurrentVideoControlsFollowTheWatchScreenOfAKnownVideo)
     EXPECT_TRUE(offered("vid_teapot"));
 }
 
+// A sample video has no page of the service to link to: Share copies nothing and says so,
+// as information rather than a failure.
+TEST(AppControls, ShareOfASampleVideoCopiesNoMadeUpLink)
+{
+    app_test::AppHarness harness;
+    auto& app = harness.app();
+    harness.intent(UiIntent {UiIntent::OpenVideo {"vid_teapot"}});
+    harness.frame();
+    harness.click("share_btn");
+    ASSERT_FALSE(app.library().notices.empty());
+    const std::string& notice = app.library().notices.front();
+    EXPECT_EQ(notice, "This is a sample video: it has no link to share");
+    EXPECT_EQ(app.library().notice_tone(notice), model::NoticeTone::Info);
+    for (const auto& text : app.library().notices) {
+        EXPECT_EQ(text.find("https://"), std::string::npos) << text;
+    }
+}
+
 // The label the queue button of a video shows now, or "" when the page has none.
 std::string queue_button_label(app_test::AppHarness& harness, std::string_view video_id)
 {

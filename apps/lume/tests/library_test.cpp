@@ -87,6 +87,27 @@ TEST(Library, PushNoticeMergesTheSameTextIntoTheNewest)
     EXPECT_EQ(library.notices, (std::vector<std::string> {"a", "b"}));
 }
 
+// A notice keeps the tone it was pushed with, a push again takes the new one, and the tones of
+// notices no longer kept go with them.
+TEST(Library, NoticeTonesFollowTheirNotices)
+{
+    model::Library library;
+    library.push_notice("Saved again", model::NoticeTone::Done);
+    library.push_notice("Skipped to 0:12", model::NoticeTone::Info);
+    library.push_notice("Could not save");
+    EXPECT_EQ(library.notice_tone("Saved again"), model::NoticeTone::Done);
+    EXPECT_EQ(library.notice_tone("Skipped to 0:12"), model::NoticeTone::Info);
+    EXPECT_EQ(library.notice_tone("Could not save"), model::NoticeTone::Problem);
+
+    library.push_notice("Saved again"); // the same text, now a failure
+    EXPECT_EQ(library.notice_tone("Saved again"), model::NoticeTone::Problem);
+    for (std::size_t i = 0; i < model::notice_limit; ++i) {
+        library.push_notice("n" + std::to_string(i));
+    }
+    library.push_notice("last", model::NoticeTone::Done);
+    EXPECT_EQ(library.notice_tones.size(), 1u); // only "last" is still shown with a tone
+}
+
 TEST(Library, UpsertVideoKeepsWhatTheNewRecordLacks)
 {
     model::Library library;

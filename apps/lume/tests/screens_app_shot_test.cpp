@@ -4,6 +4,7 @@
 #include "screens_test_support.hpp"
 #include "shell_test_support.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -228,6 +229,110 @@ TEST(StateShots, LoadingFailureAndNoticeStates)
         }
         if (state.not_shown != nullptr) {
             EXPECT_FALSE(screens_test::has_text(*app, state.not_shown));
+        }
+    }
+}
+
+// Every control the keyboard can reach, laid out.
+void collect_controls(orvo_ui::widget::Widget& widget, std::vector<orvo_ui::widget::Widget*>& out)
+{
+    const auto box = widget.bounds();
+    if (widget.is_focusable() && box.width() > 0.0 && box.height() > 0.0) {
+        out.push_back(&widget);
+    }
+    for (const auto& child : widget.children()) {
+        collect_controls(*child, out);
+    }
+}
+
+// Two notices, a failure and a success, at the widths of a small window, a laptop and a large
+// display, over the pages where the issue was seen: a picture of each, and the notices cover no
+// control, leave the rail as it was and keep the watch page's action row in the window.
+TEST(StateShots, TwoNoticesAtEveryWidth)
+{
+    const std::filesystem::path dir = std::filesystem::path(LUME_BINARY_DIR) / "shots" / "notices";
+    std::filesystem::create_directories(dir);
+    auto worker = std::make_shared<shell_test::HeldWorker>();
+    struct Page {
+        const char* name;
+        model::Screen screen;
+    };
+    const Page pages[] = {
+        {"watch", model::Screen::watch("vid_teapot")},
+        {"settings", model::Screen::settings()},
+        {"history", model::Screen::history()},
+    };
+    for (const auto& [width, height] :
+        {std::pair {600, 800}, std::pair {1280, 800}, std::pair {2560, 1440}}) {
+        for (const Page& page : pages) {
+            SCOPED_TRACE(fmt::format("{} at {}x{}", page.name, width, height));
+            const auto laid_out = [&](bool notices) {
+                auto app = std::make_unique<app::LumeApp>(shell_test::quiet_options(worker));
+                app->with_screen(page.screen);
+                app->record_history("vid_teapot");
+                if (notices) {
+                    app->library_mut().push_notice(
+                        "That change could not be saved to your library. Please try again.");
+                    app->library_mut().push_notice("Your changes are saved again.", model::NoticeTone::Done);
+                }
+                auto frame
+                    = std::make_unique<launch::ShotFrame>(width, height, orvo_ui::theme::Theme::dark());
+                frame->set_still(true);
+                for (int pass = 0; pass < 3; ++pass) {
+                    frame->sync(*app);
+                    EXPECT_TRUE(frame->layout(*app).has_value());
+                    static_cast<void>(app->take_structure_dirty());
+                }
+                frame->sync(*app);
+                return std::pair {std::move(app), std::move(frame)};
+            };
+            auto [plain, plain_frame] = laid_out(false);
+            auto [app, frame] = laid_out(true);
+            auto image = frame->draw(*app);
+            ASSERT_TRUE(image.has_value());
+            ASSERT_TRUE(launch::ShotFrame::write_png(*image, dir / fmt::format("{}_{}.png", page.name, width))
+                            .has_value());
+
+            auto* strip = screens_test::find(*app, "notice_region");
+            ASSERT_NE(strip, nullptr);
+            const auto band = strip->bounds();
+            EXPECT_LE(band.y1, height + 0.5);
+            std::vector<orvo_ui::widget::Widget*> controls;
+            collect_controls(*app, controls);
+            const auto scrollers = screens_test::of_kind(*app, "Scrollable");
+            ASSERT_EQ(scrollers.size(), 1u);
+            const auto view = scrollers.front()->bounds();
+            // The page scrolls in the room above the notices.
+            EXPECT_LE(view.y1, band.y0 + 0.5);
+            for (auto* control : controls) {
+                auto box = control->bounds();
+                // What shows of a control on the page: one below the fold is reached by
+                // scrolling, which the notices must not take away either.
+                if (box.x0 >= view.x0 && box.x1 <= view.x1 + 0.5) {
+                    box = Rect {box.x0, std::max(box.y0, view.y0), box.x1, std::min(box.y1, view.y1)};
+                    if (box.height() <= 0.0) {
+                        continue;
+                    }
+                }
+                if (box.y0 >= band.y0 - 0.5 && box.y1 <= band.y1 + 0.5 && box.x0 >= band.x0 - 0.5
+                    && box.x1 <= band.x1 + 0.5) {
+                    continue; // the notices' own buttons
+                }
+                const bool overlaps
+                    = box.x0 < band.x1 && band.x0 < box.x1 && box.y0 < band.y1 && band.y0 < box.y1;
+                EXPECT_FALSE(overlaps) << control->id().value_or("a control");
+            }
+            // The rail keeps its entries where they were.
+            if (auto* settings = screens_test::find(*plain, "nav_settings")) {
+                auto* moved = screens_test::find(*app, "nav_settings");
+                ASSERT_NE(moved, nullptr);
+                EXPECT_EQ(moved->bounds(), settings->bounds());
+            }
+            // The watch page's actions stay in the window, above the notices.
+            if (auto* share = screens_test::find(*app, "share_btn")) {
+                EXPECT_LE(share->bounds().y1, band.y0);
+                EXPECT_EQ(share->bounds(), screens_test::find(*plain, "share_btn")->bounds());
+            }
         }
     }
 }

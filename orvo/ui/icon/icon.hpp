@@ -40,6 +40,8 @@ enum class Icon : std::uint16_t {
     Brand,
     // A cross: closes or dismisses what it sits on.
     Close,
+    // A triangle with an exclamation mark: something went wrong.
+    Warning,
 };
 
 // The icon with that number, or none.

@@ -18,6 +18,14 @@ class ActionHost;
 
 namespace orvo_ui::launch {
 
+// Where keyboard focus goes after a change the application made (a dialog closed, a page
+// opened): to the first of `ids` whose widget the tree holds. A widget that takes focus gets
+// it; any other (a page) leaves nothing focused and becomes where the keyboard starts: Tab
+// goes to the first focusable widget in it or after it, Shift+Tab to the last one before it.
+struct FocusRequest {
+    std::vector<std::string> ids;
+};
+
 // The root widget of a running application: besides the frame steps every widget takes,
 // the platform asks it alone for the application's action tree and operations, its search
 // providers, focus requests and whether it waits on work of its own. The launch record's
@@ -50,10 +58,12 @@ public:
     widget::OperationOutcome operation_outcome(std::uint8_t kind, const widget::OperationRecord& operation);
     // The providers the platform's own search asks.
     virtual std::vector<std::unique_ptr<search::SearchProvider>> search_providers() const { return {}; }
-    // The id of the widget that should take keyboard focus, handed over once. The frame
-    // driver asks after each frame's layout and focuses the widget with that id when the
-    // tree holds one.
-    virtual std::optional<std::string> take_focus_request() { return std::nullopt; }
+    // Where keyboard focus should go, handed over once. The frame driver asks after each
+    // frame's layout, so a widget the same change added can take it.
+    virtual std::optional<FocusRequest> take_focus_request() { return std::nullopt; }
+    // Whether the window should come to the front (the desktop's media controls asked),
+    // handed over once; the loop asks after each frame.
+    virtual bool take_raise_request() { return false; }
     // Whether the loop should keep syncing while nothing else wakes it (work the root
     // waits on, such as replies from its workers).
     virtual bool needs_idle_sync() const { return false; }

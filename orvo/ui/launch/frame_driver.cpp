@@ -104,9 +104,14 @@ bool has_area(const Rect& rect)
 }
 
 // The focusable widgets the keyboard can reach, in tree order: laid out, and not inside a
-// navigation rail that is closed (neither drawn nor offered events).
-void collect_focusable(widget::Widget& item, std::vector<widget::Widget*>& out)
+// navigation rail that is closed (neither drawn nor offered events). When the walk meets
+// `start`, `before_start` becomes the number of widgets collected before it.
+void collect_focusable(widget::Widget& item, std::vector<widget::Widget*>& out, const widget::Widget* start,
+    std::optional<std::size_t>& before_start)
 {
+    if (&item == start) {
+        before_start = out.size();
+    }
     if (item.is_focusable() && has_area(item.bounds())) {
         out.push_back(&item);
     }
@@ -117,7 +122,7 @@ void collect_focusable(widget::Widget& item, std::vector<widget::Widget*>& out)
         first = 1;
     }
     for (std::size_t i = first; i < children.size(); ++i) {
-        collect_focusable(*children[i], out);
+        collect_focusable(*children[i], out, start, before_start);
     }
 }
 
@@ -281,14 +286,7 @@ std::expected<bool, layout::LayoutError> FrameDriver::frame(scene::Scene& scene,
     }
     if (auto request = application_ != nullptr ? application_->take_focus_request() : std::nullopt) {
         // After the rebuild, so that a widget the same change added can take it.
-        if (auto* widget = find_by_id(*root_, *request)) {
-            focus(widget);
-            // Focus the application moves in answer to a key shows as keyboard focus does.
-            if (focus_visible_ != keyboard_last_) {
-                focus_visible_ = keyboard_last_;
-                focus_moved_ = true;
-            }
-        }
+        follow_focus_request(*request);
     }
     if (rebuilt && pointer_) {
         dispatch(input::PointerMove {*pointer_});
@@ -304,6 +302,28 @@ std::expected<bool, layout::LayoutError> FrameDriver::frame(scene::Scene& scene,
     root_->mark_drawn();
     ++state_.frame;
     return true;
+}
+
+void FrameDriver::follow_focus_request(const FocusRequest& request)
+{
+    for (const auto& id : request.ids) {
+        auto* widget = find_widget(*root_, [&id](const widget::Widget& w) { return w.id() == id; });
+        if (widget == nullptr) {
+            continue;
+        }
+        if (widget->is_focusable()) {
+            focus(widget);
+            // Focus the application moves in answer to a key shows as keyboard focus does.
+            if (focus_visible_ != keyboard_last_) {
+                focus_visible_ = keyboard_last_;
+            }
+        } else {
+            focus(nullptr);
+            tab_start_id_ = id;
+        }
+        focus_moved_ = true;
+        return;
+    }
 }
 
 void FrameDriver::dispatch(const input::Event& event)
@@ -343,6 +363,8 @@ void FrameDriver::dispatch(const input::Event& event)
     }
     if (press) {
         keyboard_last_ = false;
+        // The keyboard goes on from what the pointer chose, not from where a page began.
+        tab_start_id_.reset();
     }
     if (press && focus_visible_) {
         // Focus that follows the pointer shows no ring.
@@ -383,6 +405,7 @@ void FrameDriver::focus(widget::Widget* widget)
     }
     focused_ = widget;
     focused_id_.reset();
+    tab_start_id_.reset();
     if (widget != nullptr) {
         widget->set_focus(true);
         if (const auto id = widget->id()) {
@@ -394,13 +417,24 @@ void FrameDriver::focus(widget::Widget* widget)
 bool FrameDriver::move_focus(bool backwards)
 {
     std::vector<widget::Widget*> reachable;
-    collect_focusable(focus_scope(*root_), reachable);
+    const widget::Widget* start = nullptr;
+    if (focused_ == nullptr && tab_start_id_) {
+        const auto& id = *tab_start_id_;
+        start = find_widget(*root_, [&id](const widget::Widget& w) { return w.id() == id; });
+    }
+    std::optional<std::size_t> before_start;
+    collect_focusable(focus_scope(*root_), reachable, start, before_start);
     if (reachable.empty()) {
         return false;
     }
     const auto current = std::ranges::find(reachable, focused_);
     std::size_t next = 0;
-    if (current == reachable.end()) {
+    if (before_start) {
+        // From where the application put the keyboard: into (or past) that widget, or back
+        // to the last stop before it.
+        next = backwards ? (*before_start + reachable.size() - 1) % reachable.size()
+                         : *before_start % reachable.size();
+    } else if (current == reachable.end()) {
         next = backwards ? reachable.size() - 1 : 0;
     } else {
         const auto at = static_cast<std::size_t>(current - reachable.begin());
@@ -425,8 +459,18 @@ void FrameDriver::draw_focus_ring(scene::Scene& scene) const
     }
     // The ring shows only where the focused widget itself shows: inside every scroller
     // and clipping container around it.
+    Rect box = focused_->bounds();
+    std::size_t clipping = ancestors.size();
+    for (std::size_t i = ancestors.size(); i-- > 0;) {
+        if (ancestors[i]->frames_focused_descendant()) {
+            box = ancestors[i]->bounds();
+            clipping = i;
+            break;
+        }
+    }
     Rect clip {-1e9, -1e9, 1e9, 1e9};
-    for (const widget::Widget* ancestor : ancestors) {
+    for (std::size_t i = 0; i < clipping; ++i) {
+        const widget::Widget* ancestor = ancestors[i];
         if (const auto inner = ancestor->child_clip_rect()) {
             clip = Rect {std::max(clip.x0, inner->x0), std::max(clip.y0, inner->y0),
                 std::min(clip.x1, inner->x1), std::min(clip.y1, inner->y1)};
@@ -439,7 +483,6 @@ void FrameDriver::draw_focus_ring(scene::Scene& scene) const
     // colour hugs the widget (it stands out on the accent fills of selected entries, on
     // switches and chips), and an accent ring around it (which stands out on the window).
     constexpr double kWidth = 2.0;
-    const Rect box = focused_->bounds();
     const auto ring_at = [&](double gap) {
         return Rect {box.x0 - gap, box.y0 - gap, box.x1 + gap, box.y1 + gap};
     };

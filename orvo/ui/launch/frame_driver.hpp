@@ -36,7 +36,9 @@ namespace orvo_ui::launch {
 // with the id that had it, a primary press not yet released returns to the widget with
 // the id it began on (`Widget::resume_press`), and the last pointer position is replayed
 // as a move so that hover states match what is under the pointer. A focus request of the root
-// (`ApplicationRoot::take_focus_request`) then moves focus to the widget with that id.
+// (`ApplicationRoot::take_focus_request`) then moves focus to the first widget it names that
+// the tree holds, or, when that widget takes no focus (a page), clears the focus and makes
+// the next Tab start there.
 //
 // Escape in a focused text field leaves the field (the field takes the key, so nothing
 // else acts on it). Tab and Shift+Tab that no widget takes move focus through the focusable widgets in tree
@@ -111,6 +113,7 @@ private:
     widget::FrameContext context();
     [[nodiscard]] std::expected<void, layout::LayoutError> rebuild();
     void restore_focus();
+    void follow_focus_request(const FocusRequest& request);
     // Remembers the ids of the widgets a primary press began on, until its release.
     void follow_press(const input::Event& event);
     void restore_press();
@@ -132,6 +135,8 @@ private:
     control::AvailabilityCheck availability_;
     widget::Widget* focused_ = nullptr; // valid until the next rebuild
     std::optional<std::string> focused_id_;
+    // With nothing focused: the widget (by id) the next Tab starts from.
+    std::optional<std::string> tab_start_id_;
     std::vector<std::string> pressed_ids_; // a primary press not yet released began on them
     std::optional<Point> pointer_; // device pixels
     bool viewport_changed_ = true;

@@ -12,14 +12,18 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvo_ui::launch {
 
 // What an application hands to `run`.
 struct LaunchRecord {
-    // Also the window title.
+    // Also the window title, and the window's class (X11) and application id (Wayland), by
+    // which the desktop finds the application's desktop entry.
     std::string application_id;
+    // The window's icon: an SVG document, drawn at the sizes a dock shows. None without one.
+    std::string_view window_icon_svg;
     // The boolean flags and the value options the command line may carry.
     std::vector<std::string> flags;
     std::vector<std::string> options;

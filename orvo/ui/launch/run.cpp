@@ -6,6 +6,7 @@
 #include "orvo/ui/launch/frame_driver.hpp"
 #include "orvo/ui/launch/sdl_input.hpp"
 #include "orvo/ui/launch/sdl_window.hpp"
+#include "orvo/ui/launch/window_icon.hpp"
 #include "orvo/ui/log.hpp"
 #include "orvo/ui/search/platform_search.hpp"
 #include "orvo/ui/search/shell_search_server.hpp"
@@ -257,6 +258,11 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
     struct ReleaseGate {
         ~ReleaseGate() { orvo::release_first_frame(); }
     } release_gate;
+    // The desktop ties the window to the application's desktop entry by the window's class
+    // (X11) or application id (Wayland): both are the application id, unless the user
+    // chose otherwise. Set before any thread of this run starts, as SDL reads them at start.
+    setenv("SDL_VIDEO_X11_WMCLASS", record.application_id.c_str(), 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", record.application_id.c_str(), 0);
     ORVO_TRY(args,
         LaunchArgs::parse(
             arguments.empty() ? arguments : arguments.subspan(1), record.flags, record.options));
@@ -283,6 +289,13 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
         return std::unexpected(LaunchError {LaunchError::Kind::Window, "no event type for waking the loop"});
     }
     ORVO_TRY(window, SdlWindow::open(record.application_id, size));
+    if (!record.window_icon_svg.empty()) {
+        // Large enough for a dock at twice the usual density; the desktop scales it down.
+        constexpr int kIconSize = 128;
+        if (auto icon = set_window_icon(window->sdl_window(), record.window_icon_svg, kIconSize); !icon) {
+            logger()->warn("the window has no icon: {}", icon.error());
+        }
+    }
     // The window's fresh pixels are painted beside the root's building and first layout.
     window->start_background_fill(record.theme.background);
     // A state built from launch arguments is a demonstration: its document lives in memory and
@@ -347,6 +360,9 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
                 orvo::release_first_frame();
             }
             window->set_title(window_title(driver.root(), record.application_id));
+        }
+        if (application->take_raise_request()) {
+            window->raise();
         }
         expose = false;
         window->set_cursor(driver.cursor());

@@ -35,6 +35,7 @@ public:
     double width() const { return pixel_width_ / scale_; }
     double height() const { return pixel_height_ / scale_; }
     Uint32 id() const { return SDL_GetWindowID(window_.get()); }
+    SDL_Window* sdl_window() const { return window_.get(); }
 
     // Takes the window's new size after a resize; answers whether it changed.
     bool refresh_size();

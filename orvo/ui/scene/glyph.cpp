@@ -79,6 +79,8 @@ constexpr std::array kGlyphs {
     GlyphSource {Icon::Skip, "skip", "M 19 5 L 19 19", "M 5 5 L 15 12 L 5 19 Z"},
     GlyphSource {Icon::Brand, "brand", "", "M 8 5 L 19 12 L 8 19 Z"},
     GlyphSource {Icon::Close, "close", "M 6 6 L 18 18 M 18 6 L 6 18", ""},
+    GlyphSource {
+        Icon::Warning, "warning", "M 12 3.5 L 21.5 20 L 2.5 20 Z M 12 9.5 L 12 14 M 12 16.8 L 12 16.9", ""},
 };
 
 const GlyphSource* find(Icon icon)

@@ -17,6 +17,7 @@ Theme Theme::dark()
     t.accent = Color::rgb(0x3b82f6);
     t.brand = Color::rgb(0xef4444);
     t.danger = Color::rgb(0xf87171);
+    t.success = Color::rgb(0x4ade80);
     t.badge = Color::rgb(0x2a2f3a);
     t.text_primary = Color::rgb(0xeef1f5);
     t.text_secondary = Color::rgb(0xa3abb8);
@@ -39,6 +40,7 @@ Theme Theme::light()
     t.accent = Color::rgb(0x2563eb);
     t.brand = Color::rgb(0xdc2626);
     t.danger = Color::rgb(0xb91c1c);
+    t.success = Color::rgb(0x15803d);
     t.badge = Color::rgb(0xe8ebf0);
     t.text_primary = Color::rgb(0x14171c);
     t.text_secondary = Color::rgb(0x565e6b);
@@ -61,6 +63,7 @@ Theme Theme::high_contrast()
     t.accent = Color::rgb(0xffff00);
     t.brand = Color::rgb(0x00ffff);
     t.danger = Color::rgb(0xff6b6b);
+    t.success = Color::rgb(0x00ff66);
     t.badge = Color::rgb(0x1a1a1a);
     t.text_primary = Color::rgb(0xffffff);
     t.text_secondary = Color::rgb(0xe0e0e0);

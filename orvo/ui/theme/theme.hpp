@@ -18,7 +18,8 @@ struct Theme {
     Color selected; // the fill of a chosen state (queued, selected chip)
     Color accent; // emphasised buttons and the selected rail entry
     Color brand; // the brand mark and screen icons
-    Color danger; // destructive actions
+    Color danger; // destructive actions and failures
+    Color success; // what worked (a saved change, a copied link)
     Color badge; // small round badges behind icons
     Color text_primary;
     Color text_secondary;

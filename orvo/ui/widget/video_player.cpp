@@ -242,10 +242,10 @@ void VideoPlayer::set_now_playing(
     refresh_playback();
 }
 
-void VideoPlayer::enable_mpris(
-    std::string_view bus_name, std::string_view identity, std::function<void()> wake)
+void VideoPlayer::enable_mpris(std::string_view bus_name, std::string_view identity,
+    std::function<void()> wake, std::string_view desktop_entry)
 {
-    core_.enable_mpris(bus_name, identity, std::move(wake));
+    core_.enable_mpris(bus_name, identity, std::move(wake), desktop_entry);
 }
 
 std::vector<orvo::media::SettingChange> VideoPlayer::take_setting_changes()

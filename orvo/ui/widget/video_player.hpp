@@ -68,8 +68,10 @@ public:
     void pump_media_controls(orvo::media::MediaControlHandler* owner = nullptr);
     void set_now_playing(
         std::string video_id, std::string title, std::string channel_name, std::string thumbnail_url);
-    // `wake` is called from the media-controls thread when a command arrives.
-    void enable_mpris(std::string_view bus_name, std::string_view identity, std::function<void()> wake = {});
+    // `wake` is called from the media-controls thread when a command arrives; see
+    // `PlayerCore::enable_mpris` for the desktop entry.
+    void enable_mpris(std::string_view bus_name, std::string_view identity, std::function<void()> wake = {},
+        std::string_view desktop_entry = {});
     [[nodiscard]] std::vector<orvo::media::SettingChange> take_setting_changes();
 
     // Fractions outside [0, 1] are clamped into it; a mark with a value that is not

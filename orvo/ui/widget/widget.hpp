@@ -109,6 +109,9 @@ public:
     virtual bool is_focusable() const { return false; }
     virtual void set_focus(bool focused) { (void)focused; }
     virtual bool has_focus() const { return false; }
+    // Whether the focus ring of a focused descendant goes around this widget instead: a
+    // field whose visible box holds an icon beside its text input.
+    virtual bool frames_focused_descendant() const { return false; }
     virtual std::optional<Rect> ime_cursor_rect() const { return std::nullopt; }
     virtual std::optional<AccessNode> accessibility() const { return std::nullopt; }
     virtual std::optional<std::string_view> action_title() const { return std::nullopt; }

@@ -65,7 +65,14 @@ void LumeApp::open_playlist(std::string_view playlist_id)
 
 void LumeApp::toggle_sidebar()
 {
+    const bool was_visible = view_.sidebar_visible();
     view_.toggle_sidebar();
+    if (is_compact() && !was_visible) {
+        // Over a compact window the rail is a layer of its own: closing it gives the focus back.
+        view_.rail_opener = focused_id();
+    } else if (is_compact() && was_visible) {
+        view_.rail_opener.reset();
+    }
 }
 
 // As the tree offers the queue action: for a video the library knows.
@@ -131,12 +138,19 @@ void LumeApp::seek_playback(double seconds)
 
 void LumeApp::share_video(std::string_view video_id)
 {
+    // The sample catalogue's videos (the window before the services start, the
+    // demonstrations) are made up: there is no page of theirs to link to.
+    if (!state_.live) {
+        state_.library.push_notice(
+            "This is a sample video: it has no link to share", model::NoticeTone::Info);
+        return;
+    }
     const std::string link = fmt::format("{}{}", kShortLinkPrefix, video_id);
     if (auto copied = orvo_ui::text_selection::clipboard_copy(link); !copied) {
         logger()->warn("could not copy the share link: {}", copied.error().message);
         state_.library.push_notice("The link could not be copied");
     } else {
-        state_.library.push_notice(fmt::format("Link copied: {}", link));
+        state_.library.push_notice(fmt::format("Link copied: {}", link), model::NoticeTone::Done);
     }
 }
 
@@ -216,11 +230,18 @@ void LumeApp::clear_history()
 void LumeApp::ask_first(screens::Confirmation confirmation, std::function<void()> proceed)
 {
     // The dialog takes the keyboard and the pointer; the palette would sit under it.
+    // A question asked from the palette hands the focus back where the palette would have.
+    if (state_.library.palette_open && !state_.confirmation) {
+        view_.question_opener = std::exchange(view_.palette_opener, std::nullopt);
+    }
     state_.library.palette_open = false;
     state_.confirmation = std::move(confirmation);
     state_.on_confirm = std::move(proceed);
     // The safe answer holds the focus: Enter as the dialog opens changes nothing.
-    view_.focus_request = std::string(screens::kConfirmCancelId);
+    if (!view_.question_opener) {
+        view_.question_opener = focused_id();
+    }
+    view_.focus_request = {std::string(screens::kConfirmCancelId)};
     set_dirty();
 }
 
@@ -230,7 +251,7 @@ void LumeApp::clear_history_now()
     if (apply_history_action(history_store::OwnerHistoryAction::Clear {
             now, fmt::format("{}:clear:all:{}", state_.library.profile, now)})) {
         state_.library.history.clear();
-        state_.library.push_notice("Watch history cleared for this profile");
+        state_.library.push_notice("Watch history cleared for this profile", model::NoticeTone::Done);
     }
 }
 

@@ -62,7 +62,7 @@ LumeApp& LumeApp::with_palette(std::string query)
 {
     state_.library.palette_open = true;
     state_.library.palette_query = query;
-    view_.focus_request = "palette_input";
+    view_.focus_request = {"palette_input"};
     static_cast<void>(orvo_ui::local_state::publish_text(state_.palette_cell, std::move(query)));
     return *this;
 }
@@ -304,7 +304,7 @@ LumeApp& LumeApp::with_action_host(std::shared_ptr<orvo::actions::ActionHost> ho
 
 LumeApp& LumeApp::mark_demonstration()
 {
-    state_.pin_notice(std::string(kDemonstrationNoticeText));
+    state_.pin_notice(std::string(kDemonstrationNoticeText), model::NoticeTone::Info);
     set_dirty();
     return *this;
 }

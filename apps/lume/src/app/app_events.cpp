@@ -78,8 +78,31 @@ void LumeApp::navigate(model::Screen screen)
     }
     if (leaves) {
         ask_again_for_screen();
+        focus_page_after_navigation();
     }
     set_dirty();
+}
+
+std::optional<std::string> LumeApp::focused_id() const
+{
+    if (!view_.tree) {
+        return std::nullopt;
+    }
+    const auto* focused = focused_widget(*view_.tree);
+    if (focused == nullptr || !focused->id()) {
+        return std::nullopt;
+    }
+    return std::string(*focused->id());
+}
+
+void LumeApp::focus_page_after_navigation()
+{
+    // Typing in the search field goes on there; from anywhere else the keyboard starts on
+    // the new page rather than at the top of the window.
+    if (focused_id() == "search_input") {
+        return;
+    }
+    view_.focus_request = {std::string(kPageId)};
 }
 
 void LumeApp::handle_event(
@@ -165,6 +188,7 @@ void LumeApp::handle_event(
             // A text field took it.
         } else if (is_compact() && sidebar_visible()) {
             view_.rail_choice = RailChoice::Hidden;
+            view_.return_focus(view_.rail_opener);
             set_dirty();
         } else if (state_.navigation.can_go_back()) {
             widgets::push_intent(intents_, UiIntent {UiIntent::GoBack {}});
@@ -220,7 +244,7 @@ bool LumeApp::palette_key(const orvo_ui::input::KeyPress& key)
         if (view_.tree) {
             const auto* focused = focused_widget(*view_.tree);
             if (focused != nullptr && palette_row_index(focused->id())) {
-                view_.focus_request = fmt::format("palette_row_{}", state_.palette_selection);
+                view_.focus_request = {fmt::format("palette_row_{}", state_.palette_selection)};
             }
         }
         set_dirty();
@@ -235,8 +259,8 @@ void LumeApp::palette_tab(std::size_t rows, bool backwards)
 {
     // Two presses before a frame: the second goes on from where the first asked to be.
     std::optional<std::string_view> at;
-    if (view_.focus_request) {
-        at = *view_.focus_request;
+    if (!view_.focus_request.empty()) {
+        at = view_.focus_request.front();
     } else if (const auto* focused = view_.tree ? focused_widget(*view_.tree) : nullptr) {
         at = focused->id();
     }
@@ -250,9 +274,14 @@ void LumeApp::palette_tab(std::size_t rows, bool backwards)
         next = backwards ? *row : (*row + 2) % stops;
     }
     if (next == 0) {
-        view_.focus_request = "palette_input";
+        view_.focus_request = {"palette_input"};
+        // A lap ends at the input: the next one starts again at the first row.
+        if (!backwards && state_.palette_selection != 0) {
+            state_.palette_selection = 0;
+            set_dirty();
+        }
     } else {
-        view_.focus_request = fmt::format("palette_row_{}", next - 1);
+        view_.focus_request = {fmt::format("palette_row_{}", next - 1)};
         if (state_.palette_selection != next - 1) {
             state_.palette_selection = next - 1;
             set_dirty();
@@ -263,7 +292,7 @@ void LumeApp::palette_tab(std::size_t rows, bool backwards)
 bool LumeApp::follow_palette_focus()
 {
     // While the arrows move the focus to another row, the old row still has it.
-    if (!view_.tree || view_.focus_request) {
+    if (!view_.tree || !view_.focus_request.empty()) {
         return false;
     }
     const auto* focused = focused_widget(*view_.tree);
@@ -308,6 +337,7 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                 auto screen = std::is_same_v<T, UiIntent::GoBack> ? state_.navigation.back()
                                                                   : state_.navigation.forward();
                 if (screen) {
+                    focus_page_after_navigation();
                     stop_screen_requests();
                     if (state_.screen().kind == model::Screen::Kind::Home) {
                         retry_failed_trending();
@@ -344,7 +374,8 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                     // Rounded up, so that the player reports a position past the segment.
                     player_->seek_to_ms(ms_at_or_after(target));
                     state_.library.push_notice(
-                        fmt::format("Skipped to {}", timecode(state_.library.position)));
+                        fmt::format("Skipped to {}", timecode(state_.library.position)),
+                        model::NoticeTone::Info);
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::ChangeSetting>) {
                 change_library(action_tree::setting_action(state_.library.settings, value.flag));
@@ -392,17 +423,23 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
             } else if constexpr (std::is_same_v<T, UiIntent::OpenPalette>) {
                 if (!state_.library.palette_open) {
                     state_.palette_selection = 0;
+                    view_.palette_opener = focused_id();
                 }
                 // Also when already open: a click on the card's own surface gives the
                 // input its focus back.
-                view_.focus_request = "palette_input";
+                view_.focus_request = {"palette_input"};
                 state_.library.palette_open = true;
             } else if constexpr (std::is_same_v<T, UiIntent::ClosePalette>) {
+                if (state_.library.palette_open) {
+                    view_.return_focus(view_.palette_opener);
+                }
                 state_.library.palette_open = false;
             } else if constexpr (std::is_same_v<T, UiIntent::ConfirmPending>) {
                 // Taken out first: what it does may ask again.
                 auto proceed = std::exchange(state_.on_confirm, nullptr);
                 state_.confirmation.reset();
+                // Before what it does, which may move the focus itself (a question more).
+                view_.return_focus(view_.question_opener);
                 if (proceed) {
                     proceed();
                 }
@@ -411,6 +448,7 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
             } else if constexpr (std::is_same_v<T, UiIntent::CancelConfirmation>) {
                 state_.on_confirm = nullptr;
                 state_.confirmation.reset();
+                view_.return_focus(view_.question_opener);
             } else if constexpr (std::is_same_v<T, UiIntent::OpenSearchResult>) {
                 if (auto video_id = parse_watch_link(value.link)) {
                     open_video(*video_id);
@@ -418,6 +456,8 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                     navigate(model::Screen::channel(*channel_id));
                     submit_request_if_live(api::FetchRequest::Channel {*channel_id});
                 }
+                // The focus went to the page opened, not back to what opened the palette.
+                view_.palette_opener.reset();
                 state_.library.palette_open = false;
                 hide_sidebar_when_compact();
             } else {

@@ -32,6 +32,7 @@ public:
         app_.seek_playback(static_cast<double>(position_ms) / 1000.0);
         app_.set_dirty();
     }
+    void raise() override { app_.raise_requested_ = true; }
 
 private:
     void carried_out(void (LumeApp::*command)())
@@ -158,7 +159,7 @@ bool LumeApp::open_stream(const api::FetchReply::Stream& stream)
     if (state_.live && !mpris_enabled_) {
         mpris_enabled_ = true;
         // A command from the desktop wakes the frame loop, which runs it at once.
-        player_->enable_mpris("orvo-lume", "Orvo Lume", services_.wake());
+        player_->enable_mpris("orvo-lume", "Orvo Lume", services_.wake(), kApplicationId);
     }
     state_.stream_video = stream.video_id;
     state_.skip_pass.reset();
@@ -198,8 +199,10 @@ bool LumeApp::skip_segments()
             state_.skip_pass.mark_skipped(segment);
             state_.library.position = segment.end;
             player_->seek_to_ms(ms_at_or_after(segment.end));
-            state_.library.push_notice(fmt::format("Skipped {} ({}–{})",
-                model::category_label(segment.category), timecode(segment.start), timecode(segment.end)));
+            state_.library.push_notice(
+                fmt::format("Skipped {} ({}–{})", model::category_label(segment.category),
+                    timecode(segment.start), timecode(segment.end)),
+                model::NoticeTone::Info);
             logger()->info("skipped the {} segment [{}, {}) of {}", model::category_key(segment.category),
                 segment.start, segment.end, video->id);
             return true;

@@ -311,13 +311,13 @@ bool AppState::expire_notices()
     return changed;
 }
 
-void AppState::pin_notice(std::string text)
+void AppState::pin_notice(std::string text, model::NoticeTone tone)
 {
     if (std::ranges::find(pinned_notices, text) != pinned_notices.end()) {
         return;
     }
     pinned_notices.push_back(text);
-    library.push_notice(std::move(text));
+    library.push_notice(std::move(text), tone);
 }
 
 void AppState::unpin_notice(std::string_view text)
@@ -396,7 +396,7 @@ bool AppState::show_save_trouble(const SaveTrouble& trouble)
     }
     if (what.empty()) {
         if (was_failing) {
-            library.push_notice_str("Your changes are saved again.");
+            library.push_notice_str("Your changes are saved again.", model::NoticeTone::Done);
         }
         return true;
     }

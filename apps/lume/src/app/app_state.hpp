@@ -114,7 +114,7 @@ struct AppState {
     // notice lifetime (pinned ones stay); answers whether the notices on screen changed.
     bool expire_notices();
     // A notice that stays on screen until it is unpinned.
-    void pin_notice(std::string text);
+    void pin_notice(std::string text, model::NoticeTone tone = model::NoticeTone::Problem);
     void unpin_notice(std::string_view text);
 
     // Hands the frame loop's wake-up to the library's and the history's writers (once each),

@@ -55,6 +55,7 @@ bool AppView::hide_sidebar_when_compact()
     const bool now_compact = is_compact();
     if (now_compact) {
         rail_choice = RailChoice::Hidden;
+        rail_opener.reset();
     }
     return now_compact;
 }
@@ -71,6 +72,16 @@ double AppView::content_width() const
         return width;
     }
     return std::max(width - rail_width(), 0.0);
+}
+
+void AppView::return_focus(std::optional<std::string>& opener)
+{
+    focus_request.clear();
+    if (opener) {
+        focus_request.push_back(std::move(*opener));
+        opener.reset();
+    }
+    focus_request.emplace_back(kPageId);
 }
 
 void AppView::set_viewport(double width, double height)
@@ -126,7 +137,11 @@ std::unique_ptr<orvo_ui::widget::Widget> AppView::build_view(
                        .with_height(widgets::SizeSpec::full())
                        .with_grow(1.0f)
                        .with_clip(true)
+                       .with_id(std::string(kPageId))
                        .with_child(std::move(scroller));
+    if (auto toasts = screens::notice_toasts(library, theme, sources.intents)) {
+        content = std::move(content).with_child(std::move(*toasts));
+    }
     const float breakpoint = scale >= 1.5f ? 1760.0f : 760.0f;
     const bool open = sidebar_visible();
     auto split = orvo_ui::widget::NavSplit(std::make_unique<widgets::Flex>(screens::sidebar(screen, theme,
@@ -143,9 +158,6 @@ std::unique_ptr<orvo_ui::widget::Widget> AppView::build_view(
                     .with_child(screens::top_bar(library, theme, sources.intents,
                         state.navigation.can_go_back(), state.search_cell, compact_search))
                     .with_child(std::move(split));
-    if (auto toasts = screens::notice_toasts(library, theme, sources.intents)) {
-        root = std::move(root).with_child(std::move(*toasts));
-    }
     if (library.palette_open) {
         state.palette_index.refresh(library);
         if (auto palette = screens::command_palette(library, sources.intents, theme, state.palette_cell,

@@ -15,8 +15,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace app {
+
+// The column that holds the page beside the rail.
+inline constexpr std::string_view kPageId = "page";
 
 // What the pages are built with besides the state: the queue their widgets push intents
 // to and the things they show from the services and the player.
@@ -56,10 +61,9 @@ struct AppView {
     // Follows a pointer event; answers whether it completes a swipe from the window's left
     // edge to the right (the back gesture).
     bool follow_edge_swipe(const orvo_ui::input::Event& event, double scale);
-    [[nodiscard]] std::optional<std::string> take_focus_request()
-    {
-        return std::exchange(focus_request, std::nullopt);
-    }
+    [[nodiscard]] std::vector<std::string> take_focus_request() { return std::exchange(focus_request, {}); }
+    // Focus goes back to what `opener` holds when the dialog it opened closes, else to the page.
+    void return_focus(std::optional<std::string>& opener);
 
     // The scroll offset of a page, kept across builds under the page's key.
     orvo_ui::widget::Scrollable::OffsetCell offset_cell(const std::string& key);
@@ -78,8 +82,14 @@ struct AppView {
     // before the first.
     std::optional<bool> compact;
     std::optional<bool> compact_at_build;
-    // The widget id that gets the keyboard focus after the next build.
-    std::optional<std::string> focus_request;
+    // Where the keyboard focus goes after the next build: the first of these ids the tree
+    // holds (the page's id leaves nothing focused and starts Tab on the page).
+    std::vector<std::string> focus_request;
+    // What had the keyboard focus as the palette, the question and the rail over a compact
+    // window opened.
+    std::optional<std::string> palette_opener;
+    std::optional<std::string> question_opener;
+    std::optional<std::string> rail_opener;
     // The tree must be built again.
     bool dirty = false;
 

@@ -224,9 +224,13 @@ void LumeApp::apply_layout(
     view_.apply_layout(tree, node, x, y);
 }
 
-std::optional<std::string> LumeApp::take_focus_request()
+std::optional<orvo_ui::launch::FocusRequest> LumeApp::take_focus_request()
 {
-    return view_.take_focus_request();
+    auto ids = view_.take_focus_request();
+    if (ids.empty()) {
+        return std::nullopt;
+    }
+    return orvo_ui::launch::FocusRequest {std::move(ids)};
 }
 
 // Widget operations with fixed answers, and the player bridge.

@@ -26,6 +26,9 @@
 
 namespace app {
 
+// The application's id: the window's class, the desktop entry's name, the bus names.
+inline constexpr std::string_view kApplicationId = "so.orvo.lume";
+
 using device_sync::DeviceSyncHandle;
 using widgets::IntentQueue;
 using widgets::UiIntent;
@@ -146,6 +149,8 @@ public:
     [[nodiscard]] bool sidebar_visible() const { return view_.sidebar_visible(); }
     // Hides the rail when the window is compact; answers whether it is.
     bool hide_sidebar_when_compact() { return view_.hide_sidebar_when_compact(); }
+    // The id of the widget with the keyboard focus in the tree last built.
+    [[nodiscard]] std::optional<std::string> focused_id() const;
     [[nodiscard]] double content_width() const { return view_.content_width(); }
     [[nodiscard]] bool images_pending() const { return services_.images_pending(); }
     void set_scale(float scale) { view_.scale = scale; }
@@ -314,7 +319,8 @@ public:
         std::uint8_t kind, const orvo_ui::widget::OperationRecord& operation) override;
     // One provider over a catalogue built from the library as it is now.
     std::vector<std::unique_ptr<orvo_ui::search::SearchProvider>> search_providers() const override;
-    std::optional<std::string> take_focus_request() override;
+    std::optional<orvo_ui::launch::FocusRequest> take_focus_request() override;
+    bool take_raise_request() override { return std::exchange(raise_requested_, false); }
     bool needs_idle_sync() const override;
 
     // PlayerBridge, on the shared player.
@@ -350,8 +356,12 @@ private:
     // changed.
     bool follow_palette_focus();
     void palette_tab(std::size_t rows, bool backwards);
+    // After a move to another screen the keyboard starts on the page.
+    void focus_page_after_navigation();
 
     LumeAppOptions options_;
+    // The desktop's media controls asked for the window.
+    bool raise_requested_ = false;
     bool saved_before_exit_ = false;
     AppState state_;
     AppView view_;

@@ -2,6 +2,7 @@
 
 #include "actions/dispatch.hpp"
 #include "actions/library_file.hpp"
+#include "entry/window_icon.hpp"
 #include "history_store/owner_identity.hpp"
 #include "model/screen_info.hpp"
 #include "orvo/base/debug.hpp"
@@ -297,6 +298,7 @@ orvo_ui::launch::LaunchRecord launch_record()
     record.initial_window_size = initial_window_size;
     record.persistence_opener = actions::open_library_host;
     record.first_frame_styles = first_frame_styles;
+    record.window_icon_svg = kWindowIconSvg;
     return record;
 }
 

@@ -19,7 +19,7 @@
 // record of the window with the hooks that build the application.
 namespace entry {
 
-inline constexpr std::string_view kApplicationId = "so.orvo.lume";
+inline constexpr std::string_view kApplicationId = app::kApplicationId;
 // What the engine probes play when the command line names no video, and what the
 // backend probes search for when it names no query.
 inline constexpr std::string_view kDefaultProbeVideo = "jNQXAC9IVRw";

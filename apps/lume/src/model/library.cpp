@@ -103,19 +103,31 @@ void Library::set_history(const std::map<std::string, std::uint64_t>& entries)
         history = std::move(next);
 }
 
-void Library::push_notice(std::string text)
+void Library::push_notice(std::string text, NoticeTone tone)
 {
     // The same notice again is one notice, now the newest, never a second copy.
     std::erase(notices, text);
+    // Tones of notices no longer shown go, so the map stays as small as the list.
+    std::erase_if(notice_tones, [&](const auto& entry) {
+        return entry.first == text || std::ranges::find(notices, entry.first) == notices.end();
+    });
+    if (tone != NoticeTone::Problem)
+        notice_tones.emplace(text, tone);
     notices.insert(notices.begin(), std::move(text));
     ++notice_pushes;
     if (notices.size() > notice_limit)
         notices.resize(notice_limit);
 }
 
-void Library::push_notice_str(std::string_view text)
+void Library::push_notice_str(std::string_view text, NoticeTone tone)
 {
-    push_notice(std::string(text));
+    push_notice(std::string(text), tone);
+}
+
+NoticeTone Library::notice_tone(std::string_view text) const
+{
+    const auto found = notice_tones.find(text);
+    return found == notice_tones.end() ? NoticeTone::Problem : found->second;
 }
 
 } // namespace model

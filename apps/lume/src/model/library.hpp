@@ -57,6 +57,10 @@ private:
 };
 inline constexpr std::size_t notice_limit = 8;
 
+// What a notice tells: a failure (the default: most notices say what could not be done),
+// something done as asked, or plain information. The notices show each differently.
+enum class NoticeTone : std::uint8_t { Problem, Done, Info };
+
 struct SubscriptionAnswers;
 
 // What the Subscriptions page's questions (`Library::subscribed_channels`,
@@ -114,6 +118,8 @@ struct Library {
     std::map<std::string, bool> comment_likes;
     std::vector<std::string> notices; // newest first, at most `notice_limit`, no two alike
     std::uint64_t notice_pushes = 0; // counts `push_notice` calls, so a repeat shows afresh
+    // The tone of each notice that is no Problem, by its text; kept to the notices shown.
+    std::map<std::string, NoticeTone, std::less<>> notice_tones;
     bool palette_open = false;
     std::string palette_query;
     bool live = false;
@@ -220,8 +226,9 @@ struct Library {
     // Rebuilds `history` from video id to watch time (ms): newest first, ties by id, at most 50.
     // The list is left alone (its revision too) when that gives the same list.
     void set_history(const std::map<std::string, std::uint64_t>& entries);
-    void push_notice(std::string text);
-    void push_notice_str(std::string_view text);
+    void push_notice(std::string text, NoticeTone tone = NoticeTone::Problem);
+    void push_notice_str(std::string_view text, NoticeTone tone = NoticeTone::Problem);
+    [[nodiscard]] NoticeTone notice_tone(std::string_view text) const;
 
 private:
     [[nodiscard]] SubscriptionAnswers& subscription_answers(const ServiceEndpoints& endpoints) const;

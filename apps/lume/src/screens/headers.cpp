@@ -44,15 +44,17 @@ Flex page_header_beside(
     if (handheld(theme)) {
         return page_header(theme, icon, title, subtitle);
     }
+    // The subtitle gives way first and wraps onto further lines rather than losing its end.
     return Flex::row()
         .with_width(SizeSpec::full())
         .with_padding_each(6.0f, 0.0f, 6.0f, 0.0f)
         .with_gap(10.0f)
+        .with_cross_align(CrossAlign::Center)
         .with_child(IconWidget(icon, 22.0f).with_color(theme.brand))
         .with_child(shrinkable(
             widgets::text(title, 21.0f).with_weight(orvo_ui::text::FontWeight::Semibold).with_max_lines(1)))
         .with_child(shrinkable(
-            widgets::text_colored(subtitle, 13.0f, theme.text_secondary).with_max_lines(1), 1000.0f));
+            widgets::text_colored(subtitle, 13.0f, theme.text_secondary).with_max_lines(3), 1000.0f));
 }
 
 Flex error_state(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue,

@@ -31,6 +31,7 @@ Flex input_row(const orvo_ui::theme::Theme& theme, const orvo_ui::local_state::S
     return Flex::row()
         .with_width(SizeSpec::full())
         .with_height(SizeSpec::length(46.0f))
+        .with_focus_frame()
         .with_padding_each(14.0f, 0.0f, 14.0f, 0.0f)
         .with_gap(10.0f)
         .with_cross_align(CrossAlign::Center)

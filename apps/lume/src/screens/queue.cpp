@@ -4,6 +4,7 @@
 #include "screens/blocks.hpp"
 #include "screens/buttons.hpp"
 #include "screens/headers.hpp"
+#include "screens/video_blocks.hpp"
 #include "widgets/text.hpp"
 
 #include <fmt/format.h>
@@ -110,7 +111,10 @@ orvo_ui::widget::Scrollable queue(const model::Library& library, const orvo_ui::
                         .with_width(SizeSpec::full())
                         .with_gap(8.0f)
                         .with_child(video_row(library, theme, intents, *rows[i], store))
-                        .with_child(queue_button(theme, intents, library, *rows[i]));
+                        // In line with the thumbnail inside the row's padding.
+                        .with_child(Flex::row()
+                                        .with_padding_each(kVideoRowPadding, 0.0f, 0.0f, 0.0f)
+                                        .with_child(queue_button(theme, intents, library, *rows[i])));
                 },
                 [&](std::size_t i) { return std::string_view(rows[i]->id); },
                 10.0f,

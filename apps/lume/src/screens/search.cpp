@@ -232,13 +232,16 @@ orvo_ui::widget::Scrollable search(const model::Library& library, const orvo_ui:
     }
     if (!videos.empty()) {
         if (total == 1) {
-            results = std::move(results).with_child(
-                Flex::column()
-                    .with_id("sparse_video_result")
-                    .with_width(SizeSpec::full())
-                    .with_max_width(440.0f)
-                    .with_cross_align(CrossAlign::Stretch)
-                    .with_child(video_card(library, theme, queue, *videos.front(), store)));
+            // A lone result takes one column of the grid every other page lays its videos in,
+            // so it is as wide as their cards (but never wider than 440).
+            std::vector<Flex> alone;
+            alone.push_back(Flex::column()
+                                .with_id("sparse_video_result")
+                                .with_width(SizeSpec::full())
+                                .with_max_width(440.0f)
+                                .with_cross_align(CrossAlign::Stretch)
+                                .with_child(video_card(library, theme, queue, *videos.front(), store)));
+            results = std::move(results).with_child(video_grid(theme, std::move(alone)));
         } else {
             results = std::move(results).with_child(
                 video_grid(theme, video_cards(library, theme, queue, videos, store)));

@@ -180,11 +180,16 @@ Flex top_bar(const model::Library& library, const orvo_ui::theme::Theme& theme,
         widgets::SurfaceStyle field;
         field.fill = theme.field;
         field.radius = theme.control_radius;
+        // The search row takes the free width first, up to its 560; the spacer after it only
+        // what is left, keeping the status group at the end of the bar. Equal shares would
+        // leave the field short beside an empty stretch of bar in a narrow window.
+        constexpr float kSearchShare = 1000.0f;
         bar = std::move(bar).with_child(
             Flex::row()
-                .with_grow(1.0f)
+                .with_grow(kSearchShare)
                 .with_max_width(560.0f)
                 .with_height(SizeSpec::length(42.0f))
+                .with_focus_frame()
                 .with_padding_each(theme.field_padding_x, 0.0f, theme.field_padding_x, 0.0f)
                 .with_gap(10.0f)
                 .with_cross_align(widgets::CrossAlign::Center)

@@ -182,7 +182,7 @@ Flex video_row(const model::Library& library, const orvo_ui::theme::Theme& theme
     return Flex::row()
         .with_id(fmt::format("video_row_{}", video.id))
         .with_width(SizeSpec::full())
-        .with_padding(6.0f)
+        .with_padding(kVideoRowPadding)
         .with_gap(10.0f)
         .with_cross_align(CrossAlign::Start)
         .with_hover_surface(fill_of(theme.control, theme.radius))

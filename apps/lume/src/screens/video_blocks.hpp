@@ -55,6 +55,9 @@ struct PageRoom {
 [[nodiscard]] widgets::Flex video_card(const model::Library& library, const orvo_ui::theme::Theme& theme,
     const widgets::IntentQueue& queue, const model::Video& video, const ImageStoreRef& store);
 
+// The padding around a video row's thumbnail and text.
+inline constexpr float kVideoRowPadding = 6.0f;
+
 // The list row of a video (queue, history, playlist, up next), "video_row_{id}": a 160 wide
 // thumbnail beside the title, channel and meta line; a click opens the video.
 [[nodiscard]] widgets::Flex video_row(const model::Library& library, const orvo_ui::theme::Theme& theme,

@@ -162,17 +162,21 @@ Flex actions_row(const WatchRequest& request, const model::Video& video)
     if (library.settings.return_dislike) {
         const auto count = library.dislike_count(video.id);
         row = std::move(row).with_child(
+            // A count, not a control: a round pill in the quiet text colour, smaller than the
+            // buttons beside it, so that it is never taken for one.
             Flex::row()
                 .with_id("dislike_pill")
-                .with_padding_each(theme.control_padding_x, 9.0f, theme.control_padding_x, 9.0f)
+                .with_padding_each(12.0f, 5.0f, 12.0f, 5.0f)
                 .with_gap(theme.chip_spacing)
                 .with_shrink(0.0f)
-                .with_surface(field_surface(theme))
+                .with_cross_align(CrossAlign::Center)
+                .with_surface(surface_of(theme.field, 999.0))
                 .with_label(count ? fmt::format("{} dislikes", orvo::format::compact_count(*count))
                                   : std::string("Dislikes unknown"))
-                .with_child(IconWidget(Icon::ThumbsDown, 16.0f).with_color(theme.text_primary))
+                .with_child(IconWidget(Icon::ThumbsDown, 14.0f).with_color(theme.text_secondary))
                 .with_child(
-                    widgets::text(count ? orvo::format::compact_count(*count) : std::string("—"), 14.0f)));
+                    widgets::text_colored(count ? orvo::format::compact_count(*count) : std::string("—"),
+                        14.0f, theme.text_secondary)));
     }
     return std::move(row)
         .with_child(queue_button(theme, request.intents, library, video))

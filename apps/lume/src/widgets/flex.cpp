@@ -221,6 +221,12 @@ Flex Flex::with_overlay(bool overlay) &&
     return std::move(*this);
 }
 
+Flex Flex::with_focus_frame() &&
+{
+    focus_frame_ = true;
+    return std::move(*this);
+}
+
 Flex Flex::with_cross_align(CrossAlign align) &&
 {
     cross_align_ = align;

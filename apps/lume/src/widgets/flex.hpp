@@ -62,6 +62,8 @@ public:
     // only close or keep the dialog): it never takes the keyboard focus.
     Flex with_tab_stop(bool stop) &&;
     Flex with_overlay(bool overlay) &&;
+    // The focus ring of a focused widget inside goes around this one (a field's visible box).
+    Flex with_focus_frame() &&;
     Flex with_cross_align(CrossAlign align) &&;
     Flex with_main_align(MainAlign align) &&;
 
@@ -109,6 +111,7 @@ public:
     bool is_focusable() const override { return actionable() && tab_stop_; }
     void set_focus(bool focused) override;
     bool has_focus() const override { return focused_; }
+    bool frames_focused_descendant() const override { return focus_frame_; }
     std::optional<orvo_ui::widget::AccessNode> accessibility() const override;
     std::optional<std::string_view> action_title() const override;
     bool perform_action(const orvo_ui::widget::Action& action) override;
@@ -161,6 +164,7 @@ private:
     bool capture_pointer_ = false;
     bool tab_stop_ = true;
     bool overlay_ = false;
+    bool focus_frame_ = false;
     bool hovered_ = false;
     bool pressed_ = false;
     bool focused_ = false;

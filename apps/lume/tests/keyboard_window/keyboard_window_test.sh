@@ -3,7 +3,8 @@
 # the window and drives it from the keyboard alone with xdotool: Tab walks the controls,
 # Page Down pages the focused page to its end (where End lands too) with the pointer nowhere
 # near it, the palette opens a video, Alt+Left and Alt+Right walk back and forward. Then the
-# pointer's own back and forward buttons (X1 and X2) over the window do the same. The screen
+# pointer's own back and forward buttons (X1 and X2) over the window do the same. In a compact
+# window Escape closes the rail and gives the focus back to the menu button. The screen
 # shown is read from the window's title, the scrolling from the window's pixels.
 #
 #     keyboard_window_test.sh LUME OUTDIR
@@ -81,5 +82,28 @@ xdotool click 8
 wait_title "^Lume — Home$"
 xdotool click 9
 wait_title "$video_title"
+
+terminate 10
+
+# A compact window: the rail over the page opens from the menu button and Escape closes it,
+# giving the focus back to the button (from an entry of the rail), so Return opens it again.
+start_window "$out/compact.out" env XDG_DATA_HOME="$out/data" XDG_CONFIG_HOME="$out/config" \
+  XDG_STATE_HOME="$out/state" "$lume" --route home --window-size 600x800
+xdotool mousemove 1590 990
+wait_title "^Lume — Home$"
+wait_first_frame "$out/compact.out"
+rail=(0 80 86 400)
+closed=$(settled_digest "${rail[@]}")
+# The menu button, the first stop.
+xdotool key --window "$window" Tab Return
+wait_region_change "${rail[@]}" "$closed" || fail "Return on the menu button did not show the rail"
+open=$(settled_digest "${rail[@]}")
+# Into the rail: past the search field to its first entry; Escape hides it.
+xdotool key --window "$window" --delay 120 Tab Tab Escape
+wait_region_change "${rail[@]}" "$open" || fail "Escape did not hide the rail"
+[ "$(settled_digest "${rail[@]}")" = "$closed" ] || fail "the rail is not hidden after Escape"
+xdotool key --window "$window" Return
+wait_region_change "${rail[@]}" "$closed" || fail "the focus did not go back to the menu button"
+[ "$(title)" = "Lume — Home" ] || fail "the keys changed the page: $(title)"
 
 echo "keyboard window test passed"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Opens build/lume on a private Xvfb display and drives it with xdotool: the sample
-# catalogue (--route home) and the live application on an empty library with a stand-in
+# catalogue (--route home; the window's class and icon, read with xprop) and the live application on an empty library with a stand-in
 # yt-dlp and a stand-in live service (comments come from it). A click on a card opens its watch screen, Escape returns, SIGTERM ends the
 # program cleanly (also while the fetch worker is blocked in yt-dlp), and the watched
 # video is in the owner-local history file as the reference Automerge reads it.
@@ -30,7 +30,7 @@ at_exit() {
 }
 fail_logs=("$out/*.log")
 
-require_tools Xvfb xdotool python3
+require_tools Xvfb xdotool xprop python3
 
 start_private_xvfb 1280x900 "$out/xvfb.log" || fail "Xvfb did not start"
 # The live application asks the desktop's Secret Service for its device-sync key. There is none
@@ -63,6 +63,13 @@ card_y=200
 export XDG_DATA_HOME=$out/sample/data XDG_STATE_HOME=$out/sample/state HOME=$out/sample/home
 mkdir -p "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$HOME"
 start sample --route home
+# The desktop ties the window to Lume's desktop entry by its class, and shows its icon.
+wm_class=$(xprop -id "$window" WM_CLASS)
+echo "$wm_class"
+[ "$wm_class" = 'WM_CLASS(STRING) = "so.orvo.lume", "so.orvo.lume"' ] || fail "the window's class is $wm_class"
+icon=$(xprop -id "$window" -notype 32c _NET_WM_ICON | head -c 120)
+echo "${icon:0:40}…"
+[[ "$icon" == "_NET_WM_ICON = 128, 128, "* ]] || fail "the window has no 128 px icon: $icon"
 wait_until 30 card_drawn "$card_x" "$card_y" || fail "the sample catalogue shows no card"
 click "$card_x" "$card_y"
 wait_title_change "Lume — Home" 30

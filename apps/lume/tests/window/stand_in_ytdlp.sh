@@ -21,7 +21,7 @@ fi
 for last; do :; done
 case "\$*" in
   *--version*) echo 2024.12.23 ;;
-  *--print*-f*) cat "\$fixtures/source.txt" ;;
+  *--print*-f*|*" -f "*--print*) cat "\$fixtures/source.txt" ;;
   *--print*) cat "\$fixtures/video.txt" ;;
   *) case "\$last" in
        ytsearch*) cat "\$fixtures/search.json" ;;

@@ -1,6 +1,7 @@
 // Runs under `dbus-run-session`: a private session bus on which playerctl, the
 // desktop's usual MPRIS client, talks to the player.
 
+#include "orvo/media/media_control_handler.hpp"
 #include "orvo/media/mpris_server.hpp"
 #include "orvo/media/player_core.hpp"
 #include "orvo/runtime/bounded_command.hpp"
@@ -111,6 +112,67 @@ TEST(MprisUnderSessionBus, Playerctl_SeesThePlayer_AndItsCommandsReachIt)
 
     player.set_now_playing("vid2", "Second video", "Other Channel", "");
     EXPECT_EQ(player_query("metadata", "xesam:title"), "Second video");
+}
+
+// gdbus's answer to a call on the player's root object, without the trailing line break.
+std::string root_call(
+    const std::string& bus_name, const std::string& method, std::vector<std::string> arguments)
+{
+    std::vector<std::string> command = {"call", "--session", "--dest", "org.mpris.MediaPlayer2." + bus_name,
+        "--object-path", "/org/mpris/MediaPlayer2", "--method", method};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const auto outcome = orvo::bounded_command::run("gdbus", command, 5s, 64 * 1024);
+    if (!outcome || !outcome->succeeded()) {
+        ADD_FAILURE() << "gdbus " << method << " failed"
+                      << (outcome ? ": " + outcome->standard_error : std::string());
+        return {};
+    }
+    std::string text = outcome->standard_output;
+    while (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    return text;
+}
+
+struct RaiseCounter final : orvo::media::MediaControlHandler {
+    void play() override { }
+    void pause() override { }
+    void toggle_play() override { }
+    void stop() override { }
+    void seek_to_ms(std::int64_t) override { }
+    void raise() override { ++raised; }
+    int raised = 0;
+};
+
+// With its desktop entry the player names the application to the desktop and offers to raise
+// its window; the Raise call reaches the owner. Without one it offers no Raise.
+TEST(MprisUnderSessionBus, DesktopEntry_NamesTheApplication_AndRaiseReachesTheOwner)
+{
+    auto engine = MediaEngine::create_synthesized();
+    ASSERT_TRUE(engine) << engine.error().message;
+    PlayerCore player(PlayerState {}, std::move(*engine));
+    player.enable_mpris("orvo-lume-entry", "Orvo Lume", {}, "so.orvo.lume");
+    ASSERT_TRUE(player.mpris_enabled());
+    const auto property = [](const std::string& bus_name, const std::string& name) {
+        return root_call(bus_name, "org.freedesktop.DBus.Properties.Get", {"org.mpris.MediaPlayer2", name});
+    };
+    EXPECT_EQ(property("orvo-lume-entry", "DesktopEntry"), "(<'so.orvo.lume'>,)");
+    EXPECT_EQ(property("orvo-lume-entry", "CanRaise"), "(<true>,)");
+    root_call("orvo-lume-entry", "org.mpris.MediaPlayer2.Raise", {});
+    RaiseCounter owner;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (owner.raised == 0 && std::chrono::steady_clock::now() < deadline) {
+        player.pump_media_controls(&owner);
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(owner.raised, 1);
+
+    auto other_engine = MediaEngine::create_synthesized();
+    ASSERT_TRUE(other_engine);
+    PlayerCore plain(PlayerState {}, std::move(*other_engine));
+    plain.enable_mpris("orvo-lume-plain", "Orvo Lume");
+    ASSERT_TRUE(plain.mpris_enabled());
+    EXPECT_EQ(property("orvo-lume-plain", "CanRaise"), "(<false>,)");
 }
 
 TEST(MprisUnderSessionBus, Start_RefusesATakenOrMalformedName)
