@@ -20,6 +20,7 @@
 #include <iterator>
 #include <limits>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -165,6 +166,10 @@ bool settled_for_stop(GstElement* pipeline)
 // server takes (souphttpsrc's own I/O timeout ends a request that never completes); one
 // slow pipeline holds no other up. At program exit the thread ends: a pipeline that has
 // still not settled is abandoned, never torn down, and the process's end frees it.
+//
+// A child made by fork() without exec has no such thread, though it inherits the handle: fork
+// handlers keep the lock whole across the fork, and in the child the reaper ends at once,
+// abandoning what it holds and what it is handed, and never joins the parent's thread.
 class PipelineReaper {
 public:
     static PipelineReaper& instance()
@@ -174,6 +179,9 @@ public:
         static PipelineReaper* const reaper = [] {
             auto* created = new PipelineReaper;
             std::atexit([] { PipelineReaper::instance().finish(); });
+            static_cast<void>(::pthread_atfork([] { PipelineReaper::instance().mutex_.lock(); },
+                [] { PipelineReaper::instance().mutex_.unlock(); },
+                [] { PipelineReaper::instance().forked(); }));
             return created;
         }();
         return *reaper;
@@ -227,14 +235,28 @@ private:
     // Ends the thread; what it has not stopped yet stays abandoned.
     void finish()
     {
+        bool ours = false;
         {
             std::lock_guard lock(mutex_);
             ending_ = true;
+            ours = !in_forked_child_;
         }
         wake_.notify_all();
-        if (thread_.joinable()) {
+        if (ours && thread_.joinable()) {
             thread_.join();
         }
+    }
+
+    // In a child made by fork(), which holds the lock the parent's handler took: the thread
+    // the handle names runs in the parent alone, so the child's reaper ends here.
+    void forked()
+    {
+        in_forked_child_ = true;
+        ending_ = true;
+        busy_ = false;
+        std::move(queue_.begin(), queue_.end(), std::back_inserter(abandoned_));
+        queue_.clear();
+        mutex_.unlock();
     }
 
     void run()
@@ -285,6 +307,9 @@ private:
     bool busy_ = false; // the thread works on what it took from queue_; guarded by mutex_
     // Pipelines left running at exit, kept referenced rather than stopped.
     std::vector<GstObjectPtr<GstElement>> abandoned_; // guarded by mutex_
+    // This process is a child made by fork(): `thread_` is the parent's. Guarded by mutex_.
+    bool in_forked_child_ = false;
+    // Started and joined only by the process that started it (see `forked`).
     std::thread thread_;
 };
 
