@@ -233,8 +233,9 @@ TEST(SearchCatalogBuild, PaletteAndDesktopSearchNormaliseAlike)
              {"Morning news", "evening", false},
          }) {
         model::Library library = empty_library();
-        library.videos.push_back(video("vid", c.title, "UCx"));
-        library.videos.back().channel_name = "Someone";
+        model::Video listed = video("vid", c.title, "UCx");
+        listed.channel_name = "Someone";
+        library.videos.push_back(listed);
         screens::PaletteIndex index;
         index.refresh(library);
         EXPECT_EQ(!index.find(library, c.query, false).empty(), c.found) << c.title << " / " << c.query;
