@@ -210,14 +210,17 @@ TEST(DeviceSyncHandle, DroppingTheHandleAsksTheWorkerToShutDown)
 TEST(DeviceSyncHandle, MovingCarriesEverythingAndLeavesNoWorkerBehind)
 {
     auto held = HeldHandle::make();
+    SyncStatus ready {"ready", {}, "key", SyncStatusKind::Ready};
+    PeerRecord approved;
+    approved.id = "peer";
+    ready.peers.push_back(approved);
     held.handle.set_revoke_asked("peer");
-    ASSERT_TRUE(held.events.send(
-        SyncEvent {SyncEvent::Status {SyncStatus {"ready", {}, "key", SyncStatusKind::Ready}}}));
+    ASSERT_TRUE(held.events.send(SyncEvent {SyncEvent::Status {ready}}));
 
     DeviceSyncHandle moved(std::move(held.handle));
     EXPECT_EQ(moved.revoke_asked(), "peer");
-    EXPECT_TRUE(moved.available());
     EXPECT_TRUE(moved.poll_events().changed);
+    EXPECT_TRUE(moved.available());
     EXPECT_EQ(moved.status().message, "ready");
     EXPECT_TRUE(moved.approve("peer"));
     EXPECT_FALSE(held.handle.approve("peer")); // NOLINT(bugprone-use-after-move): its state is defined
