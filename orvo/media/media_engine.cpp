@@ -235,14 +235,16 @@ private:
     // Ends the thread; what it has not stopped yet stays abandoned.
     void finish()
     {
-        bool ours = false;
         {
             std::lock_guard lock(mutex_);
             ending_ = true;
-            ours = !in_forked_child_;
+            if (in_forked_child_) {
+                // The thread, and any wait on the condition variables, are the parent's.
+                return;
+            }
         }
         wake_.notify_all();
-        if (ours && thread_.joinable()) {
+        if (thread_.joinable()) {
             thread_.join();
         }
     }
