@@ -454,6 +454,20 @@ TEST_F(MediaEngineTest, SwitchAndStop_WhileDownloadingNeverCrash)
     EXPECT_TRUE(poll_until(*engine, [&] { return engine->latest_frame() != nullptr; })) << error_text();
 }
 
+// Set in a child made by fork(): the leak checker of a sanitizer build would take what only the
+// parent's threads still point at for leaks there.
+bool in_forked_child = false;
+
+} // namespace
+
+// The leak checker asks this before it checks (a sanitizer build's hook; unused elsewhere).
+extern "C" __attribute__((used, visibility("default"))) int __lsan_is_turned_off()
+{
+    return in_forked_child ? 1 : 0;
+}
+
+namespace {
+
 // A child made by fork() without exec inherits the handle of the thread that stops dropped
 // pipelines but not the thread: its exit must not wait for it.
 TEST(MediaEngineFork, AChildWithoutExecEndsThoughTheStopThreadRunsInTheParent)
@@ -467,6 +481,7 @@ TEST(MediaEngineFork, AChildWithoutExecEndsThoughTheStopThreadRunsInTheParent)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        in_forked_child = true;
         std::exit(0); // runs the exit hooks, the stop thread's among them
     }
     int status = 0;
