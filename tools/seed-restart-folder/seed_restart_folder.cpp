@@ -2,9 +2,11 @@
 // and a queue of videos not fetched yet, for looking at the History and Queue pages in the
 // real window after a restart:
 //
-//     build/bin/seed_restart_folder /tmp/seed && XDG_DATA_HOME=/tmp/seed build/lume
+//     export XDG_DATA_HOME=/tmp/seed
+//     build/bin/seed_restart_folder "$XDG_DATA_HOME" && build/lume
 //
-// Writes only into the folder it is given; exits with 1 when a write fails.
+// The history is written for this user's owner, found as the program finds it (so give both
+// the same XDG_DATA_HOME). Exits with 1 when a write fails.
 #include "actions/dispatch.hpp"
 #include "actions/library_file.hpp"
 #include "actions/lume_action_operation.hpp"
