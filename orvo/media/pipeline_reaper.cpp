@@ -9,6 +9,7 @@
 #include <deque>
 #include <iterator>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -45,6 +46,10 @@ bool settled_for_stop(GstElement* pipeline)
 // server takes (souphttpsrc's own I/O timeout ends a request that never completes); one
 // slow pipeline holds no other up. At program exit the thread ends: a pipeline that has
 // still not settled is abandoned, never torn down, and the process's end frees it.
+//
+// A child made by fork() without exec has no such thread, though it inherits the handle: fork
+// handlers keep the lock whole across the fork, and in the child the reaper ends at once,
+// abandoning what it holds and what it is handed, and never joins the parent's thread.
 class PipelineReaper {
 public:
     static PipelineReaper& instance()
@@ -54,6 +59,9 @@ public:
         static PipelineReaper* const reaper = [] {
             auto* created = new PipelineReaper;
             std::atexit([] { PipelineReaper::instance().finish(); });
+            static_cast<void>(::pthread_atfork([] { PipelineReaper::instance().mutex_.lock(); },
+                [] { PipelineReaper::instance().mutex_.unlock(); },
+                [] { PipelineReaper::instance().forked(); }));
             return created;
         }();
         return *reaper;
@@ -110,11 +118,27 @@ private:
         {
             std::lock_guard lock(mutex_);
             ending_ = true;
+            if (in_forked_child_) {
+                // The thread, and any wait on the condition variables, are the parent's.
+                return;
+            }
         }
         wake_.notify_all();
         if (thread_.joinable()) {
             thread_.join();
         }
+    }
+
+    // In a child made by fork(), which holds the lock the parent's handler took: the thread
+    // the handle names runs in the parent alone, so the child's reaper ends here.
+    void forked()
+    {
+        in_forked_child_ = true;
+        ending_ = true;
+        busy_ = false;
+        std::move(queue_.begin(), queue_.end(), std::back_inserter(abandoned_));
+        queue_.clear();
+        mutex_.unlock();
     }
 
     void run()
@@ -165,6 +189,9 @@ private:
     bool busy_ = false; // the thread works on what it took from queue_; guarded by mutex_
     // Pipelines left running at exit, kept referenced rather than stopped.
     std::vector<GstObjectPtr<GstElement>> abandoned_; // guarded by mutex_
+    // This process is a child made by fork(): `thread_` is the parent's. Guarded by mutex_.
+    bool in_forked_child_ = false;
+    // Started and joined only by the process that started it (see `forked`).
     std::thread thread_;
 };
 

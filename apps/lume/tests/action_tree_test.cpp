@@ -4,6 +4,8 @@
 #include "actions/label.hpp"
 #include "actions/lume_action.hpp"
 #include "actions/lume_operation.hpp"
+#include "widgets/intent_title.hpp"
+#include "widgets/ui_intent.hpp"
 
 #include <gtest/gtest.h>
 
@@ -173,7 +175,7 @@ TEST(RegistryTree, VideoActions)
     };
     for (auto const& c : std::vector<Case> {
              {"open", "Open video", json_of(LumeOperation::OpenVideo {"v1"}), 2, false},
-             {"like", "Like video", json_of(LumeAction::SetVideoLiked {"v1", true}), 0, false},
+             {"like", "Like or unlike video", json_of(LumeAction::SetVideoLiked {"v1", true}), 0, false},
              {"queue", "Remove from queue", json_of(LumeAction::SetQueueMembership {"v1", false}), 0, true},
              {"mark-watched", "Mark watched", json_of(LumeOperation::RecordHistory {"v1"}), 1, false},
              {"download", "Download video", json_of(LumeOperation::Download {"v1"}), 1, false},
@@ -494,7 +496,7 @@ TEST(RegistryTree, DeviceSync)
 TEST(RegistryTree, PairActionTakesTheInvite)
 {
     auto const pair = action_tree::pair_device_action();
-    EXPECT_EQ(pair.title, "Pair using invite");
+    EXPECT_EQ(pair.title, "Pair Grayjay device");
     EXPECT_EQ(pair.description, "Paste a Grayjay pairing invite");
     EXPECT_TRUE(pair.is_privileged);
     EXPECT_EQ(pair.effect_class, 1);
@@ -561,3 +563,50 @@ TEST(RegistryTree, EffectClassOfEveryOperation)
 }
 
 } // namespace
+
+// A command a widget raises as an intent and the palette or an outside caller invokes as an
+// action is shown under one title either way.
+TEST(RegistryTree, EachCommandHasOneTitleByEveryRoute)
+{
+    using widgets::UiIntent;
+    auto const library = sample_library();
+    device_sync::PeerRecord approved;
+    approved.id = "key-approved";
+    device_sync::PeerRecord pending;
+    pending.id = "key-pending";
+    pending.pending_approval = true;
+    device_sync::SyncStatus status;
+    status.peers = {approved, pending};
+    auto const v1 = *action_tree::video_resource(library, "v1", true); // liked: no; queued: yes
+    auto const v2 = *action_tree::video_resource(library, "v2", false); // liked: yes; queued: no
+    auto const sync = action_tree::device_sync_resource(true, status);
+    auto const app = action_tree::application_resource(library, model::Screen::home());
+    auto const& known = child(app, "lume.library");
+    auto const& history = child(known, "lume.history");
+    auto const& creator = child(child(known, "lume.creators"), "lume.channel:UC1");
+
+    struct Case {
+        UiIntent intent;
+        const ActionSpec& action;
+    };
+    for (auto const& c : std::vector<Case> {
+             {UiIntent {UiIntent::OpenVideo {"v1"}}, action_of(v1, "open")},
+             {UiIntent {UiIntent::ToggleLike {"v1"}}, action_of(v1, "like")},
+             {UiIntent {UiIntent::ToggleLike {"v2"}}, action_of(v2, "like")},
+             {UiIntent {UiIntent::ToggleQueue {"v1", true}}, action_of(v1, "queue")},
+             {UiIntent {UiIntent::ToggleQueue {"v2", false}}, action_of(v2, "queue")},
+             {UiIntent {UiIntent::CopyShareLink {"v1"}}, action_of(v1, "share")},
+             {UiIntent {UiIntent::PlayPause {}}, action_of(v1, "play-pause")},
+             {UiIntent {UiIntent::ToggleSubscription {"UC1"}}, action_of(creator, "subscribe")},
+             {UiIntent {UiIntent::OpenCreator {"UC1"}}, action_of(creator, "open")},
+             {UiIntent {UiIntent::ClearHistory {}}, action_of(history, "clear")},
+             {UiIntent {UiIntent::PairDevice {}}, action_of(sync, "pair")},
+             {UiIntent {UiIntent::SyncDevices {}}, action_of(sync, "sync")},
+             {UiIntent {UiIntent::RevokeDevice {"key-approved"}}, action_of(sync.children[0], "revoke")},
+             {UiIntent {UiIntent::ApproveDevice {"key-pending"}}, action_of(sync.children[1], "approve")},
+         }) {
+        EXPECT_EQ(widgets::intent_title(c.intent), c.action.title) << c.action.id;
+    }
+    EXPECT_EQ(action_of(v1, "queue").title, "Remove from queue");
+    EXPECT_EQ(action_of(v2, "queue").title, "Add to queue");
+}

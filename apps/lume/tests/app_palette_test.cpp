@@ -4,6 +4,7 @@
 #include "app_test_support.hpp"
 #include "orvo/runtime/tests/temp_folder.hpp"
 #include "orvo/ui/search/platform_search.hpp"
+#include "screens/palette_index.hpp"
 #include "screens_test_support.hpp"
 #include "widgets/switch.hpp"
 
@@ -209,6 +210,38 @@ TEST(SearchCatalogBuild, RecordsOfEachKindWithTheirLimits)
     const auto providers = lume.search_providers();
     ASSERT_EQ(providers.size(), 1u);
     EXPECT_GT(providers[0]->stats()->records, 0u);
+}
+
+// The palette and the desktop's search read text alike: case and punctuation never make
+// one of them find a title the other misses.
+TEST(SearchCatalogBuild, PaletteAndDesktopSearchNormaliseAlike)
+{
+    struct Case {
+        std::string title;
+        std::string query;
+        bool found;
+    };
+    for (const auto& c : std::vector<Case> {
+             {"Lo-Fi beats to study", "lo-fi", true},
+             {"Lo-Fi beats to study", "lo fi beats", true},
+             {"Lo-Fi beats to study", "LO.FI", true},
+             {"lofi beats", "lo-fi", false},
+             {"Rock'n'Roll live", "rock n roll", true},
+             {"Rock'n'Roll live", "ROCK'N'ROLL", true},
+             {"C.S. Lewis on myth", "lewis", true},
+             {"Ünïcode Straße", "ÜNÏCODE", true},
+             {"Morning news", "evening", false},
+         }) {
+        model::Library library = empty_library();
+        model::Video listed = video("vid", c.title, "UCx");
+        listed.channel_name = "Someone";
+        library.videos.push_back(listed);
+        screens::PaletteIndex index;
+        index.refresh(library);
+        EXPECT_EQ(!index.find(library, c.query, false).empty(), c.found) << c.title << " / " << c.query;
+        const app::LumeSearchProvider provider(app::build_search_catalog(library));
+        EXPECT_EQ(!provider.query(c.query).empty(), c.found) << c.title << " / " << c.query;
+    }
 }
 
 TEST(AppSettings, SwitchesAndChipsChangeTheDocumentAndSurviveARestart)

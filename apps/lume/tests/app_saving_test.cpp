@@ -7,7 +7,6 @@
 #include "actions/lume_action_operation.hpp"
 #include "actions/read_library_document.hpp"
 #include "app_test_support.hpp"
-#include "history_store/owner_identity.hpp"
 #include "history_store_test_support.hpp"
 #include "orvo/actions/action_host.hpp"
 #include "orvo/runtime/channel/channel.hpp"
@@ -417,47 +416,6 @@ TEST(AppSaving, HistoryEntriesWithoutDetails_AreAskedForAndKept)
     ASSERT_TRUE(reading.records.at("from-phone").video.has_value());
     EXPECT_EQ(reading.records.at("from-phone").video->channel_id, "UCphone");
     EXPECT_EQ(reading.records.at("from-phone").mutation_id, "m1");
-}
-
-} // namespace
-
-namespace {
-
-// Not a test: fills LUME_SEED_DATA (an XDG data folder) with a history whose videos no feed
-// holds and a queue of videos not fetched yet, for looking at History and Queue in the real
-// window after a restart.
-TEST(AppSaving, DISABLED_SeedRestartFolder)
-{
-    const char* data = std::getenv("LUME_SEED_DATA");
-    if (data == nullptr) {
-        GTEST_SKIP() << "LUME_SEED_DATA names the data folder to fill";
-    }
-    const fs::path folder(data);
-    auto store = history_store::OwnerHistoryStore::open(history_store::owner_identity(), folder);
-    orvo::actions::DispatchHostState history_host;
-    const std::uint64_t now = 1797400000000;
-    const std::pair<const char*, history_store::HistoryVideoDetails> watched[] = {
-        {"stored-a", {"Building a pipe organ from scrap wood", "Workshop Notes", "UCworkshop", 1834, ""}},
-        {"stored-b", {"Night train across the mountains, full ride", "Slow Travel", "UCslow", 10921, ""}},
-        {"stored-c", {"How sourdough starters really work", "Kitchen Lab", "UCkitchen", 742, ""}},
-    };
-    std::uint64_t at = now;
-    for (const auto& [id, details] : watched) {
-        ASSERT_TRUE(store.apply(history_host,
-            history_store::OwnerHistoryAction::SetEntry {
-                id, at--, true, std::string("seed:") + id, details}));
-    }
-    // Pulled from a device without details.
-    ASSERT_TRUE(store.apply(
-        history_host, history_store::OwnerHistoryAction::SetEntry {"from-phone", at--, true, "seed:phone"}));
-    auto host = actions::open_library_host_in(folder);
-    for (const char* id : {"queued-one", "queued-two"}) {
-        ASSERT_TRUE(host.dispatch_operation(actions::lume_action_type,
-            actions::LumeActionOperation(actions::LumeAction::AddToQueue {id}),
-            actions::encode_action_for_dispatch(
-                actions::application_id, actions::ui_source, actions::LumeAction::AddToQueue {id})));
-    }
-    ASSERT_TRUE(host.flush());
 }
 
 } // namespace

@@ -257,6 +257,8 @@ TEST(QueueButton, ReadsItsStateAndRaisesTheQueueIntent)
     EXPECT_EQ(screen.get("queue_btn_v1").accessibility()->name, "In queue: shared watch queue");
     EXPECT_EQ(texts(screen.get("queue_btn_v2")), (std::vector<std::string> {"Add to queue"}));
     EXPECT_EQ(screen.get("queue_btn_v2").accessibility()->name, "Add to queue: shared watch queue");
+    EXPECT_EQ(screen.get("queue_btn_v1").action_title(), "Remove from queue");
+    EXPECT_EQ(screen.get("queue_btn_v2").action_title(), "Add to queue");
 
     std::vector<orvo_ui::control::ControlInvocation> invoked;
     screen.driver().set_control_handler([&](Widget&, orvo_ui::control::ControlInvocation invocation) {
@@ -267,7 +269,8 @@ TEST(QueueButton, ReadsItsStateAndRaisesTheQueueIntent)
     screen.frame();
     EXPECT_TRUE(invoked.empty());
     EXPECT_EQ(widgets::take_intents(intents),
-        (std::vector {UiIntent {UiIntent::ToggleQueue {"v2"}}, UiIntent {UiIntent::ToggleQueue {"v1"}}}));
+        (std::vector {
+            UiIntent {UiIntent::ToggleQueue {"v2", false}}, UiIntent {UiIntent::ToggleQueue {"v1", true}}}));
 }
 
 TEST(Buttons, ClicksPushIntentsAndLabelsNameThem)

@@ -205,6 +205,37 @@ TEST(DeviceSyncHandle, DroppingTheHandleAsksTheWorkerToShutDown)
     EXPECT_EQ(held.commands.try_recv().error(), orvo::channel::TryRecvError::Disconnected);
 }
 
+// A moved handle carries all it held; the one moved from has no worker, and one that takes
+// another's first stops its own.
+TEST(DeviceSyncHandle, MovingCarriesEverythingAndLeavesNoWorkerBehind)
+{
+    auto held = HeldHandle::make();
+    SyncStatus ready {"ready", {}, "key", SyncStatusKind::Ready};
+    PeerRecord approved;
+    approved.id = "peer";
+    ready.peers.push_back(approved);
+    held.handle.set_revoke_asked("peer");
+    ASSERT_TRUE(held.events.send(SyncEvent {SyncEvent::Status {ready}}));
+
+    DeviceSyncHandle moved(std::move(held.handle));
+    EXPECT_EQ(moved.revoke_asked(), "peer");
+    EXPECT_TRUE(moved.poll_events().changed);
+    EXPECT_TRUE(moved.available());
+    EXPECT_EQ(moved.status().message, "ready");
+    EXPECT_TRUE(moved.approve("peer"));
+    EXPECT_FALSE(held.handle.approve("peer")); // NOLINT(bugprone-use-after-move): its state is defined
+    EXPECT_FALSE(held.handle.poll_events().changed);
+
+    auto other = HeldHandle::make();
+    other.handle = std::move(moved);
+    EXPECT_EQ(other.handle.revoke_asked(), "peer");
+    EXPECT_EQ(other.commands.try_recv()->value, SyncCommand {SyncCommand::Shutdown {}}.value);
+    EXPECT_EQ(other.commands.try_recv().error(), orvo::channel::TryRecvError::Disconnected);
+    EXPECT_EQ(held.commands.try_recv()->value, SyncCommand {SyncCommand::Approve {"peer"}}.value);
+    EXPECT_TRUE(other.handle.revoke("peer"));
+    EXPECT_EQ(held.commands.try_recv()->value, SyncCommand {SyncCommand::Revoke {"peer"}}.value);
+}
+
 TEST(DeviceSyncHandle, PollKeepsChangedStatusesPulledDataAndResyncRequests)
 {
     auto held = HeldHandle::make();

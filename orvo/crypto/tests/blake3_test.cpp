@@ -1,12 +1,11 @@
 #include "orvo/crypto/blake3.hpp"
+#include "orvo/runtime/tests/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -27,15 +26,13 @@ std::vector<std::uint8_t> pattern(std::size_t length)
 // Hashes the bytes with Debian's b3sum through a temporary file.
 std::string b3sum_hex(const std::vector<std::uint8_t>& bytes)
 {
-    std::string path = ::testing::TempDir() + "blake3-input-XXXXXX";
-    const int fd = ::mkstemp(path.data());
-    if (fd < 0) {
-        return "mkstemp failed";
+    const orvo::testing::TempFolder folder;
+    if (folder.path().empty()) {
+        return "no temporary folder";
     }
-    ::close(fd);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    const std::string command = "b3sum --no-names '" + path + "'";
+    const std::filesystem::path path = folder.path() / "blake3-input";
+    orvo::testing::write_file(path, std::string(bytes.begin(), bytes.end()));
+    const std::string command = "b3sum --no-names '" + path.string() + "'";
     std::string output;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[128];
@@ -44,7 +41,6 @@ std::string b3sum_hex(const std::vector<std::uint8_t>& bytes)
         }
         ::pclose(pipe);
     }
-    std::remove(path.c_str());
     while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) {
         output.pop_back();
     }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +17,9 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -449,6 +452,51 @@ TEST_F(MediaEngineTest, SwitchAndStop_WhileDownloadingNeverCrash)
     ASSERT_TRUE(engine->open(MediaSource::from_url(url("/clip.webm"))));
     engine->play();
     EXPECT_TRUE(poll_until(*engine, [&] { return engine->latest_frame() != nullptr; })) << error_text();
+}
+
+// Set in a child made by fork(): the leak checker of a sanitizer build would take what only the
+// parent's threads still point at for leaks there.
+bool in_forked_child = false;
+
+} // namespace
+
+// The leak checker asks this before it checks (a sanitizer build's hook; unused elsewhere).
+extern "C" __attribute__((used, visibility("default"))) int __lsan_is_turned_off()
+{
+    return in_forked_child ? 1 : 0;
+}
+
+namespace {
+
+// A child made by fork() without exec inherits the handle of the thread that stops dropped
+// pipelines but not the thread: its exit must not wait for it.
+TEST(MediaEngineFork, AChildWithoutExecEndsThoughTheStopThreadRunsInTheParent)
+{
+    auto engine = MediaEngine::create_synthesized();
+    ASSERT_TRUE(engine) << engine.error().message;
+    ASSERT_TRUE(engine->open(MediaSource::from_url("https://demo.invalid/clip.mp4")));
+    engine->play();
+    // Opening the next stream hands the first one's pipeline to the stop thread.
+    ASSERT_TRUE(engine->open(MediaSource::from_url("https://demo.invalid/next.mp4")));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        in_forked_child = true;
+        std::exit(0); // runs the exit hooks, the stop thread's among them
+    }
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    pid_t ended = 0;
+    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the child hung at its exit";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace

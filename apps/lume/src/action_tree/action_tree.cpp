@@ -76,10 +76,10 @@ std::optional<Resource> video_resource(const model::Library& library, std::strin
     add_action(
         resource, encode_operation("open", command_title(Command::OpenVideo), LumeOperation::OpenVideo {id}));
     add_action(resource,
-        with_description(encode_action("like", "Like video", like_action(library, id)),
+        with_description(encode_action("like", command_title(Command::Like), like_action(library, id)),
             "Set the like state for this video"));
     auto queue = with_description(
-        encode_action("queue", queued ? "Remove from queue" : "Add to queue", queue_action(library, id)),
+        encode_action("queue", command_title(actions::queue_command(queued)), queue_action(library, id)),
         "Set membership in the shared watch queue");
     if (queue)
         add_action(resource, std::move(*queue).with_contract(orvo::actions::OperationContract {}));
@@ -135,7 +135,7 @@ ActionSpec pair_device_action()
 {
     auto schema = orvo::json::parse(
         fmt::format(R"({{"minLength":1,"maxLength":{}}})", device_sync::transport::max_invite_length));
-    auto spec = encode_operation("pair", "Pair using invite", LumeOperation::PairDevice {""});
+    auto spec = encode_operation("pair", command_title(Command::PairDevice), LumeOperation::PairDevice {""});
     // An empty invite is plain ASCII JSON, so encoding cannot fail here.
     return std::move(*spec)
         .with_description("Paste a Grayjay pairing invite")
@@ -175,8 +175,8 @@ Resource device_sync_resource(bool sync_available, const device_sync::SyncStatus
             continue;
         Resource device(fmt::format("lume.device:{}", peer.id), "lume.device", peer.name);
         if (peer.pending_approval) {
-            auto approve
-                = encode_operation("approve", "Approve device", LumeOperation::ApproveDevice {peer.id});
+            auto approve = encode_operation(
+                "approve", command_title(Command::ApproveDevice), LumeOperation::ApproveDevice {peer.id});
             if (approve)
                 add_action(device, std::move(*approve).privileged());
         } else {

@@ -7,7 +7,8 @@ namespace actions {
 
 // The commands a user reaches in more than one way: a widget's intent, and the action tree
 // that the palette, the platform and outside callers use. Each has one title, shown by every
-// way to it (the intent's accessible action name, the action's title).
+// way to it (the intent's accessible action name, the action's title). The queue's title
+// follows the video's membership, as the control shows it.
 enum class Command : std::uint8_t {
     OpenVideo,
     OpenCreator,
@@ -17,7 +18,12 @@ enum class Command : std::uint8_t {
     PlayPause,
     CopyShareLink,
     ToggleSidebar,
+    Like,
+    AddToQueue,
+    RemoveFromQueue,
+    PairDevice,
     SyncDevices,
+    ApproveDevice,
     RevokeDevice,
 };
 
@@ -40,12 +46,27 @@ enum class Command : std::uint8_t {
         return "Copy share link";
     case Command::ToggleSidebar:
         return "Show or hide navigation";
+    case Command::Like:
+        return "Like or unlike video";
+    case Command::AddToQueue:
+        return "Add to queue";
+    case Command::RemoveFromQueue:
+        return "Remove from queue";
+    case Command::PairDevice:
+        return "Pair Grayjay device";
     case Command::SyncDevices:
         return "Sync approved devices now";
+    case Command::ApproveDevice:
+        return "Approve device access";
     case Command::RevokeDevice:
         return "Revoke device access";
     }
     return "";
+}
+
+[[nodiscard]] constexpr Command queue_command(bool queued)
+{
+    return queued ? Command::RemoveFromQueue : Command::AddToQueue;
 }
 
 } // namespace actions

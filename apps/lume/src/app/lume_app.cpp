@@ -57,6 +57,10 @@ LumeApp::LumeApp(LumeAppOptions options)
 
 LumeApp::~LumeApp()
 {
+    // The host's decoder reads the library through `decoder_`: it lets go of it before
+    // anything else here ends, so it never reads a library being torn down, whatever order
+    // the members are declared in.
+    decoder_.reset();
     // The view holds widgets that share the player and the cells; drop it first so that
     // nothing outlives what it points into. The services stop their workers as they go.
     view_.tree.reset();

@@ -377,8 +377,9 @@ private:
     mutable action_tree::ActionTreeCache action_tree_;
     // What the host's decoder of "lume.action" shares with this application: the library it
     // reads an unsubscribe against, and the actions it decoded for the platform to dispatch,
-    // which the application mirrors once they are carried out. Alive as long as this
-    // application; the decoder decodes without it once the application is gone.
+    // which the application mirrors once they are carried out. Released first thing by the
+    // destructor, so its place among the members does not matter; the decoder decodes
+    // without it once it is gone.
     struct DocumentDecoder {
         const AppState* state = nullptr;
         std::vector<actions::LumeAction> decoded;

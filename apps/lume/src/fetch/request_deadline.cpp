@@ -1,11 +1,28 @@
 #include "fetch/request_deadline.hpp"
 
+#include "community/logger.hpp"
+#include "orvo/runtime/named_thread.hpp"
+
 namespace api {
 
 RequestDeadline::RequestDeadline(std::shared_ptr<backend::RequestScope> scope)
     : scope_(std::move(scope))
-    , thread_([this](const std::stop_token& stop) { run(stop); })
-{ }
+{
+    auto started = orvo::spawn_named("lume-deadline", [this, stop = stop_.get_token()] { run(stop); });
+    if (started) {
+        thread_ = std::move(*started);
+    } else {
+        logger()->warn("could not start the request deadline's thread: {}", started.error().message);
+    }
+}
+
+RequestDeadline::~RequestDeadline()
+{
+    stop_.request_stop();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
 
 void RequestDeadline::arm(std::uint64_t index, std::chrono::steady_clock::time_point at)
 {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 #include <utility>
 
@@ -16,12 +17,15 @@ namespace api {
 // Ends a request whose time is up: one timer thread that, when the armed deadline passes,
 // stops the request through its scope as expired (see `RequestScope::expire`). Its live
 // queries then return and its yt-dlp run ends, so every backend it still would try gives up
-// together. The thread ends with the object.
+// together. The thread ("lume-deadline", started through `orvo::spawn_named`) ends with the
+// object; when it cannot start, no request expires here and the application's own deadline
+// ends them.
 class RequestDeadline {
 public:
     explicit RequestDeadline(std::shared_ptr<backend::RequestScope> scope);
     RequestDeadline(const RequestDeadline&) = delete;
     RequestDeadline& operator=(const RequestDeadline&) = delete;
+    ~RequestDeadline();
 
     // Request number `index` must be done by `at`.
     void arm(std::uint64_t index, std::chrono::steady_clock::time_point at);
@@ -35,7 +39,8 @@ private:
     std::condition_variable_any changed_;
     std::optional<std::pair<std::uint64_t, std::chrono::steady_clock::time_point>>
         armed_; // guarded by mutex_
-    std::jthread thread_; // last: it starts once everything it uses is there
+    std::stop_source stop_;
+    std::thread thread_; // last: it starts once everything it uses is there
 };
 
 } // namespace api

@@ -89,16 +89,16 @@ Flex queue_button(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue
     const std::string_view text = queued ? "In queue" : "Add to queue";
     const orvo_ui::color::Color fill = queued ? theme.selected : theme.control;
     const orvo_ui::color::Color ink = orvo_ui::color::readable_text_color(fill);
-    Flex button
-        = Flex::row()
-              .with_padding_each(12.0f, 8.0f, 12.0f, 8.0f)
-              .with_gap(6.0f)
-              .with_shrink(0.0f)
-              .with_surface(surface_of(fill, theme.control_radius))
-              .with_click_action(intents, widgets::UiIntent {widgets::UiIntent::ToggleQueue {video.id}})
-              .with_label(fmt::format("{}: shared watch queue", text))
-              .with_child(IconWidget(Icon::Queue, 16.0f).with_color(ink))
-              .with_child(widgets::text_colored(text, 12.5f, ink).with_max_lines(1));
+    Flex button = Flex::row()
+                      .with_padding_each(12.0f, 8.0f, 12.0f, 8.0f)
+                      .with_gap(6.0f)
+                      .with_shrink(0.0f)
+                      .with_surface(surface_of(fill, theme.control_radius))
+                      .with_click_action(
+                          intents, widgets::UiIntent {widgets::UiIntent::ToggleQueue {video.id, queued}})
+                      .with_label(fmt::format("{}: shared watch queue", text))
+                      .with_child(IconWidget(Icon::Queue, 16.0f).with_color(ink))
+                      .with_child(widgets::text_colored(text, 12.5f, ink).with_max_lines(1));
     return std::move(button).with_id(fmt::format("queue_btn_{}", video.id));
 }
 

@@ -1,7 +1,6 @@
 #include "screens/palette_index.hpp"
 
-#include "model/service_link.hpp"
-#include "orvo/base/text.hpp"
+#include "orvo/ui/search/search_catalog.hpp"
 
 #include <fmt/format.h>
 
@@ -11,6 +10,13 @@ namespace screens {
 namespace {
 
 constexpr std::size_t kGram = 3;
+
+// The palette and the desktop's search read one text alike, so that a query finds the same
+// titles in both: the search catalogue's normalisation (lower case, punctuation as spaces).
+std::string search_text(std::string_view text)
+{
+    return orvo_ui::search::normalize_search_text(text);
+}
 
 std::uint32_t gram_key(std::string_view text, std::size_t pos)
 {
@@ -44,8 +50,8 @@ void PaletteIndex::refresh(const model::Library& library)
     videos_.reserve(library.videos.size());
     for (std::size_t i = 0; i < library.videos.size(); ++i) {
         const model::Video& video = library.videos[i];
-        VideoText text {orvo::text::to_lower(video.title), orvo::text::to_lower(video.channel_name),
-            orvo::text::to_lower(video.category)};
+        VideoText text {
+            search_text(video.title), search_text(video.channel_name), search_text(video.category)};
         const auto index = static_cast<std::uint32_t>(i);
         add_grams(grams_, text.title, index);
         add_grams(grams_, text.channel, index);
@@ -55,8 +61,8 @@ void PaletteIndex::refresh(const model::Library& library)
     channels_.reserve(library.channels.size());
     for (const model::Channel& channel : library.channels) {
         // A channel known only from its videos has its id as its handle: that is no handle.
-        channels_.push_back(ChannelText {orvo::text::to_lower(channel.name),
-            channel.handle == channel.id ? std::string() : orvo::text::to_lower(channel.handle)});
+        channels_.push_back(ChannelText {search_text(channel.name),
+            channel.handle == channel.id ? std::string() : search_text(channel.handle)});
     }
     videos_data_ = library.videos.data();
     videos_size_ = library.videos.size();
@@ -76,7 +82,7 @@ std::vector<PaletteEntry> PaletteIndex::find(
     const model::Library& library, std::string_view query, bool community_titles) const
 {
     std::vector<PaletteEntry> entries;
-    const std::string needle = model::normalized(query);
+    const std::string needle = search_text(query);
     if (needle.empty() || videos_.size() != library.videos.size()
         || channels_.size() != library.channels.size()) {
         return entries;

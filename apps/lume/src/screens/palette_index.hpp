@@ -26,9 +26,11 @@ struct PaletteEntry {
 };
 
 // The palette's index over the library, kept beside it so that a keystroke searches in
-// place instead of copying the library: the lower-cased title, channel name and category
-// of every video and the lower-cased name and handle of every creator, with posting lists
-// from three-byte grams to the videos that hold them. UI thread only.
+// place instead of copying the library: the title, channel name and category of every video
+// and the name and handle of every creator, normalised as the desktop's search catalogue
+// normalises them (`orvo_ui::search::normalize_search_text`: lower case, every character
+// that is neither letter nor digit a space), with posting lists from three-byte grams to
+// the videos that hold them. UI thread only.
 class PaletteIndex {
 public:
     // Rebuilds the index when it was marked stale or the library's lists changed size or
@@ -38,11 +40,11 @@ public:
     // creators may have changed in place.
     void mark_stale() { stale_ = true; }
 
-    // What the palette lists for the query: the library's videos whose title, channel name
-    // or category holds the trimmed, lower-cased query, in library order, at most 50;
-    // then, of the first 50 minus that many creators, those whose lower-cased name or
-    // handle holds it; at most 50 in all. An empty query finds nothing. `library` must be
-    // the one last refreshed from.
+    // What the palette lists for the query: the library's videos whose normalised title,
+    // channel name or category holds the normalised query, in library order, at most 50;
+    // then, of the first 50 minus that many creators, those whose normalised name or
+    // handle holds it; at most 50 in all. A query with no letter or digit finds nothing.
+    // `library` must be the one last refreshed from.
     [[nodiscard]] std::vector<PaletteEntry> find(
         const model::Library& library, std::string_view query, bool community_titles) const;
 

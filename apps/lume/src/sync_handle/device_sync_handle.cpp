@@ -117,15 +117,14 @@ DeviceSyncHandle DeviceSyncHandle::start(std::string_view device_name, DeviceSyn
     status.message = "Loading approved devices…";
     status.kind = SyncStatusKind::Ready;
     DeviceSyncHandle handle(std::move(commands_tx), std::move(events_rx), std::move(status));
-    handle.worker_ = std::move(*worker);
-    handle.stop_ = std::move(stop);
+    handle.worker_->thread = std::move(*worker);
+    handle.worker_->stop = std::move(stop);
     return handle;
 }
 
 DeviceSyncHandle::DeviceSyncHandle(
     orvo::channel::Sender<SyncCommand> commands, orvo::channel::Receiver<SyncEvent> events, SyncStatus status)
-    : commands_(std::move(commands))
-    , events_(std::move(events))
+    : worker_(std::make_unique<Worker>(std::move(commands), std::move(events)))
     , status_(std::move(status))
     , invite_(std::make_shared<orvo_ui::local_state::TextBuffer>())
     , available_(true)
@@ -167,49 +166,44 @@ DeviceSyncHandle DeviceSyncHandle::sample()
     return DeviceSyncHandle(std::move(status), true);
 }
 
-DeviceSyncHandle::DeviceSyncHandle(DeviceSyncHandle&& other) noexcept
-    : commands_(std::move(other.commands_))
-    , events_(std::move(other.events_))
-    , worker_(std::move(other.worker_))
-    , stop_(std::exchange(other.stop_, std::stop_source {std::nostopstate}))
-    , status_(std::move(other.status_))
-    , invite_(std::move(other.invite_))
-    , available_(other.available_)
+DeviceSyncHandle::Worker::Worker(
+    orvo::channel::Sender<SyncCommand> commands, orvo::channel::Receiver<SyncEvent> events)
+    : commands(std::move(commands))
+    , events(std::move(events))
+{ }
+
+DeviceSyncHandle::Worker::~Worker()
 {
-    // A moved-from optional still holds its moved-from end; empty it so that the other
-    // handle's destructor sends nothing.
-    other.commands_.reset();
-    other.events_.reset();
+    static_cast<void>(stop_within(kSyncWorkerEndWait));
 }
 
-DeviceSyncHandle& DeviceSyncHandle::operator=(DeviceSyncHandle&& other) noexcept
+void DeviceSyncHandle::Worker::shutdown()
 {
-    if (this != &other) {
-        static_cast<void>(stop_worker(kSyncWorkerEndWait));
-        commands_ = std::move(other.commands_);
-        other.commands_.reset();
-        events_ = std::move(other.events_);
-        other.events_.reset();
-        worker_ = std::move(other.worker_);
-        stop_ = std::exchange(other.stop_, std::stop_source {std::nostopstate});
-        status_ = std::move(other.status_);
-        invite_ = std::move(other.invite_);
-        available_ = other.available_;
+    stop.request_stop();
+    if (commands) {
+        static_cast<void>(commands->try_send(SyncCommand {SyncCommand::Shutdown {}}));
     }
-    return *this;
 }
 
-DeviceSyncHandle::~DeviceSyncHandle()
+bool DeviceSyncHandle::Worker::stop_within(std::chrono::milliseconds limit)
 {
-    static_cast<void>(stop_worker(kSyncWorkerEndWait));
+    shutdown();
+    // A full queue may not take `Shutdown`; a closed channel ends the worker all the same.
+    commands.reset();
+    if (!thread) {
+        return true;
+    }
+    const bool ended = thread->join_within(limit);
+    thread.reset();
+    return ended;
 }
 
 bool DeviceSyncHandle::send(SyncCommand command)
 {
-    if (!commands_) {
+    if (!worker_ || !worker_->commands) {
         return false;
     }
-    return commands_->try_send(std::move(command)).has_value();
+    return worker_->commands->try_send(std::move(command)).has_value();
 }
 
 bool DeviceSyncHandle::pair(std::string invite)
@@ -253,10 +247,10 @@ std::string DeviceSyncHandle::take_invite()
 DeviceSyncHandle::Polled DeviceSyncHandle::poll_events()
 {
     Polled polled;
-    if (!events_) {
+    if (!worker_) {
         return polled;
     }
-    while (auto event = events_->try_recv()) {
+    while (auto event = worker_->events.try_recv()) {
         if (auto* status = std::get_if<SyncEvent::Status>(&event->value)) {
             if (status->status != status_) {
                 status_ = std::move(status->status);
@@ -280,30 +274,21 @@ DeviceSyncHandle::Polled DeviceSyncHandle::poll_events()
 
 void DeviceSyncHandle::set_wake(std::function<void()> wake)
 {
-    if (events_) {
-        events_->set_wake(std::move(wake));
+    if (worker_) {
+        worker_->events.set_wake(std::move(wake));
     }
 }
 
 void DeviceSyncHandle::shutdown()
 {
-    stop_.request_stop();
-    if (commands_) {
-        static_cast<void>(commands_->try_send(SyncCommand {SyncCommand::Shutdown {}}));
+    if (worker_) {
+        worker_->shutdown();
     }
 }
 
 bool DeviceSyncHandle::stop_worker(std::chrono::milliseconds limit)
 {
-    shutdown();
-    // A full queue may not take `Shutdown`; a closed channel ends the worker all the same.
-    commands_.reset();
-    if (!worker_) {
-        return true;
-    }
-    const bool ended = worker_->join_within(limit);
-    worker_.reset();
-    return ended;
+    return !worker_ || worker_->stop_within(limit);
 }
 
 } // namespace device_sync

@@ -84,11 +84,13 @@ public:
     // one waiting for approval.
     [[nodiscard]] static DeviceSyncHandle sample();
 
-    DeviceSyncHandle(DeviceSyncHandle&& other) noexcept;
-    DeviceSyncHandle& operator=(DeviceSyncHandle&& other) noexcept;
+    // A moved-from handle has no worker; a handle that takes another's stops its own worker
+    // first (see `stop_worker`).
+    DeviceSyncHandle(DeviceSyncHandle&& other) noexcept = default;
+    DeviceSyncHandle& operator=(DeviceSyncHandle&& other) noexcept = default;
     DeviceSyncHandle(const DeviceSyncHandle&) = delete;
     DeviceSyncHandle& operator=(const DeviceSyncHandle&) = delete;
-    ~DeviceSyncHandle();
+    ~DeviceSyncHandle() = default;
 
     // Whether encrypted sync can run: a worker exists (or the demonstration stands in for one)
     // and has not reported that it is unavailable.
@@ -135,11 +137,25 @@ public:
 private:
     DeviceSyncHandle(SyncStatus status, bool available);
 
-    std::optional<orvo::channel::Sender<SyncCommand>> commands_;
-    std::optional<orvo::channel::Receiver<SyncEvent>> events_;
-    // The worker's thread and what stops it; none without a worker.
-    std::shared_ptr<orvo::WorkerThread> worker_;
-    std::stop_source stop_ {std::nostopstate};
+    // The ends of a running worker: its channels, its thread and what stops it. Dropping them
+    // stops the worker, waiting up to `kSyncWorkerEndWait`.
+    struct Worker {
+        Worker(orvo::channel::Sender<SyncCommand> commands, orvo::channel::Receiver<SyncEvent> events);
+        Worker(const Worker&) = delete;
+        Worker& operator=(const Worker&) = delete;
+        ~Worker();
+
+        void shutdown();
+        bool stop_within(std::chrono::milliseconds limit);
+
+        std::optional<orvo::channel::Sender<SyncCommand>> commands; // none once stopped
+        orvo::channel::Receiver<SyncEvent> events;
+        std::shared_ptr<orvo::WorkerThread> thread;
+        std::stop_source stop {std::nostopstate};
+    };
+
+    // None without a worker; moving the handle moves it, leaving none behind.
+    std::unique_ptr<Worker> worker_;
     SyncStatus status_;
     orvo_ui::local_state::SharedTextBuffer invite_;
     std::optional<std::string> revoke_asked_;

@@ -80,6 +80,8 @@ struct UiIntent {
     // Adds the video to the shared queue, or takes it out when it is there.
     struct ToggleQueue {
         std::string video_id;
+        // Whether the control showed the video as queued; only the intent's title reads it.
+        bool queued = false;
         friend bool operator==(const ToggleQueue&, const ToggleQueue&) = default;
     };
     struct CopyShareLink {

@@ -101,9 +101,8 @@ for index in "${!forms[@]}"; do
     [ "$(region_digest $((queue_x - 60)) $((queue_y - 18)) 120 36)" != "$queue_before" ] || fail "lume $form: the queue button did not change"
     checked_clicks=true
   fi
-  # Longer than a change takes to reach the disk.
-  sleep 1.5
-
+  # The program's end writes whatever its writers still hold, so once it has ended every
+  # change it made is on the disk.
   terminate 5
   [ "$exit_status" -eq 0 ] || fail "lume $form exited with status $exit_status"
 

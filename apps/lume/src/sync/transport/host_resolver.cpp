@@ -1,7 +1,10 @@
 #include "sync/transport/host_resolver.hpp"
 
+#include <algorithm>
 #include <condition_variable>
-#include <system_error>
+#include <iterator>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 namespace device_sync::transport {
@@ -23,29 +26,44 @@ struct HostResolver::Lookup {
     }
 };
 
+namespace {
+
+constexpr std::string_view kThreadName = "lume-resolve";
+
+} // namespace
+
 HostResolver::~HostResolver()
 {
-    std::lock_guard lock(mutex_);
-    for (Running& running : running_) {
-        running.thread.join();
+    std::list<Running> running;
+    {
+        std::lock_guard lock(mutex_);
+        running = std::move(running_);
+    }
+    const auto due = std::chrono::steady_clock::now() + kEndWait;
+    for (Running& lookup : running) {
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+        // One the system resolver still holds is left to end on its own; it owns what it uses.
+        static_cast<void>(lookup.thread->join_within(std::max(left, std::chrono::milliseconds(0))));
     }
 }
 
-void HostResolver::join_finished()
+std::list<HostResolver::Running> HostResolver::take_finished()
 {
+    std::list<Running> finished;
     for (auto entry = running_.begin(); entry != running_.end();) {
         bool done = false;
         {
             std::lock_guard lookup_lock(entry->lookup->mutex);
             done = entry->lookup->done;
         }
+        const auto next = std::next(entry);
         if (done) {
-            entry->thread.join();
-            entry = running_.erase(entry);
-        } else {
-            ++entry;
+            finished.splice(finished.end(), running_, entry);
         }
+        entry = next;
     }
+    return finished;
 }
 
 std::expected<AddressList, std::string> HostResolver::resolve(
@@ -63,23 +81,33 @@ std::expected<AddressList, std::string> HostResolver::resolve(
     }
 
     auto lookup = std::make_shared<Lookup>();
+    std::list<Running> finished;
+    std::optional<std::string> refused;
     {
         std::lock_guard lock(mutex_);
-        join_finished();
-        try {
-            std::thread thread([lookup, host, service, hints] {
-                addrinfo* list = nullptr;
-                const int status = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
-                std::lock_guard lookup_lock(lookup->mutex);
-                lookup->status = status;
-                lookup->found = list;
-                lookup->done = true;
-                lookup->done_signal.notify_all();
-            });
-            running_.push_back(Running {lookup, std::move(thread)});
-        } catch (const std::system_error& error) {
-            return std::unexpected(std::string(error.what()));
+        finished = take_finished();
+        if (running_.size() >= kMaxLookups) {
+            refused = "too many name lookups are under way";
+        } else if (auto thread
+            = orvo::spawn_worker_thread(std::string(kThreadName), [lookup, host, service, hints] {
+                  addrinfo* list = nullptr;
+                  const int status = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
+                  std::lock_guard lookup_lock(lookup->mutex);
+                  lookup->status = status;
+                  lookup->found = list;
+                  lookup->done = true;
+                  lookup->done_signal.notify_all();
+              })) {
+            running_.push_back(Running {lookup, std::move(*thread)});
+        } else {
+            refused = thread.error().message;
         }
+    }
+    for (Running& done : finished) {
+        static_cast<void>(done.thread->join_within(kEndWait));
+    }
+    if (refused) {
+        return std::unexpected(std::move(*refused));
     }
     std::unique_lock lock(lookup->mutex);
     if (!lookup->done_signal.wait_until(lock, deadline, [&] { return lookup->done; })) {
