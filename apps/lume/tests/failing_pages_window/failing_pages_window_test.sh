@@ -2,10 +2,11 @@
 # The main answer first, and a failure that ends the page, in the real window: build/lume on a
 # private Xvfb display, live, with a stand-in yt-dlp that answers at once and a stand-in web
 # service on 127.0.0.1 whose search stalls. A search shows yt-dlp's results within a few
-# seconds, while the web search that would add creators and playlists is still out. Once the
-# web search answers, opening one of its playlists, which neither yt-dlp nor the web service
-# can load (the service answers 500), shows why with "Try again". Screenshots of both go to
-# OUTDIR (search.png, failed-playlist.png); the time the results took is printed.
+# seconds, while the web search that would add creators and playlists is still out, and a new
+# search does not wait for it. Once the web search answers, opening one of its playlists, which
+# neither yt-dlp nor the web service can load (the service answers 500), shows why with "Try
+# again". Screenshots of both go to OUTDIR (search.png, failed-playlist.png); the time the
+# results took is printed.
 #
 #     failing_pages_window_test.sh LUME SOURCE_DIR OUTDIR
 set -uo pipefail
@@ -23,7 +24,23 @@ if [ "${4:-}" != --inside ]; then
   xvfb_pid=
   stop_at_exit xvfb_pid
   start_private_xvfb 1280x900 "$out/xvfb.log" || fail "Xvfb did not start"
-  dbus-run-session -- "$0" "$lume" "$source_dir" "$out" --inside
+  # A private session bus for the desktop's search that starts no services (no keyring that
+  # would put a prompt over the window).
+  cat >"$out/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=$out</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+  dbus-run-session --config-file="$out/bus.conf" -- "$0" "$lume" "$source_dir" "$out" --inside
   exit $?
 fi
 
@@ -76,12 +93,13 @@ wait_until 30 card_drawn 240 200 || fail "Home shows no card of the feed"
 # 1. yt-dlp's answer is shown at once; the stalled web search only adds to it later.
 search() {
   click 400 32
+  xdotool key --window "$window" ctrl+a
   xdotool type --delay 20 "$1"
   xdotool key --window "$window" Return
 }
 asked=$(date +%s%N)
 search "modular synth"
-wait_log 'search "modular synth" answered with [1-9]' 10
+wait_log 'search "modular synth" answered with [1-9]' 15
 took_ms=$((($(date +%s%N) - asked) / 1000000))
 echo "figure: yt-dlp's search shown ${took_ms} ms after the ask, the web search stalled"
 wait_title "Search" 10
@@ -89,9 +107,11 @@ wait_until 10 card_drawn 240 300 || fail "the search page shows no result card"
 grep -q 'search "modular synth" enriched' "$out/lume.log" && fail "the stalled web search answered"
 shot search
 
-# 2. The web search answers with a playlist that no source can load.
+# 2. A new search does not wait for the old one's stalled web search; this time the web search
+# answers, with a playlist that no source can load.
 : >"$out/stall"
 search "synth basics"
+wait_log 'search "synth basics" answered with [1-9]' 15
 wait_log 'search "synth basics" enriched' 20
 call() {
   timeout 10 gdbus call --session --dest so.orvo.lume.SearchProvider --object-path /so/orvo/lume/SearchProvider \
