@@ -14,15 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -66,8 +66,8 @@ public:
             return;
         }
         port_ = closed_port();
-        pid_ = spawn({"openssl", "s_server", "-quiet", "-www", "-accept", "127.0.0.1:" + std::to_string(port_),
-            "-cert", cert, "-key", key});
+        pid_ = spawn({"openssl", "s_server", "-quiet", "-www", "-accept",
+            "127.0.0.1:" + std::to_string(port_), "-cert", cert, "-key", key});
         // Ready once it takes connections.
         for (int i = 0; i < 500 && pid_ > 0; ++i) {
             const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -220,15 +220,15 @@ public:
     FailingService(Failure failure, Page page)
         : failure_(failure)
     {
-        stub_.route([this, page](std::string_view endpoint,
-                        const nlohmann::json& body) -> std::optional<Reply> {
-            if (page == Page::Comments && endpoint == "next" && !body.contains("continuation")) {
-                auto watch = nlohmann::json::parse(LiveServiceStub::fixture("watch.json"));
-                watch["currentVideoEndpoint"]["watchEndpoint"]["videoId"] = body.value("video_id", "");
-                return Reply {200, {{"Content-Type", "application/json"}}, watch.dump()};
-            }
-            return failing_answer(failure_, gate_);
-        });
+        stub_.route(
+            [this, page](std::string_view endpoint, const nlohmann::json& body) -> std::optional<Reply> {
+                if (page == Page::Comments && endpoint == "next" && !body.contains("continuation")) {
+                    auto watch = nlohmann::json::parse(LiveServiceStub::fixture("watch.json"));
+                    watch["currentVideoEndpoint"]["watchEndpoint"]["videoId"] = body.value("video_id", "");
+                    return Reply {200, {{"Content-Type", "application/json"}}, watch.dump()};
+                }
+                return failing_answer(failure_, gate_);
+            });
     }
     FailingService(const FailingService&) = delete;
     FailingService& operator=(const FailingService&) = delete;
@@ -340,12 +340,13 @@ TEST(AppFailures, EveryPageEndsInItsFailureWithWhyAndTryAgain)
             const auto& library = app.library();
             const auto bound = 3 * kDeadline;
             // Home asks for the feed at once; it fails first, whatever the page.
-            ASSERT_TRUE(frames_until(*harness, [&] { return !library.trending_loading; }, bound));
+            ASSERT_TRUE(frames_until(
+                *harness, [&] { return !library.trending_loading; }, bound));
 
             switch (page.page) {
             case Page::Home: {
-                EXPECT_TRUE(says(*harness, "error_state",
-                    failure.passing ? "Home refresh delayed" : "Home couldn't load"))
+                EXPECT_TRUE(says(
+                    *harness, "error_state", failure.passing ? "Home refresh delayed" : "Home couldn't load"))
                     << all_texts(*harness);
                 EXPECT_TRUE(says(*harness, "error_state", failure.words)) << all_texts(*harness);
                 break;
@@ -354,8 +355,10 @@ TEST(AppFailures, EveryPageEndsInItsFailureWithWhyAndTryAgain)
                 harness->click("search_input");
                 harness->type("teapot");
                 harness->press(orvo_ui::input::Key::named(orvo_ui::input::NamedKey::Enter));
-                ASSERT_TRUE(frames_until(*harness, [&] { return !library.searching; }, bound));
-                EXPECT_TRUE(says(*harness, "error_state", failure.passing ? "Search delayed" : "Search failed"))
+                ASSERT_TRUE(frames_until(
+                    *harness, [&] { return !library.searching; }, bound));
+                EXPECT_TRUE(
+                    says(*harness, "error_state", failure.passing ? "Search delayed" : "Search failed"))
                     << all_texts(*harness);
                 EXPECT_TRUE(says(*harness, "error_state", failure.words)) << all_texts(*harness);
                 break;

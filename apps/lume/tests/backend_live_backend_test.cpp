@@ -762,8 +762,8 @@ TEST_F(LiveNetwork, ThePopularFeedAsksEachTopicOnceAndStopsEarly)
         std::size_t topics_asked;
     };
     const std::vector<Case> cases {
-        // Failures that may be a topic's own: three in a row end the feed.
-        {"server error", Reply {500, {}, R"({"error":{"code":500,"message":"x"}})"}, 3},
+        // A failure that may be a topic's own: every topic is asked.
+        {"server error", Reply {500, {}, R"({"error":{"code":500,"message":"x"}})"}, 6},
         // A rate limit says the same of every topic: the first ends it.
         {"rate limited", Reply {429, {{"Retry-After", "1"}}, R"({"error":{"code":429,"message":"x"}})"}, 1},
     };

@@ -163,21 +163,24 @@ TEST_F(ScriptedWorker, SearchFillsAvatarsFromTheLiveSearch)
     submit(handle, FetchRequest::Search {"q"});
     submit(handle, FetchRequest::Search {"empty"});
     submit(handle, FetchRequest::Search {"broken"});
-    const auto replies = replies_through(handle, "Search broken [v9] channels [] playlists []");
+    const auto replies = replies_through(handle, "Note search enrich: no entry");
+    // What the primary backend found is sent at once; the live search adds to it afterwards,
+    // and is the answer only when the primary one had nothing.
     EXPECT_EQ(summaries(replies),
         (Lines {
             "Note live backend ready: table",
             "Connection connecting… not live",
             "Connection live (skimmer) live",
-            "Search q [v1 v2 v3 v4] channels [UC1  UC5] playlists [PL1]",
+            "Search q [v1 v2 v3 v4] channels [] playlists []",
+            "Search q [v1 v2 v3 v4] channels [UC1  UC5] playlists [PL1] (enrichment)",
             "Connection live (skimmer) live",
             "Search empty [e1 e2] channels [UC1  UC5] playlists [PL1]",
             "Connection live (skimmer) live",
-            "Note search enrich: no entry",
             "Search broken [v9] channels [] playlists []",
+            "Note search enrich: no entry",
         }));
-    ASSERT_EQ(replies.size(), 9U);
-    const auto* search = replies[3].get_if<FetchReply::Search>();
+    ASSERT_EQ(replies.size(), 10U);
+    const auto* search = replies[4].get_if<FetchReply::Search>();
     ASSERT_NE(search, nullptr);
     std::vector<std::string> avatars;
     for (const model::Video& found : search->videos) {
@@ -287,7 +290,7 @@ TEST_F(ScriptedWorker, PopularFeedWithNothingFailsTheFeedButIsNotOffline)
     auto handle = start();
     submit(handle, FetchRequest::Trending {});
     // The service answered, with nothing: the feed fails, and nothing claims it cannot be
-    // reached. Three failed topics in a row say enough: the others are not asked.
+    // reached. A topic's failure may be its own: every topic is asked.
     EXPECT_EQ(summaries(replies_through(handle, "Trending [] failed: no entry")),
         (Lines {
             "Note live backend ready: table",
@@ -296,6 +299,9 @@ TEST_F(ScriptedWorker, PopularFeedWithNothingFailsTheFeedButIsNotOffline)
             R"(Note popular seed "news": no entry)",
             R"(Note popular seed "music": no entry)",
             R"(Note popular seed "gaming": no entry)",
+            R"(Note popular seed "technology": no entry)",
+            R"(Note popular seed "sports": no entry)",
+            R"(Note popular seed "science": no entry)",
             "Trending [] failed: no entry",
         }));
 }

@@ -153,14 +153,16 @@ private:
     std::string saved_path_;
 };
 
+// The last search reply: the enrichment, when one followed the answer.
 const api::FetchReply::Search* search_reply(const std::vector<api::FetchReply>& replies)
 {
+    const api::FetchReply::Search* last = nullptr;
     for (const api::FetchReply& reply : replies) {
         if (const auto* found = std::get_if<api::FetchReply::Search>(&reply.value)) {
-            return found;
+            last = found;
         }
     }
-    return nullptr;
+    return last;
 }
 
 TEST_F(FetchWorkerWithYtDlp, YtDlpAnswersContentAndTheLiveServiceEnrichesIt)
