@@ -193,10 +193,14 @@ constexpr std::string_view kChannel = "UCfailingCreator0000001";
 constexpr std::string_view kPlaylist = "PLfailingList";
 
 // What the user saw before opening the page: a creator, a video of theirs and a playlist
-// that the feed and a search had brought.
-model::Library known_library()
+// that the feed and a search had brought; nothing for Home, which lists its videos over a
+// failure.
+model::Library known_library(Page page)
 {
     model::Library library = app_test::empty_library();
+    if (page == Page::Home) {
+        return library;
+    }
     library.videos.push_back(app_test::video(std::string(kVideo), std::string(kChannel)));
     model::Channel creator;
     creator.id = kChannel;
@@ -220,15 +224,21 @@ public:
     FailingService(Failure failure, Page page)
         : failure_(failure)
     {
-        stub_.route(
-            [this, page](std::string_view endpoint, const nlohmann::json& body) -> std::optional<Reply> {
-                if (page == Page::Comments && endpoint == "next" && !body.contains("continuation")) {
+        stub_.route([this, page](
+                        std::string_view endpoint, const nlohmann::json& body) -> std::optional<Reply> {
+            if (page == Page::Comments) {
+                // Only the comments fail: the video's page is served, and there is no feed.
+                if (endpoint != "next") {
+                    return std::nullopt;
+                }
+                if (!body.contains("continuation")) {
                     auto watch = nlohmann::json::parse(LiveServiceStub::fixture("watch.json"));
                     watch["currentVideoEndpoint"]["watchEndpoint"]["videoId"] = body.value("video_id", "");
                     return Reply {200, {{"Content-Type", "application/json"}}, watch.dump()};
                 }
-                return failing_answer(failure_, gate_);
-            });
+            }
+            return failing_answer(failure_, gate_);
+        });
     }
     FailingService(const FailingService&) = delete;
     FailingService& operator=(const FailingService&) = delete;
@@ -319,9 +329,9 @@ TEST(AppFailures, EveryPageEndsInItsFailureWithWhyAndTryAgain)
             const auto settings = service.settings();
             auto harness = std::make_unique<app_test::AppHarness>(
                 1280, 900,
-                [](app::LumeApp& app) {
+                [&page](app::LumeApp& app) {
                     app.start_services();
-                    app.with_library(known_library());
+                    app.with_library(known_library(page.page));
                     app.with_image_store(nullptr);
                 },
                 [&settings](app::LumeAppOptions& options) {

@@ -135,15 +135,17 @@ TEST_F(RepliesTest, StreamIsOpenedOnlyForTheVideoOnScreenAndOnlyFromTheWeb)
     app->with_player(std::make_shared<orvo_ui::widget::VideoPlayer>(orvo_ui::widget::VideoPlayer::with_engine(
         {}, orvo::media::MediaEngine::create_synthesized().value())));
     app->with_screen(model::Screen::watch("vid_teapot"));
-    app->submit_request(FetchRequest::Trending {});
     app->library_mut().playing = false;
 
+    // A stream asked for another video is not opened for this one.
+    app->submit_request(FetchRequest::Stream {"vid_donut"});
     worker->send(FetchReply::Stream {"vid_donut", "https://media.invalid/donut.mp4", "720p", true});
     static_cast<void>(app->take_structure_dirty());
     EXPECT_FALSE(app->stream_video());
     EXPECT_FALSE(app->library().playing);
     EXPECT_TRUE(app->player()->state().playback.now_playing.video_id.empty());
 
+    app->submit_request(FetchRequest::Stream {"vid_teapot"});
     for (const std::string url : {"file:///etc/passwd", "rtsp://media.invalid/x", "/tmp/clip.mp4"}) {
         worker->send(FetchReply::Stream {"vid_teapot", url, "720p", true});
         static_cast<void>(app->take_structure_dirty());
@@ -171,7 +173,7 @@ TEST_F(RepliesTest, SearchAsksForTheFirstSixChannelsWithoutAvatars)
     known.avatar_url = "https://img.invalid/known.jpg";
     library.channels.push_back(known);
     go_live(std::move(library));
-    app->submit_request(FetchRequest::Trending {});
+    app->submit_request(FetchRequest::Search {"q"});
     static_cast<void>(worker->take_requests());
 
     // 20 videos from 8 channels without avatars (several each), and the known channel early on.
@@ -437,7 +439,12 @@ TEST(AppStates, HomeShowsLoadingThenTheFailureAndRetriesOnReturn)
     go(Screen::home());
     EXPECT_TRUE(harness->worker().take_requests().empty());
     // Going back to a failed Home asks again too.
+    harness->intent(widgets::UiIntent {widgets::UiIntent::Retry {}});
+    EXPECT_EQ(
+        app_test::request_kinds(harness->worker().take_requests()), std::vector<std::string> {"trending"});
     harness->worker().send(FetchReply::Trending {{}, "timed out"});
+    harness->frame();
+    EXPECT_TRUE(app.library().trending_error);
     go(Screen::settings());
     static_cast<void>(harness->worker().take_requests());
     harness->key(Key::named(NamedKey::Escape));

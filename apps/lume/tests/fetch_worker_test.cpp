@@ -112,7 +112,10 @@ TEST(FetchWorker, WithoutBackendsEveryRequestStillAnswers)
             "Search cats [] channels [] playlists [] failed: " + std::string(api::kNoBackendText),
             "Connection offline — no live data not live",
             "Trending [] failed: " + std::string(api::kNoBackendText),
+            "Video v1 related [] failed: " + std::string(api::kNoBackendText),
+            "Channel c1 uploads [] failed: " + std::string(api::kNoBackendText),
             "Note playlist p1: unavailable",
+            "Playlist p1 [] failed: " + std::string(api::kNoBackendText),
             "Note stream: 360p video+audio [" + host + "]",
             "Stream vid " + server.base() + "/inv/latest_version?id=vid&itag=18&local=true 360p audio",
             no_stream,
@@ -196,6 +199,7 @@ TEST_F(ScriptedWorker, ContentRequestsAnswerInOrder)
     primary_.related.insert_or_assign("v1", videos({"r1", "r2"}));
     primary_.video.insert_or_assign("v1", BackendResult::Video {video("v1")});
     primary_.video.insert_or_assign("v2", BackendResult::Video {video("v2")});
+    primary_.video.insert_or_assign("v3", BackendResult::Video {video("v3")});
     live_.comments.insert_or_assign("v1", std::vector<model::Comment> {{.author = "Ann"}, {.author = "Bo"}});
     live_.comments.insert_or_assign("v2", std::vector<model::Comment> {});
     live_.comments.insert_or_assign("v3", std::unexpected(BackendError {"quota"}));
@@ -217,6 +221,7 @@ TEST_F(ScriptedWorker, ContentRequestsAnswerInOrder)
     submit(handle, FetchRequest::Video {"v1"});
     submit(handle, FetchRequest::Video {"v2"});
     submit(handle, FetchRequest::Video {"v3"});
+    submit(handle, FetchRequest::Video {"v4"});
     submit(handle, FetchRequest::Channel {"c1"});
     submit(handle, FetchRequest::Channel {"c2"});
     submit(handle, FetchRequest::Playlist {"p1"});
@@ -235,20 +240,33 @@ TEST_F(ScriptedWorker, ContentRequestsAnswerInOrder)
             "Connection connecting… not live",
             "Trending [t1]",
             "Connection live · trending live",
+            // A video's own details first, then what is suggested beside it and its comments;
+            // each part that fails says so.
             "Connection live (skimmer) live",
-            "Video v1 related [r1 r2]",
+            "Video v1 related []",
+            "Related v1 [r1 r2]",
             "Comments v1 [Ann Bo]",
-            R"(Note live Related("v2"): no entry)",
             "Connection live (skimmer) live",
             "Video v2 related []",
+            R"(Note live Related("v2"): no entry)",
+            "Related v2 [] failed: no entry",
+            "Connection live (skimmer) live",
+            "Video v3 related []",
             R"(Note live Related("v3"): no entry)",
-            R"(Note live Video("v3"): no entry)",
+            "Related v3 [] failed: no entry",
             "Note comments: quota",
+            "Comments v3 [] failed: quota",
+            R"(Note live Video("v4"): no entry)",
+            "Video v4 related [] failed: no entry",
             "Connection live (skimmer) live",
             "Channel c1 uploads [u1]",
+            "Channel c2 uploads [] failed: the video service gave no channel for this address",
+            "Connection live (skimmer) live",
             "Playlist p1 [a b]",
+            "Connection live (skimmer) live",
             "Playlist p2 [c]",
             "Note playlist p3: unavailable",
+            "Playlist p3 [] failed: no entry",
             "Note stream: 720p video only [rr1.example]",
             "Stream s1 https://rr1.example/videoplayback?x=1://y 720p no audio",
             "Note stream: 480p video+audio [stream]",
@@ -322,19 +340,21 @@ TEST_F(ScriptedWorker, UndrainedRepliesHoldTheWorkerBack)
     }
     const auto calls = primary_.playlist_calls;
     auto handle = start();
-    // Two replies at start, then one per playlist: the 127th playlist is the 129th reply.
+    // Two replies at start, then two per playlist (the connection state, the playlist): the
+    // 63rd playlist's is the 128th reply, and the 64th playlist's state waits for room.
+    constexpr int kFull = 64;
     int submitted = 0;
     const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (*calls < 127 && std::chrono::steady_clock::now() < deadline) {
+    while (*calls < kFull && std::chrono::steady_clock::now() < deadline) {
         if (handle.submit(FetchRequest::Playlist {"p" + std::to_string(submitted)})) {
             ++submitted;
         } else {
             std::this_thread::sleep_for(1ms);
         }
     }
-    ASSERT_EQ(*calls, 127) << "the worker stopped before its reply queue was full";
+    ASSERT_EQ(*calls, kFull) << "the worker stopped before its reply queue was full";
     std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(*calls, 127) << "the worker went on past a full reply queue";
+    EXPECT_EQ(*calls, kFull) << "the worker went on past a full reply queue";
 
     // The worker no longer takes requests, so the request queue fills up.
     int queued = 0;
@@ -345,16 +365,18 @@ TEST_F(ScriptedWorker, UndrainedRepliesHoldTheWorkerBack)
     const auto refused = handle.submit(FetchRequest::Playlist {"p0"});
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error(), api::SubmitError::Full);
-    EXPECT_EQ(submitted - 127 + queued, 32);
+    EXPECT_EQ(submitted - kFull + queued, 32);
 
+    // Room for the 64th playlist's two replies lets the worker take the next request.
     ASSERT_TRUE(handle.replies.try_recv().has_value());
-    EXPECT_TRUE(eventually([&] { return *calls == 128; }));
+    ASSERT_TRUE(handle.replies.try_recv().has_value());
+    EXPECT_TRUE(eventually([&] { return *calls == kFull + 1; }));
 
     const int total = submitted + queued;
     const auto replies = replies_through(handle, "Playlist p" + std::to_string(total - 1) + " []");
-    ASSERT_EQ(replies.size(), static_cast<std::size_t>(total + 1));
+    ASSERT_EQ(replies.size(), static_cast<std::size_t>(2 * total));
     for (int i = 0; i < total; ++i) {
-        EXPECT_EQ(lume_test::summary(replies[static_cast<std::size_t>(i + 1)]),
+        EXPECT_EQ(lume_test::summary(replies[static_cast<std::size_t>(2 * i + 1)]),
             "Playlist p" + std::to_string(i) + " []");
     }
 }

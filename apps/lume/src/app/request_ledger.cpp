@@ -69,7 +69,8 @@ std::string request_place(const api::FetchRequest& request)
         request.value);
 }
 
-std::vector<std::uint64_t> RequestLedger::submitted(std::uint64_t number, api::FetchRequest request, Hearing hearing)
+std::vector<std::uint64_t> RequestLedger::submitted(
+    std::uint64_t number, api::FetchRequest request, Hearing hearing)
 {
     std::string place = request_place(request);
     // A background request supersedes only background ones: the page asking for the same
