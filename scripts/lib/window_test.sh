@@ -26,8 +26,8 @@
 #
 # Keeps the program from reaching anything off this machine: the live service, the community
 # services and the stream proxies that the script did not point elsewhere go to a closed port
-# on loopback, and every address but loopback's goes through a proxy on that closed port, so
-# that nothing is looked up or reached outside (public stream proxies and images included).
+# on loopback, and every https address but loopback's goes through a proxy on that closed port,
+# so that nothing is looked up or reached outside (public stream proxies and images included).
 #
 # The program under test, in a window of its own:
 #
@@ -165,7 +165,9 @@ keep_off_the_network() {
   export ORVO_LUME_LIVE_ORIGIN=${ORVO_LUME_LIVE_ORIGIN:-$closed}
   export ORVO_LUME_COMMUNITY_ORIGIN=${ORVO_LUME_COMMUNITY_ORIGIN:-$closed}
   export ORVO_LUME_INVIDIOUS=${ORVO_LUME_INVIDIOUS:-$closed}
-  export http_proxy=$closed https_proxy=$closed HTTPS_PROXY=$closed ALL_PROXY=$closed all_proxy=$closed
+  # Not http_proxy: the media engine's HTTP source takes that one for every address, loopback's
+  # stand-in stream servers included. The services off this machine are all https.
+  export https_proxy=$closed HTTPS_PROXY=$closed ALL_PROXY=$closed all_proxy=$closed
   export no_proxy=127.0.0.1,localhost NO_PROXY=127.0.0.1,localhost
 }
 
