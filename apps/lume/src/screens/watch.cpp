@@ -349,10 +349,10 @@ Flex main_column(const WatchRequest& request, const model::Video& video)
         .with_child(wrapping(widgets::text(display_title(library, video), 22.0f)
                                  .with_weight(orvo_ui::text::FontWeight::Semibold)
                                  .with_id("watch_title")))
+        .with_child(actions_row(request, video))
         .with_child_if(failure != nullptr,
             part_error(theme, request.intents, "watch_failure", "Couldn't load this video's details",
                 failure != nullptr ? *failure : std::string(), "retry_btn"))
-        .with_child(actions_row(request, video))
         .with_child(hairline(theme))
         .with_child(creator_row(request, video))
         .with_child(Flex::column()
