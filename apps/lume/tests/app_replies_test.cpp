@@ -581,6 +581,10 @@ TEST_F(RepliesTest, AFailureSaysWhatFailedAndWhyInTheUsersWords)
             "Lume couldn't load the trending feed: the video service took too long to answer. Try again in a "
             "moment."},
         {"yt-dlp exited with status 1.", "Lume couldn't load the trending feed. Try again in a moment."},
+        // A port that reads like a status is not one.
+        {"http error: Failed to connect to 127.0.0.1 port 42951 after 0 ms: Couldn't connect to server",
+            "Lume couldn't reach the video service for the trending feed. Check the connection, then try "
+            "again."},
     };
     std::vector<std::string> unused;
     for (const Case& c : cases) {

@@ -23,7 +23,8 @@ FailureCause failure_cause(std::string_view reason)
     // The more particular causes first: a rate limit is an HTTP error too, a failed
     // certificate check breaks the connection, and a web page in place of data is an
     // answer that cannot be read.
-    if (any({"429", "too many requests", "rate limit", "ratelimit"})) {
+    // A status is matched with the word before it: a bare "429" may be part of a port number.
+    if (any({"status 429", "error 429", "code 429", "too many requests", "rate limit", "ratelimit"})) {
         return FailureCause::RateLimited;
     }
     if (any({"certificate", "ssl", "tls"})) {
