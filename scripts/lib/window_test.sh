@@ -22,6 +22,13 @@
 # When the script exits, stops each process whose id the named variable holds at that time
 # (stop_process, in the order named), then runs the script's function at_exit if it has one.
 #
+#     keep_off_the_network
+#
+# Keeps the program from reaching anything off this machine: the live service, the community
+# services and the stream proxies that the script did not point elsewhere go to a closed port
+# on loopback, and every https address but loopback's goes through a proxy on that closed port,
+# so that nothing is looked up or reached outside (public stream proxies and images included).
+#
 # The program under test, in a window of its own:
 #
 #     start_window LOG COMMAND...
@@ -151,6 +158,17 @@ stop_processes_at_exit() {
   if declare -F at_exit >/dev/null; then
     at_exit
   fi
+}
+
+keep_off_the_network() {
+  local closed=http://127.0.0.1:9
+  export ORVO_LUME_LIVE_ORIGIN=${ORVO_LUME_LIVE_ORIGIN:-$closed}
+  export ORVO_LUME_COMMUNITY_ORIGIN=${ORVO_LUME_COMMUNITY_ORIGIN:-$closed}
+  export ORVO_LUME_INVIDIOUS=${ORVO_LUME_INVIDIOUS:-$closed}
+  # Not http_proxy: the media engine's HTTP source takes that one for every address, loopback's
+  # stand-in stream servers included. The services off this machine are all https.
+  export https_proxy=$closed HTTPS_PROXY=$closed ALL_PROXY=$closed all_proxy=$closed
+  export no_proxy=127.0.0.1,localhost NO_PROXY=127.0.0.1,localhost
 }
 
 wait_until() {

@@ -1,6 +1,7 @@
 #include "skimmer/client/query.hpp"
 
 #include "orvo/base/debug.hpp"
+#include "orvo/base/text.hpp"
 #include "orvo/base/utf8.hpp"
 #include "skimmer/client/logger.hpp"
 #include "skimmer/client/mapper/list_mapper.hpp"
@@ -26,6 +27,21 @@ using orvo::net::async::Request;
 namespace {
 
 constexpr std::string_view kConsentCookie = "SOCS=CAISAiAD";
+
+// Why an answer that could not be read is a web page rather than data, when it is one: a
+// consent or verification page served in place of the API's answer. None for any other text.
+std::optional<std::string> web_page_instead_of_data(std::string_view text)
+{
+    const std::string_view start = orvo::text::trim(text.substr(0, 512));
+    if (!orvo::text::starts_with_ignoring_ascii_case(start, "<!doctype html")
+        && !orvo::text::starts_with_ignoring_ascii_case(start, "<html")) {
+        return std::nullopt;
+    }
+    if (orvo::text::ascii_lower(text).find("consent") != std::string::npos) {
+        return "the service answered its consent page instead of data";
+    }
+    return "the service answered a web page instead of data";
+}
 
 } // namespace
 
@@ -238,6 +254,8 @@ asio::awaitable<std::expected<void, error::Error>> SkimmerQuery::execute(ClientT
             auto mapped = reader(text, map_context);
             if (mapped) {
                 outcome = std::move(*mapped);
+            } else if (auto page = web_page_instead_of_data(text)) {
+                outcome = std::unexpected(error::invalid_data(std::move(*page)));
             } else {
                 outcome = std::unexpected(error::extraction(std::move(mapped.error())));
             }
@@ -255,12 +273,8 @@ asio::awaitable<std::expected<void, error::Error>> SkimmerQuery::execute(ClientT
         if (!failure.should_retry()) {
             co_return std::unexpected(std::move(failure));
         }
-        // A rate limit is not about the visitor data: the next attempt keeps it rather than
-        // fetching a start page for new visitor data, which would only add to the load.
-        const bool rate_limited = failure.http_status() != nullptr && failure.http_status()->status == 429;
-        if (!rate_limited) {
-            remove_visitor_data(visitor_data);
-        }
+        // The next attempt draws fresh visitor data: the service may be limiting this one.
+        remove_visitor_data(visitor_data);
         if (attempt == retries) {
             co_return std::unexpected(std::move(failure));
         }

@@ -226,8 +226,8 @@ TEST_F(RequestExecutor, ARateLimitIsWaitedOutAsAskedWithinABound)
         EXPECT_EQ(result.error().http_status()->status, 429);
         EXPECT_EQ(stub.api_requests().size(), c.sent);
         EXPECT_EQ(clock->sleeps(), c.sleeps);
-        // The repeats keep their visitor data: no start page is fetched for new.
-        EXPECT_LE(stub.server().requests_to("/music").size(), 1U);
+        // Every attempt draws fresh visitor data: the limited one is dropped from the pool.
+        EXPECT_EQ(stub.server().requests_to("/music").size(), c.sent);
     }
 }
 
@@ -247,6 +247,33 @@ TEST_F(RequestExecutor, UnreadableAnswerIsRepeatedAndTheNextOneServes)
         ASSERT_TRUE(result) << result.error().to_string();
         EXPECT_EQ(*result, "ok");
         EXPECT_EQ(stub.api_requests().size(), 2U);
+    }
+}
+
+TEST_F(RequestExecutor, AWebPageInPlaceOfDataSaysSo)
+{
+    struct Case {
+        std::string body;
+        std::string said;
+    };
+    const std::vector<Case> cases {
+        {"<!DOCTYPE html><html><title>Before you continue</title><form action=\"https://consent.example/s\">",
+            "the service answered its consent page instead of data"},
+        {"  <html><body>Our systems have detected unusual traffic</body></html>",
+            "the service answered a web page instead of data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        ServiceStub stub;
+        stub.route(api_answers({Reply {200, {{"Content-Type", "text/html"}}, c.body}}));
+        auto settings = this->settings();
+        settings.origins = stub.origins();
+        settings.retry_count = 0;
+        const auto query = make_client(settings).query();
+        const auto result = run(query.execute_request_ctx<std::string>(ClientType::Desktop, "search", "abc",
+            "search", client::search_body("abc", "8AEB"), {}, value_mapper()));
+        ASSERT_FALSE(result);
+        EXPECT_NE(result.error().to_string().find(c.said), std::string::npos) << result.error().to_string();
     }
 }
 

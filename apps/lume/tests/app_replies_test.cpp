@@ -25,6 +25,13 @@ using api::FetchReply;
 using api::FetchRequest;
 using app_test::request_kinds;
 
+// A reply as the worker sends it: naming the request it answers.
+FetchReply numbered(std::uint64_t request, FetchReply reply)
+{
+    reply.request = request;
+    return reply;
+}
+
 struct RepliesTest : ::testing::Test {
     std::shared_ptr<app_test::HeldWorker> worker = std::make_shared<app_test::HeldWorker>();
     std::unique_ptr<app::LumeApp> app = std::make_unique<app::LumeApp>(app_test::test_options(worker));
@@ -50,7 +57,8 @@ TEST_F(RepliesTest, AtMost32RepliesAreAppliedPerFrame)
     app->with_library(app_test::empty_library());
     app->submit_request(FetchRequest::Trending {});
     for (int i = 0; i < 40; ++i) {
-        worker->send(FetchReply::Dislikes {"v" + std::to_string(i), 7});
+        // The dislike counts of one video each, as if the feed's request had brought them.
+        worker->send(numbered(1, FetchReply::Dislikes {"v" + std::to_string(i), 7}));
     }
     EXPECT_TRUE(app->take_structure_dirty());
     EXPECT_EQ(app->library().dislikes.size(), 32U);
@@ -112,7 +120,7 @@ TEST_F(RepliesTest, EndedWorkerIsReportedUnavailableAndReplacedByTheNextRequest)
 TEST_F(RepliesTest, WorkerThatEndsAfterItsRepliesIsDroppedOnceTheyAreIn)
 {
     app->submit_request(FetchRequest::Trending {});
-    worker->send(FetchReply::Dislikes {"v", 3});
+    worker->send(numbered(1, FetchReply::Dislikes {"v", 3}));
     worker->end();
     static_cast<void>(app->take_structure_dirty());
     EXPECT_EQ(app->library().dislikes.at("v"), 3U);
@@ -127,15 +135,17 @@ TEST_F(RepliesTest, StreamIsOpenedOnlyForTheVideoOnScreenAndOnlyFromTheWeb)
     app->with_player(std::make_shared<orvo_ui::widget::VideoPlayer>(orvo_ui::widget::VideoPlayer::with_engine(
         {}, orvo::media::MediaEngine::create_synthesized().value())));
     app->with_screen(model::Screen::watch("vid_teapot"));
-    app->submit_request(FetchRequest::Trending {});
     app->library_mut().playing = false;
 
+    // A stream asked for another video is not opened for this one.
+    app->submit_request(FetchRequest::Stream {"vid_donut"});
     worker->send(FetchReply::Stream {"vid_donut", "https://media.invalid/donut.mp4", "720p", true});
     static_cast<void>(app->take_structure_dirty());
     EXPECT_FALSE(app->stream_video());
     EXPECT_FALSE(app->library().playing);
     EXPECT_TRUE(app->player()->state().playback.now_playing.video_id.empty());
 
+    app->submit_request(FetchRequest::Stream {"vid_teapot"});
     for (const std::string url : {"file:///etc/passwd", "rtsp://media.invalid/x", "/tmp/clip.mp4"}) {
         worker->send(FetchReply::Stream {"vid_teapot", url, "720p", true});
         static_cast<void>(app->take_structure_dirty());
@@ -163,7 +173,7 @@ TEST_F(RepliesTest, SearchAsksForTheFirstSixChannelsWithoutAvatars)
     known.avatar_url = "https://img.invalid/known.jpg";
     library.channels.push_back(known);
     go_live(std::move(library));
-    app->submit_request(FetchRequest::Trending {});
+    app->submit_request(FetchRequest::Search {"q"});
     static_cast<void>(worker->take_requests());
 
     // 20 videos from 8 channels without avatars (several each), and the known channel early on.
@@ -201,6 +211,7 @@ TEST_F(RepliesTest, RepliesChangeTheLibraryAsTheyShould)
     library.searching = true;
     app->with_library(std::move(library));
     app->submit_request(FetchRequest::Trending {});
+    app->submit_request(FetchRequest::Enrich {"v"});
 
     // Branding without a title keeps the community title; its thumbnail is stored.
     worker->send(FetchReply::Branding {"v", std::nullopt, "https://img.invalid/t.jpg"});
@@ -232,7 +243,8 @@ TEST_F(RepliesTest, WhatComesForAKeptVideoBeforeItsAnswerIsKept)
     library.queue.push_back("k");
     library.kept_videos.push_back(app_test::video("k", "c", 600));
     app->with_library(std::move(library));
-    app->submit_request(FetchRequest::Trending {});
+    app->submit_request(FetchRequest::Enrich {"k"});
+    app->submit_request(FetchRequest::Video {"k"});
 
     worker->send(
         FetchReply::Segments {"k", {model::Segment {model::SponsorCategory::Sponsor, 10.0, 40.0, 3}}});
@@ -256,6 +268,62 @@ TEST_F(RepliesTest, WhatComesForAKeptVideoBeforeItsAnswerIsKept)
     EXPECT_EQ(listed->dearrow_title, "Community title");
     ASSERT_EQ(listed->comments.size(), 1U);
     EXPECT_EQ(listed->comments.front().text, "First");
+}
+
+TEST_F(RepliesTest, AnAnsweredSearchIsShownAtOnceAndItsEnrichmentOnlyAddsToIt)
+{
+    go_live(app_test::empty_library());
+    app->library_mut().search_query = "cats";
+    app->library_mut().searching = true;
+    app->submit_request(FetchRequest::Search {"cats"});
+    worker->send(
+        FetchReply::Search {"cats", {app_test::video("c1", "UC1"), app_test::video("c2", "UC2")}, {}, {}});
+    static_cast<void>(app->take_structure_dirty());
+    const auto& lib = app->library();
+    EXPECT_FALSE(lib.searching);
+    EXPECT_EQ(lib.result_videos, (std::vector<std::string> {"c1", "c2"}));
+
+    // The web search's creators, playlists and avatars come later and replace nothing shown.
+    auto with_avatar = app_test::video("c1", "UC1");
+    with_avatar.channel_avatar_url = "https://img.invalid/uc1.jpg";
+    FetchReply::Search enrichment {"cats", {with_avatar, app_test::video("other", "UC9")},
+        {model::Channel {.id = "UC1", .name = "Name of UC1"}}, {model::Playlist {.id = "PLcats"}}};
+    enrichment.enrichment = true;
+    worker->send(enrichment);
+    static_cast<void>(app->take_structure_dirty());
+    EXPECT_EQ(lib.result_videos, (std::vector<std::string> {"c1", "c2"}));
+    EXPECT_EQ(lib.result_channels, std::vector<std::string> {"UC1"});
+    EXPECT_EQ(lib.result_playlists, std::vector<std::string> {"PLcats"});
+    ASSERT_NE(lib.channel("UC1"), nullptr);
+    EXPECT_EQ(lib.channel("UC1")->avatar_url, "https://img.invalid/uc1.jpg");
+    EXPECT_FALSE(lib.search_error);
+}
+
+TEST_F(RepliesTest, AVideosSuggestionsFollowItsDetailsAndAFailedPartIsNamedUntilAskedAgain)
+{
+    auto library = app_test::empty_library();
+    library.videos.push_back(app_test::video("v", "UCv"));
+    go_live(std::move(library));
+    app->submit_request(FetchRequest::Video {"v"});
+    worker->send(FetchReply::Video {app_test::video("v", "UCv"), {}});
+    worker->send(FetchReply::Related {"v", {app_test::video("r1", "UCr")}});
+    worker->send(FetchReply::Comments {"v", {}, "comments: http status 500"});
+    static_cast<void>(app->take_structure_dirty());
+    const auto& lib = app->library();
+    EXPECT_EQ(lib.related, std::vector<std::string> {"r1"});
+    EXPECT_EQ(lib.related_for, "v");
+    EXPECT_EQ(lib.load_failure("video:v"), nullptr);
+    ASSERT_NE(lib.load_failure("comments:v"), nullptr);
+    EXPECT_EQ(*lib.load_failure("comments:v"),
+        "Lume couldn't load the comments: the video service ran into an error of its own. Try again later.");
+
+    // Asked again, the page loads afresh: the failure no longer shows.
+    app->submit_request(FetchRequest::Video {"v"});
+    EXPECT_EQ(lib.load_failure("comments:v"), nullptr);
+    worker->send(FetchReply::Video {app_test::video("v", "UCv"), {}, "live Video(\"v\"): http status 429"});
+    static_cast<void>(app->take_structure_dirty());
+    ASSERT_NE(lib.load_failure("video:v"), nullptr);
+    EXPECT_NE(lib.load_failure("video:v")->find("limiting requests"), std::string::npos);
 }
 
 // What the screens say is true: failed loads show why and can be retried, loading shows as
@@ -371,7 +439,12 @@ TEST(AppStates, HomeShowsLoadingThenTheFailureAndRetriesOnReturn)
     go(Screen::home());
     EXPECT_TRUE(harness->worker().take_requests().empty());
     // Going back to a failed Home asks again too.
+    harness->intent(widgets::UiIntent {widgets::UiIntent::Retry {}});
+    EXPECT_EQ(
+        app_test::request_kinds(harness->worker().take_requests()), std::vector<std::string> {"trending"});
     harness->worker().send(FetchReply::Trending {{}, "timed out"});
+    harness->frame();
+    EXPECT_TRUE(app.library().trending_error);
     go(Screen::settings());
     static_cast<void>(harness->worker().take_requests());
     harness->key(Key::named(NamedKey::Escape));
@@ -379,13 +452,6 @@ TEST(AppStates, HomeShowsLoadingThenTheFailureAndRetriesOnReturn)
     EXPECT_EQ(app.screen(), Screen::home());
     EXPECT_EQ(
         app_test::request_kinds(harness->worker().take_requests()), std::vector<std::string> {"trending"});
-}
-
-// A reply as the worker sends it: naming the request it answers.
-FetchReply numbered(std::uint64_t request, FetchReply reply)
-{
-    reply.request = request;
-    return reply;
 }
 
 TEST(AppStates, OnlyTheNewestSearchIsShownWhateverOrderTheRepliesCome)
@@ -487,7 +553,15 @@ TEST_F(RepliesTest, AFailureSaysWhatFailedAndWhyInTheUsersWords)
             "Lume couldn't reach the video service for the trending feed. Check the connection, then try "
             "again."},
         {"search_items: http status 500",
+            "Lume couldn't load the trending feed: the video service ran into an error of its own. Try again "
+            "later."},
+        {"search_items: http status 403: forbidden",
             "Lume couldn't load the trending feed: the video service refused the request. Try again later."},
+        {"trends: extraction error: invalid data: the service answered its consent page instead of data",
+            "Lume couldn't load the trending feed: the video service answered with its consent page instead "
+            "of data, which Lume can't get past from this network."},
+        {"trends: extraction error: invalid data: [json.exception.parse_error.101] parse error at line 1",
+            "Lume couldn't load the trending feed: the video service's answer couldn't be read."},
         {"search: http status 429",
             "Lume couldn't load the trending feed: the video service is limiting requests. Wait a minute, "
             "then try "
@@ -507,6 +581,10 @@ TEST_F(RepliesTest, AFailureSaysWhatFailedAndWhyInTheUsersWords)
             "Lume couldn't load the trending feed: the video service took too long to answer. Try again in a "
             "moment."},
         {"yt-dlp exited with status 1.", "Lume couldn't load the trending feed. Try again in a moment."},
+        // A port that reads like a status is not one.
+        {"http error: Failed to connect to 127.0.0.1 port 42951 after 0 ms: Couldn't connect to server",
+            "Lume couldn't reach the video service for the trending feed. Check the connection, then try "
+            "again."},
     };
     std::vector<std::string> unused;
     for (const Case& c : cases) {
@@ -520,7 +598,13 @@ TEST_F(RepliesTest, AFailureSaysWhatFailedAndWhyInTheUsersWords)
     app->apply_fetch_reply(FetchReply::Search {"cats", {}, {}, {}, "search_items: http status 503"}, unused);
     ASSERT_TRUE(app->library().search_error);
     EXPECT_EQ(*app->library().search_error,
-        "Lume couldn't load this search: the video service refused the request. Try again later.");
+        "Lume couldn't load this search: the video service ran into an error of its own. Try again later.");
+    // A failure that asking again will not mend is not "delayed".
+    EXPECT_TRUE(app->library().search_delayed);
+    app->apply_fetch_reply(FetchReply::Search {"cats", {}, {}, {},
+                               "invalid data: the service answered its consent page instead of data"},
+        unused);
+    EXPECT_FALSE(app->library().search_delayed);
 }
 
 TEST(AppStates, TheSampleCatalogueStaysOfflineAndSaysNothingPlays)
@@ -1094,6 +1178,33 @@ TEST(RequestLedger, ABackgroundRequestIsHeardToTheEndAndLeavesThePagesRequestHea
     EXPECT_FALSE(ledger.accepts(video_reply(2, "page")));
     ledger.stopped_alone(5);
     EXPECT_FALSE(ledger.accepts(video_reply(5, "page")));
+}
+
+// A reply that names no request cannot be told from the answer of a stopped or superseded
+// one: only the worker's news of itself is taken unnumbered, and it answers nothing.
+TEST(RequestLedger, AReplyThatNamesNoRequestIsTakenOnlyAsTheWorkersOwnNews)
+{
+    app::RequestLedger ledger(30s);
+    const auto start = Clock::now();
+    api::FetchRequest search = api::FetchRequest::Search {"cats"};
+    search.asked_at = start;
+    ledger.submitted(1, search);
+    const std::vector<api::FetchReply> refused {
+        api::FetchReply::Search {"cats", {app_test::video("c1", "UC")}, {}, {}},
+        api::FetchReply::Video {app_test::video("c1", "UC"), {}},
+        api::FetchReply::Dislikes {"c1", 3},
+        api::FetchReply::Stream {"c1", "https://media.invalid/c1.mp4", "720p", true},
+    };
+    for (const api::FetchReply& reply : refused) {
+        SCOPED_TRACE(reply.value.index());
+        EXPECT_FALSE(ledger.accepts(reply));
+    }
+    EXPECT_TRUE(ledger.accepts(api::FetchReply::Connection {"live (skimmer)", true}));
+    EXPECT_TRUE(ledger.accepts(api::FetchReply::Note {"live backend ready: yt-dlp"}));
+    // None of them answered the search: it is still overdue at its deadline.
+    const auto overdue = ledger.take_overdue(start + 31s);
+    ASSERT_EQ(overdue.size(), 1U);
+    EXPECT_EQ(overdue.front().number, 1U);
 }
 
 } // namespace

@@ -26,23 +26,41 @@ struct HeldWorker {
     std::optional<orvo::channel::Receiver<api::FetchRequest>> requests;
     std::optional<orvo::channel::Sender<api::FetchReply>> replies;
     int started = 0;
+    // Every request received from the channel of the worker started last, in order: the
+    // worker numbers them from 1 as they come.
+    std::vector<api::FetchRequest> received;
+    std::size_t handed_out = 0; // how many of `received` `take_requests` has answered
 
+    // A new worker numbers its requests from 1 again.
+    void restart()
+    {
+        received.clear();
+        handed_out = 0;
+    }
     // Every request waiting, in order.
     std::vector<api::FetchRequest> take_requests()
     {
-        std::vector<api::FetchRequest> out;
-        while (requests) {
-            auto next = requests->try_recv();
-            if (!next) {
-                break;
-            }
-            out.push_back(std::move(*next));
-        }
+        receive_waiting();
+        std::vector<api::FetchRequest> out(
+            received.begin() + static_cast<std::ptrdiff_t>(handed_out), received.end());
+        handed_out = received.size();
         return out;
     }
+    // Sends the reply as the worker would: one that names no request is numbered with the
+    // newest request it answers (the same query, video, channel or playlist), when there is
+    // one; the worker's news of itself (connection state, notes) stays unnumbered.
     void send(api::FetchReply reply)
     {
         ASSERT_TRUE(replies) << "no worker was started";
+        if (reply.request == 0) {
+            receive_waiting();
+            for (std::size_t i = received.size(); i > 0; --i) {
+                if (answers(reply, received[i - 1])) {
+                    reply.request = i;
+                    break;
+                }
+            }
+        }
         ASSERT_TRUE(replies->try_send(std::move(reply)));
     }
     // The worker ends: its ends of both channels are dropped.
@@ -50,6 +68,64 @@ struct HeldWorker {
     {
         requests.reset();
         replies.reset();
+    }
+
+private:
+    void receive_waiting()
+    {
+        while (requests) {
+            auto next = requests->try_recv();
+            if (!next) {
+                break;
+            }
+            received.push_back(std::move(*next));
+        }
+    }
+    // Whether the reply belongs to the request: the same kind, about the same thing.
+    static bool answers(const api::FetchReply& reply, const api::FetchRequest& request)
+    {
+        using Reply = api::FetchReply;
+        using Request = api::FetchRequest;
+        const auto* search = std::get_if<Request::Search>(&request.value);
+        const auto* video = std::get_if<Request::Video>(&request.value);
+        const auto* enrich = std::get_if<Request::Enrich>(&request.value);
+        const auto* channel = std::get_if<Request::Channel>(&request.value);
+        const auto* playlist = std::get_if<Request::Playlist>(&request.value);
+        const auto* stream = std::get_if<Request::Stream>(&request.value);
+        if (const auto* r = reply.get_if<Reply::Search>()) {
+            return search != nullptr && search->query == r->query;
+        }
+        if (reply.get_if<Reply::Trending>() != nullptr) {
+            return std::holds_alternative<Request::Trending>(request.value);
+        }
+        if (const auto* r = reply.get_if<Reply::Video>()) {
+            return video != nullptr && video->video_id == r->video.id;
+        }
+        if (const auto* r = reply.get_if<Reply::Related>()) {
+            return video != nullptr && video->video_id == r->video_id;
+        }
+        if (const auto* r = reply.get_if<Reply::Comments>()) {
+            return video != nullptr && video->video_id == r->video_id;
+        }
+        if (const auto* r = reply.get_if<Reply::Channel>()) {
+            return channel != nullptr && channel->reference == r->channel.id;
+        }
+        if (const auto* r = reply.get_if<Reply::Playlist>()) {
+            return playlist != nullptr && playlist->reference == r->playlist.id;
+        }
+        if (const auto* r = reply.get_if<Reply::Stream>()) {
+            return stream != nullptr && stream->video_id == r->video_id;
+        }
+        if (const auto* r = reply.get_if<Reply::Segments>()) {
+            return enrich != nullptr && enrich->video_id == r->video_id;
+        }
+        if (const auto* r = reply.get_if<Reply::Branding>()) {
+            return enrich != nullptr && enrich->video_id == r->video_id;
+        }
+        if (const auto* r = reply.get_if<Reply::Dislikes>()) {
+            return enrich != nullptr && enrich->video_id == r->video_id;
+        }
+        return false;
     }
 };
 
@@ -65,6 +141,7 @@ inline app::LumeAppOptions test_options(const std::shared_ptr<HeldWorker>& worke
         auto [reply_tx, reply_rx] = orvo::channel::bounded<api::FetchReply>(128);
         worker->requests.emplace(std::move(request_rx));
         worker->replies.emplace(std::move(reply_tx));
+        worker->restart();
         ++worker->started;
         return api::FetchHandle {std::move(request_tx), std::move(reply_rx)};
     };

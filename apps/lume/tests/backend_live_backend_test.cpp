@@ -575,7 +575,8 @@ TEST_F(LiveNetwork, OpeningAVideoFetchesItsWatchPageOnceAndASearchIsOneRequest)
 
     lume_test::submit(handle, api::FetchRequest::Search {"tiny synth"});
     const auto searched = lume_test::replies_through(handle,
-        "Search tiny synth [tinySynth01] channels [UCsynthlab00000000000000] playlists [PLsynthBasics01]");
+        "Search tiny synth [tinySynth01] channels [UCsynthlab00000000000000] playlists [PLsynthBasics01] "
+        "(enrichment)");
     EXPECT_EQ(count_api(stub_, "search", "query"), 1U)
         << "the videos and the items of one search share one answer";
 
@@ -628,7 +629,8 @@ TEST_F(LiveNetwork, TheWorkersLiveBackendsShareOneRuntime)
     // Without yt-dlp the primary backend is live, and a search builds the enrichment one.
     lume_test::submit(handle, api::FetchRequest::Search {"tiny synth"});
     static_cast<void>(lume_test::replies_through(handle,
-        "Search tiny synth [tinySynth01] channels [UCsynthlab00000000000000] playlists [PLsynthBasics01]"));
+        "Search tiny synth [tinySynth01] channels [UCsynthlab00000000000000] playlists [PLsynthBasics01] "
+        "(enrichment)"));
     EXPECT_EQ(settled_threads_named("orvo-async"), before + 2);
 
     // The worker's end ends them.
@@ -762,8 +764,8 @@ TEST_F(LiveNetwork, ThePopularFeedAsksEachTopicOnceAndStopsEarly)
         std::size_t topics_asked;
     };
     const std::vector<Case> cases {
-        // Failures that may be a topic's own: three in a row end the feed.
-        {"server error", Reply {500, {}, R"({"error":{"code":500,"message":"x"}})"}, 3},
+        // A failure that may be a topic's own: every topic is asked.
+        {"server error", Reply {500, {}, R"({"error":{"code":500,"message":"x"}})"}, 6},
         // A rate limit says the same of every topic: the first ends it.
         {"rate limited", Reply {429, {{"Retry-After", "1"}}, R"({"error":{"code":429,"message":"x"}})"}, 1},
     };
@@ -822,7 +824,8 @@ TEST_F(LiveNetwork, TheApplicationStopsTheRequestTheWorkerServes)
     handle.stop_running();
     lume_test::submit(handle, api::FetchRequest::Search {"tiny synth"});
     const auto received = lume_test::replies_through(handle,
-        "Search tiny synth [tinySynth01] channels [UCsynthlab00000000000000] playlists [PLsynthBasics01]");
+        "Search tiny synth [tinySynth01] channels [UCsynthlab00000000000000] playlists [PLsynthBasics01] "
+        "(enrichment)");
     // The stopped search says nothing at all: no results, no failure, no note.
     for (const auto& reply : received) {
         EXPECT_TRUE(reply.request == 0 || reply.request == 3) << lume_test::summary(reply);

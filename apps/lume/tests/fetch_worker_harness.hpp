@@ -207,11 +207,13 @@ inline std::string summary(const api::FetchReply& reply)
                 playlists.push_back(playlist.id);
             }
             return fmt::format("Search {} {} channels [{}] playlists [{}]{}", r.query, ids(r.videos),
-                fmt::join(channels, " "), fmt::join(playlists, " "), r.error ? " failed: " + *r.error : "");
+                       fmt::join(channels, " "), fmt::join(playlists, " "),
+                       r.error ? " failed: " + *r.error : "")
+                + (r.enrichment ? " (enrichment)" : "");
         }
         std::string operator()(const R::Playlist& r) const
         {
-            return fmt::format("Playlist {} {}", r.playlist.id, ids(r.videos));
+            return fmt::format("Playlist {} {}{}", r.playlist.id, ids(r.videos), failed(r.error));
         }
         std::string operator()(const R::Trending& r) const
         {
@@ -219,7 +221,7 @@ inline std::string summary(const api::FetchReply& reply)
         }
         std::string operator()(const R::Video& r) const
         {
-            return fmt::format("Video {} related {}", r.video.id, ids(r.related));
+            return fmt::format("Video {} related {}{}", r.video.id, ids(r.related), failed(r.error));
         }
         std::string operator()(const R::Comments& r) const
         {
@@ -227,11 +229,11 @@ inline std::string summary(const api::FetchReply& reply)
             for (const model::Comment& comment : r.comments) {
                 authors.push_back(comment.author);
             }
-            return fmt::format("Comments {} [{}]", r.video_id, fmt::join(authors, " "));
+            return fmt::format("Comments {} [{}]{}", r.video_id, fmt::join(authors, " "), failed(r.error));
         }
         std::string operator()(const R::Channel& r) const
         {
-            return fmt::format("Channel {} uploads {}", r.channel.id, ids(r.uploads));
+            return fmt::format("Channel {} uploads {}{}", r.channel.id, ids(r.uploads), failed(r.error));
         }
         std::string operator()(const R::Connection& r) const
         {
@@ -243,6 +245,14 @@ inline std::string summary(const api::FetchReply& reply)
                 "Stream {} {} {} {}", r.video_id, r.url, r.quality, r.has_audio ? "audio" : "no audio");
         }
         std::string operator()(const R::Note& r) const { return "Note " + r.text; }
+        std::string operator()(const R::Related& r) const
+        {
+            return fmt::format("Related {} {}{}", r.video_id, ids(r.videos), failed(r.error));
+        }
+        static std::string failed(const std::optional<std::string>& error)
+        {
+            return error ? " failed: " + *error : "";
+        }
     };
     return std::visit(Writer {}, reply.value);
 }

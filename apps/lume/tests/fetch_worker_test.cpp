@@ -112,7 +112,10 @@ TEST(FetchWorker, WithoutBackendsEveryRequestStillAnswers)
             "Search cats [] channels [] playlists [] failed: " + std::string(api::kNoBackendText),
             "Connection offline — no live data not live",
             "Trending [] failed: " + std::string(api::kNoBackendText),
+            "Video v1 related [] failed: " + std::string(api::kNoBackendText),
+            "Channel c1 uploads [] failed: " + std::string(api::kNoBackendText),
             "Note playlist p1: unavailable",
+            "Playlist p1 [] failed: " + std::string(api::kNoBackendText),
             "Note stream: 360p video+audio [" + host + "]",
             "Stream vid " + server.base() + "/inv/latest_version?id=vid&itag=18&local=true 360p audio",
             no_stream,
@@ -163,21 +166,24 @@ TEST_F(ScriptedWorker, SearchFillsAvatarsFromTheLiveSearch)
     submit(handle, FetchRequest::Search {"q"});
     submit(handle, FetchRequest::Search {"empty"});
     submit(handle, FetchRequest::Search {"broken"});
-    const auto replies = replies_through(handle, "Search broken [v9] channels [] playlists []");
+    const auto replies = replies_through(handle, "Note search enrich: no entry");
+    // What the primary backend found is sent at once; the live search adds to it afterwards,
+    // and is the answer only when the primary one had nothing.
     EXPECT_EQ(summaries(replies),
         (Lines {
             "Note live backend ready: table",
             "Connection connecting… not live",
             "Connection live (skimmer) live",
-            "Search q [v1 v2 v3 v4] channels [UC1  UC5] playlists [PL1]",
+            "Search q [v1 v2 v3 v4] channels [] playlists []",
+            "Search q [v1 v2 v3 v4] channels [UC1  UC5] playlists [PL1] (enrichment)",
             "Connection live (skimmer) live",
             "Search empty [e1 e2] channels [UC1  UC5] playlists [PL1]",
             "Connection live (skimmer) live",
-            "Note search enrich: no entry",
             "Search broken [v9] channels [] playlists []",
+            "Note search enrich: no entry",
         }));
-    ASSERT_EQ(replies.size(), 9U);
-    const auto* search = replies[3].get_if<FetchReply::Search>();
+    ASSERT_EQ(replies.size(), 10U);
+    const auto* search = replies[4].get_if<FetchReply::Search>();
     ASSERT_NE(search, nullptr);
     std::vector<std::string> avatars;
     for (const model::Video& found : search->videos) {
@@ -193,6 +199,7 @@ TEST_F(ScriptedWorker, ContentRequestsAnswerInOrder)
     primary_.related.insert_or_assign("v1", videos({"r1", "r2"}));
     primary_.video.insert_or_assign("v1", BackendResult::Video {video("v1")});
     primary_.video.insert_or_assign("v2", BackendResult::Video {video("v2")});
+    primary_.video.insert_or_assign("v3", BackendResult::Video {video("v3")});
     live_.comments.insert_or_assign("v1", std::vector<model::Comment> {{.author = "Ann"}, {.author = "Bo"}});
     live_.comments.insert_or_assign("v2", std::vector<model::Comment> {});
     live_.comments.insert_or_assign("v3", std::unexpected(BackendError {"quota"}));
@@ -214,6 +221,7 @@ TEST_F(ScriptedWorker, ContentRequestsAnswerInOrder)
     submit(handle, FetchRequest::Video {"v1"});
     submit(handle, FetchRequest::Video {"v2"});
     submit(handle, FetchRequest::Video {"v3"});
+    submit(handle, FetchRequest::Video {"v4"});
     submit(handle, FetchRequest::Channel {"c1"});
     submit(handle, FetchRequest::Channel {"c2"});
     submit(handle, FetchRequest::Playlist {"p1"});
@@ -232,20 +240,33 @@ TEST_F(ScriptedWorker, ContentRequestsAnswerInOrder)
             "Connection connecting… not live",
             "Trending [t1]",
             "Connection live · trending live",
+            // A video's own details first, then what is suggested beside it and its comments;
+            // each part that fails says so.
             "Connection live (skimmer) live",
-            "Video v1 related [r1 r2]",
+            "Video v1 related []",
+            "Related v1 [r1 r2]",
             "Comments v1 [Ann Bo]",
-            R"(Note live Related("v2"): no entry)",
             "Connection live (skimmer) live",
             "Video v2 related []",
+            R"(Note live Related("v2"): no entry)",
+            "Related v2 [] failed: no entry",
+            "Connection live (skimmer) live",
+            "Video v3 related []",
             R"(Note live Related("v3"): no entry)",
-            R"(Note live Video("v3"): no entry)",
+            "Related v3 [] failed: no entry",
             "Note comments: quota",
+            "Comments v3 [] failed: quota",
+            R"(Note live Video("v4"): no entry)",
+            "Video v4 related [] failed: no entry",
             "Connection live (skimmer) live",
             "Channel c1 uploads [u1]",
+            "Channel c2 uploads [] failed: the video service gave no channel for this address",
+            "Connection live (skimmer) live",
             "Playlist p1 [a b]",
+            "Connection live (skimmer) live",
             "Playlist p2 [c]",
             "Note playlist p3: unavailable",
+            "Playlist p3 [] failed: no entry",
             "Note stream: 720p video only [rr1.example]",
             "Stream s1 https://rr1.example/videoplayback?x=1://y 720p no audio",
             "Note stream: 480p video+audio [stream]",
@@ -287,7 +308,7 @@ TEST_F(ScriptedWorker, PopularFeedWithNothingFailsTheFeedButIsNotOffline)
     auto handle = start();
     submit(handle, FetchRequest::Trending {});
     // The service answered, with nothing: the feed fails, and nothing claims it cannot be
-    // reached. Three failed topics in a row say enough: the others are not asked.
+    // reached. A topic's failure may be its own: every topic is asked.
     EXPECT_EQ(summaries(replies_through(handle, "Trending [] failed: no entry")),
         (Lines {
             "Note live backend ready: table",
@@ -296,6 +317,9 @@ TEST_F(ScriptedWorker, PopularFeedWithNothingFailsTheFeedButIsNotOffline)
             R"(Note popular seed "news": no entry)",
             R"(Note popular seed "music": no entry)",
             R"(Note popular seed "gaming": no entry)",
+            R"(Note popular seed "technology": no entry)",
+            R"(Note popular seed "sports": no entry)",
+            R"(Note popular seed "science": no entry)",
             "Trending [] failed: no entry",
         }));
 }
@@ -316,19 +340,21 @@ TEST_F(ScriptedWorker, UndrainedRepliesHoldTheWorkerBack)
     }
     const auto calls = primary_.playlist_calls;
     auto handle = start();
-    // Two replies at start, then one per playlist: the 127th playlist is the 129th reply.
+    // Two replies at start, then two per playlist (the connection state, the playlist): the
+    // 63rd playlist's is the 128th reply, and the 64th playlist's state waits for room.
+    constexpr int kFull = 64;
     int submitted = 0;
     const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (*calls < 127 && std::chrono::steady_clock::now() < deadline) {
+    while (*calls < kFull && std::chrono::steady_clock::now() < deadline) {
         if (handle.submit(FetchRequest::Playlist {"p" + std::to_string(submitted)})) {
             ++submitted;
         } else {
             std::this_thread::sleep_for(1ms);
         }
     }
-    ASSERT_EQ(*calls, 127) << "the worker stopped before its reply queue was full";
+    ASSERT_EQ(*calls, kFull) << "the worker stopped before its reply queue was full";
     std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(*calls, 127) << "the worker went on past a full reply queue";
+    EXPECT_EQ(*calls, kFull) << "the worker went on past a full reply queue";
 
     // The worker no longer takes requests, so the request queue fills up.
     int queued = 0;
@@ -339,16 +365,18 @@ TEST_F(ScriptedWorker, UndrainedRepliesHoldTheWorkerBack)
     const auto refused = handle.submit(FetchRequest::Playlist {"p0"});
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error(), api::SubmitError::Full);
-    EXPECT_EQ(submitted - 127 + queued, 32);
+    EXPECT_EQ(submitted - kFull + queued, 32);
 
+    // Room for the 64th playlist's two replies lets the worker take the next request.
     ASSERT_TRUE(handle.replies.try_recv().has_value());
-    EXPECT_TRUE(eventually([&] { return *calls == 128; }));
+    ASSERT_TRUE(handle.replies.try_recv().has_value());
+    EXPECT_TRUE(eventually([&] { return *calls == kFull + 1; }));
 
     const int total = submitted + queued;
     const auto replies = replies_through(handle, "Playlist p" + std::to_string(total - 1) + " []");
-    ASSERT_EQ(replies.size(), static_cast<std::size_t>(total + 1));
+    ASSERT_EQ(replies.size(), static_cast<std::size_t>(2 * total));
     for (int i = 0; i < total; ++i) {
-        EXPECT_EQ(lume_test::summary(replies[static_cast<std::size_t>(i + 1)]),
+        EXPECT_EQ(lume_test::summary(replies[static_cast<std::size_t>(2 * i + 1)]),
             "Playlist p" + std::to_string(i) + " []");
     }
 }

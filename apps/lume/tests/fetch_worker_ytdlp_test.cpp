@@ -153,14 +153,16 @@ private:
     std::string saved_path_;
 };
 
+// The last search reply: the enrichment, when one followed the answer.
 const api::FetchReply::Search* search_reply(const std::vector<api::FetchReply>& replies)
 {
+    const api::FetchReply::Search* last = nullptr;
     for (const api::FetchReply& reply : replies) {
         if (const auto* found = std::get_if<api::FetchReply::Search>(&reply.value)) {
-            return found;
+            last = found;
         }
     }
-    return nullptr;
+    return last;
 }
 
 TEST_F(FetchWorkerWithYtDlp, YtDlpAnswersContentAndTheLiveServiceEnrichesIt)
@@ -185,14 +187,17 @@ TEST_F(FetchWorkerWithYtDlp, YtDlpAnswersContentAndTheLiveServiceEnrichesIt)
             "Note live backend ready: yt-dlp 2024.12.23",
             "Connection connecting… not live",
             "Connection live (skimmer) live",
+            // yt-dlp's answer at once, then what the live search adds to it.
+            "Search tiling window manager [Kq3vTz8LmP0 w9Xr_2bN-Jc] channels [] playlists []",
             "Search tiling window manager [Kq3vTz8LmP0 w9Xr_2bN-Jc] channels [UCs8Yh2kQpLm4Nw7Rt1Vb3Xz] "
-            "playlists "
-            "[PLsynthBasics01]",
+            "playlists [PLsynthBasics01] (enrichment)",
             "Connection live (skimmer) live",
             "Video Kq3vTz8LmP0 related []",
+            "Related Kq3vTz8LmP0 []",
             "Comments Kq3vTz8LmP0 [quiet river studio @viewer2]",
             "Connection live (skimmer) live",
             "Channel UCs8Yh2kQpLm4Nw7Rt1Vb3Xz uploads [Kq3vTz8LmP0 Hb6Wq1Ze4Tn]",
+            "Connection live (skimmer) live",
             "Playlist PLq2Wv8Xn4Rt6Ym1Kb3Lc5Pd7Fh9Js0Ae [Hb6Wq1Ze4Tn Kq3vTz8LmP0]",
             "Trending [Pm7Rk2Vx9Qa Zt5Nc8Hw1Ye]",
             "Connection live · trending live",
@@ -238,12 +243,16 @@ TEST_F(FetchWorkerWithYtDlp, WhenYtDlpCannotRunTheLiveServiceAnswersEverything)
             "Note live backend ready (fallback): no_botguard (metadata only)",
             "Connection connecting… not live",
             "Connection live (skimmer) live",
-            "Search tiny synth [tinySynth01] channels [UCs8Yh2kQpLm4Nw7Rt1Vb3Xz] playlists [PLsynthBasics01]",
+            "Search tiny synth [tinySynth01] channels [] playlists []",
+            "Search tiny synth [tinySynth01] channels [UCs8Yh2kQpLm4Nw7Rt1Vb3Xz] playlists [PLsynthBasics01] "
+            "(enrichment)",
             "Connection live (skimmer) live",
-            "Video tinySynth01 related [relA0000001]",
+            "Video tinySynth01 related []",
+            "Related tinySynth01 [relA0000001]",
             "Comments tinySynth01 [quiet river studio @viewer2]",
             "Connection live (skimmer) live",
             "Channel UCsynthlab00000000000000 uploads [tinySynth01 tinySynth02]",
+            "Connection live (skimmer) live",
             "Playlist PLsynthBasics01 [tinySynth01 tinySynth02]",
             "Note live Trending: …",
             "Note dedicated trending endpoint retired — composed real popular feed (6 videos, view-sorted "

@@ -4,6 +4,7 @@
 #include "orvo/ui/widget/nav_split.hpp"
 #include "orvo/ui/widget/text_input.hpp"
 #include "sample/catalogue.hpp"
+#include "screens/shell.hpp"
 #include "screens_test_support.hpp"
 #include "shell_test_support.hpp"
 
@@ -217,6 +218,32 @@ TEST(ShellTopBar, CompactSearchOnlyAtTheHandheldScaleUpTo480)
     Shell handheld(480, 2.0f);
     handheld.click("compact_search");
     EXPECT_TRUE(handheld.app().library().palette_open);
+}
+
+TEST(ShellTopBar, TheConnectionChipSaysWhatTheLastAnswerSaid)
+{
+    using State = screens::ConnectionChip::State;
+    struct Case {
+        std::string label;
+        screens::ConnectionChip shown;
+    };
+    const std::vector<Case> cases {
+        {"connecting…", {State::Connecting, "Connecting…"}},
+        {"offline — no live data", {State::Offline, "Offline"}},
+        {"unreachable", {State::Failing, "Unreachable"}},
+        {"not answering", {State::Failing, "Not answering"}},
+        {"rate limited", {State::Failing, "Rate limited"}},
+        {"service error", {State::Failing, "Service error"}},
+        {"blocked: certificate", {State::Failing, "Blocked: certificate"}},
+        {"blocked: consent page", {State::Failing, "Blocked: consent page"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(screens::connection_chip(c.label), c.shown) << c.label;
+    }
+    // The bar shows it while the library is not live.
+    Shell shell(
+        1280, 1.0f, [](app::LumeApp& app) { app.library_mut().connection = "blocked: consent page"; });
+    EXPECT_TRUE(has_text(shell.driver().root(), "Blocked: consent page"));
 }
 
 TEST(ShellRail, LayoutPassesDecideWhenTheRailChoiceIsForgotten)

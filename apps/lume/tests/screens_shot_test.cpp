@@ -287,6 +287,60 @@ TEST(ScreenShots, WatchPageWideAndNarrow)
     }
 }
 
+// Pages that failed to load, as the user sees them: a playlist that never loaded, a channel
+// whose uploads failed beside what a search had brought, and a video whose details failed.
+// Written as shots/screens/failed_*.png.
+TEST(ScreenShots, FailedPagesSayWhatFailedAndOfferTryAgain)
+{
+    model::Library library = watch_library();
+    const std::string video_id = library.videos.front().id;
+    const std::string channel_id = library.videos.front().channel_id;
+    model::Playlist list;
+    list.id = "PLfailed";
+    list.title = "Synth Basics";
+    list.channel_name = "Quiet River Studio";
+    list.video_ids = {"unknown1"};
+    list.video_count = 12;
+    library.playlists.push_back(list);
+    library.related.clear();
+    const std::string why
+        = "Lume couldn't load this playlist: the video service ran into an error of its own. "
+          "Try again later.";
+    library.load_failures.insert_or_assign("playlist:PLfailed", why);
+    library.load_failures.insert_or_assign("channel:" + channel_id,
+        "Lume couldn't load this channel: the video service is limiting requests. Wait a minute, then try "
+        "again.");
+    library.load_failures.insert_or_assign("video:" + video_id,
+        "Lume couldn't load this video's details: the video service answered with its consent page instead "
+        "of "
+        "data, which Lume can't get past from this network.");
+    const theme::Theme theme = theme::Theme::dark();
+    const Build playlist = [](const model::Library& l, const theme::Theme& t, const widgets::IntentQueue& q) {
+        return screens::playlist(l, t, q, nullptr, "PLfailed");
+    };
+    const Build channel
+        = [channel_id](const model::Library& l, const theme::Theme& t, const widgets::IntentQueue& q) {
+              return screens::channel(l, t, q, nullptr, channel_id);
+          };
+    struct Case {
+        std::string name;
+        Build build;
+        std::string part; // the id of what says why
+    };
+    for (const Case& c : {Case {"failed_playlist", playlist, "error_state"},
+             Case {"failed_channel", channel, "channel_failure"},
+             Case {"failed_watch", watch_page(1194, 834), "watch_failure"}}) {
+        const Shot shot = shoot(c.build, library, theme, 1194, 834, c.name);
+        expect_drawn(shot, theme, c.name, c.name != "failed_watch");
+        const widget::Widget* part = shot.find(c.part);
+        ASSERT_NE(part, nullptr) << c.name;
+        EXPECT_TRUE(shot.inked(part->bounds())) << c.name;
+        const auto texts = shot.visible_texts();
+        EXPECT_TRUE(std::ranges::any_of(texts, [](const auto& text) { return text.first == "Try again"; }))
+            << c.name;
+    }
+}
+
 // The device section of the settings page in the states that must say what happened: a
 // pairing the device refused, a device list that could not be read, a device that waits for
 // approval or to be declined. Drawn scrolled to the section, as shots/screens/device_*.png.

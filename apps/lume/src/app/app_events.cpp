@@ -394,17 +394,7 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                     submit_request(api::FetchRequest::Search {state_.library.search_query});
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::Retry>) {
-                if (state_.screen().kind == model::Screen::Kind::Search) {
-                    const std::string query = state_.screen().text;
-                    if (state_.live && !orvo::text::trim(query).empty()) {
-                        state_.library.search_query = query;
-                        state_.library.search_error.reset();
-                        state_.library.searching = true;
-                        submit_request(api::FetchRequest::Search {query});
-                    }
-                } else if (state_.live) {
-                    request_trending();
-                }
+                retry_screen();
             } else if constexpr (std::is_same_v<T, UiIntent::ChangeQuality>) {
                 if (model::is_preferred_quality(value.quality)) {
                     change_library(actions::LumeAction::SetPreferredQuality {value.quality});

@@ -73,6 +73,60 @@ void merge_search_channel(model::Library& library, model::Channel channel)
     }
 }
 
+// Lists a search's creators and playlists in place of those listed before.
+void list_search_extras(model::Library& lib, api::FetchReply::Search& value)
+{
+    lib.result_playlists.clear();
+    for (auto& playlist : value.playlists) {
+        lib.ensure_channel(playlist.channel_id, playlist.channel_name);
+        lib.result_playlists.push_back(playlist.id);
+        lib.upsert_playlist(std::move(playlist));
+    }
+    lib.result_channels.clear();
+    for (auto& channel : value.channels) {
+        lib.result_channels.push_back(channel.id);
+        merge_search_channel(lib, std::move(channel));
+    }
+    lib.share_channel_avatars();
+}
+
+// Collects the first creators of the result videos whose avatars are still missing.
+void ask_for_result_avatars(const model::Library& lib, std::vector<std::string>& avatar_requests)
+{
+    std::vector<std::string> channel_ids;
+    for (const auto& id : lib.result_videos) {
+        if (const auto* video = lib.video(id)) {
+            channel_ids.push_back(video->channel_id);
+        }
+    }
+    auto wanted = model::needs_avatar_filter(lib, channel_ids);
+    if (wanted.size() > kAvatarRequestsPerSearch) {
+        wanted.resize(kAvatarRequestsPerSearch);
+    }
+    avatar_requests.insert(avatar_requests.end(), wanted.begin(), wanted.end());
+}
+
+// What the enrichment of an answered search adds: avatars for the videos shown (its videos
+// are the results only when the answer had none), and the creators and playlists found. The
+// answer shown stays as it is.
+bool merge_search_enrichment(model::Library& lib, api::FetchReply::Search& value)
+{
+    if (value.query != lib.results_query) {
+        return false;
+    }
+    const bool listed = !lib.result_videos.empty();
+    for (auto& video : value.videos) {
+        if (!listed) {
+            lib.result_videos.push_back(video.id);
+        }
+        merge_video(lib, std::move(video));
+    }
+    list_search_extras(lib, value);
+    logger()->info("search \"{}\" enriched: {} creators, {} playlists", value.query,
+        lib.result_channels.size(), lib.result_playlists.size());
+    return true;
+}
+
 // What a failed load shows: what failed and why, in words a user can act on. The source's
 // own words, which name the program's parts, go to the log.
 std::string failure_text(std::string_view subject, std::string_view reason)
@@ -90,19 +144,52 @@ std::string failure_text(std::string_view subject, std::string_view reason)
         return fmt::format(
             "Lume couldn't load {}: the video service is limiting requests. Wait a minute, then try again.",
             subject);
+    case api::FailureCause::ServiceError:
+        return fmt::format(
+            "Lume couldn't load {}: the video service ran into an error of its own. Try again later.",
+            subject);
     case api::FailureCause::Refused:
         return fmt::format(
             "Lume couldn't load {}: the video service refused the request. Try again later.", subject);
+    case api::FailureCause::NotFound:
+        return fmt::format("Lume couldn't load {}: the video service doesn't have it.", subject);
     case api::FailureCause::Certificate:
         return fmt::format("Lume couldn't load {}: the video service's certificate is not trusted. Check the "
                            "system clock and certificates, then try again.",
             subject);
+    case api::FailureCause::ConsentPage:
+        return fmt::format(
+            "Lume couldn't load {}: the video service answered with its consent page instead of "
+            "data, which Lume can't get past from this network.",
+            subject);
+    case api::FailureCause::WebPage:
+        return fmt::format(
+            "Lume couldn't load {}: the video service answered with a web page instead of data.", subject);
+    case api::FailureCause::Unreadable:
+        return fmt::format("Lume couldn't load {}: the video service's answer couldn't be read.", subject);
     case api::FailureCause::TooLarge:
         return fmt::format("Lume couldn't load {}: the video service's answer was too large.", subject);
     case api::FailureCause::Other:
         break;
     }
     return fmt::format("Lume couldn't load {}. Try again in a moment.", subject);
+}
+
+// Whether a failure may pass by itself (no connection, a slow, limiting or failing service, a
+// cause unknown): its page reads "delayed". One that asking again will not mend (a certificate,
+// a consent page, a refusal, a missing item, an unreadable answer) reads as failed.
+bool failure_passes(std::string_view reason)
+{
+    switch (api::failure_cause(reason)) {
+    case api::FailureCause::NoConnection:
+    case api::FailureCause::TimedOut:
+    case api::FailureCause::RateLimited:
+    case api::FailureCause::ServiceError:
+    case api::FailureCause::Other:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // The failure a request's place shows when its deadline passed without an answer; none for
@@ -119,8 +206,38 @@ std::optional<api::FetchReply> overdue_reply(const api::FetchRequest& request, s
     if (const auto* stream = std::get_if<api::FetchRequest::Stream>(&request.value)) {
         return Reply::Stream {stream->video_id, {}, {}, false, std::string(why)};
     }
+    if (const auto* video = std::get_if<api::FetchRequest::Video>(&request.value)) {
+        model::Video asked;
+        asked.id = video->video_id;
+        return Reply::Video {std::move(asked), {}, std::string(why)};
+    }
+    if (const auto* channel = std::get_if<api::FetchRequest::Channel>(&request.value)) {
+        model::Channel asked;
+        asked.id = channel->reference;
+        return Reply::Channel {std::move(asked), {}, std::string(why)};
+    }
+    if (const auto* playlist = std::get_if<api::FetchRequest::Playlist>(&request.value)) {
+        model::Playlist asked;
+        asked.id = playlist->reference;
+        return Reply::Playlist {std::move(asked), {}, std::string(why)};
+    }
     logger()->warn("{}: {}", request_place(request), why);
     return std::nullopt;
+}
+
+// The parts of a page whose failures a new request for it clears.
+std::vector<std::string> parts_asked(const api::FetchRequest& request)
+{
+    if (const auto* video = std::get_if<api::FetchRequest::Video>(&request.value)) {
+        return {"video:" + video->video_id, "related:" + video->video_id, "comments:" + video->video_id};
+    }
+    if (const auto* channel = std::get_if<api::FetchRequest::Channel>(&request.value)) {
+        return {"channel:" + channel->reference};
+    }
+    if (const auto* playlist = std::get_if<api::FetchRequest::Playlist>(&request.value)) {
+        return {"playlist:" + playlist->reference};
+    }
+    return {};
 }
 
 } // namespace
@@ -137,6 +254,37 @@ void LumeApp::retry_failed_trending()
     if (state_.live && !state_.library.trending_loading && state_.library.trending_error) {
         request_trending();
     }
+}
+
+void LumeApp::retry_screen()
+{
+    if (!state_.live) {
+        return;
+    }
+    const model::Screen& screen = state_.screen();
+    switch (screen.kind) {
+    case model::Screen::Kind::Search:
+        if (!orvo::text::trim(screen.text).empty()) {
+            state_.library.search_query = screen.text;
+            state_.library.search_error.reset();
+            state_.library.searching = true;
+            submit_request(api::FetchRequest::Search {screen.text});
+        }
+        break;
+    case model::Screen::Kind::Watch:
+        submit_request(api::FetchRequest::Video {screen.text});
+        break;
+    case model::Screen::Kind::Channel:
+        submit_request(api::FetchRequest::Channel {screen.text});
+        break;
+    case model::Screen::Kind::Playlist:
+        submit_request(api::FetchRequest::Playlist {screen.text});
+        break;
+    default:
+        request_trending();
+        break;
+    }
+    set_dirty();
 }
 
 void LumeApp::stop_screen_requests()
@@ -207,9 +355,14 @@ void LumeApp::submit_request(api::FetchRequest request)
     const std::string search_query
         = is_search ? std::get<api::FetchRequest::Search>(request.value).query : std::string();
     const bool is_trending = std::holds_alternative<api::FetchRequest::Trending>(request.value);
+    const std::vector<std::string> parts = parts_asked(request);
 
     auto sent = services_.submit(std::move(request));
     if (sent) {
+        // The part is loading again: what failed before is no longer the news.
+        for (const std::string& part : parts) {
+            state_.library.load_failures.erase(part);
+        }
         return;
     }
     // A worker that ended is gone; the next request starts a new one.
@@ -217,9 +370,11 @@ void LumeApp::submit_request(api::FetchRequest request)
         = sent.error() == api::SubmitError::WorkerEnded ? kFetchUnavailableText : kRequestsPendingText;
     if (is_search && search_query == state_.library.search_query) {
         state_.library.search_error = std::string(text);
+        state_.library.search_delayed = true;
         state_.library.searching = false;
     } else if (is_trending) {
         state_.library.trending_error = std::string(text);
+        state_.library.trending_delayed = true;
         state_.library.trending_loading = false;
     } else if (!is_search) {
         state_.library.push_notice_str(text);
@@ -292,6 +447,8 @@ bool LumeApp::drain_fetch_replies()
     // it shows the failure, and whatever the request still sends is dropped.
     for (auto& overdue : services_.take_overdue(std::chrono::steady_clock::now())) {
         state_.video_lookups.failed(overdue.number, api::deadline_failure(options_.request_deadline));
+        // Nothing came in time: the chip says so until a later answer says otherwise.
+        changed |= apply_fetch_reply(api::FetchReply::Connection {"not answering", false}, avatar_requests);
         if (auto failed = overdue_reply(overdue.request, api::deadline_failure(options_.request_deadline))) {
             failed->request = overdue.number;
             changed |= apply_fetch_reply(std::move(*failed), avatar_requests);
@@ -337,8 +494,15 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
     if (background_lookup) {
         if (const auto* note = reply.get_if<Reply::Note>()) {
             state_.video_lookups.failed(reply.request, note->text);
-        } else if (reply.get_if<Reply::Video>() != nullptr) {
+        } else if (const auto* video = reply.get_if<Reply::Video>()) {
+            if (video->error) {
+                state_.video_lookups.failed(reply.request, *video->error);
+                return false;
+            }
             state_.video_lookups.answered(reply.request);
+        } else if (reply.get_if<Reply::Related>() != nullptr) {
+            // What the service suggests beside a queued video was not asked for.
+            return false;
         }
     }
     return std::visit(
@@ -370,7 +534,11 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
                     }
                     lib.searching = false;
                     lib.search_error = failure_text(kSearchSubject, *value.error);
+                    lib.search_delayed = failure_passes(*value.error);
                     return true;
+                }
+                if (value.enrichment) {
+                    return merge_search_enrichment(lib, value);
                 }
                 lib.searching = false;
                 lib.search_error.reset();
@@ -379,35 +547,22 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
                     lib.result_videos.push_back(video.id);
                     merge_video(lib, std::move(video));
                 }
-                lib.result_playlists.clear();
-                for (auto& playlist : value.playlists) {
-                    lib.ensure_channel(playlist.channel_id, playlist.channel_name);
-                    lib.result_playlists.push_back(playlist.id);
-                    lib.upsert_playlist(std::move(playlist));
-                }
-                lib.result_channels.clear();
-                for (auto& channel : value.channels) {
-                    lib.result_channels.push_back(channel.id);
-                    merge_search_channel(lib, std::move(channel));
-                }
-                lib.share_channel_avatars();
+                list_search_extras(lib, value);
+                logger()->info(
+                    "search \"{}\" answered with {} videos", value.query, lib.result_videos.size());
                 lib.results_query = value.query;
                 if (state_.screen().kind == model::Screen::Kind::Search) {
                     state_.navigation.set_current(model::Screen::search(value.query));
                 }
-                std::vector<std::string> channel_ids;
-                for (const auto& id : lib.result_videos) {
-                    if (const auto* video = lib.video(id)) {
-                        channel_ids.push_back(video->channel_id);
-                    }
-                }
-                auto wanted = model::needs_avatar_filter(lib, channel_ids);
-                if (wanted.size() > kAvatarRequestsPerSearch) {
-                    wanted.resize(kAvatarRequestsPerSearch);
-                }
-                avatar_requests.insert(avatar_requests.end(), wanted.begin(), wanted.end());
+                ask_for_result_avatars(lib, avatar_requests);
                 return true;
             } else if constexpr (std::is_same_v<T, Reply::Playlist>) {
+                if (value.error) {
+                    lib.load_failures.insert_or_assign(
+                        "playlist:" + value.playlist.id, failure_text("this playlist", *value.error));
+                    return true;
+                }
+                lib.load_failures.erase("playlist:" + value.playlist.id);
                 for (auto& video : value.videos) {
                     merge_video(lib, std::move(video));
                 }
@@ -418,6 +573,7 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
                 if (value.error) {
                     lib.trending_loading = false;
                     lib.trending_error = failure_text(kTrendingSubject, *value.error);
+                    lib.trending_delayed = failure_passes(*value.error);
                     return true;
                 }
                 lib.replace_videos(std::move(value.videos), "live (skimmer)");
@@ -425,6 +581,12 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
                 lib.trending_error.reset();
                 return true;
             } else if constexpr (std::is_same_v<T, Reply::Video>) {
+                if (value.error) {
+                    lib.load_failures.insert_or_assign(
+                        "video:" + value.video.id, failure_text("this video's details", *value.error));
+                    return true;
+                }
+                lib.load_failures.erase("video:" + value.video.id);
                 const std::string id = value.video.id;
                 const std::string channel_id = value.video.channel_id;
                 if (background_lookup) {
@@ -459,10 +621,42 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
                     lib.related_for = id;
                 }
                 return true;
+            } else if constexpr (std::is_same_v<T, Reply::Related>) {
+                const std::string part = "related:" + value.video_id;
+                if (value.error) {
+                    lib.load_failures.insert_or_assign(
+                        part, failure_text("the suggested videos", *value.error));
+                    return true;
+                }
+                lib.load_failures.erase(part);
+                std::vector<std::string> related;
+                for (auto& video : value.videos) {
+                    related.push_back(video.id);
+                    merge_video(lib, std::move(video));
+                }
+                lib.share_channel_avatars();
+                // Up next belongs to the video the user opened.
+                if (!related.empty()) {
+                    lib.related = std::move(related);
+                    lib.related_for = value.video_id;
+                }
+                return true;
             } else if constexpr (std::is_same_v<T, Reply::Comments>) {
+                if (value.error) {
+                    lib.load_failures.insert_or_assign(
+                        "comments:" + value.video_id, failure_text("the comments", *value.error));
+                    return true;
+                }
+                lib.load_failures.erase("comments:" + value.video_id);
                 return update_known_video(lib, value.video_id,
                     [&](model::Video& video) { video.comments = std::move(value.comments); });
             } else if constexpr (std::is_same_v<T, Reply::Channel>) {
+                if (value.error) {
+                    lib.load_failures.insert_or_assign(
+                        "channel:" + value.channel.id, failure_text("this channel", *value.error));
+                    return true;
+                }
+                lib.load_failures.erase("channel:" + value.channel.id);
                 lib.fill_channel_avatar(value.channel.id, value.channel.name, value.channel.avatar_url);
                 lib.upsert_channel(std::move(value.channel));
                 for (auto& video : value.uploads) {

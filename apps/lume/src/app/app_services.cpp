@@ -112,7 +112,13 @@ std::expected<void, api::SubmitError> AppServices::submit(
     api::FetchRequest kept = request;
     auto sent = fetch_->submit(std::move(request));
     if (sent) {
-        ledger_.submitted(fetch_->submitted, std::move(kept), hearing);
+        // What a superseded request still does is of no use (a search's enrichment that has
+        // not come, a page asked for again): the worker goes on to the new one.
+        for (const std::uint64_t old : ledger_.submitted(fetch_->submitted, std::move(kept), hearing)) {
+            if (fetch_->scope) {
+                fetch_->scope->stop(old);
+            }
+        }
     } else if (sent.error() == api::SubmitError::WorkerEnded) {
         // A worker that ended takes nothing more; the next request starts a new one.
         logger()->warn("the fetch worker has ended; a new one starts with the next request");

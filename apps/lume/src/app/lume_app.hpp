@@ -171,6 +171,9 @@ public:
     void request_trending();
     // In the live application, asks again when the last trending request failed.
     void retry_failed_trending();
+    // "Try again": asks again for what the screen shown loads (its search, feed, video,
+    // channel or playlist).
+    void retry_screen();
     // Stops what the screen being left asked for; what had no answer yet stops loading
     // and waits to be asked again.
     void stop_screen_requests();

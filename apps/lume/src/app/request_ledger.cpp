@@ -69,29 +69,36 @@ std::string request_place(const api::FetchRequest& request)
         request.value);
 }
 
-void RequestLedger::submitted(std::uint64_t number, api::FetchRequest request, Hearing hearing)
+std::vector<std::uint64_t> RequestLedger::submitted(
+    std::uint64_t number, api::FetchRequest request, Hearing hearing)
 {
     std::string place = request_place(request);
     // A background request supersedes only background ones: the page asking for the same
     // video is still heard, and asked again on return when it was stopped.
     const bool for_a_page = hearing == Hearing::UntilStopped;
-    std::erase_if(heard_, [&place, for_a_page](const auto& entry) {
-        return entry.second.place == place && (for_a_page || entry.second.hearing == Hearing::ToTheEnd);
+    std::vector<std::uint64_t> superseded;
+    std::erase_if(heard_, [&place, for_a_page, &superseded](const auto& entry) {
+        const bool gone
+            = entry.second.place == place && (for_a_page || entry.second.hearing == Hearing::ToTheEnd);
+        if (gone) {
+            superseded.push_back(entry.first);
+        }
+        return gone;
     });
     if (const auto found = stopped_.find(place); for_a_page && found != stopped_.end()) {
         stopped_.erase(found);
     }
     heard_.insert_or_assign(number, Entry {std::move(place), std::move(request), false, hearing});
+    return superseded;
 }
 
 bool RequestLedger::accepts(const api::FetchReply& reply)
 {
     if (reply.request == 0) {
-        // A reply that names no request answers every request of its kind.
-        for (auto& [number, entry] : heard_) {
-            entry.answered = entry.answered || answers(reply, entry.request);
-        }
-        return true;
+        // Only the worker's news of itself names no request; anything else that names none
+        // cannot be told from a stopped or superseded request's answer, and answers nothing.
+        return reply.get_if<api::FetchReply::Connection>() != nullptr
+            || reply.get_if<api::FetchReply::Note>() != nullptr;
     }
     const auto found = heard_.find(reply.request);
     if (found == heard_.end()) {

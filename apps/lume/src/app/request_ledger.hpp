@@ -47,13 +47,15 @@ public:
         : deadline_(deadline)
     { }
 
-    // Request number `number` was queued; it was asked at `request.asked_at`.
-    void submitted(std::uint64_t number, api::FetchRequest request, Hearing hearing = Hearing::UntilStopped);
+    // Request number `number` was queued; it was asked at `request.asked_at`. Answers the
+    // numbers of the requests it supersedes: the worker need not go on with them.
+    std::vector<std::uint64_t> submitted(
+        std::uint64_t number, api::FetchRequest request, Hearing hearing = Hearing::UntilStopped);
     // A new worker starts: the numbers heard so far belong to the one before.
     void restart() { heard_.clear(); }
-    // Whether the reply is for a request still heard. Replies numbered 0 (the worker's own
-    // news) always are, and answer every request of their kind. The reply that completes
-    // its request marks it answered.
+    // Whether the reply is for a request still heard. A reply numbered 0 is taken only when
+    // it is the worker's news of itself (its connection state or a note); it answers no
+    // request. The reply that completes its request marks it answered.
     [[nodiscard]] bool accepts(const api::FetchReply& reply);
     // Requests numbered up to `number` were stopped. Answers the places of those that
     // had no answer yet; background requests stay heard and are not among them.

@@ -17,6 +17,7 @@ bool worth_asking_again(std::string_view reason)
     case api::FailureCause::NoConnection:
     case api::FailureCause::TimedOut:
     case api::FailureCause::RateLimited:
+    case api::FailureCause::ServiceError:
         return true;
     default:
         return false;

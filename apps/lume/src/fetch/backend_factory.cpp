@@ -47,6 +47,23 @@ skimmer::client::ClientSettings live_client_settings()
     return settings;
 }
 
+model::ServiceEndpoints with_configured_community(model::ServiceEndpoints endpoints)
+{
+    const char* configured = std::getenv(kCommunityOriginVariable);
+    if (configured == nullptr) {
+        return endpoints;
+    }
+    if (auto origin = live_origin(orvo::text::trim(configured))) {
+        endpoints.sponsorblock = *origin;
+        endpoints.dearrow_thumbnails = *origin;
+        endpoints.return_youtube_dislike = *origin;
+    } else {
+        logger()->warn(
+            "{} is not an http or https origin; the public services are used", kCommunityOriginVariable);
+    }
+    return endpoints;
+}
+
 BackendFactory standard_backend_factory(const model::ServiceEndpoints& endpoints,
     skimmer::client::ClientSettings live, std::shared_ptr<const backend::RequestScope> scope)
 {

@@ -28,6 +28,15 @@ struct BackendFactory {
 // live service: how tests and local stand-ins run the program without reaching the service.
 inline constexpr const char* kLiveOriginVariable = "ORVO_LUME_LIVE_ORIGIN";
 
+// Names one origin that takes the place of the community services (segments and titles,
+// their thumbnails, dislike counts), as ORVO_LUME_LIVE_ORIGIN does for the live service.
+inline constexpr const char* kCommunityOriginVariable = "ORVO_LUME_COMMUNITY_ORIGIN";
+
+// The community services' origins of `endpoints` replaced by the one that
+// ORVO_LUME_COMMUNITY_ORIGIN names, when it holds a valid origin (one that does not is logged
+// and ignored).
+[[nodiscard]] model::ServiceEndpoints with_configured_community(model::ServiceEndpoints endpoints);
+
 // An origin for the live service: "http://" or "https://", then a host with an optional
 // port; a trailing slash is dropped. Anything else (a path, a query, another scheme,
 // white space, an empty host) gives none.

@@ -42,11 +42,18 @@ struct FetchReply {
         std::vector<model::Playlist> playlists;
         // Why nothing could search (every source failed); the lists are then empty.
         std::optional<std::string> error;
+        // Set on the enrichment that follows an answer already sent: its videos add creator
+        // avatars to the results (and are the results only when those were empty), its
+        // creators and playlists are listed beside them.
+        bool enrichment = false;
         friend bool operator==(const Search&, const Search&) = default;
     };
     struct Playlist {
         model::Playlist playlist;
         std::vector<model::Video> videos;
+        // Why the playlist could not be loaded; `playlist` then holds only the asked
+        // reference as its id.
+        std::optional<std::string> error;
         friend bool operator==(const Playlist&, const Playlist&) = default;
     };
     struct Trending {
@@ -58,17 +65,32 @@ struct FetchReply {
     struct Video {
         model::Video video;
         std::vector<model::Video> related;
+        // Why the video's details could not be loaded; `video` then holds only its id.
+        std::optional<std::string> error;
         friend bool operator==(const Video&, const Video&) = default;
     };
     struct Comments {
         std::string video_id;
-        std::vector<model::Comment> comments; // never empty
+        std::vector<model::Comment> comments; // never empty, unless `error` is set
+        // Why the comments could not be loaded.
+        std::optional<std::string> error;
         friend bool operator==(const Comments&, const Comments&) = default;
     };
     struct Channel {
         model::Channel channel;
         std::vector<model::Video> uploads;
+        // Why the channel and its uploads could not be loaded; `channel` then holds only the
+        // asked reference as its id.
+        std::optional<std::string> error;
         friend bool operator==(const Channel&, const Channel&) = default;
+    };
+    // The videos the service suggests beside a video, sent after the video's own details.
+    struct Related {
+        std::string video_id;
+        std::vector<model::Video> videos;
+        // Why they could not be loaded; the list is then empty.
+        std::optional<std::string> error;
+        friend bool operator==(const Related&, const Related&) = default;
     };
     struct Connection {
         std::string label;
@@ -91,7 +113,7 @@ struct FetchReply {
     };
 
     using Variant = std::variant<Segments, Branding, Dislikes, Search, Playlist, Trending, Video, Comments,
-        Channel, Connection, Stream, Note>;
+        Channel, Connection, Stream, Note, Related>;
     Variant value;
     // The number of the request this reply answers (see `FetchHandle::submitted`); 0 for
     // what the worker says of itself, such as its connection state.

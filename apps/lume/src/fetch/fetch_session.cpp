@@ -19,8 +19,6 @@ namespace {
 
 constexpr std::array<std::string_view, 6> kPopularTopics {
     "news", "music", "gaming", "technology", "sports", "science"};
-// After this many failed topics the popular feed asks no more.
-constexpr std::size_t kPopularTopicFailures = 3;
 
 // The host part of a stream address for the note: "stream" when it has no scheme.
 std::string stream_host(std::string_view url)
@@ -180,37 +178,56 @@ void FetchSession::search(const std::string& query)
     std::vector<model::Video> videos;
     // Why the primary backend gave no answer; none when it answered, even with nothing.
     std::optional<std::string> failure;
+    bool said_live = false;
     if (auto answer
         = serve_backend_query(primary_.get(), backend::BackendQuery::Search {query}, replies_, stop_)) {
         if (auto* found = std::get_if<backend::BackendResult::Videos>(&answer->value)) {
             live_status(true);
+            said_live = true;
             videos = std::move(found->videos);
         }
     } else {
         failure = failure_text(std::move(answer.error()));
     }
+    // What the primary backend found is the answer, shown at once: the enrichment only adds
+    // to it, whenever it comes and whether or not it comes at all.
+    const bool answered = !videos.empty();
+    if (answered) {
+        send(FetchReply::Search {query, videos, {}, {}});
+    }
     LiveCatalogue* live = enrichment();
     if (live == nullptr) {
-        send(FetchReply::Search {query, std::move(videos), {}, {}, std::move(failure)});
+        if (!answered) {
+            failed(failure);
+            send(FetchReply::Search {query, {}, {}, {}, std::move(failure)});
+        }
         return;
     }
     auto items = live->search_items(query);
     if (!items) {
         note(fmt::format("search enrich: {}", items.error()));
-        // Only when neither source answered is the search a failure rather than "no results".
-        std::optional<std::string> error;
-        if (failure) {
-            error = failure_text(fmt::format("{}", items.error()));
+        if (!answered) {
+            // Only when neither source answered is the search a failure rather than "no results".
+            std::optional<std::string> error;
+            if (failure) {
+                error = failure_text(fmt::format("{}", items.error()));
+                failed(error);
+            }
+            send(FetchReply::Search {query, {}, {}, {}, std::move(error)});
         }
-        send(FetchReply::Search {query, std::move(videos), {}, {}, std::move(error)});
         return;
+    }
+    if (!said_live) {
+        live_status(true);
     }
     fill_avatars(videos, *items);
     if (videos.empty()) {
         videos = std::move(items->videos);
     }
-    send(FetchReply::Search {
-        query, std::move(videos), std::move(items->channels), std::move(items->playlists)});
+    FetchReply::Search reply {
+        query, std::move(videos), std::move(items->channels), std::move(items->playlists)};
+    reply.enrichment = answered;
+    send(std::move(reply));
 }
 
 void FetchSession::trending()
@@ -238,9 +255,7 @@ void FetchSession::trending()
     if (feed.empty()) {
         // Offline only when the service could not be reached.
         failure = failure_text(std::move(failure));
-        if (failure_cause(failure) == FailureCause::NoConnection) {
-            live_status(false);
-        }
+        failed(failure);
         send(FetchReply::Trending {{}, std::move(failure)});
         return;
     }
@@ -255,7 +270,6 @@ void FetchSession::trending()
 std::vector<model::Video> FetchSession::popular_feed(const backend::Backend& source, std::string& failure)
 {
     std::vector<std::vector<model::Video>> lists;
-    std::size_t failed = 0;
     for (const std::string_view topic : kPopularTopics) {
         // A request that is stopped or out of time asks nothing more.
         if (stop_.stop_requested()) {
@@ -265,14 +279,10 @@ std::vector<model::Video> FetchSession::popular_feed(const backend::Backend& sou
         if (!answer) {
             note(fmt::format("popular seed {}: {}", orvo::debug::debug_string(topic), answer.error()));
             failure = answer.error().message;
-            // A service that cannot be reached, is too slow or limits us answers the other
-            // topics no better: asking them would only add to its load. Other failures may be
-            // the topic's own, but a few of them in a row say the same of the service.
-            ++failed;
-            const FailureCause cause = failure_cause(failure);
-            const bool whole_service = cause == FailureCause::NoConnection || cause == FailureCause::TimedOut
-                || cause == FailureCause::RateLimited || cause == FailureCause::Certificate;
-            if (whole_service || failed >= kPopularTopicFailures) {
+            // A service that cannot be reached, is too slow, limits us or is blocked answers
+            // the other topics no better: asking them would only add to its load. Any other
+            // failure may be the topic's own.
+            if (is_service_wide(failure_cause(failure))) {
                 break;
             }
             continue;
@@ -291,25 +301,48 @@ std::vector<model::Video> FetchSession::popular_feed(const backend::Backend& sou
 
 void FetchSession::video(const std::string& video_id)
 {
-    std::vector<model::Video> related;
-    if (auto answer
-        = serve_backend_query(primary_.get(), backend::BackendQuery::Related {video_id}, replies_, stop_)) {
-        if (auto* found = std::get_if<backend::BackendResult::Videos>(&answer->value)) {
-            related = std::move(found->videos);
-        }
+    // The video's own details come first: its page shows them as soon as they are in, and
+    // what the service suggests beside it and the comments follow.
+    auto answer
+        = serve_backend_query(primary_.get(), backend::BackendQuery::Video {video_id}, replies_, stop_);
+    if (!answer) {
+        std::string why = failure_text(std::move(answer.error()));
+        failed(why);
+        model::Video asked;
+        asked.id = video_id;
+        send(FetchReply::Video {std::move(asked), {}, std::move(why)});
+        return;
     }
-    if (auto answer
-        = serve_backend_query(primary_.get(), backend::BackendQuery::Video {video_id}, replies_, stop_)) {
-        if (auto* found = std::get_if<backend::BackendResult::Video>(&answer->value)) {
-            live_status(true);
-            send(FetchReply::Video {std::move(found->video), std::move(related)});
+    auto* found = std::get_if<backend::BackendResult::Video>(&answer->value);
+    if (found == nullptr) {
+        model::Video asked;
+        asked.id = video_id;
+        send(FetchReply::Video {std::move(asked), {}, "the video service gave no details for this video"});
+        return;
+    }
+    live_status(true);
+    send(FetchReply::Video {std::move(found->video), {}});
+
+    if (auto related
+        = serve_backend_query(primary_.get(), backend::BackendQuery::Related {video_id}, replies_, stop_)) {
+        std::vector<model::Video> videos;
+        if (auto* listed = std::get_if<backend::BackendResult::Videos>(&related->value)) {
+            videos = std::move(listed->videos);
         }
+        send(FetchReply::Related {video_id, std::move(videos)});
+    } else {
+        std::string why = failure_text(std::move(related.error()));
+        failed(why);
+        send(FetchReply::Related {video_id, {}, std::move(why)});
     }
     // Comments always come from the live service, whichever backend is primary.
     if (LiveCatalogue* live = enrichment()) {
         auto comments = live->comments(video_id);
         if (!comments) {
             note(fmt::format("comments: {}", comments.error()));
+            std::string why = failure_text(fmt::format("{}", comments.error()));
+            failed(why);
+            send(FetchReply::Comments {video_id, {}, std::move(why)});
         } else if (!comments->empty()) {
             send(FetchReply::Comments {video_id, std::move(*comments)});
         }
@@ -318,34 +351,56 @@ void FetchSession::video(const std::string& video_id)
 
 void FetchSession::channel(const std::string& reference)
 {
-    if (auto answer
-        = serve_backend_query(primary_.get(), backend::BackendQuery::Channel {reference}, replies_, stop_)) {
+    auto answer
+        = serve_backend_query(primary_.get(), backend::BackendQuery::Channel {reference}, replies_, stop_);
+    std::string why;
+    if (answer) {
         if (auto* found = std::get_if<backend::BackendResult::Channel>(&answer->value)) {
             live_status(true);
             send(FetchReply::Channel {std::move(found->channel), std::move(found->uploads)});
+            return;
         }
+        why = "the video service gave no channel for this address";
+    } else {
+        why = failure_text(std::move(answer.error()));
+        failed(why);
     }
+    model::Channel asked;
+    asked.id = reference;
+    send(FetchReply::Channel {std::move(asked), {}, std::move(why)});
 }
 
 void FetchSession::playlist(const std::string& reference)
 {
     std::optional<backend::PlaylistContents> found;
+    // Why the last source asked found nothing.
+    std::string failure(kNoBackendText);
     if (primary_) {
         if (auto answer = primary_->playlist(reference)) {
             found = std::move(*answer);
+        } else {
+            failure = std::move(answer.error().message);
         }
     }
-    if (!found) {
+    if (!found && !expired()) {
         if (LiveCatalogue* live = enrichment()) {
             if (auto answer = live->fetch_playlist(reference)) {
                 found = std::move(*answer);
+            } else {
+                failure = std::move(answer.error());
             }
         }
     }
     if (!found) {
         note(fmt::format("playlist {}: unavailable", reference));
+        std::string why = failure_text(std::move(failure));
+        failed(why);
+        model::Playlist asked;
+        asked.id = reference;
+        send(FetchReply::Playlist {std::move(asked), {}, std::move(why)});
         return;
     }
+    live_status(true);
     send(FetchReply::Playlist {std::move(found->playlist), std::move(found->videos)});
 }
 
@@ -395,6 +450,16 @@ LiveCatalogue* FetchSession::enrichment()
 void FetchSession::note(std::string text)
 {
     send(FetchReply::Note {std::move(text)});
+}
+
+void FetchSession::failed(const std::optional<std::string>& reason)
+{
+    if (!reason || stopped()) {
+        return;
+    }
+    if (const auto label = failure_connection_label(failure_cause(*reason))) {
+        send(FetchReply::Connection {std::string(*label), false});
+    }
 }
 
 void FetchSession::live_status(bool live)

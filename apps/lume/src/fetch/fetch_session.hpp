@@ -48,12 +48,14 @@ private:
     // The enrichment backend, built on first use; none when it could not be built.
     LiveCatalogue* enrichment();
     // The popular feed composed from topic searches, one attempt each; a topic's failure is
-    // noted and kept in `failure` (the last one wins). It asks no more after a failure that
-    // says the service cannot serve now (no connection, too slow, rate limited, certificate)
-    // or after three failed topics.
+    // noted and kept in `failure` (the last one wins). It asks every topic but stops after a
+    // failure that says the whole service cannot serve now (`is_service_wide`).
     [[nodiscard]] std::vector<model::Video> popular_feed(
         const backend::Backend& source, std::string& failure);
     void note(std::string text);
+    // Tells the status chip what a failure says of the service as a whole, when it says
+    // anything (`failure_connection_label`); a later success clears it.
+    void failed(const std::optional<std::string>& reason);
     // Sends the connection state, unless the request was stopped.
     void live_status(bool live);
     // Whether the request's owner stopped it: it then sends nothing more.

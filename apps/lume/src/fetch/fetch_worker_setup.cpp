@@ -4,7 +4,7 @@ namespace api {
 
 FetchWorkerSetup FetchWorkerSetup::standard()
 {
-    model::ServiceEndpoints endpoints = model::ServiceEndpoints::public_default();
+    model::ServiceEndpoints endpoints = with_configured_community(model::ServiceEndpoints::public_default());
     auto scope = std::make_shared<backend::RequestScope>();
     BackendFactory backends = standard_backend_factory(endpoints, live_client_settings(), scope);
     return FetchWorkerSetup {std::move(endpoints), std::move(backends), std::move(scope)};

@@ -25,8 +25,8 @@ struct FetchWorkerSetup {
     // How long a request may take from the user's ask (`FetchRequest::asked_at`), across
     // every backend it tries; past it the request ends with a failure.
     std::chrono::milliseconds request_deadline = kRequestDeadline;
-    // How long one community lookup may take.
-    std::chrono::milliseconds community_timeout = std::chrono::seconds(4);
+    // How long one community lookup may take: the worker's HTTP time-out.
+    std::chrono::milliseconds community_timeout = std::chrono::seconds(8);
 
     // The public services and the program's backends; the live service's address can be
     // replaced through ORVO_LUME_LIVE_ORIGIN.

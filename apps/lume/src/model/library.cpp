@@ -4,6 +4,12 @@
 
 namespace model {
 
+const std::string* Library::load_failure(std::string_view part) const
+{
+    const auto found = load_failures.find(part);
+    return found == load_failures.end() ? nullptr : &found->second;
+}
+
 const Video* Library::video(std::string_view id) const
 {
     if (const Video* in_feed = videos.find(id))

@@ -135,12 +135,22 @@ struct Library {
     std::map<std::string, std::string> community_thumbnails;
     bool trending_loading = false;
     std::optional<std::string> trending_error;
+    // Whether `trending_error` is a failure that may pass by itself (a slow, limiting or
+    // unreachable service): the page then reads "delayed" rather than failed.
+    bool trending_delayed = true;
     bool searching = false;
     std::optional<std::string> search_error;
+    bool search_delayed = true; // as `trending_delayed`, for `search_error`
+    // Why a part of a page could not be loaded, in words a user reads, by the part:
+    // "playlist:{id}", "channel:{id}", "video:{id}" (the video's details), "related:{id}"
+    // and "comments:{id}". Asking for the part again clears it.
+    std::map<std::string, std::string, std::less<>> load_failures;
     mutable SubscriptionCache subscription_cache; // UI thread only, like the library
     mutable SubscriptionAnswersCache subscription_answers_cache; // the same
 
     // Lookups.
+    // Why the part ("playlist:{id}", ...) could not be loaded; none when it did not fail.
+    [[nodiscard]] const std::string* load_failure(std::string_view part) const;
     [[nodiscard]] const Video* video(std::string_view id) const;
     [[nodiscard]] const Channel* channel(std::string_view id) const;
     [[nodiscard]] const Playlist* playlist(std::string_view id) const;

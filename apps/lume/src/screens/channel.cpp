@@ -34,7 +34,12 @@ orvo_ui::widget::Scrollable channel(const model::Library& library, const orvo_ui
     const widgets::IntentQueue& queue, const ImageStoreRef& store, std::string_view channel_id)
 {
     const model::Channel* found = library.channel(channel_id);
+    const std::string* failure = library.load_failure(fmt::format("channel:{}", channel_id));
     if (found == nullptr) {
+        if (failure != nullptr) {
+            return scroll_page(page_column(24.0f).with_child(
+                error_state(theme, queue, "Couldn't load this channel", *failure)));
+        }
         return scroll_page(page_column(24.0f).with_child(empty_state(theme, "Channel not found", "")));
     }
     const model::Channel& creator = *found;
@@ -86,6 +91,11 @@ orvo_ui::widget::Scrollable channel(const model::Library& library, const orvo_ui
             .with_child(std::move(header))
             .with_child(hairline(theme))
             .with_child(widgets::text("Videos", 16.0f).with_weight(orvo_ui::text::FontWeight::Semibold))
+            // Only what other pages brought is known of a channel whose own page failed: the
+            // uploads that are missing say so above those that are shown.
+            .with_child_if(failure != nullptr,
+                part_error(theme, queue, "channel_failure", "Couldn't load this channel's uploads",
+                    failure != nullptr ? *failure : std::string(), "retry_btn"))
             .with_child(video_grid(
                 theme, video_cards(library, theme, queue, library.channel_videos(creator.id), store))));
 }

@@ -78,6 +78,33 @@ Flex error_state(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue&
                         .with_id("retry_btn"));
 }
 
+Flex part_error(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue, std::string_view id,
+    std::string_view title, std::string_view body, std::string_view retry_id)
+{
+    widgets::SurfaceStyle card;
+    card.fill = theme.field;
+    card.radius = theme.radius;
+    return Flex::row()
+        .with_id(std::string(id))
+        .with_width(SizeSpec::full())
+        .with_padding(14.0f)
+        .with_gap(12.0f)
+        .with_cross_align(CrossAlign::Center)
+        .with_surface(card)
+        .with_child(IconWidget(Icon::Info, 20.0f).with_color(theme.text_secondary))
+        .with_child(
+            Flex::column()
+                .with_grow(1.0f)
+                .with_min_width(0.0f)
+                .with_gap(4.0f)
+                .with_cross_align(CrossAlign::Stretch)
+                .with_child(widgets::text(title, 14.5f).with_weight(orvo_ui::text::FontWeight::Semibold))
+                .with_child(widgets::text_colored(body, 12.5f, theme.text_secondary).with_max_lines(4)))
+        .with_child(action_button(
+            theme, queue, "Try again", std::nullopt, widgets::UiIntent {widgets::UiIntent::Retry {}})
+                        .with_id(std::string(retry_id)));
+}
+
 Flex empty_state(const orvo_ui::theme::Theme& theme, std::string_view title, std::string_view body)
 {
     return Flex::column()

@@ -39,6 +39,12 @@ namespace screens {
 [[nodiscard]] widgets::Flex error_state(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue,
     std::string_view title, std::string_view body);
 
+// A part of a page that could not be loaded, inside a page that shows the rest: a full-width
+// card of the title (14.5), the reason (12.5, secondary) and a "Try again" button with the
+// id `retry_id` that pushes `UiIntent::Retry`. The card has the id `id`.
+[[nodiscard]] widgets::Flex part_error(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& queue,
+    std::string_view id, std::string_view title, std::string_view body, std::string_view retry_id);
+
 // A full-width card of a heading and rows with a divider between each two rows.
 [[nodiscard]] widgets::Flex settings_section(
     const orvo_ui::theme::Theme& theme, std::string_view heading, std::vector<widgets::Flex> rows);

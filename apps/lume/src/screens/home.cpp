@@ -25,7 +25,9 @@ widgets::Flex home_state(
         return video_card_grid(theme, kLoadingCards);
     }
     if (library.trending_error) {
-        return error_state(theme, queue, "Home refresh delayed", *library.trending_error);
+        return error_state(theme, queue,
+            library.trending_delayed ? "Home refresh delayed" : "Home couldn't load",
+            *library.trending_error);
     }
     if (reads_offline(library.connection)) {
         return empty_state(theme, "You're offline",

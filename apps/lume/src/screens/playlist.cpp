@@ -19,7 +19,14 @@ orvo_ui::widget::Scrollable playlist(const model::Library& library, const orvo_u
     const widgets::IntentQueue& queue, const ImageStoreRef& store, std::string_view playlist_id)
 {
     const model::Playlist* found = library.playlist(playlist_id);
+    const std::string* failure = library.load_failure(fmt::format("playlist:{}", playlist_id));
     if (found == nullptr) {
+        if (failure != nullptr) {
+            return scroll_page(
+                page_column(24.0f)
+                    .with_id("playlist_page")
+                    .with_child(error_state(theme, queue, "Couldn't load this playlist", *failure)));
+        }
         return scroll_page(page_column(24.0f).with_child(empty_state(theme, "Playlist unavailable", "")));
     }
     const model::Playlist& list = *found;
@@ -66,7 +73,13 @@ orvo_ui::widget::Scrollable playlist(const model::Library& library, const orvo_u
 
     Flex entries
         = Flex::column().with_width(SizeSpec::full()).with_gap(8.0f).with_cross_align(CrossAlign::Stretch);
-    if (rows.empty()) {
+    if (failure != nullptr) {
+        // What is known of the playlist stays listed below the reason the rest is missing.
+        entries = std::move(entries).with_child(rows.empty()
+                ? error_state(theme, queue, "Couldn't load this playlist's videos", *failure)
+                : part_error(theme, queue, "playlist_failure", "Couldn't load the rest of this playlist",
+                    *failure, "retry_btn"));
+    } else if (rows.empty()) {
         entries = std::move(entries).with_child(
             empty_state(theme, "Loading playlist…", "Fetching the playlist's videos."));
     }

@@ -188,8 +188,8 @@ orvo_ui::widget::Scrollable search(const model::Library& library, const orvo_ui:
         return scroll_page(std::move(page).with_child(video_card_grid(theme, kLoadingCards)));
     }
     if (library.search_error) {
-        return scroll_page(
-            std::move(page).with_child(error_state(theme, queue, "Search delayed", *library.search_error)));
+        return scroll_page(std::move(page).with_child(error_state(theme, queue,
+            library.search_delayed ? "Search delayed" : "Search failed", *library.search_error)));
     }
     if (blank) {
         return scroll_page(std::move(page).with_child(

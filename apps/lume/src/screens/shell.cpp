@@ -14,6 +14,8 @@
 #include "widgets/intent_title.hpp"
 #include "widgets/text.hpp"
 
+#include <array>
+#include <cctype>
 #include <string>
 
 namespace screens {
@@ -133,6 +135,24 @@ Flex sidebar(const model::Screen& screen, const orvo_ui::theme::Theme& theme,
     return column;
 }
 
+ConnectionChip connection_chip(std::string_view label)
+{
+    static constexpr std::array<std::string_view, 7> kFailures {"unreachable", "not answering",
+        "rate limited", "service error", "blocked: certificate", "blocked: consent page",
+        "blocked: web page"};
+    if (label.find("connect") != std::string_view::npos) {
+        return {ConnectionChip::State::Connecting, "Connecting…"};
+    }
+    for (const std::string_view failure : kFailures) {
+        if (label == failure) {
+            std::string text(failure);
+            text.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(text.front())));
+            return {ConnectionChip::State::Failing, std::move(text)};
+        }
+    }
+    return {ConnectionChip::State::Offline, "Offline"};
+}
+
 Flex top_bar(const model::Library& library, const orvo_ui::theme::Theme& theme,
     const widgets::IntentQueue& intents, bool can_go_back,
     const orvo_ui::local_state::SharedTextState& search_text, bool compact_search)
@@ -204,22 +224,25 @@ Flex top_bar(const model::Library& library, const orvo_ui::theme::Theme& theme,
 
     auto status = Flex::row().with_gap(theme.spacing).with_cross_align(widgets::CrossAlign::Center);
     if (!library.live && !compact_search) {
-        const bool connecting = library.connection.find("connect") != std::string::npos;
-        const auto ink = connecting ? theme.pending : theme.text_secondary;
+        const ConnectionChip shown = connection_chip(library.connection);
+        const bool connecting = shown.state == ConnectionChip::State::Connecting;
+        const auto ink = connecting                         ? theme.pending
+            : shown.state == ConnectionChip::State::Failing ? theme.danger
+                                                            : theme.text_secondary;
         widgets::SurfaceStyle chip;
         chip.fill = theme.field;
         chip.radius = 999.0;
         widgets::SurfaceStyle dot;
         dot.fill = ink;
         dot.radius = 4.0;
-        status = std::move(status).with_child(
-            Flex::row()
-                .with_padding_each(10.0f, 6.0f, 10.0f, 6.0f)
-                .with_gap(6.0f)
-                .with_cross_align(widgets::CrossAlign::Center)
-                .with_surface(chip)
-                .with_child(fixed_box(8.0f, 8.0f).with_surface(dot))
-                .with_child(widgets::text_colored(connecting ? "Connecting…" : "Offline", 12.0f, ink)));
+        status = std::move(status).with_child(Flex::row()
+                                                  .with_padding_each(10.0f, 6.0f, 10.0f, 6.0f)
+                                                  .with_gap(6.0f)
+                                                  .with_cross_align(widgets::CrossAlign::Center)
+                                                  .with_surface(chip)
+                                                  .with_child(fixed_box(8.0f, 8.0f).with_surface(dot))
+                                                  .with_id("connection_chip")
+                                                  .with_child(widgets::text_colored(shown.text, 12.0f, ink)));
     }
     return std::move(bar).with_child(std::move(status)).with_child(small_avatar("You"));
 }

@@ -14,7 +14,9 @@
 #include "widgets/lazy_grid.hpp"
 #include "widgets/player_host.hpp"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 // The frame every screen sits in: the navigation rail, the top bar, and the choice of the
@@ -41,6 +43,22 @@ namespace screens {
 [[nodiscard]] widgets::Flex top_bar(const model::Library& library, const orvo_ui::theme::Theme& theme,
     const widgets::IntentQueue& intents, bool can_go_back,
     const orvo_ui::local_state::SharedTextState& search_text, bool compact_search);
+
+// What the connection chip shows for the library's connection label.
+struct ConnectionChip {
+    enum class State : std::uint8_t {
+        Connecting, // the first answer is still to come ("Connecting…", pending colours)
+        Offline, // there is no live source ("Offline")
+        Failing, // the service failed in a way the text names ("Rate limited", ...)
+    };
+    State state = State::Offline;
+    std::string text;
+    friend bool operator==(const ConnectionChip&, const ConnectionChip&) = default;
+};
+// "connecting…" reads "Connecting…"; a failure's label ("unreachable", "not answering", "rate
+// limited", "service error", "blocked: certificate", "blocked: consent page", "blocked: web
+// page") reads as itself with a capital; anything else (an "offline" label) "Offline".
+[[nodiscard]] ConnectionChip connection_chip(std::string_view label);
 
 // The key of a screen's rail entry; none for the screens without one.
 [[nodiscard]] std::optional<std::string_view> rail_key(const model::Screen& screen);

@@ -30,8 +30,9 @@ orvo_ui::widget::Scrollable trending(const model::Library& library, const orvo_u
         return scroll_page(std::move(page).with_child(video_card_grid(theme, kTrendingLoadingCards)));
     }
     if (videos.empty() && library.trending_error) {
-        return scroll_page(std::move(page).with_child(
-            error_state(theme, queue, "Trending delayed", *library.trending_error)));
+        return scroll_page(std::move(page).with_child(error_state(theme, queue,
+            library.trending_delayed ? "Trending delayed" : "Trending couldn't load",
+            *library.trending_error)));
     }
     return scroll_page(std::move(page).with_child(
         video_grid_in(room.list("video_grid"), library, theme, queue, videos, store)));

@@ -141,6 +141,21 @@ Flex player_block(
     return row;
 }
 
+// Why the video's own details could not be loaded; none when they did not fail.
+const std::string* details_failure(const model::Library& library, const model::Video& video)
+{
+    return library.load_failure(fmt::format("video:{}", video.id));
+}
+
+// The like count, or "—" while the service's count is unknown because the details failed.
+std::string likes_text(const model::Library& library, const model::Video& video)
+{
+    if (video.likes == 0 && details_failure(library, video) != nullptr) {
+        return "—";
+    }
+    return orvo::format::compact_count(library.like_count(video));
+}
+
 Flex actions_row(const WatchRequest& request, const model::Video& video)
 {
     const auto& library = request.library;
@@ -154,9 +169,8 @@ Flex actions_row(const WatchRequest& request, const model::Video& video)
                        meta_line(video.views, video.published), 13.0f, theme.text_secondary)
                                               .with_max_lines(1)))
                    .with_child(spacer())
-                   .with_child(action_button(theme, request.intents,
-                       orvo::format::compact_count(library.like_count(video)), Icon::ThumbsUp,
-                       UiIntent {UiIntent::ToggleLike {video.id}},
+                   .with_child(action_button(theme, request.intents, likes_text(library, video),
+                       Icon::ThumbsUp, UiIntent {UiIntent::ToggleLike {video.id}},
                        library.is_liked(video.id) ? Emphasis::Emphasised : Emphasis::Plain)
                                    .with_id("like_btn"));
     if (library.settings.return_dislike) {
@@ -287,20 +301,29 @@ Flex comment_row(const orvo_ui::theme::Theme& theme, const model::Comment& comme
                         .with_child(std::move(footer)));
 }
 
-Flex comments(const model::Library& library, const orvo_ui::theme::Theme& theme, const model::Video& video)
+Flex comments(const WatchRequest& request, const model::Video& video)
 {
-    Flex column
-        = Flex::column()
-              .with_id("comments")
-              .with_width(SizeSpec::full())
-              .with_gap(14.0f)
-              .with_cross_align(CrossAlign::Stretch)
-              .with_child(Flex::row().with_gap(10.0f).with_child(
-                  widgets::text(orvo::format::counted(video.comments.size(), "Comment", "Comments"), 17.0f)
-                      .with_weight(orvo_ui::text::FontWeight::Semibold)));
+    const auto& library = request.library;
+    const auto& theme = request.theme;
+    const std::string* failure = library.load_failure(fmt::format("comments:{}", video.id));
+    // A count of comments that failed to load would be a count of nothing.
+    const std::string heading = failure != nullptr && video.comments.empty()
+        ? std::string("Comments")
+        : orvo::format::counted(video.comments.size(), "Comment", "Comments");
+    Flex column = Flex::column()
+                      .with_id("comments")
+                      .with_width(SizeSpec::full())
+                      .with_gap(14.0f)
+                      .with_cross_align(CrossAlign::Stretch)
+                      .with_child(Flex::row().with_gap(10.0f).with_child(
+                          widgets::text(heading, 17.0f).with_weight(orvo_ui::text::FontWeight::Semibold)));
     if (!library.settings.show_comments) {
         return std::move(column).with_child(
             widgets::text_colored("Comments hidden (enable in settings).", 13.0f, theme.text_secondary));
+    }
+    if (failure != nullptr) {
+        column = std::move(column).with_child(part_error(theme, request.intents, "comments_failure",
+            "Couldn't load the comments", *failure, "retry_comments_btn"));
     }
     for (const model::Comment& comment : video.comments) {
         column = std::move(column).with_child(comment_row(theme, comment));
@@ -325,11 +348,15 @@ Flex main_column(const WatchRequest& request, const model::Video& video)
                                       .with_child(icon_button(theme, request.intents, Icon::Settings,
                                           UiIntent {UiIntent::Navigate {model::Screen::settings()}})
                                                       .with_id("watch_settings")));
+    const std::string* failure = details_failure(library, video);
     return std::move(column)
         .with_child(wrapping(widgets::text(display_title(library, video), 22.0f)
                                  .with_weight(orvo_ui::text::FontWeight::Semibold)
                                  .with_id("watch_title")))
         .with_child(actions_row(request, video))
+        .with_child_if(failure != nullptr,
+            part_error(theme, request.intents, "watch_failure", "Couldn't load this video's details",
+                failure != nullptr ? *failure : std::string(), "retry_btn"))
         .with_child(hairline(theme))
         .with_child(creator_row(request, video))
         .with_child(Flex::column()
@@ -340,7 +367,7 @@ Flex main_column(const WatchRequest& request, const model::Video& video)
                         .with_surface(card_surface(theme))
                         .with_child(widgets::text(video.description, 13.5f)))
         .with_child(hairline(theme))
-        .with_child(comments(library, theme, video));
+        .with_child(comments(request, video));
 }
 
 Flex side_column(const WatchRequest& request, const model::Video& video)
@@ -366,6 +393,16 @@ Flex side_column(const WatchRequest& request, const model::Video& video)
                               request.intents, library.settings.autoplay)
                               .with_id("autoplay_switch")
                               .with_label("Autoplay")));
+    // Suggestions that failed to load are not stood in for by others.
+    if (details_failure(library, video) != nullptr) {
+        return std::move(column).with_child(
+            widgets::text_colored("Suggestions load with the video's details.", 12.5f, theme.text_secondary)
+                .with_id("up_next_missing"));
+    }
+    if (const std::string* failure = library.load_failure(fmt::format("related:{}", video.id))) {
+        return std::move(column).with_child(part_error(theme, request.intents, "up_next_failure",
+            "Couldn't load suggested videos", *failure, "retry_up_next_btn"));
+    }
     const auto related = library.related_videos(video.id);
     const std::size_t count = std::min(related.size(), kUpNext);
     for (std::size_t i = 0; i < count; ++i) {
@@ -425,10 +462,14 @@ orvo_ui::widget::Scrollable watch(const WatchRequest& request)
 {
     const model::Video* video = request.library.video(request.video_id);
     if (video == nullptr) {
-        return scroll_page(Flex::column()
-                               .with_width(SizeSpec::full())
-                               .with_padding(24.0f)
-                               .with_child(empty_state(request.theme, "Video unavailable", "")));
+        const std::string* failure = request.library.load_failure(fmt::format("video:{}", request.video_id));
+        return scroll_page(
+            Flex::column()
+                .with_width(SizeSpec::full())
+                .with_padding(24.0f)
+                .with_child(failure != nullptr
+                        ? error_state(request.theme, request.intents, "Couldn't load this video", *failure)
+                        : empty_state(request.theme, "Video unavailable", "")));
     }
     // Without a length of its own the video's marks follow the length of its stream once
     // the player has it open (the frame cycle keeps them so as the stream tells it).

@@ -11,6 +11,7 @@
 #     demo_window_test.sh LUME OUTDIR
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/window_test.sh"
+keep_off_the_network
 
 lume=$1
 out=$2

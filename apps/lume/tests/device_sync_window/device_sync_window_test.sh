@@ -9,6 +9,7 @@
 #     device_sync_window_test.sh LUME SOURCE_DIR BIN_DIR OUTDIR
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/window_test.sh"
+keep_off_the_network
 source "$(dirname "${BASH_SOURCE[0]}")/../window/fake_device.sh"
 
 lume=$1

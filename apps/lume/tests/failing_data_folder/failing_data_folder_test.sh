@@ -10,6 +10,7 @@
 set -uo pipefail
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/../../../../scripts/lib/window_test.sh"
+keep_off_the_network
 source "$here/../window/stand_in_ytdlp.sh"
 
 fail_logs=("$4/*.log")

@@ -10,6 +10,7 @@
 #     keyboard_window_test.sh LUME OUTDIR
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/window_test.sh"
+keep_off_the_network
 
 lume=$1
 out=$2

@@ -10,6 +10,7 @@
 #     playback_window_test.sh LUME SOURCE_DIR OUTDIR
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/window_test.sh"
+keep_off_the_network
 
 lume=$1
 source_dir=$2

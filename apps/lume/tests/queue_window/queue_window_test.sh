@@ -10,6 +10,7 @@
 #     queue_window_test.sh LUME AUTOMERGE_DUMP OUTDIR
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/window_test.sh"
+keep_off_the_network
 
 lume=$1
 automerge_dump=$2

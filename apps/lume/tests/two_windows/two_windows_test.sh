@@ -11,6 +11,7 @@
 set -uo pipefail
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/../../../../scripts/lib/window_test.sh"
+keep_off_the_network
 source "$here/../window/stand_in_ytdlp.sh"
 source "$here/../window/fake_device.sh"
 

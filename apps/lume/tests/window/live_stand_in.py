@@ -14,6 +14,9 @@
 # With LIVE_STAND_IN_STALL naming a file, a request whose API endpoint is a line of that
 # file, or whose path ends with one, is never answered (it waits until the server is
 # killed); the file is read at each request, so a test may change it as it goes.
+#
+# With LIVE_STAND_IN_FAIL naming a file of "NAME STATUS" lines, an API request whose endpoint
+# or browse id is NAME is answered with that status and an error object; read the same way.
 import http.server
 import json
 import os
@@ -62,6 +65,18 @@ def stalls(endpoint_or_path):
     return any(endpoint_or_path == w or endpoint_or_path.endswith(w) for w in wanted)
 
 
+def failure(names):
+    name = os.environ.get("LIVE_STAND_IN_FAIL")
+    if not name or not os.path.exists(name):
+        return None
+    with open(name) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) == 2 and parts[0] in names:
+                return int(parts[1])
+    return None
+
+
 def stall():
     while True:
         time.sleep(60)
@@ -108,6 +123,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             log.write(endpoint + "\n")
         if stalls(endpoint):
             stall()
+        status = failure((endpoint, body.get("browseId", "")))
+        if status is not None:
+            self.reply(status, {"error": {"code": status, "message": "backend error"}})
+            return
         if endpoint == "search":
             self.reply(200, fixture("search.json"))
         elif endpoint == "next" and "continuation" in body:

@@ -11,6 +11,7 @@
 #     lume_window_test.sh LUME SOURCE_DIR OUTDIR
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/window_test.sh"
+keep_off_the_network
 source "$(dirname "${BASH_SOURCE[0]}")/stand_in_ytdlp.sh"
 
 lume=$1
