@@ -68,6 +68,7 @@ if [ "${3:-}" != --inside ]; then
   service_pid=$!
   wait_until 30 test -s "$out/service" || fail "the live service stand-in did not start"
   export ORVO_LUME_LIVE_ORIGIN=$(cat "$out/service")
+  keep_off_the_network
 
   start_private_xvfb 1280x900 "$out/xvfb.log" || fail "no X display"
   # What a GNOME session on X11 sets. The session bus reads its service folders from

@@ -32,6 +32,7 @@ export DBUS_SESSION_BUS_ADDRESS="unix:path=$out/no-session-bus"
 # The live service and the proxy instances are a closed port on loopback.
 export ORVO_LUME_LIVE_ORIGIN=http://127.0.0.1:9 ORVO_LUME_INVIDIOUS=http://127.0.0.1:9
 export XDG_DATA_HOME=$out/data XDG_STATE_HOME=$out/state HOME=$out/home
+keep_off_the_network
 
 video=Kq3vTz8LmP0
 title_text="Tiling window managers, one month later"

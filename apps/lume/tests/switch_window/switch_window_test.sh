@@ -105,6 +105,7 @@ service_pid=$!
 wait_until 30 test -s "$out/service" || fail "the live service stand-in did not start"
 export ORVO_LUME_LIVE_ORIGIN=$(cat "$out/service")
 export XDG_DATA_HOME=$out/data XDG_STATE_HOME=$out/state HOME=$out/home PATH=$out/bin:$PATH
+keep_off_the_network
 
 start_window "$out/lume.log" "$lume"
 wait_log() {
