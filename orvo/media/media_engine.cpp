@@ -11,6 +11,10 @@
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -70,7 +74,7 @@ void deliver(FrameMailbox& mailbox, GstSample* sample)
     const auto row_bytes = static_cast<std::size_t>(frame.stride());
     const auto source_stride = static_cast<std::size_t>(GST_VIDEO_FRAME_PLANE_STRIDE(&mapped, 0));
     const auto* source = static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped, 0));
-    frame.pixels.resize(row_bytes * static_cast<std::size_t>(frame.height));
+    frame.pixels = mailbox.pixels(row_bytes * static_cast<std::size_t>(frame.height));
     for (int row = 0; row < frame.height; ++row) {
         std::memcpy(frame.pixels.data() + row_bytes * static_cast<std::size_t>(row),
             source + source_stride * static_cast<std::size_t>(row), row_bytes);
@@ -157,6 +161,16 @@ void pause_for_stop(GstElement* pipeline)
 bool settled_for_stop(GstElement* pipeline)
 {
     return gst_element_get_state(pipeline, nullptr, nullptr, 0) != GST_STATE_CHANGE_ASYNC;
+}
+
+// A stopped pipeline's threads (demuxing, decoding, queues) ended with it; what they
+// allocated was freed into their allocator arenas, which keep it. Handing the free pages back
+// keeps a session that switches streams from holding every stream's memory at once.
+void give_back_freed_memory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 // Stops the pipelines of streams the engines have moved on from, on a thread of its own,
@@ -257,6 +271,7 @@ private:
                 pause_for_stop(pipeline.get());
                 settling.push_back(std::move(pipeline));
             }
+            const std::size_t before = settling.size();
             std::erase_if(settling, [](const GstObjectPtr<GstElement>& pipeline) {
                 if (!settled_for_stop(pipeline.get())) {
                     return false;
@@ -264,6 +279,9 @@ private:
                 gst_element_set_state(pipeline.get(), GST_STATE_NULL);
                 return true;
             });
+            if (settling.size() < before) {
+                give_back_freed_memory();
+            }
             lock.lock();
             busy_ = false;
             caught_up_.notify_all();
@@ -311,7 +329,10 @@ struct MediaEngine::Impl {
     AudioOutput audio = AudioOutput::DefaultDevice;
     GstObjectPtr<GstElement> pipeline;
     GstObjectPtr<GstBus> bus;
-    std::shared_ptr<FrameMailbox> mailbox = std::make_shared<FrameMailbox>();
+    // Shared by the mailboxes of every stream this engine opens, so that pictures reuse the
+    // buffers of those before them, across streams too.
+    std::shared_ptr<PixelBufferPool> pixel_pool = std::make_shared<PixelBufferPool>();
+    std::shared_ptr<FrameMailbox> mailbox = std::make_shared<FrameMailbox>(pixel_pool);
 
     std::string url;
     bool opened = false;
@@ -343,6 +364,15 @@ struct MediaEngine::Impl {
         PipelineReaper::instance().wait_for_backlog();
     }
 
+    // The picture shown until now is no longer needed; its buffer serves a later one.
+    void drop_frame()
+    {
+        if (frame) {
+            pixel_pool->give_back(std::move(frame->pixels));
+            frame.reset();
+        }
+    }
+
     // Hands the pipeline to the reaper, which stops it once it has settled; no frame or
     // message of it reaches this engine any more (its mailbox and bus go with it).
     void drop_pipeline()
@@ -362,7 +392,7 @@ struct MediaEngine::Impl {
         if (!fresh || !appsink || !audio_sink) {
             return std::unexpected(MediaError {"GStreamer lacks playbin, appsink or an audio sink"});
         }
-        auto fresh_mailbox = std::make_shared<FrameMailbox>();
+        auto fresh_mailbox = std::make_shared<FrameMailbox>(pixel_pool);
         ORVO_TRY_VOID(attach_mailbox(appsink.get(), fresh_mailbox));
         g_object_set(fresh.get(), "video-sink", appsink.get(), "audio-sink", audio_sink.get(), nullptr);
         pipeline = std::move(fresh);
@@ -572,7 +602,7 @@ std::expected<void, MediaError> MediaEngine::open(const MediaSource& source)
             return built;
         }
     }
-    engine.frame.reset();
+    engine.drop_frame();
     engine.url = source.url;
     engine.opened = false;
     engine.want_playing = false;
@@ -735,6 +765,7 @@ std::vector<MediaEvent> MediaEngine::poll()
             engine.first_frame_seen = true;
             events.emplace_back(FirstFrameEvent {frame->width, frame->height});
         }
+        engine.drop_frame();
         engine.frame = std::move(frame);
     }
     return events;
