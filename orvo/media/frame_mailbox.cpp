@@ -4,6 +4,10 @@
 
 namespace orvo::media {
 
+FrameMailbox::FrameMailbox(std::shared_ptr<PixelBufferPool> pool)
+    : pool_(std::move(pool))
+{ }
+
 void FrameMailbox::put(VideoFrame frame)
 {
     std::optional<VideoFrame> replaced;
@@ -12,7 +16,10 @@ void FrameMailbox::put(VideoFrame frame)
         frame.serial = next_serial_++;
         replaced = std::exchange(frame_, std::move(frame));
     }
-    // The replaced frame's pixels are freed here, outside the lock.
+    // The replaced frame's pixels go back outside the lock.
+    if (replaced) {
+        pool_->give_back(std::move(replaced->pixels));
+    }
 }
 
 std::optional<VideoFrame> FrameMailbox::take()
@@ -23,7 +30,9 @@ std::optional<VideoFrame> FrameMailbox::take()
 
 void FrameMailbox::clear()
 {
-    std::optional<VideoFrame> dropped = take();
+    if (auto dropped = take()) {
+        pool_->give_back(std::move(dropped->pixels));
+    }
 }
 
 } // namespace orvo::media

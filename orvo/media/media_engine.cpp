@@ -97,7 +97,10 @@ struct MediaEngine::Impl {
     std::chrono::milliseconds stall_timeout {10'000};
     GstObjectPtr<GstElement> pipeline;
     GstObjectPtr<GstBus> bus;
-    std::shared_ptr<FrameMailbox> mailbox = std::make_shared<FrameMailbox>();
+    // Shared by the mailboxes of every stream this engine opens, so that pictures reuse the
+    // buffers of those before them, across streams too.
+    std::shared_ptr<PixelBufferPool> pixel_pool = std::make_shared<PixelBufferPool>();
+    std::shared_ptr<FrameMailbox> mailbox = std::make_shared<FrameMailbox>(pixel_pool);
     std::function<void()> wake;
     // The current pipeline's way to `wake`.
     std::shared_ptr<WakeSlot> wake_slot;
@@ -173,7 +176,7 @@ struct MediaEngine::Impl {
         if (!fresh || !appsink || !audio_sink) {
             return std::unexpected(MediaError {"GStreamer lacks playbin, appsink or an audio sink"});
         }
-        auto fresh_mailbox = std::make_shared<FrameMailbox>();
+        auto fresh_mailbox = std::make_shared<FrameMailbox>(pixel_pool);
         auto fresh_wake = std::make_shared<WakeSlot>(wake);
         ORVO_TRY_VOID(attach_mailbox(appsink.get(), fresh_mailbox, fresh_wake));
         g_object_set(fresh.get(), "video-sink", appsink.get(), "audio-sink", audio_sink.get(), nullptr);
@@ -185,10 +188,19 @@ struct MediaEngine::Impl {
         return {};
     }
 
+    // The picture shown until now is no longer needed; its buffer serves a later one.
+    void drop_frame()
+    {
+        if (frame) {
+            pixel_pool->give_back(std::move(frame->pixels));
+            frame.reset();
+        }
+    }
+
     // Everything known of the open stream, forgotten before the next.
     void forget_stream()
     {
-        frame.reset();
+        drop_frame();
         opened = false;
         want_playing = false;
         errored = false;
@@ -841,6 +853,7 @@ std::vector<MediaEvent> MediaEngine::poll()
             engine.first_frame_seen = true;
             events.emplace_back(FirstFrameEvent {frame->width, frame->height});
         }
+        engine.drop_frame();
         engine.frame = std::move(frame);
         engine.progressed = true;
     }

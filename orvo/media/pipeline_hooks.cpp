@@ -34,7 +34,7 @@ void deliver(FrameMailbox& mailbox, GstSample* sample)
     const auto row_bytes = static_cast<std::size_t>(frame.stride());
     const auto source_stride = static_cast<std::size_t>(GST_VIDEO_FRAME_PLANE_STRIDE(&mapped, 0));
     const auto* source = static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped, 0));
-    frame.pixels.resize(row_bytes * static_cast<std::size_t>(frame.height));
+    frame.pixels = mailbox.pixels(row_bytes * static_cast<std::size_t>(frame.height));
     for (int row = 0; row < frame.height; ++row) {
         std::memcpy(frame.pixels.data() + row_bytes * static_cast<std::size_t>(row),
             source + source_stride * static_cast<std::size_t>(row), row_bytes);

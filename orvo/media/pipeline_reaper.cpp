@@ -3,6 +3,10 @@
 #include "orvo/media/logger.hpp"
 #include "orvo/runtime/named_thread.hpp"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -38,6 +42,16 @@ void pause_for_stop(GstElement* pipeline)
 bool settled_for_stop(GstElement* pipeline)
 {
     return gst_element_get_state(pipeline, nullptr, nullptr, 0) != GST_STATE_CHANGE_ASYNC;
+}
+
+// A stopped pipeline's threads (demuxing, decoding, queues) ended with it; what they
+// allocated was freed into their allocator arenas, which keep it. Handing the free pages back
+// keeps a session that switches streams from holding every stream's memory at once.
+void give_back_freed_memory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 // Stops the pipelines of streams the engines have moved on from, on a thread of its own,
@@ -161,6 +175,7 @@ private:
                 pause_for_stop(pipeline.get());
                 settling.push_back(std::move(pipeline));
             }
+            const std::size_t before = settling.size();
             std::erase_if(settling, [](const GstObjectPtr<GstElement>& pipeline) {
                 if (!settled_for_stop(pipeline.get())) {
                     return false;
@@ -168,6 +183,9 @@ private:
                 gst_element_set_state(pipeline.get(), GST_STATE_NULL);
                 return true;
             });
+            if (settling.size() < before) {
+                give_back_freed_memory();
+            }
             lock.lock();
             busy_ = false;
             caught_up_.notify_all();

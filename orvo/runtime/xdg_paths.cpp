@@ -45,6 +45,17 @@ std::optional<std::filesystem::path> state_dir()
     return std::nullopt;
 }
 
+std::optional<std::filesystem::path> cache_dir()
+{
+    if (auto dir = env_dir("XDG_CACHE_HOME")) {
+        return dir;
+    }
+    if (auto home = home_dir()) {
+        return *home / ".cache";
+    }
+    return std::nullopt;
+}
+
 std::filesystem::path temp_dir()
 {
     return env_dir("TMPDIR").value_or("/tmp");

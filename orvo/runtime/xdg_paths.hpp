@@ -22,6 +22,9 @@ namespace orvo::xdg_paths {
 // XDG_STATE_HOME, else $HOME/.local/state; none when neither is usable.
 [[nodiscard]] std::optional<std::filesystem::path> state_dir();
 
+// XDG_CACHE_HOME, else $HOME/.cache; none when neither is usable.
+[[nodiscard]] std::optional<std::filesystem::path> cache_dir();
+
 // TMPDIR when it is an absolute path, else /tmp. The directory is shared with
 // other users: never write private files there.
 [[nodiscard]] std::filesystem::path temp_dir();

@@ -50,26 +50,28 @@ struct DirectoryCase {
     const char* home;
     Path expected_data;
     Path expected_state;
+    Path expected_cache;
 };
 
-TEST(XdgPaths, DataAndStateDirectories)
+TEST(XdgPaths, DataStateAndCacheDirectories)
 {
     const DirectoryCase cases[] = {
-        {"/xdg", "/home/u", "/xdg", "/xdg"},
-        {nullptr, "/home/u", "/home/u/.local/share", "/home/u/.local/state"},
-        {"", "/home/u", "/home/u/.local/share", "/home/u/.local/state"},
-        {"relative/dir", "/home/u", "/home/u/.local/share", "/home/u/.local/state"},
-        {"/xdg", nullptr, "/xdg", "/xdg"},
-        {nullptr, nullptr, std::nullopt, std::nullopt},
-        {nullptr, "not-absolute", std::nullopt, std::nullopt},
+        {"/xdg", "/home/u", "/xdg", "/xdg", "/xdg"},
+        {nullptr, "/home/u", "/home/u/.local/share", "/home/u/.local/state", "/home/u/.cache"},
+        {"", "/home/u", "/home/u/.local/share", "/home/u/.local/state", "/home/u/.cache"},
+        {"relative/dir", "/home/u", "/home/u/.local/share", "/home/u/.local/state", "/home/u/.cache"},
+        {"/xdg", nullptr, "/xdg", "/xdg", "/xdg"},
+        {nullptr, nullptr, std::nullopt, std::nullopt, std::nullopt},
+        {nullptr, "not-absolute", std::nullopt, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
-        const ScopedEnvironment env {
-            {"XDG_DATA_HOME", c.xdg_value}, {"XDG_STATE_HOME", c.xdg_value}, {"HOME", c.home}};
+        const ScopedEnvironment env {{"XDG_DATA_HOME", c.xdg_value}, {"XDG_STATE_HOME", c.xdg_value},
+            {"XDG_CACHE_HOME", c.xdg_value}, {"HOME", c.home}};
         const std::string label = std::string("XDG=") + (c.xdg_value ? c.xdg_value : "(unset)")
             + " HOME=" + (c.home ? c.home : "(unset)");
         EXPECT_EQ(xdg::data_local_dir(), c.expected_data) << label;
         EXPECT_EQ(xdg::state_dir(), c.expected_state) << label;
+        EXPECT_EQ(xdg::cache_dir(), c.expected_cache) << label;
     }
 }
 

@@ -426,17 +426,63 @@ void LumeApp::ask_for_missing_videos()
         // Whatever a worker that ended had out never comes.
         lookups.take_back();
     }
-    if (!state_.live) {
+    if (!state_.live || !read_stored_details()) {
         return;
     }
-    for (std::string& id : lookups.due(state_.library, now)) {
-        // Work the user did not ask for never shows a failure: what cannot be queued now is
-        // asked for in a later frame.
-        if (!services_.submit(api::FetchRequest::Video {id}, RequestLedger::Hearing::ToTheEnd)) {
-            break;
+    // What an earlier run fetched is taken from its file; only the rest is asked for. Those
+    // taken leave room for more, so the walk goes on while any are.
+    bool took_stored = true;
+    while (took_stored) {
+        took_stored = false;
+        for (std::string& id : lookups.due(state_.library, now)) {
+            if (take_stored_details(id)) {
+                took_stored = true;
+                continue;
+            }
+            // Work the user did not ask for never shows a failure: what cannot be queued now
+            // is asked for in a later frame.
+            if (!services_.submit(api::FetchRequest::Video {id}, RequestLedger::Hearing::ToTheEnd)) {
+                return;
+            }
+            lookups.asked(services_.submitted(), std::move(id));
         }
-        lookups.asked(services_.submitted(), std::move(id));
     }
+}
+
+bool LumeApp::read_stored_details()
+{
+    if (state_.stored_details_read) {
+        return true;
+    }
+    if (!options_.video_details_file) {
+        state_.stored_details_read = true;
+        return true;
+    }
+    if (services_.video_details() == nullptr) {
+        services_.open_video_details(*options_.video_details_file);
+    }
+    auto read = services_.video_details()->take_read();
+    if (!read) {
+        return false;
+    }
+    // Oldest first: a video kept twice ends with its newest details.
+    for (auto& stored : *read) {
+        state_.stored_details.insert_or_assign(std::move(stored.video_id), std::move(stored.details));
+    }
+    state_.stored_details_read = true;
+    return true;
+}
+
+bool LumeApp::take_stored_details(const std::string& video_id)
+{
+    const auto stored = state_.stored_details.find(video_id);
+    if (stored == state_.stored_details.end()) {
+        return false;
+    }
+    state_.library.keep_video(video_from_details(video_id, stored->second));
+    state_.stored_details.erase(stored);
+    set_dirty();
+    return true;
 }
 
 bool LumeApp::drain_fetch_replies()
@@ -589,6 +635,10 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
                 lib.load_failures.erase("video:" + value.video.id);
                 const std::string id = value.video.id;
                 const std::string channel_id = value.video.channel_id;
+                if (background_lookup || lib.is_queued(id)) {
+                    // Kept for the next runs, which then need not ask for it.
+                    services_.keep_video_details(id, history_details(value.video));
+                }
                 if (background_lookup) {
                     // Asked for the queue or the history, not by the user: kept for their
                     // pages, never listed on Home. What the service suggests beside it was not

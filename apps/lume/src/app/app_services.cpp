@@ -196,4 +196,16 @@ bool AppServices::images_pending() const
     return images_ && images_->pending() > 0;
 }
 
+void AppServices::open_video_details(const std::filesystem::path& path)
+{
+    video_details_ = std::make_unique<VideoDetailsFile>(path, wake_);
+}
+
+void AppServices::keep_video_details(std::string video_id, history_store::HistoryVideoDetails details)
+{
+    if (video_details_ && !details.title.empty()) {
+        video_details_->keep(std::move(video_id), std::move(details));
+    }
+}
+
 } // namespace app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/request_ledger.hpp"
+#include "app/video_details_file.hpp"
 #include "fetch/fetch_handle.hpp"
 #include "fetch/fetch_reply.hpp"
 #include "fetch/fetch_request.hpp"
@@ -101,6 +102,14 @@ public:
     // Whether the image store has pictures on the way.
     [[nodiscard]] bool images_pending() const;
 
+    // The file that keeps the details of fetched videos between runs, once opened; opening
+    // starts reading it (see `VideoDetailsFile`), and the loop's wake-up is called when the
+    // read is in.
+    [[nodiscard]] VideoDetailsFile* video_details() { return video_details_.get(); }
+    void open_video_details(const std::filesystem::path& path);
+    // Keeps a video's details in that file; nothing while none is open.
+    void keep_video_details(std::string video_id, history_store::HistoryVideoDetails details);
+
 private:
     FetchStarter start_fetch_;
     DeviceSyncStarter start_device_sync_;
@@ -109,6 +118,7 @@ private:
     device_sync::DeviceSyncHandle device_sync_;
     std::shared_ptr<orvo::media::ImageStore> images_;
     std::function<void()> wake_;
+    std::unique_ptr<VideoDetailsFile> video_details_;
 };
 
 } // namespace app

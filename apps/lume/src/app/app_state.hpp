@@ -24,6 +24,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace app {
@@ -234,6 +235,10 @@ struct AppState {
     bool give_details(const UndetailedEntry& entry, std::vector<history_store::OwnerHistoryAction>& details);
     // The details of queued and watched videos the library lacks, asked in the background.
     VideoLookups video_lookups;
+    // What the file of fetched videos' details held, by video id, less what the library has
+    // taken from it since; read once a run, before anything is asked in the background.
+    std::unordered_map<std::string, history_store::HistoryVideoDetails> stored_details;
+    bool stored_details_read = false;
 
     // While the legacy history migration cannot complete it is retried only after this.
     std::optional<std::chrono::steady_clock::time_point> migration_retry_at;

@@ -167,6 +167,11 @@ public:
     void ask_for_missing_videos();
     // Stops the background requests the worker has not finished, to be asked again later.
     void stop_video_lookups();
+    // Whether the file of fetched videos' details has been read (opening it first); false
+    // while it is read.
+    bool read_stored_details();
+    // Gives the library the video's details from that file; false when the file had none.
+    bool take_stored_details(const std::string& video_id);
     // Asks for the trending feed and shows Home loading until it answers.
     void request_trending();
     // In the live application, asks again when the last trending request failed.

@@ -39,6 +39,10 @@ struct LumeAppOptions {
     // Folders tried in order for those copies; empty means the data folder, the home folder
     // and the system's temporary folders.
     std::vector<std::filesystem::path> recovery_folders;
+    // Where the details of videos fetched for the queue or the history are kept between runs
+    // (`VideoDetailsFile`); none: they are not kept. The program keeps them in the user's
+    // cache folder.
+    std::optional<std::filesystem::path> video_details_file;
 };
 
 } // namespace app

@@ -2,6 +2,7 @@
 
 #include "actions/dispatch.hpp"
 #include "actions/library_file.hpp"
+#include "app/video_details_file.hpp"
 #include "entry/window_icon.hpp"
 #include "history_store/owner_identity.hpp"
 #include "model/screen_info.hpp"
@@ -147,7 +148,9 @@ orvo_ui::launch::WindowSize initial_window_size(const orvo_ui::launch::LaunchArg
 
 std::unique_ptr<orvo_ui::launch::ApplicationRoot> default_app_factory()
 {
-    auto app = std::make_unique<app::LumeApp>();
+    app::LumeAppOptions options;
+    options.video_details_file = app::VideoDetailsFile::default_path();
+    auto app = std::make_unique<app::LumeApp>(std::move(options));
     app->start_services();
     return app;
 }

@@ -1,0 +1,209 @@
+#!/usr/bin/env bash
+# Memory over a long scripted session of the real program in a window under Xvfb. Run by
+# hand (never by ctest):
+#
+#     bench/long_session.sh [BUILD_DIR] [MINUTES] [OUTDIR] [switches]
+#
+# The live application runs with a stand-in yt-dlp (the recorded feed, search and video
+# answers) and a stand-in live service, and every video's stream is a 640 x 360 clip served
+# on 127.0.0.1, so that opening a video decodes real pictures. For MINUTES (default 60) the
+# script repeats a round of actions about two seconds apart: the palette to Trending,
+# Subscriptions, History, Queue and Home; a search typed in the top bar; a card opened and
+# played for a few seconds, liked and queued through the palette, then back; the window
+# resized and restored. Every 30 seconds the program's resident set (VmRSS) goes to
+# OUTDIR/rss.csv (seconds, KiB, actions so far). At the end it prints the resident set at
+# the start, every ten minutes and at the end, the highest, and the change over the last
+# third of the session.
+#
+# With "switches" it opens videos instead, 200 times: a card of Home opened, played for two
+# seconds, back, the next card; it prints the resident set before the first, after the 20th,
+# after the 200th and 20 seconds later (MINUTES is then ignored).
+set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/window_test.sh"
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$here/build}
+minutes=${2:-60}
+out=${3:-$(mktemp -d)}
+mode=${4:-session}
+lume=$build/lume
+[ -x "$lume" ] || { echo "no program at $lume" >&2; exit 1; }
+require_tools Xvfb xdotool python3 gst-launch-1.0
+rm -rf "$out"
+mkdir -p "$out/bin" "$out/data" "$out/state" "$out/home"
+
+xvfb_pid=
+app_pid=
+service_pid=
+clips_pid=
+stop_at_exit app_pid service_pid clips_pid xvfb_pid
+fail_logs=("$out/lume.log")
+
+gst-launch-1.0 -q -e videotestsrc num-buffers=900 pattern=ball ! video/x-raw,width=640,height=360,framerate=30/1 \
+  ! vp8enc deadline=1 keyframe-max-dist=30 ! webmmux ! filesink location="$out/clip.webm" >"$out/clip.log" 2>&1 \
+  || fail "gst-launch-1.0 could not make the clip"
+cat >"$out/clips.py" <<'PY'
+import http.server, os, sys
+folder = sys.argv[1]
+body = open(os.path.join(folder, "clip.webm"), "rb").read()
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        first, last = 0, len(body) - 1
+        wanted = self.headers.get("Range", "")
+        if wanted.startswith("bytes="):
+            start, _, end = wanted[6:].partition("-")
+            first = int(start or 0)
+            last = min(int(end), last) if end else last
+            self.send_response(206)
+            self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, len(body)))
+        else:
+            self.send_response(200)
+        self.send_header("Accept-Ranges", "bytes")
+        self.send_header("Content-Type", "video/webm")
+        self.send_header("Content-Length", str(last - first + 1))
+        self.end_headers()
+        try:
+            self.wfile.write(body[first:last + 1])
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+    def log_message(self, *args):
+        pass
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+with open(os.path.join(folder, "clips.port"), "w") as f:
+    f.write(str(server.server_address[1]))
+server.serve_forever()
+PY
+python3 "$out/clips.py" "$out" >"$out/clips.log" 2>&1 &
+clips_pid=$!
+wait_until 120 test -s "$out/clips.port" || fail "the clip server did not start"
+clip_url="http://127.0.0.1:$(cat "$out/clips.port")/clip.webm"
+printf '"%s"\t640\t360\t30\t"360p"\t"640x360"\t"webm"\t"vp8"\t"none"\n' "$clip_url" >"$out/source.txt"
+
+fixtures=$here/apps/lume/tests/data/ytdlp
+cat >"$out/bin/yt-dlp" <<SH
+#!/bin/sh
+for last; do :; done
+case "\$*" in
+  *--version*) echo 2024.12.23 ;;
+  *" -f "*--print*) cat '$out/source.txt' ;;
+  *--print*) cat '$fixtures/video.txt' ;;
+  *) case "\$last" in
+       ytsearch*) cat '$fixtures/search.json' ;;
+       */feed/trending) cat '$fixtures/trending.json' ;;
+       *) cat '$fixtures/channel.json' ;;
+     esac ;;
+esac
+SH
+chmod +x "$out/bin/yt-dlp"
+python3 "$here/apps/lume/tests/window/live_stand_in.py" "$here/apps/lume/tests/data/live" \
+  "$out/service" >"$out/live-service.log" 2>&1 &
+service_pid=$!
+wait_until 120 test -s "$out/service" || fail "the live service stand-in did not start"
+
+start_private_xvfb 1400x1000 "$out/xvfb.log" || fail "Xvfb did not start"
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$out/no-session-bus"
+export ORVO_LUME_LIVE_ORIGIN=$(cat "$out/service")
+export XDG_DATA_HOME=$out/data XDG_STATE_HOME=$out/state XDG_CACHE_HOME=$out/cache HOME=$out/home
+export PATH=$out/bin:$PATH
+start_window "$out/lume.log" "$lume"
+wait_first_frame "$out/lume.log"
+wait_until 120 card_drawn 240 200 || fail "Home shows no card of the feed"
+
+actions=0
+key() { xdotool key --window "$window" "$@"; actions=$((actions + 1)); sleep 1.5; }
+palette() {
+  xdotool key --window "$window" ctrl+k
+  sleep 0.4
+  xdotool type --window "$window" --delay 40 "$1"
+  sleep 0.3
+  xdotool key --window "$window" Return
+  actions=$((actions + 1))
+  sleep 1.5
+}
+act_click() { click "$1" "$2"; actions=$((actions + 1)); sleep 1.5; }
+
+rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$app_pid/status" 2>/dev/null; }
+echo "seconds,rss_kib,actions" >"$out/rss.csv"
+started=$(date +%s)
+next_sample=$started
+sample() {
+  local now
+  now=$(date +%s)
+  if [ "$now" -ge "$next_sample" ]; then
+    echo "$((now - started)),$(rss_kib),$actions" >>"$out/rss.csv"
+    next_sample=$((next_sample + 30))
+  fi
+}
+
+if [ "$mode" = switches ]; then
+  before=$(rss_kib)
+  for ((switched = 1; switched <= 200; switched++)); do
+    program_running || fail "the program ended after $switched switches"
+    click $((240 + (switched % 3) * 320)) 200
+    sleep 2
+    xdotool key --window "$window" alt+Left
+    sleep 0.8
+    [ "$switched" -eq 20 ] && after_20=$(rss_kib)
+    echo "$switched,$(rss_kib)" >>"$out/switches.csv"
+  done
+  after_200=$(rss_kib)
+  sleep 20
+  later=$(rss_kib)
+  grep -c "stream loaded into player" "$out/lume.log" | sed 's/^/streams loaded: /'
+  echo "RSS before $((before / 1024)) MiB, after 20 switches $((after_20 / 1024)) MiB," \
+    "after 200 $((after_200 / 1024)) MiB, 20 s later $((later / 1024)) MiB"
+  terminate 20
+  exit 0
+fi
+
+queries=(teapot lume orvo kettle "mountain bike" piano)
+round=0
+until [ "$(($(date +%s) - started))" -ge "$((minutes * 60))" ]; do
+  program_running || fail "the program ended after $actions actions"
+  for screen in trending subscriptions history queue home; do
+    palette "$screen"
+    sample
+  done
+  # A search from the top bar.
+  act_click 640 30
+  xdotool type --window "$window" --delay 30 "${queries[$((round % ${#queries[@]}))]}"
+  key Return
+  sample
+  palette home
+  # A card opened and played, liked and queued, then back.
+  col=$((round % 3))
+  act_click $((240 + col * 320)) 200
+  sleep 3
+  palette like
+  palette "add to queue"
+  key alt+Left
+  sample
+  # Resized and restored.
+  xdotool windowsize "$window" 900 700
+  actions=$((actions + 1))
+  sleep 1.5
+  xdotool windowsize "$window" 1280 800
+  actions=$((actions + 1))
+  sleep 1.5
+  sample
+  round=$((round + 1))
+done
+now=$(date +%s)
+echo "$((now - started)),$(rss_kib),$actions" >>"$out/rss.csv"
+
+python3 - "$out/rss.csv" "$minutes" <<'PY'
+import csv, sys
+rows = [(int(r["seconds"]), int(r["rss_kib"]) / 1024, int(r["actions"])) for r in csv.DictReader(open(sys.argv[1])) if r["rss_kib"]]
+total = rows[-1][0]
+def at(seconds):
+    return min(rows, key=lambda r: abs(r[0] - seconds))
+print("session: %d s, %d actions" % (total, rows[-1][2]))
+print("RSS start %.1f MiB" % rows[0][1])
+for minute in range(10, total // 60 + 1, 10):
+    print("RSS at %d min %.1f MiB" % (minute, at(minute * 60)[1]))
+print("RSS end %.1f MiB, highest %.1f MiB" % (rows[-1][1], max(r[1] for r in rows)))
+third = [r for r in rows if r[0] >= total * 2 // 3]
+print("last third (%d s to %d s): from %.1f to %.1f MiB, lowest %.1f, highest %.1f" % (
+    third[0][0], third[-1][0], third[0][1], third[-1][1], min(r[1] for r in third), max(r[1] for r in third)))
+PY
+terminate 20
