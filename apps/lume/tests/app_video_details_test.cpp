@@ -8,9 +8,8 @@
 #include "fetch_worker_harness.hpp"
 #include "orvo/runtime/tests/temp_folder.hpp"
 
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
@@ -24,7 +23,8 @@ using Clock = std::chrono::steady_clock;
 
 StoredVideoDetails stored(std::string id, std::string title)
 {
-    return {std::move(id), {std::move(title), "Maker", "UCm", 61, "https://i.example/" + std::string("t.jpg")}};
+    return {
+        std::move(id), {std::move(title), "Maker", "UCm", 61, "https://i.example/" + std::string("t.jpg")}};
 }
 
 // What the file object read, waiting for its reading thread.
@@ -162,8 +162,9 @@ int run_until_queue_known(const std::filesystem::path& details_file, int queued)
             },
             [&script, &details_file](app::LumeAppOptions& options) {
                 options.video_details_file = details_file;
-                options.start_fetch_worker
-                    = [script] { return api::spawn_fetch_worker(lume_test::scripted_setup(script, std::nullopt)); };
+                options.start_fetch_worker = [script] {
+                    return api::spawn_fetch_worker(lume_test::scripted_setup(script, std::nullopt));
+                };
             });
         const auto until = Clock::now() + 60s;
         while (queued_without_details(harness.app().library()) > 0 && Clock::now() < until) {

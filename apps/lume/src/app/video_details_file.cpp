@@ -49,8 +49,8 @@ std::expected<std::vector<StoredVideoDetails>, std::string> decode_video_details
     }
     const auto* version = tree->is_object() ? tree->find("version") : nullptr;
     const auto* videos = tree->is_object() ? tree->find("videos") : nullptr;
-    if (version == nullptr || !version->is_number() || version->as_uint() != kFormatVersion || videos == nullptr
-        || !videos->is_array()) {
+    if (version == nullptr || !version->is_number() || version->as_uint() != kFormatVersion
+        || videos == nullptr || !videos->is_array()) {
         return std::unexpected(std::string("not a file of video details of version 1"));
     }
     std::vector<StoredVideoDetails> read;
@@ -161,9 +161,10 @@ VideoDetailsFile::VideoDetailsFile(
     , kept_(std::make_shared<Kept>())
 {
     kept_->path = path;
-    writer_ = std::make_unique<orvo::BackgroundWriter>("lume-details",
-        [kept = kept_] { return kept->write(); },
-        orvo::BackgroundWriter::Timing {.delay = write_delay, .retry_delay = std::max(write_delay, kWriteDelay)});
+    writer_ = std::make_unique<orvo::BackgroundWriter>(
+        "lume-details", [kept = kept_] { return kept->write(); },
+        orvo::BackgroundWriter::Timing {
+            .delay = write_delay, .retry_delay = std::max(write_delay, kWriteDelay)});
     const auto read_and_hand_over = [path, wake, reading = reading_, kept = kept_, writer = writer_.get()] {
         auto read = read_details(path);
         writer->post([kept, copy = read]() mutable { kept->take_in(std::move(copy)); });
@@ -201,9 +202,10 @@ std::optional<std::vector<StoredVideoDetails>> VideoDetailsFile::take_read()
 
 void VideoDetailsFile::keep(std::string video_id, history_store::HistoryVideoDetails details)
 {
-    writer_->post([kept = kept_, video = StoredVideoDetails {std::move(video_id), std::move(details)}]() mutable {
-        kept->keep(std::move(video));
-    });
+    writer_->post(
+        [kept = kept_, video = StoredVideoDetails {std::move(video_id), std::move(details)}]() mutable {
+            kept->keep(std::move(video));
+        });
 }
 
 bool VideoDetailsFile::flush()
