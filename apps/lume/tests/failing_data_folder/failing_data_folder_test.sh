@@ -62,7 +62,7 @@ mount -t tmpfs -o size=1m,mode=0755 tmpfs "$data" || fail "could not mount a tmp
 # label moves the like button; the queue button's right end (queue_end_x) stays.
 home_x=43 home_y=170
 cards=("240 200" "560 200")
-like_x=490 like_y=720 queue_x=704 queue_y=720 queue_end_x=745
+like_x=527 like_y=720 queue_x=704 queue_y=720 queue_end_x=745
 
 # start NAME [COMMAND PREFIX...]: the program, its output in $out/NAME.log.
 start() {

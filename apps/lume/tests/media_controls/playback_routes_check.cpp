@@ -146,6 +146,14 @@ public:
         harness_.frame();
         harness_.worker().send(api::FetchReply::Stream {kVideo, "https://media.invalid/v.mp4", "720p", true});
         harness_.frame();
+        // Segments are skipped, and seeks taken, only once the engine knows the stream can seek:
+        // every route starts from there.
+        for (int i = 0; i < 1000 && !player_->state().playback.can_seek; ++i) {
+            std::this_thread::sleep_for(10ms);
+            harness_.frame();
+        }
+        EXPECT_TRUE(player_->state().playback.can_seek) << "the synthesized stream never became seekable";
+        settle();
         EXPECT_TRUE(name_has_owner(bus_.get())) << "the application did not claim its media controls";
         if (start == Start::PausedAt60) {
             app().pause_playback();
@@ -259,7 +267,8 @@ TEST(PlaybackCommands, EveryRouteLeavesTheSameState)
             {{"intent", intent(UiIntent {UiIntent::PlayPause {}})},
                 {"operation", operation(LumeOperation::TogglePlayback {})}, {"tree", tree("play-pause")},
                 {"media PlayPause", media("PlayPause")}, {"media Pause", media("Pause")}},
-            true,
+            // Where a playing stream stops depends on the moment the pause lands.
+            false,
             [](const PlaybackState& s) {
                 EXPECT_FALSE(s.player_playing);
                 EXPECT_FALSE(s.library_playing);

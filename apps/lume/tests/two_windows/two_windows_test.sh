@@ -53,7 +53,7 @@ stop_at_exit a_pid b_pid
 # watch page's like and queue buttons, the rail's Home, Queue and Settings, and the device-sync
 # section at the end of Settings.
 card1_x=240 card1_y=200 card2_x=560 card2_y=200
-like_x=490 like_y=720 queue_x=704 queue_y=720 shown_like_x=548
+like_x=527 like_y=720 queue_x=704 queue_y=720 shown_like_x=548
 home_x=43 home_y=170 queue_nav_x=43 queue_nav_y=357 settings_x=42 settings_y=760
 field_x=630 field_y=657 pair_x=1031 pair_y=657
 approve_x=1027 approve_y=657 sync_x=1035 sync_y=660
