@@ -34,9 +34,11 @@ using lume_test::LiveServiceStub;
 using Reply = LiveServiceStub::Reply;
 using widgets::UiIntent;
 
-// Short, so that the stalled service's cases end soon, yet long enough for a loaded machine
-// to answer the other cases well within it.
-constexpr std::chrono::milliseconds kDeadline = 4s;
+// Short for the stalled service, so that its cases end soon; the other cases end by their own
+// failure, which a loaded machine (or a sanitizer build, whose TLS handshakes alone take
+// seconds) must reach well within its deadline.
+constexpr std::chrono::milliseconds kStalledDeadline = 4s;
+constexpr std::chrono::milliseconds kDeadline = 20s;
 
 // A port on loopback that nothing listens on: bound once, then closed.
 int closed_port()
@@ -327,6 +329,7 @@ TEST(AppFailures, EveryPageEndsInItsFailureWithWhyAndTryAgain)
             FailingService service(failure.failure, page.page);
             ASSERT_TRUE(service.ready()) << "the stand-in HTTPS server did not start (is openssl installed?)";
             const auto settings = service.settings();
+            const auto deadline = failure.failure == Failure::TimedOut ? kStalledDeadline : kDeadline;
             auto harness = std::make_unique<app_test::AppHarness>(
                 1280, 900,
                 [&page](app::LumeApp& app) {
@@ -334,21 +337,21 @@ TEST(AppFailures, EveryPageEndsInItsFailureWithWhyAndTryAgain)
                     app.with_library(known_library(page.page));
                     app.with_image_store(nullptr);
                 },
-                [&settings](app::LumeAppOptions& options) {
-                    options.request_deadline = kDeadline;
-                    options.start_fetch_worker = [settings] {
+                [&settings, deadline](app::LumeAppOptions& options) {
+                    options.request_deadline = deadline;
+                    options.start_fetch_worker = [settings, deadline] {
                         api::FetchWorkerSetup setup = lume_test::scripted_setup(std::nullopt, std::nullopt);
                         setup.scope = std::make_shared<backend::RequestScope>();
                         setup.backends.new_live
                             = api::standard_backend_factory(setup.endpoints, settings, setup.scope).new_live;
-                        setup.request_deadline = kDeadline;
+                        setup.request_deadline = deadline;
                         return api::spawn_fetch_worker(std::move(setup));
                     };
                 });
             harness->frame();
             auto& app = harness->app();
             const auto& library = app.library();
-            const auto bound = 3 * kDeadline;
+            const auto bound = 3 * deadline;
             // Home asks for the feed at once; it fails first, whatever the page.
             ASSERT_TRUE(frames_until(
                 *harness, [&] { return !library.trending_loading; }, bound));
