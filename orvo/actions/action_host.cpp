@@ -284,6 +284,29 @@ void ActionHost::start_writer()
         writer_ = std::make_unique<orvo::BackgroundWriter>(
             "orvo-doc-writer", [replica = replica_] { return replica->write(); }, timing);
     }
+    start_watch();
+}
+
+void ActionHost::start_watch()
+{
+    if (watch_ || !writer_)
+        return;
+    auto const target = resolve_links(replica_->path);
+    std::error_code ec;
+    if (!fs::is_directory(target.parent_path(), ec))
+        return;
+    auto watch
+        = orvo::FileWatch::start("orvo-doc-watch", target, [writer = writer_.get()] { writer->look_now(); });
+    if (!watch) {
+        if (!watch_refused_)
+            logger()->info("the shared library document is looked at now and then: {}", watch.error());
+        watch_refused_ = true;
+        return;
+    }
+    watch_ = std::move(*watch);
+    writer_->set_idle_look(look_interval * 10);
+    // What another program wrote before the watch began is not told: one look catches it up.
+    writer_->look_now();
 }
 
 ActionHost::ActionHost(ActionHost&&) noexcept = default;
@@ -292,6 +315,7 @@ ActionHost& ActionHost::operator=(ActionHost&& other) noexcept
 {
     if (this != &other) {
         // What this host still has to write goes to its file before it takes the other's.
+        watch_.reset();
         writer_.reset();
         document_ = std::move(other.document_);
         state_ = std::move(other.state_);
@@ -303,6 +327,7 @@ ActionHost& ActionHost::operator=(ActionHost&& other) noexcept
         look_interval = other.look_interval;
         replica_ = std::move(other.replica_);
         writer_ = std::move(other.writer_);
+        watch_ = std::move(other.watch_);
         handed_over_ = other.handed_over_;
     }
     return *this;
@@ -459,7 +484,9 @@ ActionHost::PollResult ActionHost::poll()
     if (now >= next_look_) {
         next_look_ = now + look_interval;
         start_writer();
-        writer_->post([] {});
+        // The watch starts once the first write has made the folder.
+        if (!watch_)
+            writer_->post([] {});
     }
     std::vector<std::uint8_t> news;
     {

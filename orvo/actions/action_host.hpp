@@ -8,6 +8,7 @@
 #include "orvo/actions/encoded_action.hpp"
 #include "orvo/automerge/document.hpp"
 #include "orvo/runtime/background_writer.hpp"
+#include "orvo/runtime/file_watch.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -35,9 +36,10 @@ namespace orvo::actions {
 // Several programs may hold the same file (two windows of one user). Each write takes a lock
 // on the file's folder, merges in what another program saved since this host last read or
 // wrote the file, and only then replaces it, so nothing one program saved is undone by
-// another. The writer also looks at the file while nothing changes here (`poll`), and what it
-// merged in comes back to the host's document there. A document file that is a symbolic link
-// stays one: its target is read and replaced.
+// another. The writer also looks at the file when another program replaced it (told by a
+// watch on the file's folder) and, as a fallback, now and then (`poll`); what it merged in
+// comes back to the host's document there. A document file that is a symbolic link stays one:
+// its target is read and replaced.
 //
 // Lives on the UI thread; dispatches run one at a time.
 class ActionHost {
@@ -135,11 +137,15 @@ public:
         std::string error;
     };
     // For the UI thread, once a frame: takes in what the writer merged from the file and how
-    // its last write went, and every `look_interval` has the writer look at the file for
-    // another program's changes. The writer also looks by itself after every `look_interval`
-    // without a change (set before the first dispatch or poll, which start it).
+    // its last write went. The writer looks at the file as soon as the watch on its folder
+    // says another program replaced it. Without a watch (none could be set, or the folder
+    // does not exist yet) `poll` has it look every `look_interval`, and it also looks by itself
+    // after every `look_interval` without a change; with one, only after ten times that, in
+    // case a change escaped the watch (set before the first dispatch or poll, which start it).
     PollResult poll();
     std::chrono::milliseconds look_interval {500};
+    // Whether the writer is told when the file changes (for tests).
+    [[nodiscard]] bool watching() const { return watch_.has_value(); }
     // Called on the writer's thread when it brought news for `poll` (another program's
     // changes, a write that started or stopped failing), so that an idle loop wakes to take it
     // in; must be safe to call from any thread.
@@ -152,6 +158,8 @@ private:
     // Hands the changes made since the last hand-over to the writer.
     void hand_over();
     void start_writer();
+    // Starts the watch on the file's folder when there is none yet and the folder exists.
+    void start_watch();
 
     orvo::automerge::Document document_;
     DispatchHostState state_;
@@ -163,6 +171,9 @@ private:
     // The writer's copy of the document and the writer itself, made on the first change.
     std::shared_ptr<Replica> replica_;
     std::unique_ptr<orvo::BackgroundWriter> writer_;
+    // Tells the writer to look when the file changes; goes before the writer it calls.
+    std::optional<orvo::FileWatch> watch_;
+    bool watch_refused_ = false;
     // How many of the document's changes the writer has been given (or loads itself).
     std::size_t handed_over_ = 0;
 };

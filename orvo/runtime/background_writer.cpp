@@ -26,6 +26,13 @@ struct BackgroundWriter::Shared {
     std::uint64_t looks = 0;
 
     bool has_work() const { return !queue.empty() || dirty; }
+    // Queues a look due at once; under `mutex`, with no work.
+    void queue_look()
+    {
+        queue.emplace_back([] {});
+        look_queued = true;
+        due = std::chrono::steady_clock::now();
+    }
 };
 
 BackgroundWriter::BackgroundWriter(std::string thread_name, std::function<bool()> write)
@@ -72,9 +79,7 @@ void BackgroundWriter::run(const std::shared_ptr<Shared>& shared)
             } else if (shared->changed.wait_for(lock, idle_look) == std::cv_status::timeout
                 && !shared->has_work() && !shared->stopping) {
                 // Idle for a while: a look, with nothing taken in, due at once.
-                shared->queue.emplace_back([] {});
-                shared->look_queued = true;
-                shared->due = std::chrono::steady_clock::now();
+                shared->queue_look();
             }
             continue;
         }
@@ -131,6 +136,30 @@ void BackgroundWriter::post(std::function<void()> change)
             shared_->due = std::chrono::steady_clock::now() + shared_->timing.delay;
         }
         shared_->queue.push_back(std::move(change));
+    }
+    shared_->changed.notify_all();
+}
+
+void BackgroundWriter::look_now()
+{
+    if (!thread_.joinable()) {
+        return;
+    }
+    {
+        const std::lock_guard lock(shared_->mutex);
+        if (shared_->has_work() || shared_->stopping) {
+            return;
+        }
+        shared_->queue_look();
+    }
+    shared_->changed.notify_all();
+}
+
+void BackgroundWriter::set_idle_look(std::chrono::milliseconds idle_look)
+{
+    {
+        const std::lock_guard lock(shared_->mutex);
+        shared_->timing.idle_look = idle_look;
     }
     shared_->changed.notify_all();
 }

@@ -45,6 +45,12 @@ public:
     BackgroundWriter& operator=(const BackgroundWriter&) = delete;
 
     void post(std::function<void()> change);
+    // Has the thread run `write` with nothing taken in, at once, as an idle look does: for a
+    // caller that learnt that the file changed. Nothing to do while a write is on its way (it
+    // looks too) or without a thread.
+    void look_now();
+    // Changes how long the thread waits, idle, before it looks by itself (zero: never).
+    void set_idle_look(std::chrono::milliseconds idle_look);
     // Answers whether the last write succeeded (true when there was nothing to write).
     bool flush();
 

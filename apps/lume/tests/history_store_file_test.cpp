@@ -371,11 +371,15 @@ TEST_F(HistoryBackgroundTest, AnIdleInstanceTakesInTheOthersNews)
     EXPECT_EQ(on_disk().records.size(), 2U);
 }
 
-// Nobody polls an idle window's store: its writer looks at the file by itself and wakes the
-// window with the other instance's news.
+// Nobody polls an idle window's store: the watch on the history folder has its writer look as
+// soon as the other instance wrote (it looks at no set time here: a look interval of an hour)
+// and wake the window with the news.
 TEST_F(HistoryBackgroundTest, AnIdleInstanceIsWokenWithTheOthersNews)
 {
-    auto a = open_writing();
+    fs::create_directories(OwnerHistoryStore::history_path(folder.path(), kOwner).parent_path());
+    auto a = OwnerHistoryStore::open(kOwner, folder.path());
+    a.look_interval = std::chrono::hours(1);
+    a.write_in_background();
     std::atomic<int> wakes {0};
     a.set_wake([&wakes] { ++wakes; });
     auto b = open_writing();

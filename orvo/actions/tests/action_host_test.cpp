@@ -388,31 +388,43 @@ TEST(ActionHost, TwoHostsOnOneFile_KeepAndSeeEachOthersChanges)
     EXPECT_EQ(note(restarted.document(), "liked-again-in-a"), "3");
 }
 
-// A host nobody polls (an idle window) looks at the file by itself and wakes its owner with what
-// another program saved; nothing new wakes nobody.
+// A host nobody polls (an idle window) is woken with what another program saved as soon as it
+// is in the file: the watch on the folder tells its writer, which looks at no set time here
+// (zero look interval: no looks of its own). On a first run the folder is made by the first
+// look and watched from the next poll, which also catches up with what came in between.
+// Nothing new wakes nobody.
 TEST(ActionHost, IdleHost_IsWokenWithAnotherProgramsChange)
 {
-    TempFolder const data;
-    seed(data);
-    auto idle = ActionHost::open_at(document_in(data));
-    idle.look_interval = std::chrono::milliseconds(50);
-    std::atomic<int> wakes {0};
-    idle.set_wake([&wakes] { ++wakes; });
-    // The first poll starts the writer; from then on nothing is asked of it.
-    EXPECT_FALSE(idle.poll().changed);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(wakes.load(), 0);
+    for (const bool first_run : {false, true}) {
+        SCOPED_TRACE(first_run ? "a folder not made yet" : "a file from an earlier run");
+        TempFolder const data;
+        auto const document = first_run ? data.path() / "not-yet" / "library.automerge" : document_in(data);
+        if (!first_run)
+            seed(data);
+        auto idle = ActionHost::open_at(document);
+        idle.look_interval = std::chrono::milliseconds(0);
+        std::atomic<int> wakes {0};
+        idle.set_wake([&wakes] { ++wakes; });
+        // The first poll starts the writer; from then on nothing is asked of it but one poll.
+        EXPECT_FALSE(idle.poll().changed);
+        static_cast<void>(idle.flush());
+        EXPECT_EQ(idle.watching(), !first_run);
+        EXPECT_EQ(wakes.load(), 0);
 
-    auto other = ActionHost::open_at(document_in(data));
-    other.dispatch_with_context("test.note", NoteOperation("liked-elsewhere", "1"), context("Note"));
-    ASSERT_TRUE(other.flush());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (wakes.load() == 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        auto other = ActionHost::open_at(document);
+        other.dispatch_with_context("test.note", NoteOperation("liked-elsewhere", "1"), context("Note"));
+        ASSERT_TRUE(other.flush());
+        bool changed = idle.poll().changed;
+        ASSERT_TRUE(idle.watching());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (wakes.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_GT(wakes.load(), 0);
+        changed = idle.poll().changed || changed;
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(note(idle.document(), "liked-elsewhere"), "1");
     }
-    ASSERT_GT(wakes.load(), 0);
-    EXPECT_TRUE(idle.poll().changed);
-    EXPECT_EQ(note(idle.document(), "liked-elsewhere"), "1");
 }
 
 // Many changes from two hosts at once, each written by its own writer thread: the lock keeps

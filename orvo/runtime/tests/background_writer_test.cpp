@@ -150,4 +150,25 @@ TEST(BackgroundWriter, IdleLooksRunUnaskedAndAreNoWrites)
     EXPECT_EQ(looking.writes(), 1U);
 }
 
+// A caller that learnt the file changed has the writer look at once, however long its delay;
+// while a change waits out its delay, asking adds nothing (that write looks too).
+TEST(BackgroundWriter, ALookAskedForRunsAtOnceAndIsNoWrite)
+{
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    orvo::BackgroundWriter writer("test-looker", [calls] { return ++*calls, true; }, {1h, 50ms});
+    writer.look_now();
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (calls->load() < 1 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(calls->load(), 1);
+    EXPECT_EQ(writer.writes(), 0U);
+
+    writer.post([] {});
+    writer.look_now();
+    EXPECT_TRUE(writer.flush());
+    EXPECT_EQ(calls->load(), 2);
+    EXPECT_EQ(writer.writes(), 1U);
+}
+
 } // namespace

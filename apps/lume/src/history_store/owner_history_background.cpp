@@ -3,6 +3,7 @@
 #include "history_store/owner_history_background.hpp"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace history_store {
 
@@ -52,6 +53,29 @@ void OwnerHistoryStore::write_in_background()
     background->writer = std::make_unique<orvo::BackgroundWriter>(
         "lume-history-wr", [shared = background->shared] { return shared->write(); }, timing);
     background_ = std::move(background);
+    start_watch();
+}
+
+void OwnerHistoryStore::start_watch()
+{
+    auto& background = *background_;
+    std::error_code ec;
+    if (background.watch || !std::filesystem::is_directory(path_->parent_path(), ec)) {
+        return;
+    }
+    auto watch = orvo::FileWatch::start(
+        "lume-hist-watch", *path_, [writer = background.writer.get()] { writer->look_now(); });
+    if (!watch) {
+        if (!background.watch_refused) {
+            logger()->info("the history file is looked at now and then: {}", watch.error());
+        }
+        background.watch_refused = true;
+        return;
+    }
+    background.watch = std::move(*watch);
+    background.writer->set_idle_look(look_interval * 10);
+    // What another instance wrote before the watch began is not told: one look catches it up.
+    background.writer->look_now();
 }
 
 std::size_t OwnerHistoryStore::apply_in_background(
@@ -85,7 +109,11 @@ OwnerHistoryStore::PollResult OwnerHistoryStore::poll(orvo::actions::DispatchHos
     const auto now = std::chrono::steady_clock::now();
     if (now >= next_look_) {
         next_look_ = now + look_interval;
-        background_->writer->post([] {});
+        // The watch starts once the first write has made the folder.
+        start_watch();
+        if (!background_->watch) {
+            background_->writer->post([] {});
+        }
     }
     std::vector<Background::Report> reports;
     {

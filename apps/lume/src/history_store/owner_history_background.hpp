@@ -12,6 +12,7 @@
 #include "history_store/logger.hpp"
 #include "history_store/owner_history_store.hpp"
 #include "orvo/runtime/background_writer.hpp"
+#include "orvo/runtime/file_watch.hpp"
 
 #include <deque>
 #include <functional>
@@ -125,8 +126,11 @@ struct OwnerHistoryStore::Background {
     // Applied here, not yet reported written.
     std::deque<Numbered> unwritten;
     std::uint64_t next_number = 1;
-    // Last member: dropping it writes what is pending before `shared` may go.
+    // After `shared`: dropping it writes what is pending before `shared` may go.
     std::unique_ptr<orvo::BackgroundWriter> writer;
+    // Tells the writer to look when the file changes; dropped first, as it calls the writer.
+    std::optional<orvo::FileWatch> watch;
+    bool watch_refused = false;
 };
 
 } // namespace history_store

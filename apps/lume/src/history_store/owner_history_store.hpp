@@ -83,12 +83,14 @@ public:
         std::optional<bool> last_write_ok;
     };
     // Takes in what the writer reports; for the user-interface thread, once a frame. `host` is
-    // the dispatch host state kept beside the store. Every `look_interval` it also has the
-    // writer look at the file, so that what another instance saved shows here while nothing is
-    // written here.
+    // the dispatch host state kept beside the store. The writer looks at the file as soon as a
+    // watch on its folder says another instance replaced it; without a watch (none could be
+    // set, or the folder does not exist yet) `poll` has it look every `look_interval`, so that
+    // what another instance saved shows here while nothing is written here.
     PollResult poll(orvo::actions::DispatchHostState& host);
     // The writer thread also looks by itself after every `look_interval` without a write (the
-    // value when `write_in_background` starts it).
+    // value when `write_in_background` starts it), or ten times that once the file is watched,
+    // in case a change escaped the watch.
     std::chrono::milliseconds look_interval {500};
     // Called on the writer's thread whenever it leaves a report for `poll` (a write done or
     // failed, another instance's news), so that an idle loop wakes to take it in; must be safe
@@ -116,6 +118,8 @@ public:
 
 private:
     struct Background;
+    // Starts the watch on the file's folder when there is none yet and the folder exists.
+    void start_watch();
     enum class WriteFailure { Compaction, Persistence };
     struct WriteError {
         WriteFailure failure = WriteFailure::Persistence;

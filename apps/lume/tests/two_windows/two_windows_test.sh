@@ -229,8 +229,9 @@ idle_like_ms() {
   shown=${EPOCHREALTIME/./}
   echo $(((shown - clicked) / 1000))
 }
-# Woken by the writer, the window shows the news within a second (waiting for its own next look,
-# it took 1.5 to 2.4 s); the bound leaves room for a loaded machine.
+# Woken by its writer, which the watch on the folder tells at once, the window shows the news
+# within a second (about 0.2 s: bench/idle_window_pickup.sh); the bound leaves room for a loaded
+# machine and for sampling the window by screenshots.
 limit_ms=2000
 [ -n "${ASAN_OPTIONS:-}" ] && limit_ms=$((limit_ms * 4))
 for change in unlike like; do
