@@ -1,6 +1,5 @@
-#include "orvo/runtime/file_watch.hpp"
-
 #include "orvo/runtime/atomic_file.hpp"
+#include "orvo/runtime/file_watch.hpp"
 #include "orvo/runtime/tests/temp_folder.hpp"
 
 #include <gtest/gtest.h>
@@ -64,7 +63,8 @@ TEST(FileWatch, EveryWayTheFileChangesIsTold)
         {"written in place", true, [](const fs::path& file) { write_in_place(file, "more"); }},
         {"replaced whole", true, [](const fs::path& file) { replace_whole(file, "replaced"); }},
         {"removed", true, [](const fs::path& file) { fs::remove(file); }},
-        {"renamed away", true, [](const fs::path& file) { fs::rename(file, file.parent_path() / "elsewhere"); }},
+        {"renamed away", true,
+            [](const fs::path& file) { fs::rename(file, file.parent_path() / "elsewhere"); }},
     };
     for (const auto& [what, exists_before, change] : cases) {
         SCOPED_TRACE(what);
