@@ -22,6 +22,11 @@
 # When the script exits, stops each process whose id the named variable holds at that time
 # (stop_process, in the order named), then runs the script's function at_exit if it has one.
 #
+#     run_on_private_session_bus FOLDER COMMAND...
+#
+# Runs COMMAND on a session bus of its own (its socket in FOLDER) that starts no services, so
+# that no keyring or other service puts a window over the program's; answers COMMAND's status.
+#
 #     keep_off_the_network
 #
 # Keeps the program from reaching anything off this machine: the live service, the community
@@ -34,8 +39,13 @@
 #     start_window LOG COMMAND...
 #
 # Starts COMMAND in the background with its output in LOG, waits up to 30 s for its first
-# visible window and moves that to the display's top-left. Sets app_pid and window (the
-# functions below act on them); fails when no window shows.
+# visible window and moves that to the display's top-left. Sets app_pid, window and app_log
+# (the functions below act on them); fails when no window shows.
+#
+#     wait_log PATTERN [SECONDS]
+#
+# Waits up to SECONDS (default 20) for a line matching the grep pattern in the program's log;
+# fails when the program ends first or the line does not come.
 #
 #     wait_first_frame LOG
 #
@@ -160,6 +170,26 @@ stop_processes_at_exit() {
   fi
 }
 
+run_on_private_session_bus() {
+  local folder=$1
+  shift
+  cat >"$folder/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=$folder</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+  dbus-run-session --config-file="$folder/bus.conf" -- "$@"
+}
+
 keep_off_the_network() {
   local closed=http://127.0.0.1:9
   export ORVO_LUME_LIVE_ORIGIN=${ORVO_LUME_LIVE_ORIGIN:-$closed}
@@ -189,6 +219,7 @@ wait_line() {
 start_window() {
   local log=$1
   shift
+  app_log=$log
   "$@" >"$log" 2>&1 &
   app_pid=$!
   window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1)
@@ -197,6 +228,13 @@ start_window() {
 }
 
 program_running() { kill -0 "$app_pid" 2>/dev/null; }
+
+wait_log() {
+  local pattern=$1 limit=${2:-20}
+  wait_line "$app_log" "$pattern" "$limit" && return 0
+  program_running || fail "the program ended while waiting for '$pattern' in $app_log"
+  fail "'$pattern' is not in $app_log after ${limit}s"
+}
 
 wait_first_frame() {
   # shellcheck disable=SC2317 # called through wait_until

@@ -10,11 +10,12 @@
 #
 #     failing_pages_window_test.sh LUME SOURCE_DIR OUTDIR
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/window_test.sh"
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/../../../../scripts/lib/window_test.sh"
+source "$here/../window/service_stand_ins.sh"
+keep_off_the_network
 
-lume=$1
-source_dir=$2
-out=$3
+lume=$1 source_dir=$2 out=$3
 fail_logs=("$out/*.log")
 
 if [ "${4:-}" != --inside ]; then
@@ -24,23 +25,8 @@ if [ "${4:-}" != --inside ]; then
   xvfb_pid=
   stop_at_exit xvfb_pid
   start_private_xvfb 1280x900 "$out/xvfb.log" || fail "Xvfb did not start"
-  # A private session bus for the desktop's search that starts no services (no keyring that
-  # would put a prompt over the window).
-  cat >"$out/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=$out</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-  dbus-run-session --config-file="$out/bus.conf" -- "$0" "$lume" "$source_dir" "$out" --inside
+  # A private session bus for the desktop's search.
+  run_on_private_session_bus "$out" "$0" "$lume" "$source_dir" "$out" --inside
   exit $?
 fi
 
@@ -48,46 +34,19 @@ app_pid=
 service_pid=
 stop_at_exit app_pid service_pid
 
-mkdir -p "$out/bin" "$out/data" "$out/state" "$out/home"
 # yt-dlp answers the feed, searches and videos at once from the backend tests' fixtures, and
 # finds no playlist.
-cat >"$out/bin/yt-dlp" <<SH
-#!/bin/sh
-fixtures='$source_dir/apps/lume/tests/data/ytdlp'
-echo "\$*" >>'$out/bin/calls.log'
-for last; do :; done
-case "\$*" in
-  *--version*) echo 2024.12.23 ;;
-  *--print*) cat "\$fixtures/video.txt" ;;
-  *) case "\$last" in
-       ytsearch*) cat "\$fixtures/search.json" ;;
-       */feed/trending) cat "\$fixtures/trending.json" ;;
-       *list=*) echo "ERROR: [youtube:tab] This playlist does not exist" >&2; exit 1 ;;
-       *) cat "\$fixtures/channel.json" ;;
-     esac ;;
-esac
-SH
-chmod +x "$out/bin/yt-dlp"
+write_stand_in_ytdlp "$out/bin" "$source_dir"
+echo missing >"$out/bin/playlists"
 echo search >"$out/stall"
 echo "VLPLsynthBasics01 500" >"$out/fail"
 export LIVE_STAND_IN_STALL=$out/stall LIVE_STAND_IN_FAIL=$out/fail
-python3 "$source_dir/apps/lume/tests/window/live_stand_in.py" "$source_dir/apps/lume/tests/data/live" \
-  "$out/service" >"$out/live-service.log" 2>&1 &
-service_pid=$!
-wait_until 30 test -s "$out/service" || fail "the live service stand-in did not start"
-export ORVO_LUME_LIVE_ORIGIN=$(cat "$out/service")
-keep_off_the_network
-export XDG_DATA_HOME=$out/data XDG_STATE_HOME=$out/state HOME=$out/home PATH=$out/bin:$PATH
+start_live_stand_in "$source_dir" "$out"
+use_private_folders "$out"
+export PATH=$out/bin:$PATH
 
 start_window "$out/lume.log" "$lume"
 wait_first_frame "$out/lume.log"
-# Waits up to $2 seconds for the pattern in the program's log.
-wait_log() {
-  local pattern=$1 limit=${2:-20}
-  wait_line "$out/lume.log" "$pattern" "$limit" && return 0
-  program_running || fail "lume exited while waiting for '$pattern'"
-  fail "'$pattern' is not in the log after ${limit}s"
-}
 wait_until 30 card_drawn 240 200 || fail "Home shows no card of the feed"
 
 # 1. yt-dlp's answer is shown at once; the stalled web search only adds to it later.

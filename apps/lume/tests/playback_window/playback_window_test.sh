@@ -9,12 +9,12 @@
 #
 #     playback_window_test.sh LUME SOURCE_DIR OUTDIR
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/window_test.sh"
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/../../../../scripts/lib/window_test.sh"
+source "$here/../window/service_stand_ins.sh"
 keep_off_the_network
 
-lume=$1
-source_dir=$2
-out=$3
+lume=$1 source_dir=$2 out=$3
 if [ "${4:-}" != --inside ]; then
   rm -rf "$out"
   mkdir -p "$out"
@@ -31,103 +31,22 @@ if [ "${4:-}" != --inside ]; then
   xvfb_pid=
   stop_at_exit xvfb_pid
   start_private_xvfb 1280x900 "$out/xvfb.log" || fail "Xvfb did not start"
-  # A private session bus for the media controls that starts no services (no keyring that
-  # would put a prompt over the window).
-  cat >"$out/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=$out</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-  dbus-run-session --config-file="$out/bus.conf" -- "$0" "$lume" "$source_dir" "$out" --inside
+  # A private session bus for the media controls.
+  run_on_private_session_bus "$out" "$0" "$lume" "$source_dir" "$out" --inside
   exit $?
 fi
 
-# A twenty-second clip, and a server that answers 404 for it until the file "serve" exists.
-gst-launch-1.0 -q -e videotestsrc num-buffers=600 pattern=smpte ! video/x-raw,width=320,height=240,framerate=30/1 \
-  ! vp8enc deadline=1 ! webmmux ! filesink location="$out/clip.webm" >"$out/clip.log" 2>&1 \
-  || fail "gst-launch-1.0 could not make the clip"
-cat >"$out/clips.py" <<'PY'
-import http.server, os, sys
-folder = sys.argv[1]
-class Handler(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        with open(os.path.join(folder, "clips.requests"), "a") as log:
-            log.write(self.path + "\n")
-        if not os.path.exists(os.path.join(folder, "serve")):
-            self.send_error(404, "Not Found")
-            return
-        with open(os.path.join(folder, "clip.webm"), "rb") as f:
-            body = f.read()
-        first, last = 0, len(body) - 1
-        wanted = self.headers.get("Range", "")
-        if wanted.startswith("bytes="):
-            start, _, end = wanted[6:].partition("-")
-            first = int(start or 0)
-            last = min(int(end), last) if end else last
-            self.send_response(206)
-            self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, len(body)))
-        else:
-            self.send_response(200)
-        self.send_header("Accept-Ranges", "bytes")
-        self.send_header("Content-Type", "video/webm")
-        self.send_header("Content-Length", str(last - first + 1))
-        self.end_headers()
-        self.wfile.write(body[first:last + 1])
-    def log_message(self, *args):
-        pass
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-with open(os.path.join(folder, "clips.port"), "w") as f:
-    f.write(str(server.server_address[1]))
-server.serve_forever()
-PY
-python3 "$out/clips.py" "$out" >"$out/clips.log" 2>&1 &
-clips_pid=$!
-wait_until 30 test -s "$out/clips.port" || fail "the clip server did not start"
-clip_url="http://127.0.0.1:$(cat "$out/clips.port")/clip.webm"
-
-mkdir -p "$out/bin" "$out/data" "$out/state" "$out/home"
-printf '"%s"\t320\t240\t30\t"240p"\t"320x240"\t"webm"\t"vp8"\t"none"\n' "$clip_url" >"$out/source.txt"
-cat >"$out/bin/yt-dlp" <<SH
-#!/bin/sh
-fixtures='$source_dir/apps/lume/tests/data/ytdlp'
-echo "\$*" >>'$out/bin/calls.log'
-for last; do :; done
-case "\$*" in
-  *--version*) echo 2024.12.23 ;;
-  *" -f "*--print*) cat '$out/source.txt' ;;
-  *--print*) cat "\$fixtures/video.txt" ;;
-  *) case "\$last" in
-       ytsearch*) cat "\$fixtures/search.json" ;;
-       */feed/trending) cat "\$fixtures/trending.json" ;;
-       *) cat "\$fixtures/channel.json" ;;
-     esac ;;
-esac
-SH
-chmod +x "$out/bin/yt-dlp"
-python3 "$source_dir/apps/lume/tests/window/live_stand_in.py" "$source_dir/apps/lume/tests/data/live" \
-  "$out/service" >"$out/live-service.log" 2>&1 &
-service_pid=$!
-wait_until 30 test -s "$out/service" || fail "the live service stand-in did not start"
-export ORVO_LUME_LIVE_ORIGIN=$(cat "$out/service")
-export XDG_DATA_HOME=$out/data XDG_STATE_HOME=$out/state HOME=$out/home PATH=$out/bin:$PATH
+# A twenty-second clip, a server that answers 404 for it until the file "serve" exists, and
+# the stream of every video there.
+make_clip "$out/clip.webm"
+start_clip_server "$out" --missing-until "$out/serve"
+write_stand_in_ytdlp "$out/bin" "$source_dir"
+stand_in_stream "$out/bin" any "$clips/clip.webm"
+start_live_stand_in "$source_dir" "$out"
+use_private_folders "$out"
+export PATH=$out/bin:$PATH
 
 start_window "$out/lume.log" "$lume"
-# Waits up to $2 seconds for the pattern in the program's log.
-wait_log() {
-  local pattern=$1 limit=${2:-20}
-  wait_line "$out/lume.log" "$pattern" "$limit" && return 0
-  program_running || fail "lume exited while waiting for '$pattern'"
-  fail "'$pattern' is not in the log after ${limit}s"
-}
 # The player on the watch page.
 player=(100 80 900 520)
 wait_line "$out/bin/calls.log" "feed/trending" || fail "the program did not ask yt-dlp for the trending feed"
