@@ -5,16 +5,14 @@
 // between them; a session that keeps what each stream allocated grows with every switch.
 //
 //     build/bench/bench_media_memory [--benchmark_counters_tabular=true]
+#include "media_clip_server.hpp"
 #include "orvo/media/media_engine.hpp"
-#include "orvo/runtime/bounded_command.hpp"
 #include "orvo/runtime/tests/temp_folder.hpp"
 
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -28,24 +26,6 @@ using orvo::media::MediaSource;
 constexpr int kSwitches = 200;
 constexpr int kEarly = 20;
 constexpr int kFramesPerStream = 30;
-
-std::string make_clip(const orvo::testing::TempFolder& folder)
-{
-    const auto path = folder.path() / "clip.webm";
-    const std::vector<std::string> arguments = {"-q", "-e", "videotestsrc", "num-buffers=300", "pattern=ball",
-        "!", "video/x-raw,width=640,height=360,framerate=30/1", "!", "vp8enc", "deadline=1",
-        "keyframe-max-dist=30", "!", "webmmux", "name=mux", "!", "filesink", "location=" + path.string(),
-        "audiotestsrc", "num-buffers=430", "samplesperbuffer=1024", "volume=0.05", "!",
-        "audio/x-raw,rate=44100", "!", "audioconvert", "!", "vorbisenc", "!", "mux."};
-    const auto outcome = orvo::bounded_command::run("gst-launch-1.0", arguments, 60s, 1 << 20);
-    if (!outcome || !outcome->succeeded()) {
-        return {};
-    }
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream contents;
-    contents << file.rdbuf();
-    return contents.str();
-}
 
 // The process's resident set in MiB, from /proc/self/status.
 double resident_mib()
@@ -63,22 +43,15 @@ double resident_mib()
 void BM_TwoHundredSwitches(benchmark::State& state)
 {
     const orvo::testing::TempFolder folder;
-    const std::string clip = make_clip(folder);
+    const std::string clip
+        = bench::make_clip(folder, {.width = 640, .height = 360, .seconds = 10, .keyframe_distance = 30});
     if (clip.empty()) {
         state.SkipWithError("gst-launch-1.0 could not make the clip");
         return;
     }
-    httplib::Server server;
     // Each switch asks for a URL of its own, as each video has its own stream.
-    server.Get(R"(/clip/(\d+)\.webm)", [&](const httplib::Request&, httplib::Response& response) {
-        response.set_content(clip, "video/webm");
-    });
-    const int port = server.bind_to_any_port("127.0.0.1");
-    std::thread serving([&] { server.listen_after_bind(); });
-    for (int i = 0; i < 500 && !server.is_running(); ++i) {
-        std::this_thread::sleep_for(10ms);
-    }
-    const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/clip/";
+    const bench::ClipServer server(clip, R"(/clip/(\d+)\.webm)");
+    const std::string base = server.url("/clip/");
 
     auto engine = MediaEngine::create({.audio = AudioOutput::Silent});
     if (!engine) {
@@ -121,8 +94,6 @@ void BM_TwoHundredSwitches(benchmark::State& state)
             state.counters["missed"] = static_cast<double>(missed);
         }
     }
-    server.stop();
-    serving.join();
 }
 BENCHMARK(BM_TwoHundredSwitches)->Unit(benchmark::kSecond)->Iterations(1);
 
