@@ -4,6 +4,9 @@
 #
 #     bench/idle_window_pickup.sh [BUILD_DIR] [TRIALS]
 #
+# LUME=PROGRAM runs another build of the program (to compare with an earlier one); the
+# sampling helper still comes from BUILD_DIR.
+#
 # Two live windows on one data folder (a stand-in yt-dlp, nothing off this machine) show the
 # watch page of the same video. Window A is left alone: no pointer, key or focus reaches it.
 # Each trial clicks the like button of window B (it toggles: unlike, like, ...) and times
@@ -12,6 +15,9 @@
 # starting xdotool for the click, B's frame, B's write (its coalescing delay), A noticing the
 # file, A's frame and present. Between trials both windows sit idle for 2 s. Prints each
 # trial and the minimum, median and maximum in milliseconds.
+#
+# Then how often the idle window A wakes up: the voluntary context switches of all its threads
+# over 10 s with nothing happening, per second.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$here/scripts/lib/window_test.sh"
@@ -20,7 +26,7 @@ keep_off_the_network
 
 build=${1:-$here/build}
 trials=${2:-20}
-lume=$build/lume
+lume=${LUME:-$build/lume}
 watcher=$build/bin/region_change
 [ -x "$lume" ] || { echo "no program at $lume" >&2; exit 1; }
 [ -x "$watcher" ] || { echo "no $watcher: build the target region_change" >&2; exit 1; }
@@ -76,3 +82,13 @@ done
 sorted=($(printf '%s\n' "${times[@]}" | sort -n))
 echo "idle window pick-up over $trials trials: min ${sorted[0]} ms, median ${sorted[$((trials / 2))]} ms," \
   "max ${sorted[-1]} ms"
+
+# wake_ups PID: voluntary context switches of every thread of PID so far.
+wake_ups() {
+  cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { sum += $2 } END { print sum }'
+}
+sleep 3
+before=$(wake_ups "$a_pid")
+sleep 10
+after=$(wake_ups "$a_pid")
+echo "idle window A: $(((after - before) / 10)) wake-ups a second"
