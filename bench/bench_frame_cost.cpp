@@ -465,8 +465,8 @@ void BM_OpenVideoAndFrame(benchmark::State& state)
 // A device's pulled snapshot of 100 channels and 100 watched videos, all new, applied as the
 // window applies one (the plan, the subscriptions into the library document, the entries into
 // the history, in one write each) and the frame after it, on a library of 100, 1,000 and 10,000
-// videos, likes, subscribed channels and history entries. A fixed number of rounds, so that what
-// the rounds add (100 subscriptions each) stays small beside the library.
+// videos, likes, queued videos, subscribed channels and history entries. A fixed number of
+// rounds, so that what the rounds add (100 subscriptions each) stays small beside the library.
 void BM_PulledBatchAndFrame(benchmark::State& state)
 {
     TempFolder data;
@@ -474,6 +474,7 @@ void BM_PulledBatchAndFrame(benchmark::State& state)
     std::vector<actions::LumeActionOperation> operations;
     for (const auto& video : library.videos) {
         operations.emplace_back(actions::LumeAction::SetVideoLiked {video.id, true});
+        operations.emplace_back(actions::LumeAction::SetQueueMembership {video.id, true});
     }
     for (const auto& channel : library.channels) {
         operations.emplace_back(actions::LumeAction::SetSubscription {channel.id, true});

@@ -145,12 +145,16 @@ struct ActionHost::Replica {
     std::optional<FileIdentity> last_seen;
     // Holds changes the file does not have yet.
     bool dirty = false;
+    // The latest hand-over taken in (writer's thread).
+    std::uint64_t taken = 0;
 
     // What the writer leaves for the UI thread.
     std::mutex mutex;
     std::vector<std::uint8_t> news; // guarded by `mutex`
     bool failing = false; // guarded by `mutex`
     std::string error; // guarded by `mutex`
+    // Every hand-over up to this one is in the file.
+    std::uint64_t stored = 0; // guarded by `mutex`
     // Wakes the UI thread's loop when there is news for it to take in.
     std::function<void()> wake; // guarded by `mutex`
 
@@ -171,8 +175,9 @@ struct ActionHost::Replica {
         }
     }
 
-    void take(const std::vector<std::uint8_t>& changes)
+    void take(const std::vector<std::uint8_t>& changes, std::uint64_t hand_over)
     {
+        taken = hand_over;
         load_once();
         if (auto applied = document.apply_changes(changes); !applied) {
             logger()->error("the writer could not take in a change of the shared library document: {}",
@@ -250,6 +255,10 @@ struct ActionHost::Replica {
                 return fail(written.error(), std::move(merged));
             dirty = false;
             last_seen = identity_of(target);
+        }
+        {
+            const std::lock_guard lock(mutex);
+            stored = taken;
         }
         report(std::move(merged), std::nullopt);
         return true;
@@ -329,6 +338,7 @@ ActionHost& ActionHost::operator=(ActionHost&& other) noexcept
         writer_ = std::move(other.writer_);
         watch_ = std::move(other.watch_);
         handed_over_ = other.handed_over_;
+        hand_overs_ = other.hand_overs_;
     }
     return *this;
 }
@@ -459,7 +469,17 @@ void ActionHost::hand_over()
     start_writer();
     auto changes = document_.changes_since(handed_over_);
     handed_over_ = document_.change_count();
-    writer_->post([replica = replica_, changes = std::move(changes)] { replica->take(changes); });
+    writer_->post([replica = replica_, changes = std::move(changes), hand_over = ++hand_overs_] {
+        replica->take(changes, hand_over);
+    });
+}
+
+bool ActionHost::stored(std::uint64_t mark) const
+{
+    if (!replica_)
+        return true;
+    const std::lock_guard lock(replica_->mutex);
+    return replica_->stored >= mark;
 }
 
 void ActionHost::set_wake(std::function<void()> wake)

@@ -128,6 +128,10 @@ public:
     bool flush();
     // Writes finished by the writer thread so far.
     [[nodiscard]] std::uint64_t writes() const;
+    // A mark for the changes dispatched so far; `stored` answers once they are all in the file.
+    // A host without a file stores nothing, and its marks count as stored.
+    [[nodiscard]] std::uint64_t store_mark() const { return hand_overs_; }
+    [[nodiscard]] bool stored(std::uint64_t mark) const;
 
     struct PollResult {
         // Changes another program saved were merged into the document.
@@ -176,6 +180,8 @@ private:
     bool watch_refused_ = false;
     // How many of the document's changes the writer has been given (or loads itself).
     std::size_t handed_over_ = 0;
+    // Hand-overs to the writer so far.
+    std::uint64_t hand_overs_ = 0;
 };
 
 } // namespace orvo::actions

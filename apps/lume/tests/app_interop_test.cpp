@@ -9,6 +9,7 @@
 #include "history_store/history_reading.hpp"
 #include "history_store/owner_history_store.hpp"
 #include "history_store_test_support.hpp"
+#include "orvo/runtime/channel/channel.hpp"
 #include "orvo/runtime/tests/temp_folder.hpp"
 #include "orvo/runtime/wall_clock.hpp"
 #include "sync/device_exchange.hpp"
@@ -16,6 +17,7 @@
 #include "sync/static_keypair.hpp"
 #include "sync/sync_snapshot.hpp"
 #include "sync/transport/grayjay_transport.hpp"
+#include "sync_handle/device_sync_handle.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -290,21 +292,42 @@ protected:
         folder_ = temp_->path();
         ASSERT_FALSE(folder_.empty());
         state_ = folder_ / "device.json";
-        auto folder = folder_;
-        harness_.emplace(
-            1280, 800, std::function<void(app::LumeApp&)> {}, [folder](app::LumeAppOptions& options) {
-                options.open_history = [folder](std::string_view owner) {
-                    return history_store::OwnerHistoryStore::open(owner, folder);
-                };
-            });
-        // The live application's start: an empty library over the history file in the folder.
-        app().start_services();
-        harness_->frame();
+        open_app();
     }
     void TearDown() override
     {
         harness_.reset();
         temp_.reset();
+    }
+
+    // The live application's start: the library over the files in the folder (an empty one at
+    // first), and the history file there.
+    void open_app()
+    {
+        auto folder = folder_;
+        // The application's device-sync handle talks to this fixture, which runs the passes as
+        // the worker does: it hands each pass's import over as the worker's event and hears
+        // what the application stored.
+        auto [commands_tx, commands_rx] = orvo::channel::bounded<device_sync::SyncCommand>(64);
+        auto [events_tx, events_rx] = orvo::channel::unbounded<device_sync::SyncEvent>();
+        commands_.emplace(std::move(commands_rx));
+        events_.emplace(std::move(events_tx));
+        auto handle = std::make_shared<std::optional<device_sync::DeviceSyncHandle>>(
+            device_sync::DeviceSyncHandle(std::move(commands_tx), std::move(events_rx), {}));
+        harness_.emplace(
+            1280, 800, std::function<void(app::LumeApp&)> {}, [folder, handle](app::LumeAppOptions& options) {
+                options.open_history = [folder](std::string_view owner) {
+                    return history_store::OwnerHistoryStore::open(owner, folder);
+                };
+                // A window closed while its history cannot be written leaves its copy here.
+                options.recovery_folders = {folder / "recovery"};
+                options.start_device_sync = [handle](std::string_view) {
+                    return handle->has_value() ? std::move(**handle)
+                                               : device_sync::DeviceSyncHandle::unavailable();
+                };
+            });
+        app().start_services();
+        harness_->frame();
     }
 
     app::LumeApp& app() { return harness_->app(); }
@@ -364,6 +387,9 @@ protected:
 
     struct Pass {
         device_sync::PassMerge merge;
+        // What the application said it stored of the pass's import; none when the pass handed
+        // it nothing.
+        std::optional<device_sync::SyncCommand::Stored> stored;
         bool synced = false;
         std::optional<std::string> problem;
         orvo::json::Value pushed; // the package the device received
@@ -434,13 +460,41 @@ protected:
             pass.synced = std::ranges::all_of(pass.synced_each, [](bool synced) { return synced; });
             pass.problem = exchanges.empty() ? std::nullopt : exchanges.front().problem();
             pass.pushed = pass.pushed_each.empty() ? orvo::json::Value() : pass.pushed_each.front();
-            app().apply_pulled_snapshot(pass.merge.merged);
+            if (!pass.merge.merged.is_empty()) {
+                pass.stored = hand_over(pass.merge.merged);
+                for (auto& exchange : exchanges) {
+                    auto& known = recollections_[exchange.peer_id];
+                    if (pass.stored && exchange.pulled && known == exchange.recollection)
+                        known = device_sync::recollection_once_stored(exchange.recollection,
+                            exchange.once_stored, {pass.stored->watches, pass.stored->channels});
+                }
+            }
             harness_->frame();
             passes.push_back(std::move(pass));
             if (between)
                 between(index);
         }
         return passes;
+    }
+
+    // Hands a pass's import to the application as the worker does, and waits (a bounded
+    // while, frame by frame) for its answer: what it stored once its writers have written or
+    // failed.
+    std::optional<device_sync::SyncCommand::Stored> hand_over(const SyncSnapshot& merged)
+    {
+        const auto pass = ++passes_sent_;
+        EXPECT_TRUE(events_->send(device_sync::SyncEvent {device_sync::SyncEvent::Pulled {merged, pass}}));
+        const auto give_up = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < give_up) {
+            harness_->frame();
+            while (auto command = commands_->try_recv())
+                if (auto* stored = std::get_if<device_sync::SyncCommand::Stored>(&command->value);
+                    stored != nullptr && stored->pass == pass)
+                    return *stored;
+            std::this_thread::sleep_for(5ms);
+        }
+        ADD_FAILURE() << "the application never said what it stored of pass " << pass;
+        return std::nullopt;
     }
 
     std::string history_file_bytes()
@@ -497,6 +551,10 @@ protected:
     std::optional<app_test::AppHarness> harness_;
     // What each device sent, kept from pass to pass as the sync worker keeps it.
     std::map<std::string, device_sync::DeviceRecollection> recollections_;
+    // The worker's ends of the application's device-sync handle.
+    std::optional<orvo::channel::Receiver<device_sync::SyncCommand>> commands_;
+    std::optional<orvo::channel::Sender<device_sync::SyncEvent>> events_;
+    std::uint64_t passes_sent_ = 0;
     bool expect_synced_ = true;
 };
 
@@ -711,6 +769,77 @@ TEST_F(DevicePasses, History_AnUnreadablePackageMakesThePassPartialAndSaysWhy)
     // What did arrive is taken, and the device still gets this device's subscriptions.
     EXPECT_EQ(app().library().subscriptions, std::vector<std::string> {"https://youtube.com/@kept"});
     EXPECT_TRUE(passes[0].pushed.find("subscriptions") != nullptr);
+}
+
+// The history cannot take a pass's watches: the pass says so, the worker does not remember them
+// as taken, and once the history is mended the next pass brings them. Either the history file
+// could not be opened (a folder stands in its place; the window restarts once it is removed) or
+// its folder stops taking writes while the window runs (a file stands in its place; the writer
+// keeps trying until it is put back).
+TEST_F(DevicePasses, History_WatchesTheHistoryCouldNotStoreComeWithTheNextPass)
+{
+    // In the folder of the case (each starts afresh).
+    auto history_file = [&] { return history_store::OwnerHistoryStore::history_path(folder_, "user:test"); };
+    auto history_folder = [&] { return history_file().parent_path(); };
+    auto moved = [&] { return folder_ / "history-away"; };
+    struct Case {
+        std::string name;
+        std::function<void()> break_history;
+        std::function<void()> mend_history;
+    };
+    const std::vector<Case> cases {
+        {"the file cannot be opened",
+            [&] {
+                harness_.reset();
+                std::filesystem::create_directories(history_file());
+                open_app();
+            },
+            [&] {
+                harness_.reset();
+                std::filesystem::remove(history_file());
+                open_app();
+            }},
+        {"the folder stops taking writes",
+            [&] {
+                std::filesystem::create_directories(history_folder());
+                std::filesystem::rename(history_folder(), moved());
+                history_store::testing::write_bytes(history_folder(), {'x'});
+            },
+            [&] {
+                std::filesystem::remove(history_folder());
+                std::filesystem::rename(moved(), history_folder());
+            }},
+    };
+    const auto device = grayjay_fake::key_text(grayjay_fake::device_private_hex);
+    for (const auto& broken : cases) {
+        SCOPED_TRACE(broken.name);
+        TearDown();
+        SetUp();
+        recollections_.clear();
+        device_holds({{"https://www.youtube.com/channel/UCstoredChannel0000000001", 100}},
+            {watch(video_id(1)), watch(video_id(2))});
+        broken.break_history();
+        auto passes = run_passes(1);
+        ASSERT_TRUE(passes[0].stored);
+        EXPECT_FALSE(passes[0].stored->watches);
+        EXPECT_TRUE(passes[0].stored->channels) << "the library document took the channel";
+        EXPECT_TRUE(recollections_[device].history.empty()) << "a watch that was not stored is remembered";
+        EXPECT_EQ(recollections_[device].subscriptions.size(), 1U);
+
+        broken.mend_history();
+        passes = run_passes(1);
+        // A writer that kept trying may have stored them by now; the pass then finds them here.
+        if (passes[0].stored) {
+            EXPECT_TRUE(passes[0].stored->watches);
+        }
+        auto const reading = file_reading();
+        EXPECT_TRUE(reading.records.contains(video_id(1)));
+        EXPECT_TRUE(reading.records.contains(video_id(2)));
+        EXPECT_EQ(recollections_[device].history.size(), 2U);
+        // Stored and remembered: the next pass hands nothing over.
+        passes = run_passes(1);
+        EXPECT_TRUE(passes[0].merge.merged.history.empty());
+    }
 }
 
 TEST_F(DevicePasses, History_PulledEntriesKeepWhatTheDeviceSaidOfTheVideo)

@@ -317,6 +317,39 @@ TEST_F(HistoryBackgroundTest, DroppingTheStoreWritesWhatIsPending)
     EXPECT_EQ(reading.latest_clear, 150U);
 }
 
+// A change's store mark says when it is in the file, as far as the writer has reported: not
+// while its folder refuses writes, and once a retry has worked.
+TEST_F(HistoryBackgroundTest, AStoreMarkIsStoredOnlyOnceTheFileHasTheChange)
+{
+    auto store = open_writing();
+    EXPECT_TRUE(store.stored(store.store_mark())) << "nothing applied is nothing to wait for";
+    ASSERT_TRUE(store.apply(host, watch("a", 10)));
+    const auto first = store.store_mark();
+    ASSERT_TRUE(store.flush());
+    static_cast<void>(store.poll(host));
+    EXPECT_TRUE(store.stored(first));
+
+    // The folder turns into a file: every write fails (permissions would not stop root).
+    const auto history_folder = OwnerHistoryStore::history_path(folder.path(), kOwner).parent_path();
+    const auto moved = folder.path() / "history-away";
+    fs::rename(history_folder, moved);
+    testing::write_bytes(history_folder, {'x'});
+    ASSERT_TRUE(store.apply(host, watch("b", 20)));
+    const auto second = store.store_mark();
+    EXPECT_GT(second, first);
+    EXPECT_FALSE(store.flush());
+    EXPECT_TRUE(store.poll(host).failed);
+    EXPECT_FALSE(store.stored(second));
+    EXPECT_TRUE(store.stored(first));
+
+    fs::remove(history_folder);
+    fs::rename(moved, history_folder);
+    EXPECT_TRUE(store.flush());
+    static_cast<void>(store.poll(host));
+    EXPECT_TRUE(store.stored(second));
+    EXPECT_TRUE(on_disk().records.contains("b"));
+}
+
 // Two instances writing in the background still keep each other's changes, and each one's
 // view takes in what the other wrote once it has merged it.
 TEST_F(HistoryBackgroundTest, TwoInstancesMergeAndSeeEachOthersNews)

@@ -1,12 +1,15 @@
 // The library's lists keep their order and find an entry by id, and what is worked out from
 // them (the subscription checks) follows every change.
 #include "library_commands_support.hpp"
+#include "model/channel_identity.hpp"
 #include "model/indexed_list.hpp"
 #include "model/library.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -81,6 +84,73 @@ TEST(LibraryIndex, InsertPutsAnEntryInPlaceAndMovesLaterOnesDown)
     EXPECT_FALSE(list.insert(9, "z"));
     EXPECT_EQ(list.size(), 5U);
     expect_index_true(list);
+}
+
+// Insertions and removals in the middle leave the later positions to be worked out by the
+// next lookup that needs one; each step here looks up a single entry (before, at and after the
+// change), so a lookup that trusts a moved entry's old position, or a change made through one,
+// shows at once.
+TEST(LibraryIndex, LookupsBetweenMovesInTheMiddleFindEachEntryWhereItIs)
+{
+    IndexedList<model::Video> list;
+    std::vector<std::string> expected;
+    auto check = [&](std::string_view id) {
+        auto const at = std::ranges::find(expected, id);
+        ASSERT_NE(at, expected.end()) << id;
+        const auto position = static_cast<std::size_t>(at - expected.begin());
+        ASSERT_EQ(list.index_of(id), position) << id;
+        ASSERT_EQ(list.find(id), &list[position]) << id;
+    };
+    struct Step {
+        char kind; // 'i' insert at `at`, 'p' push back, 'e' erase, 'u' retitle in place
+        std::string id;
+        std::size_t at;
+        std::string look; // the one entry looked up afterwards
+    };
+    const std::vector<Step> steps {
+        {'p', "d", 0, "d"},
+        {'p', "f", 0, "f"},
+        {'i', "b", 0, "b"},
+        {'i', "a", 0, "d"},
+        {'i', "c", 2, "a"},
+        {'i', "e", 4, "f"},
+        {'e', "c", 0, "b"},
+        {'e', "a", 0, "f"},
+        {'u', "e", 0, "d"},
+        {'i', "a", 0, "e"},
+        {'p', "g", 0, "g"},
+        {'e', "f", 0, "g"},
+        {'i', "c", 2, "c"},
+        {'e', "g", 0, "a"},
+    };
+    for (const auto& step : steps) {
+        switch (step.kind) {
+        case 'i':
+            ASSERT_TRUE(list.insert(step.at, indexed_video(step.id)));
+            expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(step.at), step.id);
+            break;
+        case 'p':
+            ASSERT_TRUE(list.push_back(indexed_video(step.id)));
+            expected.push_back(step.id);
+            break;
+        case 'e':
+            ASSERT_TRUE(list.erase(step.id));
+            std::erase(expected, step.id);
+            break;
+        default:
+            ASSERT_TRUE(list.update(step.id, [](model::Video& video) { video.title = "changed"; }));
+            break;
+        }
+        check(step.look);
+        EXPECT_EQ(ids_of(list), expected);
+    }
+    EXPECT_EQ(list.find("e")->title, "changed");
+    expect_index_true(list);
+    // A copy made while positions wait to be worked out finds its own entries.
+    ASSERT_TRUE(list.insert(0, indexed_video("0")));
+    const IndexedList<model::Video> copy = list;
+    EXPECT_EQ(copy.index_of("e"), list.size() - 1);
+    expect_index_true(copy);
 }
 
 TEST(LibraryIndex, AnEntryTakenOutCanComeBackAtTheEnd)
@@ -192,6 +262,37 @@ TEST(LibraryIndex, SubscriptionChecksFollowEveryChange)
     library.subscriptions.clear();
     EXPECT_TRUE(copy.is_subscribed(channel.id));
     EXPECT_FALSE(library.is_subscribed(channel.id));
+}
+
+// The kept index of entries by key finds an entry added through the mirror's note and one added
+// behind its back (built again), and a removed entry's recorded change.
+TEST(LibraryIndex, ChannelEntriesFollowTheEntriesHoweverTheyChange)
+{
+    model::Library library;
+    const std::string id = "UCaaaaaaaaaaaaaaaaaaaaaa";
+    const std::vector<std::string> id_keys {"id:" + id};
+    const std::vector<std::string> handle_keys {"handle:alpha"};
+    EXPECT_TRUE(library.channel_entries()->entries_under(id_keys).empty());
+
+    const auto before = library.channel_entries_stamp();
+    library.subscriptions.push_back(id);
+    library.note_channel_entry(id, before);
+    EXPECT_EQ(library.channel_entries()->entries_under(id_keys), (std::vector<std::string_view> {id}));
+
+    // Added without a note: the index no longer matches the entries and is built again.
+    library.subscriptions.push_back("https://youtube.com/@Alpha");
+    EXPECT_EQ(library.channel_entries()->entries_under(handle_keys),
+        (std::vector<std::string_view> {"https://youtube.com/@Alpha"}));
+    library.subscription_changes["@alpha"] = 50;
+    EXPECT_EQ(library.channel_entries()->entries_under(handle_keys).size(), 2U);
+
+    // A note after another change it did not see leaves the index to be built again.
+    const auto stale = library.channel_entries_stamp();
+    library.subscriptions.push_back("@gamma");
+    library.subscriptions.push_back("@delta");
+    library.note_channel_entry("@delta", stale);
+    EXPECT_EQ(library.channel_entries()->entries_under({"handle:gamma"}),
+        (std::vector<std::string_view> {"@gamma"}));
 }
 
 TEST(LibraryIndex, LookupsFindKeptVideosAfterTheFeed)

@@ -246,12 +246,12 @@ TEST(DeviceSyncHandle, PollKeepsChangedStatusesPulledDataAndResyncRequests)
 
     auto send = [&](SyncEvent event) { ASSERT_TRUE(held.events.send(std::move(event))); };
     send(SyncEvent {SyncEvent::Status {status}});
-    send(SyncEvent {SyncEvent::Pulled {SyncSnapshot {{"a"}, {}, {}}}});
-    send(SyncEvent {SyncEvent::Pulled {SyncSnapshot {{}, {"b"}, {}}}});
+    send(SyncEvent {SyncEvent::Pulled {SyncSnapshot {{"a"}, {}, {}}, 1}});
+    send(SyncEvent {SyncEvent::Pulled {SyncSnapshot {{}, {"b"}, {}}, 2}});
     auto polled = held.handle.poll_events();
     EXPECT_TRUE(polled.changed);
     EXPECT_FALSE(polled.snapshot_wanted);
-    EXPECT_EQ(polled.pulled, (std::vector<SyncSnapshot> {{{"a"}, {}, {}}, {{}, {"b"}, {}}}));
+    EXPECT_EQ(polled.pulled, (std::vector<SyncEvent::Pulled> {{{{"a"}, {}, {}}, 1}, {{{}, {"b"}, {}}, 2}}));
 
     send(SyncEvent {SyncEvent::Status {status}});
     EXPECT_FALSE(held.handle.poll_events().changed);

@@ -949,6 +949,17 @@ TEST_F(SyncWorkerTest, TwoWindows_ShareTheRecordOfWhatDevicesSent)
         event = next_event();
     EXPECT_EQ(std::get<SyncEvent::Pulled>(event.value).snapshot.history, std::vector<std::string> {"v1"});
     EXPECT_EQ(settled_status().message, "Device sync is up to date.");
+    // The application stored the watch: only now is it recorded as taken.
+    send(SyncCommand {SyncCommand::Stored {std::get<SyncEvent::Pulled>(event.value).pass}});
+    const auto memory_path = path_.parent_path() / std::string(device_memory_file_name);
+    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    auto recorded = [&] {
+        auto saved = DeviceMemory::load(memory_path);
+        return saved && saved->devices.contains("a") && saved->devices.at("a").history.contains("v1");
+    };
+    while (!recorded() && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(recorded()) << "the stored watch was never recorded";
     // The other window has taken in the list saved by this pass before it syncs.
     ASSERT_TRUE(other.status_until(
         [](const SyncStatus& status) { return !status.peers.empty() && status.peers[0].last_sync_at; }));
@@ -977,6 +988,84 @@ TEST_F(SyncWorkerTest, TwoWindows_ShareTheRecordOfWhatDevicesSent)
     EXPECT_TRUE(memory->devices.contains("a"));
     ASSERT_TRUE(memory->devices.contains("b")) << "the other window's save lost what this one recorded";
     EXPECT_EQ(memory->devices.at("b").history.size(), 1U);
+}
+
+// What a pass hands to the library is remembered as taken only once the application says it
+// stored it. What it could not store is told, and comes again with the next pass; once stored,
+// it does not come again.
+TEST_F(SyncWorkerTest, SyncPass_WhatTheLibraryCouldNotStoreIsToldAndComesAgain)
+{
+    SyncSnapshot sent;
+    sent.channels = {"https://www.youtube.com/channel/UCstoredChannel0000000001"};
+    sent.channel_times = {{sent.channels[0], 1'700'000'000}};
+    sent.history = {"v1", "v2"};
+    sent.history_times = {{"v1", 1'700'000'060}, {"v2", 1'700'000'120}};
+    script_->pulls["a"] = sent;
+    start({sync_peer("a")});
+    next_status();
+    // One pass: what it handed to the library, and its last status.
+    auto run_pass = [&] {
+        send(SyncCommand {SyncCommand::Sync {}});
+        std::optional<SyncEvent::Pulled> handed;
+        bool begun = false;
+        for (;;) {
+            auto event = next_event();
+            if (auto* pulled = std::get_if<SyncEvent::Pulled>(&event.value))
+                handed = std::move(*pulled);
+            auto* status = std::get_if<SyncEvent::Status>(&event.value);
+            if (status == nullptr)
+                continue;
+            if (status->status.kind == SyncStatusKind::Syncing)
+                begun = true;
+            else if (begun)
+                return std::pair(handed, status->status);
+        }
+    };
+    struct Case {
+        bool watches;
+        bool channels;
+        std::string told;
+    };
+    const std::vector<Case> cases {
+        {false, true,
+            "Device sync could not save everything here: 2 watched videos were not stored and will come "
+            "again with the next pass."},
+        {true, false,
+            "Device sync could not save everything here: 1 channel was not stored and will come again "
+            "with the next pass."},
+        {false, false,
+            "Device sync could not save everything here: 2 watched videos and 1 channel were not stored "
+            "and will come again with the next pass."},
+    };
+    for (const auto& failed : cases) {
+        auto [handed, status] = run_pass();
+        ASSERT_TRUE(handed);
+        EXPECT_EQ(handed->snapshot.history, (std::vector<std::string> {"v2", "v1"}));
+        EXPECT_EQ(handed->snapshot.channels, sent.channels);
+        EXPECT_EQ(status.message, "Device sync is up to date.");
+        send(SyncCommand {SyncCommand::Stored {handed->pass, failed.watches, failed.channels}});
+        status = next_status();
+        EXPECT_EQ(status.kind, SyncStatusKind::NeedsAttention);
+        EXPECT_EQ(status.message, failed.told);
+        // The part that was stored is remembered; the next pass brings only the rest, and
+        // its answer that all of it was stored settles it.
+        auto [again, settled] = run_pass();
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->snapshot.history.empty(), failed.watches);
+        EXPECT_EQ(again->snapshot.channels.empty(), failed.channels);
+        send(SyncCommand {SyncCommand::Stored {again->pass}});
+        auto [nothing, quiet] = run_pass();
+        EXPECT_FALSE(nothing) << "what was stored came again";
+        EXPECT_EQ(quiet.message, "Device sync is up to date.");
+        // The device sends everything as new once more for the next case: the worker starts
+        // afresh on an empty record.
+        if (HasFailure())
+            return;
+        stop();
+        std::filesystem::remove(path_.parent_path() / std::string(device_memory_file_name));
+        start({});
+        next_status();
+    }
 }
 
 // A record of what devices sent that does not read is set aside and the user is told. It kept a

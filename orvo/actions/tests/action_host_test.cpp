@@ -460,27 +460,36 @@ TEST(ActionHost, TwoHostsWritingAtOnce_LoseNothing)
 }
 
 // A write that cannot reach the disk is reported while it fails, retried, and the report
-// clears once a retry has worked; nothing is lost meanwhile.
+// clears once a retry has worked; nothing is lost meanwhile. A change's store mark says when it
+// is in the file: not while the writes fail, and once a retry has worked.
 TEST(ActionHost, FailingWrite_IsReportedUntilARetryWorks)
 {
     TempFolder const data;
     auto const file = document_in(data);
     auto host = ActionHost::open_at(document_in(data));
+    EXPECT_TRUE(host.stored(host.store_mark())) << "nothing dispatched is nothing to wait for";
     host.dispatch_with_context("test.note", NoteOperation("a", "1"), context("Note"));
+    auto const first = host.store_mark();
     ASSERT_TRUE(host.flush());
+    EXPECT_TRUE(host.stored(first));
 
     // The folder turns into a file: every write fails (permissions would not stop root).
     fs::remove_all(file.parent_path());
     write_file(file.parent_path(), "in the way");
     host.dispatch_with_context("test.note", NoteOperation("b", "2"), context("Note"));
+    auto const second = host.store_mark();
+    EXPECT_GT(second, first);
     EXPECT_FALSE(host.flush());
     auto const failing = host.poll();
     EXPECT_TRUE(failing.failing);
     EXPECT_FALSE(failing.error.empty());
+    EXPECT_FALSE(host.stored(second));
+    EXPECT_TRUE(host.stored(first));
 
     fs::remove(file.parent_path());
     EXPECT_TRUE(host.flush());
     EXPECT_FALSE(host.poll().failing);
+    EXPECT_TRUE(host.stored(second));
     auto const reopened = ActionHost::open_at(document_in(data));
     EXPECT_EQ(note(reopened.document(), "a"), "1");
     EXPECT_EQ(note(reopened.document(), "b"), "2");

@@ -306,7 +306,9 @@ std::expected<DocState, Error> load_document_chunk(std::span<const uint8_t> cont
 
     OpColumnsReader reader_ops(*ops_cols, OpLayout::Document, actor_map);
     ORVO_TRY(rows, reader_ops.count_rows(max_rows));
-    state.ops.reserve(*rows);
+    // Room to grow as well: the first changes made after loading a large document would
+    // otherwise move every op it holds. Room that is never used is never touched.
+    state.ops.reserve(*rows + *rows / 2);
     uint64_t succ_total = 0;
     OpSet::LoadHint hint;
     for (uint64_t i = 0; i < *rows; ++i) {
@@ -320,7 +322,9 @@ std::expected<DocState, Error> load_document_chunk(std::span<const uint8_t> cont
     // ops of all changes are numbered side by side: change i's are the slots from
     // slot_start[i] on.
     const std::vector<ChangeMeta>& meta_list = metas->changes;
-    std::vector<Change> changes(meta_list.size());
+    std::vector<Change> changes;
+    changes.reserve(meta_list.size() + meta_list.size() / 2); // room to grow, as for the ops
+    changes.resize(meta_list.size());
     std::vector<size_t> slot_start(changes.size() + 1, 0);
     for (size_t i = 0; i < meta_list.size(); ++i) {
         ChangeMeta& meta = metas->changes[i];

@@ -241,10 +241,12 @@ bool mirror_action(model::Library& library, const Document& document, const Lume
                                      A::AddToQueue> || std::is_same_v<T, A::SetQueueMembership>) {
                 return mirror_key(library.queue, document, maps("queue"), value.video_id);
             } else if constexpr (std::is_same_v<T, A::SetSubscription>) {
+                auto const before = library.channel_entries_stamp();
                 bool const listed
                     = mirror_key(library.subscriptions, document, maps("subscriptions"), value.channel_id);
                 bool const timed
                     = mirror_change_time(library, document, maps("subscription_changes"), value.channel_id);
+                library.note_channel_entry(value.channel_id, before);
                 return listed || timed;
             } else if constexpr (
                 std::is_same_v<T,

@@ -83,8 +83,12 @@ void LumeApp::sync(orvo_ui::widget::FrameContext& ctx)
             set_dirty();
         }
     }
-    for (const auto& snapshot : polled.pulled) {
-        apply_pulled_snapshot(snapshot);
+    for (const auto& pulled : polled.pulled) {
+        apply_pulled_snapshot(pulled.snapshot, pulled.pass);
+    }
+    // What the writers stored of a pass's import, once they have it on disk or fail to write it.
+    if (auto stored = state_.settle_import()) {
+        static_cast<void>(services_.device_sync().send(device_sync::SyncCommand {*stored}));
     }
     if (polled.snapshot_wanted) {
         // The periodic re-sync offers the library as it is now.
@@ -222,7 +226,7 @@ void LumeApp::sync_playback_state()
     }
 }
 
-void LumeApp::apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot)
+void LumeApp::apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot, std::uint64_t pass)
 {
     // Decided first, then applied together: one hand-over to the library's writer and one
     // history write for the whole snapshot.
@@ -277,9 +281,19 @@ void LumeApp::apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot)
             }
         }
     }
-    const bool history_changed = apply_history_actions(history_actions);
+    const std::size_t written = state_.write_history(history_actions);
+    // A history that could not be opened keeps nothing; a store that writes before it answers
+    // failed when it took nothing; one with a writer thread reports its failures later. An entry
+    // the history refuses would be refused again, and is not waited for.
+    const bool watches_failed = !state_.history_opened
+        || (written < history_actions.size() && !state_.history.writes_in_background());
+    const bool history_changed = !history_actions.empty();
     if (state_.change_library(library_actions, AppState::ChangeOrigin::Device) > 0 || history_changed) {
         set_dirty();
+    }
+    if (pass != 0) {
+        state_.pending_import = AppState::PendingImport {
+            pass, state_.history.store_mark(), state_.action_host->store_mark(), watches_failed};
     }
 }
 

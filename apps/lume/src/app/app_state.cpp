@@ -366,6 +366,24 @@ bool AppState::poll_saving()
     return show_save_trouble(trouble) || changed;
 }
 
+std::optional<device_sync::SyncCommand::Stored> AppState::settle_import()
+{
+    if (!pending_import) {
+        return std::nullopt;
+    }
+    const auto& pending = *pending_import;
+    const bool watches_stored = !pending.watches_failed && history.stored(pending.history_mark);
+    const bool channels_stored = action_host->stored(pending.library_mark);
+    const bool watches_settled = watches_stored || pending.watches_failed || save_trouble.history;
+    const bool channels_settled = channels_stored || save_trouble.library;
+    if (!watches_settled || !channels_settled) {
+        return std::nullopt;
+    }
+    device_sync::SyncCommand::Stored stored {pending.pass, watches_stored, channels_stored};
+    pending_import.reset();
+    return stored;
+}
+
 bool AppState::follow_device_saving(bool failing)
 {
     auto trouble = save_trouble;

@@ -13,6 +13,7 @@
 #include "orvo/ui/local_state/text_state.hpp"
 #include "screens/confirmation.hpp"
 #include "screens/palette_index.hpp"
+#include "sync/sync_command.hpp"
 
 #include <chrono>
 #include <filesystem>
@@ -102,6 +103,22 @@ struct AppState {
     {
         return write_history(actions) > 0;
     }
+    // What a device-sync pass handed to the history and the library document, until both
+    // writers have stored it or failed to: the marks of the writes (`store_mark`), and whether
+    // the history write failed at once.
+    struct PendingImport {
+        std::uint64_t pass = 0;
+        std::uint64_t history_mark = 0;
+        std::uint64_t library_mark = 0;
+        bool watches_failed = false;
+    };
+    std::optional<PendingImport> pending_import;
+    // What the worker is to hear about the pending import once both parts are settled: a part is
+    // stored when its writer has written every change up to its mark, and failed when the write
+    // failed at once or its writer reports failing writes (`poll_saving`); what failed comes
+    // again with the next pass. None while a part is still being written.
+    [[nodiscard]] std::optional<device_sync::SyncCommand::Stored> settle_import();
+
     // The library's history follows the visible entries of the owner's history; answers
     // whether it changed. It reads the whole history document only when that changed other
     // than by `write_history` (another window's news, compaction) or was never read; when

@@ -278,7 +278,11 @@ public:
     // into the library as that action is (`AppState::change_library`), so both leave the same
     // state. A refusal shows a notice. Answers whether the document took it.
     bool change_library(const actions::LumeAction& action);
-    void apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot);
+    // What a device-sync pass hands to the library: decided by the import plan, then written
+    // to the history and the library document, one write each. For a pass numbered `pass`, the
+    // worker is told what was stored once the writers have it on disk, or failed to write it
+    // (`AppState::settle_import`).
+    void apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot, std::uint64_t pass = 0);
 
     // Operations and controls.
     // Whether the device-sync resource offers the action now (of the device `peer_id` when

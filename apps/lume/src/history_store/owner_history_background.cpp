@@ -146,6 +146,16 @@ OwnerHistoryStore::PollResult OwnerHistoryStore::poll(orvo::actions::DispatchHos
     return result;
 }
 
+std::uint64_t OwnerHistoryStore::store_mark() const
+{
+    return background_ ? background_->next_number - 1 : 0;
+}
+
+bool OwnerHistoryStore::stored(std::uint64_t mark) const
+{
+    return !background_ || background_->unwritten.empty() || background_->unwritten.front().first > mark;
+}
+
 void OwnerHistoryStore::set_wake(std::function<void()> wake)
 {
     if (!background_) {

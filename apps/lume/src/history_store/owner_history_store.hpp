@@ -99,6 +99,11 @@ public:
     // Waits until every change made so far is written; answers whether the last write worked.
     // Without a writer thread, there is nothing to wait for.
     bool flush();
+    // A mark for the changes made so far; `stored` answers once they are all in the file, as
+    // far as `poll` has heard from the writer. A store without a writer thread writes before
+    // it answers (`apply_all` answers none for a failed write), so its marks are always stored.
+    [[nodiscard]] std::uint64_t store_mark() const;
+    [[nodiscard]] bool stored(std::uint64_t mark) const;
 
     // Writes the document to the history file, after merging in what another instance saved
     // there. Succeeds without writing for an in-memory store; fails for a disabled one.

@@ -388,6 +388,35 @@ const Channel* ChannelKeyIndex::record_of(std::string_view entry) const
     return identify(entry).record;
 }
 
+void ChannelEntryIndex::add(std::string_view entry)
+{
+    auto file = [&](std::string key) {
+        auto& entries = entries_by_key_[std::move(key)];
+        if (std::ranges::find(entries, entry) == entries.end())
+            entries.emplace_back(entry);
+    };
+    auto const own = own_key(entry, endpoints_);
+    if (own)
+        file(own->text());
+    // An entry names a record by its text as an id too (`ChannelKeyIndex::identify`).
+    if (ChannelKey const as_id {ChannelKey::Kind::Id, entry}; !entry.empty() && (!own || *own != as_id))
+        file(as_id.text());
+}
+
+std::vector<std::string_view> ChannelEntryIndex::entries_under(const std::vector<std::string>& keys) const
+{
+    std::vector<std::string_view> found;
+    for (auto const& key : keys) {
+        auto const filed = entries_by_key_.find(key);
+        if (filed == entries_by_key_.end())
+            continue;
+        for (auto const& entry : filed->second)
+            if (std::ranges::find(found, entry) == found.end())
+                found.emplace_back(entry);
+    }
+    return found;
+}
+
 std::vector<std::string> entry_identity_keys(
     const Library& library, std::string_view entry, const ServiceEndpoints& endpoints)
 {

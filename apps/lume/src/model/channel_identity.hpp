@@ -136,6 +136,32 @@ struct SubscriptionLookup {
     std::unordered_multimap<ChannelKey, std::uint32_t, ChannelKey::Hash> entries_by_key;
 };
 
+// Every subscription entry, and every entry with a recorded change (a removal keeps its time
+// after the entry goes), by the keys it is found by without the channel records: its own key
+// (`own_key`) and its text taken as a channel id. An entry whose keys share one with a channel's
+// (`entry_identity_keys`) is under one of those keys of the channel, so a lookup of the
+// channel's keys finds every entry that may stand for it, and perhaps entries that went since:
+// the caller checks what it finds against the library. What `Library::channel_entries` keeps
+// and follows entry by entry as the mirror changes them, so that a device's channels are
+// weighed against the library without reading every entry.
+class ChannelEntryIndex {
+public:
+    explicit ChannelEntryIndex(const ServiceEndpoints& endpoints)
+        : endpoints_(endpoints)
+    { }
+
+    [[nodiscard]] const ServiceEndpoints& endpoints() const { return endpoints_; }
+    // Files the entry under its keys (once).
+    void add(std::string_view entry);
+    // The entries filed under any of `keys` (key texts as `ChannelKey::text` spells them), each
+    // once.
+    [[nodiscard]] std::vector<std::string_view> entries_under(const std::vector<std::string>& keys) const;
+
+private:
+    ServiceEndpoints endpoints_;
+    std::unordered_map<std::string, std::vector<std::string>> entries_by_key_;
+};
+
 // The library's subscription entries by identity, worked out once for many channels (and kept
 // by the library while its lists do not change). It points into the library, which must
 // outlive it unchanged.

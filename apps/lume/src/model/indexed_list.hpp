@@ -29,7 +29,10 @@ inline std::string_view indexed_id(const std::string& text)
 // an entry whose id is already present is refused, so the first one added wins, as a scan from
 // the front would find it. Entries are read through the const iterators, `items()` and `find`;
 // they are changed only through `update` and `update_each`, which keep the index true even
-// when a change touches the id. Owned by one thread, like the library that holds it.
+// when a change touches the id. An insertion or removal in the middle moves the later entries
+// without renumbering them at once: their positions are worked out again, in one pass, by the
+// first lookup that needs one of them, so many insertions in a row cost what the entries' own
+// moves cost. Owned by one thread, like the library that holds it.
 template<class T> class IndexedList {
 public:
     using value_type = T;
@@ -51,6 +54,7 @@ public:
             auto const revision = std::max(revision_, other.revision_);
             items_ = other.items_;
             index_ = other.index_;
+            stale_from_ = other.stale_from_;
             revision_ = revision + 1;
         }
         return *this;
@@ -61,6 +65,7 @@ public:
             auto const revision = std::max(revision_, other.revision_);
             items_ = std::move(other.items_);
             index_ = std::move(other.index_);
+            stale_from_ = other.stale_from_;
             revision_ = revision + 1;
             other.clear();
         }
@@ -99,13 +104,13 @@ public:
         auto const found = index_.find(id);
         if (found == index_.end())
             return std::nullopt;
-        return found->second;
+        return position(found);
     }
     // The entry with the id, or nullptr; valid until the next change of the list.
     [[nodiscard]] const T* find(std::string_view id) const
     {
         auto const found = index_.find(id);
-        return found == index_.end() ? nullptr : &items_[found->second];
+        return found == index_.end() ? nullptr : &items_[position(found)];
     }
 
     // Appends the entry unless its id is already present; answers whether it was added.
@@ -130,11 +135,9 @@ public:
         std::string key(indexed_id(entry));
         if (index_.contains(key) || at > items_.size())
             return false;
-        for (auto& [held, position] : index_)
-            if (position >= at)
-                ++position;
         index_.emplace(std::move(key), at);
         items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
+        stale_from_ = std::min(stale_from_, at);
         ++revision_;
         return true;
     }
@@ -144,12 +147,10 @@ public:
         auto const found = index_.find(id);
         if (found == index_.end())
             return false;
-        std::size_t const at = found->second;
+        std::size_t const at = position(found);
         index_.erase(found);
         items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(at));
-        for (auto& [key, position] : index_)
-            if (position > at)
-                --position;
+        stale_from_ = std::min(stale_from_, at);
         ++revision_;
         return true;
     }
@@ -157,6 +158,7 @@ public:
     {
         items_.clear();
         index_.clear();
+        stale_from_ = kFresh;
         ++revision_;
     }
     void reserve(std::size_t count)
@@ -172,7 +174,7 @@ public:
         auto const found = index_.find(id);
         if (found == index_.end())
             return false;
-        T& entry = items_[found->second];
+        T& entry = items_[position(found)];
         std::string const before(id);
         std::invoke(std::forward<Change>(change), entry);
         ++revision_;
@@ -190,6 +192,7 @@ public:
     // id.
     template<class Change> void update_each(Change&& change)
     {
+        renumber();
         for (auto& entry : items_)
             std::invoke(change, entry);
         ++revision_;
@@ -206,6 +209,7 @@ public:
     friend bool operator==(const IndexedList& a, const std::vector<T>& b) { return a.items_ == b; }
 
 private:
+    static constexpr std::size_t kFresh = static_cast<std::size_t>(-1);
     struct Hash {
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view> {}(text); }
@@ -220,6 +224,7 @@ private:
     // Builds the index from the entries, dropping any entry whose id an earlier one holds.
     void reindex()
     {
+        stale_from_ = kFresh;
         index_.clear();
         index_.reserve(items_.size());
         std::size_t kept = 0;
@@ -233,8 +238,27 @@ private:
         items_.resize(kept);
     }
 
+    // The position of an indexed entry; the later positions are worked out again first when
+    // an insertion or removal moved the entry.
+    template<class Found> std::size_t position(Found found) const
+    {
+        if (found->second >= stale_from_)
+            renumber();
+        return found->second;
+    }
+    // Gives the entries from `stale_from_` on their positions again.
+    void renumber() const
+    {
+        for (std::size_t i = stale_from_; i < items_.size(); ++i)
+            index_.find(indexed_id(items_[i]))->second = i;
+        stale_from_ = kFresh;
+    }
+
     std::vector<T> items_;
-    std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> index_;
+    // An entry before `stale_from_` is at the position the index gives; one at or after it may
+    // have moved (the first lookup that needs it renumbers).
+    mutable std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> index_;
+    mutable std::size_t stale_from_ = kFresh;
     std::uint64_t revision_ = 0;
 };
 

@@ -55,6 +55,42 @@ private:
     std::shared_ptr<const ChannelKeyIndex> channels_;
     std::uint64_t channels_revision_ = 0; // of the records `channels_` was built from
 };
+
+class ChannelEntryIndex;
+
+// `Library::channel_entries`, kept between calls with what it followed: the subscription list's
+// revision and the number of recorded changes when it last matched them. A copy or a move starts
+// empty.
+class ChannelEntriesCache {
+public:
+    ChannelEntriesCache() = default;
+    ChannelEntriesCache(const ChannelEntriesCache&) noexcept { }
+    ChannelEntriesCache(ChannelEntriesCache&&) noexcept { }
+    ChannelEntriesCache& operator=(const ChannelEntriesCache&) noexcept
+    {
+        index_.reset();
+        return *this;
+    }
+    ChannelEntriesCache& operator=(ChannelEntriesCache&&) noexcept
+    {
+        index_.reset();
+        return *this;
+    }
+    ~ChannelEntriesCache() = default;
+
+    // What the entries were when the index last followed them.
+    struct Stamp {
+        std::uint64_t subscriptions_revision = 0;
+        std::size_t changes = 0;
+        friend bool operator==(const Stamp&, const Stamp&) = default;
+    };
+
+private:
+    friend struct Library;
+    std::shared_ptr<ChannelEntryIndex> index_;
+    Stamp stamp_;
+};
+
 inline constexpr std::size_t notice_limit = 8;
 
 // What a notice tells: a failure (the default: most notices say what could not be done),
@@ -146,6 +182,7 @@ struct Library {
     // and "comments:{id}". Asking for the part again clears it.
     std::map<std::string, std::string, std::less<>> load_failures;
     mutable SubscriptionCache subscription_cache; // UI thread only, like the library
+    mutable ChannelEntriesCache channel_entries_cache; // the same
     mutable SubscriptionAnswersCache subscription_answers_cache; // the same
 
     // Lookups.
@@ -182,6 +219,22 @@ struct Library {
     // records do not change. Valid while the library holds them unchanged.
     [[nodiscard]] std::shared_ptr<const ChannelKeyIndex> channel_key_index(
         const ServiceEndpoints& endpoints = ServiceEndpoints::public_default()) const;
+
+    // Every subscription entry and every entry with a recorded change by the keys it is found
+    // by (`ChannelEntryIndex`): built when first asked, then followed entry by entry as the
+    // mirror changes them (`note_channel_entry`); built again when the entries changed
+    // otherwise. Valid until the next change of the entries.
+    [[nodiscard]] std::shared_ptr<const ChannelEntryIndex> channel_entries(
+        const ServiceEndpoints& endpoints = ServiceEndpoints::public_default()) const;
+    [[nodiscard]] ChannelEntriesCache::Stamp channel_entries_stamp() const
+    {
+        return {subscriptions.revision(), subscription_changes.size()};
+    }
+    // `entry` was added to the subscriptions or given a recorded change, and nothing else
+    // changed in them since `before` (`channel_entries_stamp`): the kept index files it, and
+    // follows the entries as they are now. An index that did not follow them as they were at
+    // `before` is left to be built again.
+    void note_channel_entry(std::string_view entry, ChannelEntriesCache::Stamp before) const;
 
     // One record per subscribed channel, in subscription order: the library's record when one
     // stands for the entry, else a record named after what the entry's address names.

@@ -64,6 +64,38 @@ std::shared_ptr<const ChannelKeyIndex> Library::channel_key_index(const ServiceE
     return cache.channels_;
 }
 
+std::shared_ptr<const ChannelEntryIndex> Library::channel_entries(const ServiceEndpoints& endpoints) const
+{
+    auto& cache = channel_entries_cache;
+    auto const now = channel_entries_stamp();
+    if (!cache.index_ || cache.stamp_ != now || cache.index_->endpoints().main_host != endpoints.main_host) {
+        auto index = std::make_shared<ChannelEntryIndex>(endpoints);
+        for (auto const& entry : subscriptions)
+            index->add(entry);
+        for (auto const& [entry, time] : subscription_changes)
+            index->add(entry);
+        cache.index_ = std::move(index);
+        cache.stamp_ = now;
+    }
+    return cache.index_;
+}
+
+void Library::note_channel_entry(std::string_view entry, ChannelEntriesCache::Stamp before) const
+{
+    auto& cache = channel_entries_cache;
+    auto const now = channel_entries_stamp();
+    // One entry changes the list once at most, and the recorded changes by one at most; more
+    // means something else changed too.
+    const bool one_change = now.subscriptions_revision <= before.subscriptions_revision + 1
+        && now.changes <= before.changes + 1 && now.changes + 1 >= before.changes;
+    if (!cache.index_ || cache.stamp_ != before || !one_change) {
+        cache.index_.reset();
+        return;
+    }
+    cache.index_->add(entry);
+    cache.stamp_ = now;
+}
+
 SubscriptionIndex::SubscriptionIndex(const Library& library, const ServiceEndpoints& endpoints)
     : library_(&library)
     , lookup_(library.subscription_lookup(endpoints))

@@ -296,18 +296,54 @@ PassMerge settle_pass(const SyncSnapshot& local, std::vector<DeviceExchange*> co
     settle_channels(pass, local, taken, channels_later);
     std::set<std::string> watches_later;
     settle_history(pass, local, taken, watches_later);
+    // What the library is handed: remembered only once it is stored.
+    std::set<std::string> channels_handed;
+    for (auto const& address : pass.merged.channels)
+        channels_handed.insert(identity_key_or_text(address));
+    for (auto const& [address, time] : pass.merged.removals)
+        channels_handed.insert(identity_key_or_text(address));
+    std::set<std::string> const watches_handed(pass.merged.history.begin(), pass.merged.history.end());
+    auto mark_offered = [](std::map<std::string, DeviceRecollection::Dated>& dated_entries,
+                            const std::set<std::string>& not_yet) {
+        for (auto& [address, dated] : dated_entries) {
+            auto identity = channel_identity(address);
+            dated.offered = !identity || !not_yet.contains(identity->key);
+        }
+    };
     for (auto* exchange : taken) {
         if (exchange->pulled->snapshot.settings)
             pass.merged.settings = exchange->pulled->snapshot.settings;
         auto& recollection = exchange->recollection;
-        for (auto& [address, dated] : recollection.subscriptions) {
-            auto identity = channel_identity(address);
-            dated.offered = !identity || !channels_later.contains(identity->key);
-        }
+        mark_offered(recollection.subscriptions, channels_later);
+        mark_offered(recollection.removals, {});
         std::erase_if(
             recollection.history, [&](const auto& entry) { return watches_later.contains(entry.first); });
+        exchange->once_stored = recollection;
+        std::set<std::string> not_yet = channels_later;
+        not_yet.insert(channels_handed.begin(), channels_handed.end());
+        mark_offered(recollection.subscriptions, not_yet);
+        mark_offered(recollection.removals, channels_handed);
+        std::erase_if(
+            recollection.history, [&](const auto& entry) { return watches_handed.contains(entry.first); });
     }
+    // A device whose pull was not taken in keeps the same record either way.
+    for (auto* exchange : exchanges)
+        if (std::ranges::find(taken, exchange) == taken.end())
+            exchange->once_stored = exchange->recollection;
     return pass;
+}
+
+DeviceRecollection recollection_once_stored(
+    const DeviceRecollection& held, const DeviceRecollection& once_stored, ImportStored stored)
+{
+    DeviceRecollection recollection = held;
+    if (stored.watches)
+        recollection.history = once_stored.history;
+    if (stored.channels) {
+        recollection.subscriptions = once_stored.subscriptions;
+        recollection.removals = once_stored.removals;
+    }
+    return recollection;
 }
 
 std::string PassMerge::summary(std::size_t failures, const std::optional<SyncError>& save_error) const

@@ -21,8 +21,14 @@ struct DeviceExchange {
     std::expected<PullResult, SyncError> pulled = std::unexpected(SyncError::transport("not tried"));
     // None when the push was not tried: nothing came from the device.
     std::optional<std::expected<void, SyncError>> pushed;
-    // What the device has sent, this pull included.
+    // What the device has sent, this pull included. Once the pass is settled, what the pass
+    // hands to the library (`PassMerge::merged`) is left out of it until the library has stored
+    // it: a watch is not remembered, a subscription or removal is remembered as not yet offered,
+    // so that what the library fails to store comes again with the next pass.
     DeviceRecollection recollection;
+    // The same with what the pass hands to the library remembered as taken: the record once the
+    // library has stored it all (see `recollection_once_stored`).
+    DeviceRecollection once_stored;
 
     // A complete pull and a push that went through: the only outcome that counts as synced.
     [[nodiscard]] bool synced() const;
@@ -68,11 +74,26 @@ struct PassMerge {
 
 // Settles a pass: decides `merged` and `offer` from `local` (the library's snapshot) and the
 // pulls of `exchanges`, in the order of the device list, and leaves in each exchange's
-// recollection only what the library has now dealt with: a watch left for a later pass is not
-// remembered, and a channel left for a later pass is remembered as not yet offered.
+// recollection only what the library has now dealt with: a watch left for a later pass, or
+// handed to the library and not yet stored, is not remembered, and such a channel is
+// remembered as not yet offered (`once_stored` remembers what is handed to the library).
 // One rule holds for every channel: the newest event wins, among the library and all devices;
 // the library keeps a channel when its own time is as new as the device's, and a removal beats
 // a subscription of the same time.
 [[nodiscard]] PassMerge settle_pass(const SyncSnapshot& local, std::vector<DeviceExchange*> const& exchanges);
+
+// What the library stored of what a pass handed to it: the watches (the history) and the
+// channels (subscriptions and removals, in the library document).
+struct ImportStored {
+    bool watches = true;
+    bool channels = true;
+    friend bool operator==(const ImportStored&, const ImportStored&) = default;
+};
+
+// The record of what the device sent once the library has stored `stored` of what the pass
+// handed to it, from the exchange's `recollection` (`held`) and `once_stored`: the part stored is
+// remembered as taken, the rest stays to be offered again.
+[[nodiscard]] DeviceRecollection recollection_once_stored(
+    const DeviceRecollection& held, const DeviceRecollection& once_stored, ImportStored stored);
 
 } // namespace device_sync

@@ -14,27 +14,38 @@ namespace device_sync {
 
 namespace {
 
-// What the library says about each channel, by identity key.
+// What the library says about the channels of some keys, by identity key: the subscription
+// entry that holds each (the first in list order) and when each was last removed. Only the
+// entries that may stand for those channels are read (`Library::channel_entries`), so what it
+// costs does not grow with the library.
 struct LocalChannels {
     std::map<std::string, const std::string*, std::less<>> subscribed; // the entry that holds it
     std::map<std::string, std::int64_t, std::less<>> removed_at;
 };
 
-LocalChannels local_channels(const model::Library& library, const model::ServiceEndpoints& endpoints)
+LocalChannels local_channels(const model::Library& library, const std::vector<std::string>& keys,
+    const model::ServiceEndpoints& endpoints)
 {
     LocalChannels local;
-    for (auto const& entry : library.subscriptions)
-        for (auto& key : entry_identity_keys(library, entry, endpoints))
-            local.subscribed.try_emplace(std::move(key), &entry);
-    for (auto const& [entry, time] : library.subscription_changes) {
-        if (library.subscriptions.contains(entry))
+    std::vector<std::pair<std::size_t, const std::string*>> subscribed;
+    for (auto const entry : library.channel_entries(endpoints)->entries_under(keys)) {
+        if (auto const at = library.subscriptions.index_of(entry)) {
+            subscribed.emplace_back(*at, &library.subscriptions[*at]);
             continue;
-        for (auto& key : entry_identity_keys(library, entry, endpoints)) {
-            auto [slot, inserted] = local.removed_at.try_emplace(std::move(key), time);
+        }
+        auto const change = library.subscription_changes.find(std::string(entry));
+        if (change == library.subscription_changes.end())
+            continue;
+        for (auto& key : entry_identity_keys(library, change->first, endpoints)) {
+            auto [slot, inserted] = local.removed_at.try_emplace(std::move(key), change->second);
             if (!inserted)
-                slot->second = std::max(slot->second, time);
+                slot->second = std::max(slot->second, change->second);
         }
     }
+    std::ranges::sort(subscribed);
+    for (auto const& [at, entry] : subscribed)
+        for (auto& key : entry_identity_keys(library, *entry, endpoints))
+            local.subscribed.try_emplace(std::move(key), entry);
     return local;
 }
 
@@ -51,8 +62,6 @@ std::int64_t time_or_zero(const std::map<std::string, std::int64_t>& times, cons
 void plan_channels(ImportPlan& plan, const SyncSnapshot& pulled, const model::Library& library,
     const model::ServiceEndpoints& endpoints)
 {
-    auto const local = local_channels(library, endpoints);
-
     // The newest pulled removal of each channel, by identity key.
     std::map<std::string, std::int64_t, std::less<>> pulled_removed_at;
     for (auto const& [address, removed_at] : pulled.removals) {
@@ -79,6 +88,7 @@ void plan_channels(ImportPlan& plan, const SyncSnapshot& pulled, const model::Li
         if (any_key([&](const std::string& key) { return seen.contains(key); }))
             continue;
         seen.insert(keys.begin(), keys.end());
+        auto const local = local_channels(library, keys, endpoints);
         // A device that does not say when it subscribed counts as having done so before
         // anything it could be compared with.
         const std::int64_t subscribed_at = time_or_zero(pulled.channel_times, address);
@@ -117,7 +127,9 @@ void plan_channels(ImportPlan& plan, const SyncSnapshot& pulled, const model::Li
         auto identity = channel_identity(address, endpoints);
         if (!identity)
             continue;
-        for (auto const& key : entry_identity_keys(library, identity->link, endpoints)) {
+        auto const keys = entry_identity_keys(library, identity->link, endpoints);
+        auto const local = local_channels(library, keys, endpoints);
+        for (auto const& key : keys) {
             auto held = local.subscribed.find(key);
             if (held == local.subscribed.end())
                 continue;

@@ -2,6 +2,7 @@
 
 #include "sync/sync_snapshot.hpp"
 
+#include <cstdint>
 #include <string>
 #include <variant>
 
@@ -36,11 +37,19 @@ struct SyncCommand {
         SyncSnapshot snapshot;
         friend bool operator==(const Sync&, const Sync&) = default;
     };
+    // What the library stored of what pass `pass` handed to it (`SyncEvent::Pulled`): the
+    // worker remembers that part as taken; the rest comes again with the next pass.
+    struct Stored {
+        std::uint64_t pass = 0;
+        bool watches = true;
+        bool channels = true;
+        friend bool operator==(const Stored&, const Stored&) = default;
+    };
     struct Shutdown {
         friend bool operator==(const Shutdown&, const Shutdown&) = default;
     };
 
-    std::variant<Pair, Approve, Revoke, Decline, SetAsideStore, Sync, Shutdown> value;
+    std::variant<Pair, Approve, Revoke, Decline, SetAsideStore, Sync, Stored, Shutdown> value;
 
     friend bool operator==(const SyncCommand&, const SyncCommand&) = default;
 };

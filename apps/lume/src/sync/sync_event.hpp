@@ -3,6 +3,7 @@
 #include "sync/sync_snapshot.hpp"
 #include "sync/sync_status.hpp"
 
+#include <cstdint>
 #include <variant>
 
 namespace device_sync {
@@ -15,8 +16,11 @@ struct SyncEvent {
         SyncStatus status;
         friend bool operator==(const Status&, const Status&) = default;
     };
+    // What a pass hands to the library. The application answers with `SyncCommand::Stored` for
+    // `pass` once it knows what it stored; until then the worker does not remember it as taken.
     struct Pulled {
         SyncSnapshot snapshot;
+        std::uint64_t pass = 0;
         friend bool operator==(const Pulled&, const Pulled&) = default;
     };
 

@@ -8,6 +8,7 @@
 #include "sync/status_topic.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <atomic>
@@ -155,6 +156,9 @@ private:
     // A list read from the file as this worker's stored and current list (start-up, or a
     // store that was set aside or mended in another window); reports the first status.
     void take_store(StampedPeers loaded);
+    // The application's answer for what a pass handed to the library: what was stored is
+    // remembered as taken; what was not is told, and comes again with the next pass.
+    void take_stored(const SyncCommand::Stored& stored);
 
     orvo::channel::Sender<SyncEvent> events_;
     std::filesystem::path peer_store_path_;
@@ -197,6 +201,21 @@ private:
     // Why the latest save failed, while saves fail, and when to try again.
     std::optional<std::string> save_failure_;
     std::chrono::steady_clock::time_point next_save_retry_;
+    // What the latest pass handed to the library, until the application says what it stored:
+    // each device's record as saved (without it) and as it is once stored.
+    struct Handed {
+        std::uint64_t pass = 0;
+        std::size_t watches = 0;
+        std::size_t channels = 0;
+        struct Device {
+            std::string peer_id;
+            DeviceRecollection held;
+            DeviceRecollection once_stored;
+        };
+        std::vector<Device> devices;
+    };
+    std::optional<Handed> handed_;
+    std::uint64_t passes_ = 0;
     // What the last status spoke of; sent again, worded afresh, when the list changes
     // without a command.
     StatusTopic topic_ {StatusTopic::Said {SyncStatusKind::Ready, {}}};
@@ -470,6 +489,8 @@ bool SyncWorker::handle(SyncCommand& command)
             } else if constexpr (std::is_same_v<T, SyncCommand::Decline>) {
                 if (auto declined = decline(value.peer_id); !declined)
                     report_error(declined.error());
+            } else if constexpr (std::is_same_v<T, SyncCommand::Stored>) {
+                take_stored(value);
             }
         },
         command.value);
@@ -572,9 +593,17 @@ SyncWorker::PassEnd SyncWorker::sync_pass(
     for (auto& device : running)
         exchanges.push_back(&device->exchange);
     PassMerge merge = settle_pass(local, exchanges);
-    for (auto* exchange : exchanges)
-        if (exchange->pulled)
-            memory_.devices.insert_or_assign(exchange->peer_id, exchange->recollection);
+    // Until the application says what it stored, what the pass hands to the library is not
+    // remembered as taken: a failed store must not keep it away from later passes.
+    Handed handed {++passes_, merge.merged.history.size(),
+        merge.merged.channels.size() + merge.merged.removals.size(), {}};
+    for (auto* exchange : exchanges) {
+        if (!exchange->pulled)
+            continue;
+        memory_.devices.insert_or_assign(exchange->peer_id, exchange->recollection);
+        if (exchange->once_stored != exchange->recollection)
+            handed.devices.push_back({exchange->peer_id, exchange->recollection, exchange->once_stored});
+    }
 
     side_by_side(running, end, commands, stop,
         [this, &merge](DeviceExchange& exchange) { push_to_device(*transport_, exchange, merge.offer); });
@@ -608,8 +637,11 @@ SyncWorker::PassEnd SyncWorker::sync_pass(
     if (saved && memory_ != memory_base_)
         saved = save_memory();
 
-    if (!merge.merged.is_empty())
-        send_event(SyncEvent {SyncEvent::Pulled {std::move(merge.merged)}});
+    if (!merge.merged.is_empty()) {
+        const auto pass = handed.pass;
+        handed_ = std::move(handed);
+        send_event(SyncEvent {SyncEvent::Pulled {std::move(merge.merged), pass}});
+    }
 
     // The outcome without a failed save. Nothing was synced with no approved device, so
     // nothing is up to date: then say what would make it sync.
@@ -642,6 +674,46 @@ SyncWorker::PassEnd SyncWorker::sync_pass(
     else
         tell(StatusTopic {StatusTopic::Unsaved {std::move(failed), std::move(outcome)}});
     return end;
+}
+
+void SyncWorker::take_stored(const SyncCommand::Stored& stored)
+{
+    if (!handed_ || handed_->pass != stored.pass)
+        return;
+    auto handed = std::move(*handed_);
+    handed_.reset();
+    follow_memory_file();
+    bool changed = false;
+    for (auto& device : handed.devices) {
+        // A record that changed since (another window's pass) stands; what this pass handed
+        // comes again with the next one, which then finds it stored.
+        auto found = memory_.devices.find(device.peer_id);
+        if (found == memory_.devices.end() || found->second != device.held)
+            continue;
+        found->second
+            = recollection_once_stored(device.held, device.once_stored, {stored.watches, stored.channels});
+        changed = true;
+    }
+    if (changed)
+        static_cast<void>(save_memory());
+    std::vector<std::string> missing;
+    std::size_t count = 0;
+    if (!stored.watches && handed.watches > 0) {
+        missing.push_back(
+            fmt::format("{} watched {}", handed.watches, handed.watches == 1 ? "video" : "videos"));
+        count += handed.watches;
+    }
+    if (!stored.channels && handed.channels > 0) {
+        missing.push_back(
+            fmt::format("{} {}", handed.channels, handed.channels == 1 ? "channel" : "channels"));
+        count += handed.channels;
+    }
+    if (missing.empty())
+        return;
+    tell(StatusTopic {StatusTopic::Said {SyncStatusKind::NeedsAttention,
+        fmt::format("Device sync could not save everything here: {} {} not stored and will come again "
+                    "with the next pass.",
+            fmt::join(missing, " and "), count == 1 ? "was" : "were")}});
 }
 
 std::expected<void, SyncError> SyncWorker::pair(std::string_view invite)

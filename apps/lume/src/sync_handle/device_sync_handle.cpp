@@ -257,7 +257,7 @@ DeviceSyncHandle::Polled DeviceSyncHandle::poll_events()
                 polled.changed = true;
             }
         } else if (auto* pulled = std::get_if<SyncEvent::Pulled>(&event->value)) {
-            polled.pulled.push_back(std::move(pulled->snapshot));
+            polled.pulled.push_back(std::move(*pulled));
         } else {
             polled.snapshot_wanted = true;
         }

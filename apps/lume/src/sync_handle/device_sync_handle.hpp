@@ -116,7 +116,7 @@ public:
 
     struct Polled {
         bool changed = false; // the status changed
-        std::vector<SyncSnapshot> pulled; // in arrival order
+        std::vector<SyncEvent::Pulled> pulled; // in arrival order
         bool snapshot_wanted = false; // the worker is due to sync again: send it a fresh `Sync`
     };
     // Takes every waiting event without blocking.
