@@ -1261,6 +1261,16 @@ public:
         return library_state(app().library());
     }
 
+    // The ids of the invocations handed to the platform so far.
+    std::vector<std::string> routed() const
+    {
+        std::vector<std::string> ids;
+        for (const auto& invocation : harness_.routed) {
+            ids.push_back(invocation.control_id);
+        }
+        return ids;
+    }
+
     LibraryState settled()
     {
         settle();
@@ -1292,6 +1302,8 @@ TEST(AppCommands, EveryRouteOfALibraryCommandLeavesTheSameState)
         std::function<void(const LibraryState& before, const LibraryState& after)> expect;
         // What the same command leaves when carried out a second time; none: where it started.
         std::function<void(const LibraryState& before, const LibraryState& again)> expect_again;
+        // Whether the button is bound to the tree's action: its press goes through the platform.
+        bool bound = false;
     };
     const auto invocation = [](std::string resource, std::string action) {
         return orvo_ui::control::ControlInvocation {
@@ -1311,7 +1323,8 @@ TEST(AppCommands, EveryRouteOfALibraryCommandLeavesTheSameState)
             UiIntent {UiIntent::ToggleQueue {"vid_teapot"}}, invocation("lume.video:vid_teapot", "queue"),
             [&](const LibraryState&, const LibraryState& after) {
                 EXPECT_EQ(after.queue, std::vector<std::string> {"vid_teapot"});
-            }},
+            },
+            nullptr, true},
         // Stored by its handle: every route leaves the handle, not the id it does not hold.
         {"unsubscribe a creator stored by handle", Screen::watch("vid_teapot"), "subscribe_btn",
             UiIntent {UiIntent::ToggleSubscription {"ch_meshmoth"}},
@@ -1352,6 +1365,9 @@ TEST(AppCommands, EveryRouteOfALibraryCommandLeavesTheSameState)
             LibraryBed bed(c.start);
             const auto before = library_state(bed.app().library());
             const auto at_once = bed.by(route, c.button, c.intent, c.tree);
+            if (route == Route::Button) {
+                EXPECT_EQ(bed.routed(), c.bound ? std::vector<std::string> {c.button} : std::vector<std::string> {});
+            }
             const auto after = bed.settled();
             EXPECT_EQ(at_once, after);
             c.expect(before, after);
