@@ -161,6 +161,9 @@ TEST(AppControls, CurrentVideoBindingsFollowTheWatchScreenOfAKnownVideo)
         EXPECT_EQ(app.play_pause_binding()->pending(), 64U);
         EXPECT_EQ(evicted.count(), 1U);
     }
+    // The same video on screen: the bindings stay as they are, with what waits in them.
+    app.refresh_current_controls();
+    EXPECT_EQ(app.play_pause_binding()->pending(), 64U);
     app.refresh_control_action_availability([](const orvo_ui::control::ControlSpec&) { return false; });
     EXPECT_EQ(app.play_pause_binding()->pending(), 0U);
     app.refresh_control_action_availability([](const orvo_ui::control::ControlSpec&) { return true; });
@@ -1366,7 +1369,8 @@ TEST(AppCommands, EveryRouteOfALibraryCommandLeavesTheSameState)
             const auto before = library_state(bed.app().library());
             const auto at_once = bed.by(route, c.button, c.intent, c.tree);
             if (route == Route::Button) {
-                EXPECT_EQ(bed.routed(), c.bound ? std::vector<std::string> {c.button} : std::vector<std::string> {});
+                EXPECT_EQ(bed.routed(),
+                    c.bound ? std::vector<std::string> {c.button} : std::vector<std::string> {});
             }
             const auto after = bed.settled();
             EXPECT_EQ(at_once, after);
