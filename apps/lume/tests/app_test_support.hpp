@@ -305,6 +305,9 @@ private:
     {
         driver_->set_control_handler(
             [this](orvo_ui::widget::Widget&, orvo_ui::control::ControlInvocation invocation) {
+                // A document action would go to the platform's document: it must be the app's.
+                EXPECT_EQ(&app_->action_host(), &platform_->action_host())
+                    << "the app has a document of its own, which the platform's routing does not reach";
                 auto result = orvo_ui::launch::route_control_invocation(*platform_, *app_, invocation);
                 EXPECT_TRUE(result.has_value()) << invocation.control_id << ": " << result.error();
                 routed.push_back(std::move(invocation));
