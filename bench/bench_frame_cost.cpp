@@ -13,11 +13,12 @@
 // Only the frame is timed (the like or queue action itself is a counter of its own). A queue
 // click is the action the queue button's command dispatches into the document,
 // `SetQueueMembership`, handed to the host directly. The queue route is the tree's queue action
-// as the desktop's search or another outside caller invokes it: the invocation checked against
-// the action tree and dispatched by the platform's routing (`route_control_invocation`), then
-// the frame; its second argument picks the videos among the first 100 (the ones the tree
-// lists) or among all, and the counter "failed" counts the invocations that found no action.
-// The navigation action's route (between Home and Queue) is timed the same way.
+// as a queue button bound to it, the desktop's search or another outside caller invokes it: the
+// invocation checked against the action tree and dispatched by the platform's routing
+// (`route_control_invocation`), then the frame; its second argument picks the videos among the
+// first 100 (the ones the tree lists) or among all, and the counter "failed" counts the
+// invocations that found no action. The navigation action's route (a rail entry's, between Home
+// and Queue) is timed the same way.
 #include "action_tree/resource_by_id.hpp"
 #include "actions/dispatch.hpp"
 #include "actions/library_file.hpp"
@@ -287,9 +288,9 @@ void BM_QueueRouteAndFrame(benchmark::State& state)
     state.counters["failed"] = failed;
 }
 
-// The queue button's click as the window carries it out (its intent, the command, the frame),
-// over all the videos of the library: the same change as the tree's route above, without the
-// JSON the platform's routing builds and reads.
+// The queue command by its intent (the intent, the command, the frame), over all the videos of
+// the library: the same change as the tree's route above, which a queue button's press takes,
+// without the JSON the platform's routing builds and reads.
 void BM_QueueButtonAndFrame(benchmark::State& state)
 {
     TempFolder data;
@@ -302,7 +303,8 @@ void BM_QueueButtonAndFrame(benchmark::State& state)
     }
 }
 
-// A rail entry's click between Home and Queue as the window carries it out.
+// Navigation between Home and Queue by its intent, then the frame (a rail entry's press takes
+// the navigation action's route below).
 void BM_RailEntryAndFrame(benchmark::State& state)
 {
     TempFolder data;
@@ -314,9 +316,10 @@ void BM_RailEntryAndFrame(benchmark::State& state)
     }
 }
 
-// The tree's navigation action invoked from outside, routed as the window routes it (checked
-// against the navigation resource of the action tree), then the frame: between Home and Queue on a
-// 10,000-video library, whose tree is built again only when the library changes.
+// The tree's navigation action as a rail entry bound to it or an outside caller invokes it,
+// routed as the window routes it (checked against the navigation resource of the action tree),
+// then the frame: between Home and Queue on a 10,000-video library, whose tree is built again
+// only when the library changes.
 void BM_NavigationRouteAndFrame(benchmark::State& state)
 {
     TempFolder data;

@@ -1,8 +1,8 @@
 #include "action_tree/action_tree.hpp"
+#include "action_tree/bindings.hpp"
 #include "actions/encode.hpp"
 #include "actions/lume_action.hpp"
 #include "actions/lume_operation.hpp"
-#include "model/screen_info.hpp"
 #include "orvo/actions/action_args.hpp"
 
 #include <gtest/gtest.h>
@@ -12,26 +12,24 @@ namespace {
 using actions::LumeAction;
 using actions::LumeOperation;
 
-// The JSON an invocation of the action builds with no arguments, as the platform's routing
-// builds it.
-std::string invocation_json(const orvo::actions::Resource& resource, std::string_view action)
+// The invocation JSON a bound control builds, or the framework's error.
+std::string control_json(const std::optional<orvo::actions::ActionBinding>& binding)
 {
-    const auto* spec = resource.find_action(action);
-    if (spec == nullptr)
+    if (!binding)
         return "";
-    auto const json = spec->build_json(orvo::actions::ActionArgs(orvo::json::Value::object()));
+    auto const json = action_tree::build_control_json(*binding);
     return json ? *json : json.error().log_text();
 }
 
-// What the navigation actions hand to the platform: an outside caller's invocation becomes the
-// Navigate operation of the route.
-TEST(RegistryBindings, NavigationActionPerRoute)
+// A rail entry's binding per route: the navigation action of each routed screen, none for the
+// others; its invocation becomes the Navigate operation of the route. The rail toggle's is the
+// sidebar's toggle.
+TEST(RegistryBindings, NavigationBindingPerRoute)
 {
     struct Case {
         model::Screen route;
         std::optional<std::string_view> action;
     };
-    auto const navigation = action_tree::navigation_resource();
     for (auto const& c : std::vector<Case> {
              {model::Screen::home(), "home"},
              {model::Screen::trending(), "trending"},
@@ -44,33 +42,38 @@ TEST(RegistryBindings, NavigationActionPerRoute)
              {model::Screen::playlist("p"), std::nullopt},
              {model::Screen::search("q"), std::nullopt},
          }) {
-        auto const action_id = model::screen_info(c.route.kind).action_id;
-        ASSERT_EQ(!action_id.empty(), c.action.has_value());
-        if (!c.action)
+        auto const binding = action_tree::navigation_binding(c.route);
+        ASSERT_EQ(binding.has_value(), c.action.has_value());
+        if (!binding)
             continue;
-        EXPECT_EQ(action_id, *c.action);
-        EXPECT_EQ(invocation_json(navigation, *c.action),
+        EXPECT_EQ(binding->address.resource, "lume.navigation");
+        EXPECT_EQ(binding->address.action, *c.action);
+        EXPECT_EQ(control_json(binding),
             R"({"action":")" + std::string(*c.action) + R"(","action_type":"lume.operation","payload":)"
                 + LumeOperation(LumeOperation::Navigate {c.route}).serialize() + "}");
     }
     // Exactly the routed screens, and the sidebar's toggle.
-    EXPECT_EQ(navigation.actions.size(), 7U);
-    EXPECT_EQ(invocation_json(navigation, "toggle-sidebar"),
+    EXPECT_EQ(action_tree::navigation_resource().actions.size(), 7U);
+    auto const toggle = action_tree::toggle_sidebar_binding();
+    ASSERT_TRUE(toggle.has_value());
+    EXPECT_EQ(toggle->spec.title, "Show or hide navigation");
+    EXPECT_EQ(control_json(toggle),
         R"({"action":"toggle-sidebar","action_type":"lume.operation","payload":"ToggleSidebar"})");
-    EXPECT_EQ(navigation.find_action("toggle-sidebar")->title, "Show or hide navigation");
 }
 
-TEST(RegistryBindings, QueueActionOfAKnownVideo)
+// A queue button's binding: the queue action of a video the library knows, none for another.
+TEST(RegistryBindings, QueueBindingOfAKnownVideo)
 {
     model::Library library;
     model::Video video;
     video.id = "v1";
     library.videos.push_back(std::move(video));
-    EXPECT_FALSE(action_tree::video_resource(library, "unknown", false).has_value());
-    auto const resource = action_tree::video_resource(library, "v1", false);
-    ASSERT_TRUE(resource.has_value());
-    EXPECT_EQ(resource->id, "lume.video:v1");
-    EXPECT_EQ(invocation_json(*resource, "queue"),
+    EXPECT_FALSE(action_tree::queue_binding(library, "unknown").has_value());
+    auto const binding = action_tree::queue_binding(library, "v1");
+    ASSERT_TRUE(binding.has_value());
+    EXPECT_EQ(binding->address.resource, "lume.video:v1");
+    EXPECT_EQ(binding->spec.title, "Add to queue");
+    EXPECT_EQ(control_json(binding),
         R"({"action":"queue","action_type":"lume.action","payload":{"SetQueueMembership":{"video_id":"v1","queued":true}}})");
 }
 

@@ -6,8 +6,10 @@
 #include "app/log.hpp"
 #include "app_test_support.hpp"
 #include "history_store/history_reading.hpp"
+#include "history_store_test_support.hpp"
 #include "orvo/actions/action_host.hpp"
 #include "orvo/runtime/channel/channel.hpp"
+#include "orvo/ui/log.hpp"
 #include "orvo/ui/search/platform_search.hpp"
 #include "sample/catalogue.hpp"
 #include "sync/sync_command.hpp"
@@ -34,6 +36,39 @@ orvo_ui::widget::OperationRecord record(const LumeOperation& operation)
     return {"lume.operation", operation.serialize_value()};
 }
 
+// Counts the messages of one logger that contain a text, while it lives.
+class LogCounter {
+public:
+    LogCounter(std::string logger, std::string text)
+        : logger_(spdlog::get(logger))
+        , sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256))
+        , text_(std::move(text))
+    {
+        if (logger_) {
+            logger_->sinks().push_back(sink_);
+        }
+    }
+    ~LogCounter()
+    {
+        if (logger_) {
+            std::erase(logger_->sinks(), sink_);
+        }
+    }
+    LogCounter(const LogCounter&) = delete;
+    LogCounter& operator=(const LogCounter&) = delete;
+    [[nodiscard]] std::size_t count() const
+    {
+        return static_cast<std::size_t>(std::ranges::count_if(sink_->last_raw(), [&](const auto& message) {
+            return std::string_view(message.payload).find(text_) != std::string_view::npos;
+        }));
+    }
+
+private:
+    std::shared_ptr<spdlog::logger> logger_;
+    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
+    std::string text_;
+};
+
 std::size_t drain_invocations(app::LumeApp& app)
 {
     std::size_t taken = 0;
@@ -43,42 +78,109 @@ std::size_t drain_invocations(app::LumeApp& app)
     return taken;
 }
 
-// The video on a Watch screen has its controls (play-pause, share) while the library knows it,
-// exactly as the tree offers "lume.current:{}"; its buttons and intents call the commands
-// themselves and hand nothing to the platform.
-TEST(AppControls, CurrentVideoControlsFollowTheWatchScreenOfAKnownVideo)
+// The ids of the invocations handed to the platform since the last call.
+std::vector<std::string> routed_ids(app_test::AppHarness& harness)
+{
+    std::vector<std::string> ids;
+    for (const auto& invocation : harness.routed) {
+        ids.push_back(invocation.control_id);
+    }
+    harness.routed.clear();
+    return ids;
+}
+
+std::vector<std::string> current_video_binding_ids(const app::LumeApp& app)
+{
+    std::vector<std::string> ids;
+    for (const auto& binding : app.control_action_bindings()) {
+        if (binding.id.starts_with("lume.watch.")) {
+            ids.push_back(binding.id);
+        }
+    }
+    return ids;
+}
+
+// The video on a Watch screen has its play-pause and share bindings while the library knows
+// it, listed before the view tree's; the PlayPause and CopyShareLink intents are carried out
+// through them (handed to the platform, which hands them back as operations). Leaving the page
+// drops them; a video the library does not know has none, and is looked for again each time.
+TEST(AppControls, CurrentVideoBindingsFollowTheWatchScreenOfAKnownVideo)
 {
     app_test::AppHarness harness;
     auto& app = harness.app();
-    const auto offered = [&](std::string_view id) {
-        const auto resource = app.action_resource(fmt::format("lume.current:{}", id));
-        return resource && resource->find_action("play-pause") != nullptr
-            && resource->find_action("share") != nullptr;
-    };
-    app.with_screen(Screen::watch("vid_unknown"));
-    harness.intent(UiIntent {UiIntent::PlayPause {}});
-    EXPECT_FALSE(app.has_current_video_controls());
-    EXPECT_FALSE(offered("vid_unknown"));
-    EXPECT_FALSE(app.library().playing);
-
-    harness.intent(UiIntent {UiIntent::OpenVideo {"vid_teapot"}});
-    EXPECT_TRUE(app.has_current_video_controls());
-    EXPECT_TRUE(offered("vid_teapot"));
-    std::size_t handed = 0;
-    harness.driver().set_control_handler(
-        [&](orvo_ui::widget::Widget&, const orvo_ui::control::ControlInvocation&) { ++handed; });
+    app.with_screen(Screen::watch("vid_later"));
     harness.frame();
-    harness.click("share_btn");
-    harness.click("queue_btn_vid_teapot");
-    EXPECT_TRUE(app.library().is_queued("vid_teapot"));
-    EXPECT_EQ(handed, 0U);
+    harness.intent(UiIntent {UiIntent::PlayPause {}});
+    harness.intent(UiIntent {UiIntent::CopyShareLink {"vid_later"}});
+    harness.frame();
+    EXPECT_FALSE(app.play_pause_binding());
+    EXPECT_FALSE(app.share_binding());
+    EXPECT_FALSE(app.bindings_video());
+    EXPECT_TRUE(current_video_binding_ids(app).empty());
+    EXPECT_TRUE(routed_ids(harness).empty());
+    // Once the library knows it, the next look finds it.
+    auto later = app_test::video("vid_later", "ch_later", 60);
+    app.library_mut().videos.push_back(later);
+    app.refresh_current_controls();
+    EXPECT_EQ(app.bindings_video(), "vid_later");
 
-    harness.intent(UiIntent {UiIntent::GoBack {}});
-    EXPECT_FALSE(app.has_current_video_controls());
-    EXPECT_FALSE(offered("vid_teapot"));
     harness.intent(UiIntent {UiIntent::OpenVideo {"vid_teapot"}});
-    EXPECT_TRUE(app.has_current_video_controls());
-    EXPECT_TRUE(offered("vid_teapot"));
+    harness.frame();
+    EXPECT_EQ(app.bindings_video(), "vid_teapot");
+    const auto bindings = app.control_action_bindings();
+    ASSERT_GE(bindings.size(), 3U);
+    EXPECT_EQ(bindings[0].id, "lume.watch.play-pause");
+    EXPECT_EQ(bindings[0].action, "play-pause");
+    ASSERT_TRUE(bindings[0].control);
+    EXPECT_EQ(bindings[0].control->resource, "lume.current:vid_teapot");
+    EXPECT_EQ(bindings[1].id, "lume.watch.share");
+    EXPECT_EQ(bindings[1].action, "share");
+    EXPECT_NE(std::ranges::find(
+                  bindings, std::string("queue_btn_vid_teapot"), &orvo_ui::widget::ControlActionBinding::id),
+        bindings.end());
+
+    // Share of another video than the one on screen does nothing.
+    harness.intent(UiIntent {UiIntent::CopyShareLink {"vid_donut"}});
+    harness.intent(UiIntent {UiIntent::CopyShareLink {"vid_teapot"}});
+    harness.intent(UiIntent {UiIntent::PlayPause {}});
+    harness.frame();
+    EXPECT_EQ(routed_ids(harness), (std::vector<std::string> {"lume.watch.play-pause", "lume.watch.share"}));
+    // The share operation ran: a sample video says it has no link.
+    ASSERT_FALSE(app.library().notices.empty());
+    EXPECT_EQ(app.library().notices.front(), "This is a sample video: it has no link to share");
+
+    // Presses that come faster than frames wait, at most 64; an action that becomes
+    // unavailable drops them.
+    static_cast<void>(orvo_ui::logger());
+    {
+        LogCounter evicted("orvo::ui", "control invocation backlog full; evicting oldest intent");
+        for (int i = 0; i < 65; ++i) {
+            harness.intent(UiIntent {UiIntent::PlayPause {}});
+        }
+        ASSERT_TRUE(app.play_pause_binding());
+        EXPECT_EQ(app.play_pause_binding()->pending(), 64U);
+        EXPECT_EQ(evicted.count(), 1U);
+    }
+    // The same video on screen: the bindings stay as they are, with what waits in them.
+    app.refresh_current_controls();
+    EXPECT_EQ(app.play_pause_binding()->pending(), 64U);
+    app.refresh_control_action_availability([](const orvo_ui::control::ControlSpec&) { return false; });
+    EXPECT_EQ(app.play_pause_binding()->pending(), 0U);
+    app.refresh_control_action_availability([](const orvo_ui::control::ControlSpec&) { return true; });
+    harness.frame();
+    EXPECT_TRUE(routed_ids(harness).empty());
+
+    harness.intent(UiIntent {UiIntent::Navigate {Screen::home()}});
+    harness.frame();
+    EXPECT_FALSE(app.bindings_video());
+    EXPECT_TRUE(current_video_binding_ids(app).empty());
+    harness.intent(UiIntent {UiIntent::PlayPause {}});
+    harness.frame();
+    EXPECT_TRUE(routed_ids(harness).empty());
+    harness.intent(UiIntent {UiIntent::OpenVideo {"vid_teapot"}});
+    harness.frame();
+    EXPECT_EQ(current_video_binding_ids(app),
+        (std::vector<std::string> {"lume.watch.play-pause", "lume.watch.share"}));
 }
 
 // A sample video has no page of the service to link to: Share copies nothing and says so,
@@ -316,12 +418,96 @@ TEST(AppOperations, HistoryOperationsChangeTheLocalHistory)
     ASSERT_TRUE(app.execute_operation(1, record(LumeOperation::RemoveHistory {"vid_donut"})).stop);
     harness.frame(); // rebuilt from the history document
     EXPECT_EQ(app.library().history, std::vector<std::string> {"vid_teapot"});
-    ASSERT_TRUE(app.execute_operation(1, record(LumeOperation::ClearHistory {})).stop);
-    harness.frame();
-    EXPECT_EQ(app.library().history, std::vector<std::string> {"vid_teapot"}); // asked first
-    harness.intent(widgets::UiIntent {widgets::UiIntent::ConfirmPending {}});
+    // An outside caller's clear is done at once (the window asks first: below).
+    const auto cleared = app.execute_operation(1, record(LumeOperation::ClearHistory {}));
+    EXPECT_TRUE(cleared.stop);
+    EXPECT_FALSE(cleared.result);
+    EXPECT_FALSE(app.confirmation());
     harness.frame();
     EXPECT_TRUE(app.library().history.empty());
+}
+
+// An outside caller's clear against the program's own history file: answered as done only
+// once the file holds it; a folder that refuses the write, or a file the store cannot read,
+// answers why not, and the file keeps its entries.
+TEST(AppHistory, AnOutsideCallersClearIsOnDiskOrAnsweredAsNotDone)
+{
+    using history_store::testing::read_bytes;
+    using history_store::testing::TempFolder;
+    using history_store::testing::write_bytes;
+    namespace fs = std::filesystem;
+    enum class Disk : std::uint8_t { Takes, RefusesWrites, Unreadable };
+    struct Case {
+        std::string name;
+        Disk disk;
+        std::optional<std::string_view> error;
+    };
+    const std::vector<Case> cases {
+        {"the file takes it", Disk::Takes, std::nullopt},
+        {"the folder refuses writes", Disk::RefusesWrites, app::kHistorySaveErrorText},
+        {"a file the store cannot read", Disk::Unreadable, app::kHistoryOpenErrorText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        std::string owner;
+        const auto file_backed = [&](app::LumeAppOptions& options) {
+            options.open_history = [&](std::string_view id) {
+                owner = std::string(id);
+                return history_store::OwnerHistoryStore::open(id, folder.path());
+            };
+        };
+        if (c.disk == Disk::Unreadable) {
+            owner = "user:test"; // the test options' owner
+            const auto path = history_store::OwnerHistoryStore::history_path(folder.path(), owner);
+            fs::create_directories(path.parent_path());
+            write_bytes(path, {'n', 'o', 't', ' ', 'h', 'i', 's', 't', 'o', 'r', 'y'});
+        } else {
+            // Written as this window closes.
+            app_test::AppHarness writer(1280, 800, {}, file_backed);
+            ASSERT_TRUE(writer.app().record_history("vid_teapot"));
+            ASSERT_TRUE(writer.app().record_history("vid_donut"));
+        }
+        const auto path = history_store::OwnerHistoryStore::history_path(folder.path(), owner);
+        const auto before = read_bytes(path);
+        {
+            app_test::AppHarness harness(1280, 800, {}, file_backed);
+            harness.frame();
+            if (c.disk != Disk::Unreadable) {
+                ASSERT_EQ(harness.app().library().history.size(), 2U);
+            }
+            const auto history_folder = path.parent_path();
+            const auto away = folder.path() / "history-away";
+            if (c.disk == Disk::RefusesWrites) {
+                // A file where the folder was: every write fails (permissions would not stop
+                // root).
+                fs::rename(history_folder, away);
+                write_bytes(history_folder, {'x'});
+            }
+            const auto answer = harness.app().execute_operation(1, record(LumeOperation::ClearHistory {}));
+            EXPECT_TRUE(answer.stop);
+            if (c.error) {
+                ASSERT_TRUE(answer.result);
+                ASSERT_FALSE(answer.result->has_value());
+                EXPECT_EQ(answer.result->error(), *c.error);
+            } else {
+                EXPECT_FALSE(answer.result);
+            }
+            if (c.disk == Disk::RefusesWrites) {
+                EXPECT_EQ(read_bytes(away / path.filename()), before) << "the entries stay on disk";
+                fs::remove(history_folder);
+                fs::rename(away, history_folder);
+            } else if (c.disk == Disk::Unreadable) {
+                EXPECT_EQ(read_bytes(path), before);
+            }
+        }
+        if (c.disk == Disk::Takes) {
+            EXPECT_NE(read_bytes(path), before);
+            app_test::AppHarness restarted(1280, 800, {}, file_backed);
+            restarted.frame();
+            EXPECT_TRUE(restarted.app().library().history.empty());
+        }
+    }
 }
 
 TEST(AppHistory, StoreThatCannotBeOpenedGivesTheOpenErrorAndStillOpensVideos)
@@ -495,39 +681,6 @@ TEST(AppPulledData, SettingsThatDifferBecomeActions)
 
 namespace {
 
-// Counts the messages of one logger that contain a text, while it lives.
-class LogCounter {
-public:
-    LogCounter(std::string logger, std::string text)
-        : logger_(spdlog::get(logger))
-        , sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256))
-        , text_(std::move(text))
-    {
-        if (logger_) {
-            logger_->sinks().push_back(sink_);
-        }
-    }
-    ~LogCounter()
-    {
-        if (logger_) {
-            std::erase(logger_->sinks(), sink_);
-        }
-    }
-    LogCounter(const LogCounter&) = delete;
-    LogCounter& operator=(const LogCounter&) = delete;
-    [[nodiscard]] std::size_t count() const
-    {
-        return static_cast<std::size_t>(std::ranges::count_if(sink_->last_raw(), [&](const auto& message) {
-            return std::string_view(message.payload).find(text_) != std::string_view::npos;
-        }));
-    }
-
-private:
-    std::shared_ptr<spdlog::logger> logger_;
-    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
-    std::string text_;
-};
-
 // A legacy history that cannot move (the local store refuses changes) is said once in the
 // log, not on every frame that tries again.
 TEST(AppHistory, LegacyMigrationThatCannotCompleteIsReportedOnce)
@@ -672,6 +825,7 @@ public:
         harness_.frame();
         static_cast<void>(harness_.worker().take_requests());
         static_cast<void>(device_commands());
+        harness_.routed.clear();
     }
 
     app_test::AppHarness& harness() { return harness_; }
@@ -684,12 +838,27 @@ public:
         harness_.dispatch(orvo_ui::input::PointerMove {orvo_ui::Point {5.0, 790.0}});
         settle();
     }
-    // Invoked from the action tree as the palette or an outside caller invokes it: checked and
-    // routed by the platform.
+    // Invoked from the action tree by an outside caller (the desktop's search, another
+    // program): checked and routed by the platform.
     void by_tree(const orvo_ui::control::ControlInvocation& invocation)
     {
         harness_.driver().invoke(invocation);
         settle();
+    }
+    // Invoked from the action tree in the window (a bound control, the palette).
+    void by_window_tree(const orvo_ui::control::ControlInvocation& invocation)
+    {
+        harness_.route_from_window(invocation);
+        settle();
+    }
+    // The ids of the invocations handed to the platform so far.
+    std::vector<std::string> routed() const
+    {
+        std::vector<std::string> ids;
+        for (const auto& invocation : harness_.routed) {
+            ids.push_back(invocation.control_id);
+        }
+        return ids;
     }
     // A click on the widget with the id, as the window delivers it.
     void by_button(std::string_view id)
@@ -771,8 +940,9 @@ TEST(AppCommands, RevokeAsksFirstAndKeepWithdrawsTheQuestion)
     EXPECT_EQ(harness.find("grayjay_confirm_revoke_peer_old"), nullptr);
 }
 
-// Each command by every route it has (its button on screen, its intent, its operation, its
-// action in the tree) leaves the same state.
+// Each command by every route it has (its button on screen, its intent, its action in the tree
+// invoked in the window; its operation and its action invoked from outside) leaves the same
+// state. A button bound to an action goes through the platform and back.
 TEST(AppCommands, EveryRouteOfAnAppCommandLeavesTheSameState)
 {
     struct Case {
@@ -786,6 +956,13 @@ TEST(AppCommands, EveryRouteOfAnAppCommandLeavesTheSameState)
         std::optional<orvo_ui::control::ControlInvocation> tree = std::nullopt;
         // The id of the button on the start screen that raises it, when there is one.
         std::optional<std::string> button = std::nullopt;
+        // The control the button's press hands to the platform, when it is bound to an action.
+        std::optional<std::string> bound = std::nullopt;
+        // What an outside caller's request leaves, where it differs from the window's.
+        std::function<void(const Outcome&)> outside = nullptr;
+        // Whether the tree's action invoked in the window is the intent's route (the revoke
+        // intent here is the row's already confirmed step).
+        bool window_tree = true;
     };
     const auto tree = [](std::string resource, std::string action, std::string arguments = "{}") {
         return orvo_ui::control::ControlInvocation {
@@ -805,7 +982,7 @@ TEST(AppCommands, EveryRouteOfAnAppCommandLeavesTheSameState)
                 EXPECT_EQ(o.screen, Screen::settings());
                 EXPECT_FALSE(o.sidebar_visible);
             },
-            tree("lume.navigation", "settings"), "nav_settings"},
+            tree("lume.navigation", "settings"), "nav_settings", "nav_settings"},
         {"navigate to a search", Screen::trending(), UiIntent {UiIntent::Navigate {Screen::search("teapot")}},
             LumeOperation::Navigate {Screen::search("teapot")},
             [](const Outcome& o) {
@@ -843,7 +1020,8 @@ TEST(AppCommands, EveryRouteOfAnAppCommandLeavesTheSameState)
             tree("lume.playlist:pl_tour", "open")},
         {"open a playlist that is gone", Screen::trending(), UiIntent {UiIntent::OpenPlaylist {"pl_gone"}},
             LumeOperation::OpenPlaylist {"pl_gone"}, notice("That playlist is no longer available")},
-        // A history that holds something is cleared only once the user confirms.
+        // In the window, a history that holds something is cleared only once the user
+        // confirms; an outside caller's clear is done at once.
         {"clear history", Screen::trending(), UiIntent {UiIntent::ClearHistory {}},
             LumeOperation::ClearHistory {},
             [](const Outcome& o) {
@@ -851,10 +1029,16 @@ TEST(AppCommands, EveryRouteOfAnAppCommandLeavesTheSameState)
                 EXPECT_TRUE(o.asking);
                 EXPECT_TRUE(o.notices.empty());
             },
-            tree("lume.history", "clear")},
+            tree("lume.history", "clear"), std::nullopt, std::nullopt,
+            [](const Outcome& o) {
+                EXPECT_TRUE(o.history.empty());
+                EXPECT_FALSE(o.asking);
+                ASSERT_FALSE(o.notices.empty());
+                EXPECT_EQ(o.notices.front(), "Watch history cleared for this profile");
+            }},
         {"toggle sidebar", Screen::trending(), UiIntent {UiIntent::ToggleSidebar {}},
             LumeOperation::ToggleSidebar {}, [](const Outcome& o) { EXPECT_FALSE(o.sidebar_visible); },
-            tree("lume.navigation", "toggle-sidebar"), "nav_toggle"},
+            tree("lume.navigation", "toggle-sidebar"), "nav_toggle", "nav_toggle"},
         {"play or pause", Screen::watch("vid_teapot"), UiIntent {UiIntent::PlayPause {}},
             LumeOperation::TogglePlayback {},
             // What a press does to the player: AppCommands.PlayOrPauseTwiceComesBackToPlaying.
@@ -867,7 +1051,7 @@ TEST(AppCommands, EveryRouteOfAnAppCommandLeavesTheSameState)
                 ASSERT_FALSE(o.notices.empty());
                 EXPECT_EQ(o.notices.front(), "The link could not be copied");
             },
-            tree("lume.current:vid_teapot", "share"), "share_btn"},
+            tree("lume.current:vid_teapot", "share"), "share_btn", "lume.watch.share"},
         {"pair a device", Screen::settings(), UiIntent {UiIntent::PairDevice {}},
             LumeOperation::PairDevice {"grayjay://invite"},
             [](const Outcome& o) {
@@ -891,7 +1075,7 @@ TEST(AppCommands, EveryRouteOfAnAppCommandLeavesTheSameState)
             [](const Outcome& o) {
                 EXPECT_EQ(o.device_commands, std::vector<std::string> {"revoke:peer_old"});
             },
-            tree("lume.device:peer_old", "revoke")},
+            tree("lume.device:peer_old", "revoke"), std::nullopt, std::nullopt, nullptr, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -902,18 +1086,74 @@ TEST(AppCommands, EveryRouteOfAnAppCommandLeavesTheSameState)
 
         CommandBed by_operation(c.start);
         by_operation.by_operation(c.operation);
-        EXPECT_EQ(by_operation.outcome(), intent_outcome);
+        const auto outside_outcome = by_operation.outcome();
+        if (c.outside) {
+            c.outside(outside_outcome);
+        } else {
+            EXPECT_EQ(outside_outcome, intent_outcome);
+        }
 
         if (c.tree) {
             CommandBed by_tree(c.start);
             by_tree.by_tree(*c.tree);
-            EXPECT_EQ(by_tree.outcome(), intent_outcome);
+            EXPECT_EQ(by_tree.outcome(), outside_outcome);
+            if (c.window_tree) {
+                CommandBed by_window_tree(c.start);
+                by_window_tree.by_window_tree(*c.tree);
+                EXPECT_EQ(by_window_tree.outcome(), intent_outcome);
+            }
         }
         if (c.button) {
             CommandBed by_button(c.start);
             by_button.by_button(*c.button);
             EXPECT_EQ(by_button.outcome(), intent_outcome);
+            EXPECT_EQ(by_button.routed(),
+                c.bound ? std::vector<std::string> {*c.bound} : std::vector<std::string> {});
         }
+    }
+}
+
+// Clearing the history and revoking a device, asked for in the window through the tree's
+// action (a bound control, the palette), ask first and change nothing until the user confirms;
+// cancelling keeps everything. An outside caller's request is carried out at once.
+TEST(AppCommands, TheWindowAsksBeforeClearingOrRevokingAnOutsideCallerDoesNot)
+{
+    struct Case {
+        std::string name;
+        orvo_ui::control::ControlInvocation tree;
+        std::string question;
+        // Whether the command's change was made, read from the outcome.
+        std::function<bool(const Outcome&)> done;
+    };
+    const std::vector<Case> cases {
+        {"clear history", {"test.palette", "lume.history", "clear", "{}"}, "Clear watch history?",
+            [](const Outcome& o) { return o.history.empty(); }},
+        {"revoke a device", {"test.palette", "lume.device:peer_old", "revoke", "{}"},
+            "Revoke Device peer_old?",
+            [](const Outcome& o) {
+                return o.device_commands == std::vector<std::string> {"revoke:peer_old"};
+            }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool confirm : {false, true}) {
+            CommandBed bed(Screen::trending());
+            bed.by_window_tree(c.tree);
+            ASSERT_TRUE(bed.app().confirmation());
+            EXPECT_EQ(bed.app().confirmation()->question, c.question);
+            const auto asked = bed.outcome();
+            EXPECT_FALSE(c.done(asked));
+            EXPECT_TRUE(asked.notices.empty());
+            bed.by_intent(UiIntent {confirm ? UiIntent::Value {UiIntent::ConfirmPending {}}
+                                            : UiIntent::Value {UiIntent::CancelConfirmation {}}});
+            const auto answered = bed.outcome();
+            EXPECT_FALSE(answered.asking);
+            EXPECT_EQ(c.done(answered), confirm);
+        }
+        CommandBed outside(Screen::trending());
+        outside.by_tree(c.tree);
+        EXPECT_FALSE(outside.app().confirmation());
+        EXPECT_TRUE(c.done(outside.outcome()));
     }
 }
 
@@ -1024,6 +1264,16 @@ public:
         return library_state(app().library());
     }
 
+    // The ids of the invocations handed to the platform so far.
+    std::vector<std::string> routed() const
+    {
+        std::vector<std::string> ids;
+        for (const auto& invocation : harness_.routed) {
+            ids.push_back(invocation.control_id);
+        }
+        return ids;
+    }
+
     LibraryState settled()
     {
         settle();
@@ -1055,6 +1305,8 @@ TEST(AppCommands, EveryRouteOfALibraryCommandLeavesTheSameState)
         std::function<void(const LibraryState& before, const LibraryState& after)> expect;
         // What the same command leaves when carried out a second time; none: where it started.
         std::function<void(const LibraryState& before, const LibraryState& again)> expect_again;
+        // Whether the button is bound to the tree's action: its press goes through the platform.
+        bool bound = false;
     };
     const auto invocation = [](std::string resource, std::string action) {
         return orvo_ui::control::ControlInvocation {
@@ -1074,7 +1326,8 @@ TEST(AppCommands, EveryRouteOfALibraryCommandLeavesTheSameState)
             UiIntent {UiIntent::ToggleQueue {"vid_teapot"}}, invocation("lume.video:vid_teapot", "queue"),
             [&](const LibraryState&, const LibraryState& after) {
                 EXPECT_EQ(after.queue, std::vector<std::string> {"vid_teapot"});
-            }},
+            },
+            nullptr, true},
         // Stored by its handle: every route leaves the handle, not the id it does not hold.
         {"unsubscribe a creator stored by handle", Screen::watch("vid_teapot"), "subscribe_btn",
             UiIntent {UiIntent::ToggleSubscription {"ch_meshmoth"}},
@@ -1115,6 +1368,10 @@ TEST(AppCommands, EveryRouteOfALibraryCommandLeavesTheSameState)
             LibraryBed bed(c.start);
             const auto before = library_state(bed.app().library());
             const auto at_once = bed.by(route, c.button, c.intent, c.tree);
+            if (route == Route::Button) {
+                EXPECT_EQ(bed.routed(),
+                    c.bound ? std::vector<std::string> {c.button} : std::vector<std::string> {});
+            }
             const auto after = bed.settled();
             EXPECT_EQ(at_once, after);
             c.expect(before, after);

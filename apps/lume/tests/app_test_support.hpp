@@ -202,33 +202,41 @@ public:
         }
         auto made = std::make_unique<app::LumeApp>(std::move(options));
         made->with_viewport(width, height);
+        app_ = made.get();
+        // The window's platform: its document host, shared with the application before the
+        // test prepares it, and its routing of control invocations.
+        attach_platform();
         if (prepare) {
             prepare(*made);
         }
-        app_ = made.get();
         driver_ = std::make_unique<orvo_ui::launch::FrameDriver>(
             std::move(made), orvo_ui::theme::Theme::dark(), 1.0);
         driver_->set_viewport(width, height);
+        route_to_platform();
     }
 
     app::LumeApp& app() { return *app_; }
     HeldWorker& worker() { return *worker_; }
-    // Carries out control invocations as the window does: the platform's application with
-    // an in-memory document that the LumeApp shares, and the platform's routing. Without
-    // this the driver drops them.
+    // Carries out control invocations as the window does, from a fresh start: the platform's
+    // application with a new in-memory document that the LumeApp shares, and the platform's
+    // routing (the harness starts so; this starts again after the test prepared the app).
     void route_controls()
     {
-        platform_ = std::make_unique<orvo_ui::app::App>(
-            std::make_shared<orvo::actions::ActionHost>(orvo::actions::ActionHost::in_memory()));
-        entry::register_actions(*platform_);
-        app_->attach_action_host(platform_->shared_action_host());
-        driver_->set_control_handler(
-            [this](orvo_ui::widget::Widget&, orvo_ui::control::ControlInvocation invocation) {
-                auto routed = orvo_ui::launch::route_control_invocation(*platform_, *app_, invocation);
-                EXPECT_TRUE(routed.has_value()) << invocation.control_id << ": " << routed.error();
-            });
+        attach_platform();
+        route_to_platform();
     }
     orvo_ui::launch::FrameDriver& driver() { return *driver_; }
+    // Every invocation the driver handed to the platform's routing, in order.
+    std::vector<orvo_ui::control::ControlInvocation> routed;
+    // Routes the invocation as the driver routes one that the window's own controls queued
+    // (a bound control, the palette), rather than one from outside (`driver().invoke`).
+    void route_from_window(orvo_ui::control::ControlInvocation invocation)
+    {
+        invocation.origin = orvo_ui::control::InvocationOrigin::Window;
+        auto result = orvo_ui::launch::route_control_invocation(*platform_, *app_, invocation);
+        EXPECT_TRUE(result.has_value()) << invocation.control_id << ": " << result.error();
+        routed.push_back(std::move(invocation));
+    }
 
     void frame()
     {
@@ -286,6 +294,26 @@ public:
     }
 
 private:
+    void attach_platform()
+    {
+        platform_ = std::make_unique<orvo_ui::app::App>(
+            std::make_shared<orvo::actions::ActionHost>(orvo::actions::ActionHost::in_memory()));
+        entry::register_actions(*platform_);
+        app_->attach_action_host(platform_->shared_action_host());
+    }
+    void route_to_platform()
+    {
+        driver_->set_control_handler(
+            [this](orvo_ui::widget::Widget&, orvo_ui::control::ControlInvocation invocation) {
+                // A document action would go to the platform's document: it must be the app's.
+                EXPECT_EQ(&app_->action_host(), &platform_->action_host())
+                    << "the app has a document of its own, which the platform's routing does not reach";
+                auto result = orvo_ui::launch::route_control_invocation(*platform_, *app_, invocation);
+                EXPECT_TRUE(result.has_value()) << invocation.control_id << ": " << result.error();
+                routed.push_back(std::move(invocation));
+            });
+    }
+
     static orvo_ui::widget::Widget* find_in(orvo_ui::widget::Widget& widget, std::string_view id)
     {
         if (widget.id() == id) {

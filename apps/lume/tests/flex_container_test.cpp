@@ -290,6 +290,16 @@ TEST_F(FlexFixture, BoundControlQueuesInvocationsInsteadOfIntents)
     EXPECT_EQ(received[1].control_id, "queue_btn_v2");
     EXPECT_EQ(received[1].resource, "lume.video:v1");
     EXPECT_EQ(received[1].arguments_json, "{}");
+    // What the window's own controls queued is marked as the window's; what comes through
+    // `invoke` (the desktop's search, another program) is marked as from outside, whatever it
+    // claimed to be.
+    EXPECT_EQ(received[0].origin, control::InvocationOrigin::Window);
+    EXPECT_EQ(received[1].origin, control::InvocationOrigin::Window);
+    auto claimed = received[1];
+    claimed.origin = control::InvocationOrigin::Window;
+    driver->invoke(claimed);
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[2].origin, control::InvocationOrigin::Outside);
 
     // An unavailable action drops what waits and queues nothing more.
     click({20, 20});

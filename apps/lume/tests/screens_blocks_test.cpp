@@ -243,7 +243,10 @@ TEST(Grid, NoCardsAndNoSkeletonsGiveAnEmptyGrid)
     EXPECT_FALSE(loading.children()[0]->is_focusable()); // placeholders take no focus
 }
 
-TEST(QueueButton, ReadsItsStateAndRaisesTheQueueIntent)
+// A queue button reads its state and is bound to the queue action of its video: a press hands
+// that action's invocation to the platform and raises no intent. A video the tree has no
+// resource for keeps the intent.
+TEST(QueueButton, ReadsItsStateAndInvokesTheQueueAction)
 {
     model::Library library = card_library();
     library.queue = {"v1"};
@@ -267,10 +270,22 @@ TEST(QueueButton, ReadsItsStateAndRaisesTheQueueIntent)
     screen.click("queue_btn_v2");
     screen.click("queue_btn_v1");
     screen.frame();
-    EXPECT_TRUE(invoked.empty());
+    // Taken in the tree's order.
+    ASSERT_EQ(invoked.size(), 2U);
+    EXPECT_EQ(invoked[0].control_id, "queue_btn_v1");
+    EXPECT_EQ(invoked[0].resource, "lume.video:v1");
+    EXPECT_EQ(invoked[1].control_id, "queue_btn_v2");
+    EXPECT_EQ(invoked[1].resource, "lume.video:v2");
+    EXPECT_EQ(invoked[1].action, "queue");
+    EXPECT_TRUE(widgets::take_intents(intents).empty());
+
+    model::Video unknown = library.videos[0];
+    unknown.id = "v_unknown";
+    Screen alone(screens::queue_button(theme, intents, library, unknown), theme, 600);
+    EXPECT_FALSE(alone.get("queue_btn_v_unknown").has_action_control_bindings());
+    alone.click("queue_btn_v_unknown");
     EXPECT_EQ(widgets::take_intents(intents),
-        (std::vector {
-            UiIntent {UiIntent::ToggleQueue {"v2", false}}, UiIntent {UiIntent::ToggleQueue {"v1", true}}}));
+        (std::vector {UiIntent {UiIntent::ToggleQueue {"v_unknown", false}}}));
 }
 
 TEST(Buttons, ClicksPushIntentsAndLabelsNameThem)

@@ -1,3 +1,4 @@
+#include "action_tree/bindings.hpp"
 #include "app/lume_app.hpp"
 #include "fetch/fetch_worker.hpp"
 #include "orvo/runtime/tests/temp_folder.hpp"
@@ -298,29 +299,44 @@ TEST(ShellTopBar, BackButtonFollowsTheBackStack)
     EXPECT_FALSE(shell.has("back_btn"));
 }
 
-// A rail entry and the toggle carry out their command in the application itself: the screen
-// changes and the rail closes and opens again, with no invocation handed to the platform.
-TEST(ShellControls, RailEntriesAndToggleCarryOutTheirCommands)
+// The rail entries and the toggle are bound to the tree's navigation actions: a click hands the
+// action's invocation to the platform (which carries it out: AppCommands.EveryRoute…), and the
+// bindings are listed under the entries' ids.
+TEST(ShellControls, RailEntriesAndToggleInvokeTheirBoundActions)
 {
     Shell shell(1280, 1.0f);
     const std::pair<const char*, model::Screen> entries[] = {
+        {"nav_home", model::Screen::home()},
         {"nav_trending", model::Screen::trending()},
         {"nav_subs", model::Screen::subscriptions()},
         {"nav_queue", model::Screen::queue()},
         {"nav_history", model::Screen::history()},
         {"nav_settings", model::Screen::settings()},
-        {"nav_home", model::Screen::home()},
+    };
+    const auto bindings = shell.app().control_action_bindings();
+    const auto listed = [&](std::string_view id) {
+        return std::ranges::find(bindings, id, &orvo_ui::widget::ControlActionBinding::id) != bindings.end();
     };
     for (const auto& [id, route] : entries) {
+        shell.invocations.clear();
         shell.click(id);
-        EXPECT_EQ(shell.app().screen(), route) << id;
+        const auto binding = action_tree::navigation_binding(route);
+        ASSERT_TRUE(binding.has_value()) << id;
+        ASSERT_EQ(shell.invocations.size(), 1u) << id;
+        EXPECT_EQ(shell.invocations[0].control_id, id);
+        EXPECT_EQ(shell.invocations[0].resource, binding->address.resource) << id;
+        EXPECT_EQ(shell.invocations[0].action, binding->address.action) << id;
+        EXPECT_TRUE(listed(id)) << id;
     }
-    ASSERT_TRUE(shell.app().sidebar_visible());
+    shell.invocations.clear();
     shell.click("nav_toggle");
-    EXPECT_FALSE(shell.app().sidebar_visible());
-    shell.click("nav_toggle");
-    EXPECT_TRUE(shell.app().sidebar_visible());
-    EXPECT_TRUE(shell.invocations.empty());
+    const auto toggle = action_tree::toggle_sidebar_binding();
+    ASSERT_TRUE(toggle.has_value());
+    ASSERT_EQ(shell.invocations.size(), 1u);
+    EXPECT_EQ(shell.invocations[0].action, toggle->address.action);
+    EXPECT_TRUE(listed("nav_toggle"));
+    EXPECT_EQ(shell.get("nav_toggle").accessibility()->name, "Show or hide navigation");
+    EXPECT_EQ(shell.get("nav_trending").action_title(), "Open Trending");
 }
 
 TEST(ShellScroll, EachScreenKeyKeepsItsOwnPosition)

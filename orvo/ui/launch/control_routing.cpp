@@ -38,7 +38,7 @@ std::expected<InvocationRoute, std::string> route_control_invocation(
 
     const auto kinds = root.operation_kinds();
     if (std::ranges::find(kinds, action_type) != kinds.end()) {
-        const widget::OperationRecord record {action_type, *payload};
+        const widget::OperationRecord record {action_type, *payload, invocation.origin};
         auto outcome = root.operation_outcome(spec->effect_class, record);
         if (outcome.kind == widget::OperationOutcome::Kind::NotHandled) {
             return std::unexpected(fmt::format("nothing handled the operation {}", invocation.action));

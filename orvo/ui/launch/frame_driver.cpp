@@ -252,7 +252,7 @@ std::expected<bool, layout::LayoutError> FrameDriver::frame(scene::Scene& scene,
         root_->refresh_control_action_availability(availability_);
     }
     while (auto invocation = root_->take_control_invocation()) {
-        invoke(std::move(*invocation));
+        hand_on(std::move(*invocation), control::InvocationOrigin::Window);
     }
     const bool structure = root_->take_structure_dirty();
     bool rebuilt = false;
@@ -518,6 +518,12 @@ widget::CursorShape FrameDriver::cursor() const
 
 void FrameDriver::invoke(control::ControlInvocation invocation)
 {
+    hand_on(std::move(invocation), control::InvocationOrigin::Outside);
+}
+
+void FrameDriver::hand_on(control::ControlInvocation invocation, control::InvocationOrigin origin)
+{
+    invocation.origin = origin;
     if (control_handler_) {
         control_handler_(*root_, std::move(invocation));
     } else {

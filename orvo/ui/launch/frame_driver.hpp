@@ -73,8 +73,8 @@ public:
     // Runs one frame; answers whether it drew. The scene is cleared and filled only then.
     [[nodiscard]] std::expected<bool, layout::LayoutError> frame(
         scene::Scene& scene, bool force_draw = false);
-    // Hands one invocation to the control handler, as if a widget had queued it (a result
-    // chosen in the desktop's search).
+    // Hands one invocation from outside the window (a result chosen in the desktop's search)
+    // to the control handler, marked `InvocationOrigin::Outside` whatever it held.
     void invoke(control::ControlInvocation invocation);
     // Delivers one input event to the root and moves focus after clicks.
     void dispatch(const input::Event& event);
@@ -109,6 +109,8 @@ public:
 
 private:
     FrameDriver(theme::Theme theme, double scale);
+    // Hands an invocation to the control handler with the origin the driver saw.
+    void hand_on(control::ControlInvocation invocation, control::InvocationOrigin origin);
 
     widget::FrameContext context();
     [[nodiscard]] std::expected<void, layout::LayoutError> rebuild();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "orvo/base/json/value.hpp"
+#include "orvo/ui/control/control_invocation.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -10,10 +11,11 @@
 namespace orvo_ui::widget {
 
 // An operation handed back to the tree after the platform checked a control invocation:
-// its type text and its value.
+// its type text, its value, and where the invocation came from (set by the platform only).
 struct OperationRecord {
     std::string type;
     orvo::json::Value value;
+    control::InvocationOrigin origin = control::InvocationOrigin::Outside;
 };
 
 // A widget's result of an operation: a value, or an error text.

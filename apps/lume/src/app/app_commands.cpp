@@ -159,36 +159,65 @@ bool LumeApp::has_current_video_controls() const
     return action_tree::current_video(state_.library, state_.screen()) != nullptr;
 }
 
-void LumeApp::pair_device(std::string invite)
+bool LumeApp::pair_device(std::string invite)
 {
     if (!services_.device_sync().pair(std::move(invite))) {
         state_.library.push_notice("Device pairing is busy or unavailable");
+        return false;
     }
+    return true;
 }
 
-void LumeApp::sync_devices()
+bool LumeApp::sync_devices()
 {
     if (!services_.device_sync().send(device_sync::SyncCommand {
             device_sync::SyncCommand::Sync {device_sync::SyncSnapshot::capture(state_.library)}})) {
         state_.library.push_notice("Device sync is busy or unavailable");
+        return false;
     }
+    return true;
 }
 
-void LumeApp::approve_device(std::string peer_id)
+bool LumeApp::approve_device(std::string peer_id)
 {
     if (!services_.device_sync().approve(std::move(peer_id))) {
         state_.library.push_notice("Could not queue device approval");
+        return false;
     }
+    return true;
 }
 
-void LumeApp::revoke_device(std::string peer_id)
+bool LumeApp::revoke_device(std::string peer_id)
 {
     if (!services_.device_sync().revoke(std::move(peer_id))) {
         state_.library.push_notice("Could not queue device revocation");
+        return false;
     }
+    return true;
 }
 
-void LumeApp::record_history(std::string_view video_id)
+void LumeApp::ask_revoke_device(std::string peer_id)
+{
+    std::string name = peer_id;
+    for (const auto& peer : services_.device_sync().status().peers) {
+        if (peer.id == peer_id) {
+            name = peer.name;
+            break;
+        }
+    }
+    ask_first(screens::Confirmation {fmt::format("Revoke {}?", name),
+                  "It stops syncing at once. Pasting its invite again pairs it again.", "Revoke access"},
+        [this, peer_id = std::move(peer_id)] {
+            // The device may have gone while the question was open.
+            if (device_action_available("revoke", peer_id)) {
+                revoke_device(peer_id);
+            } else {
+                state_.library.push_notice("Device revocation is unavailable");
+            }
+        });
+}
+
+bool LumeApp::record_history(std::string_view video_id)
 {
     const std::string id(video_id);
     const std::uint64_t now = now_ms();
@@ -196,20 +225,24 @@ void LumeApp::record_history(std::string_view video_id)
     if (const auto* video = state_.library.video(id)) {
         details = history_details(*video);
     }
-    if (apply_history_action(history_store::OwnerHistoryAction::SetEntry {id, now, true,
+    if (!apply_history_action(history_store::OwnerHistoryAction::SetEntry {id, now, true,
             fmt::format("{}:watch:{}:{}", state_.library.profile, id, now), std::move(details)})) {
-        state_.library.record_watched(id);
+        return false;
     }
+    state_.library.record_watched(id);
+    return true;
 }
 
-void LumeApp::remove_history(std::string_view video_id)
+bool LumeApp::remove_history(std::string_view video_id)
 {
     const std::string id(video_id);
     const std::uint64_t now = now_ms();
-    if (apply_history_action(history_store::OwnerHistoryAction::SetEntry {
+    if (!apply_history_action(history_store::OwnerHistoryAction::SetEntry {
             id, now, false, fmt::format("{}:remove:{}:{}", state_.library.profile, id, now)})) {
-        state_.library.history.erase(id);
+        return false;
     }
+    state_.library.history.erase(id);
+    return true;
 }
 
 void LumeApp::clear_history()
@@ -245,14 +278,16 @@ void LumeApp::ask_first(screens::Confirmation confirmation, std::function<void()
     set_dirty();
 }
 
-void LumeApp::clear_history_now()
+bool LumeApp::clear_history_now()
 {
     const std::uint64_t now = now_ms();
-    if (apply_history_action(history_store::OwnerHistoryAction::Clear {
+    if (!apply_history_action(history_store::OwnerHistoryAction::Clear {
             now, fmt::format("{}:clear:all:{}", state_.library.profile, now)})) {
-        state_.library.history.clear();
-        state_.library.push_notice("Watch history cleared for this profile", model::NoticeTone::Done);
+        return false;
     }
+    state_.library.history.clear();
+    state_.library.push_notice("Watch history cleared for this profile", model::NoticeTone::Done);
+    return true;
 }
 
 } // namespace app

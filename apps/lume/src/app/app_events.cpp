@@ -357,7 +357,10 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                     seek_playback(fraction * *duration);
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::PlayPause>) {
-                toggle_playback();
+                // Through the current video's play-pause control: the platform hands it back
+                // as the operation, so the press and every other route end in one command.
+                refresh_current_controls();
+                queue_control(play_pause_binding_);
             } else if constexpr (std::is_same_v<T, UiIntent::ChangeSegmentHandling>) {
                 // Cycles from the stored mode, not from the mode in effect, so that the
                 // document and the screen agree while segment skipping is off and every
@@ -405,8 +408,10 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                 toggle_queue(value.video_id);
             } else if constexpr (std::is_same_v<T, UiIntent::CopyShareLink>) {
                 // Only the video on screen has a share control.
-                if (has_current_video_controls() && state_.screen().text == value.video_id) {
-                    share_video(value.video_id);
+                if (state_.screen().kind == model::Screen::Kind::Watch
+                    && state_.screen().text == value.video_id) {
+                    refresh_current_controls();
+                    queue_control(share_binding_);
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::ToggleSidebar>) {
                 toggle_sidebar();
@@ -464,6 +469,9 @@ void LumeApp::carry_out_device_intent(const UiIntent& intent)
     std::visit(
         [&](const auto& value) {
             using T = std::decay_t<decltype(value)>;
+            // Pairing and a confirmed revoke call their commands here rather than through an
+            // invocation: the invite never becomes invocation text, and a revoke asked for
+            // from the window asks first, which the row's own question already did.
             if constexpr (std::is_same_v<T, UiIntent::PairDevice>) {
                 // The invite field keeps what was pasted while pairing is unavailable.
                 std::string invite;
@@ -477,15 +485,11 @@ void LumeApp::carry_out_device_intent(const UiIntent& intent)
                     pair_device(std::move(invite));
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::SyncDevices>) {
-                if (device_action_available("sync")) {
-                    sync_devices();
-                } else {
+                if (!queue_device_action("sync", std::nullopt)) {
                     state_.library.push_notice("Device sync is unavailable");
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::ApproveDevice>) {
-                if (device_action_available("approve", value.peer_id)) {
-                    approve_device(value.peer_id);
-                } else {
+                if (!queue_device_action("approve", value.peer_id)) {
                     state_.library.push_notice("Device approval is unavailable");
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::RevokeDevice>) {

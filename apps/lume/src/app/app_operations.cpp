@@ -1,18 +1,103 @@
-// Operations that act on the running application, as the action tree's actions hand them
-// back through the platform (the desktop's search, other outside callers); when the
-// device-sync actions are offered.
+// Operations that act on the running application, and the control invocations that carry
+// them: the application's own (device sync), the current video's controls, the view tree's
+// bound controls; the platform checks each against the action tree and hands it back here,
+// as it does what the desktop's search and other outside callers invoke.
 
 #include "action_tree/action_tree.hpp"
+#include "action_tree/bindings.hpp"
 #include "actions/encode.hpp"
 #include "app/log.hpp"
 #include "app/lume_app.hpp"
 #include "model/channel_lookup.hpp"
+#include "orvo/actions/action_binding.hpp"
 #include "orvo/crypto/wipe.hpp"
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 namespace app {
+namespace {
+
+using orvo_ui::control::InvocationOrigin;
+
+// A control bound to an action of the resource under the label, when the action takes no
+// arguments and builds its invocation.
+ControlSlot bound_control(const orvo::actions::Resource& resource, std::string_view action, std::string label)
+{
+    auto binding = orvo::actions::ActionBinding::unit_for(resource, action);
+    if (!binding || !action_tree::build_control_json(*binding)) {
+        return std::nullopt;
+    }
+    return orvo_ui::control::ControlBinding(label,
+        orvo_ui::control::ControlSpec {
+            binding->address.resource, binding->address.action, label, binding->arguments});
+}
+
+} // namespace
+
+void LumeApp::refresh_current_controls()
+{
+    const auto& screen = state_.screen();
+    if (screen.kind != model::Screen::Kind::Watch) {
+        play_pause_binding_.reset();
+        share_binding_.reset();
+        bindings_video_.reset();
+        return;
+    }
+    if (bindings_video_ == screen.text) {
+        return;
+    }
+    // The tree's "lume.current:{}" child, found in the tree as the platform has it.
+    const auto tree = action_resources();
+    const orvo::actions::Resource* current = nullptr;
+    if (!tree->empty()) {
+        current = tree->front().find_child(fmt::format("lume.current:{}", screen.text));
+    }
+    if (current == nullptr) {
+        play_pause_binding_.reset();
+        share_binding_.reset();
+        bindings_video_.reset();
+        return;
+    }
+    play_pause_binding_ = bound_control(*current, "play-pause", "lume.watch.play-pause");
+    share_binding_ = bound_control(*current, "share", "lume.watch.share");
+    bindings_video_ = screen.text;
+}
+
+void LumeApp::queue_control(ControlSlot& binding)
+{
+    if (!binding) {
+        return;
+    }
+    if (auto queued = binding->queue_invocation(); !queued) {
+        logger()->warn("{} not queued: {}", binding->control_id(), queued.error().message);
+    }
+}
+
+bool LumeApp::queue_device_action(std::string_view action_name, const std::optional<std::string>& peer_id)
+{
+    if (!device_action_available(action_name, peer_id)) {
+        return false;
+    }
+    const auto resource = action_tree::device_sync_resource(
+        services_.device_sync().available(), services_.device_sync().status());
+    const orvo::actions::Resource* target
+        = peer_id ? resource.find_child(fmt::format("lume.device:{}", *peer_id)) : &resource;
+    if (target == nullptr) {
+        return false;
+    }
+    auto binding = orvo::actions::ActionBinding::unit_for(*target, action_name);
+    if (!binding || !action_tree::build_control_json(*binding)) {
+        return false;
+    }
+    control_invocations_.push_back(orvo_ui::control::ControlInvocation {
+        fmt::format("lume.device-sync.{}", action_name),
+        binding->address.resource,
+        binding->address.action,
+        "{}",
+    });
+    return true;
+}
 
 bool LumeApp::device_action_available(
     std::string_view action_name, const std::optional<std::string>& peer_id) const
@@ -40,7 +125,48 @@ std::optional<orvo_ui::control::ControlInvocation> LumeApp::take_control_invocat
     // has become and the frame rebuilds the view instead of showing the old state until the
     // next input.
     mirror_dispatched_actions();
+    if (!control_invocations_.empty()) {
+        auto invocation = std::move(control_invocations_.front());
+        control_invocations_.pop_front();
+        return invocation;
+    }
+    for (auto* binding : {&play_pause_binding_, &share_binding_}) {
+        if (*binding) {
+            if (auto invocation = (*binding)->take()) {
+                return invocation;
+            }
+        }
+    }
     return view_.tree ? view_.tree->take_control_invocation() : std::nullopt;
+}
+
+std::vector<orvo_ui::widget::ControlActionBinding> LumeApp::control_action_bindings() const
+{
+    std::vector<orvo_ui::widget::ControlActionBinding> bindings;
+    for (const auto* binding : {&play_pause_binding_, &share_binding_}) {
+        if (*binding) {
+            const auto& spec = (*binding)->spec();
+            bindings.push_back({(*binding)->control_id(), spec.action, spec.label, spec});
+        }
+    }
+    if (view_.tree) {
+        auto more = view_.tree->control_action_bindings();
+        bindings.insert(
+            bindings.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    }
+    return bindings;
+}
+
+void LumeApp::refresh_control_action_availability(const orvo_ui::control::AvailabilityCheck& check)
+{
+    for (auto* binding : {&play_pause_binding_, &share_binding_}) {
+        if (*binding) {
+            (*binding)->refresh_pending(check);
+        }
+    }
+    if (view_.tree) {
+        view_.tree->refresh_control_action_availability(check);
+    }
 }
 
 orvo_ui::widget::OperationAnswer LumeApp::execute_operation(
@@ -65,19 +191,37 @@ orvo_ui::widget::OperationAnswer LumeApp::execute_operation(
                     std::unexpected(std::string("Lume operation kind does not match its declared contract"))),
             true};
     }
-    execute(lume_operation);
+    auto done = execute(lume_operation, operation.origin);
     if (auto* pairing = std::get_if<actions::LumeOperation::PairDevice>(&lume_operation.value)) {
         orvo::crypto::wipe(pairing->invite);
     }
     set_dirty();
+    if (!done) {
+        return {orvo_ui::widget::OperationResult(std::unexpected(std::move(done.error()))), true};
+    }
     return {std::nullopt, true};
 }
 
-void LumeApp::execute(const actions::LumeOperation& operation)
+std::expected<void, std::string> LumeApp::execute(
+    const actions::LumeOperation& operation, InvocationOrigin origin)
 {
     using Op = actions::LumeOperation;
-    std::visit(
-        [&](const auto& value) {
+    // What a command that did not do what it says answers instead.
+    const auto unless = [](bool done, std::string why) -> std::expected<void, std::string> {
+        if (done) {
+            return {};
+        }
+        return std::unexpected(std::move(why));
+    };
+    // An outside caller hears that a history change was done only once it is on disk: the
+    // writer is waited for (one attempt). The window's own changes show their failure on screen.
+    const auto history_written
+        = [&](bool done) { return done && (origin == InvocationOrigin::Window || state_.history.flush()); };
+    // Read after the write: the reason it left, else the writer's.
+    const auto history_failure
+        = [this] { return state_.library.history_error.value_or(std::string(kHistorySaveErrorText)); };
+    return std::visit(
+        [&](const auto& value) -> std::expected<void, std::string> {
             using T = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<T, Op::TogglePlayback>) {
                 toggle_playback();
@@ -97,20 +241,36 @@ void LumeApp::execute(const actions::LumeOperation& operation)
                 state_.library.push_notice(
                     fmt::format("Downloads are unavailable for {}: no storage capability", value.video_id));
             } else if constexpr (std::is_same_v<T, Op::PairDevice>) {
-                pair_device(value.invite);
+                return unless(pair_device(value.invite), "Device pairing is busy or unavailable");
             } else if constexpr (std::is_same_v<T, Op::SyncDevices>) {
-                sync_devices();
+                return unless(sync_devices(), "Device sync is busy or unavailable");
             } else if constexpr (std::is_same_v<T, Op::ApproveDevice>) {
-                approve_device(value.peer_id);
+                return unless(approve_device(value.peer_id), "Could not queue device approval");
             } else if constexpr (std::is_same_v<T, Op::RevokeDevice>) {
-                revoke_device(value.peer_id);
+                // Asked for in this window (a bound control, the palette), it asks first, as
+                // the Settings button does; an outside caller's request is carried out.
+                if (origin == InvocationOrigin::Window) {
+                    ask_revoke_device(value.peer_id);
+                    return {};
+                }
+                return unless(revoke_device(value.peer_id), "Could not queue device revocation");
             } else if constexpr (std::is_same_v<T, Op::RecordHistory>) {
-                record_history(value.video_id);
+                const bool done = history_written(record_history(value.video_id));
+                return unless(done, history_failure());
             } else if constexpr (std::is_same_v<T, Op::RemoveHistory>) {
-                remove_history(value.video_id);
+                const bool done = history_written(remove_history(value.video_id));
+                return unless(done, history_failure());
             } else if constexpr (std::is_same_v<T, Op::ClearHistory>) {
-                clear_history();
+                // As for revoking: the window asks first, an outside caller's clear is done
+                // (or answered as not done) at once.
+                if (origin == InvocationOrigin::Window) {
+                    clear_history();
+                    return {};
+                }
+                const bool done = history_written(clear_history_now());
+                return unless(done, history_failure());
             }
+            return {};
         },
         operation.value);
 }

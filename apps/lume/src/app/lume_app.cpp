@@ -219,6 +219,7 @@ ViewSources LumeApp::view_sources() const
 std::expected<orvo_ui::layout::NodeId, orvo_ui::layout::LayoutError> LumeApp::build_layout(
     orvo_ui::layout::LayoutTree& tree, orvo_ui::widget::FrameContext& ctx)
 {
+    refresh_current_controls();
     return view_.build_layout(tree, ctx, state_, view_sources());
 }
 

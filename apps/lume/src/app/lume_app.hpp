@@ -10,6 +10,7 @@
 #include "app/lume_app_options.hpp"
 #include "app/shared_player.hpp"
 #include "app/time_units.hpp"
+#include "orvo/ui/control/control_binding.hpp"
 #include "orvo/ui/launch/application_root.hpp"
 #include "orvo/ui/widget/player_bridge.hpp"
 #include "widgets/intent_queue.hpp"
@@ -33,16 +34,19 @@ using device_sync::DeviceSyncHandle;
 using widgets::IntentQueue;
 using widgets::UiIntent;
 using TextCell = orvo_ui::local_state::SharedTextState;
+using ControlSlot = std::optional<orvo_ui::control::ControlBinding>;
 
 // The application object: the root widget of the window, owned by the UI thread for the
 // whole run. It is made of three parts, each with one job: `AppState` (the library, the
 // owner's history, the navigation, the notices: what the application knows), `AppServices`
 // (the workers and their handles) and `AppView` (the widget tree built from the state and
-// the window's form). Besides, it holds the shared video player (it is the player bridge).
-// Widgets never change it directly: they push intents, which `handle_event` carries out
-// with the same commands that the action tree's operations reach (`execute_operation`: the
-// desktop's search and other outside callers). Demonstration states are in
-// app_demonstrations.cpp.
+// the window's form). Besides, it holds the shared video player (it is the player bridge)
+// and the controls of the video on screen. Widgets never change it directly: they push
+// intents, which `handle_event` carries out, or queue invocations of the action tree's
+// actions (bound controls: the rail, the toggle, the queue buttons, the current video's
+// play-pause and share) that the platform checks and hands back as operations
+// (`execute_operation`, which the desktop's search and other outside callers reach too).
+// Both end in the same command. Demonstration states are in app_demonstrations.cpp.
 //
 // Nothing here blocks: workers are reached through their channels and wake the frame loop
 // when they send.
@@ -228,18 +232,19 @@ public:
     void carry_out(const UiIntent& intent);
 
     // Commands that both an intent (`carry_out`) and an operation (`execute_operation`)
-    // ask for, one body each (app_commands.cpp), which both call directly. A device-sync
-    // intent runs its command only while the device-sync resource of the tree offers it
-    // (`device_action_available`), as the palette and outside callers see it.
+    // ask for, one body each (app_commands.cpp). A device-sync intent runs its command only
+    // while the device-sync resource of the tree offers it (`device_action_available`), as
+    // the palette and outside callers see it.
     // A Search screen's query becomes the search field's text.
     void show_screen(model::Screen screen);
     // Opening what the library no longer has shows a notice and stays on the screen.
     void open_known_video(std::string_view video_id);
     void open_channel(std::string_view channel_id);
     void open_playlist(std::string_view playlist_id);
-    // Asks first while the history holds anything; the clear itself is `clear_history_now`.
+    // Asks first while the history holds anything; the clear itself is `clear_history_now`,
+    // which answers whether the owner's history took it.
     void clear_history();
-    void clear_history_now();
+    bool clear_history_now();
     // Shows the question; `proceed` runs when the user confirms, never when they cancel.
     // A newer question replaces one still open (whose action then never runs).
     void ask_first(screens::Confirmation confirmation, std::function<void()> proceed);
@@ -261,13 +266,17 @@ public:
     // Whether the video on screen has its controls (play-pause, share): on the Watch screen
     // of a video the library knows, as the tree offers "lume.current:{}".
     [[nodiscard]] bool has_current_video_controls() const;
-    void pair_device(std::string invite);
-    void sync_devices();
-    void approve_device(std::string peer_id);
-    void revoke_device(std::string peer_id);
+    // The device-sync commands answer whether the worker took them; a refusal shows a notice.
+    bool pair_device(std::string invite);
+    bool sync_devices();
+    bool approve_device(std::string peer_id);
+    bool revoke_device(std::string peer_id);
+    // Asks "Revoke {name}?" and revokes once the user confirms.
+    void ask_revoke_device(std::string peer_id);
     // Local history changes; the library follows when the owner's history takes them.
-    void record_history(std::string_view video_id);
-    void remove_history(std::string_view video_id);
+    // Each answers whether it took.
+    bool record_history(std::string_view video_id);
+    bool remove_history(std::string_view video_id);
 
     // The owner's history and the shared library document, as `AppState` has them; a
     // refusal the user should see is shown (the error, the notice) on the next frame.
@@ -285,10 +294,22 @@ public:
     void apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot, std::uint64_t pass = 0);
 
     // Operations and controls.
+    // The play-pause and share bindings of the video on the Watch screen: none on any other
+    // screen; unchanged while the screen shows the video they were built for; built from the
+    // tree's "lume.current:{}" resource otherwise, or none (searched again on the next call)
+    // while the library does not know the video.
+    void refresh_current_controls();
+    [[nodiscard]] const ControlSlot& play_pause_binding() const { return play_pause_binding_; }
+    [[nodiscard]] const ControlSlot& share_binding() const { return share_binding_; }
+    [[nodiscard]] const std::optional<std::string>& bindings_video() const { return bindings_video_; }
     // Whether the device-sync resource offers the action now (of the device `peer_id` when
     // given): present and not marked unavailable.
     [[nodiscard]] bool device_action_available(
         std::string_view action_name, const std::optional<std::string>& peer_id = std::nullopt) const;
+    // Queues the invocation of a device-sync action ("sync", or "approve" of the device
+    // `peer_id`) for the platform to check against the tree and hand back as its operation;
+    // answers false, queuing nothing, while the tree does not offer it.
+    bool queue_device_action(std::string_view action_name, const std::optional<std::string>& peer_id);
 
     // Widget.
     std::string_view widget_name() const override { return "LumeApp"; }
@@ -309,7 +330,12 @@ public:
     Children children() const override;
     std::optional<orvo_ui::widget::AccessNode> accessibility() const override;
 
+    // The next invocation of the application's own queue, then of the play-pause binding,
+    // then of the share binding, then the view tree's.
     std::optional<orvo_ui::control::ControlInvocation> take_control_invocation() override;
+    // The current video's bindings (when built), then the view tree's.
+    std::vector<orvo_ui::widget::ControlActionBinding> control_action_bindings() const override;
+    void refresh_control_action_availability(const orvo_ui::control::AvailabilityCheck& check) override;
     // When the oldest notice on screen expires.
     std::optional<orvo_ui::widget::Deadline> next_wake_deadline() const override;
     bool needs_animation_frame() const override;
@@ -358,7 +384,11 @@ private:
     bool open_stream(const api::FetchReply::Stream& stream);
     // "Try again" on the player: asks for the stream of the video on screen afresh.
     void retry_stream();
-    void execute(const actions::LumeOperation& operation);
+    // Queues one invocation of the binding, when there is one.
+    static void queue_control(ControlSlot& binding);
+    // Carries out an operation; answers why not when it did not do what it says.
+    std::expected<void, std::string> execute(
+        const actions::LumeOperation& operation, orvo_ui::control::InvocationOrigin origin);
     bool carry_out_library_intent(const UiIntent& intent);
     void carry_out_device_intent(const UiIntent& intent);
     // Arrow keys move the palette's selection and Enter opens the selected row; answers
@@ -387,6 +417,12 @@ private:
     // The action tree, kept while what it is built from stays the same; the platform asks for
     // it through the const functions above, on the UI thread.
     mutable action_tree::ActionTreeCache action_tree_;
+    // The application's own pending invocations (device sync), and the controls of the video
+    // on the Watch screen with the id they were built for.
+    std::deque<orvo_ui::control::ControlInvocation> control_invocations_;
+    ControlSlot play_pause_binding_;
+    ControlSlot share_binding_;
+    std::optional<std::string> bindings_video_;
     // What the host's decoder of "lume.action" shares with this application: the library it
     // reads an unsubscribe against, and the actions it decoded for the platform to dispatch,
     // which the application mirrors once they are carried out. Released first thing by the

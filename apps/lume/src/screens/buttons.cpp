@@ -1,5 +1,6 @@
 #include "screens/buttons.hpp"
 
+#include "action_tree/bindings.hpp"
 #include "orvo/ui/color/contrast.hpp"
 #include "orvo/ui/widget/icon_widget.hpp"
 #include "screens/blocks.hpp"
@@ -93,13 +94,20 @@ Flex queue_button(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue
                       .with_padding_each(12.0f, 8.0f, 12.0f, 8.0f)
                       .with_gap(6.0f)
                       .with_shrink(0.0f)
-                      .with_surface(surface_of(fill, theme.control_radius))
-                      .with_click_action(
-                          intents, widgets::UiIntent {widgets::UiIntent::ToggleQueue {video.id, queued}})
-                      .with_label(fmt::format("{}: shared watch queue", text))
-                      .with_child(IconWidget(Icon::Queue, 16.0f).with_color(ink))
-                      .with_child(widgets::text_colored(text, 12.5f, ink).with_max_lines(1));
-    return std::move(button).with_id(fmt::format("queue_btn_{}", video.id));
+                      .with_surface(surface_of(fill, theme.control_radius));
+    // Activating it invokes the tree's queue action of the video rather than pushing an
+    // intent; a video the tree has no resource for keeps the intent (which changes nothing).
+    if (auto binding = action_tree::queue_binding(library, video.id)) {
+        button = std::move(button).with_control(*binding);
+    } else {
+        button = std::move(button).with_click_action(
+            intents, widgets::UiIntent {widgets::UiIntent::ToggleQueue {video.id, queued}});
+    }
+    return std::move(button)
+        .with_label(fmt::format("{}: shared watch queue", text))
+        .with_child(IconWidget(Icon::Queue, 16.0f).with_color(ink))
+        .with_child(widgets::text_colored(text, 12.5f, ink).with_max_lines(1))
+        .with_id(fmt::format("queue_btn_{}", video.id));
 }
 
 } // namespace screens

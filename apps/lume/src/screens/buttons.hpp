@@ -34,8 +34,9 @@ enum class Emphasis : std::uint8_t { Plain, Emphasised };
     const widgets::IntentQueue& queue, std::string_view text, std::optional<orvo_ui::icon::Icon> icon,
     widgets::UiIntent intent, Emphasis emphasis = Emphasis::Plain);
 
-// The add-to-queue control of a video, "queue_btn_{id}": "In queue" or "Add to queue". A click
-// adds the video to the shared queue or takes it out (the command of the tree's "queue" action).
+// The add-to-queue control of a video, "queue_btn_{id}": "In queue" or "Add to queue". It is
+// bound to the queue action of the video's resource (`action_tree::queue_binding`), so
+// activating it invokes that action.
 [[nodiscard]] widgets::Flex queue_button(const orvo_ui::theme::Theme& theme,
     const widgets::IntentQueue& intents, const model::Library& library, const model::Video& video);
 

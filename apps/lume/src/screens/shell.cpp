@@ -1,5 +1,6 @@
 #include "screens/shell.hpp"
 
+#include "action_tree/bindings.hpp"
 #include "model/screen_info.hpp"
 #include "orvo/base/text.hpp"
 #include "orvo/runtime/wall_clock.hpp"
@@ -68,9 +69,15 @@ Flex nav_item(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& in
                                 .with_gap(4.0f)
                                 .with_child(orvo_ui::widget::IconWidget(icon, 21.0f).with_color(ink))
                                 .with_child(widgets::text_colored(label, 11.0f, ink));
-    // The intent first: it titles the entry's action, and the label then names the entry.
+    // The action first: it titles the entry's action, and the label then names the entry.
+    // Every rail route has its navigation action; the intent is there for one that has not.
+    if (auto binding = action_tree::navigation_binding(route)) {
+        entry = std::move(entry).with_control(*binding);
+    } else {
+        entry = std::move(entry).with_click_action(
+            intents, widgets::UiIntent {widgets::UiIntent::Navigate {route}});
+    }
     entry = std::move(entry)
-                .with_click_action(intents, widgets::UiIntent {widgets::UiIntent::Navigate {route}})
                 .with_id("nav_" + orvo::text::ascii_lower(label))
                 .with_label(std::string(label))
                 .with_width(SizeSpec::full());
@@ -161,14 +168,20 @@ Flex top_bar(const model::Library& library, const orvo_ui::theme::Theme& theme,
     hover.fill = theme.control;
     hover.radius = theme.control_radius;
 
-    auto toggle = Flex::row()
-                      .with_click_action(intents, widgets::UiIntent {widgets::UiIntent::ToggleSidebar {}})
-                      .with_id("nav_toggle")
-                      .with_width(SizeSpec::length(theme.control_size))
-                      .with_height(SizeSpec::length(theme.control_size))
-                      .with_main_align(widgets::MainAlign::Center)
-                      .with_hover_surface(hover)
-                      .with_child(orvo_ui::widget::IconWidget(Icon::Menu, theme.icon_size));
+    auto toggle = Flex::row();
+    if (auto binding = action_tree::toggle_sidebar_binding()) {
+        toggle = std::move(toggle).with_control(*binding).with_label(std::string(binding->spec.title));
+    } else {
+        toggle = std::move(toggle).with_click_action(
+            intents, widgets::UiIntent {widgets::UiIntent::ToggleSidebar {}});
+    }
+    toggle = std::move(toggle)
+                 .with_id("nav_toggle")
+                 .with_width(SizeSpec::length(theme.control_size))
+                 .with_height(SizeSpec::length(theme.control_size))
+                 .with_main_align(widgets::MainAlign::Center)
+                 .with_hover_surface(hover)
+                 .with_child(orvo_ui::widget::IconWidget(Icon::Menu, theme.icon_size));
 
     auto bar = Flex::row()
                    .with_width(SizeSpec::full())

@@ -31,14 +31,15 @@ namespace screens {
 [[nodiscard]] widgets::Flex sidebar(const model::Screen& screen, const orvo_ui::theme::Theme& theme,
     const widgets::IntentQueue& intents, float rail_width);
 
-// One rail entry, "nav_{label in lower case}", labelled by its label; a click navigates to its
-// route (the intent that the tree's navigation action of the route also carries out).
+// One rail entry, "nav_{label in lower case}", labelled by its label. It is bound to the
+// navigation action of its route (`action_tree::navigation_binding`): activating it invokes
+// that action; a route without one pushes the Navigate intent instead.
 [[nodiscard]] widgets::Flex nav_item(const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& intents,
     orvo_ui::icon::Icon icon, std::string_view label, const model::Screen& route, bool selected,
     bool expanded);
 
-// The bar above the page: the rail toggle, the back button while there is somewhere to go
-// back to, the search field bound to `search_text` (or, when `compact_search`, a button
+// The bar above the page: the rail toggle (bound to the tree's "toggle-sidebar"), the back button while there
+// is somewhere to go back to, the search field bound to `search_text` (or, when `compact_search`, a button
 // that opens the action search), the connection chip while offline, and the profile chip.
 [[nodiscard]] widgets::Flex top_bar(const model::Library& library, const orvo_ui::theme::Theme& theme,
     const widgets::IntentQueue& intents, bool can_go_back,

@@ -109,6 +109,10 @@ Flex Flex::with_control(orvo_ui::control::ControlSpec spec) &&
 {
     click_intent_.reset();
     intent_queue_.reset();
+    // The action's title names what activating it does, as an intent's title does.
+    if (!spec.label.empty()) {
+        action_title_ = spec.label;
+    }
     control_.emplace(std::string(id_.value_or("lume.custom-control")), std::move(spec));
     return std::move(*this);
 }

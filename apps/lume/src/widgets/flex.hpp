@@ -38,7 +38,8 @@ public:
     Flex with_padding_each(float left, float top, float right, float bottom) &&;
     // Clicking pushes the intent; label and action title become the intent's title.
     Flex with_click_action(widgets::IntentQueue queue, widgets::UiIntent intent) &&;
-    // Clicking queues an invocation of the control's action instead; drops a click intent.
+    // Clicking queues an invocation of the control's action instead; drops a click intent. The
+    // spec's label becomes the action title (the label names the widget once set).
     Flex with_control(orvo_ui::control::ControlSpec spec) &&;
     // The same for a binding of the action registry: its resource, action, title and arguments.
     Flex with_control(const orvo::actions::ActionBinding& binding) &&;
