@@ -156,13 +156,14 @@ go() {
   sleep 1.5
 }
 streams_loaded() { grep -c "stream loaded into player" "$out/lume.log"; }
+more_streams_than() { [ "$(streams_loaded)" -gt "$1" ]; }
 # A card of Home opened: its page shows and its stream loads.
 open_card() {
   local before
   before=$(streams_loaded)
   act_click "${cards[$1]}" 222
   wait_title_change "Lume — Home"
-  wait_until 30 test "$(streams_loaded)" -gt "$before" || fail "card $1 of Home loaded no stream"
+  wait_until 30 more_streams_than "$before" || fail "card $1 of Home loaded no stream"
 }
 
 rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$app_pid/status" 2>/dev/null; }
