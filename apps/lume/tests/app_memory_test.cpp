@@ -29,7 +29,8 @@ TEST(AppMemory, PagesBuiltAgainAddNothingToTheRenderersCaches)
     library.videos.update_each(
         [](model::Video& video) { video.thumbnail_url = "https://img.test/" + video.id + ".png"; });
     const std::string watched = library.videos.items().front().id;
-    AppHarness app(1280, 800, [&](app::LumeApp& lume) { lume.with_library(library).with_image_store(store); });
+    AppHarness app(
+        1280, 800, [&](app::LumeApp& lume) { lume.with_library(library).with_image_store(store); });
     orvo_ui::scene::CairoRenderer renderer(app.driver().text());
     auto target = orvo_ui::scene::RenderTarget::offscreen(1280, 800);
     ASSERT_TRUE(target.has_value());

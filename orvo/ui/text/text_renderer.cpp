@@ -328,8 +328,11 @@ void TextRenderer::draw(
         const MaskBox whole = mask_box(e.layout.get(), scale);
         const int x0 = std::max(whole.x, static_cast<int>(std::floor(clip_x0)) - left);
         const int y0 = std::max(whole.y, static_cast<int>(std::floor(clip_y0)) - top);
-        const int x1 = std::min(whole.x + whole.width, static_cast<int>(std::ceil(clip_x1)) - left);
-        const int y1 = std::min(whole.y + whole.height, static_cast<int>(std::ceil(clip_y1)) - top);
+        // A target without bounds (a recording) gets as much as one surface holds.
+        const int x1 = std::min(
+            {whole.x + whole.width, static_cast<int>(std::ceil(clip_x1)) - left, x0 + kMaxSurfaceSide});
+        const int y1 = std::min(
+            {whole.y + whole.height, static_cast<int>(std::ceil(clip_y1)) - top, y0 + kMaxSurfaceSide});
         if (x0 < x1 && y0 < y1) {
             const MaskBox part {x0, y0, x1 - x0, y1 - y0};
             std::unique_ptr<cairo_surface_t, SurfaceDeleter> coverage(
