@@ -5,19 +5,25 @@
 #     bench/long_session.sh [BUILD_DIR] [MINUTES] [OUTDIR] [switches]
 #
 # The live application runs with a stand-in yt-dlp (the recorded feed, search and video
-# answers) and a stand-in live service, and every video's stream is a 640 x 360 clip served
-# on 127.0.0.1, so that opening a video decodes real pictures. For MINUTES (default 60) the
-# script repeats a round of actions about two seconds apart: the palette to Trending,
-# Subscriptions, History, Queue and Home; a search typed in the top bar; a card opened and
-# played for a few seconds, liked and queued through the palette, then back; the window
-# resized and restored. Every 30 seconds the program's resident set (VmRSS) goes to
-# OUTDIR/rss.csv (seconds, KiB, actions so far). At the end it prints the resident set at
-# the start, every ten minutes and at the end, the highest, and the change over the last
-# third of the session.
+# answers) and a stand-in live service, kept off the network: every video's stream is a
+# 640 x 360 clip and every thumbnail and avatar a JPEG, served on 127.0.0.1, so that opening
+# a video decodes real pictures and the pages load real thumbnails. For MINUTES (default 60)
+# the script repeats a round of actions about two seconds apart, each checked by the window's
+# title where it moves to another page: the rail to Trending, Subscriptions, History, Queue
+# and Home; the command palette opened, its query replaced by a word and closed; a search
+# typed in the top bar; a card of Home opened and played for a few seconds, liked and queued
+# with the page's buttons, then back; the window resized and restored. Every 30 seconds the
+# program's resident set (VmRSS) goes to OUTDIR/rss.csv (seconds, KiB, actions so far). At
+# the end it prints how many streams were loaded, the resident set at the start, every ten
+# minutes and at the end, the highest, and the change over the last third of the session.
 #
 # With "switches" it opens videos instead, 200 times: a card of Home opened, played for two
-# seconds, back, the next card; it prints the resident set before the first, after the 20th,
-# after the 200th and 20 seconds later (MINUTES is then ignored).
+# seconds, back, the other card; it prints the resident set before the first, after the
+# 20th, after the 200th and 20 seconds later (MINUTES is then ignored).
+#
+# Where things are in the 1280 x 800 window: the rail's pages at x 43, the search field
+# across the top bar, Home's two cards (the recorded feed has two videos) at y 222, and on
+# a video's page, whose title fits one line, its Like and "Add to queue" buttons at y 720.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/window_test.sh"
 
@@ -39,15 +45,33 @@ clips_pid=
 stop_at_exit app_pid service_pid clips_pid xvfb_pid
 fail_logs=("$out/lume.log")
 
+gst-launch-1.0 -q -e videotestsrc num-buffers=1 pattern=smpte ! video/x-raw,width=480,height=360 ! jpegenc \
+  ! filesink location="$out/thumbnail.jpg" >"$out/thumbnail.log" 2>&1 || fail "gst-launch-1.0 could not make the thumbnail"
+gst-launch-1.0 -q -e videotestsrc num-buffers=1 pattern=ball ! video/x-raw,width=176,height=176 ! jpegenc \
+  ! filesink location="$out/avatar.jpg" >"$out/avatar.log" 2>&1 || fail "gst-launch-1.0 could not make the avatar"
 gst-launch-1.0 -q -e videotestsrc num-buffers=900 pattern=ball ! video/x-raw,width=640,height=360,framerate=30/1 \
   ! vp8enc deadline=1 keyframe-max-dist=30 ! webmmux ! filesink location="$out/clip.webm" >"$out/clip.log" 2>&1 \
   || fail "gst-launch-1.0 could not make the clip"
 cat >"$out/clips.py" <<'PY'
 import http.server, os, sys
 folder = sys.argv[1]
-body = open(os.path.join(folder, "clip.webm"), "rb").read()
+clip = open(os.path.join(folder, "clip.webm"), "rb").read()
+thumbnail = open(os.path.join(folder, "thumbnail.jpg"), "rb").read()
+avatar = open(os.path.join(folder, "avatar.jpg"), "rb").read()
 class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
+        if self.path.startswith("/img/"):
+            body = avatar if self.path.startswith("/img/yt3/") else thumbnail
+            self.send_response(200)
+            self.send_header("Content-Type", "image/jpeg")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            try:
+                self.wfile.write(body)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+            return
+        body = clip
         first, last = 0, len(body) - 1
         wanted = self.headers.get("Range", "")
         if wanted.startswith("bytes="):
@@ -76,10 +100,17 @@ PY
 python3 "$out/clips.py" "$out" >"$out/clips.log" 2>&1 &
 clips_pid=$!
 wait_until 120 test -s "$out/clips.port" || fail "the clip server did not start"
-clip_url="http://127.0.0.1:$(cat "$out/clips.port")/clip.webm"
+origin="http://127.0.0.1:$(cat "$out/clips.port")"
+clip_url="$origin/clip.webm"
 printf '"%s"\t640\t360\t30\t"360p"\t"640x360"\t"webm"\t"vp8"\t"none"\n' "$clip_url" >"$out/source.txt"
 
-fixtures=$here/apps/lume/tests/data/ytdlp
+# The recorded answers with their pictures on the local server.
+fixtures=$out/fixtures
+mkdir -p "$fixtures"
+for name in video.txt search.json trending.json channel.json; do
+  sed -e "s#https://i.ytimg.com/#$origin/img/i/#g" -e "s#https://yt3.googleusercontent.com/#$origin/img/yt3/#g" \
+    "$here/apps/lume/tests/data/ytdlp/$name" >"$fixtures/$name"
+done
 cat >"$out/bin/yt-dlp" <<SH
 #!/bin/sh
 for last; do :; done
@@ -105,22 +136,35 @@ export DBUS_SESSION_BUS_ADDRESS="unix:path=$out/no-session-bus"
 export ORVO_LUME_LIVE_ORIGIN=$(cat "$out/service")
 export XDG_DATA_HOME=$out/data XDG_STATE_HOME=$out/state XDG_CACHE_HOME=$out/cache HOME=$out/home
 export PATH=$out/bin:$PATH
+keep_off_the_network
 start_window "$out/lume.log" "$lume"
 wait_first_frame "$out/lume.log"
-wait_until 120 card_drawn 240 200 || fail "Home shows no card of the feed"
+wait_until 120 card_drawn 295 222 || fail "Home shows no card of the feed"
+cards=(295 683)
 
 actions=0
 key() { xdotool key --window "$window" "$@"; actions=$((actions + 1)); sleep 1.5; }
-palette() {
-  xdotool key --window "$window" ctrl+k
-  sleep 0.4
-  xdotool type --window "$window" --delay 40 "$1"
-  sleep 0.3
-  xdotool key --window "$window" Return
+act_click() { click "$1" "$2"; actions=$((actions + 1)); sleep 1.5; }
+# A page of the rail, and the title that names it.
+declare -A rail_y=([Trending]=235 [Subscriptions]=297 [Queue]=358 [History]=420 [Home]=170)
+declare -A page_title=([Trending]=Trending [Subscriptions]=Subscriptions [Queue]="Shared watch queue"
+  [History]="Watch history" [Home]=Home)
+go() {
+  click 43 "${rail_y[$1]}"
   actions=$((actions + 1))
+  wait_title "^Lume — ${page_title[$1]}\$"
   sleep 1.5
 }
-act_click() { click "$1" "$2"; actions=$((actions + 1)); sleep 1.5; }
+streams_loaded() { grep -c "stream loaded into player" "$out/lume.log"; }
+more_streams_than() { [ "$(streams_loaded)" -gt "$1" ]; }
+# A card of Home opened: its page shows and its stream loads.
+open_card() {
+  local before
+  before=$(streams_loaded)
+  act_click "${cards[$1]}" 222
+  wait_title_change "Lume — Home"
+  wait_until 30 more_streams_than "$before" || fail "card $1 of Home loaded no stream"
+}
 
 rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$app_pid/status" 2>/dev/null; }
 echo "seconds,rss_kib,actions" >"$out/rss.csv"
@@ -139,9 +183,10 @@ if [ "$mode" = switches ]; then
   before=$(rss_kib)
   for ((switched = 1; switched <= 200; switched++)); do
     program_running || fail "the program ended after $switched switches"
-    click $((240 + (switched % 3) * 320)) 200
+    open_card $((switched % 2))
     sleep 2
     xdotool key --window "$window" alt+Left
+    wait_title "^Lume — Home\$"
     sleep 0.8
     [ "$switched" -eq 20 ] && after_20=$(rss_kib)
     echo "$switched,$(rss_kib)" >>"$out/switches.csv"
@@ -149,7 +194,7 @@ if [ "$mode" = switches ]; then
   after_200=$(rss_kib)
   sleep 20
   later=$(rss_kib)
-  grep -c "stream loaded into player" "$out/lume.log" | sed 's/^/streams loaded: /'
+  echo "streams loaded: $(streams_loaded)"
   echo "RSS before $((before / 1024)) MiB, after 20 switches $((after_20 / 1024)) MiB," \
     "after 200 $((after_200 / 1024)) MiB, 20 s later $((later / 1024)) MiB"
   terminate 20
@@ -160,22 +205,32 @@ queries=(teapot lume orvo kettle "mountain bike" piano)
 round=0
 until [ "$(($(date +%s) - started))" -ge "$((minutes * 60))" ]; do
   program_running || fail "the program ended after $actions actions"
-  for screen in trending subscriptions history queue home; do
-    palette "$screen"
+  for screen in Trending Subscriptions History Queue Home; do
+    go "$screen"
     sample
   done
-  # A search from the top bar.
-  act_click 640 30
-  xdotool type --window "$window" --delay 30 "${queries[$((round % ${#queries[@]}))]}"
-  key Return
+  query=${queries[$((round % ${#queries[@]}))]}
+  # The palette: opened, its query replaced and looked at, closed.
+  xdotool key --window "$window" ctrl+k
+  sleep 0.5
+  xdotool key --window "$window" ctrl+a
+  xdotool type --window "$window" --delay 40 "$query"
+  sleep 1
+  key ctrl+k
   sample
-  palette home
+  # A search from the top bar.
+  act_click 400 33
+  xdotool key --window "$window" ctrl+a
+  xdotool type --window "$window" --delay 30 "$query"
+  key Return
+  wait_title "^Lume — Search results for $query\$"
+  sample
+  go Home
   # A card opened and played, liked and queued, then back.
-  col=$((round % 3))
-  act_click $((240 + col * 320)) 200
+  open_card $((round % 2))
   sleep 3
-  palette like
-  palette "add to queue"
+  act_click 527 720
+  act_click 705 720
   key alt+Left
   sample
   # Resized and restored.
@@ -191,6 +246,7 @@ done
 now=$(date +%s)
 echo "$((now - started)),$(rss_kib),$actions" >>"$out/rss.csv"
 
+echo "streams loaded: $(streams_loaded)"
 python3 - "$out/rss.csv" "$minutes" <<'PY'
 import csv, sys
 rows = [(int(r["seconds"]), int(r["rss_kib"]) / 1024, int(r["actions"])) for r in csv.DictReader(open(sys.argv[1])) if r["rss_kib"]]

@@ -398,16 +398,25 @@ void draw_image_cached(cairo_t* cr, SurfaceCache& cache, const DrawImage& d)
     if (d.rect.is_empty() || box.is_empty()) {
         return;
     }
+    if (d.motion == ImageMotion::Video) {
+        // A copy of it would fill the cache with pictures no frame shows again.
+        paint_image(cr, d);
+        return;
+    }
     const Point anchor {box.x0, box.y0};
     SurfaceKey key;
-    key.add_word(static_cast<std::uint64_t>(CachedKind::Image)).add_address(d.image.surface());
+    // Named by its pixels rather than its surface: pictures over the same pixels (a widget's
+    // picture made again when the page is built again) are one picture. The entry pins the
+    // surface, which keeps its pixels, so their address names nothing else while it lives.
+    key.add_word(static_cast<std::uint64_t>(CachedKind::Image))
+        .add_address(cairo_image_surface_get_data(d.image.surface()));
     const auto at = place(cr, anchor, relative(box, anchor), cache.capacity_bytes() / kMaxCachedShare, key);
     if (!at) {
         paint_image(cr, d);
         return;
     }
     DrawImage moved {d.image, relative(d.rect, anchor),
-        ClipShape {d.clip.kind, relative(d.clip.rect, anchor), d.clip.radius}};
+        ClipShape {d.clip.kind, relative(d.clip.rect, anchor), d.clip.radius}, d.motion};
     add(key, moved.rect);
     key.add_word(static_cast<std::uint64_t>(moved.clip.kind));
     add(key, moved.clip.rect);

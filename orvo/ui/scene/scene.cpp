@@ -33,9 +33,9 @@ void Scene::stroke_path(Path path, double width, const color::Color& color, doub
     commands_.emplace_back(StrokePath {std::move(path), width, color, miter_limit});
 }
 
-void Scene::draw_image(const Image& image, const Rect& rect, const ClipShape& clip)
+void Scene::draw_image(const Image& image, const Rect& rect, const ClipShape& clip, ImageMotion motion)
 {
-    commands_.emplace_back(DrawImage {image, rect, clip});
+    commands_.emplace_back(DrawImage {image, rect, clip, motion});
 }
 
 void Scene::push_clip(const ClipShape& shape, float opacity)

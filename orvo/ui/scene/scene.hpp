@@ -50,11 +50,15 @@ struct StrokePath {
     color::Color color;
     double miter_limit;
 };
+// How long a picture is shown: a renderer keeps a rasterised copy of a still picture for the
+// frames that draw it again, never of a video's, each of which is shown for a frame or two.
+enum class ImageMotion { Still, Video };
 // The image scaled to cover the rectangle (cropped, centred), clipped to the shape.
 struct DrawImage {
     Image image;
     Rect rect;
     ClipShape clip;
+    ImageMotion motion = ImageMotion::Still;
 };
 struct PushClip {
     ClipShape shape;
@@ -94,7 +98,8 @@ public:
     void stroke_circle(Point center, double radius, double width, const color::Color& color);
     void fill_path(Path path, const Paint& paint);
     void stroke_path(Path path, double width, const color::Color& color, double miter_limit = 4.0);
-    void draw_image(const Image& image, const Rect& rect, const ClipShape& clip);
+    void draw_image(
+        const Image& image, const Rect& rect, const ClipShape& clip, ImageMotion motion = ImageMotion::Still);
     // Everything drawn until the matching pop_clip is clipped to the shape and then
     // composited with the opacity.
     void push_clip(const ClipShape& shape, float opacity = 1.0f);

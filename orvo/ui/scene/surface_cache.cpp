@@ -46,7 +46,12 @@ bool SurfaceCache::insert(SurfaceKey key, CairoSurfacePtr surface, CairoSurfaceP
     if (!surface || cairo_surface_get_type(surface.get()) != CAIRO_SURFACE_TYPE_IMAGE) {
         return false;
     }
-    const std::size_t bytes = bytes_of(surface.get());
+    // What the entry keeps alive counts, the pinned picture included: a picture made anew
+    // for every frame or build would otherwise hold memory beyond the bound.
+    std::size_t bytes = bytes_of(surface.get());
+    if (pinned && cairo_surface_get_type(pinned.get()) == CAIRO_SURFACE_TYPE_IMAGE) {
+        bytes += bytes_of(pinned.get());
+    }
     if (bytes > capacity_bytes_) {
         return false;
     }

@@ -39,9 +39,10 @@ public:
     bool note_miss(const SurfaceKey& key);
     // Stores an image surface under the key, replacing one stored under the same key and
     // dropping the least recently used entries to stay within the capacity. A key that
-    // names another surface by its address passes that surface as `pinned`: the cache
-    // holds a reference to it so that the address is not reused while the entry lives.
-    // A surface larger than the whole capacity is not stored; returns whether it was.
+    // names another surface by an address passes that surface as `pinned`: the cache
+    // holds a reference to it so that the address is not reused while the entry lives, and
+    // counts its pixels with the entry's. An entry larger than the whole capacity is not
+    // stored; returns whether it was.
     bool insert(SurfaceKey key, CairoSurfacePtr surface, CairoSurfacePtr pinned = {});
     void clear();
 

@@ -1,3 +1,4 @@
+#include "orvo/ui/scene/argb_image.hpp"
 #include "orvo/ui/scene/cairo_renderer.hpp"
 #include "orvo/ui/scene/render_target.hpp"
 #include "orvo/ui/scene/scene.hpp"
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -224,6 +226,62 @@ TEST(CachedImage, ANewPictureIsNeverTakenForAnEarlierOne)
     EXPECT_EQ(draw(solid_picture(64, 48, 0x00ff00)).rgba_at(21, 11), 0x000000ffu);
 }
 
+TEST(CachedImage, AVideosPicturesAreDrawnButNeverKept)
+{
+    // Each of a video's pictures is shown for a frame or two: kept, they would fill the cache
+    // with copies no frame shows again, and hold the pictures themselves alive.
+    text::TextRenderer text;
+    scene::CairoRenderer renderer(text);
+    const Rect box = Rect::from_size(4.5, 2.25, 96, 54);
+    const std::uint32_t colours[] = {0xff0000, 0x00ff00, 0x0000ff};
+    for (int picture = 0; picture < 12; ++picture) {
+        const std::uint32_t rgb = colours[picture % 3];
+        const scene::Image frame = solid_picture(64, 36, rgb);
+        for (int shown = 0; shown < 2; ++shown) {
+            scene::Scene s;
+            s.draw_image(frame, box, scene::ClipShape::rectangle(box), scene::ImageMotion::Video);
+            EXPECT_EQ(render(renderer, s).rgba_at(50, 30), (rgb << 8) | 0xffu);
+        }
+    }
+    EXPECT_EQ(renderer.surface_cache().size(), 0u);
+    EXPECT_EQ(renderer.surface_cache().bytes(), 0u);
+}
+
+TEST(CachedImage, PicturesOverTheSamePixelsAreOnePictureThatKeepsThemAlive)
+{
+    // A page built again makes its widgets' pictures again over the pixels the image store
+    // keeps: each build must find the copy the last one left rather than add one (and pin
+    // one more picture) per build.
+    auto pixels = std::make_shared<std::vector<std::uint8_t>>();
+    for (int i = 0; i < 64 * 48; ++i) {
+        pixels->insert(pixels->end(), {0x00, 0x00, 0xff, 0xff}); // red, in Cairo's byte order
+    }
+    const std::weak_ptr<std::vector<std::uint8_t>> watch = pixels;
+    text::TextRenderer text;
+    auto renderer = std::make_unique<scene::CairoRenderer>(text);
+    const Rect box = Rect::from_size(20.5, 10.25, 40, 30);
+    for (int build = 0; build < 4; ++build) {
+        const auto picture = scene::image_over_argb32(pixels, 64, 48, *pixels);
+        ASSERT_TRUE(picture.has_value());
+        for (int frame = 0; frame < 2; ++frame) {
+            scene::Scene s;
+            s.draw_image(*picture, box, scene::ClipShape::rounded(box, 8));
+            EXPECT_EQ(render(*renderer, s).rgba_at(40, 25), 0xff0000ffu);
+        }
+    }
+    EXPECT_EQ(renderer->surface_cache().size(), 1u);
+    EXPECT_EQ(renderer->surface_cache().hits(), 6u);
+
+    // The owner lives while the cache keeps the picture, and goes with it.
+    pixels.reset();
+    EXPECT_FALSE(watch.expired());
+    renderer.reset();
+    EXPECT_TRUE(watch.expired());
+    // Pixels that do not fit the size make no picture.
+    const std::vector<std::uint8_t> short_rows(64 * 4 * 47);
+    EXPECT_FALSE(scene::image_over_argb32(nullptr, 64, 48, short_rows).has_value());
+}
+
 scene::CairoSurfacePtr surface_of(int side)
 {
     return scene::CairoSurfacePtr(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side));
@@ -238,7 +296,7 @@ scene::SurfaceKey key_of(std::uint64_t n)
 
 TEST(SurfaceCache, DropsTheLeastRecentlyUsedToStayWithinItsBytes)
 {
-    // 16x16 ARGB32 is 1 KiB: room for three.
+    // 16x16 ARGB32 is 1 KiB: room for three (and a small pinned picture).
     scene::SurfaceCache cache(3 * 1024 + 100);
     scene::CairoSurfacePtr picture = surface_of(4);
     ASSERT_TRUE(cache.insert(
@@ -251,12 +309,13 @@ TEST(SurfaceCache, DropsTheLeastRecentlyUsedToStayWithinItsBytes)
     EXPECT_EQ(cache.find(key_of(2)), nullptr);
     EXPECT_NE(cache.find(key_of(1)), nullptr);
     EXPECT_EQ(cache.size(), 3u);
-    EXPECT_EQ(cache.bytes(), 3u * 1024u);
+    // The picture entry 1 pins counts with it: 4x4 is 64 bytes.
+    EXPECT_EQ(cache.bytes(), 3u * 1024u + 64u);
 
     // Replacing an entry counts its bytes once; too large a surface is refused and
     // evicts nothing.
     ASSERT_TRUE(cache.insert(key_of(3), surface_of(16)));
-    EXPECT_EQ(cache.bytes(), 3u * 1024u);
+    EXPECT_EQ(cache.bytes(), 3u * 1024u + 64u);
     EXPECT_FALSE(cache.insert(key_of(5), surface_of(64)));
     EXPECT_EQ(cache.size(), 3u);
     EXPECT_EQ(cache.find(key_of(5)), nullptr);

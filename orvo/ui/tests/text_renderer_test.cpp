@@ -169,6 +169,44 @@ TEST(TextRenderer, AWrapWidthTheUnwrappedLineFitsMeasuresAndDrawsAsPangoWrapsIt)
     }
 }
 
+TEST(TextRenderer, AFieldWhoseTextGrowsWithEveryKeystrokeKeepsTheCacheWithinItsBytes)
+{
+    // A query typed on and on, drawn after every few keys beside a label drawn every frame:
+    // each length is a text of its own, each larger than the last.
+    TextRenderer text;
+    const TextStyle field {.size = 14.0f};
+    const TextStyle label {.size = 13.0f, .weight = FontWeight::Medium};
+    std::string query;
+    std::size_t most = 0;
+    while (query.size() < 4000) {
+        query += "history ";
+        drawn(text, query, field);
+        drawn(text, "Home", label);
+        most = std::max(most, text.cached_bytes());
+        ASSERT_LE(text.cached_entries(), TextRenderer::kCacheEntries);
+    }
+    EXPECT_LE(most, TextRenderer::kCacheBytes);
+    // The label drawn every frame stays while the field's old texts go.
+    const auto made = text.layouts_created();
+    drawn(text, "Home", label);
+    EXPECT_EQ(text.layouts_created(), made);
+}
+
+TEST(TextRenderer, ALineTooLongForAMaskIsDrawnAsAShorterOneIs)
+{
+    // Far wider than an image surface may be: the part in the picture looks as the same
+    // part of a shorter line does, and nothing of it is kept but its layout.
+    TextRenderer text;
+    const TextStyle style {.size = 14.0f};
+    const std::string very_long(6000, 'W');
+    const std::string longer_than_the_picture(80, 'W');
+    ASSERT_GT(text.measure(very_long, style).width, 32767.0f);
+    const auto pixels = drawn(text, very_long, style);
+    EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(), [](unsigned char c) { return c != 0; }));
+    EXPECT_TRUE(pixels == drawn(text, longer_than_the_picture, style));
+    EXPECT_LT(text.cached_bytes(), TextRenderer::kMaxMaskBytes);
+}
+
 TEST(TextWidget, MinContentWidthIsTheWidestWordAlone)
 {
     using namespace orvo_ui;

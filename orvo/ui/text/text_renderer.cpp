@@ -11,7 +11,13 @@ namespace orvo_ui::text {
 
 namespace {
 
-constexpr std::size_t kCacheCapacity = 2048;
+// What a layout holds besides the text, per byte of it: Pango keeps each character's
+// attributes and each glyph's metrics and cluster (about 35 bytes a character were seen on
+// long lines).
+constexpr std::size_t kLayoutBytesPerTextByte = 40;
+constexpr std::size_t kLayoutBytes = 1024;
+// Cairo's image surfaces are at most this wide and high.
+constexpr int kMaxSurfaceSide = 32767;
 // Pango's resolution that makes one point one layout pixel.
 constexpr double kPointsPerInch = 72.0;
 
@@ -61,6 +67,52 @@ std::string cache_key(std::string_view text, const TextStyle& style)
 int wrap_units(float wrap_width)
 {
     return static_cast<int>(std::max(0.0f, wrap_width) * PANGO_SCALE);
+}
+
+std::size_t a8_bytes(int width, int height)
+{
+    return static_cast<std::size_t>(cairo_format_stride_for_width(CAIRO_FORMAT_A8, width))
+        * static_cast<std::size_t>(height);
+}
+
+// Where a layout's coverage lies at a scale: both its ink and logical boxes, with a pixel to
+// spare for antialiasing, in whole device pixels from the layout's corner.
+struct MaskBox {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+MaskBox mask_box(PangoLayout* layout, double scale)
+{
+    PangoRectangle ink {};
+    PangoRectangle logical {};
+    pango_layout_get_extents(layout, &ink, &logical);
+    const double x0 = std::min(ink.x, logical.x) / static_cast<double>(PANGO_SCALE) * scale;
+    const double y0 = std::min(ink.y, logical.y) / static_cast<double>(PANGO_SCALE) * scale;
+    const double x1
+        = std::max(ink.x + ink.width, logical.x + logical.width) / static_cast<double>(PANGO_SCALE) * scale;
+    const double y1
+        = std::max(ink.y + ink.height, logical.y + logical.height) / static_cast<double>(PANGO_SCALE) * scale;
+    const int ox = static_cast<int>(std::floor(x0)) - 1;
+    const int oy = static_cast<int>(std::floor(y0)) - 1;
+    return MaskBox {ox, oy, std::max(1, static_cast<int>(std::ceil(x1)) + 1 - ox),
+        std::max(1, static_cast<int>(std::ceil(y1)) + 1 - oy)};
+}
+
+// The layout's coverage within the box, as an A8 surface the caller owns.
+cairo_surface_t* render_coverage(PangoLayout* layout, double scale, const MaskBox& box)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, box.width, box.height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_translate(cr, -box.x, -box.y);
+    cairo_scale(cr, scale, scale);
+    cairo_move_to(cr, 0, 0);
+    pango_cairo_show_layout(cr, layout);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    return surface;
 }
 
 struct FontDescriptionDeleter {
@@ -143,10 +195,6 @@ TextRenderer::Entry& TextRenderer::entry(std::string_view text, const TextStyle&
         ages_.splice(ages_.begin(), ages_, found->second.age);
         return found->second;
     }
-    if (cache_.size() >= kCacheCapacity) {
-        cache_.erase(ages_.back());
-        ages_.pop_back();
-    }
     GObjectPtr<PangoLayout> layout;
     TextSize size;
     int width_units = 0;
@@ -169,10 +217,23 @@ TextRenderer::Entry& TextRenderer::entry(std::string_view text, const TextStyle&
             && pango_layout_get_line_readonly(layout.get(), 0)->resolved_dir == PANGO_DIRECTION_LTR;
     }
     ages_.push_front(key);
-    auto [it, inserted] = cache_.emplace(
-        std::move(key), Entry {std::move(layout), size, width_units, one_ltr_line, ages_.begin(), {}});
+    const std::size_t layout_bytes = kLayoutBytes + kLayoutBytesPerTextByte * text.size();
+    auto [it, inserted] = cache_.emplace(std::move(key),
+        Entry {std::move(layout), size, width_units, one_ltr_line, ages_.begin(), {}, layout_bytes});
     (void)inserted;
+    cached_bytes_ += layout_bytes;
+    trim();
     return it->second;
+}
+
+void TextRenderer::trim()
+{
+    while ((cache_.size() > kCacheEntries || cached_bytes_ > kCacheBytes) && ages_.size() > 1) {
+        const auto oldest = cache_.find(ages_.back());
+        cached_bytes_ -= oldest->second.layout_bytes + mask_bytes(oldest->second.mask);
+        cache_.erase(oldest);
+        ages_.pop_back();
+    }
 }
 
 TextSize TextRenderer::measure(std::string_view text, const TextStyle& style)
@@ -210,33 +271,30 @@ std::size_t TextRenderer::index_at_x(std::string_view text, const TextStyle& sty
     return at;
 }
 
-void TextRenderer::render_mask(Entry& e, double scale) const
+std::size_t TextRenderer::mask_bytes(const Mask& mask)
 {
-    PangoRectangle ink {};
-    PangoRectangle logical {};
-    pango_layout_get_extents(e.layout.get(), &ink, &logical);
-    // Cover both boxes, in device pixels, with a pixel to spare for antialiasing.
-    const double x0 = std::min(ink.x, logical.x) / static_cast<double>(PANGO_SCALE) * scale;
-    const double y0 = std::min(ink.y, logical.y) / static_cast<double>(PANGO_SCALE) * scale;
-    const double x1
-        = std::max(ink.x + ink.width, logical.x + logical.width) / static_cast<double>(PANGO_SCALE) * scale;
-    const double y1
-        = std::max(ink.y + ink.height, logical.y + logical.height) / static_cast<double>(PANGO_SCALE) * scale;
-    const int ox = static_cast<int>(std::floor(x0)) - 1;
-    const int oy = static_cast<int>(std::floor(y0)) - 1;
-    const int width = std::max(1, static_cast<int>(std::ceil(x1)) + 1 - ox);
-    const int height = std::max(1, static_cast<int>(std::ceil(y1)) + 1 - oy);
-    e.mask.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
-    cairo_t* cr = cairo_create(e.mask.surface.get());
-    cairo_translate(cr, -ox, -oy);
-    cairo_scale(cr, scale, scale);
-    cairo_move_to(cr, 0, 0);
-    pango_cairo_show_layout(cr, e.layout.get());
-    cairo_destroy(cr);
-    cairo_surface_flush(e.mask.surface.get());
+    if (!mask.surface) {
+        return 0;
+    }
+    return static_cast<std::size_t>(cairo_image_surface_get_stride(mask.surface.get()))
+        * static_cast<std::size_t>(cairo_image_surface_get_height(mask.surface.get()));
+}
+
+bool TextRenderer::render_mask(Entry& e, double scale)
+{
+    cached_bytes_ -= mask_bytes(e.mask);
+    e.mask = Mask {};
+    const MaskBox box = mask_box(e.layout.get(), scale);
+    if (box.width > kMaxSurfaceSide || box.height > kMaxSurfaceSide
+        || a8_bytes(box.width, box.height) > kMaxMaskBytes) {
+        return false;
+    }
+    e.mask.surface.reset(render_coverage(e.layout.get(), scale, box));
     e.mask.scale = scale;
-    e.mask.origin_x = ox;
-    e.mask.origin_y = oy;
+    e.mask.origin_x = box.x;
+    e.mask.origin_y = box.y;
+    cached_bytes_ += mask_bytes(e.mask);
+    return true;
 }
 
 void TextRenderer::draw(
@@ -247,17 +305,41 @@ void TextRenderer::draw(
     double sy = 0.0;
     cairo_user_to_device_distance(cr, &sx, &sy);
     const double scale = std::hypot(sx, sy);
-    if (!e.mask.surface || e.mask.scale != scale) {
-        render_mask(e, scale);
-    }
+    const bool masked = (e.mask.surface && e.mask.scale == scale) || render_mask(e, scale);
     double dx = x;
     double dy = y;
     cairo_user_to_device(cr, &dx, &dy);
+    const int left = static_cast<int>(std::round(dx));
+    const int top = static_cast<int>(std::round(dy));
     cairo_save(cr);
     cairo_identity_matrix(cr);
     cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
-    cairo_mask_surface(
-        cr, e.mask.surface.get(), std::round(dx) + e.mask.origin_x, std::round(dy) + e.mask.origin_y);
+    if (masked) {
+        cairo_mask_surface(cr, e.mask.surface.get(), left + e.mask.origin_x, top + e.mask.origin_y);
+        trim();
+    } else {
+        // Too large to keep: the coverage of the part within the clip alone, made for this
+        // drawing, looks as that part of the whole mask would.
+        double clip_x0 = 0.0;
+        double clip_y0 = 0.0;
+        double clip_x1 = 0.0;
+        double clip_y1 = 0.0;
+        cairo_clip_extents(cr, &clip_x0, &clip_y0, &clip_x1, &clip_y1);
+        const MaskBox whole = mask_box(e.layout.get(), scale);
+        const int x0 = std::max(whole.x, static_cast<int>(std::floor(clip_x0)) - left);
+        const int y0 = std::max(whole.y, static_cast<int>(std::floor(clip_y0)) - top);
+        // A target without bounds (a recording) gets as much as one surface holds.
+        const int x1 = std::min(
+            {whole.x + whole.width, static_cast<int>(std::ceil(clip_x1)) - left, x0 + kMaxSurfaceSide});
+        const int y1 = std::min(
+            {whole.y + whole.height, static_cast<int>(std::ceil(clip_y1)) - top, y0 + kMaxSurfaceSide});
+        if (x0 < x1 && y0 < y1) {
+            const MaskBox part {x0, y0, x1 - x0, y1 - y0};
+            std::unique_ptr<cairo_surface_t, SurfaceDeleter> coverage(
+                render_coverage(e.layout.get(), scale, part));
+            cairo_mask_surface(cr, coverage.get(), left + part.x, top + part.y);
+        }
+    }
     cairo_restore(cr);
 }
 

@@ -655,7 +655,7 @@ void VideoPlayer::draw(scene::Scene& scene, widget::FrameContext& ctx)
     // Why nothing plays is said on black, not over the last picture.
     if (picture_ && !failed) {
         scene.draw_image(*picture_, fit(bounds_, picture_->width(), picture_->height()),
-            scene::ClipShape::rectangle(bounds_));
+            scene::ClipShape::rectangle(bounds_), scene::ImageMotion::Video);
     }
     if (failed) {
         draw_failure(scene, *failed, ctx);

@@ -21,7 +21,8 @@ bool PictureSlot::sync()
         waited_ = true;
         return false;
     }
-    auto picture = orvo_ui::scene::image_from_argb32(loaded->width, loaded->height, loaded->pixels);
+    // Over the store's pixels: a page built again shows the same picture without a copy.
+    auto picture = orvo_ui::scene::image_over_argb32(loaded, loaded->width, loaded->height, loaded->pixels);
     if (!picture) {
         return false;
     }
