@@ -26,6 +26,7 @@
 # a video's page, whose title fits one line, its Like and "Add to queue" buttons at y 720.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/window_test.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../apps/lume/tests/window/service_stand_ins.sh"
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
@@ -52,55 +53,8 @@ gst-launch-1.0 -q -e videotestsrc num-buffers=1 pattern=ball ! video/x-raw,width
 gst-launch-1.0 -q -e videotestsrc num-buffers=900 pattern=ball ! video/x-raw,width=640,height=360,framerate=30/1 \
   ! vp8enc deadline=1 keyframe-max-dist=30 ! webmmux ! filesink location="$out/clip.webm" >"$out/clip.log" 2>&1 \
   || fail "gst-launch-1.0 could not make the clip"
-cat >"$out/clips.py" <<'PY'
-import http.server, os, sys
-folder = sys.argv[1]
-clip = open(os.path.join(folder, "clip.webm"), "rb").read()
-thumbnail = open(os.path.join(folder, "thumbnail.jpg"), "rb").read()
-avatar = open(os.path.join(folder, "avatar.jpg"), "rb").read()
-class Handler(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        if self.path.startswith("/img/"):
-            body = avatar if self.path.startswith("/img/yt3/") else thumbnail
-            self.send_response(200)
-            self.send_header("Content-Type", "image/jpeg")
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            try:
-                self.wfile.write(body)
-            except (BrokenPipeError, ConnectionResetError):
-                pass
-            return
-        body = clip
-        first, last = 0, len(body) - 1
-        wanted = self.headers.get("Range", "")
-        if wanted.startswith("bytes="):
-            start, _, end = wanted[6:].partition("-")
-            first = int(start or 0)
-            last = min(int(end), last) if end else last
-            self.send_response(206)
-            self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, len(body)))
-        else:
-            self.send_response(200)
-        self.send_header("Accept-Ranges", "bytes")
-        self.send_header("Content-Type", "video/webm")
-        self.send_header("Content-Length", str(last - first + 1))
-        self.end_headers()
-        try:
-            self.wfile.write(body[first:last + 1])
-        except (BrokenPipeError, ConnectionResetError):
-            pass
-    def log_message(self, *args):
-        pass
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-with open(os.path.join(folder, "clips.port"), "w") as f:
-    f.write(str(server.server_address[1]))
-server.serve_forever()
-PY
-python3 "$out/clips.py" "$out" >"$out/clips.log" 2>&1 &
-clips_pid=$!
-wait_until 120 test -s "$out/clips.port" || fail "the clip server did not start"
-origin="http://127.0.0.1:$(cat "$out/clips.port")"
+start_clip_server "$out" --pictures
+origin=$clips
 clip_url="$origin/clip.webm"
 printf '"%s"\t640\t360\t30\t"360p"\t"640x360"\t"webm"\t"vp8"\t"none"\n' "$clip_url" >"$out/source.txt"
 

@@ -32,14 +32,14 @@ inline std::string make_clip(const orvo::testing::TempFolder& folder, const Clip
     const auto path = folder.path() / "clip.webm";
     const int frames = shape.seconds * 30;
     const int sound_buffers = shape.seconds * 44100 / 1024 + 1;
-    const std::vector<std::string> arguments = {"-q", "-e", "videotestsrc", "num-buffers=" + std::to_string(frames),
-        "pattern=ball", "!",
-        "video/x-raw,width=" + std::to_string(shape.width) + ",height=" + std::to_string(shape.height)
-            + ",framerate=30/1",
-        "!", "vp8enc", "deadline=1", "keyframe-max-dist=" + std::to_string(shape.keyframe_distance), "!", "webmmux",
-        "name=mux", "!", "filesink", "location=" + path.string(), "audiotestsrc",
-        "num-buffers=" + std::to_string(sound_buffers), "samplesperbuffer=1024", "volume=0.05", "!",
-        "audio/x-raw,rate=44100", "!", "audioconvert", "!", "vorbisenc", "!", "mux."};
+    const std::vector<std::string> arguments
+        = {"-q", "-e", "videotestsrc", "num-buffers=" + std::to_string(frames), "pattern=ball", "!",
+            "video/x-raw,width=" + std::to_string(shape.width) + ",height=" + std::to_string(shape.height)
+                + ",framerate=30/1",
+            "!", "vp8enc", "deadline=1", "keyframe-max-dist=" + std::to_string(shape.keyframe_distance), "!",
+            "webmmux", "name=mux", "!", "filesink", "location=" + path.string(), "audiotestsrc",
+            "num-buffers=" + std::to_string(sound_buffers), "samplesperbuffer=1024", "volume=0.05", "!",
+            "audio/x-raw,rate=44100", "!", "audioconvert", "!", "vorbisenc", "!", "mux."};
     const auto outcome = orvo::bounded_command::run("gst-launch-1.0", arguments, 60s, 1 << 20);
     if (!outcome || !outcome->succeeded()) {
         return {};

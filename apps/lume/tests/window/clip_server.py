@@ -1,11 +1,12 @@
 # A video server on 127.0.0.1 for the window tests: serves FOLDER/clip.webm at any path, with
 # byte ranges, as a real video server does.
 #
-#     clip_server.py FOLDER [--missing-until FILE] [--stall PREFIX]
+#     clip_server.py FOLDER [--missing-until FILE] [--stall PREFIX] [--pictures]
 #
 # The port goes to FOLDER/clips.port once it listens, each asked path to FOLDER/clips.requests.
 # --missing-until FILE: answers 404 until FILE exists. --stall PREFIX: for a path starting with
-# PREFIX it sends the headers and then nothing, for as long as it runs.
+# PREFIX it sends the headers and then nothing, for as long as it runs. --pictures: a path
+# under /img/ is answered with FOLDER/avatar.jpg (under /img/yt3/) or FOLDER/thumbnail.jpg.
 import argparse
 import http.server
 import os
@@ -15,6 +16,7 @@ parser = argparse.ArgumentParser()
 parser.add_argument("folder")
 parser.add_argument("--missing-until")
 parser.add_argument("--stall")
+parser.add_argument("--pictures", action="store_true")
 options = parser.parse_args()
 folder = options.folder
 
@@ -23,6 +25,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         with open(os.path.join(folder, "clips.requests"), "a") as log:
             log.write(self.path + "\n")
+        if options.pictures and self.path.startswith("/img/"):
+            name = "avatar.jpg" if self.path.startswith("/img/yt3/") else "thumbnail.jpg"
+            with open(os.path.join(folder, name), "rb") as f:
+                self.answer(200, "image/jpeg", f.read())
+            return
         if options.missing_until and not os.path.exists(options.missing_until):
             self.send_error(404, "Not Found")
             return
@@ -47,10 +54,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
         else:
             self.send_response(200)
         self.send_header("Accept-Ranges", "bytes")
-        self.send_header("Content-Type", "video/webm")
-        self.send_header("Content-Length", str(last - first + 1))
+        self.answer(None, "video/webm", body[first:last + 1])
+
+    # Sends the rest of an answer (its status line first unless STATUS is None); a viewer
+    # that hangs up midway (a switch to another video) is no error.
+    def answer(self, status, content_type, body):
+        if status is not None:
+            self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
         self.end_headers()
-        self.wfile.write(body[first:last + 1])
+        try:
+            self.wfile.write(body)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
 
     def log_message(self, *args):
         pass
