@@ -14,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -23,6 +27,21 @@ namespace {
 
 namespace fs = std::filesystem;
 using history_store::testing::TempFolder;
+
+// Swaps two paths in one step. Turning the library's folder into a file this way leaves no
+// moment without either: the writer, woken the instant the folder goes, would make it again.
+// Where the file system cannot swap, it falls back to a move and a write (the moment remains).
+void swap_places(const fs::path& folder, const fs::path& file)
+{
+    if (::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE) == 0) {
+        return;
+    }
+    ASSERT_TRUE(errno == EINVAL || errno == ENOSYS) << std::strerror(errno);
+    const auto held = file.string() + ".held";
+    fs::rename(file, held);
+    fs::rename(folder, file);
+    fs::rename(held, folder);
+}
 
 std::shared_ptr<orvo::actions::ActionHost> host_in(const TempFolder& folder)
 {
@@ -212,8 +231,8 @@ TEST(AppSaving, FailingSave_StaysOnScreenUntilARetryWorks)
     // root).
     const auto lume_folder = folder.path() / "orvo" / "lume";
     const auto moved = folder.path() / "lume-away";
-    fs::rename(lume_folder, moved);
-    history_store::testing::write_bytes(lume_folder, {'x'});
+    history_store::testing::write_bytes(moved, {'x'});
+    swap_places(lume_folder, moved);
     window.harness.intent(widgets::UiIntent {widgets::UiIntent::ToggleLike {"vid_render_loop"}});
     EXPECT_TRUE(window.frames_until(
         [&] { return has_notice(window.library(), "Changes to your library are not being saved"); }));
@@ -223,8 +242,8 @@ TEST(AppSaving, FailingSave_StaysOnScreenUntilARetryWorks)
     EXPECT_TRUE(has_notice(window.library(), "Changes to your library are not being saved"))
         << "the notice stays while the write fails";
 
-    fs::remove(lume_folder);
-    fs::rename(moved, lume_folder);
+    swap_places(moved, lume_folder);
+    fs::remove(moved);
     EXPECT_TRUE(
         window.frames_until([&] { return !has_notice(window.library(), "Changes to your library"); }));
     Window restarted(folder);
@@ -271,8 +290,10 @@ TEST(AppSaving, QuitWhileSavesFail_WritesARecoveryCopy)
         Window window(folder, {recovery.path() / "blocked" / "copies", recovery.path()});
         window.harness.intent(widgets::UiIntent {widgets::UiIntent::ToggleLike {"vid_teapot"}});
         ASSERT_TRUE(window.host->flush());
-        fs::remove_all(lume_folder);
-        history_store::testing::write_bytes(lume_folder, {'x'});
+        const auto blocker = folder.path() / "lume-blocker";
+        history_store::testing::write_bytes(blocker, {'x'});
+        swap_places(lume_folder, blocker);
+        fs::remove_all(blocker);
         window.harness.intent(widgets::UiIntent {widgets::UiIntent::ToggleLike {"vid_render_loop"}});
         EXPECT_FALSE(app::LumeApp::left_unsaved_changes());
     }
