@@ -20,6 +20,9 @@ pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
 pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
 pkg_check_modules(GST REQUIRED IMPORTED_TARGET gstreamer-1.0 gstreamer-app-1.0 gstreamer-video-1.0)
 pkg_check_modules(GOBJECT REQUIRED IMPORTED_TARGET gobject-2.0)
+# ATK, the toolkit side of AT-SPI; its bridge to the accessibility bus is loaded when a session
+# has that bus (orvo/ui/access/atk_bridge.cpp), so programs do not link it.
+pkg_check_modules(ATK REQUIRED IMPORTED_TARGET atk)
 # GStreamer's headers alone: the media engine loads the libraries when the first stream
 # starts (orvo/media/gst_library.cpp), so programs do not link them.
 add_library(gst_headers INTERFACE)

@@ -414,6 +414,14 @@ void FrameDriver::focus(widget::Widget* widget)
     }
 }
 
+void FrameDriver::focus_as_keyboard(widget::Widget& widget)
+{
+    focus(&widget);
+    focus_visible_ = true;
+    focus_moved_ = true;
+    root_->reveal_descendant(&widget);
+}
+
 bool FrameDriver::move_focus(bool backwards)
 {
     std::vector<widget::Widget*> reachable;

@@ -80,6 +80,9 @@ public:
     void dispatch(const input::Event& event);
     // Moves keyboard focus to the widget (none clears it).
     void focus(widget::Widget* widget);
+    // Moves keyboard focus to the widget as Tab would: with the focus ring, and the widget
+    // revealed in its scrollers (assistive technology moving the focus).
+    void focus_as_keyboard(widget::Widget& widget);
     // Moves focus to the next (or, backwards, the previous) focusable widget, wrapping
     // around; answers whether there was one.
     bool move_focus(bool backwards);

@@ -2,6 +2,7 @@
 
 #include "orvo/base/try.hpp"
 #include "orvo/runtime/first_frame_gate.hpp"
+#include "orvo/ui/access/atk_bridge.hpp"
 #include "orvo/ui/launch/control_routing.hpp"
 #include "orvo/ui/launch/frame_driver.hpp"
 #include "orvo/ui/launch/sdl_input.hpp"
@@ -180,14 +181,16 @@ std::unique_ptr<ApplicationRoot> build_root(const LaunchRecord& record, const La
     return nullptr;
 }
 
-// How long the loop may sleep before the next frame; none waits for input alone.
-std::optional<int> wait_timeout(const FrameDriver& driver, Clock::time_point last_frame)
+// How long the loop may sleep before the next frame; none waits for input alone. `also` is a
+// time of the loop's own (the accessibility bridge's next timer).
+std::optional<int> wait_timeout(
+    const FrameDriver& driver, Clock::time_point last_frame, std::optional<Clock::time_point> also)
 {
-    std::optional<Clock::time_point> wake;
+    std::optional<Clock::time_point> wake = also;
     if (driver.wants_animation_frame()) {
-        wake = last_frame + kAnimationInterval;
+        wake = std::min(wake.value_or(Clock::time_point::max()), last_frame + kAnimationInterval);
     } else if (driver.wants_idle_sync()) {
-        wake = last_frame + kIdleSyncInterval;
+        wake = std::min(wake.value_or(Clock::time_point::max()), last_frame + kIdleSyncInterval);
     }
     if (const auto deadline = driver.next_wake_deadline(); deadline && (!wake || *deadline < *wake)) {
         wake = *deadline;
@@ -222,6 +225,46 @@ std::string window_title(const widget::Widget& root, const std::string& applicat
         return *node->name;
     }
     return application_id;
+}
+
+// The frame driver and its window as assistive technology reaches them.
+class WindowAccess final : public access::AccessSubject {
+public:
+    WindowAccess(FrameDriver& driver, SdlWindow& window)
+        : driver_(driver)
+        , window_(window)
+    { }
+    widget::Widget& root() override { return driver_.root(); }
+    widget::Widget* focused() const override { return driver_.focused(); }
+    std::uint64_t rebuilds() const override { return driver_.rebuilds(); }
+    void focus(widget::Widget& widget) override { driver_.focus_as_keyboard(widget); }
+    Rect to_device(const Rect& rect, bool screen) const override
+    {
+        const double scale = window_.scale();
+        const Rect device {rect.x0 * scale, rect.y0 * scale, rect.x1 * scale, rect.y1 * scale};
+        if (!screen) {
+            return device;
+        }
+        int x = 0;
+        int y = 0;
+        SDL_GetWindowPosition(window_.sdl_window(), &x, &y);
+        return device.translated(x, y);
+    }
+
+private:
+    FrameDriver& driver_;
+    SdlWindow& window_;
+};
+
+// The application's name for assistive technology: the program's file name.
+std::string program_name(std::span<const std::string> arguments, const std::string& application_id)
+{
+    if (arguments.empty() || arguments.front().empty()) {
+        return application_id;
+    }
+    const auto& path = arguments.front();
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The desktop's search over the running application: the root's providers answer it, a
@@ -344,6 +387,9 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
     auto last_frame = Clock::now();
     const HangupAsQuit hangup_as_quit;
     const DisplayLossSaves display_loss_saves(*application);
+    // Started once the first frame shows, so that it never delays it; ended before the driver.
+    WindowAccess window_access(driver, *window);
+    std::unique_ptr<access::AtkBridge> accessibility;
     while (running && !hangup_received.load()) {
         if (shell_search) {
             shell_search->serve(shell_handlers);
@@ -358,8 +404,13 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
                 first_frame_drawn = true;
                 logger()->info("first frame drawn");
                 orvo::release_first_frame();
+                accessibility = access::AtkBridge::start(window_access,
+                    program_name(arguments, record.application_id), [loop_wake] { loop_wake->wake(); });
             }
             window->set_title(window_title(driver.root(), record.application_id));
+        }
+        if (accessibility) {
+            accessibility->after_frame();
         }
         if (application->take_raise_request()) {
             window->raise();
@@ -369,8 +420,12 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
         window->set_text_input(driver.ime_cursor_rect());
 
         SDL_Event event;
-        const auto timeout = wait_timeout(driver, last_frame);
+        const auto timeout
+            = wait_timeout(driver, last_frame, accessibility ? accessibility->next_deadline() : std::nullopt);
         const int got = timeout ? SDL_WaitEventTimeout(&event, *timeout) : SDL_WaitEvent(&event);
+        if (accessibility) {
+            accessibility->dispatch();
+        }
         if (hangup_received.load()) {
             logger()->info("hang-up received; closing");
             break;
@@ -394,6 +449,7 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
             }
         } while (running && SDL_PollEvent(&event) != 0);
     }
+    accessibility.reset();
     loop_wake->close();
     return {};
 }

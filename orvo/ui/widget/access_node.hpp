@@ -29,6 +29,8 @@ struct AccessNode {
     std::optional<std::string> description;
     // A live status line, such as the newest notice of a window.
     std::optional<std::string> status;
+    // The text a field holds.
+    std::optional<std::string> value;
     Rect bounds;
     bool focusable = false;
     bool focused = false;

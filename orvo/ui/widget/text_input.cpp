@@ -469,6 +469,7 @@ std::optional<AccessNode> TextInput::accessibility() const
     AccessNode node;
     node.role = kind_ == TextInputKind::Search ? Role::SearchInput : Role::TextInput;
     node.name = label_ ? *label_ : placeholder_;
+    node.value = text_;
     node.bounds = bounds_;
     node.focusable = is_focusable();
     node.focused = focused_;

@@ -196,15 +196,21 @@ void LumeApp::handle_event(
         }
     }
 
+    const bool intents = carry_out_queued_intents();
+    sync_player_with_screen();
+    const bool replies = drain_fetch_replies();
+    if (intents || replies) {
+        set_dirty();
+    }
+}
+
+bool LumeApp::carry_out_queued_intents()
+{
     const auto intents = widgets::take_intents(intents_);
     for (const auto& intent : intents) {
         carry_out(intent);
     }
-    sync_player_with_screen();
-    const bool replies = drain_fetch_replies();
-    if (!intents.empty() || replies) {
-        set_dirty();
-    }
+    return !intents.empty();
 }
 
 bool LumeApp::palette_key(const orvo_ui::input::KeyPress& key)

@@ -108,6 +108,10 @@ void LumeApp::sync(orvo_ui::widget::FrameContext& ctx)
         state_.trending_requested = true;
         request_trending();
     }
+    // Intents queued outside an input event: the actions of assistive technology.
+    if (carry_out_queued_intents()) {
+        set_dirty();
+    }
     ask_for_missing_videos();
     advance_player_goal(ctx);
     sync_player_with_screen();

@@ -230,6 +230,8 @@ public:
 
     // Carries out one intent; answers whether anything changed.
     void carry_out(const UiIntent& intent);
+    // Carries out the intents the widgets queued, in order; answers whether there were any.
+    bool carry_out_queued_intents();
 
     // Commands that both an intent (`carry_out`) and an operation (`execute_operation`)
     // ask for, one body each (app_commands.cpp). A device-sync intent runs its command only

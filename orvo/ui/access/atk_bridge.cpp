@@ -1,0 +1,373 @@
+#include "orvo/ui/access/atk_bridge.hpp"
+
+#include "orvo/media/sd_bus_handles.hpp"
+#include "orvo/ui/log.hpp"
+#include "orvo/ui/widget/widget.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <unordered_set>
+
+namespace orvo_ui::access {
+
+namespace {
+
+// ATK asks its toolkit through class functions without a context: they reach the one running
+// bridge through these, set while it runs. UI thread only.
+AtkBridge* running_bridge = nullptr;
+AtkUtilClass* util_class = nullptr; // one class reference while a bridge runs
+guint (*default_add_listener)(GSignalEmissionHook, const gchar*) = nullptr;
+void (*default_remove_listener)(guint) = nullptr;
+AtkObject* (*default_get_root)() = nullptr;
+const gchar* (*default_toolkit_name)() = nullptr;
+const gchar* (*default_toolkit_version)() = nullptr;
+std::unordered_set<guint>* counted_listeners = nullptr;
+
+AtkObject* util_get_root()
+{
+    return running_bridge != nullptr ? running_bridge->application() : nullptr;
+}
+
+const gchar* util_toolkit_name()
+{
+    return "orvo_ui";
+}
+
+const gchar* util_toolkit_version()
+{
+    return "1.0";
+}
+
+// The bridge registers its event listeners when the first reader talks to the application and
+// removes them when the last one leaves: counting them tells whether anyone listens.
+guint util_add_listener(GSignalEmissionHook listener, const gchar* event_type)
+{
+    const guint id = default_add_listener != nullptr ? default_add_listener(listener, event_type) : 0;
+    if (id != 0 && running_bridge != nullptr && counted_listeners->insert(id).second) {
+        running_bridge->count_listener(1);
+    }
+    return id;
+}
+
+void util_remove_listener(guint id)
+{
+    if (default_remove_listener != nullptr) {
+        default_remove_listener(id);
+    }
+    if (running_bridge != nullptr && counted_listeners->erase(id) > 0) {
+        running_bridge->count_listener(-1);
+    }
+}
+
+void install_util(AtkBridge& bridge)
+{
+    running_bridge = &bridge;
+    counted_listeners = new std::unordered_set<guint>();
+    util_class = static_cast<AtkUtilClass*>(g_type_class_ref(ATK_TYPE_UTIL));
+    default_add_listener = util_class->add_global_event_listener;
+    default_remove_listener = util_class->remove_global_event_listener;
+    default_get_root = util_class->get_root;
+    default_toolkit_name = util_class->get_toolkit_name;
+    default_toolkit_version = util_class->get_toolkit_version;
+    util_class->add_global_event_listener = util_add_listener;
+    util_class->remove_global_event_listener = util_remove_listener;
+    util_class->get_root = util_get_root;
+    util_class->get_toolkit_name = util_toolkit_name;
+    util_class->get_toolkit_version = util_toolkit_version;
+}
+
+void uninstall_util()
+{
+    util_class->add_global_event_listener = default_add_listener;
+    util_class->remove_global_event_listener = default_remove_listener;
+    util_class->get_root = default_get_root;
+    util_class->get_toolkit_name = default_toolkit_name;
+    util_class->get_toolkit_version = default_toolkit_version;
+    g_type_class_unref(util_class);
+    util_class = nullptr;
+    delete counted_listeners;
+    counted_listeners = nullptr;
+    running_bridge = nullptr;
+}
+
+bool environment_set(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// Whether the session runs an accessibility bus. Without a session bus the bridge would start
+// one of its own through the X server (dbus-launch), and on a session bus without the
+// accessibility bus it only warns: in both cases nothing could listen.
+bool accessibility_bus_reachable()
+{
+    if (environment_set("AT_SPI_BUS_ADDRESS")) {
+        return true;
+    }
+    if (!environment_set("DBUS_SESSION_BUS_ADDRESS")) {
+        return false;
+    }
+    sd_bus* raw = nullptr;
+    if (sd_bus_open_user(&raw) < 0) {
+        return false;
+    }
+    const orvo::media::SdBusPtr bus(raw);
+    constexpr std::uint64_t kAskTimeoutUs = 2'000'000;
+    sd_bus_set_method_call_timeout(bus.get(), kAskTimeoutUs);
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* reply_raw = nullptr;
+    const int asked = sd_bus_call_method(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+        "org.freedesktop.DBus", "NameHasOwner", &error, &reply_raw, "s", "org.a11y.Bus");
+    sd_bus_error_free(&error);
+    if (asked < 0) {
+        return false;
+    }
+    const orvo::media::SdBusMessagePtr reply(reply_raw);
+    int owned = 0;
+    return sd_bus_message_read(reply.get(), "b", &owned) >= 0 && owned != 0;
+}
+
+} // namespace
+
+std::unique_ptr<AtkBridge> AtkBridge::start(
+    AccessSubject& subject, std::string application_name, std::function<void()> wake)
+{
+    if (const char* off = std::getenv("NO_AT_BRIDGE"); off != nullptr && std::atoi(off) == 1) {
+        logger()->debug("accessibility bridge off: NO_AT_BRIDGE=1");
+        return nullptr;
+    }
+    if (running_bridge != nullptr) {
+        logger()->warn("an accessibility bridge already runs in this process");
+        return nullptr;
+    }
+    if (!accessibility_bus_reachable()) {
+        logger()->debug("no accessibility bus in this session; the accessibility bridge stays off");
+        return nullptr;
+    }
+    // The bridge stays loaded once it ran: it registers GLib types that cannot be unloaded.
+    void* library = ::dlopen("libatk-bridge-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        logger()->warn("the accessibility bridge is not installed (libatk-bridge-2.0.so.0): {}", ::dlerror());
+        return nullptr;
+    }
+    auto* init = reinterpret_cast<BridgeInit>(::dlsym(library, "atk_bridge_adaptor_init"));
+    auto* cleanup = reinterpret_cast<BridgeCleanup>(::dlsym(library, "atk_bridge_adaptor_cleanup"));
+    if (init == nullptr || cleanup == nullptr) {
+        logger()->warn("the accessibility bridge library lacks its entry points");
+        return nullptr;
+    }
+    std::unique_ptr<AtkBridge> bridge(new AtkBridge(subject, std::move(application_name)));
+    bridge->pump_ = GlibPump::start(std::move(wake));
+    if (!bridge->pump_) {
+        return nullptr;
+    }
+    install_util(*bridge);
+    bridge->application_ = new_application_object(*bridge);
+    if (init(nullptr, nullptr) != 0) {
+        logger()->warn("the accessibility bridge did not start");
+        return nullptr;
+    }
+    bridge->cleanup_ = cleanup;
+    logger()->info("accessibility bridge started");
+    return bridge;
+}
+
+AtkBridge::AtkBridge(AccessSubject& subject, std::string application_name)
+    : subject_(subject)
+    , application_name_(std::move(application_name))
+{ }
+
+AtkBridge::~AtkBridge()
+{
+    if (cleanup_ != nullptr) {
+        cleanup_();
+    }
+    forget_objects();
+    if (application_ != nullptr) {
+        detach_node(application_);
+        g_object_unref(application_);
+    }
+    if (running_bridge == this) {
+        uninstall_util();
+    }
+    // What the bridge's clean-up left on the context is dispatched before the pump lets it go.
+    if (pump_) {
+        pump_->dispatch();
+    }
+}
+
+void AtkBridge::forget_objects()
+{
+    for (auto& [key, object] : objects_) {
+        detach_node(object);
+        g_object_unref(object);
+    }
+    objects_.clear();
+}
+
+void AtkBridge::dispatch()
+{
+    pump_->dispatch();
+}
+
+std::optional<GlibPump::Clock::time_point> AtkBridge::next_deadline() const
+{
+    return pump_->next_deadline();
+}
+
+const AccessTree& AtkBridge::tree()
+{
+    if (!collected_at_ || *collected_at_ != subject_.rebuilds()) {
+        collect(listening());
+    }
+    return tree_;
+}
+
+const AccessEntry* AtkBridge::entry(const std::string& key)
+{
+    const AccessTree& current = tree();
+    const auto index = current.find_key(key);
+    return index ? &current.at(*index) : nullptr;
+}
+
+AtkObject* AtkBridge::object_at(std::size_t index)
+{
+    const AccessEntry& entry = tree().at(index);
+    if (const auto found = objects_.find(entry.key); found != objects_.end()) {
+        return found->second;
+    }
+    AtkObject* object = new_node_object(*this, entry.key, entry.node.role);
+    objects_.emplace(entry.key, object);
+    return object;
+}
+
+void AtkBridge::collect(bool announce)
+{
+    AccessTree next = AccessTree::collect(subject_.root());
+    collected_at_ = subject_.rebuilds();
+    // Objects whose widget is gone answer as defunct from now on.
+    for (auto it = objects_.begin(); it != objects_.end();) {
+        if (next.find_key(it->first)) {
+            ++it;
+            continue;
+        }
+        AtkObject* gone = it->second;
+        if (announce) {
+            if (const auto old = tree_.find_key(it->first)) {
+                const AccessEntry& entry = tree_.at(*old);
+                const auto parent = objects_.find(tree_.at(entry.parent).key);
+                if (*old != 0 && parent != objects_.end() && next.find_key(parent->first)) {
+                    g_signal_emit_by_name(parent->second, "children-changed::remove",
+                        static_cast<guint>(entry.index_in_parent), gone);
+                }
+            }
+        }
+        detach_node(gone);
+        if (announce) {
+            atk_object_notify_state_change(gone, ATK_STATE_DEFUNCT, TRUE);
+        }
+        g_object_unref(gone);
+        it = objects_.erase(it);
+    }
+    const AccessTree old = std::move(tree_);
+    tree_ = std::move(next);
+    if (!announce) {
+        return;
+    }
+    // Only parents a reader has seen (they have an object) are told of their new children.
+    for (std::size_t i = 1; i < tree_.size(); ++i) {
+        const AccessEntry& entry = tree_.at(i);
+        if (old.find_key(entry.key)) {
+            continue;
+        }
+        const auto parent = objects_.find(tree_.at(entry.parent).key);
+        if (parent != objects_.end()) {
+            g_signal_emit_by_name(parent->second, "children-changed::add",
+                static_cast<guint>(entry.index_in_parent), object_at(i));
+        }
+    }
+}
+
+void AtkBridge::after_frame()
+{
+    if (!listening()) {
+        // A reader that starts listening later is told of changes from then on.
+        focused_key_.reset();
+        window_name_.reset();
+        status_.reset();
+        return;
+    }
+    tree();
+    announce_window();
+    announce_focus();
+}
+
+void AtkBridge::announce_window()
+{
+    const auto node = subject_.root().accessibility().value_or(widget::AccessNode {});
+    const std::string name = node.name.value_or(std::string());
+    const std::string status = node.status.value_or(std::string());
+    if (!window_name_) {
+        // The first frame a reader listens to: what it sees is what it asked for.
+        window_name_ = name;
+        status_ = status;
+        busy_ = node.busy;
+        return;
+    }
+    AtkObject* window = object_at(0);
+    if (name != *window_name_) {
+        window_name_ = name;
+        g_object_notify(G_OBJECT(window), "accessible-name");
+    }
+    if (node.busy != busy_) {
+        busy_ = node.busy;
+        atk_object_notify_state_change(window, ATK_STATE_BUSY, busy_ ? TRUE : FALSE);
+    }
+    if (status != *status_) {
+        status_ = status;
+        if (const auto line = objects_.find(std::string(AccessTree::kStatusKey)); line != objects_.end()) {
+            g_object_notify(G_OBJECT(line->second), "accessible-name");
+        }
+    }
+}
+
+void AtkBridge::announce_focus()
+{
+    std::optional<std::size_t> index = tree_.find(subject_.focused());
+    const std::optional<std::string> key = index ? std::optional(tree_.at(*index).key) : std::nullopt;
+    if (key == focused_key_) {
+        return;
+    }
+    if (focused_key_) {
+        if (const auto old = objects_.find(*focused_key_); old != objects_.end()) {
+            atk_object_notify_state_change(old->second, ATK_STATE_FOCUSED, FALSE);
+        }
+    }
+    focused_key_ = key;
+    if (index) {
+        atk_object_notify_state_change(object_at(*index), ATK_STATE_FOCUSED, TRUE);
+    }
+}
+
+bool AtkBridge::perform(const std::string& key, widget::AccessAction action)
+{
+    const AccessEntry* found = entry(key);
+    if (found == nullptr || found->widget == nullptr) {
+        return false;
+    }
+    return found->widget->perform_action(widget::Action {action});
+}
+
+bool AtkBridge::focus(const std::string& key)
+{
+    const AccessEntry* found = entry(key);
+    if (found == nullptr || found->widget == nullptr || !found->widget->is_focusable()) {
+        return false;
+    }
+    subject_.focus(*found->widget);
+    return true;
+}
+
+} // namespace orvo_ui::access
