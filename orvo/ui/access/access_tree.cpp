@@ -42,7 +42,7 @@ std::size_t AccessTree::add(AccessEntry entry, std::size_t parent)
     entry.index_in_parent = entries_[parent].children.size();
     entries_[parent].children.push_back(index);
     by_key_.emplace(entry.key, index);
-    if (entry.widget != nullptr) {
+    if (entry.widget != nullptr && !entry.part) {
         by_widget_.emplace(entry.widget, index);
     }
     entries_.push_back(std::move(entry));
@@ -80,10 +80,20 @@ void AccessTree::walk(widget::Widget& item, std::size_t parent)
             entry.action_title = std::string(*title);
         }
         holder = add(std::move(entry), parent);
+        auto parts = item.accessibility_parts();
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            AccessEntry part;
+            part.key = fmt::format("{}/part.{}", entries_[holder].key, i);
+            part.widget = &item;
+            part.part = i;
+            part.node = std::move(parts[i]);
+            add(std::move(part), holder);
+        }
     }
     const auto children = item.children();
     std::size_t first = 0;
-    if (const auto* split = dynamic_cast<const widget::NavSplit*>(&item); split != nullptr && !split->rail_shown()) {
+    if (const auto* split = dynamic_cast<const widget::NavSplit*>(&item);
+        split != nullptr && !split->rail_shown()) {
         first = 1;
     }
     for (std::size_t i = first; i < children.size(); ++i) {

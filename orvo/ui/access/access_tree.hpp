@@ -23,6 +23,8 @@ struct AccessEntry {
     std::string key;
     // None for the status line. Valid until the widget tree is rebuilt.
     widget::Widget* widget = nullptr;
+    // For a control drawn inside the widget: its place in `Widget::accessibility_parts`.
+    std::optional<std::size_t> part;
     widget::AccessNode node;
     std::optional<std::string> action_title;
     // Index of the parent entry; the window (entry 0) is its own parent.
@@ -37,7 +39,8 @@ struct AccessEntry {
 // Every widget below with a node and an area on screen is an entry under the nearest ancestor
 // that is one; widgets without a node are passed through. The rail of a navigation split that
 // is closed is neither drawn nor offered events, so it is left out too. A window node with a
-// status text gets a last child that carries it. UI thread only.
+// status text gets a last child that carries it, and the parts a widget draws as controls of
+// their own (`Widget::accessibility_parts`) are its first children. UI thread only.
 class AccessTree {
 public:
     AccessTree() = default;

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace orvo_ui::access {
 
@@ -245,38 +247,47 @@ AtkObject* AtkBridge::object_at(std::size_t index)
 
 void AtkBridge::collect(bool announce)
 {
-    AccessTree next = AccessTree::collect(subject_.root());
+    // The widgets of the old tree may be gone already: only its keys are read below, and the
+    // new tree is in place before any listener can ask about an object.
+    AccessTree old = std::exchange(tree_, AccessTree::collect(subject_.root()));
     collected_at_ = subject_.rebuilds();
-    // Objects whose widget is gone answer as defunct from now on.
+    struct Removal {
+        AtkObject* object;
+        std::optional<std::string> parent_key; // none when it had no parent to tell
+        std::size_t index_in_parent;
+    };
+    std::vector<Removal> removed;
     for (auto it = objects_.begin(); it != objects_.end();) {
-        if (next.find_key(it->first)) {
+        if (tree_.find_key(it->first)) {
             ++it;
             continue;
         }
-        AtkObject* gone = it->second;
-        if (announce) {
-            if (const auto old = tree_.find_key(it->first)) {
-                const AccessEntry& entry = tree_.at(*old);
-                const auto parent = objects_.find(tree_.at(entry.parent).key);
-                if (*old != 0 && parent != objects_.end() && next.find_key(parent->first)) {
-                    g_signal_emit_by_name(parent->second, "children-changed::remove",
-                        static_cast<guint>(entry.index_in_parent), gone);
-                }
-            }
+        // Objects whose widget is gone answer as defunct from now on.
+        detach_node(it->second);
+        const auto before = old.find_key(it->first);
+        if (before && *before != 0) {
+            const AccessEntry& entry = old.at(*before);
+            removed.push_back(Removal {it->second, old.at(entry.parent).key, entry.index_in_parent});
+        } else {
+            removed.push_back(Removal {it->second, std::nullopt, 0});
         }
-        detach_node(gone);
-        if (announce) {
-            atk_object_notify_state_change(gone, ATK_STATE_DEFUNCT, TRUE);
-        }
-        g_object_unref(gone);
         it = objects_.erase(it);
     }
-    const AccessTree old = std::move(tree_);
-    tree_ = std::move(next);
+    for (const auto& gone : removed) {
+        if (announce) {
+            // Only parents a reader has seen (they have an object) are told of their children.
+            const auto parent = gone.parent_key ? objects_.find(*gone.parent_key) : objects_.end();
+            if (parent != objects_.end()) {
+                g_signal_emit_by_name(parent->second, "children-changed::remove",
+                    static_cast<guint>(gone.index_in_parent), gone.object);
+            }
+            atk_object_notify_state_change(gone.object, ATK_STATE_DEFUNCT, TRUE);
+        }
+        g_object_unref(gone.object);
+    }
     if (!announce) {
         return;
     }
-    // Only parents a reader has seen (they have an object) are told of their new children.
     for (std::size_t i = 1; i < tree_.size(); ++i) {
         const AccessEntry& entry = tree_.at(i);
         if (old.find_key(entry.key)) {
@@ -356,6 +367,9 @@ bool AtkBridge::perform(const std::string& key, widget::AccessAction action)
     const AccessEntry* found = entry(key);
     if (found == nullptr || found->widget == nullptr) {
         return false;
+    }
+    if (found->part) {
+        return found->widget->perform_part_action(*found->part, widget::Action {action});
     }
     return found->widget->perform_action(widget::Action {action});
 }

@@ -75,6 +75,10 @@ widget::AccessNode live_node(const AccessEntry& entry)
     if (entry.widget == nullptr) {
         return entry.node;
     }
+    if (entry.part) {
+        auto parts = entry.widget->accessibility_parts();
+        return *entry.part < parts.size() ? std::move(parts[*entry.part]) : entry.node;
+    }
     widget::AccessNode node = entry.widget->accessibility().value_or(entry.node);
     if (node.bounds.is_empty()) {
         node.bounds = entry.widget->bounds();
@@ -435,12 +439,14 @@ static void orvo_accessible_class_init(OrvoAccessibleClass* klass)
     atk->get_attributes = orvo_ui::access::node_get_attributes;
 }
 
-static void orvo_text_accessible_init(OrvoTextAccessible*) { }
+static void orvo_text_accessible_init(OrvoTextAccessible*)
+{ }
 
 G_DEFINE_TYPE_WITH_CODE(OrvoTextAccessible, orvo_text_accessible, orvo_accessible_get_type(),
     G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, orvo_ui::access::text_init))
 
-static void orvo_text_accessible_class_init(OrvoTextAccessibleClass*) { }
+static void orvo_text_accessible_class_init(OrvoTextAccessibleClass*)
+{ }
 
 } // extern "C"
 

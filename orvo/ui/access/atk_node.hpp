@@ -5,7 +5,6 @@
 #include "orvo/ui/widget/action.hpp"
 
 #include <atk/atk.h>
-
 #include <string>
 
 namespace orvo_ui::access {

@@ -5,11 +5,10 @@
 #include <glib.h>
 #include <spdlog/spdlog.h>
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace orvo_ui::access {
 
@@ -88,13 +87,14 @@ void GlibPump::dispatch()
     for (auto& descriptor : scratch_) {
         descriptor.revents = 0;
     }
-    if (g_main_context_check(
-            context_, priority, reinterpret_cast<GPollFD*>(scratch_.data()), static_cast<gint>(scratch_.size()))) {
+    if (g_main_context_check(context_, priority, reinterpret_cast<GPollFD*>(scratch_.data()),
+            static_cast<gint>(scratch_.size()))) {
         g_main_context_dispatch(context_);
         // What that dispatch added is looked at on the next wake-up, which it caused.
         timeout = 0;
     }
-    deadline_ = timeout >= 0 ? std::optional(Clock::now() + std::chrono::milliseconds(timeout)) : std::nullopt;
+    deadline_
+        = timeout >= 0 ? std::optional(Clock::now() + std::chrono::milliseconds(timeout)) : std::nullopt;
     arm(scratch_);
 }
 

@@ -6,10 +6,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <poll.h>
 #include <thread>
 #include <vector>
-
-#include <poll.h>
 
 typedef struct _GMainContext GMainContext;
 

@@ -494,6 +494,11 @@ bool VideoPlayer::press_at(Point p)
     return true;
 }
 
+void VideoPlayer::step_seek(bool forward)
+{
+    seek_to_ms(state_.playback.position_ms + (forward ? kKeySeekMs : -kKeySeekMs));
+}
+
 bool VideoPlayer::key_press(const input::KeyPress& key)
 {
     if (key.modifiers.ctrl || key.modifiers.alt || key.modifiers.super) {
@@ -517,9 +522,9 @@ bool VideoPlayer::key_press(const input::KeyPress& key)
     if (key.key.is(input::NamedKey::Space) || key.key.text() == "k") {
         toggle_play();
     } else if (key.key.is(input::NamedKey::ArrowLeft) && state_.playback.can_seek) {
-        seek_to_ms(state_.playback.position_ms - kKeySeekMs);
+        step_seek(false);
     } else if (key.key.is(input::NamedKey::ArrowRight) && state_.playback.can_seek) {
-        seek_to_ms(state_.playback.position_ms + kKeySeekMs);
+        step_seek(true);
     } else {
         return false;
     }
@@ -574,22 +579,6 @@ std::optional<CursorShape> VideoPlayer::cursor_shape(Point point) const
         return std::nullopt;
     }
     return CursorShape::Pointer;
-}
-
-std::optional<AccessNode> VideoPlayer::accessibility() const
-{
-    AccessNode node;
-    node.role = Role::Image;
-    if (const auto failed = failure()) {
-        node.name = failed->title + ". " + failed->detail;
-    } else if (!state_.playback.now_playing.title.empty()) {
-        node.name = state_.playback.now_playing.title;
-    }
-    node.bounds = bounds_;
-    node.focusable = true;
-    node.focused = state_.focused;
-    node.busy = waiting_text().has_value();
-    return node;
 }
 
 void VideoPlayer::set_focus(bool focused)

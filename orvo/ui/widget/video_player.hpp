@@ -111,6 +111,10 @@ public:
     bool wants_pointer_capture() const override { return dragging_; }
     std::optional<CursorShape> cursor_shape(Point point) const override;
     std::optional<AccessNode> accessibility() const override;
+    // Its controls: play or pause, back and forward, the settings menu, and the position; while
+    // a stream failed, "Try again".
+    std::vector<AccessNode> accessibility_parts() const override;
+    bool perform_part_action(std::size_t part, const Action& action) override;
 
     bool is_focusable() const override { return true; }
     void set_focus(bool focused) override;
@@ -137,6 +141,8 @@ private:
     void draw_menu(scene::Scene& scene, widget::FrameContext& ctx) const;
 
     void request_retry();
+    // Moves the position as the arrow keys do.
+    void step_seek(bool forward);
     void draw_failure(scene::Scene& scene, const PlayerFailure& failure, widget::FrameContext& ctx) const;
     // What the waiting ring says; none while nothing is awaited.
     [[nodiscard]] std::optional<std::string> waiting_text() const;

@@ -126,6 +126,17 @@ public:
     // Key-action identifiers ("orvo.key-action:press:Enter") become a key action given to
     // perform_action; any other identifier answers false.
     bool perform_action_by_id(std::string_view id);
+    // Controls drawn inside the widget that assistive technology sees as nodes of their own
+    // (a player's buttons), in order; none by default.
+    virtual std::vector<AccessNode> accessibility_parts() const { return {}; }
+    // Carries out the action on one of those parts by the route of its click or key; false
+    // when the part takes no such action.
+    virtual bool perform_part_action(std::size_t part, const Action& action)
+    {
+        (void)part;
+        (void)action;
+        return false;
+    }
 
     // Controls and operations.
     // The first pending control invocation of the tree, children in order.

@@ -160,19 +160,23 @@ Flex actions_row(const WatchRequest& request, const model::Video& video)
 {
     const auto& library = request.library;
     const auto& theme = request.theme;
-    Flex row = Flex::row()
-                   .with_width(SizeSpec::full())
-                   .with_wrap(true)
-                   .with_gap(10.0f)
-                   .with_cross_align(CrossAlign::Center)
-                   .with_child(shrinkable(widgets::text_colored(
-                       meta_line(video.views, video.published), 13.0f, theme.text_secondary)
-                                              .with_max_lines(1)))
-                   .with_child(spacer())
-                   .with_child(action_button(theme, request.intents, likes_text(library, video),
-                       Icon::ThumbsUp, UiIntent {UiIntent::ToggleLike {video.id}},
-                       library.is_liked(video.id) ? Emphasis::Emphasised : Emphasis::Plain)
-                                   .with_id("like_btn"));
+    Flex row
+        = Flex::row()
+              .with_width(SizeSpec::full())
+              .with_wrap(true)
+              .with_gap(10.0f)
+              .with_cross_align(CrossAlign::Center)
+              .with_child(shrinkable(
+                  widgets::text_colored(meta_line(video.views, video.published), 13.0f, theme.text_secondary)
+                      .with_max_lines(1)))
+              .with_child(spacer())
+              .with_child(action_button(theme, request.intents, likes_text(library, video), Icon::ThumbsUp,
+                  UiIntent {UiIntent::ToggleLike {video.id}},
+                  library.is_liked(video.id) ? Emphasis::Emphasised : Emphasis::Plain)
+                              .with_id("like_btn")
+                              // A count alone tells a screen reader's user nothing.
+                              .with_label(fmt::format("{}: {}", library.is_liked(video.id) ? "Liked" : "Like",
+                                  likes_text(library, video))));
     if (library.settings.return_dislike) {
         const auto count = library.dislike_count(video.id);
         row = std::move(row).with_child(

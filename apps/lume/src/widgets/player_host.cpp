@@ -60,6 +60,16 @@ std::optional<uiw::AccessNode> PlayerHost::accessibility() const
     return player_->accessibility();
 }
 
+std::vector<uiw::AccessNode> PlayerHost::accessibility_parts() const
+{
+    return player_->accessibility_parts();
+}
+
+bool PlayerHost::perform_part_action(std::size_t part, const uiw::Action& action)
+{
+    return player_->perform_part_action(part, action);
+}
+
 void PlayerHost::set_focus(bool focused)
 {
     player_->set_focus(focused);

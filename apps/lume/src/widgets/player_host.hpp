@@ -41,6 +41,8 @@ public:
         orvo_ui::layout::NodeId node) override;
     std::optional<orvo_ui::widget::CursorShape> cursor_shape(orvo_ui::Point point) const override;
     std::optional<orvo_ui::widget::AccessNode> accessibility() const override;
+    std::vector<orvo_ui::widget::AccessNode> accessibility_parts() const override;
+    bool perform_part_action(std::size_t part, const orvo_ui::widget::Action& action) override;
 
     bool is_focusable() const override { return true; }
     void set_focus(bool focused) override;
