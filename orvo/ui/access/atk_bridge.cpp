@@ -118,7 +118,7 @@ bool accessibility_bus_reachable()
     const orvo::media::SdBusPtr bus(raw);
     constexpr std::uint64_t kAskTimeoutUs = 2'000'000;
     sd_bus_set_method_call_timeout(bus.get(), kAskTimeoutUs);
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error {};
     sd_bus_message* reply_raw = nullptr;
     const int asked = sd_bus_call_method(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
         "org.freedesktop.DBus", "NameHasOwner", &error, &reply_raw, "s", "org.a11y.Bus");

@@ -131,6 +131,17 @@ def check_rail(frame):
         check(states(entry).contains(pyatspi.STATE_FOCUSABLE), f"'{label}' takes focus")
 
 
+def check_named(frame, page):
+    """Every control of the page says what it is: a name, and not the placeholder 'Action'."""
+    controls = [
+        n
+        for n in walk(frame)
+        if n.getRole() in (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_ENTRY)
+    ]
+    unnamed = [n.getRoleName() for n in controls if not n.name or n.name == "Action"]
+    check(controls and not unnamed, f"{page}: all {len(controls)} controls are named {unnamed}")
+
+
 def focus_events():
     return [source for kind, source, detail in events if kind == "object:state-changed:focused" and detail == 1]
 
@@ -174,6 +185,10 @@ def step_home(app, window_id):
         pump(lambda: any(k == "object:property-change:accessible-name" and s == frame for k, s, _ in events)),
         "the new name was announced",
     )
+    check_named(frame, "Trending")
+    activate(one(frame, pyatspi.ROLE_PUSH_BUTTON, "Settings", "the rail"), "activate")
+    wait_name(frame, "Lume — Settings", "activating 'Settings'")
+    check_named(frame, "Settings")
 
 
 def step_compact(app, window_id):
@@ -210,6 +225,7 @@ def step_watch(app, window_id):
     likes = find(frame, pyatspi.ROLE_PUSH_BUTTON, prefix="Like: ")
     check(len(likes) == 1, f"the watch page has Like ('{likes[0].name if likes else ''}')")
     one(frame, pyatspi.ROLE_PUSH_BUTTON, "Share", "the watch page")
+    check_named(frame, "the watch page")
     one(frame, pyatspi.ROLE_PUSH_BUTTON, "Add to queue: shared watch queue", "the watch page")
     switch = one(frame, pyatspi.ROLE_TOGGLE_BUTTON, "Autoplay", "the up-next list")
     check(states(switch).contains(pyatspi.STATE_CHECKABLE), "the Autoplay switch is checkable")
