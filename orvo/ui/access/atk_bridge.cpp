@@ -155,8 +155,7 @@ std::unique_ptr<AtkBridge> AtkBridge::start(
         return nullptr;
     }
     auto* init = reinterpret_cast<BridgeInit>(::dlsym(library, "atk_bridge_adaptor_init"));
-    auto* cleanup = reinterpret_cast<BridgeCleanup>(::dlsym(library, "atk_bridge_adaptor_cleanup"));
-    if (init == nullptr || cleanup == nullptr) {
+    if (init == nullptr) {
         logger()->warn("the accessibility bridge library lacks its entry points");
         return nullptr;
     }
@@ -171,7 +170,6 @@ std::unique_ptr<AtkBridge> AtkBridge::start(
         logger()->warn("the accessibility bridge did not start");
         return nullptr;
     }
-    bridge->cleanup_ = cleanup;
     logger()->info("accessibility bridge started");
     return bridge;
 }
@@ -183,9 +181,11 @@ AtkBridge::AtkBridge(AccessSubject& subject, std::string application_name)
 
 AtkBridge::~AtkBridge()
 {
-    if (cleanup_ != nullptr) {
-        cleanup_();
-    }
+    // The bridge's own clean-up is not called: the bridge ends with the frame loop, when the
+    // process ends, and that clean-up (at-spi2-core 2.46) frees its state but for the tables
+    // it built, which would then be lost. Left in place, its state stays with its globals; the
+    // registry drops the application when its connection closes with the process. What would
+    // still reach this bridge is cut off below, and nothing dispatches its requests any more.
     forget_objects();
     if (application_ != nullptr) {
         detach_node(application_);

@@ -59,7 +59,6 @@ public:
 
 private:
     using BridgeInit = int (*)(int*, char***);
-    using BridgeCleanup = void (*)();
 
     AtkBridge(AccessSubject& subject, std::string application_name);
     // The tree of the current widgets, collected again when the widgets were rebuilt.
@@ -73,7 +72,6 @@ private:
     AccessSubject& subject_;
     std::string application_name_;
     std::unique_ptr<GlibPump> pump_;
-    BridgeCleanup cleanup_ = nullptr;
     AtkObject* application_ = nullptr; // one reference
     AccessTree tree_;
     std::optional<std::uint64_t> collected_at_; // the rebuild count the tree was read at

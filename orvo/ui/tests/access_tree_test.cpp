@@ -107,13 +107,15 @@ TEST(AccessTree, Collect_LeavesOutWhatHasNoAreaOrSitsInAClosedRail)
         hidden->box = Rect {};
         hidden->access->bounds = Rect {};
         root->add(std::move(hidden));
-        widget::NavSplit split(node(widget::Role::Button, "Home", "nav_home"), node(widget::Role::Button, "Open video: A"));
+        widget::NavSplit split(
+            node(widget::Role::Button, "Home", "nav_home"), node(widget::Role::Button, "Open video: A"));
         root->add(std::make_unique<widget::NavSplit>(std::move(split).with_open(open, open ? 1.0f : 0.0f)));
         return root;
     };
-    EXPECT_EQ(names(AccessTree::collect(*window_with_rail(false))), (std::vector<std::string> {"W", "Open video: A"}));
-    EXPECT_EQ(
-        names(AccessTree::collect(*window_with_rail(true))), (std::vector<std::string> {"W", "Home", "Open video: A"}));
+    EXPECT_EQ(names(AccessTree::collect(*window_with_rail(false))),
+        (std::vector<std::string> {"W", "Open video: A"}));
+    EXPECT_EQ(names(AccessTree::collect(*window_with_rail(true))),
+        (std::vector<std::string> {"W", "Home", "Open video: A"}));
 }
 
 TEST(AccessTree, Collect_GivesDuplicateIdsKeysOfTheirOwn)

@@ -205,23 +205,35 @@ def step_compact(app, window_id):
     check(pump(lambda: not rail_buttons(frame)), "the rail closes again after the page opened")
 
 
-def player_controls(frame):
+def the_player(frame):
     player = [n for n in find(frame, pyatspi.ROLE_IMAGE) if states(n).contains(pyatspi.STATE_FOCUSABLE)]
-    check(len(player) == 1, "the watch page has the player")
-    return {n.name: n for n in player[0] if n.getRole() == pyatspi.ROLE_PUSH_BUTTON}
+    return player[0] if len(player) == 1 else None
+
+
+def player_controls(frame):
+    player = the_player(frame)
+    return {n.name: n for n in player if n.getRole() == pyatspi.ROLE_PUSH_BUTTON} if player else {}
+
+
+def position(frame):
+    player = the_player(frame)
+    labels = [n.name for n in player if n.getRole() == pyatspi.ROLE_LABEL] if player else []
+    return labels[0] if labels else None
 
 
 def step_watch(app, window_id):
     frame = window(app)
     check(frame.name.startswith("Lume — ") and frame.name != "Lume — Video", f"the window names the video")
+    check(the_player(frame) is not None, "the watch page has the player")
+    # The demonstration starts playing once its media engine is made; its position then moves.
+    first = position(frame)
+    check(first is not None, f"the player tells its position ('{first}')")
+    check(pump(lambda: position(frame) != first, 30.0), f"the position moves on from '{first}'")
     controls = player_controls(frame)
-    for name in ["Back 5 seconds", "Forward 5 seconds", "Playback settings"]:
+    for name in ["Pause", "Back 5 seconds", "Forward 5 seconds", "Playback settings"]:
         check(name in controls, f"the player offers its control '{name}'")
-    playing = "Pause" in controls
-    check(playing or "Play" in controls, "the player offers Play or Pause")
-    activate(controls["Pause" if playing else "Play"], "activate")
-    then = "Play" if playing else "Pause"
-    check(pump(lambda: then in player_controls(frame)), f"its action turned the button to '{then}'")
+    activate(controls["Pause"], "activate")
+    check(pump(lambda: "Play" in player_controls(frame)), "its action paused the player: the button says 'Play'")
     likes = find(frame, pyatspi.ROLE_PUSH_BUTTON, prefix="Like: ")
     check(len(likes) == 1, f"the watch page has Like ('{likes[0].name if likes else ''}')")
     one(frame, pyatspi.ROLE_PUSH_BUTTON, "Share", "the watch page")
