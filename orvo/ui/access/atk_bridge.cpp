@@ -19,6 +19,8 @@ namespace {
 // ATK asks its toolkit through class functions without a context: they reach the one running
 // bridge through these, set while it runs. UI thread only.
 AtkBridge* running_bridge = nullptr;
+// The bridge library starts once per process (its clean-up is not called, see ~AtkBridge).
+bool bridge_started = false;
 AtkUtilClass* util_class = nullptr; // one class reference while a bridge runs
 guint (*default_add_listener)(GSignalEmissionHook, const gchar*) = nullptr;
 void (*default_remove_listener)(guint) = nullptr;
@@ -140,8 +142,8 @@ std::unique_ptr<AtkBridge> AtkBridge::start(
         logger()->debug("accessibility bridge off: NO_AT_BRIDGE=1");
         return nullptr;
     }
-    if (running_bridge != nullptr) {
-        logger()->warn("an accessibility bridge already runs in this process");
+    if (bridge_started) {
+        logger()->warn("the accessibility bridge ran in this process already; it starts once");
         return nullptr;
     }
     if (!accessibility_bus_reachable()) {
@@ -166,6 +168,7 @@ std::unique_ptr<AtkBridge> AtkBridge::start(
     }
     install_util(*bridge);
     bridge->application_ = new_application_object(*bridge);
+    bridge_started = true;
     if (init(nullptr, nullptr) != 0) {
         logger()->warn("the accessibility bridge did not start");
         return nullptr;

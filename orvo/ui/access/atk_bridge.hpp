@@ -23,12 +23,14 @@ namespace orvo_ui::access {
 // frame, and rebuilt parts of the tree as children changed. Actions run through the widgets'
 // own accessibility actions, the route of their click or key.
 //
-// One bridge per process at a time (ATK keeps its root in a global). UI thread only.
+// One bridge per process, started once (ATK keeps its root in a global, and the bridge library
+// is not started twice). UI thread only.
 class AtkBridge final : public NodeSource {
 public:
-    // None when the session has no accessibility bus, NO_AT_BRIDGE=1 asks for none, or the
-    // bridge library is missing or does not start (logged). `wake` is called from another
-    // thread when assistive technology asks something: the loop must call `dispatch` soon.
+    // None when the session has no accessibility bus, NO_AT_BRIDGE=1 asks for none, a bridge
+    // ran in this process before, or the bridge library is missing or does not start (logged). `wake` is
+    // called from another thread when assistive technology asks something: the loop must call `dispatch`
+    // soon.
     static std::unique_ptr<AtkBridge> start(
         AccessSubject& subject, std::string application_name, std::function<void()> wake);
     ~AtkBridge() override;

@@ -1,5 +1,6 @@
 #include "orvo/ui/access/glib_pump.hpp"
 
+#include "orvo/runtime/named_thread.hpp"
 #include "orvo/ui/log.hpp"
 
 #include <glib.h>
@@ -40,7 +41,12 @@ std::unique_ptr<GlibPump> GlibPump::start(std::function<void()> wake)
         return nullptr;
     }
     std::unique_ptr<GlibPump> pump(new GlibPump(context, control, std::move(wake)));
-    pump->watcher_ = std::thread([raw = pump.get()] { raw->watch(); });
+    auto watcher = orvo::spawn_named("orvo-glib-watch", [raw = pump.get()] { raw->watch(); });
+    if (!watcher) {
+        logger()->warn("the GLib watcher did not start: {}", watcher.error().message);
+        return nullptr;
+    }
+    pump->watcher_ = std::move(*watcher);
     pump->dispatch();
     return pump;
 }

@@ -14,7 +14,7 @@ using model::Screen;
 using orvo_ui::widget::AccessAction;
 using widgets::UiIntent;
 
-TEST(AppAccessibility, WindowNode_NamesThePageAndDescribesTheCatalogue)
+TEST(WindowAccessibility, WindowNode_NamesThePageAndDescribesTheCatalogue)
 {
     app_test::AppHarness harness(1280, 800, [](app::LumeApp& app) {
         app.with_library(sample::catalogue());
@@ -33,7 +33,7 @@ TEST(AppAccessibility, WindowNode_NamesThePageAndDescribesTheCatalogue)
     EXPECT_EQ(node->name, "Lume — Search results for modular synth");
 }
 
-TEST(AppAccessibility, AnActionOfAssistiveTechnologyIsCarriedOutByTheNextFrame)
+TEST(WindowAccessibility, AnActionOfAssistiveTechnologyIsCarriedOutByTheNextFrame)
 {
     app_test::AppHarness harness(1280, 800, [](app::LumeApp& app) { app.with_library(sample::catalogue()); });
     harness.frame();
