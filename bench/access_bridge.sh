@@ -35,15 +35,9 @@ fi
 
 work=$ACCESS_BENCH_WORK
 app_pid=
-launcher_pid=
-stop_at_exit app_pid launcher_pid
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/launcher.log" 2>&1 &
-launcher_pid=$!
-bus_up() {
-  gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method org.a11y.Bus.GetAddress \
-    >/dev/null 2>&1
-}
-wait_until 20 bus_up || fail "the accessibility bus did not start"
+accessibility_bus_pid=
+stop_at_exit app_pid accessibility_bus_pid
+start_accessibility_bus "$work/launcher.log"
 
 echo "== frames of scrolling Home"
 "$bench" --benchmark_counters_tabular=true

@@ -5,14 +5,13 @@
 // its turn of GLib's context. Run it on a session with an accessibility bus (bench/access_bridge.sh
 // starts one); without one the bridge does not start and the program says so.
 #include "app/lume_app.hpp"
+#include "entry/scroll_bench.hpp"
 #include "history_store/owner_history_store.hpp"
 #include "orvo/ui/access/atk_bridge.hpp"
 #include "orvo/ui/launch/frame_driver.hpp"
 #include "orvo/ui/scene/scene.hpp"
-#include "sample/catalogue.hpp"
 
 #include <benchmark/benchmark.h>
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,19 +27,6 @@ constexpr double kWidth = 1280;
 constexpr double kHeight = 800;
 constexpr std::size_t kCards = 80;
 constexpr double kStep = 40;
-
-model::Library home_library()
-{
-    model::Library library = sample::catalogue();
-    const std::vector<model::Video> source = library.videos.items();
-    for (std::size_t k = 1; library.videos.size() < kCards && !source.empty(); ++k) {
-        model::Video copy = source[(k - 1) % source.size()];
-        copy.id = fmt::format("{}_{}", copy.id, k);
-        copy.seed = copy.id;
-        library.videos.push_back(std::move(copy));
-    }
-    return library;
-}
 
 app::LumeAppOptions bench_options()
 {
@@ -78,7 +64,7 @@ struct Window {
     static std::unique_ptr<app::LumeApp> make_app()
     {
         auto made = std::make_unique<app::LumeApp>(bench_options());
-        made->with_viewport(kWidth, kHeight).with_library(home_library());
+        made->with_viewport(kWidth, kHeight).with_library(entry::bench_home_library(kCards));
         return made;
     }
 
@@ -105,7 +91,7 @@ void BM_ScrollFrame(benchmark::State& state)
     }
     if (!w.bridge_tried) {
         w.bridge_tried = true;
-        w.bridge = access::AtkBridge::start(w.subject, "bench_access_bridge", [] { });
+        w.bridge = access::AtkBridge::start(w.subject, "bench_access_bridge", [] {});
     }
     access::AtkBridge* bridge = state.range(0) != 0 ? w.bridge.get() : nullptr;
     if (state.range(0) != 0 && bridge == nullptr) {
@@ -137,6 +123,13 @@ void BM_ScrollFrame(benchmark::State& state)
     state.counters["listening"] = bridge && bridge->listening() ? 1 : 0;
 }
 
-BENCHMARK(BM_ScrollFrame)->Arg(0)->Arg(1)->Arg(0)->Arg(1)->ArgName("bridge")->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+BENCHMARK(BM_ScrollFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("bridge")
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(3.0);
 
 } // namespace

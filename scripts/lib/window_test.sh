@@ -27,6 +27,12 @@
 # Runs COMMAND on a session bus of its own (its socket in FOLDER) that starts no services, so
 # that no keyring or other service puts a window over the program's; answers COMMAND's status.
 #
+#     start_accessibility_bus LOG
+#
+# Starts the desktop's accessibility bus on the session bus (at-spi-bus-launcher, its output in
+# LOG; the registry starts on the first ask) and waits up to 20 s for it. Sets
+# accessibility_bus_pid (for stop_at_exit); fails when the bus does not come up.
+#
 #     keep_off_the_network
 #
 # Keeps the program from reaching anything off this machine: the live service, the community
@@ -188,6 +194,17 @@ run_on_private_session_bus() {
 </busconfig>
 CONF
   dbus-run-session --config-file="$folder/bus.conf" -- "$@"
+}
+
+start_accessibility_bus() {
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >"$1" 2>&1 &
+  accessibility_bus_pid=$!
+  # shellcheck disable=SC2317 # called through wait_until
+  accessibility_bus_up() {
+    gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method org.a11y.Bus.GetAddress \
+      >/dev/null 2>&1
+  }
+  wait_until 20 accessibility_bus_up || fail "the accessibility bus did not start (see $1)"
 }
 
 keep_off_the_network() {

@@ -90,14 +90,8 @@ void AccessTree::walk(widget::Widget& item, std::size_t parent)
             add(std::move(part), holder);
         }
     }
-    const auto children = item.children();
-    std::size_t first = 0;
-    if (const auto* split = dynamic_cast<const widget::NavSplit*>(&item);
-        split != nullptr && !split->rail_shown()) {
-        first = 1;
-    }
-    for (std::size_t i = first; i < children.size(); ++i) {
-        walk(*children[i], holder);
+    for (const auto& child : widget::shown_children(item)) {
+        walk(*child, holder);
     }
 }
 

@@ -197,10 +197,6 @@ AtkBridge::~AtkBridge()
     if (running_bridge == this) {
         uninstall_util();
     }
-    // What the bridge's clean-up left on the context is dispatched before the pump lets it go.
-    if (pump_) {
-        pump_->dispatch();
-    }
 }
 
 void AtkBridge::forget_objects()

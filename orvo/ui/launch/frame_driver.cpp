@@ -115,14 +115,8 @@ void collect_focusable(widget::Widget& item, std::vector<widget::Widget*>& out, 
     if (item.is_focusable() && has_area(item.bounds())) {
         out.push_back(&item);
     }
-    const auto children = item.children();
-    std::size_t first = 0;
-    if (const auto* split = dynamic_cast<const widget::NavSplit*>(&item);
-        split != nullptr && !split->rail_shown()) {
-        first = 1;
-    }
-    for (std::size_t i = first; i < children.size(); ++i) {
-        collect_focusable(*children[i], out, start, before_start);
+    for (const auto& child : widget::shown_children(item)) {
+        collect_focusable(*child, out, start, before_start);
     }
 }
 
@@ -149,14 +143,8 @@ const widget::Widget* first_scroller(const widget::Widget& item)
     if (dynamic_cast<const widget::Scrollable*>(&item) != nullptr && has_area(item.bounds())) {
         return &item;
     }
-    const auto children = item.children();
-    std::size_t first = 0;
-    if (const auto* split = dynamic_cast<const widget::NavSplit*>(&item);
-        split != nullptr && !split->rail_shown()) {
-        first = 1;
-    }
-    for (std::size_t i = first; i < children.size(); ++i) {
-        if (const auto* found = first_scroller(*children[i])) {
+    for (const auto& child : widget::shown_children(item)) {
+        if (const auto* found = first_scroller(*child)) {
             return found;
         }
     }

@@ -8,6 +8,16 @@
 
 namespace orvo_ui::widget {
 
+Widget::Children shown_children(const Widget& widget)
+{
+    const auto children = widget.children();
+    if (const auto* split = dynamic_cast<const NavSplit*>(&widget);
+        split != nullptr && !split->rail_shown() && !children.empty()) {
+        return children.subspan(1);
+    }
+    return children;
+}
+
 NavSplit::NavSplit(std::unique_ptr<Widget> rail, std::unique_ptr<Widget> page)
 {
     children_.push_back(std::move(rail));

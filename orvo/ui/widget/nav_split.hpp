@@ -11,6 +11,10 @@ namespace orvo_ui::widget {
 // beside the page and takes `rail_width` times the open fraction; in a narrower window it
 // slides over the page from the left edge. A closed rail (fraction 0) is neither drawn
 // nor offered events.
+// The children of a widget that are drawn and offered events: all of them, but the rail of a
+// navigation split that is closed. What the keyboard and assistive technology can reach.
+Widget::Children shown_children(const Widget& widget);
+
 class NavSplit : public Widget {
 public:
     NavSplit(std::unique_ptr<Widget> rail, std::unique_ptr<Widget> page);

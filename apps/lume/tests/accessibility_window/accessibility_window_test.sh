@@ -43,20 +43,14 @@ if [ "${3:-}" != --inside ]; then
 fi
 
 app_pid=
-launcher_pid=
-stop_at_exit app_pid launcher_pid
+accessibility_bus_pid=
+stop_at_exit app_pid accessibility_bus_pid
 python=$(reader_python)
 mkdir -p "$out/data" "$out/config" "$out/state"
 export XDG_DATA_HOME=$out/data XDG_CONFIG_HOME=$out/config XDG_STATE_HOME=$out/state
 
 # The accessibility bus, as a desktop session starts it; its registry starts on the first ask.
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$out/launcher.log" 2>&1 &
-launcher_pid=$!
-bus_up() {
-  gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method org.a11y.Bus.GetAddress \
-    >/dev/null 2>&1
-}
-wait_until 20 bus_up || fail "the accessibility bus did not start"
+start_accessibility_bus "$out/launcher.log"
 
 # One window per step; the reader checks it while it runs.
 step() {
