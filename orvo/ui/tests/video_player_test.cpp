@@ -253,6 +253,41 @@ TEST_F(PlayerFixture, SettingsMenuPutsTheChoiceInTheQueue)
     EXPECT_FALSE(player->settings_open());
 }
 
+TEST_F(PlayerFixture, ControlsAsAccessibilityPartsActAsTheirClicksAndKeys)
+{
+    start();
+    const auto part_names = [&] {
+        std::vector<std::string> names;
+        for (const auto& part : player->accessibility_parts()) {
+            names.push_back(part.name.value_or("") + (part.disabled ? " (off)" : ""));
+        }
+        return names;
+    };
+    const widget::Action click {widget::AccessAction::Click};
+    // Before a stream can seek, and without settings, those controls say they are off.
+    EXPECT_EQ(part_names(),
+        (std::vector<std::string> {
+            "Play", "Back 5 seconds (off)", "Forward 5 seconds (off)", "Playback settings (off)", "0:00"}));
+    EXPECT_FALSE(player->perform_part_action(1, click));
+    open();
+    EXPECT_TRUE(player->perform_part_action(0, click));
+    EXPECT_TRUE(playing());
+    EXPECT_EQ(part_names().front(), "Pause");
+    ASSERT_TRUE(frames_until([&] { return player->state().playback.can_seek; }));
+    player->pause();
+    player->seek_to_ms(0);
+    EXPECT_TRUE(player->perform_part_action(2, click));
+    EXPECT_EQ(player->state().playback.position_ms, 5000);
+    EXPECT_TRUE(player->perform_part_action(1, click));
+    EXPECT_EQ(player->state().playback.position_ms, 0);
+    player->set_setting(PlayerSetting {"resolution", "Resolution", {"1080p", "720p"}, 0, 9, 0});
+    EXPECT_TRUE(player->perform_part_action(3, click));
+    EXPECT_TRUE(player->settings_open());
+    // The position is read, not acted on; a toggle is no click.
+    EXPECT_FALSE(player->perform_part_action(4, click));
+    EXPECT_FALSE(player->perform_part_action(0, widget::Action {widget::AccessAction::Toggle}));
+}
+
 TEST_F(PlayerFixture, ToggleStateIsUnsetUntilAChange)
 {
     start();
