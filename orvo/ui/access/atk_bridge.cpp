@@ -255,9 +255,19 @@ void AtkBridge::collect(bool announce)
         std::optional<std::string> parent_key; // none when it had no parent to tell
         std::size_t index_in_parent;
     };
+    // An entry under the same key is the same object when it kept its role (a page's third
+    // card is the next page's third card, named anew).
+    const auto kept = [&](const std::string& key) {
+        const auto before = old.find_key(key);
+        const auto now = tree_.find_key(key);
+        return before && now && old.at(*before).node.role == tree_.at(*now).node.role;
+    };
     std::vector<Removal> removed;
+    std::vector<std::pair<AtkObject*, std::pair<const AccessEntry*, const AccessEntry*>>> changed;
     for (auto it = objects_.begin(); it != objects_.end();) {
-        if (tree_.find_key(it->first)) {
+        if (kept(it->first)) {
+            changed.emplace_back(it->second,
+                std::pair {&old.at(*old.find_key(it->first)), &tree_.at(*tree_.find_key(it->first))});
             ++it;
             continue;
         }
@@ -287,9 +297,21 @@ void AtkBridge::collect(bool announce)
     if (!announce) {
         return;
     }
+    for (const auto& [object, entries] : changed) {
+        const auto& [before, now] = entries;
+        if (now->key.empty() || now->key == AccessTree::kStatusKey) {
+            continue; // the window's own news go out after each frame
+        }
+        if (before->node.name != now->node.name) {
+            g_object_notify(G_OBJECT(object), "accessible-name");
+        }
+        if (before->node.toggled != now->node.toggled && now->node.toggled) {
+            atk_object_notify_state_change(object, ATK_STATE_CHECKED, *now->node.toggled ? TRUE : FALSE);
+        }
+    }
     for (std::size_t i = 1; i < tree_.size(); ++i) {
         const AccessEntry& entry = tree_.at(i);
-        if (old.find_key(entry.key)) {
+        if (kept(entry.key)) {
             continue;
         }
         const auto parent = objects_.find(tree_.at(entry.parent).key);
