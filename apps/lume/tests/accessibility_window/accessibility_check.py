@@ -236,6 +236,16 @@ def step_watch(app, window_id):
     check(pump(lambda: "Play" in player_controls(frame)), "its action paused the player: the button says 'Play'")
     likes = find(frame, pyatspi.ROLE_PUSH_BUTTON, prefix="Like: ")
     check(len(likes) == 1, f"the watch page has Like ('{likes[0].name if likes else ''}')")
+    # The button stays, under its new name, and the readers hear it.
+    activate(likes[0], "activate")
+
+    def liked():
+        return any(
+            k == "object:property-change:accessible-name" and s == likes[0] and s.name.startswith("Liked: ")
+            for k, s, _ in events
+        )
+
+    check(pump(liked), "liking the video renamed the button 'Liked: …' and said so")
     one(frame, pyatspi.ROLE_PUSH_BUTTON, "Share", "the watch page")
     check_named(frame, "the watch page")
     one(frame, pyatspi.ROLE_PUSH_BUTTON, "Add to queue: shared watch queue", "the watch page")
