@@ -6,7 +6,6 @@
 // starts one); without one the bridge does not start and the program says so.
 #include "app/lume_app.hpp"
 #include "entry/scroll_bench.hpp"
-#include "history_store/owner_history_store.hpp"
 #include "orvo/ui/access/atk_bridge.hpp"
 #include "orvo/ui/launch/frame_driver.hpp"
 #include "orvo/ui/scene/scene.hpp"
@@ -27,15 +26,6 @@ constexpr double kWidth = 1280;
 constexpr double kHeight = 800;
 constexpr std::size_t kCards = 80;
 constexpr double kStep = 40;
-
-app::LumeAppOptions bench_options()
-{
-    app::LumeAppOptions options;
-    options.owner = "bench";
-    options.open_history = [](std::string_view) { return history_store::OwnerHistoryStore::in_memory(); };
-    options.engine = app::PlayerEngine::None;
-    return options;
-}
 
 class DriverAccess final : public access::AccessSubject {
 public:
@@ -63,7 +53,7 @@ struct Window {
     }
     static std::unique_ptr<app::LumeApp> make_app()
     {
-        auto made = std::make_unique<app::LumeApp>(bench_options());
+        auto made = std::make_unique<app::LumeApp>(entry::bench_app_options());
         made->with_viewport(kWidth, kHeight).with_library(entry::bench_home_library(kCards));
         return made;
     }

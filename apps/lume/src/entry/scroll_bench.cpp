@@ -52,17 +52,6 @@ double page_shift(const orvo_ui::widget::Widget& widget)
     return shift;
 }
 
-// The benchmark's application: none of the user's files, no media engine (except the
-// synthesized one of a loaded player) and no worker.
-app::LumeAppOptions bench_options()
-{
-    app::LumeAppOptions options;
-    options.owner = "bench";
-    options.open_history = [](std::string_view) { return history_store::OwnerHistoryStore::in_memory(); };
-    options.engine = app::PlayerEngine::None;
-    return options;
-}
-
 std::size_t shortest(const BenchPass& pass)
 {
     return std::min({pass.sync.size(), pass.compute.size(), pass.apply.size(), pass.draw.size()});
@@ -87,6 +76,15 @@ std::string description(const BenchSettings& settings)
 }
 
 } // namespace
+
+app::LumeAppOptions bench_app_options()
+{
+    app::LumeAppOptions options;
+    options.owner = "bench";
+    options.open_history = [](std::string_view) { return history_store::OwnerHistoryStore::in_memory(); };
+    options.engine = app::PlayerEngine::None;
+    return options;
+}
 
 model::Library bench_home_library(std::size_t count)
 {
@@ -139,7 +137,7 @@ std::expected<BenchPass, std::string> bench_scroll(const BenchSettings& settings
 
     model::Library library = settings.watch ? bench_watch_library() : bench_home_library(kHomeCards);
     const std::string target = settings.watch ? bench_watch_video(library) : "";
-    app::LumeApp app(bench_options());
+    app::LumeApp app(bench_app_options());
     app.with_viewport(width, height).with_library(std::move(library));
     if (settings.watch) {
         app.with_screen(model::Screen::watch(target));

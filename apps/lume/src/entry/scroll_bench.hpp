@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/lume_app_options.hpp"
 #include "model/library.hpp"
 
 #include <cstdint>
@@ -38,6 +39,9 @@ struct BenchPass {
     std::vector<double> offsets;
 };
 
+// The benchmark's application: none of the user's files, no media engine (except the
+// synthesized one of a loaded player) and no worker.
+[[nodiscard]] app::LumeAppOptions bench_app_options();
 // The Home cards of the benchmark: the sample catalogue's videos followed by copies of them
 // (ids "{id}_{k}") until there are `count`.
 [[nodiscard]] model::Library bench_home_library(std::size_t count);
