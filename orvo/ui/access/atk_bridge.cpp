@@ -334,6 +334,8 @@ void AtkBridge::after_frame()
     tree();
     announce_window();
     announce_focus();
+    // What was announced may have left the bridge's connection with work for the context.
+    pump_->note_work();
 }
 
 void AtkBridge::announce_window()

@@ -74,6 +74,10 @@ GlibPump::~GlibPump()
 
 void GlibPump::dispatch()
 {
+    const bool due = deadline_ && Clock::now() >= *deadline_;
+    if (!work_found_.exchange(false) && !due) {
+        return;
+    }
     for (int pass = 0; pass < kDispatchPasses && g_main_context_iteration(context_, FALSE); ++pass) { }
     // One more cycle by hand, to learn the descriptors and the next timer; sources that are
     // ready without their descriptors (idles, timers due) are dispatched by it as well.
@@ -152,6 +156,7 @@ void GlibPump::watch()
             const std::lock_guard lock(mutex_);
             armed_ = false;
         }
+        work_found_.store(true);
         wake_();
     }
 }

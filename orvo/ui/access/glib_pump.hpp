@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -31,9 +32,13 @@ public:
     GlibPump(const GlibPump&) = delete;
     GlibPump& operator=(const GlibPump&) = delete;
 
-    // UI thread: dispatches what is ready without blocking, then hands the context's
-    // descriptors to the watcher again.
+    // UI thread: when the watcher found work or a timer is due, dispatches what is ready
+    // without blocking and hands the context's descriptors to the watcher again; otherwise
+    // returns at once.
     void dispatch();
+    // Sources attached on the UI thread outside `dispatch` wake no watcher (GLib does not wake
+    // the context's owner): the next `dispatch` looks at the context anyway.
+    void note_work() { work_found_.store(true); }
     // When the context's next timer is due; none when it has none.
     std::optional<Clock::time_point> next_deadline() const { return deadline_; }
 
@@ -49,6 +54,8 @@ private:
     std::optional<Clock::time_point> deadline_; // UI thread
     std::vector<pollfd> scratch_; // UI thread
 
+    // Set by the watcher before it wakes the loop; taken by `dispatch`.
+    std::atomic<bool> work_found_ {true};
     std::mutex mutex_;
     std::vector<pollfd> watched_; // guarded by mutex_
     bool armed_ = false; // guarded by mutex_

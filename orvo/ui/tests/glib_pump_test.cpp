@@ -55,7 +55,7 @@ TEST(GlibPump, WorkAddedFromAnotherThreadWakesTheLoopAndRunsOnItsThread)
     EXPECT_EQ(ran_on, std::this_thread::get_id());
 }
 
-TEST(GlibPump, ATimerIsTheLoopsDeadlineAndRunsOnceDue)
+TEST(GlibPump, ATimerNotedIsTheLoopsDeadlineAndRunsOnceDue)
 {
     Loop loop;
     auto pump = GlibPump::start(loop.wake());
@@ -67,6 +67,9 @@ TEST(GlibPump, ATimerIsTheLoopsDeadlineAndRunsOnceDue)
     };
     const auto before = GlibPump::Clock::now();
     g_timeout_add(30, tick, &fired);
+    pump->dispatch();
+    EXPECT_FALSE(pump->next_deadline()) << "a timer added on the loop's thread wakes no watcher";
+    pump->note_work();
     pump->dispatch();
     ASSERT_TRUE(pump->next_deadline());
     EXPECT_GE(*pump->next_deadline(), before);
