@@ -329,8 +329,7 @@ TEST(AppControls, EveryVideoAndCreatorIsReachedPastTheListedHundred)
     const auto result = std::ranges::find_if(
         found.front().results, [](const auto& r) { return r.resource == "lume.history:v4999"; });
     ASSERT_NE(result, found.front().results.end());
-    auto invocation
-        = orvo_ui::search::invocation_for(result->resource + "/" + result->action, "desktop-search");
+    auto invocation = orvo_ui::search::invocation_for(result->action_address(), "desktop-search");
     ASSERT_TRUE(invocation);
     harness.driver().invoke(*invocation);
     harness.frame();
