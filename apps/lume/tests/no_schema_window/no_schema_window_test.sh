@@ -36,10 +36,7 @@ export XDG_DATA_DIRS=$out/no-schemas
 unset GSETTINGS_SCHEMA_DIR GIO_USE_PROXY_RESOLVER XDG_SESSION_DESKTOP DESKTOP_SESSION GNOME_DESKTOP_SESSION_ID
 
 player=(100 80 900 520)
-brightness() {
-  xwd -silent -id "$window" 2>/dev/null | convert xwd:- -crop "${player[2]}x${player[3]}+${player[0]}+${player[1]}" \
-    +repage -colorspace gray -format "%[fx:int(100*mean)]" info: 2>/dev/null
-}
+brightness() { region_brightness "${player[@]}"; }
 # shellcheck disable=SC2317 # called through wait_until
 bright_or_gone() {
   local level
