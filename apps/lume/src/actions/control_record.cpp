@@ -3,6 +3,8 @@
 #include "orvo/actions/action_address.hpp"
 #include "orvo/base/utf8.hpp"
 
+#include <utility>
+
 namespace actions {
 
 ControlRecord control_address(std::string_view resource, std::string_view action)

@@ -10,6 +10,7 @@
 #include "app/lume_app.hpp"
 #include "model/channel_lookup.hpp"
 #include "orvo/actions/action_binding.hpp"
+#include "orvo/base/json/value.hpp"
 #include "orvo/crypto/wipe.hpp"
 
 #include <fmt/format.h>
