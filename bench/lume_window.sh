@@ -18,6 +18,7 @@
 # stand-in yt-dlp answers with recorded JSON).
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/window_test.sh"
+keep_off_the_network
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace orvo::actions {
 
@@ -9,9 +11,12 @@ struct ActionAddress {
     std::string resource;
     std::string action;
 
-    // "{resource}#{action}". Action ids never hold "#", so the text splits at its last "#"
+    // "{resource}/{action}": the one text form of an address, which controls, search results and
+    // the desktop's search carry. Action ids never hold "/", so the text splits at its last "/"
     // even when the resource id holds one.
     [[nodiscard]] std::string encode() const;
+    // The address a text of `encode` names; none for a text without a resource or an action.
+    [[nodiscard]] static std::optional<ActionAddress> decode(std::string_view text);
 
     friend bool operator==(const ActionAddress&, const ActionAddress&) = default;
 };

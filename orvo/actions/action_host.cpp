@@ -116,9 +116,8 @@ std::expected<void, std::string> write_document(
 {
     std::error_code ec;
     auto const folder = path.parent_path();
-    fs::create_directories(folder, ec);
-    if (ec)
-        return std::unexpected(fmt::format("could not create {}: {}", folder.string(), ec.message()));
+    if (auto created = orvo::atomic_file::create_private_folders(folder); !created)
+        return std::unexpected(created.error().message);
     if (restrict_folder) {
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
         if (ec)
@@ -211,8 +210,8 @@ struct ActionHost::Replica {
         auto const target = resolve_links(path);
         auto const linked = target != path;
         auto const folder_path = target.parent_path();
-        std::error_code ec;
-        fs::create_directories(folder_path, ec);
+        // A folder that cannot be made is reported as one that cannot be opened, next.
+        static_cast<void>(orvo::atomic_file::create_private_folders(folder_path));
         const orvo::runtime::UniqueFd folder(::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!folder)
             return fail(fmt::format("could not open {}: {}", folder_path.string(), std::strerror(errno)));

@@ -29,20 +29,6 @@ std::unexpected<AtomicFileError> failure(std::string what, int error_number)
     return std::unexpected(AtomicFileError {fmt::format("{}: {}", what, code.message()), code});
 }
 
-// Like `mkdir -p`, but the folders it creates are owner-only.
-std::expected<void, AtomicFileError> create_folders(const std::filesystem::path& folder)
-{
-    std::filesystem::path partial;
-    for (const auto& part : folder) {
-        partial /= part;
-        if (::mkdir(partial.c_str(), 0700) == 0 || errno == EEXIST) {
-            continue;
-        }
-        return failure(fmt::format("could not create folder {}", partial.string()), errno);
-    }
-    return {};
-}
-
 std::expected<void, AtomicFileError> write_all(
     int fd, std::span<const std::uint8_t> bytes, const std::string& name)
 {
@@ -85,6 +71,19 @@ std::expected<std::pair<UniqueFd, std::string>, AtomicFileError> create_temporar
 
 } // namespace
 
+std::expected<void, AtomicFileError> create_private_folders(const std::filesystem::path& folder)
+{
+    std::filesystem::path partial;
+    for (const auto& part : folder) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) == 0 || errno == EEXIST) {
+            continue;
+        }
+        return failure(fmt::format("could not create folder {}", partial.string()), errno);
+    }
+    return {};
+}
+
 std::expected<void, AtomicFileError> write_creating_parent_with_mode(
     const std::filesystem::path& path, std::span<const std::uint8_t> bytes, mode_t mode)
 {
@@ -96,7 +95,7 @@ std::expected<void, AtomicFileError> write_creating_parent_with_mode(
     if (folder.empty()) {
         folder = ".";
     }
-    if (auto created = create_folders(folder); !created) {
+    if (auto created = create_private_folders(folder); !created) {
         return created;
     }
     UniqueFd folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -43,6 +43,11 @@ struct AtomicFileError {
 [[nodiscard]] std::expected<void, AtomicFileError> write_private(
     const std::filesystem::path& path, std::string_view bytes);
 
+// Like `mkdir -p`, but the folders it creates are owner-only (mode 0700, which umask can only
+// narrow); existing ones keep their mode.
+[[nodiscard]] std::expected<void, AtomicFileError> create_private_folders(
+    const std::filesystem::path& folder);
+
 // Removes from `folder` the temporary files that a writer stopped mid-write (a kill, a crash)
 // left behind: regular files named as the writers above name them (".{name}.{16 hex
 // digits}.tmp") whose last change is more than `older_than` ago, so that a writer still at work

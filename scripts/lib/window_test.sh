@@ -109,6 +109,11 @@
 # How many colours the rectangle of the window shows: a picture or text shows many, an empty
 # box a handful.
 #
+#     region_brightness X Y WIDTH HEIGHT
+#
+# How bright the rectangle of the window is on average, from 0 (black) to 100 (white); empty
+# when the window cannot be read.
+#
 #     card_drawn X Y
 #
 # Whether the window shows a picture (many colours) in the 160 x 80 box centred on X Y: a
@@ -359,6 +364,11 @@ wait_pixel() {
   wait_until "$limit" pixel_as_wanted && return 0
   xwd -silent -id "$window" 2>/dev/null | convert xwd:- "$out/failed.png" 2>/dev/null
   fail "$what: pixel ($x,$y) is '$seen', expected $how '$colour' (see $out/failed.png)"
+}
+
+region_brightness() {
+  xwd -silent -id "$window" 2>/dev/null | convert xwd:- -crop "$3x$4+$1+$2" +repage -colorspace gray \
+    -format "%[fx:int(100*mean)]" info: 2>/dev/null
 }
 
 region_colours() {

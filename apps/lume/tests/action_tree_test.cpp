@@ -470,9 +470,11 @@ TEST(RegistryTree, DeviceSync)
         (std::vector<std::string> {"lume.device:key-approved", "lume.device:key-pending"}));
     EXPECT_EQ(available.children[0].title, "Phone");
     auto const& revoke = action_of(available.children[0], "revoke");
+    EXPECT_EQ(revoke.title, "Revoke device access");
     EXPECT_TRUE(revoke.is_destructive);
     EXPECT_EQ(revoke.encoded.json, json_of(LumeOperation::RevokeDevice {"key-approved"}));
     auto const& approve = action_of(available.children[1], "approve");
+    EXPECT_EQ(approve.title, "Approve device");
     EXPECT_TRUE(approve.is_privileged);
     EXPECT_EQ(approve.encoded.json, json_of(LumeOperation::ApproveDevice {"key-pending"}));
 
@@ -496,7 +498,7 @@ TEST(RegistryTree, DeviceSync)
 TEST(RegistryTree, PairActionTakesTheInvite)
 {
     auto const pair = action_tree::pair_device_action();
-    EXPECT_EQ(pair.title, "Pair Grayjay device");
+    EXPECT_EQ(pair.title, "Pair using invite");
     EXPECT_EQ(pair.description, "Paste a Grayjay pairing invite");
     EXPECT_TRUE(pair.is_privileged);
     EXPECT_EQ(pair.effect_class, 1);

@@ -77,6 +77,24 @@ TEST_F(ClearHistoryQuestion, EveryWayOfSayingNoKeepsTheHistory)
     }
 }
 
+// The question's card is not its dark surround: a click on the card's own surface, beside its
+// texts and buttons, answers nothing, and both answers still work afterwards.
+TEST_F(ClearHistoryQuestion, AClickOnTheCardAnswersNothing)
+{
+    auto* card = harness_.find("confirm_card");
+    ASSERT_NE(card, nullptr);
+    const orvo_ui::Point padding {card->bounds().x0 + 6.0, card->bounds().y0 + 6.0};
+    harness_.dispatch(orvo_ui::input::PointerMove {padding});
+    harness_.dispatch(orvo_ui::input::PointerPress {orvo_ui::input::PointerButton::Primary, padding});
+    harness_.dispatch(orvo_ui::input::PointerRelease {orvo_ui::input::PointerButton::Primary, padding});
+    harness_.frame();
+    ASSERT_TRUE(app().confirmation().has_value());
+    EXPECT_NE(harness_.find("confirm_scrim"), nullptr);
+    EXPECT_EQ(app().library().history, watched_);
+    harness_.click("confirm_accept");
+    EXPECT_TRUE(app().library().history.empty());
+}
+
 TEST_F(ClearHistoryQuestion, ConfirmingClearsAndSaysSo)
 {
     harness_.press(Key::named(NamedKey::Tab));

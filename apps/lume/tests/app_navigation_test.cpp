@@ -368,6 +368,7 @@ TEST(AppKeyboard, EnterActsOnTheFocusedFieldOnly)
             app.with_device_sync(device_sync::DeviceSyncHandle::sample());
             app.with_screen(Screen::settings());
         });
+        harness.refusals_expected = true;
         harness.frame();
         auto& app = harness.app();
         ASSERT_TRUE(harness.tab_to("grayjay_pairing_invite"));
@@ -376,9 +377,11 @@ TEST(AppKeyboard, EnterActsOnTheFocusedFieldOnly)
         harness.press(keyboard_key(NamedKey::Enter));
         EXPECT_EQ(app.screen(), Screen::settings());
         EXPECT_TRUE(app.device_sync().invite()->get().empty());
-        // The pairing reaches the handle, which (a sample with no worker) refuses every send.
+        // The pairing reaches the handle, which (a sample with no worker) refuses every send,
+        // and the pair operation answers so.
         ASSERT_FALSE(app.library().notices.empty());
         EXPECT_EQ(app.library().notices.front(), "Device pairing is busy or unavailable");
+        EXPECT_EQ(harness.refusals, std::vector<std::string> {"Device pairing is busy or unavailable"});
         // An empty field asks for an invite instead.
         EXPECT_EQ(harness.focused(), "grayjay_pairing_invite");
         harness.press(keyboard_key(NamedKey::Enter));

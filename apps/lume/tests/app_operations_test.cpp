@@ -329,8 +329,7 @@ TEST(AppControls, EveryVideoAndCreatorIsReachedPastTheListedHundred)
     const auto result = std::ranges::find_if(
         found.front().results, [](const auto& r) { return r.resource == "lume.history:v4999"; });
     ASSERT_NE(result, found.front().results.end());
-    auto invocation
-        = orvo_ui::search::invocation_for(result->resource + "/" + result->action, "desktop-search");
+    auto invocation = orvo_ui::search::invocation_for(result->action_address(), "desktop-search");
     ASSERT_TRUE(invocation);
     harness.driver().invoke(*invocation);
     harness.frame();
@@ -960,8 +959,8 @@ TEST(AppCommands, EveryRouteOfAnAppCommandLeavesTheSameState)
         std::optional<std::string> bound = std::nullopt;
         // What an outside caller's request leaves, where it differs from the window's.
         std::function<void(const Outcome&)> outside = nullptr;
-        // Whether the tree's action invoked in the window is the intent's route (the revoke
-        // intent here is the row's already confirmed step).
+        // Whether the tree's action invoked in the window is the intent's route (the clear
+        // intent asks first; no control in the window invokes the tree's "clear").
         bool window_tree = true;
     };
     const auto tree = [](std::string resource, std::string action, std::string arguments = "{}") {
@@ -1035,7 +1034,8 @@ TEST(AppCommands, EveryRouteOfAnAppCommandLeavesTheSameState)
                 EXPECT_FALSE(o.asking);
                 ASSERT_FALSE(o.notices.empty());
                 EXPECT_EQ(o.notices.front(), "Watch history cleared for this profile");
-            }},
+            },
+            false},
         {"toggle sidebar", Screen::trending(), UiIntent {UiIntent::ToggleSidebar {}},
             LumeOperation::ToggleSidebar {}, [](const Outcome& o) { EXPECT_FALSE(o.sidebar_visible); },
             tree("lume.navigation", "toggle-sidebar"), "nav_toggle", "nav_toggle"},
@@ -1075,7 +1075,7 @@ TEST(AppCommands, EveryRouteOfAnAppCommandLeavesTheSameState)
             [](const Outcome& o) {
                 EXPECT_EQ(o.device_commands, std::vector<std::string> {"revoke:peer_old"});
             },
-            tree("lume.device:peer_old", "revoke"), std::nullopt, std::nullopt, nullptr, false},
+            tree("lume.device:peer_old", "revoke")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1113,47 +1113,79 @@ TEST(AppCommands, EveryRouteOfAnAppCommandLeavesTheSameState)
     }
 }
 
-// Clearing the history and revoking a device, asked for in the window through the tree's
-// action (a bound control, the palette), ask first and change nothing until the user confirms;
-// cancelling keeps everything. An outside caller's request is carried out at once.
-TEST(AppCommands, TheWindowAsksBeforeClearingOrRevokingAnOutsideCallerDoesNot)
-{
-    struct Case {
-        std::string name;
-        orvo_ui::control::ControlInvocation tree;
-        std::string question;
-        // Whether the command's change was made, read from the outcome.
-        std::function<bool(const Outcome&)> done;
-    };
-    const std::vector<Case> cases {
-        {"clear history", {"test.palette", "lume.history", "clear", "{}"}, "Clear watch history?",
-            [](const Outcome& o) { return o.history.empty(); }},
-        {"revoke a device", {"test.palette", "lume.device:peer_old", "revoke", "{}"},
-            "Revoke Device peer_old?",
-            [](const Outcome& o) {
-                return o.device_commands == std::vector<std::string> {"revoke:peer_old"};
-            }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (const bool confirm : {false, true}) {
-            CommandBed bed(Screen::trending());
-            bed.by_window_tree(c.tree);
-            ASSERT_TRUE(bed.app().confirmation());
-            EXPECT_EQ(bed.app().confirmation()->question, c.question);
-            const auto asked = bed.outcome();
-            EXPECT_FALSE(c.done(asked));
-            EXPECT_TRUE(asked.notices.empty());
-            bed.by_intent(UiIntent {confirm ? UiIntent::Value {UiIntent::ConfirmPending {}}
-                                            : UiIntent::Value {UiIntent::CancelConfirmation {}}});
-            const auto answered = bed.outcome();
-            EXPECT_FALSE(answered.asking);
-            EXPECT_EQ(c.done(answered), confirm);
+// Every log line of every logger, at every level, while it lives.
+class AllLogs {
+public:
+    AllLogs()
+        : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(4096))
+    {
+        spdlog::apply_all([this](const std::shared_ptr<spdlog::logger>& logger) {
+            levels_.emplace_back(logger, logger->level());
+            logger->sinks().push_back(sink_);
+            logger->set_level(spdlog::level::trace);
+        });
+    }
+    ~AllLogs()
+    {
+        for (auto& [logger, level] : levels_) {
+            std::erase(logger->sinks(), sink_);
+            logger->set_level(level);
         }
-        CommandBed outside(Screen::trending());
-        outside.by_tree(c.tree);
-        EXPECT_FALSE(outside.app().confirmation());
-        EXPECT_TRUE(c.done(outside.outcome()));
+    }
+    AllLogs(const AllLogs&) = delete;
+    AllLogs& operator=(const AllLogs&) = delete;
+    [[nodiscard]] std::size_t lines_with(std::string_view text) const
+    {
+        return static_cast<std::size_t>(std::ranges::count_if(sink_->last_raw(), [&](const auto& message) {
+            return std::string_view(message.payload).find(text) != std::string_view::npos;
+        }));
+    }
+
+private:
+    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
+    std::vector<std::pair<std::shared_ptr<spdlog::logger>, spdlog::level::level_enum>> levels_;
+};
+
+// The device intents go as their actions' invocations, checked by the platform and handed back
+// as operations: pairing carries the pasted invite as its "invite" argument, which no log line
+// holds, and a revoke confirmed in its row is carried out without a second question.
+TEST(AppCommands, DeviceIntentsGoAsTheirActionsInvocations)
+{
+    const std::string invite = "grayjay://invite";
+    {
+        CommandBed bed(Screen::settings());
+        const AllLogs logs;
+        bed.by_intent(UiIntent {UiIntent::PairDevice {}});
+        ASSERT_EQ(bed.routed(), std::vector<std::string> {"lume.device-sync.pair"});
+        const auto& pairing = bed.harness().routed.front();
+        EXPECT_EQ(pairing.resource, "lume.device-sync");
+        EXPECT_EQ(pairing.action, "pair");
+        EXPECT_EQ(pairing.arguments_json, R"({"invite":"grayjay://invite"})");
+        EXPECT_EQ(bed.outcome().device_commands, std::vector<std::string> {"pair:" + invite});
+        EXPECT_EQ(bed.app().device_sync().invite()->get(), "");
+        app::logger()->trace("listened to");
+        EXPECT_EQ(logs.lines_with("listened to"), 1U);
+        EXPECT_EQ(logs.lines_with(invite), 0U);
+
+        // With the field empty again, nothing is queued and the notice says why.
+        bed.harness().routed.clear();
+        bed.by_intent(UiIntent {UiIntent::PairDevice {}});
+        EXPECT_TRUE(bed.routed().empty());
+        EXPECT_TRUE(bed.outcome().device_commands.empty());
+        EXPECT_EQ(bed.app().library().notices.front(),
+            "Paste a pairing invite first, or unlock the desktop secret broker");
+    }
+    {
+        CommandBed bed(Screen::settings());
+        bed.by_intent(UiIntent {UiIntent::RevokeDevice {"peer_old", UiIntent::RevokeDevice::Step::Confirm}});
+        EXPECT_EQ(bed.routed(), std::vector<std::string> {"lume.device-sync.revoke"});
+        EXPECT_FALSE(bed.app().confirmation());
+        EXPECT_EQ(bed.outcome().device_commands, std::vector<std::string> {"revoke:peer_old"});
+        // A device that is gone is not queued.
+        bed.harness().routed.clear();
+        bed.by_intent(UiIntent {UiIntent::RevokeDevice {"peer_gone", UiIntent::RevokeDevice::Step::Confirm}});
+        EXPECT_TRUE(bed.routed().empty());
+        EXPECT_EQ(bed.app().library().notices.front(), "Device revocation is unavailable");
     }
 }
 

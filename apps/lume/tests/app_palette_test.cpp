@@ -1,3 +1,4 @@
+#include "actions/control_record.hpp"
 #include "actions/library_file.hpp"
 #include "app/lume_app.hpp"
 #include "app/search_catalog.hpp"
@@ -294,6 +295,42 @@ TEST(AppDesktopSearch, EveryOfferedResultOpensItsVideo)
         harness.frame();
         EXPECT_EQ(harness.app().screen(), model::Screen::watch("v1")) << result.id;
     }
+}
+
+// The address a control record holds is what the desktop's search reads back when a result is
+// chosen: the same resource and action, whatever the resource id holds ("/", "#", ":").
+TEST(AppDesktopSearch, ControlRecordsAreReadBackByTheSearchsActivation)
+{
+    const std::pair<std::string, std::string> addressed[] = {
+        {"lume.video:abc", "open"},
+        {"lume.channel:@a/b", "open"},
+        {"lume.comment:v1#00ff00ff00ff00ff", "like"},
+        {"lume.search-result:video:x", "open"},
+        {"lume.device:peer/1", "revoke"},
+    };
+    for (const auto& [resource, action] : addressed) {
+        SCOPED_TRACE(resource);
+        const auto record = actions::control_address(resource, action);
+        EXPECT_EQ(record.label, "");
+        const auto invocation = orvo_ui::search::invocation_for(record.address, "desktop-search");
+        ASSERT_TRUE(invocation);
+        EXPECT_EQ(invocation->resource, resource);
+        EXPECT_EQ(invocation->action, action);
+        // A search result of the same action is offered under the same address.
+        orvo_ui::search::SearchResult result;
+        result.resource = resource;
+        result.action = action;
+        EXPECT_EQ(result.action_address(), record.address);
+        EXPECT_EQ(actions::control_address_for_shell(resource, action), record);
+        EXPECT_EQ(actions::control_binding_label(record, "Open").label, "Open");
+        EXPECT_EQ(actions::control_binding_label(record, "Open").address, record.address);
+    }
+    // The desktop's result ids hold well-formed UTF-8 only: such an address is not offered.
+    EXPECT_FALSE(actions::control_address_for_shell("lume.video:\xff", "open"));
+    auto library = app_test::empty_library();
+    library.videos.push_back(app_test::video("v\xff", "c", 60));
+    library.videos.push_back(app_test::video("v1", "c", 60));
+    EXPECT_EQ(app::build_search_catalog(library)->stats().records, 1U);
 }
 
 } // namespace

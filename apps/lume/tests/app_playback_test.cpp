@@ -5,8 +5,11 @@
 #include "app_test_support.hpp"
 #include "orvo/ui/launch/shot_frame.hpp"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -341,11 +344,16 @@ TEST(AppPlayback, APlayerWithoutAStreamSaysWhyAndTryAgainAsksAgain)
     EXPECT_EQ(harness.app().stream_video(), "v");
     EXPECT_TRUE(player->state().playback.playing);
 
-    // The page around the player still answers: the next video opens.
+    // The page around the player still answers: the next video opens, and only its stream is
+    // asked for.
     harness.intent(widgets::UiIntent {widgets::UiIntent::OpenVideo {"next"}});
     harness.frame();
     EXPECT_EQ(harness.app().screen(), model::Screen::watch("next"));
-    EXPECT_EQ(asked_for_stream(), 0) << "only the new video's stream is asked for";
+    const auto kinds = app_test::request_kinds(worker.take_requests());
+    EXPECT_EQ(std::ranges::count(kinds, std::string("stream:next")), 1)
+        << fmt::format("{}", fmt::join(kinds, " "));
+    EXPECT_EQ(std::ranges::count(kinds, std::string("stream:v")), 0)
+        << fmt::format("{}", fmt::join(kinds, " "));
 }
 
 } // namespace

@@ -852,6 +852,53 @@ TEST(AppRequestDeadline, AWorkerThatNeverAnswersLeavesNoPageLoadingPastTheDeadli
     EXPECT_TRUE(app.library().search_error);
 }
 
+// A video, a creator or a playlist opened while the worker never answers: its page shows why
+// at the deadline rather than loading on.
+TEST(AppRequestDeadline, AnOpenedPageThatGetsNoAnswerFailsAtTheDeadline)
+{
+    struct Case {
+        widgets::UiIntent open;
+        std::string request;
+        std::string part;
+    };
+    const Case cases[] = {
+        {widgets::UiIntent {widgets::UiIntent::OpenVideo {"vid_far"}}, "video:vid_far", "video:vid_far"},
+        {widgets::UiIntent {widgets::UiIntent::OpenCreator {"ch_far"}}, "channel:ch_far", "channel:ch_far"},
+        {widgets::UiIntent {widgets::UiIntent::OpenPlaylist {"pl_far"}}, "playlist:pl_far",
+            "playlist:pl_far"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.part);
+        auto harness
+            = live_app([](app::LumeAppOptions& options) { options.request_deadline = kHeldDeadline; });
+        auto& app = harness->app();
+        // What a feed listed: the library knows them, but not their pages.
+        auto library = app_test::empty_library();
+        library.videos.push_back(app_test::video("vid_far", "ch_far", 60));
+        model::Channel channel;
+        channel.id = "ch_far";
+        library.channels.push_back(channel);
+        model::Playlist playlist;
+        playlist.id = "pl_far";
+        library.playlists.push_back(playlist);
+        app.with_library(std::move(library));
+        harness->frame();
+        static_cast<void>(harness->worker().take_requests()); // the trending request
+        const auto opened = Clock::now();
+        harness->intent(c.open);
+        harness->frame();
+        const auto kinds = app_test::request_kinds(harness->worker().take_requests());
+        EXPECT_NE(std::ranges::find(kinds, c.request), kinds.end())
+            << fmt::format("{}", fmt::join(kinds, " "));
+        EXPECT_EQ(app.library().load_failure(c.part), nullptr);
+        ASSERT_TRUE(frames_until(
+            *harness, [&] { return app.library().load_failure(c.part) != nullptr; }, 5s));
+        EXPECT_GE(Clock::now() - opened, kHeldDeadline);
+        EXPECT_NE(app.library().load_failure(c.part)->find(kTookTooLong), std::string::npos)
+            << *app.library().load_failure(c.part);
+    }
+}
+
 TEST(AppRequestDeadline, AgainstAStalledServiceHomeAndASearchEndWithinTheDeadline)
 {
     // The service takes every search and feed and never answers until the test ends.

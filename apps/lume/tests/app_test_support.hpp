@@ -228,6 +228,10 @@ public:
     orvo_ui::launch::FrameDriver& driver() { return *driver_; }
     // Every invocation the driver handed to the platform's routing, in order.
     std::vector<orvo_ui::control::ControlInvocation> routed;
+    // With `refusals_expected`, what the routing answered for the invocations it did not carry
+    // out (a command the application refused), in order; otherwise a refusal fails the test.
+    bool refusals_expected = false;
+    std::vector<std::string> refusals;
     // Routes the invocation as the driver routes one that the window's own controls queued
     // (a bound control, the palette), rather than one from outside (`driver().invoke`).
     void route_from_window(orvo_ui::control::ControlInvocation invocation)
@@ -309,7 +313,11 @@ private:
                 EXPECT_EQ(&app_->action_host(), &platform_->action_host())
                     << "the app has a document of its own, which the platform's routing does not reach";
                 auto result = orvo_ui::launch::route_control_invocation(*platform_, *app_, invocation);
-                EXPECT_TRUE(result.has_value()) << invocation.control_id << ": " << result.error();
+                if (!result && refusals_expected) {
+                    refusals.push_back(result.error());
+                } else {
+                    EXPECT_TRUE(result.has_value()) << invocation.control_id << ": " << result.error();
+                }
                 routed.push_back(std::move(invocation));
             });
     }

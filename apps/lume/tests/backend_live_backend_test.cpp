@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -756,7 +757,9 @@ TEST_F(LiveNetwork, ARequestsDeadlineCountsFromTheAskAndSpendsItsTimeInTheQueue)
     EXPECT_EQ(count_api(stub_, "browse", "browseId"), 0U);
 }
 
-TEST_F(LiveNetwork, ThePopularFeedAsksEachTopicOnceAndStopsEarly)
+// Each topic is an ordinary search with the client's attempts; the feed stops asking topics
+// after a failure that says the same of all of them.
+TEST_F(LiveNetwork, ThePopularFeedAsksEachTopicWithItsAttemptsAndStopsEarly)
 {
     struct Case {
         std::string name;
@@ -783,9 +786,9 @@ TEST_F(LiveNetwork, ThePopularFeedAsksEachTopicOnceAndStopsEarly)
             }
             return fixtures(endpoint, body);
         });
-        // The client repeats other refused queries, as the program's does.
+        // Two attempts a query: a refused one is repeated once.
         auto settings = stub.settings();
-        settings.retry_count = 2;
+        settings.retry_count = 1;
         api::FetchHandle handle = api::spawn_fetch_worker(live_worker(stub, settings));
         lume_test::submit(handle, api::FetchRequest::Trending {});
         std::vector<std::string> replies;
@@ -798,8 +801,39 @@ TEST_F(LiveNetwork, ThePopularFeedAsksEachTopicOnceAndStopsEarly)
         ASSERT_FALSE(replies.empty());
         EXPECT_TRUE(replies.back().starts_with("Trending [] failed"))
             << fmt::format("{}", fmt::join(replies, " | "));
-        EXPECT_EQ(count_api(stub, "search", "query"), c.topics_asked);
+        EXPECT_EQ(count_api(stub, "search", "query"), 2 * c.topics_asked);
     }
+}
+
+// A topic the service refuses once and then answers is in the feed.
+TEST_F(LiveNetwork, APassingServerErrorCostsThePopularFeedNoTopic)
+{
+    LiveServiceStub stub;
+    auto refused = std::make_shared<std::atomic<int>>(0);
+    stub.route([refused](std::string_view endpoint, const nlohmann::json& body) -> std::optional<Reply> {
+        if (endpoint == "browse") {
+            return Reply {404, {}, R"({"error":{"code":404,"message":"gone"}})"};
+        }
+        if (endpoint == "search") {
+            // The other topics find no videos: only this one's make the feed.
+            if (body.value("query", "") != "news") {
+                return json_reply(LiveServiceStub::fixture("search_no_videos.json"));
+            }
+            if (refused->fetch_add(1) == 0) {
+                return Reply {503, {}, R"({"error":{"code":503,"message":"busy"}})"};
+            }
+        }
+        return fixtures(endpoint, body);
+    });
+    auto settings = stub.settings();
+    settings.retry_count = 1;
+    api::FetchHandle handle = api::spawn_fetch_worker(live_worker(stub, settings));
+    lume_test::submit(handle, api::FetchRequest::Trending {});
+    const auto replies
+        = lume_test::summaries(lume_test::replies_through(handle, "Connection live · popular live"));
+    EXPECT_NE(std::ranges::find(replies, "Trending [tinySynth01]"), replies.end())
+        << fmt::format("{}", fmt::join(replies, " | "));
+    EXPECT_EQ(refused->load(), 2);
 }
 
 TEST_F(LiveNetwork, TheApplicationStopsTheRequestTheWorkerServes)

@@ -9,24 +9,11 @@ namespace {
 
 using entry::ProxyResolverChoice;
 
-TEST(EntryDesktopEnvironment, DirectOnlyWhereTheGnomeResolverWouldFindNoSchema)
+// GLib makes the GNOME resolver on every desktop, so the schema alone decides.
+TEST(EntryDesktopEnvironment, DirectWhereverTheProxySchemaIsMissing)
 {
-    struct Case {
-        const char* desktops;
-        bool schema;
-        ProxyResolverChoice expected;
-    };
-    const Case cases[] = {
-        {"GNOME", false, ProxyResolverChoice::Direct},
-        {"ubuntu:GNOME", false, ProxyResolverChoice::Direct}, // a list of desktops
-        {"GNOME", true, ProxyResolverChoice::Default},
-        {"KDE", false, ProxyResolverChoice::Default},
-        {nullptr, false, ProxyResolverChoice::Default},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.desktops != nullptr ? c.desktops : "unset");
-        EXPECT_EQ(entry::proxy_resolver_choice(c.desktops, c.schema), c.expected);
-    }
+    EXPECT_EQ(entry::proxy_resolver_choice(false), ProxyResolverChoice::Direct);
+    EXPECT_EQ(entry::proxy_resolver_choice(true), ProxyResolverChoice::Default);
 }
 
 } // namespace

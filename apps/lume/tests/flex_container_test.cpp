@@ -1,3 +1,4 @@
+#include "action_tree/bindings.hpp"
 #include "orvo/ui/launch/frame_driver.hpp"
 #include "orvo/ui/local_state/text_state.hpp"
 #include "orvo/ui/widget/text_input.hpp"
@@ -350,17 +351,34 @@ TEST(FlexLayout, OptionsBecomeTheNodeStyle)
     EXPECT_FALSE(Flex::row().is_layout_dirty());
 }
 
+// Every screen's Navigate intent is named as the command that opens it, the same title as the
+// navigation action of the tree where the screen has one.
 TEST(IntentTitles, NavigateTitlesFollowTheScreen)
 {
     using model::Screen;
-    EXPECT_EQ(widgets::intent_title(UiIntent {UiIntent::Navigate {Screen::home()}}), "Open Home");
-    EXPECT_EQ(
-        widgets::intent_title(UiIntent {UiIntent::Navigate {Screen::subscriptions()}}), "Open subscriptions");
-    EXPECT_EQ(widgets::intent_title(UiIntent {UiIntent::Navigate {Screen::watch("x")}}), "Open view");
-    EXPECT_EQ(widgets::intent_title(UiIntent {UiIntent::Navigate {Screen::history()}}), "Open watch history");
+    const std::pair<Screen, std::string_view> cases[] = {
+        {Screen::home(), "Open Home"},
+        {Screen::trending(), "Open Trending"},
+        {Screen::subscriptions(), "Open subscriptions"},
+        {Screen::queue(), "Open shared watch queue"},
+        {Screen::history(), "Open watch history"},
+        {Screen::settings(), "Open settings"},
+        {Screen::watch("x"), "Open view"},
+        {Screen::channel("c"), "Open view"},
+        {Screen::playlist("p"), "Open view"},
+        {Screen::search("q"), "Open view"},
+    };
+    for (const auto& [screen, title] : cases) {
+        SCOPED_TRACE(title);
+        EXPECT_EQ(widgets::intent_title(UiIntent {UiIntent::Navigate {screen}}), title);
+        if (const auto binding = action_tree::navigation_binding(screen)) {
+            EXPECT_EQ(binding->spec.title, title);
+        } else {
+            EXPECT_EQ(title, "Open view");
+        }
+    }
     EXPECT_EQ(widgets::intent_title(UiIntent {UiIntent::RevokeDevice {"p"}}), "Revoke device access");
     EXPECT_EQ(widgets::intent_title(UiIntent {UiIntent::Retry {}}), "Try again");
-    EXPECT_EQ(std::variant_size_v<UiIntent::Value>, 33u);
 }
 
 TEST_F(FlexFixture, FocusedInputKeepsFocusAcrossRebuildsById)

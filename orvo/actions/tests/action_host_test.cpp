@@ -89,6 +89,26 @@ TEST(ActionHost, ExistingFolderIsMadeOwnerOnly)
     EXPECT_EQ(mode_of(document_in(data).parent_path()), 0700U);
 }
 
+// A host that saves nothing yet still makes the folders it looks in owner-only, every level
+// it makes.
+TEST(ActionHost, FoldersMadeBeforeAnySaveAreOwnerOnly)
+{
+    TempFolder const data;
+    auto const file = data.path() / "orvo" / "lume" / "shared.automerge";
+    auto host = ActionHost::open_at(file);
+    // Polled, as the application does each frame: the writer looks at the file.
+    static_cast<void>(host.poll());
+    EXPECT_TRUE(host.flush());
+    auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(file.parent_path()) && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(fs::exists(file.parent_path()));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(mode_of(data.path() / "orvo"), 0700U);
+    EXPECT_EQ(mode_of(file.parent_path()), 0700U);
+}
+
 TEST(ActionHost, UnreadableFileIsKeptAsideAndNeverOverwritten)
 {
     struct Case {

@@ -124,7 +124,7 @@ TEST(ActionSpec, Binding_UnitAndStatic)
 
     auto const unit = ActionBinding::unit_for(resource, "open");
     ASSERT_TRUE(unit.has_value());
-    EXPECT_EQ(unit->address.encode(), "lume.video:a#1#open");
+    EXPECT_EQ(unit->address.encode(), "lume.video:a#1/open");
     EXPECT_TRUE(unit->spec.build_json(unit->args()).has_value());
 
     EXPECT_FALSE(ActionBinding::unit_for(resource, "missing").has_value());

@@ -131,17 +131,21 @@ namespace {
 // were writes; one without them stays asleep.
 TEST(BackgroundWriter, IdleLooksRunUnaskedAndAreNoWrites)
 {
-    auto calls = std::make_shared<std::atomic<int>>(0);
+    auto looks = std::make_shared<std::atomic<int>>(0);
+    auto sleeper_calls = std::make_shared<std::atomic<int>>(0);
     orvo::BackgroundWriter::Timing timing {200ms, 50ms};
     timing.idle_look = 20ms;
     orvo::BackgroundWriter looking(
-        "test-looker", [calls] { return ++*calls, true; }, timing);
-    orvo::BackgroundWriter sleeping("test-sleeper", [calls] { return ++*calls, true; }, {200ms, 50ms});
+        "test-looker", [looks] { return ++*looks, true; }, timing);
+    orvo::BackgroundWriter sleeping(
+        "test-sleeper", [sleeper_calls] { return ++*sleeper_calls, true; }, {200ms, 50ms});
     const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (calls->load() < 3 && std::chrono::steady_clock::now() < deadline) {
+    while (looks->load() < 3 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(5ms);
     }
-    EXPECT_GE(calls->load(), 3);
+    EXPECT_GE(looks->load(), 3);
+    // Three looks took at least two idle intervals; the other writer, asked nothing, did nothing.
+    EXPECT_EQ(sleeper_calls->load(), 0);
     EXPECT_EQ(looking.writes(), 0U);
     EXPECT_EQ(sleeping.writes(), 0U);
     // A change still waits out the delay and counts as a write.

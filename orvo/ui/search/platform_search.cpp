@@ -1,5 +1,6 @@
 #include "orvo/ui/search/platform_search.hpp"
 
+#include "orvo/actions/action_address.hpp"
 #include "orvo/base/text.hpp"
 
 #include <algorithm>
@@ -34,12 +35,12 @@ std::vector<ProviderResults> search_application(
 std::optional<control::ControlInvocation> invocation_for(
     std::string_view action_address, std::string_view control_id)
 {
-    const auto slash = action_address.rfind('/');
-    if (slash == std::string_view::npos || slash == 0 || slash + 1 == action_address.size()) {
+    auto address = orvo::actions::ActionAddress::decode(action_address);
+    if (!address) {
         return std::nullopt;
     }
-    return control::ControlInvocation {std::string(control_id), std::string(action_address.substr(0, slash)),
-        std::string(action_address.substr(slash + 1)), "{}"};
+    return control::ControlInvocation {
+        std::string(control_id), std::move(address->resource), std::move(address->action), "{}"};
 }
 
 } // namespace orvo_ui::search

@@ -29,8 +29,8 @@ using ProviderSource = std::function<std::vector<std::unique_ptr<SearchProvider>
     const ProviderSource& providers, std::string_view text, std::size_t limit);
 
 // The invocation that carries out a result's action, from its action address
-// ("{resource}/{action}", split at the last "/": action ids hold none), as if a control
-// named `control_id` had been activated. None for a text that names no action.
+// (`orvo::actions::ActionAddress::decode`), as if a control named `control_id` had been
+// activated. None for a text that names no action.
 [[nodiscard]] std::optional<control::ControlInvocation> invocation_for(
     std::string_view action_address, std::string_view control_id);
 

@@ -1,5 +1,6 @@
 #include "orvo/ui/search/search_catalog.hpp"
 
+#include "orvo/actions/action_address.hpp"
 #include "orvo/base/text.hpp"
 
 #include <algorithm>
@@ -82,7 +83,7 @@ bool ends_word_at(std::string_view text, std::size_t end)
 
 std::string SearchResult::action_address() const
 {
-    return resource + "/" + action;
+    return orvo::actions::ActionAddress {resource, action}.encode();
 }
 
 std::string normalize_search_text(std::string_view text)

@@ -22,7 +22,8 @@ struct SearchResult {
     std::uint16_t icon = 0; // a platform icon number
     std::string text; // what a query is matched against; fields joined by NUL characters
 
-    // "{resource}/{action}": the key of the record in a catalogue.
+    // The text of its action's address (`orvo::actions::ActionAddress::encode`): the key of
+    // the record in a catalogue and its id in the desktop's search.
     [[nodiscard]] std::string action_address() const;
 
     friend bool operator==(const SearchResult&, const SearchResult&) = default;

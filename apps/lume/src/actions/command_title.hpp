@@ -53,11 +53,11 @@ enum class Command : std::uint8_t {
     case Command::RemoveFromQueue:
         return "Remove from queue";
     case Command::PairDevice:
-        return "Pair Grayjay device";
+        return "Pair using invite";
     case Command::SyncDevices:
         return "Sync approved devices now";
     case Command::ApproveDevice:
-        return "Approve device access";
+        return "Approve device";
     case Command::RevokeDevice:
         return "Revoke device access";
     }

@@ -196,27 +196,6 @@ bool LumeApp::revoke_device(std::string peer_id)
     return true;
 }
 
-void LumeApp::ask_revoke_device(std::string peer_id)
-{
-    std::string name = peer_id;
-    for (const auto& peer : services_.device_sync().status().peers) {
-        if (peer.id == peer_id) {
-            name = peer.name;
-            break;
-        }
-    }
-    ask_first(screens::Confirmation {fmt::format("Revoke {}?", name),
-                  "It stops syncing at once. Pasting its invite again pairs it again.", "Revoke access"},
-        [this, peer_id = std::move(peer_id)] {
-            // The device may have gone while the question was open.
-            if (device_action_available("revoke", peer_id)) {
-                revoke_device(peer_id);
-            } else {
-                state_.library.push_notice("Device revocation is unavailable");
-            }
-        });
-}
-
 bool LumeApp::record_history(std::string_view video_id)
 {
     const std::string id(video_id);

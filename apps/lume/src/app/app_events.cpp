@@ -475,20 +475,13 @@ void LumeApp::carry_out_device_intent(const UiIntent& intent)
     std::visit(
         [&](const auto& value) {
             using T = std::decay_t<decltype(value)>;
-            // Pairing and a confirmed revoke call their commands here rather than through an
-            // invocation: the invite never becomes invocation text, and a revoke asked for
-            // from the window asks first, which the row's own question already did.
+            // Each goes as its action's invocation, which the platform checks against the tree
+            // and hands back as the operation. A revoke is asked about in its row first (the
+            // Ask step); only the confirmation queues it.
             if constexpr (std::is_same_v<T, UiIntent::PairDevice>) {
-                // The invite field keeps what was pasted while pairing is unavailable.
-                std::string invite;
-                if (device_action_available("pair")) {
-                    invite = services_.device_sync().take_invite();
-                }
-                if (invite.empty()) {
+                if (!queue_device_action("pair", std::nullopt)) {
                     state_.library.push_notice(
                         "Paste a pairing invite first, or unlock the desktop secret broker");
-                } else {
-                    pair_device(std::move(invite));
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::SyncDevices>) {
                 if (!queue_device_action("sync", std::nullopt)) {
@@ -505,12 +498,8 @@ void LumeApp::carry_out_device_intent(const UiIntent& intent)
                     device_sync.set_revoke_asked(value.peer_id);
                 } else {
                     device_sync.set_revoke_asked(std::nullopt);
-                    if (value.step == Step::Confirm) {
-                        if (device_action_available("revoke", value.peer_id)) {
-                            revoke_device(value.peer_id);
-                        } else {
-                            state_.library.push_notice("Device revocation is unavailable");
-                        }
+                    if (value.step == Step::Confirm && !queue_device_action("revoke", value.peer_id)) {
+                        state_.library.push_notice("Device revocation is unavailable");
                     }
                 }
                 set_dirty();

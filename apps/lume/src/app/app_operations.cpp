@@ -10,6 +10,7 @@
 #include "app/lume_app.hpp"
 #include "model/channel_lookup.hpp"
 #include "orvo/actions/action_binding.hpp"
+#include "orvo/base/json/value.hpp"
 #include "orvo/crypto/wipe.hpp"
 
 #include <fmt/format.h>
@@ -76,6 +77,8 @@ void LumeApp::queue_control(ControlSlot& binding)
 
 bool LumeApp::queue_device_action(std::string_view action_name, const std::optional<std::string>& peer_id)
 {
+    // Checked before the invite is taken, so that the field keeps what was pasted while
+    // pairing is unavailable.
     if (!device_action_available(action_name, peer_id)) {
         return false;
     }
@@ -86,15 +89,33 @@ bool LumeApp::queue_device_action(std::string_view action_name, const std::optio
     if (target == nullptr) {
         return false;
     }
-    auto binding = orvo::actions::ActionBinding::unit_for(*target, action_name);
-    if (!binding || !action_tree::build_control_json(*binding)) {
+    std::string arguments = "{}";
+    auto binding = [&]() -> std::expected<orvo::actions::ActionBinding, orvo::actions::ActionError> {
+        if (action_name != "pair") {
+            return orvo::actions::ActionBinding::unit_for(*target, action_name);
+        }
+        // The invite is a secret: the copies made here are wiped, and the platform's routing
+        // of the invocation logs names and errors, never arguments.
+        orvo::json::Value parameters = orvo::json::Value::object();
+        parameters.push_member("invite", orvo::json::Value(services_.device_sync().take_invite()));
+        arguments = parameters.dump();
+        return orvo::actions::ActionBinding::static_json(*target, action_name, std::move(parameters));
+    }();
+    // An empty invite is refused here (the parameter's least length).
+    auto built = binding ? action_tree::build_control_json(*binding) : std::unexpected(binding.error());
+    if (binding && !binding->arguments.members().empty()) {
+        orvo::crypto::wipe(binding->arguments.members().front().value.as_string());
+    }
+    if (!built) {
+        orvo::crypto::wipe(arguments);
         return false;
     }
+    orvo::crypto::wipe(*built);
     control_invocations_.push_back(orvo_ui::control::ControlInvocation {
         fmt::format("lume.device-sync.{}", action_name),
         binding->address.resource,
         binding->address.action,
-        "{}",
+        std::move(arguments),
     });
     return true;
 }
@@ -247,12 +268,7 @@ std::expected<void, std::string> LumeApp::execute(
             } else if constexpr (std::is_same_v<T, Op::ApproveDevice>) {
                 return unless(approve_device(value.peer_id), "Could not queue device approval");
             } else if constexpr (std::is_same_v<T, Op::RevokeDevice>) {
-                // Asked for in this window (a bound control, the palette), it asks first, as
-                // the Settings button does; an outside caller's request is carried out.
-                if (origin == InvocationOrigin::Window) {
-                    ask_revoke_device(value.peer_id);
-                    return {};
-                }
+                // The window asked in the device's row before it queued this.
                 return unless(revoke_device(value.peer_id), "Could not queue device revocation");
             } else if constexpr (std::is_same_v<T, Op::RecordHistory>) {
                 const bool done = history_written(record_history(value.video_id));
@@ -261,12 +277,6 @@ std::expected<void, std::string> LumeApp::execute(
                 const bool done = history_written(remove_history(value.video_id));
                 return unless(done, history_failure());
             } else if constexpr (std::is_same_v<T, Op::ClearHistory>) {
-                // As for revoking: the window asks first, an outside caller's clear is done
-                // (or answered as not done) at once.
-                if (origin == InvocationOrigin::Window) {
-                    clear_history();
-                    return {};
-                }
                 const bool done = history_written(clear_history_now());
                 return unless(done, history_failure());
             }

@@ -273,8 +273,6 @@ public:
     bool sync_devices();
     bool approve_device(std::string peer_id);
     bool revoke_device(std::string peer_id);
-    // Asks "Revoke {name}?" and revokes once the user confirms.
-    void ask_revoke_device(std::string peer_id);
     // Local history changes; the library follows when the owner's history takes them.
     // Each answers whether it took.
     bool record_history(std::string_view video_id);
@@ -308,9 +306,10 @@ public:
     // given): present and not marked unavailable.
     [[nodiscard]] bool device_action_available(
         std::string_view action_name, const std::optional<std::string>& peer_id = std::nullopt) const;
-    // Queues the invocation of a device-sync action ("sync", or "approve" of the device
-    // `peer_id`) for the platform to check against the tree and hand back as its operation;
-    // answers false, queuing nothing, while the tree does not offer it.
+    // Queues the invocation of a device-sync action ("pair" with the invite taken from the
+    // field, "sync", or "approve" or "revoke" of the device `peer_id`) for the platform to
+    // check against the tree and hand back as its operation; answers false, queuing nothing,
+    // while the tree does not offer it or the field holds no invite.
     bool queue_device_action(std::string_view action_name, const std::optional<std::string>& peer_id);
 
     // Widget.

@@ -1,5 +1,6 @@
 #include "app/search_catalog.hpp"
 
+#include "actions/control_record.hpp"
 #include "app/lume_app.hpp"
 
 #include <fmt/format.h>
@@ -17,9 +18,14 @@ constexpr std::uint16_t kCreatorIcon = 4;
 constexpr std::uint16_t kPlaylistIcon = 64;
 constexpr std::uint16_t kHistoryIcon = 60;
 
-SearchResult record(std::string id, std::string section, std::string title, std::string subtitle,
-    std::uint16_t icon, std::string text)
+// A record opened by the "open" action of the resource `id`. The desktop's search offers the
+// catalogue's records: none for one whose address it could not hand back as it is.
+std::optional<SearchResult> record(std::string id, std::string section, std::string title,
+    std::string subtitle, std::uint16_t icon, std::string text)
 {
+    if (!actions::control_address_for_shell(id, "open")) {
+        return std::nullopt;
+    }
     SearchResult result;
     result.resource = id;
     result.id = std::move(id);
@@ -30,6 +36,13 @@ SearchResult record(std::string id, std::string section, std::string title, std:
     result.icon = icon;
     result.text = std::move(text);
     return result;
+}
+
+void offer(orvo_ui::search::SearchCatalog& catalog, std::optional<SearchResult> result)
+{
+    if (result) {
+        catalog.update(std::move(*result));
+    }
 }
 
 std::string joined(std::string_view a, std::string_view b, std::string_view c)
@@ -51,29 +64,32 @@ orvo_ui::search::SharedSearchCatalog build_search_catalog(const model::Library& 
     const auto videos = std::min(library.videos.size(), kCatalogRecordsPerKind);
     for (std::size_t i = 0; i < videos; ++i) {
         const model::Video& video = library.videos[i];
-        catalog->update(
+        offer(*catalog,
             record(fmt::format("lume.video:{}", video.id), "Videos", video.display_title(community),
                 video.channel_name, kVideoIcon, joined(video.title, video.channel_name, video.id)));
     }
     const auto channels = std::min(library.channels.size(), kCatalogRecordsPerKind);
     for (std::size_t i = 0; i < channels; ++i) {
         const model::Channel& channel = library.channels[i];
-        catalog->update(record(fmt::format("lume.channel:{}", channel.id), "Creators", channel.name,
-            channel.handle, kCreatorIcon, joined(channel.name, channel.handle, channel.id)));
+        offer(*catalog,
+            record(fmt::format("lume.channel:{}", channel.id), "Creators", channel.name, channel.handle,
+                kCreatorIcon, joined(channel.name, channel.handle, channel.id)));
     }
     const auto playlists = std::min(library.playlists.size(), kCatalogRecordsPerKind);
     for (std::size_t i = 0; i < playlists; ++i) {
         const model::Playlist& playlist = library.playlists[i];
-        catalog->update(record(fmt::format("lume.playlist:{}", playlist.id), "Playlists", playlist.title,
-            playlist.channel_name, kPlaylistIcon,
-            joined(playlist.title, playlist.channel_name, playlist.id)));
+        offer(*catalog,
+            record(fmt::format("lume.playlist:{}", playlist.id), "Playlists", playlist.title,
+                playlist.channel_name, kPlaylistIcon,
+                joined(playlist.title, playlist.channel_name, playlist.id)));
     }
     const auto history = std::min(library.history.size(), kCatalogRecordsPerKind);
     for (std::size_t i = 0; i < history; ++i) {
         if (const model::Video* video = library.video(library.history[i])) {
-            catalog->update(record(fmt::format("lume.history:{}", video->id), "Watch history",
-                video->display_title(community), video->channel_name, kHistoryIcon,
-                joined(video->title, video->channel_name, video->id)));
+            offer(*catalog,
+                record(fmt::format("lume.history:{}", video->id), "Watch history",
+                    video->display_title(community), video->channel_name, kHistoryIcon,
+                    joined(video->title, video->channel_name, video->id)));
         }
     }
     return catalog;

@@ -1,7 +1,6 @@
 #include "entry/desktop_environment.hpp"
 
 #include <cstdlib>
-#include <cstring>
 #include <gio/gio.h>
 
 namespace entry {
@@ -26,11 +25,9 @@ bool proxy_schema_installed()
 
 } // namespace
 
-ProxyResolverChoice proxy_resolver_choice(const char* desktops, bool proxy_schema_installed)
+ProxyResolverChoice proxy_resolver_choice(bool proxy_schema_installed)
 {
-    // GLib's GNOME resolver offers itself wherever XDG_CURRENT_DESKTOP (a list) names GNOME.
-    const bool gnome = desktops != nullptr && std::strstr(desktops, "GNOME") != nullptr;
-    return gnome && !proxy_schema_installed ? ProxyResolverChoice::Direct : ProxyResolverChoice::Default;
+    return proxy_schema_installed ? ProxyResolverChoice::Default : ProxyResolverChoice::Direct;
 }
 
 void avoid_unreadable_proxy_settings()
@@ -38,9 +35,7 @@ void avoid_unreadable_proxy_settings()
     if (std::getenv("GIO_USE_PROXY_RESOLVER") != nullptr) {
         return;
     }
-    const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
-    if (proxy_resolver_choice(desktops, desktops != nullptr && proxy_schema_installed())
-        == ProxyResolverChoice::Direct) {
+    if (proxy_resolver_choice(proxy_schema_installed()) == ProxyResolverChoice::Direct) {
         // GLib's own resolver that connects directly; it is always there.
         setenv("GIO_USE_PROXY_RESOLVER", "dummy", 0);
     }

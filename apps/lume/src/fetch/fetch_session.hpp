@@ -47,7 +47,7 @@ private:
 
     // The enrichment backend, built on first use; none when it could not be built.
     LiveCatalogue* enrichment();
-    // The popular feed composed from topic searches, one attempt each; a topic's failure is
+    // The popular feed composed from topic searches, one each; a topic's failure is
     // noted and kept in `failure` (the last one wins). It asks every topic but stops after a
     // failure that says the whole service cannot serve now (`is_service_wide`).
     [[nodiscard]] std::vector<model::Video> popular_feed(

@@ -80,6 +80,7 @@ Flex confirmation_dialog(
                         .with_gap(12.0f)
                         .with_cross_align(CrossAlign::Stretch)
                         .with_surface(card)
+                        .with_opaque_to_clicks()
                         .with_child(widgets::text(confirmation.question, 17.0f))
                         .with_child(widgets::text_colored(confirmation.detail, 13.0f, theme.text_secondary))
                         .with_child(fixed_box(1.0f, 4.0f))

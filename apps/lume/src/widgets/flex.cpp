@@ -219,6 +219,12 @@ Flex Flex::with_capture_pointer(bool capture) &&
     return std::move(*this);
 }
 
+Flex Flex::with_opaque_to_clicks() &&
+{
+    opaque_to_clicks_ = true;
+    return std::move(*this);
+}
+
 Flex Flex::with_overlay(bool overlay) &&
 {
     overlay_ = overlay;
@@ -422,10 +428,18 @@ void Flex::handle_event(const input::Event& event, uiw::EventContext& ctx, layou
             }
         }
     }
+    const auto at = [&](Point position) { return Point {position.x / ctx.scale, position.y / ctx.scale}; };
+    if (opaque_to_clicks_ && !actionable()) {
+        const auto* press = std::get_if<input::PointerPress>(&event);
+        const auto* release = std::get_if<input::PointerRelease>(&event);
+        if ((press != nullptr && inside(bounds_, at(press->position)))
+            || (release != nullptr && inside(bounds_, at(release->position)))) {
+            ctx.handled = true;
+        }
+    }
     if (!actionable()) {
         return;
     }
-    const auto at = [&](Point position) { return Point {position.x / ctx.scale, position.y / ctx.scale}; };
     if (const auto* move = std::get_if<input::PointerMove>(&event)) {
         set_hovered(inside(bounds_, at(move->position)));
         return;

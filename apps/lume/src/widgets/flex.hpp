@@ -63,6 +63,9 @@ public:
     // only close or keep the dialog): it never takes the keyboard focus.
     Flex with_tab_stop(bool stop) &&;
     Flex with_overlay(bool overlay) &&;
+    // A surface that takes the presses on it, so that none reaches what lies under it (a
+    // dialog's card over the backdrop that closes the dialog when clicked).
+    Flex with_opaque_to_clicks() &&;
     // The focus ring of a focused widget inside goes around this one (a field's visible box).
     Flex with_focus_frame() &&;
     Flex with_cross_align(CrossAlign align) &&;
@@ -165,6 +168,7 @@ private:
     bool capture_pointer_ = false;
     bool tab_stop_ = true;
     bool overlay_ = false;
+    bool opaque_to_clicks_ = false;
     bool focus_frame_ = false;
     bool hovered_ = false;
     bool pressed_ = false;

@@ -43,10 +43,7 @@ export PATH=$out/bin:$PATH
 start_window "$out/lume.log" "$lume"
 # The player on the watch page, and how bright it is on average (0 to 100).
 player=(100 80 900 520)
-brightness() {
-  xwd -silent -id "$window" 2>/dev/null | convert xwd:- -crop "${player[2]}x${player[3]}+${player[0]}+${player[1]}" \
-    +repage -colorspace gray -format "%[fx:int(100*mean)]" info: 2>/dev/null
-}
+brightness() { region_brightness "${player[@]}"; }
 bright() { [ "$(brightness)" -ge 30 ]; }
 
 wait_line "$out/bin/calls.log" "feed/trending" || fail "the program did not ask yt-dlp for the trending feed"

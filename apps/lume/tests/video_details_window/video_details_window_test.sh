@@ -10,6 +10,7 @@
 #     video_details_window_test.sh LUME SOURCE_DIR OUTDIR
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/window_test.sh"
+keep_off_the_network
 
 lume=$1
 source_dir=$2
@@ -54,8 +55,6 @@ chmod +x "$out/bin/yt-dlp"
 
 start_private_xvfb 1280x900 "$out/xvfb.log" || fail "Xvfb did not start"
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$out/no-session-bus"
-# Nothing answers here: the live service and the community services fail at once.
-export ORVO_LUME_LIVE_ORIGIN=http://127.0.0.1:9
 export XDG_DATA_HOME=$out/data XDG_STATE_HOME=$out/state XDG_CACHE_HOME=$out/cache HOME=$out/home
 export PATH=$out/bin:$PATH
 details=$out/cache/orvo/lume/video-details.json

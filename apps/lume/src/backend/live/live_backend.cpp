@@ -282,11 +282,9 @@ Answer<std::vector<model::Comment>> LiveBackend::comments(std::string_view video
 
 Answer<BackendResult> LiveBackend::popular_search(std::string_view topic) const
 {
-    // One attempt a topic: the feed is made of several, and a service that refuses one is
-    // not asked the same again.
-    skimmer::client::QueryOptions once;
-    once.retry_count = 0;
-    auto answer = wait_for(filtered_search_task(client_.query(once), std::string(topic), popular_filter()));
+    // An ordinary filtered search, with the client's attempts: a passing refusal does not
+    // cost the feed a topic. The worker stops asking topics after a service-wide failure.
+    auto answer = wait_for(filtered_search_task(client_.query(), std::string(topic), popular_filter()));
     if (!answer) {
         std::string quoted;
         orvo::debug::write_quoted(quoted, topic);

@@ -94,7 +94,7 @@ public:
     [[nodiscard]] Answer<BackendResult> related(std::string_view video_id) const override;
     [[nodiscard]] Answer<BackendResult> trending() const override;
     [[nodiscard]] Answer<std::vector<model::Comment>> comments(std::string_view video_id) const override;
-    // One attempt, however the service answers: a failed attempt is not repeated.
+    // A filtered search with the client's attempts, as every other query has.
     [[nodiscard]] Answer<BackendResult> popular_search(std::string_view topic) const override;
     using Backend::playlist;
 
