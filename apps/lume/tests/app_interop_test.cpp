@@ -14,6 +14,7 @@
 #include "orvo/runtime/wall_clock.hpp"
 #include "sync/device_exchange.hpp"
 #include "sync/device_memory.hpp"
+#include "sync/import_plan.hpp"
 #include "sync/static_keypair.hpp"
 #include "sync/sync_snapshot.hpp"
 #include "sync/transport/grayjay_transport.hpp"
@@ -460,14 +461,20 @@ protected:
             pass.synced = std::ranges::all_of(pass.synced_each, [](bool synced) { return synced; });
             pass.problem = exchanges.empty() ? std::nullopt : exchanges.front().problem();
             pass.pushed = pass.pushed_each.empty() ? orvo::json::Value() : pass.pushed_each.front();
-            if (!pass.merge.merged.is_empty()) {
-                pass.stored = hand_over(pass.merge.merged);
-                for (auto& exchange : exchanges) {
-                    auto& known = recollections_[exchange.peer_id];
-                    if (pass.stored && exchange.pulled && known == exchange.recollection)
-                        known = device_sync::recollection_once_stored(exchange.recollection,
-                            exchange.once_stored, {pass.stored->watches, pass.stored->channels});
-                }
+            // Handed over in batches as the worker hands them; each device remembers what the
+            // application stored.
+            auto batches = device_sync::split_hand_over(
+                pass.merge, pointers, device_sync::pulled_channel_limit, device_sync::pulled_history_limit);
+            for (auto& batch : batches) {
+                auto const stored = hand_over(batch.batch);
+                if (!stored)
+                    continue;
+                pass.stored = device_sync::SyncCommand::Stored {stored->pass,
+                    stored->watches && (!pass.stored || pass.stored->watches),
+                    stored->channels && (!pass.stored || pass.stored->channels)};
+                for (auto const& share : batch.shares)
+                    device_sync::remember_stored(
+                        recollections_[share.peer_id], share.taken, {stored->watches, stored->channels});
             }
             harness_->frame();
             passes.push_back(std::move(pass));
@@ -489,7 +496,8 @@ protected:
             harness_->frame();
             while (auto command = commands_->try_recv())
                 if (auto* stored = std::get_if<device_sync::SyncCommand::Stored>(&command->value);
-                    stored != nullptr && stored->pass == pass)
+                    stored != nullptr && stored->pass <= pass
+                    && pass <= std::max(stored->pass, stored->through))
                     return *stored;
             std::this_thread::sleep_for(5ms);
         }
@@ -827,11 +835,12 @@ TEST_F(DevicePasses, History_WatchesTheHistoryCouldNotStoreComeWithTheNextPass)
         EXPECT_EQ(recollections_[device].subscriptions.size(), 1U);
 
         broken.mend_history();
+        // Once the writer that kept trying has written again, the next pass's watches are on disk.
+        static_cast<void>(history_file_bytes());
+        harness_->frame();
         passes = run_passes(1);
-        // A writer that kept trying may have stored them by now; the pass then finds them here.
-        if (passes[0].stored) {
-            EXPECT_TRUE(passes[0].stored->watches);
-        }
+        ASSERT_TRUE(passes[0].stored);
+        EXPECT_TRUE(passes[0].stored->watches);
         auto const reading = file_reading();
         EXPECT_TRUE(reading.records.contains(video_id(1)));
         EXPECT_TRUE(reading.records.contains(video_id(2)));
@@ -928,42 +937,29 @@ TEST_F(DevicePasses, Subscriptions_APulledRemovalTakesEffectOnlyWhenNewer)
     EXPECT_EQ(app().library().subscriptions, std::vector<std::string> {"https://youtube.com/@older"});
 }
 
-// A phone with 150 channels and 150 watches: a pass takes 100 of each, the newest watches
-// first, says how much is still to come, and the next pass brings the rest. Nothing is lost to
-// the limits, and only then is the sync up to date.
-TEST_F(DevicePasses, Limits_WhatAPassLeavesArrivesWithTheNextAndTheStatusSaysSo)
+// A phone with 150 channels and 150 watches: one pass takes them all, handed over in batches of
+// at most 100 of each, and the next pass has nothing left to hand over.
+TEST_F(DevicePasses, Limits_OnePassTakesTheWholePullInBatches)
 {
     auto const now = orvo::runtime::unix_seconds_now();
     std::vector<std::pair<std::string, std::int64_t>> channels;
     for (int number = 0; number < 150; ++number)
         channels.emplace_back(
             fmt::format("https://www.youtube.com/@channel{:03}", number), now - 86'400 - number);
-    // Oldest first, as a device may list them: the newest hundred are the last hundred.
     std::vector<orvo::json::Value> items;
     for (int number = 149; number >= 0; --number)
         items.push_back(history_item(watch(video_id(number)), now - 3600 - number * 60));
     device_holds_items(channels, items);
 
-    auto passes = run_passes(3, [&](int index) {
+    auto passes = run_passes(2, [&](int index) {
         SCOPED_TRACE(index);
-        auto const records = history_reading().records;
-        if (index == 0) {
-            EXPECT_EQ(app().library().subscriptions.size(), 100U);
-            EXPECT_EQ(records.size(), 100U);
-            for (int number = 0; number < 100; ++number)
-                EXPECT_TRUE(records.contains(video_id(number))) << "not among the newest: " << number;
-        } else {
-            EXPECT_EQ(app().library().subscriptions.size(), 150U);
-            EXPECT_EQ(records.size(), 150U);
-        }
+        EXPECT_EQ(app().library().subscriptions.size(), 150U);
+        EXPECT_EQ(history_reading().records.size(), 150U);
     });
-    EXPECT_EQ(passes[0].merge.summary(0, std::nullopt),
-        "Device sync is under way. 50 channels and 50 watched videos are still to come.");
-    EXPECT_EQ(passes[1].merge.summary(0, std::nullopt), "Device sync is up to date.");
-    EXPECT_EQ(passes[2].merge.summary(0, std::nullopt), "Device sync is up to date.");
-    EXPECT_TRUE(passes[2].merge.merged.is_empty());
+    EXPECT_EQ(passes[0].merge.summary(0, std::nullopt), "Device sync is up to date.");
+    EXPECT_TRUE(passes[1].merge.merged.is_empty());
     // The device is sent every channel once the library holds them all.
-    EXPECT_EQ(passes[2].pushed.find("subscriptions")->items().size(), 150U);
+    EXPECT_EQ(passes[1].pushed.find("subscriptions")->items().size(), 150U);
 }
 
 // One channel, the library and two devices that disagree about it. Per pass the newest event

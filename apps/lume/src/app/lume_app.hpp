@@ -287,11 +287,13 @@ public:
     // into the library as that action is (`AppState::change_library`), so both leave the same
     // state. A refusal shows a notice. Answers whether the document took it.
     bool change_library(const actions::LumeAction& action);
-    // What a device-sync pass hands to the library: decided by the import plan, then written
-    // to the history and the library document, one write each. For a pass numbered `pass`, the
-    // worker is told what was stored once the writers have it on disk, or failed to write it
-    // (`AppState::settle_import`).
+    // One batch of what a device-sync pass hands to the library: decided by the import plan,
+    // then written to the history and the library document, one write each. For a batch
+    // numbered `pass`, the worker is told what was stored once the writers have it on disk, or
+    // failed to write it (`AppState::settle_imports`).
     void apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot, std::uint64_t pass = 0);
+    // Tells the worker what was stored of the imported batches that are settled.
+    void answer_device_sync();
 
     // Operations and controls.
     // The play-pause and share bindings of the video on the Watch screen: none on any other

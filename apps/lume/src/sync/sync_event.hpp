@@ -16,8 +16,9 @@ struct SyncEvent {
         SyncStatus status;
         friend bool operator==(const Status&, const Status&) = default;
     };
-    // What a pass hands to the library. The application answers with `SyncCommand::Stored` for
-    // `pass` once it knows what it stored; until then the worker does not remember it as taken.
+    // One batch of what a pass hands to the library; a pass sends its whole pull as one or more
+    // batches, numbered on (`pass`). The application answers each with `SyncCommand::Stored`
+    // once it knows what it stored; until then the worker does not remember it as taken.
     struct Pulled {
         SyncSnapshot snapshot;
         std::uint64_t pass = 0;
