@@ -271,15 +271,11 @@ namespace device_passes {
 using namespace std::chrono_literals;
 using device_sync::SyncSnapshot;
 
+using grayjay_fake::video_id;
+
 std::string watch(std::string_view id)
 {
-    return fmt::format("https://www.youtube.com/watch?v={}", id);
-}
-
-// An 11-character video id for a number.
-std::string video_id(int number)
-{
-    return fmt::format("vid{:08}", number);
+    return grayjay_fake::watch_url(id);
 }
 
 class DevicePasses : public ::testing::Test {
@@ -343,47 +339,16 @@ protected:
         device_holds_items(subscriptions, items, removals);
     }
 
-    // A history item as a device sends it: the video and when it was watched.
     static orvo::json::Value history_item(std::string_view url, std::int64_t date)
     {
-        orvo::json::Value video = orvo::json::Value::object();
-        video.push_member("url", orvo::json::Value(url));
-        orvo::json::Value item = orvo::json::Value::object();
-        item.push_member("video", std::move(video));
-        item.push_member("position", orvo::json::Value(std::int64_t {0}));
-        item.push_member("date", orvo::json::Value(date));
-        return item;
+        return grayjay_fake::history_item(url, date);
     }
 
     void device_holds_items(const std::vector<std::pair<std::string, std::int64_t>>& subscriptions,
         const std::vector<orvo::json::Value>& history,
         const std::map<std::string, std::int64_t>& removals = {})
     {
-        write_device_state(state_, subscriptions, history, removals);
-    }
-
-    static void write_device_state(const std::filesystem::path& path,
-        const std::vector<std::pair<std::string, std::int64_t>>& subscriptions,
-        const std::vector<orvo::json::Value>& history, const std::map<std::string, std::int64_t>& removals)
-    {
-        orvo::json::Value state = orvo::json::Value::object();
-        orvo::json::Value subs = orvo::json::Value::array();
-        for (auto const& [url, time] : subscriptions) {
-            orvo::json::Value item = orvo::json::Value::array();
-            item.push_back(orvo::json::Value(url));
-            item.push_back(orvo::json::Value(time));
-            subs.push_back(std::move(item));
-        }
-        state.push_member("subscriptions", std::move(subs));
-        orvo::json::Value removed = orvo::json::Value::object();
-        for (auto const& [url, time] : removals)
-            removed.push_member(url, orvo::json::Value(time));
-        state.push_member("removals", std::move(removed));
-        orvo::json::Value watched = orvo::json::Value::array();
-        for (auto const& item : history)
-            watched.push_back(item);
-        state.push_member("history", std::move(watched));
-        std::ofstream(path) << state.dump();
+        grayjay_fake::write_device_state(state_, subscriptions, history, removals);
     }
 
     struct Pass {
@@ -1024,7 +989,7 @@ TEST_F(DevicePasses, Subscriptions_TheNewestEventWinsAcrossTheLibraryAndEveryDev
             if (side.removed)
                 removals.emplace(
                     address, side.restamped && pass_number > 0 ? now - 100 + pass_number : *side.removed);
-            write_device_state(path, subscriptions, {}, removals);
+            grayjay_fake::write_device_state(path, subscriptions, {}, removals);
         };
         write(c.a, state_);
         write(c.b, state_b);
