@@ -3,6 +3,7 @@
 // history file on disk. The worker hands a pull over in batches and the window answers each;
 // nothing here waits for an answer on the worker's behalf.
 
+#include "actions/lume_operation.hpp"
 #include "app_test_support.hpp"
 #include "grayjay_fake_device.hpp"
 #include "history_store/history_reading.hpp"
@@ -87,7 +88,10 @@ protected:
         device_.reset();
     }
 
-    std::filesystem::path peer_store_path() const { return folder_ / "state" / "orvo-lume" / "grayjay-peers.json"; }
+    std::filesystem::path peer_store_path() const
+    {
+        return folder_ / "state" / "orvo-lume" / "grayjay-peers.json";
+    }
     std::filesystem::path memory_path() const
     {
         return peer_store_path().parent_path() / std::string(device_sync::device_memory_file_name);
@@ -102,26 +106,29 @@ protected:
     void open_app()
     {
         auto folder = folder_;
-        harness_.emplace(1280, 800, std::function<void(app::LumeApp&)> {}, [folder](app::LumeAppOptions& options) {
-            options.open_history = [folder](std::string_view owner) {
-                return history_store::OwnerHistoryStore::open(owner, folder);
-            };
-            options.recovery_folders = {folder / "recovery"};
-            options.start_device_sync = [folder](std::string_view name) {
-                device_sync::DeviceSyncSetup setup;
-                setup.secret = [](std::string_view,
-                                   std::stop_token) -> std::expected<orvo::crypto::SecretBytes, std::string> {
-                    const std::vector<std::uint8_t> secret(32, 7);
-                    return orvo::crypto::SecretBytes(std::span<const std::uint8_t>(secret));
+        harness_.emplace(
+            1280, 800, std::function<void(app::LumeApp&)> {}, [folder](app::LumeAppOptions& options) {
+                options.open_history = [folder](std::string_view owner) {
+                    return history_store::OwnerHistoryStore::open(owner, folder);
                 };
-                setup.state_dir = folder / "state";
-                setup.make_transport = [](device_sync::StaticKeypair keys, std::string device_name) {
-                    return std::make_unique<device_sync::transport::GrayjayTransport>(
-                        std::move(keys), std::move(device_name), device_sync::transport::TransportTimeouts {5s, 5s, 5s, 10s});
+                options.recovery_folders = {folder / "recovery"};
+                options.start_device_sync = [folder](std::string_view name) {
+                    device_sync::DeviceSyncSetup setup;
+                    setup.secret
+                        = [](std::string_view,
+                              std::stop_token) -> std::expected<orvo::crypto::SecretBytes, std::string> {
+                        const std::vector<std::uint8_t> secret(32, 7);
+                        return orvo::crypto::SecretBytes(std::span<const std::uint8_t>(secret));
+                    };
+                    setup.state_dir = folder / "state";
+                    setup.make_transport = [](device_sync::StaticKeypair keys, std::string device_name) {
+                        return std::make_unique<device_sync::transport::GrayjayTransport>(std::move(keys),
+                            std::move(device_name),
+                            device_sync::transport::TransportTimeouts {5s, 5s, 5s, 10s});
+                    };
+                    return device_sync::DeviceSyncHandle::start(name, std::move(setup));
                 };
-                return device_sync::DeviceSyncHandle::start(name, std::move(setup));
-            };
-        });
+            });
         app().start_services();
     }
 
@@ -198,7 +205,8 @@ TEST_F(DeviceImport, ALongHistoryArrivesWholeInAFewPullsAndTheCountOnlyGoesDown)
     auto const now = orvo::runtime::unix_seconds_now();
     std::vector<std::pair<std::string, std::int64_t>> channels;
     for (int number = 0; number < 300; ++number)
-        channels.emplace_back(fmt::format("https://www.youtube.com/@channel{:03}", number), now - 86'400 - number);
+        channels.emplace_back(
+            fmt::format("https://www.youtube.com/@channel{:03}", number), now - 86'400 - number);
     std::vector<orvo::json::Value> items;
     for (int number = 0; number < 5'000; ++number)
         items.push_back(grayjay_fake::history_item(watch_url(video_id(number)), now - 3'600 - number * 60));
@@ -263,8 +271,10 @@ TEST_F(DeviceImport, AHistoryFolderFailingForTwoPassesThenMendedBringsEveryWatch
             ASSERT_TRUE(app().sync_devices());
         }
         bool up_to_date = false;
-        auto seen = [&](const std::string& message) { up_to_date |= message == "Device sync is up to date."; };
-        ASSERT_TRUE(frames_until([&] { return pulls_ == pass + 1 && status_message() == not_stored; }, 60s, seen))
+        auto seen
+            = [&](const std::string& message) { up_to_date |= message == "Device sync is up to date."; };
+        ASSERT_TRUE(
+            frames_until([&] { return pulls_ == pass + 1 && status_message() == not_stored; }, 60s, seen))
             << status_message();
         EXPECT_FALSE(up_to_date);
     }
@@ -279,12 +289,57 @@ TEST_F(DeviceImport, AHistoryFolderFailingForTwoPassesThenMendedBringsEveryWatch
     std::filesystem::remove(history_folder);
     std::filesystem::rename(moved, history_folder);
     open_app();
-    ASSERT_TRUE(frames_until(
-        [&] { return pulls_ == 3 && status_message() == "Device sync is up to date."; }, 60s))
+    ASSERT_TRUE(
+        frames_until([&] { return pulls_ == 3 && status_message() == "Device sync is up to date."; }, 60s))
         << status_message();
     auto const reading = file_reading();
     for (int number = 0; number < 20; ++number)
         EXPECT_TRUE(reading.records.contains(video_id(number))) << video_id(number);
+}
+
+// A revoke from outside the window (the desktop's search, a bound control) hears whether it was
+// done: while the device list cannot be saved, an error, and the device stays approved; once it
+// can, the revocation is saved before the answer.
+TEST_F(DeviceImport, AnOutsideRevokeTheWorkerCannotSaveIsAnsweredWithAnError)
+{
+    grayjay_fake::write_device_state(device_file_, {}, {});
+    start_device();
+    open_app();
+    ASSERT_TRUE(frames_until([&] { return status_message() == "Device sync is up to date."; }, 60s))
+        << status_message();
+    auto const id = grayjay_fake::key_text(grayjay_fake::device_private_hex);
+    auto revoke = [&] {
+        return app().execute_operation(1,
+            orvo_ui::widget::OperationRecord {"lume.operation",
+                actions::LumeOperation(actions::LumeOperation::RevokeDevice {id}).serialize_value()});
+    };
+
+    // The state folder becomes a file.
+    auto const state = peer_store_path().parent_path();
+    auto const moved = folder_ / "state-away";
+    std::filesystem::rename(state, moved);
+    std::ofstream(state) << "not a folder";
+    auto answer = revoke();
+    ASSERT_TRUE(answer.stop);
+    ASSERT_TRUE(answer.result.has_value()) << "answered as done";
+    ASSERT_FALSE(answer.result->has_value());
+    EXPECT_TRUE(answer.result->error().starts_with(
+        "The device was not revoked: the list of paired devices could not be saved"))
+        << answer.result->error();
+    harness_->frame();
+    auto const& peers = app().device_sync().status().peers;
+    ASSERT_EQ(peers.size(), 1U);
+    EXPECT_FALSE(peers[0].revoked_at) << "shown as revoked while the file says otherwise";
+
+    std::filesystem::remove(state);
+    std::filesystem::rename(moved, state);
+    answer = revoke();
+    ASSERT_TRUE(answer.stop);
+    EXPECT_FALSE(answer.result.has_value() && !answer.result->has_value()) << answer.result->error();
+    auto const stored = device_sync::load_peer_store(peer_store_path());
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), 1U);
+    EXPECT_TRUE((*stored)[0].revoked_at);
 }
 
 } // namespace

@@ -927,6 +927,41 @@ TEST_F(DevicePasses, Limits_OnePassTakesTheWholePullInBatches)
     EXPECT_EQ(passes[1].pushed.find("subscriptions")->items().size(), 150U);
 }
 
+// Unsubscribed, subscribed again and unsubscribed again on the phone, a pass after each: the
+// second removal is a new one, so the channel leaves here again and is not pushed back.
+TEST_F(DevicePasses, Subscriptions_ARemovalAfterAResubscribeIsANewRemoval)
+{
+    auto const now = orvo::runtime::unix_seconds_now();
+    const std::string address = "https://www.youtube.com/@onagain";
+    const std::string entry = "https://youtube.com/@onagain";
+    auto subscribed = [&] { return std::ranges::count(app().library().subscriptions, entry) == 1; };
+    struct Step {
+        const char* name;
+        std::vector<std::pair<std::string, std::int64_t>> subscriptions;
+        std::map<std::string, std::int64_t> removals;
+        bool subscribed;
+    };
+    // The phone keeps its removal's record while it follows the channel again.
+    const std::vector<Step> steps {
+        {"subscribed", {{address, now - 4000}}, {}, true},
+        {"removed", {}, {{address, now - 3000}}, false},
+        {"subscribed again", {{address, now - 2000}}, {{address, now - 3000}}, true},
+        {"removed again", {}, {{address, now - 1000}}, false},
+    };
+    for (auto const& step : steps) {
+        SCOPED_TRACE(step.name);
+        // A change the device did not send at its previous pull counts as made after it, to the
+        // second: each step comes a second after the one before.
+        std::this_thread::sleep_for(1100ms);
+        device_holds(step.subscriptions, {}, step.removals);
+        auto passes = run_passes(1);
+        EXPECT_EQ(subscribed(), step.subscribed);
+        auto const pushed = removal_urls(passes[0].pushed);
+        EXPECT_EQ(
+            std::ranges::count(pushed, entry) + std::ranges::count(pushed, address) > 0, !step.subscribed);
+    }
+}
+
 // One channel, the library and two devices that disagree about it. Per pass the newest event
 // wins across all three: a device time older than what the library records never overrides it,
 // equal times keep the library's state (and a removal beats a subscription between devices), a

@@ -253,7 +253,7 @@ std::expected<void, std::string> LumeApp::execute(
                     ask_revoke_device(value.peer_id);
                     return {};
                 }
-                return unless(revoke_device(value.peer_id), "Could not queue device revocation");
+                return revoke_device_answered(value.peer_id);
             } else if constexpr (std::is_same_v<T, Op::RecordHistory>) {
                 const bool done = history_written(record_history(value.video_id));
                 return unless(done, history_failure());

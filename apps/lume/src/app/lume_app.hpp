@@ -29,6 +29,8 @@ namespace app {
 
 // The application's id: the window's class, the desktop entry's name, the bus names.
 inline constexpr std::string_view kApplicationId = "so.orvo.lume";
+// How long an outside caller's revoke waits for the sync worker to save it.
+inline constexpr std::chrono::milliseconds kOutsideRevokeWait {5000};
 
 using device_sync::DeviceSyncHandle;
 using widgets::IntentQueue;
@@ -271,6 +273,9 @@ public:
     bool sync_devices();
     bool approve_device(std::string peer_id);
     bool revoke_device(std::string peer_id);
+    // For an outside caller, who must hear whether it was done: revokes and waits (at most
+    // `kOutsideRevokeWait`) until the worker has saved it; otherwise why not.
+    std::expected<void, std::string> revoke_device_answered(std::string peer_id);
     // Asks "Revoke {name}?" and revokes once the user confirms.
     void ask_revoke_device(std::string peer_id);
     // Local history changes; the library follows when the owner's history takes them.

@@ -5,6 +5,7 @@
 #include "orvo/base/json/value.hpp"
 #include "orvo/base/try.hpp"
 #include "orvo/runtime/atomic_file.hpp"
+#include "sync/channel_identity.hpp"
 
 #include <fmt/format.h>
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 namespace device_sync {
 
@@ -41,7 +43,8 @@ void recall_dated(std::map<std::string, DeviceRecollection::Dated>& known,
     for (auto entry = times.begin(); entry != times.end();) {
         auto& [address, time] = *entry;
         auto before = known.find(address);
-        if (before != known.end() && (before->second.sent == time || resent == Resent::AnyTime)) {
+        if (before != known.end()
+            && (before->second.sent == time || (resent == Resent::AnyTime && !before->second.resubscribed))) {
             auto dated = before->second;
             dated.sent = time;
             time = dated.taken;
@@ -68,8 +71,10 @@ Value dated_map(const std::map<std::string, DeviceRecollection::Dated>& map)
         Value pair = Value::array();
         pair.push_back(Value(dated.sent));
         pair.push_back(Value(dated.taken));
-        if (!dated.offered)
-            pair.push_back(Value(false));
+        if (!dated.offered || dated.resubscribed)
+            pair.push_back(Value(dated.offered));
+        if (dated.resubscribed)
+            pair.push_back(Value(true));
         object.push_member(key, std::move(pair));
     }
     return object;
@@ -82,13 +87,16 @@ bool read_dated_map(const Value* value, std::map<std::string, DeviceRecollection
     if (!value->is_object())
         return false;
     for (auto const& member : value->members()) {
-        if (!member.value.is_array() || member.value.items().size() < 2 || member.value.items().size() > 3)
+        if (!member.value.is_array() || member.value.items().size() < 2 || member.value.items().size() > 4)
             return false;
         DeviceRecollection::Dated dated;
         if (!orvo::json::read(member.value.items()[0], dated.sent)
             || !orvo::json::read(member.value.items()[1], dated.taken))
             return false;
-        if (member.value.items().size() == 3 && !orvo::json::read(member.value.items()[2], dated.offered))
+        if (member.value.items().size() >= 3 && !orvo::json::read(member.value.items()[2], dated.offered))
+            return false;
+        if (member.value.items().size() == 4
+            && !orvo::json::read(member.value.items()[3], dated.resubscribed))
             return false;
         out.insert_or_assign(member.name, dated);
     }
@@ -112,6 +120,11 @@ void recall(DeviceRecollection& known, PullResult& pulled, std::int64_t arrival)
 {
     auto& snapshot = pulled.snapshot;
     if (pulled.subscriptions_received) {
+        // A channel the device follows again marks its earlier removal: the next removal is new.
+        std::set<std::string> followed;
+        for (auto const& address : snapshot.channels)
+            if (auto identity = channel_identity(address))
+                followed.insert(std::move(identity->key));
         // A channel sent without a time is always offered: there is nothing to tell it by.
         auto const timed = snapshot.channel_times;
         recall_dated(
@@ -119,6 +132,9 @@ void recall(DeviceRecollection& known, PullResult& pulled, std::int64_t arrival)
         std::erase_if(snapshot.channels, [&](const std::string& address) {
             return timed.contains(address) && !snapshot.channel_times.contains(address);
         });
+        for (auto& [address, dated] : known.removals)
+            if (auto identity = channel_identity(address); identity && followed.contains(identity->key))
+                dated.resubscribed = true;
         recall_dated(known.removals, snapshot.removals, arrival, known.pulled_at, Resent::AnyTime);
         known.pulled_at = arrival;
     } else {

@@ -28,6 +28,9 @@ struct DeviceRecollection {
         // False for a subscription that a pass left for a later one (the per-pass limit): it
         // keeps its time, and is offered again.
         bool offered = true;
+        // For a removal: the device has sent a subscription to the channel since, so a removal
+        // it sends with another time is a new one.
+        bool resubscribed = false;
         friend bool operator==(const Dated&, const Dated&) = default;
     };
     std::map<std::string, Dated> subscriptions; // by channel address
@@ -46,7 +49,8 @@ struct DeviceRecollection {
 // Takes a pull in against what the device sent before, `known`, and updates `known` to what it
 // sends now. What the device sent before unchanged was weighed when it was new and is left out
 // of the pull: a subscription with the same time (unless a pass left it for later), a removal
-// whatever time comes with it (a removal sent again is the same removal). Any other time is
+// whatever time comes with it (a removal sent again is the same removal), unless the device
+// subscribed to the channel again in a pull since: then a removal with another time is new. Any other time is
 // taken no later than `arrival` (Unix seconds) and no earlier than the previous arrival of the
 // device's subscriptions. History entries sent before with the same watch time are left out as
 // well. What did not arrive (a pull without subscriptions or without a readable history) leaves

@@ -20,6 +20,9 @@ struct SyncCommand {
     };
     struct Revoke {
         std::string peer_id;
+        // When not 0, the worker answers with `SyncEvent::Answered` for this request once the
+        // revocation is saved, or with why it is not.
+        std::uint64_t request = 0;
         friend bool operator==(const Revoke&, const Revoke&) = default;
     };
     // Turns away a device that waits for approval: its record is dropped and its route

@@ -4,6 +4,8 @@
 #include "sync/sync_status.hpp"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <variant>
 
 namespace device_sync {
@@ -29,7 +31,14 @@ struct SyncEvent {
         friend bool operator==(const SnapshotWanted&, const SnapshotWanted&) = default;
     };
 
-    std::variant<Status, Pulled, SnapshotWanted> value;
+    // The answer to a command that asked for one: done, or why not (a sentence for people).
+    struct Answered {
+        std::uint64_t request = 0;
+        std::optional<std::string> error;
+        friend bool operator==(const Answered&, const Answered&) = default;
+    };
+
+    std::variant<Status, Pulled, SnapshotWanted, Answered> value;
 
     friend bool operator==(const SyncEvent&, const SyncEvent&) = default;
 };

@@ -46,6 +46,16 @@ std::string default_peer_name(std::string_view id)
     return fmt::format("Grayjay {}", id.substr(0, end));
 }
 
+// Why a device was not `done` ("revoked"), in a sentence: the list of paired devices could not
+// be saved, or what else went wrong.
+std::string not_saved(std::string_view done, const SyncError& error)
+{
+    if (error.kind() == SyncError::Kind::PeerStore)
+        return fmt::format(
+            "The device was not {}: the list of paired devices could not be saved ({}).", done, error.text());
+    return fmt::format("The device was not {}: {}.", done, error.to_string());
+}
+
 void wipe(std::string& text)
 {
     std::fill(text.data(), text.data() + text.capacity(), '\0');
@@ -526,13 +536,22 @@ bool SyncWorker::handle(SyncCommand& command)
                     report_error(paired.error());
             } else if constexpr (std::is_same_v<T, SyncCommand::Approve>) {
                 if (auto approved = approve(value.peer_id); !approved)
-                    report_error(approved.error());
+                    report(SyncStatusKind::NeedsAttention, not_saved("approved", approved.error()));
             } else if constexpr (std::is_same_v<T, SyncCommand::Revoke>) {
-                if (auto revoked = revoke(value.peer_id); !revoked)
-                    report_error(revoked.error());
+                auto revoked = revoke(value.peer_id);
+                if (!revoked)
+                    report(SyncStatusKind::NeedsAttention, not_saved("revoked", revoked.error()));
+                if (value.request != 0) {
+                    std::optional<std::string> why;
+                    if (!revoked)
+                        why = not_saved("revoked", revoked.error());
+                    else if (!*revoked)
+                        why = "No paired device has that key.";
+                    send_event(SyncEvent {SyncEvent::Answered {value.request, std::move(why)}});
+                }
             } else if constexpr (std::is_same_v<T, SyncCommand::Decline>) {
                 if (auto declined = decline(value.peer_id); !declined)
-                    report_error(declined.error());
+                    report(SyncStatusKind::NeedsAttention, not_saved("declined", declined.error()));
             } else if constexpr (std::is_same_v<T, SyncCommand::Stored>) {
                 take_stored(value);
             }
