@@ -53,7 +53,7 @@ protected:
 
     // The stand-in phone, answering every pull from `device_file_` as it is then, and this
     // window's record of it as an approved device.
-    void start_device()
+    void start_device(std::optional<std::int64_t> last_sync_at = std::nullopt)
     {
         device_ = std::make_unique<grayjay_fake::FakeGrayjay>(
             fmt::format("device-state {} 1000", device_file_.string()));
@@ -63,6 +63,7 @@ protected:
         phone.name = "Phone";
         phone.descriptor = {phone.id, {"127.0.0.1"}, device_->port()};
         phone.approved_at = 1;
+        phone.last_sync_at = last_sync_at;
         ASSERT_TRUE(device_sync::save_peer_store(peer_store_path(), {phone}));
         // Every connection the phone served, printed as it ends: the pulls are those that asked
         // for its state.
@@ -340,6 +341,111 @@ TEST_F(DeviceImport, AnOutsideRevokeTheWorkerCannotSaveIsAnsweredWithAnError)
     ASSERT_TRUE(stored);
     ASSERT_EQ(stored->size(), 1U);
     EXPECT_TRUE((*stored)[0].revoked_at);
+}
+
+// The record of what the phone sent before, as the next start finds it: damaged, of the earlier
+// format, out of reach for a moment (its folder stands where a file is expected) while the file
+// itself is intact, or damaged and impossible to move aside. In each, the phone's newer changes
+// arrive (a new subscription, a removal newer than the subscription here, a new watch), and
+// nothing removed here comes back (a channel unsubscribed here that the phone still follows
+// from long ago, a watch removed here that the phone still lists).
+TEST_F(DeviceImport, MemoryFiles_NewerChangesArriveAndNothingRemovedComesBack)
+{
+    auto const now = orvo::runtime::unix_seconds_now();
+    const std::string kept_away = "https://www.youtube.com/@removedhere";
+    const std::string added = "https://www.youtube.com/@addedonphone";
+    const std::string dropped = "https://www.youtube.com/@droppedonphone";
+    const std::string old_one = "https://www.youtube.com/@oldone";
+    // What the phone sent before, in the earlier format (every entry taken) and in this one.
+    auto const record = [&](int version) {
+        auto const id = grayjay_fake::key_text(grayjay_fake::device_private_hex);
+        return fmt::format(
+            R"({{"version":{},"devices":{{"{}":{{"subscriptions":{{"{}":[{},{}],"{}":[{},{}]}},)"
+            R"("removals":{{}},"history":{{"{}":{},"{}":{}}},"pulled_at":{}}}}}}})",
+            version, id, kept_away, now - 90'000, now - 90'000, old_one, now - 80'000, now - 80'000,
+            video_id(1), now - 90'000, video_id(2), now - 90'000, now - 7'200);
+    };
+    auto const unreachable_target = [&] { return folder_ / "away" / "memory.json"; };
+    struct Case {
+        std::string name;
+        std::function<void()> prepare; // before the window starts
+        std::function<void()> mend; // once the first pass has run, if at all
+    };
+    const std::vector<Case> cases {
+        {"damaged", [&] { std::ofstream(memory_path()) << "\x01 not a record"; }, {}},
+        {"of the earlier format", [&] { std::ofstream(memory_path()) << record(1); }, {}},
+        {"out of reach for a moment",
+            [&] {
+                std::ofstream(folder_ / "away") << "a file where a folder was";
+                std::filesystem::create_symlink(unreachable_target(), memory_path());
+            },
+            [&] {
+                std::filesystem::remove(folder_ / "away");
+                std::filesystem::create_directories(folder_ / "away");
+                std::ofstream(unreachable_target()) << record(2);
+            }},
+        {"damaged and immovable",
+            [&] {
+                std::ofstream(memory_path()) << "\x01 not a record";
+                // Every name it could be moved to is taken by a folder.
+                for (auto second = now; second < now + 30; ++second)
+                    for (int attempt = 0; attempt < 100; ++attempt) {
+                        auto aside = memory_path();
+                        aside += attempt == 0 ? fmt::format(".unreadable-{}", second)
+                                              : fmt::format(".unreadable-{}-{}", second, attempt);
+                        std::filesystem::create_directories(aside / "taken");
+                    }
+            },
+            {}},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        // The phone: an old subscription still there, the channel removed here still followed
+        // since long ago, a new subscription, a fresh removal; two old watches and a new one.
+        grayjay_fake::write_device_state(device_file_,
+            {{kept_away, now - 90'000}, {old_one, now - 80'000}, {added, now - 600}},
+            {grayjay_fake::history_item(watch_url(video_id(1)), now - 90'000),
+                grayjay_fake::history_item(watch_url(video_id(2)), now - 90'000),
+                grayjay_fake::history_item(watch_url(video_id(3)), now - 300)},
+            {{dropped, now - 120}});
+        start_device(now - 7'200);
+        c.prepare();
+        open_app();
+        // Here: the phone's dropped channel followed since before it dropped it, the kept-away
+        // channel unsubscribed an hour ago, and the second watch removed.
+        ASSERT_TRUE(app().change_library(
+            actions::LumeAction::SetSubscription {"https://youtube.com/@droppedonphone", true, now - 5'000}));
+        ASSERT_TRUE(app().change_library(
+            actions::LumeAction::SetSubscription {"https://youtube.com/@removedhere", true, now - 100'000}));
+        ASSERT_TRUE(app().change_library(
+            actions::LumeAction::SetSubscription {"https://youtube.com/@removedhere", false, now - 3'600}));
+        ASSERT_TRUE(app().apply_history_action(history_store::OwnerHistoryAction::SetEntry {
+            video_id(2), static_cast<std::uint64_t>(now - 3'000) * 1000, false, "user:test:remove"}));
+        if (c.mend) {
+            ASSERT_TRUE(
+                frames_until([&] { return status_message().starts_with("Device sync will try again"); }, 30s))
+                << status_message();
+            c.mend();
+        }
+        ASSERT_TRUE(frames_until(
+            [&] {
+                return status_message().starts_with("Device sync is up to date.")
+                    || status_message().find("were not taken in") != std::string::npos;
+            },
+            60s))
+            << status_message();
+        auto const& subscriptions = app().library().subscriptions;
+        auto const has
+            = [&](std::string_view entry) { return std::ranges::count(subscriptions, entry) == 1; };
+        EXPECT_TRUE(has("https://youtube.com/@addedonphone"));
+        EXPECT_FALSE(has("https://youtube.com/@droppedonphone")) << "the phone's removal did not arrive";
+        EXPECT_FALSE(has("https://youtube.com/@removedhere")) << "a channel removed here came back";
+        auto const visible = app().library().history.items();
+        EXPECT_EQ(std::ranges::count(visible, video_id(3)), 1) << "the new watch did not arrive";
+        EXPECT_EQ(std::ranges::count(visible, video_id(2)), 0) << "a watch removed here came back";
+    }
 }
 
 } // namespace

@@ -1148,7 +1148,7 @@ TEST_F(SyncWorkerTest, DeviceMemory_ADamagedRecordIsSetAsideToldAndKeepsGuarding
                 EXPECT_TRUE(pulled->snapshot.removals.empty()) << "the old removal came back";
                 EXPECT_EQ(pulled->snapshot.history, std::vector<std::string> {"v_forgotten"});
                 auto const outcome = settled_status();
-                EXPECT_NE(outcome.message.find("only channels new to this library were taken in"),
+                EXPECT_NE(outcome.message.find("dated later than their arrival were not taken in"),
                     std::string::npos)
                     << outcome.message;
             } else {

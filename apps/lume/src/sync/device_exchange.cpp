@@ -179,16 +179,23 @@ void settle_channels(
     DeviceChannels devices;
     for (auto const* exchange : exchanges) {
         auto const& pulled = exchange->pulled->snapshot;
-        // Without its earlier record, what a device sends of a channel the library knows may be
-        // what that record kept out: only channels new to the library are taken from it.
-        const bool relearning = exchange->recollection.relearn;
+        // Without its earlier record, a change the device dates later than its arrival (its
+        // clock runs ahead) may be an old one that record kept out: of a channel the library
+        // knows, only changes with a believable time are weighed.
+        auto const doubtful = [&](const std::map<std::string, DeviceRecollection::Dated>& known,
+                                  const std::string& address, const std::string& key) {
+            if (!exchange->recollection.relearn || !library.contains(key))
+                return false;
+            auto found = known.find(address);
+            return found == known.end() || found->second.sent != found->second.taken;
+        };
         for (auto const& address : pulled.channels) {
             auto identity = channel_identity(address);
             if (!identity) {
                 ++pass.refused_channels;
                 continue;
             }
-            if (relearning && library.contains(identity->key))
+            if (doubtful(exchange->recollection.subscriptions, address, identity->key))
                 continue;
             devices.offer(std::move(identity->key),
                 ChannelEvent {ChannelEvent::Kind::Subscribed, time_of(pulled.channel_times, address), address,
@@ -196,7 +203,7 @@ void settle_channels(
         }
         for (auto const& [address, time] : pulled.removals) {
             auto identity = channel_identity(address);
-            if (identity && !(relearning && library.contains(identity->key)))
+            if (identity && !doubtful(exchange->recollection.removals, address, identity->key))
                 devices.offer(
                     std::move(identity->key), ChannelEvent {ChannelEvent::Kind::Removed, time, address});
         }
@@ -426,9 +433,9 @@ std::string PassMerge::summary(std::size_t failures, const std::optional<SyncErr
         parts.push_back(save_error_text(*save_error));
     std::string after;
     if (relearned > 0)
-        after += fmt::format(" The record of what devices sent was lost: from {}, only channels new to "
-                             "this library were taken in.",
-            relearned == 1 ? std::string("1 device") : plural(relearned, "device", "devices"));
+        after += fmt::format(" The record of what devices sent was lost: changes that {} dated later "
+                             "than their arrival were not taken in.",
+            plural(relearned, "device", "devices"));
     if (refused_channels > 0)
         after += fmt::format(" {} that {} no channel {} refused.",
             plural(refused_channels, "address", "addresses"), refused_channels == 1 ? "names" : "name",

@@ -77,8 +77,8 @@ struct PassMerge {
 // the import skips what the history file already has a record of.
 // One rule holds for every channel: the newest event wins, among the library and all devices;
 // the library keeps a channel when its own time is as new as the device's, and a removal beats
-// a subscription of the same time. A device whose earlier record was lost gives only channels
-// the library has no record of, under any spelling.
+// a subscription of the same time. From a device whose earlier record was lost, a change to a
+// channel the library knows is weighed only when the device dates it no later than its arrival.
 [[nodiscard]] PassMerge settle_pass(const SyncSnapshot& local, std::vector<DeviceExchange*> const& exchanges);
 
 // What the library stored of a batch handed to it: the watches (the history) and the
