@@ -295,8 +295,8 @@ TEST_F(SyncWorkerTest, StartUp_UnreadableStoreIsUnavailableUntilSetAside)
     start({});
     auto status = next_status();
     EXPECT_EQ(status.kind, SyncStatusKind::Unavailable);
-    EXPECT_EQ(status.message,
-        "The list of paired devices could not be read: peer store error: unsupported peer store version");
+    EXPECT_EQ(
+        status.message, "The list of paired devices could not be read: unsupported peer store version.");
     EXPECT_EQ(status.unreadable_store, path_.string());
     EXPECT_TRUE(status.peers.empty());
 
@@ -1120,10 +1120,11 @@ TEST_F(SyncWorkerTest, DeviceMemory_ADamagedRecordIsSetAsideToldAndKeepsGuarding
 
         // Told at once, and the damaged content kept under a name of its own.
         auto status = next_status();
-        EXPECT_NE(status.message.find("the record of what devices sent could not be read"), std::string::npos)
+        EXPECT_NE(status.message.find("The record of what your devices sent could not be read ("),
+            std::string::npos)
             << status.message;
         auto const aside = fmt::format("{}.unreadable-{}", device_memory_file_name, start_time);
-        EXPECT_NE(status.message.find(fmt::format("It was kept as {}.", aside)), std::string::npos)
+        EXPECT_NE(status.message.find(fmt::format("it was kept as {}.", aside)), std::string::npos)
             << status.message;
         EXPECT_TRUE(std::filesystem::exists(path_.parent_path() / aside));
         auto const fresh = DeviceMemory::load(memory_path);

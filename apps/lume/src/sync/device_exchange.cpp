@@ -432,14 +432,20 @@ std::string PassMerge::summary(std::size_t failures, const std::optional<SyncErr
     if (save_error)
         parts.push_back(save_error_text(*save_error));
     std::string after;
-    if (relearned > 0)
-        after += fmt::format(" The record of what devices sent was lost: changes that {} dated later "
-                             "than their arrival were not taken in.",
-            plural(relearned, "device", "devices"));
+
     if (refused_channels > 0)
         after += fmt::format(" {} that {} no channel {} refused.",
             plural(refused_channels, "address", "addresses"), refused_channels == 1 ? "names" : "name",
             refused_channels == 1 ? "was" : "were");
+    // After the record of what devices sent was lost, a pass is not "up to date": what it did
+    // not take in is said instead.
+    if (relearned > 0)
+        after = fmt::format(" The record of what your devices sent was lost, so changes that {} dated later "
+                            "than their arrival were not taken in.",
+                    plural(relearned, "device", "devices"))
+            + after;
+    if (failures == 0 && !save_error && relearned > 0)
+        return "Device sync took in what your devices sent." + after;
     if (failures == 0 && !save_error)
         return "Device sync is up to date." + after;
     if (failures == 0)

@@ -155,7 +155,7 @@ private:
     void follow_store_file();
     // The same for the record of what devices sent; one that does not read is set aside.
     void follow_memory_file();
-    void set_aside_memory(const SyncError& why);
+    void set_aside_memory(const std::string& why);
     // Saves the record of what devices sent, unless it could not be set aside.
     std::expected<void, SyncError> save_memory();
     // The note about a record set aside, as a preface, once; empty when there is none to tell.
@@ -257,7 +257,8 @@ void SyncWorker::start()
     memory_path_ = peer_store_path_.parent_path() / device_memory_file_name;
     auto loaded = load_stamped_peer_store(peer_store_path_);
     if (!loaded) {
-        store_error_ = loaded.error().to_string();
+        store_error_ = loaded.error().kind() == SyncError::Kind::PeerStore ? loaded.error().text()
+                                                                           : loaded.error().to_string();
         store_stamp_ = peer_store_stamp(peer_store_path_);
         follow_memory_file();
         report_unreadable_store();
@@ -273,7 +274,7 @@ void SyncWorker::start()
         memory_unreachable_ = memory.error().detail;
     } else {
         peers_ = clone_peer_records(loaded->peers);
-        set_aside_memory(memory.error().error);
+        set_aside_memory(memory.error().detail);
     }
     take_store(std::move(*loaded));
 }
@@ -386,7 +387,7 @@ void SyncWorker::follow_memory_file()
         if (loaded.error().fault == MemoryReadError::Fault::NotNow)
             memory_unreachable_ = loaded.error().detail;
         else
-            set_aside_memory(loaded.error().error);
+            set_aside_memory(loaded.error().detail);
         return;
     }
     memory_unreachable_.reset();
@@ -400,16 +401,20 @@ void SyncWorker::follow_memory_file()
 // Without the record, a device's next pull could bring back what the record kept out: watches
 // the history file has let go of, old changes re-dated by a clock that runs ahead. Every device
 // that synced before is therefore relearnt: its next pull only tells what it holds.
-void SyncWorker::set_aside_memory(const SyncError& why)
+void SyncWorker::set_aside_memory(const std::string& why)
 {
     auto aside = set_aside_unreadable(memory_path_, clock_->unix_now_secs());
     if (!aside && std::filesystem::exists(memory_path_)) {
         memory_frozen_ = true;
-        memory_note_ = fmt::format("{} It could not be set aside ({}) and is left as it is.", why.to_string(),
-            aside.error().message());
+        memory_note_ = fmt::format("The record of what your devices sent could not be read ({}), nor moved "
+                                   "aside ({}); it is left as it is.",
+            why, aside.error().message());
+    } else if (aside) {
+        memory_note_ = fmt::format("The record of what your devices sent could not be read ({}); it was kept "
+                                   "as {}.",
+            why, aside->filename().string());
     } else {
-        memory_note_ = fmt::format("{} It was kept as {}.", why.to_string(),
-            aside ? aside->filename().string() : std::string(device_memory_file_name));
+        memory_note_ = fmt::format("The record of what your devices sent could not be read ({}).", why);
     }
     memory_note_told_ = false;
     memory_base_ = {};
@@ -434,7 +439,7 @@ std::expected<void, SyncError> SyncWorker::save_memory()
 void SyncWorker::report_unreadable_store()
 {
     SyncStatus status {
-        fmt::format("The list of paired devices could not be read: {}", store_error_.value_or("")), {},
+        fmt::format("The list of paired devices could not be read: {}.", store_error_.value_or("")), {},
         local_key_, SyncStatusKind::Unavailable, peer_store_path_.string()};
     send_event(SyncEvent {SyncEvent::Status {std::move(status)}});
 }
