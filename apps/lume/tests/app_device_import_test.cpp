@@ -227,8 +227,9 @@ TEST_F(DeviceImport, ALongHistoryArrivesWholeInAFewPullsAndTheCountOnlyGoesDown)
         }
     };
     auto const all_in = [&] {
-        return history_records() == 5'000U && app().library().subscriptions.size() == 300U
-            && status_message() == "Device sync is up to date." && pulls_ >= 2;
+        // The status first: counting the history's records reads it whole.
+        return status_message() == "Device sync is up to date." && pulls_ >= 2
+            && app().library().subscriptions.size() == 300U && history_records() == 5'000U;
     };
     ASSERT_TRUE(frames_until(all_in, 120s, seen)) << status_message() << " after " << pulls_ << " pulls";
     EXPECT_LE(pulls_.load(), 3);

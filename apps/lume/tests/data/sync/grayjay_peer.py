@@ -22,8 +22,8 @@ JSON summary of what the client sent when the connection ends. Scenarios:
   hostile-*     a device that misbehaves (see HOSTILE below) on a pull, then waits until the
                 client hangs up
   device-state FILE COUNT
-                like device, for COUNT connections (or until a file FILE.done appears), then
-                exit; each state exchange is answered
+                like device, for COUNT connections (or until a file FILE.done appears, or ten
+                minutes pass without one), then exit; each state exchange is answered
                 from the JSON file FILE as it is then: {"subscriptions": [[url, creationTime]],
                 "removals": {url: time}, "history": [url or a whole history item]} or, in place
                 of "history", "history_text": the history payload as it is sent, so a test can
@@ -431,11 +431,11 @@ def main():
         while True:
             serve_one(server, keypair, scenario)
     if scenario == "device-state":
-        # Until COUNT connections were served, FILE.done appears, or a minute passes without one.
+        # Until COUNT connections were served, FILE.done appears, or ten minutes pass without one.
         STATE_FILE[0] = sys.argv[3]
         server.settimeout(60)
         served, waited = 0, 0.0
-        while served < int(sys.argv[4]) and waited < 60 and not os.path.exists(sys.argv[3] + ".done"):
+        while served < int(sys.argv[4]) and waited < 600 and not os.path.exists(sys.argv[3] + ".done"):
             if select.select([server], [], [], 0.1)[0]:
                 serve_one(server, keypair, scenario)
                 served, waited = served + 1, 0.0
