@@ -469,6 +469,22 @@ void BM_OpenVideoAndFrame(benchmark::State& state)
     });
 }
 
+// The files of a user who likes and queues every video of `library`, subscribes to every channel
+// and has watched every video.
+void write_full_library(const fs::path& data, const model::Library& library)
+{
+    std::vector<actions::LumeActionOperation> operations;
+    for (const auto& video : library.videos) {
+        operations.emplace_back(actions::LumeAction::SetVideoLiked {video.id, true});
+        operations.emplace_back(actions::LumeAction::SetQueueMembership {video.id, true});
+    }
+    for (const auto& channel : library.channels) {
+        operations.emplace_back(actions::LumeAction::SetSubscription {channel.id, true});
+    }
+    write_document(data, operations);
+    write_history_file(data, library);
+}
+
 // A device's pulled snapshot of 100 channels and 100 watched videos, all new, applied as the
 // window applies one (the plan, the subscriptions into the library document, the entries into
 // the history, in one write each) and the frame after it, on a library of 100, 1,000 and 10,000
@@ -478,16 +494,7 @@ void BM_PulledBatchAndFrame(benchmark::State& state)
 {
     TempFolder data;
     const auto library = library_of(videos_of(state), videos_of(state));
-    std::vector<actions::LumeActionOperation> operations;
-    for (const auto& video : library.videos) {
-        operations.emplace_back(actions::LumeAction::SetVideoLiked {video.id, true});
-        operations.emplace_back(actions::LumeAction::SetQueueMembership {video.id, true});
-    }
-    for (const auto& channel : library.channels) {
-        operations.emplace_back(actions::LumeAction::SetSubscription {channel.id, true});
-    }
-    write_document(data.path(), operations);
-    write_history_file(data.path(), library);
+    write_full_library(data.path(), library);
     Running running(data.path(), library);
     state.counters["entries"] = history_entries(running);
     state.counters["subscriptions"] = static_cast<double>(running.app->library().subscriptions.size());
@@ -516,16 +523,7 @@ void BM_DevicePullImport(benchmark::State& state)
     const auto watches = static_cast<std::size_t>(state.range(1));
     TempFolder data;
     const auto library = library_of(entries, entries);
-    std::vector<actions::LumeActionOperation> operations;
-    for (const auto& video : library.videos) {
-        operations.emplace_back(actions::LumeAction::SetVideoLiked {video.id, true});
-        operations.emplace_back(actions::LumeAction::SetQueueMembership {video.id, true});
-    }
-    for (const auto& channel : library.channels) {
-        operations.emplace_back(actions::LumeAction::SetSubscription {channel.id, true});
-    }
-    write_document(data.path(), operations);
-    write_history_file(data.path(), library);
+    write_full_library(data.path(), library);
     Running running(data.path(), library);
     auto [commands_tx, commands_rx]
         = orvo::channel::bounded<device_sync::SyncCommand>(device_sync::kSyncCommandCapacity);

@@ -37,7 +37,7 @@ class DeviceImport : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (std::system("/usr/bin/python3 -c 'import dissononce' 2>/dev/null") != 0)
+        if (!grayjay_fake::can_run())
             LUME_MISSING_TOOL("python3-dissononce is missing (scripts/setup installs it)");
         temp_.emplace();
         folder_ = temp_->path();

@@ -282,7 +282,7 @@ class DevicePasses : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (std::system("/usr/bin/python3 -c 'import dissononce' 2>/dev/null") != 0)
+        if (!grayjay_fake::can_run())
             LUME_MISSING_TOOL("python3-dissononce is missing (scripts/setup installs it)");
         // A fresh folder each time: a test that runs several cases tears down and sets up again.
         temp_.emplace();

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -36,6 +37,12 @@ inline std::string key_text(const char* private_hex)
     auto pair = orvo::crypto::noise::X25519Keypair::from_private(
         std::span<const std::uint8_t, 32>(bytes->data(), 32));
     return device_sync::encode_base64(pair->public_key());
+}
+
+// Whether the stand-in can run: Python with the dissononce Noise library.
+inline bool can_run()
+{
+    return std::system("/usr/bin/python3 -c 'import dissononce' 2>/dev/null") == 0;
 }
 
 class FakeGrayjay {
