@@ -33,22 +33,13 @@ using namespace std::chrono_literals;
 using grayjay_fake::video_id;
 using grayjay_fake::watch_url;
 
-class DeviceImport : public ::testing::Test {
+class DeviceImport : public grayjay_fake::StandInTest {
 protected:
-    void SetUp() override
-    {
-        if (!grayjay_fake::can_run())
-            LUME_MISSING_TOOL("python3-dissononce is missing (scripts/setup installs it)");
-        temp_.emplace();
-        folder_ = temp_->path();
-        ASSERT_FALSE(folder_.empty());
-        device_file_ = folder_ / "device.json";
-    }
     void TearDown() override
     {
         harness_.reset();
         stop_device();
-        temp_.reset();
+        StandInTest::TearDown();
     }
 
     // The stand-in phone, answering every pull from `device_file_` as it is then, and this
@@ -175,9 +166,6 @@ protected:
         return history_store::read_history_maps(doc, history_store::owner_history_maps(doc)).records.size();
     }
 
-    std::optional<orvo::testing::TempFolder> temp_;
-    std::filesystem::path folder_;
-    std::filesystem::path device_file_;
     std::unique_ptr<grayjay_fake::FakeGrayjay> device_;
     std::thread reader_;
     std::atomic<int> pulls_ {0};

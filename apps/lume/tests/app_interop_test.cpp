@@ -278,23 +278,20 @@ std::string watch(std::string_view id)
     return grayjay_fake::watch_url(id);
 }
 
-class DevicePasses : public ::testing::Test {
+class DevicePasses : public grayjay_fake::StandInTest {
 protected:
     void SetUp() override
     {
-        if (!grayjay_fake::can_run())
-            LUME_MISSING_TOOL("python3-dissononce is missing (scripts/setup installs it)");
-        // A fresh folder each time: a test that runs several cases tears down and sets up again.
-        temp_.emplace();
-        folder_ = temp_->path();
-        ASSERT_FALSE(folder_.empty());
-        state_ = folder_ / "device.json";
+        StandInTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        state_ = device_file_;
         open_app();
     }
     void TearDown() override
     {
         harness_.reset();
-        temp_.reset();
+        StandInTest::TearDown();
     }
 
     // The live application's start: the library over the files in the folder (an empty one at
@@ -518,8 +515,6 @@ protected:
         return urls;
     }
 
-    std::optional<orvo::testing::TempFolder> temp_;
-    std::filesystem::path folder_;
     std::filesystem::path state_;
     std::optional<app_test::AppHarness> harness_;
     // What each device sent, kept from pass to pass as the sync worker keeps it.

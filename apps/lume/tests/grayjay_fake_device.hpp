@@ -3,9 +3,11 @@
 #include "orvo/base/json/parse.hpp"
 #include "orvo/crypto/hex.hpp"
 #include "orvo/crypto/noise/x25519_keypair.hpp"
+#include "orvo/runtime/tests/temp_folder.hpp"
 #include "sync/base64.hpp"
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -138,5 +141,25 @@ inline std::string video_id(int number)
 {
     return fmt::format("vid{:08}", number);
 }
+
+// A test with a stand-in phone: a fresh folder for each case (a test that runs several cases
+// tears down and sets up again), and the file the phone answers from there.
+class StandInTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!can_run())
+            LUME_MISSING_TOOL("python3-dissononce is missing (scripts/setup installs it)");
+        temp_.emplace();
+        folder_ = temp_->path();
+        ASSERT_FALSE(folder_.empty());
+        device_file_ = folder_ / "device.json";
+    }
+    void TearDown() override { temp_.reset(); }
+
+    std::optional<orvo::testing::TempFolder> temp_;
+    std::filesystem::path folder_;
+    std::filesystem::path device_file_;
+};
 
 } // namespace grayjay_fake
