@@ -36,15 +36,19 @@
 #include "orvo/ui/launch/frame_driver.hpp"
 #include "orvo/ui/scene/scene.hpp"
 #include "sample/catalogue.hpp"
+#include "sync/device_exchange.hpp"
 #include "sync/import_plan.hpp"
 #include "sync/sync_snapshot.hpp"
+#include "sync_handle/device_sync_handle.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
@@ -465,6 +469,22 @@ void BM_OpenVideoAndFrame(benchmark::State& state)
     });
 }
 
+// The files of a user who likes and queues every video of `library`, subscribes to every channel
+// and has watched every video.
+void write_full_library(const fs::path& data, const model::Library& library)
+{
+    std::vector<actions::LumeActionOperation> operations;
+    for (const auto& video : library.videos) {
+        operations.emplace_back(actions::LumeAction::SetVideoLiked {video.id, true});
+        operations.emplace_back(actions::LumeAction::SetQueueMembership {video.id, true});
+    }
+    for (const auto& channel : library.channels) {
+        operations.emplace_back(actions::LumeAction::SetSubscription {channel.id, true});
+    }
+    write_document(data, operations);
+    write_history_file(data, library);
+}
+
 // A device's pulled snapshot of 100 channels and 100 watched videos, all new, applied as the
 // window applies one (the plan, the subscriptions into the library document, the entries into
 // the history, in one write each) and the frame after it, on a library of 100, 1,000 and 10,000
@@ -474,16 +494,7 @@ void BM_PulledBatchAndFrame(benchmark::State& state)
 {
     TempFolder data;
     const auto library = library_of(videos_of(state), videos_of(state));
-    std::vector<actions::LumeActionOperation> operations;
-    for (const auto& video : library.videos) {
-        operations.emplace_back(actions::LumeAction::SetVideoLiked {video.id, true});
-        operations.emplace_back(actions::LumeAction::SetQueueMembership {video.id, true});
-    }
-    for (const auto& channel : library.channels) {
-        operations.emplace_back(actions::LumeAction::SetSubscription {channel.id, true});
-    }
-    write_document(data.path(), operations);
-    write_history_file(data.path(), library);
+    write_full_library(data.path(), library);
     Running running(data.path(), library);
     state.counters["entries"] = history_entries(running);
     state.counters["subscriptions"] = static_cast<double>(running.app->library().subscriptions.size());
@@ -498,6 +509,76 @@ void BM_PulledBatchAndFrame(benchmark::State& state)
         }
         running.app->apply_pulled_snapshot(pulled);
     });
+}
+
+// A device's whole pull of N new watches and 300 new channels, as the sync worker hands it over
+// (in batches, as events on the handle's channel) and the window takes it in: one batch a frame,
+// each answered once the writers have it on disk. On a library of 10,000 videos, likes, queued
+// videos, subscriptions and history entries. Counted per round: the UI thread's processor time
+// of the dearest frame and of the average frame while the import runs, the number of frames, and
+// the wall time from the hand-over to the last answer.
+void BM_DevicePullImport(benchmark::State& state)
+{
+    const auto entries = static_cast<std::size_t>(state.range(0));
+    const auto watches = static_cast<std::size_t>(state.range(1));
+    TempFolder data;
+    const auto library = library_of(entries, entries);
+    write_full_library(data.path(), library);
+    Running running(data.path(), library);
+    auto [commands_tx, commands_rx]
+        = orvo::channel::bounded<device_sync::SyncCommand>(device_sync::kSyncCommandCapacity);
+    auto [events_tx, events_rx] = orvo::channel::unbounded<device_sync::SyncEvent>();
+    running.app->with_device_sync(
+        device_sync::DeviceSyncHandle(std::move(commands_tx), std::move(events_rx), {}));
+    const auto& endpoints = model::ServiceEndpoints::public_default();
+    const auto now_s = static_cast<std::int64_t>(std::time(nullptr));
+    double dearest_ms = 0;
+    double total_ms = 0;
+    double wall_ms = 0;
+    std::size_t frames = 0;
+    std::uint64_t pass = 0;
+    std::size_t round = 0;
+    for (auto _ : state) {
+        device_sync::PassMerge merge;
+        for (std::size_t i = 0; i < 300; ++i) {
+            merge.merged.channels.push_back(
+                fmt::format("https://{}/@pull_{}_{}", endpoints.main_host, round, i));
+        }
+        for (std::size_t i = 0; i < watches; ++i) {
+            auto id = fmt::format("p{}_{:08}", round, i);
+            merge.merged.history_times.emplace(id, now_s - 3'600 - static_cast<std::int64_t>(i) * 60);
+            merge.merged.history.push_back(std::move(id));
+        }
+        ++round;
+        const auto batches = device_sync::split_hand_over(
+            merge, {}, device_sync::pulled_channel_limit, device_sync::pulled_history_limit);
+        const auto start = Clock::now();
+        for (const auto& batch : batches) {
+            static_cast<void>(events_tx.send(
+                device_sync::SyncEvent {device_sync::SyncEvent::Pulled {batch.batch, ++pass}}));
+        }
+        std::uint64_t answered = pass - batches.size();
+        while (answered < pass) {
+            const double cpu_start = thread_cpu_ms();
+            running.frame();
+            const double spent = thread_cpu_ms() - cpu_start;
+            dearest_ms = std::max(dearest_ms, spent);
+            total_ms += spent;
+            ++frames;
+            while (auto command = commands_rx.try_recv()) {
+                if (const auto* stored = std::get_if<device_sync::SyncCommand::Stored>(&command->value)) {
+                    answered = std::max(answered, std::max(stored->pass, stored->through));
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        wall_ms += since_ms(start);
+    }
+    const auto rounds = static_cast<double>(state.iterations());
+    state.counters["dearest_frame_ui_cpu_ms"] = dearest_ms;
+    state.counters["mean_frame_ui_cpu_ms"] = total_ms / static_cast<double>(frames);
+    state.counters["frames"] = static_cast<double>(frames) / rounds;
+    state.counters["import_wall_ms"] = wall_ms / rounds;
 }
 
 // A feed reply that changes one video (as every reply that brings videos does) and the frame
@@ -633,6 +714,11 @@ BENCHMARK(BM_PulledBatchAndFrame)
     ->Arg(1'000)
     ->Arg(10'000)
     ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DevicePullImport)
+    ->Args({10'000, 5'000})
+    ->Args({10'000, 50'000})
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenQueue)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenSubscriptions)->Unit(benchmark::kMillisecond)->Iterations(5);

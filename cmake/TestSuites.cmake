@@ -12,7 +12,7 @@
 # CI run) these figures stand in, so that no long suite is left running alone at the end.
 set(LUME_SLOW_SUITES
   lume.AppQueuedVideos=89 lume.AppCommands=72 lume.ScreenShots=64 lume.SegmentFrames=62 lume.AppShots=43
-  lume.WatchScreen=41 lume.ScreenLayout=41 lume.DevicePasses=38 lume.LazyLists=29
+  lume.DeviceImport=73 lume.WatchScreen=41 lume.ScreenLayout=41 lume.DevicePasses=38 lume.LazyLists=29
   orvo_media.MediaEngineTest=22 lume.HostileDevices=22 lume.AppSegments=20 lume.AppStates=18
   lume.AppSaving=18 lume.LiveShots=17 lume.ProbeEngine=16 lume.GrayjayTransportTest=16
   lume.AppRequestDeadline=16 lume.AppKeys=15 lume.AppDurability=15 lume.IncludeGraph=14

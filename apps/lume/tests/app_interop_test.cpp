@@ -14,6 +14,7 @@
 #include "orvo/runtime/wall_clock.hpp"
 #include "sync/device_exchange.hpp"
 #include "sync/device_memory.hpp"
+#include "sync/import_plan.hpp"
 #include "sync/static_keypair.hpp"
 #include "sync/sync_snapshot.hpp"
 #include "sync/transport/grayjay_transport.hpp"
@@ -270,34 +271,27 @@ namespace device_passes {
 using namespace std::chrono_literals;
 using device_sync::SyncSnapshot;
 
+using grayjay_fake::video_id;
+
 std::string watch(std::string_view id)
 {
-    return fmt::format("https://www.youtube.com/watch?v={}", id);
+    return grayjay_fake::watch_url(id);
 }
 
-// An 11-character video id for a number.
-std::string video_id(int number)
-{
-    return fmt::format("vid{:08}", number);
-}
-
-class DevicePasses : public ::testing::Test {
+class DevicePasses : public grayjay_fake::StandInTest {
 protected:
     void SetUp() override
     {
-        if (std::system("/usr/bin/python3 -c 'import dissononce' 2>/dev/null") != 0)
-            LUME_MISSING_TOOL("python3-dissononce is missing (scripts/setup installs it)");
-        // A fresh folder each time: a test that runs several cases tears down and sets up again.
-        temp_.emplace();
-        folder_ = temp_->path();
-        ASSERT_FALSE(folder_.empty());
-        state_ = folder_ / "device.json";
+        StandInTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        state_ = device_file_;
         open_app();
     }
     void TearDown() override
     {
         harness_.reset();
-        temp_.reset();
+        StandInTest::TearDown();
     }
 
     // The live application's start: the library over the files in the folder (an empty one at
@@ -342,47 +336,16 @@ protected:
         device_holds_items(subscriptions, items, removals);
     }
 
-    // A history item as a device sends it: the video and when it was watched.
     static orvo::json::Value history_item(std::string_view url, std::int64_t date)
     {
-        orvo::json::Value video = orvo::json::Value::object();
-        video.push_member("url", orvo::json::Value(url));
-        orvo::json::Value item = orvo::json::Value::object();
-        item.push_member("video", std::move(video));
-        item.push_member("position", orvo::json::Value(std::int64_t {0}));
-        item.push_member("date", orvo::json::Value(date));
-        return item;
+        return grayjay_fake::history_item(url, date);
     }
 
     void device_holds_items(const std::vector<std::pair<std::string, std::int64_t>>& subscriptions,
         const std::vector<orvo::json::Value>& history,
         const std::map<std::string, std::int64_t>& removals = {})
     {
-        write_device_state(state_, subscriptions, history, removals);
-    }
-
-    static void write_device_state(const std::filesystem::path& path,
-        const std::vector<std::pair<std::string, std::int64_t>>& subscriptions,
-        const std::vector<orvo::json::Value>& history, const std::map<std::string, std::int64_t>& removals)
-    {
-        orvo::json::Value state = orvo::json::Value::object();
-        orvo::json::Value subs = orvo::json::Value::array();
-        for (auto const& [url, time] : subscriptions) {
-            orvo::json::Value item = orvo::json::Value::array();
-            item.push_back(orvo::json::Value(url));
-            item.push_back(orvo::json::Value(time));
-            subs.push_back(std::move(item));
-        }
-        state.push_member("subscriptions", std::move(subs));
-        orvo::json::Value removed = orvo::json::Value::object();
-        for (auto const& [url, time] : removals)
-            removed.push_member(url, orvo::json::Value(time));
-        state.push_member("removals", std::move(removed));
-        orvo::json::Value watched = orvo::json::Value::array();
-        for (auto const& item : history)
-            watched.push_back(item);
-        state.push_member("history", std::move(watched));
-        std::ofstream(path) << state.dump();
+        grayjay_fake::write_device_state(state_, subscriptions, history, removals);
     }
 
     struct Pass {
@@ -460,14 +423,20 @@ protected:
             pass.synced = std::ranges::all_of(pass.synced_each, [](bool synced) { return synced; });
             pass.problem = exchanges.empty() ? std::nullopt : exchanges.front().problem();
             pass.pushed = pass.pushed_each.empty() ? orvo::json::Value() : pass.pushed_each.front();
-            if (!pass.merge.merged.is_empty()) {
-                pass.stored = hand_over(pass.merge.merged);
-                for (auto& exchange : exchanges) {
-                    auto& known = recollections_[exchange.peer_id];
-                    if (pass.stored && exchange.pulled && known == exchange.recollection)
-                        known = device_sync::recollection_once_stored(exchange.recollection,
-                            exchange.once_stored, {pass.stored->watches, pass.stored->channels});
-                }
+            // Handed over in batches as the worker hands them; each device remembers what the
+            // application stored.
+            auto batches = device_sync::split_hand_over(
+                pass.merge, pointers, device_sync::pulled_channel_limit, device_sync::pulled_history_limit);
+            for (auto& batch : batches) {
+                auto const stored = hand_over(batch.batch);
+                if (!stored)
+                    continue;
+                pass.stored = device_sync::SyncCommand::Stored {stored->pass,
+                    stored->watches && (!pass.stored || pass.stored->watches),
+                    stored->channels && (!pass.stored || pass.stored->channels)};
+                for (auto const& share : batch.shares)
+                    device_sync::remember_stored(
+                        recollections_[share.peer_id], share.taken, {stored->watches, stored->channels});
             }
             harness_->frame();
             passes.push_back(std::move(pass));
@@ -489,7 +458,8 @@ protected:
             harness_->frame();
             while (auto command = commands_->try_recv())
                 if (auto* stored = std::get_if<device_sync::SyncCommand::Stored>(&command->value);
-                    stored != nullptr && stored->pass == pass)
+                    stored != nullptr && stored->pass <= pass
+                    && pass <= std::max(stored->pass, stored->through))
                     return *stored;
             std::this_thread::sleep_for(5ms);
         }
@@ -545,8 +515,6 @@ protected:
         return urls;
     }
 
-    std::optional<orvo::testing::TempFolder> temp_;
-    std::filesystem::path folder_;
     std::filesystem::path state_;
     std::optional<app_test::AppHarness> harness_;
     // What each device sent, kept from pass to pass as the sync worker keeps it.
@@ -827,11 +795,12 @@ TEST_F(DevicePasses, History_WatchesTheHistoryCouldNotStoreComeWithTheNextPass)
         EXPECT_EQ(recollections_[device].subscriptions.size(), 1U);
 
         broken.mend_history();
+        // Once the writer that kept trying has written again, the next pass's watches are on disk.
+        static_cast<void>(history_file_bytes());
+        harness_->frame();
         passes = run_passes(1);
-        // A writer that kept trying may have stored them by now; the pass then finds them here.
-        if (passes[0].stored) {
-            EXPECT_TRUE(passes[0].stored->watches);
-        }
+        ASSERT_TRUE(passes[0].stored);
+        EXPECT_TRUE(passes[0].stored->watches);
         auto const reading = file_reading();
         EXPECT_TRUE(reading.records.contains(video_id(1)));
         EXPECT_TRUE(reading.records.contains(video_id(2)));
@@ -928,42 +897,64 @@ TEST_F(DevicePasses, Subscriptions_APulledRemovalTakesEffectOnlyWhenNewer)
     EXPECT_EQ(app().library().subscriptions, std::vector<std::string> {"https://youtube.com/@older"});
 }
 
-// A phone with 150 channels and 150 watches: a pass takes 100 of each, the newest watches
-// first, says how much is still to come, and the next pass brings the rest. Nothing is lost to
-// the limits, and only then is the sync up to date.
-TEST_F(DevicePasses, Limits_WhatAPassLeavesArrivesWithTheNextAndTheStatusSaysSo)
+// A phone with 150 channels and 150 watches: one pass takes them all, handed over in batches of
+// at most 100 of each, and the next pass has nothing left to hand over.
+TEST_F(DevicePasses, Limits_OnePassTakesTheWholePullInBatches)
 {
     auto const now = orvo::runtime::unix_seconds_now();
     std::vector<std::pair<std::string, std::int64_t>> channels;
     for (int number = 0; number < 150; ++number)
         channels.emplace_back(
             fmt::format("https://www.youtube.com/@channel{:03}", number), now - 86'400 - number);
-    // Oldest first, as a device may list them: the newest hundred are the last hundred.
     std::vector<orvo::json::Value> items;
     for (int number = 149; number >= 0; --number)
         items.push_back(history_item(watch(video_id(number)), now - 3600 - number * 60));
     device_holds_items(channels, items);
 
-    auto passes = run_passes(3, [&](int index) {
+    auto passes = run_passes(2, [&](int index) {
         SCOPED_TRACE(index);
-        auto const records = history_reading().records;
-        if (index == 0) {
-            EXPECT_EQ(app().library().subscriptions.size(), 100U);
-            EXPECT_EQ(records.size(), 100U);
-            for (int number = 0; number < 100; ++number)
-                EXPECT_TRUE(records.contains(video_id(number))) << "not among the newest: " << number;
-        } else {
-            EXPECT_EQ(app().library().subscriptions.size(), 150U);
-            EXPECT_EQ(records.size(), 150U);
-        }
+        EXPECT_EQ(app().library().subscriptions.size(), 150U);
+        EXPECT_EQ(history_reading().records.size(), 150U);
     });
-    EXPECT_EQ(passes[0].merge.summary(0, std::nullopt),
-        "Device sync is under way. 50 channels and 50 watched videos are still to come.");
-    EXPECT_EQ(passes[1].merge.summary(0, std::nullopt), "Device sync is up to date.");
-    EXPECT_EQ(passes[2].merge.summary(0, std::nullopt), "Device sync is up to date.");
-    EXPECT_TRUE(passes[2].merge.merged.is_empty());
+    EXPECT_EQ(passes[0].merge.summary(0, std::nullopt), "Device sync is up to date.");
+    EXPECT_TRUE(passes[1].merge.merged.is_empty());
     // The device is sent every channel once the library holds them all.
-    EXPECT_EQ(passes[2].pushed.find("subscriptions")->items().size(), 150U);
+    EXPECT_EQ(passes[1].pushed.find("subscriptions")->items().size(), 150U);
+}
+
+// Unsubscribed, subscribed again and unsubscribed again on the phone, a pass after each: the
+// second removal is a new one, so the channel leaves here again and is not pushed back.
+TEST_F(DevicePasses, Subscriptions_ARemovalAfterAResubscribeIsANewRemoval)
+{
+    auto const now = orvo::runtime::unix_seconds_now();
+    const std::string address = "https://www.youtube.com/@onagain";
+    const std::string entry = "https://youtube.com/@onagain";
+    auto subscribed = [&] { return std::ranges::count(app().library().subscriptions, entry) == 1; };
+    struct Step {
+        const char* name;
+        std::vector<std::pair<std::string, std::int64_t>> subscriptions;
+        std::map<std::string, std::int64_t> removals;
+        bool subscribed;
+    };
+    // The phone keeps its removal's record while it follows the channel again.
+    const std::vector<Step> steps {
+        {"subscribed", {{address, now - 4000}}, {}, true},
+        {"removed", {}, {{address, now - 3000}}, false},
+        {"subscribed again", {{address, now - 2000}}, {{address, now - 3000}}, true},
+        {"removed again", {}, {{address, now - 1000}}, false},
+    };
+    for (auto const& step : steps) {
+        SCOPED_TRACE(step.name);
+        // A change the device did not send at its previous pull counts as made after it, to the
+        // second: each step comes a second after the one before.
+        std::this_thread::sleep_for(1100ms);
+        device_holds(step.subscriptions, {}, step.removals);
+        auto passes = run_passes(1);
+        EXPECT_EQ(subscribed(), step.subscribed);
+        auto const pushed = removal_urls(passes[0].pushed);
+        EXPECT_EQ(
+            std::ranges::count(pushed, entry) + std::ranges::count(pushed, address) > 0, !step.subscribed);
+    }
 }
 
 // One channel, the library and two devices that disagree about it. Per pass the newest event
@@ -1028,7 +1019,7 @@ TEST_F(DevicePasses, Subscriptions_TheNewestEventWinsAcrossTheLibraryAndEveryDev
             if (side.removed)
                 removals.emplace(
                     address, side.restamped && pass_number > 0 ? now - 100 + pass_number : *side.removed);
-            write_device_state(path, subscriptions, {}, removals);
+            grayjay_fake::write_device_state(path, subscriptions, {}, removals);
         };
         write(c.a, state_);
         write(c.b, state_b);

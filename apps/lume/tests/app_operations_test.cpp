@@ -21,9 +21,13 @@
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -841,7 +845,7 @@ public:
     // program): checked and routed by the platform.
     void by_tree(const orvo_ui::control::ControlInvocation& invocation)
     {
-        harness_.driver().invoke(invocation);
+        answering([&] { harness_.driver().invoke(invocation); });
         settle();
     }
     // Invoked from the action tree in the window (a bound control, the palette).
@@ -868,8 +872,11 @@ public:
     // Handed to the application as the platform hands back an operation record.
     void by_operation(const LumeOperation& operation)
     {
-        const auto answer = app().execute_operation(
-            actions::effect_class(operation), {"lume.operation", operation.serialize_value()});
+        orvo_ui::widget::OperationAnswer answer;
+        answering([&] {
+            answer = app().execute_operation(
+                actions::effect_class(operation), {"lume.operation", operation.serialize_value()});
+        });
         EXPECT_TRUE(answer.stop);
         EXPECT_FALSE(answer.result);
         settle();
@@ -899,9 +906,32 @@ private:
             harness_.frame();
         }
     }
+    // Runs `call` while the worker's part is played as the worker plays it: an outside
+    // caller's revoke waits for the worker's answer, here that it was saved.
+    void answering(const std::function<void()>& call)
+    {
+        std::atomic<bool> done {false};
+        std::thread worker([&] {
+            while (!done) {
+                auto command = commands_->recv_timeout(std::chrono::milliseconds(2));
+                if (!command) {
+                    continue;
+                }
+                if (const auto* revoke = std::get_if<device_sync::SyncCommand::Revoke>(&command->value);
+                    revoke != nullptr && revoke->request != 0) {
+                    static_cast<void>(events_->try_send(
+                        device_sync::SyncEvent {device_sync::SyncEvent::Answered {revoke->request, {}}}));
+                }
+                taken_.push_back(command_text(*command));
+            }
+        });
+        call();
+        done = true;
+        worker.join();
+    }
     std::vector<std::string> device_commands()
     {
-        std::vector<std::string> out;
+        std::vector<std::string> out = std::exchange(taken_, {});
         while (auto command = commands_->try_recv()) {
             out.push_back(command_text(*command));
         }
@@ -910,6 +940,8 @@ private:
 
     std::optional<orvo::channel::Receiver<device_sync::SyncCommand>> commands_;
     std::optional<orvo::channel::Sender<device_sync::SyncEvent>> events_;
+    // What `answering` took from the command channel, in order.
+    std::vector<std::string> taken_;
     app_test::AppHarness harness_;
 };
 

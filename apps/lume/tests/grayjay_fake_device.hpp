@@ -3,14 +3,24 @@
 #include "orvo/base/json/parse.hpp"
 #include "orvo/crypto/hex.hpp"
 #include "orvo/crypto/noise/x25519_keypair.hpp"
+#include "orvo/runtime/tests/temp_folder.hpp"
 #include "sync/base64.hpp"
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // A fake Grayjay device: a Python responder on Debian's dissononce Noise library
 // (tests/data/sync/grayjay_peer.py), listening on 127.0.0.1, which follows one scenario.
@@ -30,6 +40,12 @@ inline std::string key_text(const char* private_hex)
     auto pair = orvo::crypto::noise::X25519Keypair::from_private(
         std::span<const std::uint8_t, 32>(bytes->data(), 32));
     return device_sync::encode_base64(pair->public_key());
+}
+
+// Whether the stand-in can run: Python with the dissononce Noise library.
+inline bool can_run()
+{
+    return std::system("/usr/bin/python3 -c 'import dissononce' 2>/dev/null") == 0;
 }
 
 class FakeGrayjay {
@@ -75,6 +91,75 @@ private:
     };
     std::unique_ptr<FILE, Closer> pipe_;
     int port_ = 0;
+};
+
+// The file a "device-state" stand-in answers each pull from: its subscriptions with their
+// creation times, its removals with their times, and its history items.
+inline void write_device_state(const std::filesystem::path& path,
+    const std::vector<std::pair<std::string, std::int64_t>>& subscriptions,
+    const std::vector<orvo::json::Value>& history, const std::map<std::string, std::int64_t>& removals = {})
+{
+    orvo::json::Value state = orvo::json::Value::object();
+    orvo::json::Value subs = orvo::json::Value::array();
+    for (auto const& [url, time] : subscriptions) {
+        orvo::json::Value item = orvo::json::Value::array();
+        item.push_back(orvo::json::Value(url));
+        item.push_back(orvo::json::Value(time));
+        subs.push_back(std::move(item));
+    }
+    state.push_member("subscriptions", std::move(subs));
+    orvo::json::Value removed = orvo::json::Value::object();
+    for (auto const& [url, time] : removals)
+        removed.push_member(url, orvo::json::Value(time));
+    state.push_member("removals", std::move(removed));
+    orvo::json::Value watched = orvo::json::Value::array();
+    for (auto const& item : history)
+        watched.push_back(item);
+    state.push_member("history", std::move(watched));
+    std::ofstream(path) << state.dump();
+}
+
+// A history item as a device sends it: the video and when it was watched.
+inline orvo::json::Value history_item(std::string_view url, std::int64_t date)
+{
+    orvo::json::Value video = orvo::json::Value::object();
+    video.push_member("url", orvo::json::Value(url));
+    orvo::json::Value item = orvo::json::Value::object();
+    item.push_member("video", std::move(video));
+    item.push_member("position", orvo::json::Value(std::int64_t {0}));
+    item.push_member("date", orvo::json::Value(date));
+    return item;
+}
+
+inline std::string watch_url(std::string_view id)
+{
+    return fmt::format("https://www.youtube.com/watch?v={}", id);
+}
+
+// An 11-character video id for a number.
+inline std::string video_id(int number)
+{
+    return fmt::format("vid{:08}", number);
+}
+
+// A test with a stand-in phone: a fresh folder for each case (a test that runs several cases
+// tears down and sets up again), and the file the phone answers from there.
+class StandInTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!can_run())
+            LUME_MISSING_TOOL("python3-dissononce is missing (scripts/setup installs it)");
+        temp_.emplace();
+        folder_ = temp_->path();
+        ASSERT_FALSE(folder_.empty());
+        device_file_ = folder_ / "device.json";
+    }
+    void TearDown() override { temp_.reset(); }
+
+    std::optional<orvo::testing::TempFolder> temp_;
+    std::filesystem::path folder_;
+    std::filesystem::path device_file_;
 };
 
 } // namespace grayjay_fake

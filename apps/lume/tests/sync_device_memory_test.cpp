@@ -140,7 +140,7 @@ TEST(DeviceMemory, TheFileKeepsEveryDeviceAndAnUnreadableOneSaysSo)
     ASSERT_TRUE(loaded) << loaded.error().to_string();
     EXPECT_EQ(*loaded, memory);
 
-    for (std::string const content : {"", "{", R"({"version":2,"devices":{}})",
+    for (std::string const content : {"", "{", R"({"version":3,"devices":{}})",
              R"({"version":1,"devices":[]})", R"({"version":1,"devices":{"k":{"history":{"v":"x"}}}})",
              R"({"version":1,"devices":{"k":{"removals":{"a":[1]}}}})"}) {
         SCOPED_TRACE(content);

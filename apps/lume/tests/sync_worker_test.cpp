@@ -210,6 +210,10 @@ protected:
             ADD_FAILURE() << "no event from the worker";
             return SyncEvent {SyncEvent::SnapshotWanted {}};
         }
+        // As the application does: every batch a pass hands over is answered, here as stored.
+        if (auto* pulled = std::get_if<SyncEvent::Pulled>(&event->value);
+            pulled != nullptr && answer_batches_)
+            send(SyncCommand {SyncCommand::Stored {pulled->pass}});
         return std::move(*event);
     }
 
@@ -259,6 +263,8 @@ protected:
     std::optional<orvo::channel::Receiver<SyncEvent>> events_;
     std::thread worker_;
     std::atomic<bool> ended_ {false};
+    // Whether `next_event` answers each batch handed over as stored.
+    bool answer_batches_ = true;
 };
 
 TEST_F(SyncWorkerTest, StartUp_ReportsTheStoreAndRestoresOnlyApprovedDevices)
@@ -289,8 +295,8 @@ TEST_F(SyncWorkerTest, StartUp_UnreadableStoreIsUnavailableUntilSetAside)
     start({});
     auto status = next_status();
     EXPECT_EQ(status.kind, SyncStatusKind::Unavailable);
-    EXPECT_EQ(status.message,
-        "The list of paired devices could not be read: peer store error: unsupported peer store version");
+    EXPECT_EQ(
+        status.message, "The list of paired devices could not be read: unsupported peer store version.");
     EXPECT_EQ(status.unreadable_store, path_.string());
     EXPECT_TRUE(status.peers.empty());
 
@@ -367,6 +373,11 @@ TEST_F(SyncWorkerTest, SyncPass_VisitsApprovedDevicesMergesAndCountsFailures)
     ASSERT_NE(pulled, nullptr);
     EXPECT_EQ(pulled->snapshot, (SyncSnapshot {{c1, c2, c3}, {"h1", "h2"}, {}}));
 
+    // What is still to come, until the batch is answered; then the pass's outcome.
+    status = next_status();
+    EXPECT_EQ(status.kind, SyncStatusKind::Syncing);
+    EXPECT_EQ(status.message,
+        "Taking in what your devices sent: 2 watched videos and 3 channel changes still to come.");
     status = next_status();
     EXPECT_EQ(status.kind, SyncStatusKind::NeedsAttention);
     EXPECT_EQ(status.message,
@@ -425,7 +436,8 @@ TEST_F(SyncWorkerTest, SyncPass_AFailedSaveIsReportedAsSuchNotAsADevicesError)
     send(SyncCommand {SyncCommand::Sync {}});
     auto status = settled_status();
     EXPECT_EQ(status.kind, SyncStatusKind::NeedsAttention);
-    EXPECT_TRUE(status.message.starts_with("peer store error: ")) << status.message;
+    EXPECT_TRUE(status.message.starts_with("The list of paired devices could not be saved: "))
+        << status.message;
     for (const auto& record : status.peers) {
         EXPECT_FALSE(record.last_error) << record.id;
         EXPECT_EQ(record.last_sync_at, start_time);
@@ -605,7 +617,7 @@ TEST_F(SyncWorkerTest, SyncPass_OnlyACompletePullAndPushCountAsSynced)
     // What arrived from the partial devices is still handed over.
     EXPECT_EQ(pulled->snapshot.channels, std::vector<std::string> {"https://www.youtube.com/@cut"});
     EXPECT_EQ(pulled->snapshot.history, std::vector<std::string> {"h1"});
-    auto status = next_status();
+    auto status = settled_status();
     EXPECT_EQ(status.kind, SyncStatusKind::NeedsAttention);
     EXPECT_EQ(status.message,
         "3 device operations failed: 2 devices sent only part of their data; 1 device sent nothing.");
@@ -1001,23 +1013,20 @@ TEST_F(SyncWorkerTest, SyncPass_WhatTheLibraryCouldNotStoreIsToldAndComesAgain)
     sent.history = {"v1", "v2"};
     sent.history_times = {{"v1", 1'700'000'060}, {"v2", 1'700'000'120}};
     script_->pulls["a"] = sent;
+    answer_batches_ = false;
     start({sync_peer("a")});
     next_status();
-    // One pass: what it handed to the library, and its last status.
+    // One pass: what it handed to the library, and the status that follows: what is still to
+    // come while the batch waits for its answer, else the pass's outcome.
     auto run_pass = [&] {
         send(SyncCommand {SyncCommand::Sync {}});
         std::optional<SyncEvent::Pulled> handed;
-        bool begun = false;
+        EXPECT_EQ(next_status().message, "Syncing approved devices…");
         for (;;) {
             auto event = next_event();
             if (auto* pulled = std::get_if<SyncEvent::Pulled>(&event.value))
                 handed = std::move(*pulled);
-            auto* status = std::get_if<SyncEvent::Status>(&event.value);
-            if (status == nullptr)
-                continue;
-            if (status->status.kind == SyncStatusKind::Syncing)
-                begun = true;
-            else if (begun)
+            if (auto* status = std::get_if<SyncEvent::Status>(&event.value))
                 return std::pair(handed, status->status);
         }
     };
@@ -1031,29 +1040,32 @@ TEST_F(SyncWorkerTest, SyncPass_WhatTheLibraryCouldNotStoreIsToldAndComesAgain)
             "Device sync could not save everything here: 2 watched videos were not stored and will come "
             "again with the next pass."},
         {true, false,
-            "Device sync could not save everything here: 1 channel was not stored and will come again "
-            "with the next pass."},
+            "Device sync could not save everything here: 1 channel change was not stored and will come "
+            "again with the next pass."},
         {false, false,
-            "Device sync could not save everything here: 2 watched videos and 1 channel were not stored "
-            "and will come again with the next pass."},
+            "Device sync could not save everything here: 2 watched videos and 1 channel change were not "
+            "stored and will come again with the next pass."},
     };
     for (const auto& failed : cases) {
         auto [handed, status] = run_pass();
         ASSERT_TRUE(handed);
         EXPECT_EQ(handed->snapshot.history, (std::vector<std::string> {"v2", "v1"}));
         EXPECT_EQ(handed->snapshot.channels, sent.channels);
-        EXPECT_EQ(status.message, "Device sync is up to date.");
+        EXPECT_EQ(status.kind, SyncStatusKind::Syncing);
+        EXPECT_EQ(status.message,
+            "Taking in what your devices sent: 2 watched videos and 1 channel change still to come.");
         send(SyncCommand {SyncCommand::Stored {handed->pass, failed.watches, failed.channels}});
         status = next_status();
         EXPECT_EQ(status.kind, SyncStatusKind::NeedsAttention);
         EXPECT_EQ(status.message, failed.told);
         // The part that was stored is remembered; the next pass brings only the rest, and
         // its answer that all of it was stored settles it.
-        auto [again, settled] = run_pass();
+        auto [again, waiting] = run_pass();
         ASSERT_TRUE(again);
         EXPECT_EQ(again->snapshot.history.empty(), failed.watches);
         EXPECT_EQ(again->snapshot.channels.empty(), failed.channels);
         send(SyncCommand {SyncCommand::Stored {again->pass}});
+        EXPECT_EQ(next_status().message, "Device sync is up to date.");
         auto [nothing, quiet] = run_pass();
         EXPECT_FALSE(nothing) << "what was stored came again";
         EXPECT_EQ(quiet.message, "Device sync is up to date.");
@@ -1080,11 +1092,11 @@ TEST_F(SyncWorkerTest, DeviceMemory_ADamagedRecordIsSetAsideToldAndKeepsGuarding
         {"truncated",
             [](const auto& path) { std::ofstream(path) << R"({"version":1,"devices":{"a":{"history":{"v)"; }},
         {"empty", [](const auto& path) { std::ofstream {path}; }},
-        {"wrong version", [](const auto& path) { std::ofstream(path) << R"({"version":2,"devices":{}})"; }},
+        {"unknown version", [](const auto& path) { std::ofstream(path) << R"({"version":3,"devices":{}})"; }},
         {"65 MiB",
             [](const auto& path) {
                 std::ofstream file(path);
-                file << R"({"version":1,"devices":{}})";
+                file << R"({"version":2,"devices":{}})";
                 file << std::string(65U * 1024U * 1024U, ' ');
             }},
         {"a folder", [](const auto& path) { std::filesystem::create_directories(path / "inside"); }},
@@ -1108,10 +1120,11 @@ TEST_F(SyncWorkerTest, DeviceMemory_ADamagedRecordIsSetAsideToldAndKeepsGuarding
 
         // Told at once, and the damaged content kept under a name of its own.
         auto status = next_status();
-        EXPECT_NE(status.message.find("the record of what devices sent could not be read"), std::string::npos)
+        EXPECT_NE(status.message.find("The record of what your devices sent could not be read ("),
+            std::string::npos)
             << status.message;
         auto const aside = fmt::format("{}.unreadable-{}", device_memory_file_name, start_time);
-        EXPECT_NE(status.message.find(fmt::format("It was kept as {}.", aside)), std::string::npos)
+        EXPECT_NE(status.message.find(fmt::format("it was kept as {}.", aside)), std::string::npos)
             << status.message;
         EXPECT_TRUE(std::filesystem::exists(path_.parent_path() / aside));
         auto const fresh = DeviceMemory::load(memory_path);
@@ -1119,7 +1132,9 @@ TEST_F(SyncWorkerTest, DeviceMemory_ADamagedRecordIsSetAsideToldAndKeepsGuarding
         ASSERT_TRUE(fresh->devices.contains("a"));
         EXPECT_TRUE(fresh->devices.at("a").relearn);
 
-        // Re-subscribed here an hour ago; two passes bring nothing of what the record kept out.
+        // Re-subscribed here an hour ago: the device's old removal of a channel the library
+        // knows is not taken in. A watch the library has no record of is: the history file is
+        // what keeps a watch from coming back.
         SyncSnapshot local;
         local.channels = {channel};
         local.channel_times = {{channel, start_time - 3600}};
@@ -1128,15 +1143,18 @@ TEST_F(SyncWorkerTest, DeviceMemory_ADamagedRecordIsSetAsideToldAndKeepsGuarding
             send(SyncCommand {SyncCommand::Sync {local}});
             EXPECT_EQ(next_status().kind, SyncStatusKind::Syncing);
             auto event = next_event();
-            EXPECT_FALSE(std::holds_alternative<SyncEvent::Pulled>(event.value)) << "something came back";
-            auto* outcome = std::get_if<SyncEvent::Status>(&event.value);
-            ASSERT_NE(outcome, nullptr);
             if (pass == 0) {
-                EXPECT_NE(
-                    outcome->status.message.find("What 1 device changed before this pass was not taken in"),
+                auto* pulled = std::get_if<SyncEvent::Pulled>(&event.value);
+                ASSERT_NE(pulled, nullptr);
+                EXPECT_TRUE(pulled->snapshot.removals.empty()) << "the old removal came back";
+                EXPECT_EQ(pulled->snapshot.history, std::vector<std::string> {"v_forgotten"});
+                auto const outcome = settled_status();
+                EXPECT_NE(outcome.message.find("dated later than their arrival were not taken in"),
                     std::string::npos)
-                    << outcome->status.message;
+                    << outcome.message;
             } else {
+                auto* outcome = std::get_if<SyncEvent::Status>(&event.value);
+                ASSERT_NE(outcome, nullptr) << "something came again";
                 EXPECT_EQ(outcome->status.message, "Device sync is up to date.");
             }
         }

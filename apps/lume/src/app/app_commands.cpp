@@ -196,6 +196,16 @@ bool LumeApp::revoke_device(std::string peer_id)
     return true;
 }
 
+std::expected<void, std::string> LumeApp::revoke_device_answered(std::string peer_id)
+{
+    auto revoked = services_.device_sync().revoke_and_wait(std::move(peer_id), kOutsideRevokeWait);
+    if (!revoked) {
+        state_.library.push_notice(revoked.error());
+    }
+    set_dirty();
+    return revoked;
+}
+
 bool LumeApp::record_history(std::string_view video_id)
 {
     const std::string id(video_id);

@@ -83,13 +83,16 @@ void LumeApp::sync(orvo_ui::widget::FrameContext& ctx)
             set_dirty();
         }
     }
-    for (const auto& pulled : polled.pulled) {
-        apply_pulled_snapshot(pulled.snapshot, pulled.pass);
+    for (auto& pulled : polled.pulled) {
+        state_.pulled_batches.push_back(std::move(pulled));
     }
-    // What the writers stored of a pass's import, once they have it on disk or fail to write it.
-    if (auto stored = state_.settle_import()) {
-        static_cast<void>(services_.device_sync().send(device_sync::SyncCommand {*stored}));
+    // One batch a frame: a long history arrives over many short frames.
+    if (!state_.pulled_batches.empty()) {
+        auto batch = std::move(state_.pulled_batches.front());
+        state_.pulled_batches.pop_front();
+        apply_pulled_snapshot(batch.snapshot, batch.pass);
     }
+    answer_device_sync();
     if (polled.snapshot_wanted) {
         // The periodic re-sync offers the library as it is now.
         static_cast<void>(services_.device_sync().send(device_sync::SyncCommand {
@@ -296,8 +299,27 @@ void LumeApp::apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot, s
         set_dirty();
     }
     if (pass != 0) {
-        state_.pending_import = AppState::PendingImport {
-            pass, state_.history.store_mark(), state_.action_host->store_mark(), watches_failed};
+        state_.pending_imports.push_back(AppState::PendingImport {
+            pass, state_.history.store_mark(), state_.action_host->store_mark(), watches_failed});
+    }
+}
+
+void LumeApp::answer_device_sync()
+{
+    // What the writers stored of each imported batch, once they have it on disk or fail to
+    // write it. The worker hears of every batch, in order; an answer its queue cannot take now
+    // waits for a later frame.
+    for (auto& answer : state_.settle_imports()) {
+        state_.unsent_answers.push_back(answer);
+    }
+    while (!state_.unsent_answers.empty()) {
+        if (!services_.device_sync().send(device_sync::SyncCommand {state_.unsent_answers.front()})) {
+            if (!services_.device_sync().available()) {
+                state_.unsent_answers.clear();
+            }
+            break;
+        }
+        state_.unsent_answers.pop_front();
     }
 }
 
@@ -335,6 +357,11 @@ bool LumeApp::needs_animation_frame() const
         return true;
     }
     if (images_pending() && !services_.has_wake()) {
+        return true;
+    }
+    // Batches of pulled device data wait for the next frames, as does an answer the worker
+    // could not take yet.
+    if (!state_.pulled_batches.empty() || !state_.unsent_answers.empty()) {
         return true;
     }
     return view_.tree && view_.tree->needs_animation_frame();

@@ -268,8 +268,12 @@ std::expected<void, std::string> LumeApp::execute(
             } else if constexpr (std::is_same_v<T, Op::ApproveDevice>) {
                 return unless(approve_device(value.peer_id), "Could not queue device approval");
             } else if constexpr (std::is_same_v<T, Op::RevokeDevice>) {
-                // The window asked in the device's row before it queued this.
-                return unless(revoke_device(value.peer_id), "Could not queue device revocation");
+                // The window asked in the device's row before it queued this; an outside
+                // caller must hear whether the worker saved it.
+                if (origin == InvocationOrigin::Window) {
+                    return unless(revoke_device(value.peer_id), "Could not queue device revocation");
+                }
+                return revoke_device_answered(value.peer_id);
             } else if constexpr (std::is_same_v<T, Op::RecordHistory>) {
                 const bool done = history_written(record_history(value.video_id));
                 return unless(done, history_failure());

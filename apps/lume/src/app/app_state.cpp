@@ -366,22 +366,27 @@ bool AppState::poll_saving()
     return show_save_trouble(trouble) || changed;
 }
 
-std::optional<device_sync::SyncCommand::Stored> AppState::settle_import()
+std::vector<device_sync::SyncCommand::Stored> AppState::settle_imports()
 {
-    if (!pending_import) {
-        return std::nullopt;
+    std::vector<device_sync::SyncCommand::Stored> answers;
+    while (!pending_imports.empty()) {
+        const auto& pending = pending_imports.front();
+        const bool watches_stored = !pending.watches_failed && history.stored(pending.history_mark);
+        const bool channels_stored = action_host->stored(pending.library_mark);
+        const bool watches_settled = watches_stored || pending.watches_failed || save_trouble.history;
+        const bool channels_settled = channels_stored || save_trouble.library;
+        if (!watches_settled || !channels_settled) {
+            break;
+        }
+        if (!answers.empty() && answers.back().watches == watches_stored
+            && answers.back().channels == channels_stored && answers.back().through + 1 == pending.pass) {
+            answers.back().through = pending.pass;
+        } else {
+            answers.push_back({pending.pass, watches_stored, channels_stored, pending.pass});
+        }
+        pending_imports.pop_front();
     }
-    const auto& pending = *pending_import;
-    const bool watches_stored = !pending.watches_failed && history.stored(pending.history_mark);
-    const bool channels_stored = action_host->stored(pending.library_mark);
-    const bool watches_settled = watches_stored || pending.watches_failed || save_trouble.history;
-    const bool channels_settled = channels_stored || save_trouble.library;
-    if (!watches_settled || !channels_settled) {
-        return std::nullopt;
-    }
-    device_sync::SyncCommand::Stored stored {pending.pass, watches_stored, channels_stored};
-    pending_import.reset();
-    return stored;
+    return answers;
 }
 
 bool AppState::follow_device_saving(bool failing)

@@ -14,8 +14,10 @@
 #include "screens/confirmation.hpp"
 #include "screens/palette_index.hpp"
 #include "sync/sync_command.hpp"
+#include "sync/sync_event.hpp"
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -103,21 +105,28 @@ struct AppState {
     {
         return write_history(actions) > 0;
     }
-    // What a device-sync pass handed to the history and the library document, until both
-    // writers have stored it or failed to: the marks of the writes (`store_mark`), and whether
-    // the history write failed at once.
+    // The batches a device-sync pass handed over that this window has not imported yet, in
+    // arrival order: one is imported a frame, so that a long history keeps frames short.
+    std::deque<device_sync::SyncEvent::Pulled> pulled_batches;
+    // What an imported batch handed to the history and the library document, until both
+    // writers have stored it or failed to: the marks of the writes (`store_mark`, taken after
+    // the batch's own writes, so they also cover what was written before), and whether the
+    // history write failed at once. Oldest first.
     struct PendingImport {
         std::uint64_t pass = 0;
         std::uint64_t history_mark = 0;
         std::uint64_t library_mark = 0;
         bool watches_failed = false;
     };
-    std::optional<PendingImport> pending_import;
-    // What the worker is to hear about the pending import once both parts are settled: a part is
-    // stored when its writer has written every change up to its mark, and failed when the write
-    // failed at once or its writer reports failing writes (`poll_saving`); what failed comes
-    // again with the next pass. None while a part is still being written.
-    [[nodiscard]] std::optional<device_sync::SyncCommand::Stored> settle_import();
+    std::deque<PendingImport> pending_imports;
+    // What the worker is to hear about the pending imports that are settled, oldest first, in
+    // as few answers as their outcomes allow: a part is stored when its writer has written
+    // every change up to its mark, and failed when the write failed at once or its writer
+    // reports failing writes (`poll_saving`); what failed comes again with the next pass. A
+    // batch still being written holds back the answers of those after it.
+    [[nodiscard]] std::vector<device_sync::SyncCommand::Stored> settle_imports();
+    // Answers the worker could not take yet (its queue was full), sent again on later frames.
+    std::deque<device_sync::SyncCommand::Stored> unsent_answers;
 
     // The library's history follows the visible entries of the owner's history; answers
     // whether it changed. It reads the whole history document only when that changed other

@@ -29,6 +29,8 @@ namespace app {
 
 // The application's id: the window's class, the desktop entry's name, the bus names.
 inline constexpr std::string_view kApplicationId = "so.orvo.lume";
+// How long an outside caller's revoke waits for the sync worker to save it.
+inline constexpr std::chrono::milliseconds kOutsideRevokeWait {5000};
 
 using device_sync::DeviceSyncHandle;
 using widgets::IntentQueue;
@@ -273,6 +275,9 @@ public:
     bool sync_devices();
     bool approve_device(std::string peer_id);
     bool revoke_device(std::string peer_id);
+    // For an outside caller, who must hear whether it was done: revokes and waits (at most
+    // `kOutsideRevokeWait`) until the worker has saved it; otherwise why not.
+    std::expected<void, std::string> revoke_device_answered(std::string peer_id);
     // Local history changes; the library follows when the owner's history takes them.
     // Each answers whether it took.
     bool record_history(std::string_view video_id);
@@ -287,11 +292,13 @@ public:
     // into the library as that action is (`AppState::change_library`), so both leave the same
     // state. A refusal shows a notice. Answers whether the document took it.
     bool change_library(const actions::LumeAction& action);
-    // What a device-sync pass hands to the library: decided by the import plan, then written
-    // to the history and the library document, one write each. For a pass numbered `pass`, the
-    // worker is told what was stored once the writers have it on disk, or failed to write it
-    // (`AppState::settle_import`).
+    // One batch of what a device-sync pass hands to the library: decided by the import plan,
+    // then written to the history and the library document, one write each. For a batch
+    // numbered `pass`, the worker is told what was stored once the writers have it on disk, or
+    // failed to write it (`AppState::settle_imports`).
     void apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot, std::uint64_t pass = 0);
+    // Tells the worker what was stored of the imported batches that are settled.
+    void answer_device_sync();
 
     // Operations and controls.
     // The play-pause and share bindings of the video on the Watch screen: none on any other

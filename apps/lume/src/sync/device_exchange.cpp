@@ -2,6 +2,7 @@
 
 #include "orvo/runtime/wall_clock.hpp"
 #include "sync/channel_identity.hpp"
+#include "sync/count_text.hpp"
 #include "sync/import_plan.hpp"
 
 #include <fmt/format.h>
@@ -28,9 +29,22 @@ std::int64_t time_of(const std::map<std::string, std::int64_t>& times, const std
     return found == times.end() ? 0 : found->second;
 }
 
+// A failed save after a pass, in words: the device list's, or the record of what devices sent.
+std::string save_error_text(const SyncError& error)
+{
+    if (error.kind() != SyncError::Kind::PeerStore)
+        return error.to_string();
+    std::string text = error.text();
+    if (text.starts_with("the record of what devices sent")) {
+        text.front() = 'T';
+        return text;
+    }
+    return fmt::format("The list of paired devices could not be saved: {}", text);
+}
+
 std::string plural(std::size_t count, std::string_view one, std::string_view many)
 {
-    return fmt::format("{} {}", count, count == 1 ? one : many);
+    return counted(count, one, many);
 }
 
 } // namespace
@@ -158,32 +172,43 @@ void sort_newest_first(std::vector<Watch>& watches)
     });
 }
 
-void settle_channels(PassMerge& pass, const SyncSnapshot& local,
-    std::vector<DeviceExchange*> const& exchanges, std::set<std::string>& left_for_later)
+void settle_channels(
+    PassMerge& pass, const SyncSnapshot& local, std::vector<DeviceExchange*> const& exchanges)
 {
+    auto const library = local_events(local);
     DeviceChannels devices;
     for (auto const* exchange : exchanges) {
         auto const& pulled = exchange->pulled->snapshot;
+        // Without its earlier record, a change the device dates later than its arrival (its
+        // clock runs ahead) may be an old one that record kept out: of a channel the library
+        // knows, only changes with a believable time are weighed.
+        auto const doubtful = [&](const std::map<std::string, DeviceRecollection::Dated>& known,
+                                  const std::string& address, const std::string& key) {
+            if (!exchange->recollection.relearn || !library.contains(key))
+                return false;
+            auto found = known.find(address);
+            return found == known.end() || found->second.sent != found->second.taken;
+        };
         for (auto const& address : pulled.channels) {
             auto identity = channel_identity(address);
             if (!identity) {
                 ++pass.refused_channels;
                 continue;
             }
+            if (doubtful(exchange->recollection.subscriptions, address, identity->key))
+                continue;
             devices.offer(std::move(identity->key),
                 ChannelEvent {ChannelEvent::Kind::Subscribed, time_of(pulled.channel_times, address), address,
                     pulled.channel_times.contains(address)});
         }
         for (auto const& [address, time] : pulled.removals) {
             auto identity = channel_identity(address);
-            if (identity)
+            if (identity && !doubtful(exchange->recollection.removals, address, identity->key))
                 devices.offer(
                     std::move(identity->key), ChannelEvent {ChannelEvent::Kind::Removed, time, address});
         }
     }
 
-    auto const library = local_events(local);
-    std::size_t new_channels = 0;
     for (auto const& key : devices.order) {
         auto const& event = devices.newest.at(key);
         auto const held = library.find(key);
@@ -203,13 +228,6 @@ void settle_channels(PassMerge& pass, const SyncSnapshot& local,
             pass.offer.removals.insert_or_assign(event.address, event.time);
             continue;
         }
-        if (!subscribed_here && new_channels == pulled_channel_limit) {
-            ++pass.channels_to_come;
-            left_for_later.insert(key);
-            continue;
-        }
-        if (!subscribed_here)
-            ++new_channels;
         pass.merged.channels.push_back(event.address);
         if (event.timed)
             pass.merged.channel_times.insert_or_assign(event.address, event.time);
@@ -226,17 +244,13 @@ void settle_channels(PassMerge& pass, const SyncSnapshot& local,
     }
 }
 
-void settle_history(PassMerge& pass, const SyncSnapshot& local, std::vector<DeviceExchange*> const& exchanges,
-    std::set<std::string>& left_for_later)
+void settle_history(PassMerge& pass, std::vector<DeviceExchange*> const& exchanges)
 {
     std::vector<Watch> watches;
     std::map<std::string, std::size_t> index;
     for (auto const* exchange : exchanges) {
         auto const& pulled = exchange->pulled->snapshot;
         for (auto const& id : pulled.history) {
-            // Watched here already: nothing to take in.
-            if (std::ranges::find(local.history, id) != local.history.end())
-                continue;
             std::optional<std::int64_t> time;
             if (auto found = pulled.history_times.find(id); found != pulled.history_times.end())
                 time = found->second;
@@ -252,14 +266,7 @@ void settle_history(PassMerge& pass, const SyncSnapshot& local, std::vector<Devi
         }
     }
     sort_newest_first(watches);
-    for (std::size_t at = 0; at < watches.size(); ++at) {
-        auto& watch = watches[at];
-        if (at >= pulled_history_limit) {
-            ++pass.watches_to_come;
-            pass.merged.history_videos.erase(watch.id);
-            left_for_later.insert(std::move(watch.id));
-            continue;
-        }
+    for (auto& watch : watches) {
         if (watch.time)
             pass.merged.history_times.insert_or_assign(watch.id, *watch.time);
         pass.merged.history.push_back(std::move(watch.id));
@@ -279,23 +286,14 @@ PassMerge settle_pass(const SyncSnapshot& local, std::vector<DeviceExchange*> co
         }
         if (exchange->pulled->completeness() == PullCompleteness::Partial)
             ++pass.partial;
-        auto& recollection = exchange->recollection;
-        if (recollection.relearn) {
-            // What it sends now is what it holds; what it changed before this pull cannot be
-            // told from what the lost record kept out, so none of it is taken in.
+        if (exchange->recollection.relearn)
             ++pass.relearned;
-            if (exchange->pulled->completeness() == PullCompleteness::Complete)
-                recollection.relearn = false;
-            continue;
-        }
         taken.push_back(exchange);
     }
     pass.offer = local;
 
-    std::set<std::string> channels_later;
-    settle_channels(pass, local, taken, channels_later);
-    std::set<std::string> watches_later;
-    settle_history(pass, local, taken, watches_later);
+    settle_channels(pass, local, taken);
+    settle_history(pass, taken);
     // What the library is handed: remembered only once it is stored.
     std::set<std::string> channels_handed;
     for (auto const& address : pass.merged.channels)
@@ -314,14 +312,13 @@ PassMerge settle_pass(const SyncSnapshot& local, std::vector<DeviceExchange*> co
         if (exchange->pulled->snapshot.settings)
             pass.merged.settings = exchange->pulled->snapshot.settings;
         auto& recollection = exchange->recollection;
-        mark_offered(recollection.subscriptions, channels_later);
+        // Relearnt once a whole pull has been weighed.
+        if (exchange->pulled->completeness() == PullCompleteness::Complete)
+            recollection.relearn = false;
+        mark_offered(recollection.subscriptions, {});
         mark_offered(recollection.removals, {});
-        std::erase_if(
-            recollection.history, [&](const auto& entry) { return watches_later.contains(entry.first); });
         exchange->once_stored = recollection;
-        std::set<std::string> not_yet = channels_later;
-        not_yet.insert(channels_handed.begin(), channels_handed.end());
-        mark_offered(recollection.subscriptions, not_yet);
+        mark_offered(recollection.subscriptions, channels_handed);
         mark_offered(recollection.removals, channels_handed);
         std::erase_if(
             recollection.history, [&](const auto& entry) { return watches_handed.contains(entry.first); });
@@ -333,17 +330,92 @@ PassMerge settle_pass(const SyncSnapshot& local, std::vector<DeviceExchange*> co
     return pass;
 }
 
-DeviceRecollection recollection_once_stored(
-    const DeviceRecollection& held, const DeviceRecollection& once_stored, ImportStored stored)
+std::vector<HandOver> split_hand_over(const PassMerge& merge, std::vector<DeviceExchange*> const& exchanges,
+    std::size_t channels, std::size_t watches)
 {
-    DeviceRecollection recollection = held;
-    if (stored.watches)
-        recollection.history = once_stored.history;
-    if (stored.channels) {
-        recollection.subscriptions = once_stored.subscriptions;
-        recollection.removals = once_stored.removals;
+    auto const& merged = merge.merged;
+    if (merged.is_empty())
+        return {};
+    channels = std::max<std::size_t>(channels, 1);
+    watches = std::max<std::size_t>(watches, 1);
+    std::vector<std::pair<std::string, bool>> changes; // address, whether a removal
+    for (auto const& address : merged.channels)
+        changes.emplace_back(address, false);
+    for (auto const& [address, time] : merged.removals)
+        changes.emplace_back(address, true);
+    auto const batches_for = [](std::size_t items, std::size_t per_batch) {
+        return items == 0 ? 0 : (items - 1) / per_batch + 1;
+    };
+    const std::size_t count = std::max<std::size_t>(
+        {batches_for(changes.size(), channels), batches_for(merged.history.size(), watches), 1});
+    std::vector<HandOver> batches(count);
+    for (std::size_t at = 0; at < changes.size(); ++at) {
+        auto& batch = batches[at / channels].batch;
+        auto const& [address, removal] = changes[at];
+        if (removal) {
+            batch.removals.insert_or_assign(address, merged.removals.at(address));
+        } else {
+            batch.channels.push_back(address);
+            if (auto time = merged.channel_times.find(address); time != merged.channel_times.end())
+                batch.channel_times.insert_or_assign(address, time->second);
+        }
     }
-    return recollection;
+    for (std::size_t at = 0; at < merged.history.size(); ++at) {
+        auto& batch = batches[at / watches].batch;
+        auto const& id = merged.history[at];
+        batch.history.push_back(id);
+        if (auto time = merged.history_times.find(id); time != merged.history_times.end())
+            batch.history_times.insert_or_assign(id, time->second);
+        if (auto video = merged.history_videos.find(id); video != merged.history_videos.end())
+            batch.history_videos.insert_or_assign(id, video->second);
+    }
+    batches.front().batch.settings = merged.settings;
+
+    // Each device's share: what it sent of each batch, as its record holds it once stored.
+    for (auto& hand_over : batches) {
+        std::set<std::string> keys;
+        for (auto const& address : hand_over.batch.channels)
+            keys.insert(identity_key_or_text(address));
+        for (auto const& [address, time] : hand_over.batch.removals)
+            keys.insert(identity_key_or_text(address));
+        for (auto const* exchange : exchanges) {
+            if (!exchange->pulled)
+                continue;
+            auto const& once = exchange->once_stored;
+            DeviceRecollection taken;
+            for (auto const& id : hand_over.batch.history)
+                if (auto found = once.history.find(id); found != once.history.end())
+                    taken.history.insert(*found);
+            auto share_channels = [&](const std::map<std::string, DeviceRecollection::Dated>& from,
+                                      std::map<std::string, DeviceRecollection::Dated>& into) {
+                for (auto const& [address, dated] : from)
+                    if (keys.contains(identity_key_or_text(address)))
+                        into.insert_or_assign(address, dated);
+            };
+            share_channels(once.subscriptions, taken.subscriptions);
+            share_channels(once.removals, taken.removals);
+            if (!taken.history.empty() || !taken.subscriptions.empty() || !taken.removals.empty())
+                hand_over.shares.push_back({exchange->peer_id, std::move(taken)});
+        }
+    }
+    return batches;
+}
+
+void remember_stored(DeviceRecollection& known, const DeviceRecollection& taken, ImportStored stored)
+{
+    if (stored.watches)
+        for (auto const& [id, sent] : taken.history)
+            known.history.insert_or_assign(id, sent);
+    if (!stored.channels)
+        return;
+    auto offered = [](std::map<std::string, DeviceRecollection::Dated>& held,
+                       const std::map<std::string, DeviceRecollection::Dated>& from) {
+        for (auto const& [address, dated] : from)
+            if (auto found = held.find(address); found != held.end() && found->second.sent == dated.sent)
+                found->second.offered = true;
+    };
+    offered(known.subscriptions, taken.subscriptions);
+    offered(known.removals, taken.removals);
 }
 
 std::string PassMerge::summary(std::size_t failures, const std::optional<SyncError>& save_error) const
@@ -358,32 +430,26 @@ std::string PassMerge::summary(std::size_t failures, const std::optional<SyncErr
         parts.push_back(fmt::format(
             "{} did not take this device's subscriptions", plural(push_failed, "device", "devices")));
     if (save_error)
-        parts.push_back(save_error->to_string());
+        parts.push_back(save_error_text(*save_error));
     std::string after;
-    if (channels_to_come > 0 || watches_to_come > 0) {
-        std::vector<std::string> waiting;
-        if (channels_to_come > 0)
-            waiting.push_back(plural(channels_to_come, "channel", "channels"));
-        if (watches_to_come > 0)
-            waiting.push_back(plural(watches_to_come, "watched video", "watched videos"));
-        after += fmt::format(" {} {} still to come.", fmt::join(waiting, " and "),
-            channels_to_come + watches_to_come == 1 ? "is" : "are");
-    }
-    if (relearned > 0)
-        after += fmt::format(" What {} changed before this pass was not taken in: the record of what "
-                             "devices sent was lost.",
-            relearned == 1 ? "1 device" : fmt::format("{} devices", relearned));
+
     if (refused_channels > 0)
         after += fmt::format(" {} that {} no channel {} refused.",
             plural(refused_channels, "address", "addresses"), refused_channels == 1 ? "names" : "name",
             refused_channels == 1 ? "was" : "were");
-    const bool waiting = channels_to_come > 0 || watches_to_come > 0;
-    if (failures == 0 && !save_error)
-        return (waiting ? std::string("Device sync is under way.")
-                        : std::string("Device sync is up to date."))
+    // After the record of what devices sent was lost, a pass is not "up to date": what it did
+    // not take in is said instead.
+    if (relearned > 0)
+        after = fmt::format(" The record of what your devices sent was lost, so changes that {} dated later "
+                            "than their arrival were not taken in.",
+                    plural(relearned, "device", "devices"))
             + after;
+    if (failures == 0 && !save_error && relearned > 0)
+        return "Device sync took in what your devices sent." + after;
+    if (failures == 0 && !save_error)
+        return "Device sync is up to date." + after;
     if (failures == 0)
-        return save_error->to_string() + after;
+        return fmt::format("{}.{}", save_error_text(*save_error), after);
     std::string message = fmt::format("{} failed", plural(failures, "device operation", "device operations"));
     for (std::size_t index = 0; index < parts.size(); ++index)
         message += fmt::format("{}{}", index == 0 ? ": " : "; ", parts[index]);

@@ -5,12 +5,16 @@
 #include "orvo/base/json/value.hpp"
 #include "orvo/base/try.hpp"
 #include "orvo/runtime/atomic_file.hpp"
+#include "sync/channel_identity.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 namespace device_sync {
 
@@ -39,7 +43,8 @@ void recall_dated(std::map<std::string, DeviceRecollection::Dated>& known,
     for (auto entry = times.begin(); entry != times.end();) {
         auto& [address, time] = *entry;
         auto before = known.find(address);
-        if (before != known.end() && (before->second.sent == time || resent == Resent::AnyTime)) {
+        if (before != known.end()
+            && (before->second.sent == time || (resent == Resent::AnyTime && !before->second.resubscribed))) {
             auto dated = before->second;
             dated.sent = time;
             time = dated.taken;
@@ -66,8 +71,10 @@ Value dated_map(const std::map<std::string, DeviceRecollection::Dated>& map)
         Value pair = Value::array();
         pair.push_back(Value(dated.sent));
         pair.push_back(Value(dated.taken));
-        if (!dated.offered)
-            pair.push_back(Value(false));
+        if (!dated.offered || dated.resubscribed)
+            pair.push_back(Value(dated.offered));
+        if (dated.resubscribed)
+            pair.push_back(Value(true));
         object.push_member(key, std::move(pair));
     }
     return object;
@@ -80,23 +87,32 @@ bool read_dated_map(const Value* value, std::map<std::string, DeviceRecollection
     if (!value->is_object())
         return false;
     for (auto const& member : value->members()) {
-        if (!member.value.is_array() || member.value.items().size() < 2 || member.value.items().size() > 3)
+        if (!member.value.is_array() || member.value.items().size() < 2 || member.value.items().size() > 4)
             return false;
         DeviceRecollection::Dated dated;
         if (!orvo::json::read(member.value.items()[0], dated.sent)
             || !orvo::json::read(member.value.items()[1], dated.taken))
             return false;
-        if (member.value.items().size() == 3 && !orvo::json::read(member.value.items()[2], dated.offered))
+        if (member.value.items().size() >= 3 && !orvo::json::read(member.value.items()[2], dated.offered))
+            return false;
+        if (member.value.items().size() == 4
+            && !orvo::json::read(member.value.items()[3], dated.resubscribed))
             return false;
         out.insert_or_assign(member.name, dated);
     }
     return true;
 }
 
-SyncError unreadable(std::string_view why)
+MemoryReadError unreadable(
+    std::string_view why, MemoryReadError::Fault fault = MemoryReadError::Fault::Damaged)
 {
-    return SyncError::peer_store(fmt::format("the record of what devices sent could not be read: {}", why));
+    return {fault,
+        SyncError::peer_store(fmt::format("the record of what devices sent could not be read: {}", why)),
+        std::string(why)};
 }
+
+// The format written now; version 1 is read as not yet offered.
+constexpr std::int64_t memory_version = 2;
 
 } // namespace
 
@@ -104,6 +120,11 @@ void recall(DeviceRecollection& known, PullResult& pulled, std::int64_t arrival)
 {
     auto& snapshot = pulled.snapshot;
     if (pulled.subscriptions_received) {
+        // A channel the device follows again marks its earlier removal: the next removal is new.
+        std::set<std::string> followed;
+        for (auto const& address : snapshot.channels)
+            if (auto identity = channel_identity(address))
+                followed.insert(std::move(identity->key));
         // A channel sent without a time is always offered: there is nothing to tell it by.
         auto const timed = snapshot.channel_times;
         recall_dated(
@@ -111,6 +132,9 @@ void recall(DeviceRecollection& known, PullResult& pulled, std::int64_t arrival)
         std::erase_if(snapshot.channels, [&](const std::string& address) {
             return timed.contains(address) && !snapshot.channel_times.contains(address);
         });
+        for (auto& [address, dated] : known.removals)
+            if (auto identity = channel_identity(address); identity && followed.contains(identity->key))
+                dated.resubscribed = true;
         recall_dated(known.removals, snapshot.removals, arrival, known.pulled_at, Resent::AnyTime);
         known.pulled_at = arrival;
     } else {
@@ -140,25 +164,32 @@ void recall(DeviceRecollection& known, PullResult& pulled, std::int64_t arrival)
     known.history = std::move(now);
 }
 
-std::expected<DeviceMemory, SyncError> DeviceMemory::load(const std::filesystem::path& path)
+std::expected<DeviceMemory, MemoryReadError> DeviceMemory::load(const std::filesystem::path& path)
 {
     std::error_code error;
     auto const size = std::filesystem::file_size(path, error);
     if (error) {
         if (error == std::errc::no_such_file_or_directory)
             return DeviceMemory {};
-        return std::unexpected(unreadable(error.message()));
+        // Something that is no file stands in its place: that is damage. Anything else (a
+        // folder that cannot be entered, a permission, the disk) says nothing of the record.
+        const bool damaged = error == std::errc::is_a_directory
+            || (std::filesystem::exists(path) && !std::filesystem::is_regular_file(path));
+        return std::unexpected(unreadable(
+            error.message(), damaged ? MemoryReadError::Fault::Damaged : MemoryReadError::Fault::NotNow));
     }
     if (size > max_file_size)
         return std::unexpected(unreadable("the file is too large"));
     std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::unexpected(unreadable(std::strerror(errno), MemoryReadError::Fault::NotNow));
     std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (!file && !file.eof())
-        return std::unexpected(unreadable("the file could not be read"));
+        return std::unexpected(unreadable("the file could not be read", MemoryReadError::Fault::NotNow));
     return read(content);
 }
 
-std::expected<DeviceMemory, SyncError> DeviceMemory::read(std::string_view content)
+std::expected<DeviceMemory, MemoryReadError> DeviceMemory::read(std::string_view content)
 {
     auto tree = orvo::json::parse(content);
     if (!tree)
@@ -166,9 +197,10 @@ std::expected<DeviceMemory, SyncError> DeviceMemory::read(std::string_view conte
     auto const* version = tree->find("version");
     auto const* devices = tree->find("devices");
     std::int64_t number = 0;
-    if (version == nullptr || !orvo::json::read(*version, number) || number != 1 || devices == nullptr
-        || !devices->is_object())
+    if (version == nullptr || !orvo::json::read(*version, number) || number < 1 || number > memory_version
+        || devices == nullptr || !devices->is_object())
         return std::unexpected(unreadable("unknown format"));
+    const bool earlier_format = number < memory_version;
     DeviceMemory memory;
     for (auto const& device : devices->members()) {
         if (!device.value.is_object())
@@ -195,6 +227,12 @@ std::expected<DeviceMemory, SyncError> DeviceMemory::read(std::string_view conte
                 recollection.history.insert_or_assign(entry.name, sent);
             }
         }
+        if (earlier_format) {
+            for (auto* dated_entries : {&recollection.subscriptions, &recollection.removals})
+                for (auto& [address, dated] : *dated_entries)
+                    dated.offered = false;
+            recollection.history.clear();
+        }
         memory.devices.insert_or_assign(device.name, std::move(recollection));
     }
     return memory;
@@ -203,7 +241,7 @@ std::expected<DeviceMemory, SyncError> DeviceMemory::read(std::string_view conte
 std::string DeviceMemory::serialize() const
 {
     Value root = Value::object();
-    root.push_member("version", Value(std::int64_t {1}));
+    root.push_member("version", Value(memory_version));
     Value all = Value::object();
     for (auto const& [peer_id, recollection] : devices) {
         Value device = Value::object();
@@ -244,7 +282,7 @@ DeviceMemory merge_device_memories(
     return merged;
 }
 
-std::expected<StampedMemory, SyncError> load_stamped_device_memory(const std::filesystem::path& path)
+std::expected<StampedMemory, MemoryReadError> load_stamped_device_memory(const std::filesystem::path& path)
 {
     // Taken first: a file replaced while it is read shows as changed the next time.
     auto stamp = peer_store_stamp(path);
@@ -256,8 +294,11 @@ std::expected<void, SyncError> save_device_memory_merging(
     const std::filesystem::path& path, DeviceMemory& base, DeviceMemory& memory, PeerStoreStamp& stamp)
 {
     ORVO_TRY(folder, lock_store_folder(path.parent_path()));
-    // A file that does not read holds nothing to keep: what it held is only dated afresh.
+    // A damaged file holds nothing to keep: what it held is only dated afresh. One that cannot
+    // be read now may hold another window's record, and is not written over.
     auto theirs = DeviceMemory::load(path);
+    if (!theirs && theirs.error().fault == MemoryReadError::Fault::NotNow)
+        return std::unexpected(theirs.error().error);
     DeviceMemory merged = !theirs || *theirs == base ? memory : merge_device_memories(base, memory, *theirs);
     ORVO_TRY_VOID(merged.save(path));
     // Still under the lock: no other save can come between the write and its stamp.

@@ -28,6 +28,9 @@ struct DeviceRecollection {
         // False for a subscription that a pass left for a later one (the per-pass limit): it
         // keeps its time, and is offered again.
         bool offered = true;
+        // For a removal: the device has sent a subscription to the channel since, so a removal
+        // it sends with another time is a new one.
+        bool resubscribed = false;
         friend bool operator==(const Dated&, const Dated&) = default;
     };
     std::map<std::string, Dated> subscriptions; // by channel address
@@ -46,21 +49,38 @@ struct DeviceRecollection {
 // Takes a pull in against what the device sent before, `known`, and updates `known` to what it
 // sends now. What the device sent before unchanged was weighed when it was new and is left out
 // of the pull: a subscription with the same time (unless a pass left it for later), a removal
-// whatever time comes with it (a removal sent again is the same removal). Any other time is
+// whatever time comes with it (a removal sent again is the same removal), unless the device
+// subscribed to the channel again in a pull since: then a removal with another time is new. Any other time is
 // taken no later than `arrival` (Unix seconds) and no earlier than the previous arrival of the
 // device's subscriptions. History entries sent before with the same watch time are left out as
 // well. What did not arrive (a pull without subscriptions or without a readable history) leaves
 // its part of `known` as it was.
 void recall(DeviceRecollection& known, PullResult& pulled, std::int64_t arrival);
 
+// Why the record of what devices sent could not be read.
+struct MemoryReadError {
+    enum class Fault : std::uint8_t {
+        Damaged, // what the file holds is no record: it is set aside and the devices relearnt
+        NotNow, // the file could not be reached (its folder, a permission, the disk): try again later
+    };
+    Fault fault = Fault::Damaged;
+    SyncError error = SyncError::peer_store({});
+    std::string detail; // the system's or the reader's own words
+
+    [[nodiscard]] std::string to_string() const { return error.to_string(); }
+};
+
 // What every paired device sent, by peer id: the file beside the peer store.
 struct DeviceMemory {
     std::map<std::string, DeviceRecollection> devices;
 
-    // A missing file is an empty memory; a file that cannot be read is an error (the caller sets
-    // it aside, `set_aside_unreadable`).
-    [[nodiscard]] static std::expected<DeviceMemory, SyncError> load(const std::filesystem::path& path);
-    [[nodiscard]] static std::expected<DeviceMemory, SyncError> read(std::string_view content);
+    // A missing file is an empty memory. A record of the earlier format (version 1, written
+    // before what was handed over was told apart from what was stored) reads with nothing
+    // offered yet: its channels are offered again with the times they were taken with, and its
+    // watches are not remembered; the library's own times and history keep what it has from
+    // coming back.
+    [[nodiscard]] static std::expected<DeviceMemory, MemoryReadError> load(const std::filesystem::path& path);
+    [[nodiscard]] static std::expected<DeviceMemory, MemoryReadError> read(std::string_view content);
     [[nodiscard]] std::string serialize() const;
     // Replaces the file as a whole, owner-only.
     [[nodiscard]] std::expected<void, SyncError> save(const std::filesystem::path& path) const;
@@ -82,11 +102,12 @@ struct StampedMemory {
 };
 
 // `DeviceMemory::load` with the file's stamp.
-[[nodiscard]] std::expected<StampedMemory, SyncError> load_stamped_device_memory(
+[[nodiscard]] std::expected<StampedMemory, MemoryReadError> load_stamped_device_memory(
     const std::filesystem::path& path);
 
 // Saves `memory` under the lock of the file's folder (`lock_store_folder`), after merging in
-// what another window saved since `base` was read; a file that does not read is replaced. On
+// what another window saved since `base` was read; a damaged file is replaced, one that cannot
+// be read now is not written over. On
 // success `memory` and `base` are what was written and `stamp` the written file's.
 [[nodiscard]] std::expected<void, SyncError> save_device_memory_merging(
     const std::filesystem::path& path, DeviceMemory& base, DeviceMemory& memory, PeerStoreStamp& stamp);

@@ -20,6 +20,9 @@ struct SyncCommand {
     };
     struct Revoke {
         std::string peer_id;
+        // When not 0, the worker answers with `SyncEvent::Answered` for this request once the
+        // revocation is saved, or with why it is not.
+        std::uint64_t request = 0;
         friend bool operator==(const Revoke&, const Revoke&) = default;
     };
     // Turns away a device that waits for approval: its record is dropped and its route
@@ -37,12 +40,14 @@ struct SyncCommand {
         SyncSnapshot snapshot;
         friend bool operator==(const Sync&, const Sync&) = default;
     };
-    // What the library stored of what pass `pass` handed to it (`SyncEvent::Pulled`): the
-    // worker remembers that part as taken; the rest comes again with the next pass.
+    // What the library stored of the batch `pass` handed to it (`SyncEvent::Pulled`), or of
+    // every batch from `pass` to `through` when that is later: the worker remembers that part
+    // as taken; the rest comes again with the next pass. Every batch is answered.
     struct Stored {
         std::uint64_t pass = 0;
         bool watches = true;
         bool channels = true;
+        std::uint64_t through = 0;
         friend bool operator==(const Stored&, const Stored&) = default;
     };
     struct Shutdown {

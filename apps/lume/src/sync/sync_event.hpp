@@ -4,6 +4,8 @@
 #include "sync/sync_status.hpp"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <variant>
 
 namespace device_sync {
@@ -16,8 +18,9 @@ struct SyncEvent {
         SyncStatus status;
         friend bool operator==(const Status&, const Status&) = default;
     };
-    // What a pass hands to the library. The application answers with `SyncCommand::Stored` for
-    // `pass` once it knows what it stored; until then the worker does not remember it as taken.
+    // One batch of what a pass hands to the library; a pass sends its whole pull as one or more
+    // batches, numbered on (`pass`). The application answers each with `SyncCommand::Stored`
+    // once it knows what it stored; until then the worker does not remember it as taken.
     struct Pulled {
         SyncSnapshot snapshot;
         std::uint64_t pass = 0;
@@ -28,7 +31,14 @@ struct SyncEvent {
         friend bool operator==(const SnapshotWanted&, const SnapshotWanted&) = default;
     };
 
-    std::variant<Status, Pulled, SnapshotWanted> value;
+    // The answer to a command that asked for one: done, or why not (a sentence for people).
+    struct Answered {
+        std::uint64_t request = 0;
+        std::optional<std::string> error;
+        friend bool operator==(const Answered&, const Answered&) = default;
+    };
+
+    std::variant<Status, Pulled, SnapshotWanted, Answered> value;
 
     friend bool operator==(const SyncEvent&, const SyncEvent&) = default;
 };

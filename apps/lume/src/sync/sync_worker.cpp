@@ -2,8 +2,10 @@
 
 #include "orvo/base/try.hpp"
 #include "orvo/runtime/named_thread.hpp"
+#include "sync/count_text.hpp"
 #include "sync/device_exchange.hpp"
 #include "sync/device_memory.hpp"
+#include "sync/import_plan.hpp"
 #include "sync/peer_store.hpp"
 #include "sync/status_topic.hpp"
 
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -41,6 +44,16 @@ std::string default_peer_name(std::string_view id)
             ++end;
     }
     return fmt::format("Grayjay {}", id.substr(0, end));
+}
+
+// Why a device was not `done` ("revoked"), in a sentence: the list of paired devices could not
+// be saved, or what else went wrong.
+std::string not_saved(std::string_view done, const SyncError& error)
+{
+    if (error.kind() == SyncError::Kind::PeerStore)
+        return fmt::format(
+            "The device was not {}: the list of paired devices could not be saved ({}).", done, error.text());
+    return fmt::format("The device was not {}: {}.", done, error.to_string());
 }
 
 void wipe(std::string& text)
@@ -142,7 +155,7 @@ private:
     void follow_store_file();
     // The same for the record of what devices sent; one that does not read is set aside.
     void follow_memory_file();
-    void set_aside_memory(const SyncError& why);
+    void set_aside_memory(const std::string& why);
     // Saves the record of what devices sent, unless it could not be set aside.
     std::expected<void, SyncError> save_memory();
     // The note about a record set aside, as a preface, once; empty when there is none to tell.
@@ -156,9 +169,15 @@ private:
     // A list read from the file as this worker's stored and current list (start-up, or a
     // store that was set aside or mended in another window); reports the first status.
     void take_store(StampedPeers loaded);
-    // The application's answer for what a pass handed to the library: what was stored is
-    // remembered as taken; what was not is told, and comes again with the next pass.
+    // The application's answer for batches a pass handed to the library: what was stored is
+    // remembered as taken; what was not is told once the import ends, and comes again with the
+    // next pass.
     void take_stored(const SyncCommand::Stored& stored);
+    // How much of the import is still to come, while batches wait for their answer.
+    void tell_progress();
+    // The import is over (every batch answered, or given up on): its outcome is told and a
+    // sync asked for meanwhile is run.
+    void end_import();
 
     orvo::channel::Sender<SyncEvent> events_;
     std::filesystem::path peer_store_path_;
@@ -179,6 +198,10 @@ private:
     // The record could not be set aside: it is not written over, and what it kept is relearnt
     // in memory only.
     bool memory_frozen_ = false;
+    // Why the record cannot be read right now (its folder, a permission, the disk), while that
+    // lasts: nothing is set aside or written over, and passes wait for it.
+    std::optional<std::string> memory_unreachable_;
+    bool pass_waits_for_memory_ = false;
     bool memory_note_told_ = false;
     // Approved devices whose stored route the transport refused at start-up, with why. They
     // stay in the list and need the user's attention (pair again, or revoke); the others are
@@ -201,20 +224,28 @@ private:
     // Why the latest save failed, while saves fail, and when to try again.
     std::optional<std::string> save_failure_;
     std::chrono::steady_clock::time_point next_save_retry_;
-    // What the latest pass handed to the library, until the application says what it stored:
-    // each device's record as saved (without it) and as it is once stored.
+    // The batches that passes handed to the library and the application has not yet said it
+    // stored, oldest first, each with what every device sent of it. No device is pulled
+    // again while any is waiting: the import of one pull is not overtaken by the next.
     struct Handed {
         std::uint64_t pass = 0;
         std::size_t watches = 0;
         std::size_t channels = 0;
-        struct Device {
-            std::string peer_id;
-            DeviceRecollection held;
-            DeviceRecollection once_stored;
-        };
-        std::vector<Device> devices;
+        std::vector<HandOver::Share> shares;
     };
-    std::optional<Handed> handed_;
+    std::deque<Handed> handed_;
+    // The import of the latest pass while its batches are answered: what the answered ones
+    // left unstored, and the pass's outcome, told once the last batch is answered.
+    struct Import {
+        std::size_t watches_unstored = 0;
+        std::size_t channels_unstored = 0;
+        std::optional<StatusTopic> outcome;
+        std::chrono::steady_clock::time_point next_progress;
+        std::chrono::steady_clock::time_point next_memory_save;
+    };
+    Import import_;
+    // A sync asked for while an import was under way: a fresh snapshot is asked for once it ends.
+    bool sync_deferred_ = false;
     std::uint64_t passes_ = 0;
     // What the last status spoke of; sent again, worded afresh, when the list changes
     // without a command.
@@ -226,7 +257,8 @@ void SyncWorker::start()
     memory_path_ = peer_store_path_.parent_path() / device_memory_file_name;
     auto loaded = load_stamped_peer_store(peer_store_path_);
     if (!loaded) {
-        store_error_ = loaded.error().to_string();
+        store_error_ = loaded.error().kind() == SyncError::Kind::PeerStore ? loaded.error().text()
+                                                                           : loaded.error().to_string();
         store_stamp_ = peer_store_stamp(peer_store_path_);
         follow_memory_file();
         report_unreadable_store();
@@ -238,9 +270,11 @@ void SyncWorker::start()
         memory_ = memory->memory;
         memory_base_ = std::move(memory->memory);
         memory_stamp_ = memory->stamp;
+    } else if (memory.error().fault == MemoryReadError::Fault::NotNow) {
+        memory_unreachable_ = memory.error().detail;
     } else {
         peers_ = clone_peer_records(loaded->peers);
-        set_aside_memory(memory.error());
+        set_aside_memory(memory.error().detail);
     }
     take_store(std::move(*loaded));
 }
@@ -346,13 +380,19 @@ void SyncWorker::follow_store_file()
 
 void SyncWorker::follow_memory_file()
 {
-    if (memory_frozen_ || peer_store_stamp(memory_path_) == memory_stamp_)
+    if (memory_frozen_ || (!memory_unreachable_ && peer_store_stamp(memory_path_) == memory_stamp_))
         return;
     auto loaded = load_stamped_device_memory(memory_path_);
     if (!loaded) {
-        set_aside_memory(loaded.error());
+        if (loaded.error().fault == MemoryReadError::Fault::NotNow)
+            memory_unreachable_ = loaded.error().detail;
+        else
+            set_aside_memory(loaded.error().detail);
         return;
     }
+    memory_unreachable_.reset();
+    if (std::exchange(pass_waits_for_memory_, false) && sync_requested_)
+        send_event(SyncEvent {SyncEvent::SnapshotWanted {}});
     memory_ = merge_device_memories(memory_base_, memory_, loaded->memory);
     memory_base_ = std::move(loaded->memory);
     memory_stamp_ = loaded->stamp;
@@ -361,16 +401,20 @@ void SyncWorker::follow_memory_file()
 // Without the record, a device's next pull could bring back what the record kept out: watches
 // the history file has let go of, old changes re-dated by a clock that runs ahead. Every device
 // that synced before is therefore relearnt: its next pull only tells what it holds.
-void SyncWorker::set_aside_memory(const SyncError& why)
+void SyncWorker::set_aside_memory(const std::string& why)
 {
     auto aside = set_aside_unreadable(memory_path_, clock_->unix_now_secs());
     if (!aside && std::filesystem::exists(memory_path_)) {
         memory_frozen_ = true;
-        memory_note_ = fmt::format("{} It could not be set aside ({}) and is left as it is.", why.to_string(),
-            aside.error().message());
+        memory_note_ = fmt::format("The record of what your devices sent could not be read ({}), nor moved "
+                                   "aside ({}); it is left as it is.",
+            why, aside.error().message());
+    } else if (aside) {
+        memory_note_ = fmt::format("The record of what your devices sent could not be read ({}); it was kept "
+                                   "as {}.",
+            why, aside->filename().string());
     } else {
-        memory_note_ = fmt::format("{} It was kept as {}.", why.to_string(),
-            aside ? aside->filename().string() : std::string(device_memory_file_name));
+        memory_note_ = fmt::format("The record of what your devices sent could not be read ({}).", why);
     }
     memory_note_told_ = false;
     memory_base_ = {};
@@ -386,13 +430,16 @@ std::expected<void, SyncError> SyncWorker::save_memory()
 {
     if (memory_frozen_)
         return {};
+    // Until the file can be read, saving would write over what it holds.
+    if (memory_unreachable_)
+        return std::unexpected(SyncError::peer_store(*memory_unreachable_));
     return save_device_memory_merging(memory_path_, memory_base_, memory_, memory_stamp_);
 }
 
 void SyncWorker::report_unreadable_store()
 {
     SyncStatus status {
-        fmt::format("The list of paired devices could not be read: {}", store_error_.value_or("")), {},
+        fmt::format("The list of paired devices could not be read: {}.", store_error_.value_or("")), {},
         local_key_, SyncStatusKind::Unavailable, peer_store_path_.string()};
     send_event(SyncEvent {SyncEvent::Status {std::move(status)}});
 }
@@ -427,6 +474,12 @@ void SyncWorker::serve(orvo::channel::Receiver<SyncCommand>& commands, const std
     for (;;) {
         if (stop.stop_requested())
             return;
+        if (queued && !handed_.empty()) {
+            // The snapshot does not hold what the import still brings: a fresh one is asked for
+            // once it is over.
+            queued.reset();
+            sync_deferred_ = true;
+        }
         if (queued) {
             auto snapshot = std::move(*queued);
             queued.reset();
@@ -440,6 +493,12 @@ void SyncWorker::serve(orvo::channel::Receiver<SyncCommand>& commands, const std
         if (!command) {
             if (command.error() == orvo::channel::RecvTimeoutError::Disconnected)
                 return;
+            // An import that no answer came for in all this time is given up on: what it held
+            // comes again with the next pass.
+            if (!handed_.empty()) {
+                sync_deferred_ = false;
+                end_import();
+            }
             // The snapshot must be the library as it is now, which only the application can
             // read: ask for one, and the `Sync` it sends runs the pass.
             if (sync_requested_ && !store_error_)
@@ -482,13 +541,22 @@ bool SyncWorker::handle(SyncCommand& command)
                     report_error(paired.error());
             } else if constexpr (std::is_same_v<T, SyncCommand::Approve>) {
                 if (auto approved = approve(value.peer_id); !approved)
-                    report_error(approved.error());
+                    report(SyncStatusKind::NeedsAttention, not_saved("approved", approved.error()));
             } else if constexpr (std::is_same_v<T, SyncCommand::Revoke>) {
-                if (auto revoked = revoke(value.peer_id); !revoked)
-                    report_error(revoked.error());
+                auto revoked = revoke(value.peer_id);
+                if (!revoked)
+                    report(SyncStatusKind::NeedsAttention, not_saved("revoked", revoked.error()));
+                if (value.request != 0) {
+                    std::optional<std::string> why;
+                    if (!revoked)
+                        why = not_saved("revoked", revoked.error());
+                    else if (!*revoked)
+                        why = "No paired device has that key.";
+                    send_event(SyncEvent {SyncEvent::Answered {value.request, std::move(why)}});
+                }
             } else if constexpr (std::is_same_v<T, SyncCommand::Decline>) {
                 if (auto declined = decline(value.peer_id); !declined)
-                    report_error(declined.error());
+                    report(SyncStatusKind::NeedsAttention, not_saved("declined", declined.error()));
             } else if constexpr (std::is_same_v<T, SyncCommand::Stored>) {
                 take_stored(value);
             }
@@ -553,6 +621,16 @@ SyncWorker::PassEnd SyncWorker::sync_pass(
 
     // Each device's pull is taken in against what it sent last, in this window or another.
     follow_memory_file();
+    if (memory_unreachable_) {
+        // Without it a pull cannot be told apart from what was taken before: the pass waits
+        // until the file can be read again, which the worker looks for while it waits.
+        pass_waits_for_memory_ = true;
+        report(SyncStatusKind::NeedsAttention,
+            fmt::format("Device sync will try again shortly: the record of what your devices sent cannot be "
+                        "read right now ({}).",
+                *memory_unreachable_));
+        return {};
+    }
     std::vector<std::string> ids;
     for (auto const& peer : peers_)
         if (is_approved(peer))
@@ -594,16 +672,12 @@ SyncWorker::PassEnd SyncWorker::sync_pass(
         exchanges.push_back(&device->exchange);
     PassMerge merge = settle_pass(local, exchanges);
     // Until the application says what it stored, what the pass hands to the library is not
-    // remembered as taken: a failed store must not keep it away from later passes.
-    Handed handed {++passes_, merge.merged.history.size(),
-        merge.merged.channels.size() + merge.merged.removals.size(), {}};
-    for (auto* exchange : exchanges) {
-        if (!exchange->pulled)
-            continue;
-        memory_.devices.insert_or_assign(exchange->peer_id, exchange->recollection);
-        if (exchange->once_stored != exchange->recollection)
-            handed.devices.push_back({exchange->peer_id, exchange->recollection, exchange->once_stored});
-    }
+    // remembered as taken: a failed store must not keep it away from later passes. The whole
+    // pull is handed over, in batches small enough for one frame each.
+    auto batches = split_hand_over(merge, exchanges, pulled_channel_limit, pulled_history_limit);
+    for (auto* exchange : exchanges)
+        if (exchange->pulled)
+            memory_.devices.insert_or_assign(exchange->peer_id, exchange->recollection);
 
     side_by_side(running, end, commands, stop,
         [this, &merge](DeviceExchange& exchange) { push_to_device(*transport_, exchange, merge.offer); });
@@ -637,10 +711,12 @@ SyncWorker::PassEnd SyncWorker::sync_pass(
     if (saved && memory_ != memory_base_)
         saved = save_memory();
 
-    if (!merge.merged.is_empty()) {
+    for (auto& hand_over : batches) {
+        Handed handed {++passes_, hand_over.batch.history.size(),
+            hand_over.batch.channels.size() + hand_over.batch.removals.size(), std::move(hand_over.shares)};
         const auto pass = handed.pass;
-        handed_ = std::move(handed);
-        send_event(SyncEvent {SyncEvent::Pulled {std::move(merge.merged), pass}});
+        handed_.push_back(std::move(handed));
+        send_event(SyncEvent {SyncEvent::Pulled {std::move(hand_over.batch), pass}});
     }
 
     // The outcome without a failed save. Nothing was synced with no approved device, so
@@ -658,62 +734,107 @@ SyncWorker::PassEnd SyncWorker::sync_pass(
                 pass.devices.push_back(peer.id);
         outcome = std::move(pass);
     }
-    // What the limits left waits for the next pass, which the application is asked for at once:
-    // its snapshot holds what this one took in.
-    if ((merge.channels_to_come > 0 || merge.watches_to_come > 0) && !end.next)
-        send_event(SyncEvent {SyncEvent::SnapshotWanted {}});
+    std::optional<StatusTopic> told;
     if (saved) {
-        std::visit([&](auto& topic) { tell(StatusTopic {std::move(topic)}); }, outcome);
+        std::visit([&](auto& topic) { told = StatusTopic {std::move(topic)}; }, outcome);
+    } else {
+        StatusTopic::Said failed {
+            SyncStatusKind::NeedsAttention, note + merge.summary(failures, saved.error())};
+        // A device list that could not be saved is tried again, and once it is saved the
+        // outcome is told without the failure; a record of what devices sent is saved again
+        // after the next pass.
+        if (list_saved)
+            told = StatusTopic {std::move(failed)};
+        else
+            told = StatusTopic {StatusTopic::Unsaved {std::move(failed), std::move(outcome)}};
+    }
+    if (handed_.empty()) {
+        tell(std::move(*told));
         return end;
     }
-    StatusTopic::Said failed {SyncStatusKind::NeedsAttention, note + merge.summary(failures, saved.error())};
-    // A device list that could not be saved is tried again, and once it is saved the outcome
-    // is told without the failure; a record of what devices sent is saved again after the next pass.
-    if (list_saved)
-        tell(StatusTopic {std::move(failed)});
-    else
-        tell(StatusTopic {StatusTopic::Unsaved {std::move(failed), std::move(outcome)}});
+    // The outcome waits for the import: until then the status tells what is still to come.
+    import_ = Import {};
+    import_.outcome = std::move(told);
+    tell_progress();
     return end;
 }
 
 void SyncWorker::take_stored(const SyncCommand::Stored& stored)
 {
-    if (!handed_ || handed_->pass != stored.pass)
-        return;
-    auto handed = std::move(*handed_);
-    handed_.reset();
+    const auto last = std::max(stored.pass, stored.through);
+    bool answered = false;
     follow_memory_file();
-    bool changed = false;
-    for (auto& device : handed.devices) {
-        // A record that changed since (another window's pass) stands; what this pass handed
-        // comes again with the next one, which then finds it stored.
-        auto found = memory_.devices.find(device.peer_id);
-        if (found == memory_.devices.end() || found->second != device.held)
+    for (auto batch = handed_.begin(); batch != handed_.end();) {
+        if (batch->pass < stored.pass || batch->pass > last) {
+            ++batch;
             continue;
-        found->second
-            = recollection_once_stored(device.held, device.once_stored, {stored.watches, stored.channels});
-        changed = true;
+        }
+        for (auto const& share : batch->shares)
+            if (auto found = memory_.devices.find(share.peer_id); found != memory_.devices.end())
+                remember_stored(found->second, share.taken, {stored.watches, stored.channels});
+        if (!stored.watches)
+            import_.watches_unstored += batch->watches;
+        if (!stored.channels)
+            import_.channels_unstored += batch->channels;
+        batch = handed_.erase(batch);
+        answered = true;
     }
-    if (changed)
-        static_cast<void>(save_memory());
-    std::vector<std::string> missing;
-    std::size_t count = 0;
-    if (!stored.watches && handed.watches > 0) {
-        missing.push_back(
-            fmt::format("{} watched {}", handed.watches, handed.watches == 1 ? "video" : "videos"));
-        count += handed.watches;
-    }
-    if (!stored.channels && handed.channels > 0) {
-        missing.push_back(
-            fmt::format("{} {}", handed.channels, handed.channels == 1 ? "channel" : "channels"));
-        count += handed.channels;
-    }
-    if (missing.empty())
+    if (!answered)
         return;
-    tell(StatusTopic {StatusTopic::Said {SyncStatusKind::NeedsAttention,
-        fmt::format("Device sync could not save everything here: {} {} not stored and will come again "
-                    "with the next pass.",
-            fmt::join(missing, " and "), count == 1 ? "was" : "were")}});
+    if (handed_.empty()) {
+        end_import();
+        return;
+    }
+    auto const now = std::chrono::steady_clock::now();
+    // A long import is remembered as it goes, not only at its end: what a crash loses of the
+    // record only comes again.
+    if (now >= import_.next_memory_save) {
+        static_cast<void>(save_memory());
+        import_.next_memory_save = now + kImportMemorySaveInterval;
+    }
+    if (now >= import_.next_progress)
+        tell_progress();
+}
+
+void SyncWorker::tell_progress()
+{
+    std::size_t watches = 0;
+    std::size_t channels = 0;
+    for (auto const& batch : handed_) {
+        watches += batch.watches;
+        channels += batch.channels;
+    }
+    std::vector<std::string> waiting;
+    if (watches > 0)
+        waiting.push_back(counted(watches, "watched video", "watched videos"));
+    if (channels > 0)
+        waiting.push_back(counted(channels, "channel change", "channel changes"));
+    import_.next_progress = std::chrono::steady_clock::now() + kImportProgressInterval;
+    tell(StatusTopic {StatusTopic::Said {SyncStatusKind::Syncing,
+        fmt::format("Taking in what your devices sent: {} still to come.", fmt::join(waiting, " and "))}});
+}
+
+void SyncWorker::end_import()
+{
+    static_cast<void>(save_memory());
+    auto import = std::exchange(import_, Import {});
+    handed_.clear();
+    std::vector<std::string> missing;
+    if (import.watches_unstored > 0)
+        missing.push_back(counted(import.watches_unstored, "watched video", "watched videos"));
+    if (import.channels_unstored > 0)
+        missing.push_back(counted(import.channels_unstored, "channel change", "channel changes"));
+    if (!missing.empty()) {
+        tell(StatusTopic {StatusTopic::Said {SyncStatusKind::NeedsAttention,
+            fmt::format("Device sync could not save everything here: {} {} not stored and will come again "
+                        "with the next pass.",
+                fmt::join(missing, " and "),
+                import.watches_unstored + import.channels_unstored == 1 ? "was" : "were")}});
+    } else if (import.outcome) {
+        tell(std::move(*import.outcome));
+    }
+    if (std::exchange(sync_deferred_, false))
+        send_event(SyncEvent {SyncEvent::SnapshotWanted {}});
 }
 
 std::expected<void, SyncError> SyncWorker::pair(std::string_view invite)

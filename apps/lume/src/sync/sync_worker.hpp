@@ -24,6 +24,10 @@ namespace device_sync {
 inline constexpr std::chrono::seconds resync_interval {300};
 // How soon a device list that could not be saved is tried again.
 inline constexpr std::chrono::seconds kStoreRetryInterval {2};
+// While the application takes in what a pass handed to it, how often the worker tells how much
+// is still to come, and how often it saves what was taken so far.
+inline constexpr std::chrono::milliseconds kImportProgressInterval {250};
+inline constexpr std::chrono::seconds kImportMemorySaveInterval {2};
 // The most devices the peer store keeps that are not revoked.
 inline constexpr std::size_t max_live_peers = 64;
 

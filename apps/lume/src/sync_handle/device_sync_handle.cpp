@@ -244,23 +244,29 @@ std::string DeviceSyncHandle::take_invite()
     });
 }
 
+void DeviceSyncHandle::take_event(SyncEvent event, Polled& polled)
+{
+    if (auto* status = std::get_if<SyncEvent::Status>(&event.value)) {
+        if (status->status != status_) {
+            status_ = std::move(status->status);
+            polled.changed = true;
+        }
+    } else if (auto* pulled = std::get_if<SyncEvent::Pulled>(&event.value)) {
+        polled.pulled.push_back(std::move(*pulled));
+    } else if (std::holds_alternative<SyncEvent::SnapshotWanted>(event.value)) {
+        polled.snapshot_wanted = true;
+    }
+    // An answer that its caller stopped waiting for is dropped.
+}
+
 DeviceSyncHandle::Polled DeviceSyncHandle::poll_events()
 {
-    Polled polled;
+    Polled polled = std::exchange(held_, Polled {});
     if (!worker_) {
         return polled;
     }
     while (auto event = worker_->events.try_recv()) {
-        if (auto* status = std::get_if<SyncEvent::Status>(&event->value)) {
-            if (status->status != status_) {
-                status_ = std::move(status->status);
-                polled.changed = true;
-            }
-        } else if (auto* pulled = std::get_if<SyncEvent::Pulled>(&event->value)) {
-            polled.pulled.push_back(std::move(*pulled));
-        } else {
-            polled.snapshot_wanted = true;
-        }
+        take_event(std::move(*event), polled);
     }
     // The confirmation asked for revoking a device ends when the device is no longer approved
     // (revoked or declined in another window), and does not come back if it is approved again.
@@ -270,6 +276,41 @@ DeviceSyncHandle::Polled DeviceSyncHandle::poll_events()
         revoke_asked_.reset();
     }
     return polled;
+}
+
+std::expected<void, std::string> DeviceSyncHandle::revoke_and_wait(
+    std::string peer_id, std::chrono::milliseconds limit)
+{
+    const auto request = ++last_request_;
+    if (!worker_ || !send(SyncCommand {SyncCommand::Revoke {std::move(peer_id), request}})) {
+        return std::unexpected(std::string("Could not queue device revocation"));
+    }
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= give_up) {
+            return std::unexpected(std::string("Device sync did not confirm the revocation in time; the "
+                                               "device list shows whether it was revoked."));
+        }
+        auto event = worker_->events.recv_timeout(
+            std::chrono::duration_cast<std::chrono::milliseconds>(give_up - now)
+            + std::chrono::milliseconds(1));
+        if (!event) {
+            if (event.error() == orvo::channel::RecvTimeoutError::Disconnected) {
+                return std::unexpected(std::string("Device sync stopped, so the device was not revoked."));
+            }
+            continue;
+        }
+        if (auto* answered = std::get_if<SyncEvent::Answered>(&event->value);
+            answered != nullptr && answered->request == request) {
+            if (answered->error) {
+                return std::unexpected(std::move(*answered->error));
+            }
+            return {};
+        }
+        // Everything else the worker sent meanwhile is the next poll's.
+        take_event(std::move(*event), held_);
+    }
 }
 
 void DeviceSyncHandle::set_wake(std::function<void()> wake)

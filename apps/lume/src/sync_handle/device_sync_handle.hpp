@@ -121,6 +121,12 @@ public:
     };
     // Takes every waiting event without blocking.
     [[nodiscard]] Polled poll_events();
+    // Revokes the device and waits, at most `limit`, until the worker has saved the revocation:
+    // for a caller that must hear whether it was done. Answers why not, in a sentence, when
+    // the worker could not save it, knows no such device, or did not answer in time. What the
+    // worker sent meanwhile is kept for the next `poll_events`. UI thread; blocks it.
+    [[nodiscard]] std::expected<void, std::string> revoke_and_wait(
+        std::string peer_id, std::chrono::milliseconds limit);
 
     // Calls `wake` from the worker's thread whenever it sends an event (see
     // Receiver::set_wake). No effect without a worker.
@@ -136,6 +142,7 @@ public:
 
 private:
     DeviceSyncHandle(SyncStatus status, bool available);
+    void take_event(SyncEvent event, Polled& polled);
 
     // The ends of a running worker: its channels, its thread and what stops it. Dropping them
     // stops the worker, waiting up to `kSyncWorkerEndWait`.
@@ -160,6 +167,9 @@ private:
     orvo_ui::local_state::SharedTextBuffer invite_;
     std::optional<std::string> revoke_asked_;
     bool available_ = false;
+    // What arrived while `revoke_and_wait` waited, for the next poll.
+    Polled held_;
+    std::uint64_t last_request_ = 0;
 };
 
 } // namespace device_sync

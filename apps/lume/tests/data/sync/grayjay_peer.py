@@ -22,7 +22,8 @@ JSON summary of what the client sent when the connection ends. Scenarios:
   hostile-*     a device that misbehaves (see HOSTILE below) on a pull, then waits until the
                 client hangs up
   device-state FILE COUNT
-                like device, for COUNT connections, then exit; each state exchange is answered
+                like device, for COUNT connections (or until a file FILE.done appears, or ten
+                minutes pass without one), then exit; each state exchange is answered
                 from the JSON file FILE as it is then: {"subscriptions": [[url, creationTime]],
                 "removals": {url: time}, "history": [url or a whole history item]} or, in place
                 of "history", "history_text": the history payload as it is sent, so a test can
@@ -30,6 +31,8 @@ JSON summary of what the client sent when the connection ends. Scenarios:
 """
 import gzip
 import json
+import os
+import select
 import socket
 import struct
 import sys
@@ -362,6 +365,15 @@ def state_packages(path):
     return subscriptions.encode(), history.encode()
 
 
+def send_package(session, sub, compressed):
+    """One data packet, or a stream when a long history does not fit in one."""
+    if len(compressed) <= MAX_PAYLOAD:
+        session.send_packet(packet(4, sub, 1, compressed))
+    else:
+        session.next_stream = getattr(session, "next_stream", 0) + 1
+        session.send_stream(session.next_stream, 4, sub, 1, compressed)
+
+
 def serve_device(session, summary, state_file=None):
     while True:
         opcode, sub, flag, body = session.read_other_than_pong()
@@ -373,8 +385,8 @@ def serve_device(session, summary, state_file=None):
                 subscriptions, history = state_packages(state_file)
             else:
                 subscriptions, history = package(DEVICE_CHANNELS), json.dumps(DEVICE_HISTORY).encode()
-            session.send_packet(packet(4, 202, 1, gzip.compress(subscriptions)))
-            session.send_packet(packet(4, 203, 1, gzip.compress(history)))
+            send_package(session, 202, gzip.compress(subscriptions))
+            send_package(session, 203, gzip.compress(history))
             # Hang up once the ping is answered: the client has read everything before it.
             pongs = summary["pongs"]
             session.send_packet(packet(0, 0, 0))
@@ -419,10 +431,16 @@ def main():
         while True:
             serve_one(server, keypair, scenario)
     if scenario == "device-state":
+        # Until COUNT connections were served, FILE.done appears, or ten minutes pass without one.
         STATE_FILE[0] = sys.argv[3]
         server.settimeout(60)
-        for _ in range(int(sys.argv[4])):
-            serve_one(server, keypair, scenario)
+        served, waited = 0, 0.0
+        while served < int(sys.argv[4]) and waited < 600 and not os.path.exists(sys.argv[3] + ".done"):
+            if select.select([server], [], [], 0.1)[0]:
+                serve_one(server, keypair, scenario)
+                served, waited = served + 1, 0.0
+            else:
+                waited += 0.1
         return
     if scenario == "hostile-never-accept":
         # Connections wait in the backlog; the script ends once its reader has gone.
