@@ -929,13 +929,6 @@ TEST(AppRequestDeadline, ARequestAskedAgainOnReturnHasAFreshDeadline)
     EXPECT_GE(Clock::now() - returned, kStalledDeadline);
 }
 
-// How many queued videos the library has no details for: what the Queue page counts.
-std::size_t queued_without_details(const model::Library& library)
-{
-    return static_cast<std::size_t>(std::count_if(library.queue.begin(), library.queue.end(),
-        [&library](const std::string& id) { return library.video(id) == nullptr; }));
-}
-
 bool any_notice_says(const model::Library& library, std::string_view text)
 {
     return std::any_of(library.notices.begin(), library.notices.end(),
@@ -998,7 +991,7 @@ TEST(AppQueuedVideos, ALongQueueIsAskedQuietlyBehindTheUsersSearchAndItsCountFal
         harness, [&] { return !app.library().searching; }, 10s));
     EXPECT_FALSE(app.library().search_error) << *app.library().search_error;
     EXPECT_EQ(app.library().result_videos, std::vector<std::string> {"tea1"});
-    const std::size_t waiting = queued_without_details(app.library());
+    const std::size_t waiting = app_test::queued_without_details(app.library());
     EXPECT_GT(waiting, 0U);
 
     // The Queue page counts what the library lacks.
@@ -1006,18 +999,18 @@ TEST(AppQueuedVideos, ALongQueueIsAskedQuietlyBehindTheUsersSearchAndItsCountFal
     harness.frame();
     EXPECT_TRUE(states_shows(harness,
         fmt::format("{} queued item(s) need metadata before they can be shown.",
-            queued_without_details(app.library()))));
+            app_test::queued_without_details(app.library()))));
 
     // Let the lookups go: the count falls to zero, each video asked once but for the few
     // stopped on the way to make room for the user.
     *held = false;
     harness.intent(widgets::UiIntent {widgets::UiIntent::Navigate {Screen::home()}});
     const auto until = Clock::now() + 120s;
-    while (queued_without_details(app.library()) > 0 && Clock::now() < until) {
+    while (app_test::queued_without_details(app.library()) > 0 && Clock::now() < until) {
         std::this_thread::sleep_for(1ms);
         harness.frame();
     }
-    ASSERT_EQ(queued_without_details(app.library()), 0U) << "queued videos still lack details";
+    ASSERT_EQ(app_test::queued_without_details(app.library()), 0U) << "queued videos still lack details";
     // Home lists the feed and what the user searched, not what the background asked for.
     std::vector<std::string> listed;
     for (const model::Video& video : app.library().videos) {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -333,6 +334,13 @@ private:
     std::unique_ptr<orvo_ui::launch::FrameDriver> driver_;
     orvo_ui::scene::Scene scene_;
 };
+
+// How many queued videos the library has no details for: what the Queue page counts.
+inline std::size_t queued_without_details(const model::Library& library)
+{
+    return static_cast<std::size_t>(std::count_if(library.queue.begin(), library.queue.end(),
+        [&library](const std::string& id) { return library.video(id) == nullptr; }));
+}
 
 inline model::Library empty_library()
 {

@@ -130,12 +130,6 @@ TEST(VideoDetailsFile, ADamagedFileIsIgnoredAndReplacedByTheNextWrite)
     EXPECT_TRUE(read_back(folder.path() / "folder.json").empty());
 }
 
-std::size_t queued_without_details(const model::Library& library)
-{
-    return static_cast<std::size_t>(std::count_if(library.queue.begin(), library.queue.end(),
-        [&library](const std::string& id) { return library.video(id) == nullptr; }));
-}
-
 // One run of the application over a queue of videos the feed does not hold, with a scripted
 // backend that knows them all: runs frames until the library knows every queued video, and
 // answers how many videos the backend was asked for.
@@ -167,11 +161,11 @@ int run_until_queue_known(const std::filesystem::path& details_file, int queued)
                 };
             });
         const auto until = Clock::now() + 60s;
-        while (queued_without_details(harness.app().library()) > 0 && Clock::now() < until) {
+        while (app_test::queued_without_details(harness.app().library()) > 0 && Clock::now() < until) {
             std::this_thread::sleep_for(1ms);
             harness.frame();
         }
-        EXPECT_EQ(queued_without_details(harness.app().library()), 0U);
+        EXPECT_EQ(app_test::queued_without_details(harness.app().library()), 0U);
         // Shown as the service gave it.
         if (const auto* last = harness.app().library().video(fmt::format("q{:05}", queued - 1))) {
             EXPECT_EQ(last->title, fmt::format("Queued video {}", queued - 1));

@@ -275,6 +275,43 @@ inline std::vector<api::FetchReply> replies_through(api::FetchHandle& handle, co
     }
 }
 
+// Receives replies until every one of `lasts` has come, in any order.
+inline std::vector<api::FetchReply> replies_through_all(
+    api::FetchHandle& handle, std::vector<std::string> lasts)
+{
+    std::vector<api::FetchReply> received;
+    while (!lasts.empty()) {
+        auto reply = handle.replies.recv_timeout(std::chrono::seconds(20));
+        if (!reply) {
+            ADD_FAILURE() << "no reply \"" << lasts.front() << "\" after " << received.size() << " replies";
+            return received;
+        }
+        received.push_back(std::move(*reply));
+        std::erase(lasts, summary(received.back()));
+    }
+    return received;
+}
+
+// Whether the reply's summary is one the stream lane sends: a stream, or the note that names
+// one or says there is none.
+inline bool from_stream_lane(const std::string& line)
+{
+    return line.starts_with("Stream ") || line.starts_with("Note stream:")
+        || line.starts_with("Note could not resolve a playable stream");
+}
+
+// The summaries of the worker's replies and those of the stream lane's, each in order.
+inline std::pair<std::vector<std::string>, std::vector<std::string>> by_lane(
+    const std::vector<api::FetchReply>& replies)
+{
+    std::pair<std::vector<std::string>, std::vector<std::string>> lanes;
+    for (const api::FetchReply& reply : replies) {
+        std::string line = summary(reply);
+        (from_stream_lane(line) ? lanes.second : lanes.first).push_back(std::move(line));
+    }
+    return lanes;
+}
+
 inline std::vector<std::string> summaries(const std::vector<api::FetchReply>& replies)
 {
     std::vector<std::string> out;

@@ -11,6 +11,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace app {
@@ -73,7 +74,13 @@ void LumeApp::open_video(std::string_view video_id)
     if (const auto* video = state_.library.video(id)) {
         request_channel_once(video->channel_id);
     }
-    submit_request_if_live(api::FetchRequest::Video {id});
+    // A page shown again has asked for the parts it lacked already.
+    const auto& parts = state_.library.page_parts;
+    const bool asked = std::ranges::any_of(std::array {"video:" + id, "related:" + id, "comments:" + id},
+        [&parts](const std::string& part) { return parts.state(part) == model::PartState::Loading; });
+    if (!asked) {
+        submit_request_if_live(api::FetchRequest::Video {id});
+    }
     set_dirty();
 }
 

@@ -71,7 +71,7 @@ struct FetchReply {
     };
     struct Comments {
         std::string video_id;
-        std::vector<model::Comment> comments; // never empty, unless `error` is set
+        std::vector<model::Comment> comments; // empty when the video has none, or on `error`
         // Why the comments could not be loaded.
         std::optional<std::string> error;
         friend bool operator==(const Comments&, const Comments&) = default;

@@ -1,7 +1,6 @@
 #include "fetch/fetch_session.hpp"
 
 #include "backend/interleave.hpp"
-#include "backend/proxy.hpp"
 #include "fetch/failure_cause.hpp"
 #include "fetch/worker_replies.hpp"
 #include "orvo/base/debug.hpp"
@@ -19,19 +18,6 @@ namespace {
 
 constexpr std::array<std::string_view, 6> kPopularTopics {
     "news", "music", "gaming", "technology", "sports", "science"};
-
-// The host part of a stream address for the note: "stream" when it has no scheme.
-std::string stream_host(std::string_view url)
-{
-    const std::string_view before_query = url.substr(0, url.find('?'));
-    const auto scheme_end = before_query.find("://");
-    if (scheme_end == std::string_view::npos) {
-        return "stream";
-    }
-    std::string_view piece = before_query.substr(scheme_end + 3);
-    piece = piece.substr(0, piece.find("://"));
-    return std::string(piece.substr(0, piece.find('/')));
-}
 
 std::string normalised_name(std::string_view name)
 {
@@ -84,7 +70,7 @@ FetchSession::FetchSession(
 { }
 
 std::optional<FetchSession> FetchSession::start(
-    orvo::channel::Sender<FetchReply> replies, FetchWorkerSetup setup)
+    orvo::channel::Sender<FetchReply> replies, FetchWorkerSetup setup, std::optional<StreamQueue> streams)
 {
     auto community = CommunityLookups::start(replies, setup.endpoints, setup.community_timeout);
     if (!community) {
@@ -105,6 +91,10 @@ std::optional<FetchSession> FetchSession::start(
         }
     }
     session.send(FetchReply::Connection {session.primary_ ? "connecting…" : "offline", false});
+    if (streams) {
+        session.stream_lane_ = std::make_unique<StreamLane>(session.primary_, session.setup_.endpoints,
+            session.setup_.scope, session.setup_.request_deadline, session.replies_, std::move(*streams));
+    }
     return session;
 }
 
@@ -138,7 +128,7 @@ void FetchSession::serve(FetchRequest request, std::stop_token stop, std::uint64
         void operator()(const FetchRequest::Enrich& r) const { session.enrich(r.video_id); }
         void operator()(const FetchRequest::Search& r) const { session.search(r.query); }
         void operator()(const FetchRequest::Trending&) const { session.trending(); }
-        void operator()(const FetchRequest::Video& r) const { session.video(r.video_id); }
+        void operator()(const FetchRequest::Video& r) const { session.video(r); }
         void operator()(const FetchRequest::Channel& r) const { session.channel(r.reference); }
         void operator()(const FetchRequest::Playlist& r) const { session.playlist(r.reference); }
         void operator()(const FetchRequest::Stream& r) const { session.stream(r.video_id); }
@@ -299,54 +289,68 @@ std::vector<model::Video> FetchSession::popular_feed(const backend::Backend& sou
     return merged;
 }
 
-void FetchSession::video(const std::string& video_id)
+void FetchSession::video(const FetchRequest::Video& request)
 {
+    const std::string& video_id = request.video_id;
     // The video's own details come first: its page shows them as soon as they are in, and
-    // what the service suggests beside it and the comments follow.
-    auto answer
-        = serve_backend_query(primary_.get(), backend::BackendQuery::Video {video_id}, replies_, stop_);
-    if (!answer) {
-        std::string why = failure_text(std::move(answer.error()));
-        failed(why);
-        model::Video asked;
-        asked.id = video_id;
-        send(FetchReply::Video {std::move(asked), {}, std::move(why)});
-        return;
-    }
-    auto* found = std::get_if<backend::BackendResult::Video>(&answer->value);
-    if (found == nullptr) {
-        model::Video asked;
-        asked.id = video_id;
-        send(FetchReply::Video {std::move(asked), {}, "the video service gave no details for this video"});
-        return;
-    }
-    live_status(true);
-    send(FetchReply::Video {std::move(found->video), {}});
-
-    if (auto related
-        = serve_backend_query(primary_.get(), backend::BackendQuery::Related {video_id}, replies_, stop_)) {
-        std::vector<model::Video> videos;
-        if (auto* listed = std::get_if<backend::BackendResult::Videos>(&related->value)) {
-            videos = std::move(listed->videos);
-        }
-        send(FetchReply::Related {video_id, std::move(videos)});
-    } else {
-        std::string why = failure_text(std::move(related.error()));
-        failed(why);
-        send(FetchReply::Related {video_id, {}, std::move(why)});
-    }
-    // Comments always come from the live service, whichever backend is primary.
-    if (LiveCatalogue* live = enrichment()) {
-        auto comments = live->comments(video_id);
-        if (!comments) {
-            note(fmt::format("comments: {}", comments.error()));
-            std::string why = failure_text(fmt::format("{}", comments.error()));
+    // what the service suggests beside it and the comments follow. A page shown again asks
+    // only for the parts it lacks.
+    if (request.parts.details) {
+        auto answer
+            = serve_backend_query(primary_.get(), backend::BackendQuery::Video {video_id}, replies_, stop_);
+        if (!answer) {
+            std::string why = failure_text(std::move(answer.error()));
             failed(why);
-            send(FetchReply::Comments {video_id, {}, std::move(why)});
-        } else if (!comments->empty()) {
-            send(FetchReply::Comments {video_id, std::move(*comments)});
+            model::Video asked;
+            asked.id = video_id;
+            send(FetchReply::Video {std::move(asked), {}, std::move(why)});
+            return;
+        }
+        auto* found = std::get_if<backend::BackendResult::Video>(&answer->value);
+        if (found == nullptr) {
+            model::Video asked;
+            asked.id = video_id;
+            send(
+                FetchReply::Video {std::move(asked), {}, "the video service gave no details for this video"});
+            return;
+        }
+        live_status(true);
+        send(FetchReply::Video {std::move(found->video), {}});
+    }
+
+    if (request.parts.related) {
+        if (auto related = serve_backend_query(
+                primary_.get(), backend::BackendQuery::Related {video_id}, replies_, stop_)) {
+            std::vector<model::Video> videos;
+            if (auto* listed = std::get_if<backend::BackendResult::Videos>(&related->value)) {
+                videos = std::move(listed->videos);
+            }
+            send(FetchReply::Related {video_id, std::move(videos)});
+        } else {
+            std::string why = failure_text(std::move(related.error()));
+            failed(why);
+            send(FetchReply::Related {video_id, {}, std::move(why)});
         }
     }
+    if (!request.parts.comments) {
+        return;
+    }
+    // Comments always come from the live service, whichever backend is primary. Their part
+    // of the page always ends: with the comments, with none, or with why there are none.
+    LiveCatalogue* live = enrichment();
+    if (live == nullptr) {
+        send(FetchReply::Comments {video_id, {}, std::string(kNoCommentsSourceText)});
+        return;
+    }
+    auto comments = live->comments(video_id);
+    if (!comments) {
+        note(fmt::format("comments: {}", comments.error()));
+        std::string why = failure_text(fmt::format("{}", comments.error()));
+        failed(why);
+        send(FetchReply::Comments {video_id, {}, std::move(why)});
+        return;
+    }
+    send(FetchReply::Comments {video_id, std::move(*comments)});
 }
 
 void FetchSession::channel(const std::string& reference)
@@ -406,36 +410,18 @@ void FetchSession::playlist(const std::string& reference)
 
 void FetchSession::stream(const std::string& video_id)
 {
-    std::optional<FetchReply::Stream> resolved;
-    if (primary_) {
-        if (auto source = primary_->resolve_source(video_id); source && !source->url.empty()) {
-            resolved = FetchReply::Stream {
-                video_id, std::move(source->url), std::move(source->quality), source->has_audio};
-        }
-    }
-    if (!resolved) {
-        backend::proxy::ProbeLimits limits;
-        limits.stop = stop_;
-        auto proxied
-            = backend::proxy::resolve_stream(video_id, backend::proxy::instances(setup_.endpoints), limits);
-        if (!proxied) {
-            if (expired()) {
-                send(FetchReply::Stream {video_id, {}, {}, false, failure_text({})});
-                return;
-            }
-            note("could not resolve a playable stream (no Invidious instance served bytes, and no direct URL "
-                 "was "
-                 "available)");
-            send(FetchReply::Stream {video_id, {}, {}, false,
-                "Neither the video source nor a proxy instance offered a stream that can be played."});
+    auto found = find_stream(primary_.get(), setup_.endpoints, video_id, stop_);
+    if (!found) {
+        if (expired()) {
+            send(FetchReply::Stream {video_id, {}, {}, false, failure_text({})});
             return;
         }
-        resolved = FetchReply::Stream {
-            video_id, std::move(proxied->url), std::move(proxied->quality), proxied->has_audio};
+        note(std::string(kNoStreamNote));
+        send(FetchReply::Stream {video_id, {}, {}, false, std::string(kNoStreamText)});
+        return;
     }
-    note(fmt::format("stream: {} {} [{}]", resolved->quality,
-        resolved->has_audio ? "video+audio" : "video only", stream_host(resolved->url)));
-    send(std::move(*resolved));
+    note(stream_note(*found));
+    send(std::move(*found));
 }
 
 LiveCatalogue* FetchSession::enrichment()

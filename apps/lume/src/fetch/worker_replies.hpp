@@ -25,6 +25,10 @@ inline constexpr std::string_view kNoBackendText
     const backend::Backend* primary, backend::BackendQuery query, orvo::channel::Sender<FetchReply>& replies,
     const std::stop_token& stop = {});
 
+// Why a video's comments cannot come: the live service, their only source, did not start.
+inline constexpr std::string_view kNoCommentsSourceText
+    = "the live service, which has the comments, is unavailable";
+
 // Sends `Connection` "live (skimmer)" (live) or "offline — no live data" (not live).
 void send_live_status(orvo::channel::Sender<FetchReply>& replies, bool live);
 
