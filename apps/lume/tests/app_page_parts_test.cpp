@@ -144,7 +144,8 @@ TEST(PageParts, AChannelOrAPlaylistLeftWhileLoadingIsAskedAgainAndArrives)
     harness->intent(UiIntent {UiIntent::GoBack {}});
     harness->frame();
     EXPECT_EQ(app_test::request_kinds(worker.take_requests()), std::vector<std::string> {"channel:UCc"});
-    worker.send(FetchReply::Channel {model::Channel {.id = "UCc", .name = "Creator"}, {app_test::video("u1", "UCc")}});
+    worker.send(FetchReply::Channel {
+        model::Channel {.id = "UCc", .name = "Creator"}, {app_test::video("u1", "UCc")}});
     harness->frame();
     EXPECT_NE(harness->find("video_card_u1"), nullptr);
     EXPECT_EQ(harness->find("channel_loading"), nullptr);

@@ -54,8 +54,8 @@ struct BackendScript {
     std::map<std::string, Answer<std::vector<model::Comment>>, std::less<>> comments;
     std::map<std::string, Answer<backend::PlaylistContents>, std::less<>> playlist;
     std::map<std::string, Answer<backend::PlaybackSource>, std::less<>> source;
-    std::map<std::string, std::expected<api::SearchItems, std::string>, std::less<>> search_items;
-    std::map<std::string, std::expected<backend::PlaylistContents, std::string>, std::less<>> live_playlist;
+    std::map<std::string, std::expected<api::SearchItems, BackendError>, std::less<>> search_items;
+    std::map<std::string, std::expected<backend::PlaylistContents, BackendError>, std::less<>> live_playlist;
     // Counts `playlist` calls, so that a test can see how far the worker got.
     std::shared_ptr<std::atomic<int>> playlist_calls = std::make_shared<std::atomic<int>>(0);
     // Counts `video` calls, and runs before each answer: a test may hold it there.
@@ -112,18 +112,15 @@ public:
     {
         return lookup(script_.source, id);
     }
-    [[nodiscard]] std::expected<api::SearchItems, std::string> search_items(
+    [[nodiscard]] std::expected<api::SearchItems, BackendError> search_items(
         std::string_view query) const override
     {
-        const auto found = script_.search_items.find(query);
-        return found == script_.search_items.end() ? std::unexpected(std::string("no entry")) : found->second;
+        return lookup(script_.search_items, query);
     }
-    [[nodiscard]] std::expected<backend::PlaylistContents, std::string> fetch_playlist(
+    [[nodiscard]] std::expected<backend::PlaylistContents, BackendError> fetch_playlist(
         std::string_view id) const override
     {
-        const auto found = script_.live_playlist.find(id);
-        return found == script_.live_playlist.end() ? std::unexpected(std::string("no entry"))
-                                                    : found->second;
+        return lookup(script_.live_playlist, id);
     }
 
 private:

@@ -129,10 +129,11 @@ bool merge_search_enrichment(model::Library& lib, api::FetchReply::Search& value
 
 // What a failed load shows: what failed and why, in words a user can act on. The source's
 // own words, which name the program's parts, go to the log.
-std::string failure_text(std::string_view subject, std::string_view reason)
+std::string failure_text(
+    std::string_view subject, std::string_view reason, std::optional<api::FailureCause> cause = std::nullopt)
 {
     logger()->warn("{} failed: {}", subject, reason);
-    switch (api::failure_cause(reason)) {
+    switch (cause.value_or(api::failure_cause(reason))) {
     case api::FailureCause::NoConnection:
         return fmt::format(
             "Lume couldn't reach the video service for {}. Check the connection, then try again.", subject);
@@ -178,9 +179,9 @@ std::string failure_text(std::string_view subject, std::string_view reason)
 // Whether a failure may pass by itself (no connection, a slow, limiting or failing service, a
 // cause unknown): its page reads "delayed". One that asking again will not mend (a certificate,
 // a consent page, a refusal, a missing item, an unreadable answer) reads as failed.
-bool failure_passes(std::string_view reason)
+bool failure_passes(std::string_view reason, std::optional<api::FailureCause> cause)
 {
-    switch (api::failure_cause(reason)) {
+    switch (cause.value_or(api::failure_cause(reason))) {
     case api::FailureCause::NoConnection:
     case api::FailureCause::TimedOut:
     case api::FailureCause::RateLimited:
@@ -544,7 +545,8 @@ bool LumeApp::drain_fetch_replies()
             const std::string why = api::deadline_failure(options_.request_deadline);
             for (const std::string& part : parts_asked(overdue.request)) {
                 if (state_.library.page_parts.state(part) == model::PartState::Loading) {
-                    state_.library.page_parts.failed(part, failure_text(part_subject(part), why));
+                    state_.library.page_parts.failed(
+                        part, failure_text(part_subject(part), why, api::FailureCause::TimedOut));
                     changed = true;
                 }
             }
@@ -637,8 +639,8 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
                         return false;
                     }
                     lib.searching = false;
-                    lib.search_error = failure_text(kSearchSubject, *value.error);
-                    lib.search_delayed = failure_passes(*value.error);
+                    lib.search_error = failure_text(kSearchSubject, *value.error, value.cause);
+                    lib.search_delayed = failure_passes(*value.error, value.cause);
                     return true;
                 }
                 if (value.enrichment) {
@@ -662,8 +664,8 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
                 return true;
             } else if constexpr (std::is_same_v<T, Reply::Playlist>) {
                 if (value.error) {
-                    lib.page_parts.failed(
-                        "playlist:" + value.playlist.id, failure_text("this playlist", *value.error));
+                    lib.page_parts.failed("playlist:" + value.playlist.id,
+                        failure_text("this playlist", *value.error, value.cause));
                     return true;
                 }
                 lib.page_parts.done("playlist:" + value.playlist.id);
@@ -676,8 +678,8 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
             } else if constexpr (std::is_same_v<T, Reply::Trending>) {
                 if (value.error) {
                     lib.trending_loading = false;
-                    lib.trending_error = failure_text(kTrendingSubject, *value.error);
-                    lib.trending_delayed = failure_passes(*value.error);
+                    lib.trending_error = failure_text(kTrendingSubject, *value.error, value.cause);
+                    lib.trending_delayed = failure_passes(*value.error, value.cause);
                     return true;
                 }
                 lib.replace_videos(std::move(value.videos), "live (skimmer)");
@@ -686,8 +688,8 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
                 return true;
             } else if constexpr (std::is_same_v<T, Reply::Video>) {
                 if (value.error) {
-                    lib.page_parts.failed(
-                        "video:" + value.video.id, failure_text("this video's details", *value.error));
+                    lib.page_parts.failed("video:" + value.video.id,
+                        failure_text("this video's details", *value.error, value.cause));
                     // The rest of the page is not asked once the details failed: it is asked
                     // with them when the page is tried again or shown again.
                     for (const std::string& part :
@@ -742,7 +744,8 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
             } else if constexpr (std::is_same_v<T, Reply::Related>) {
                 const std::string part = "related:" + value.video_id;
                 if (value.error) {
-                    lib.page_parts.failed(part, failure_text("the suggested videos", *value.error));
+                    lib.page_parts.failed(
+                        part, failure_text("the suggested videos", *value.error, value.cause));
                     return true;
                 }
                 lib.page_parts.done(part);
@@ -760,8 +763,8 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
                 return true;
             } else if constexpr (std::is_same_v<T, Reply::Comments>) {
                 if (value.error) {
-                    lib.page_parts.failed(
-                        "comments:" + value.video_id, failure_text("the comments", *value.error));
+                    lib.page_parts.failed("comments:" + value.video_id,
+                        failure_text("the comments", *value.error, value.cause));
                     return true;
                 }
                 lib.page_parts.done("comments:" + value.video_id);
@@ -770,8 +773,8 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
                 return true;
             } else if constexpr (std::is_same_v<T, Reply::Channel>) {
                 if (value.error) {
-                    lib.page_parts.failed(
-                        "channel:" + value.channel.id, failure_text("this channel", *value.error));
+                    lib.page_parts.failed("channel:" + value.channel.id,
+                        failure_text("this channel", *value.error, value.cause));
                     return true;
                 }
                 lib.page_parts.done("channel:" + value.channel.id);

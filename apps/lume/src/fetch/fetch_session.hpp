@@ -53,11 +53,11 @@ private:
     // noted and kept in `failure` (the last one wins). It asks every topic but stops after a
     // failure that says the whole service cannot serve now (`is_service_wide`).
     [[nodiscard]] std::vector<model::Video> popular_feed(
-        const backend::Backend& source, std::string& failure);
+        const backend::Backend& source, backend::BackendError& failure);
     void note(std::string text);
     // Tells the status chip what a failure says of the service as a whole, when it says
     // anything (`failure_connection_label`); a later success clears it.
-    void failed(const std::optional<std::string>& reason);
+    void failed(const std::optional<backend::BackendError>& reason);
     // Sends the connection state, unless the request was stopped.
     void live_status(bool live);
     // Whether the request's owner stopped it: it then sends nothing more.
@@ -65,13 +65,15 @@ private:
     // Whether the request's time ran out: it then ends with a failure that says so.
     [[nodiscard]] bool expired() const;
     // Why a request found nothing: `failure`, or that its time ran out.
-    [[nodiscard]] std::string failure_text(std::string failure) const;
+    [[nodiscard]] backend::BackendError failure_text(backend::BackendError failure) const;
     void send(FetchReply reply);
 
     orvo::channel::Sender<FetchReply> replies_;
     FetchWorkerSetup setup_;
     // Shared with the stream lane, which asks it for sources only.
     std::shared_ptr<backend::Backend> primary_;
+    // Whether the primary backend is the live service (yt-dlp could not run).
+    bool primary_is_live_ = false;
     bool enrichment_tried_ = false;
     std::unique_ptr<LiveCatalogue> enrichment_;
     // Last, so that they end first: the lookups stop and their threads are joined, and the

@@ -68,7 +68,9 @@ struct LaneState {
                 send(FetchReply::Note {stream_note(*found)});
                 send(std::move(*found));
             } else if (expired) {
-                send(FetchReply::Stream {video_id, {}, {}, false, deadline_failure(deadline)});
+                FetchReply::Stream late {video_id, {}, {}, false, deadline_failure(deadline)};
+                late.cause = FailureCause::TimedOut;
+                send(std::move(late));
             } else {
                 send(FetchReply::Note {std::string(kNoStreamNote)});
                 send(FetchReply::Stream {video_id, {}, {}, false, std::string(kNoStreamText)});
@@ -98,7 +100,8 @@ std::optional<FetchReply::Stream> find_stream(const backend::Backend* primary,
     if (!proxied) {
         return std::nullopt;
     }
-    return FetchReply::Stream {video_id, std::move(proxied->url), std::move(proxied->quality), proxied->has_audio};
+    return FetchReply::Stream {
+        video_id, std::move(proxied->url), std::move(proxied->quality), proxied->has_audio};
 }
 
 std::string stream_note(const FetchReply::Stream& stream)
@@ -131,7 +134,8 @@ StreamLane::~StreamLane()
     // through them and, without the word to end, waits until the application lets go of it.
     static_cast<void>(ending_.try_send(FetchRequest {FetchRequest::Trending {}}));
     if (thread_ && !thread_->join_within(kLaneEndWait)) {
-        logger()->warn("the stream lane did not end within {} ms; it ends with the program", kLaneEndWait.count());
+        logger()->warn(
+            "the stream lane did not end within {} ms; it ends with the program", kLaneEndWait.count());
     }
 }
 

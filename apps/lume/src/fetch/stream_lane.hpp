@@ -52,8 +52,8 @@ struct StreamQueue {
 // worker's calls. Replies go through the worker's reply channel, numbered like the worker's.
 class StreamLane {
 public:
-    // Starts the thread, which serves what comes to the queue. When it cannot start, the failure is logged and streams queued there are never
-    // answered (the application's own deadline then ends them).
+    // Starts the thread, which serves what comes to the queue. When it cannot start, the failure is logged
+    // and streams queued there are never answered (the application's own deadline then ends them).
     StreamLane(std::shared_ptr<const backend::Backend> primary, model::ServiceEndpoints endpoints,
         std::shared_ptr<backend::RequestScope> scope, std::chrono::milliseconds deadline,
         orvo::channel::Sender<FetchReply> replies, StreamQueue queue);

@@ -13,7 +13,8 @@ PartState PageParts::state(std::string_view part) const
 const std::string* PageParts::failure(std::string_view part) const
 {
     const auto found = parts_.find(part);
-    return found == parts_.end() || found->second.state != PartState::Failed ? nullptr : &found->second.failure;
+    return found == parts_.end() || found->second.state != PartState::Failed ? nullptr
+                                                                             : &found->second.failure;
 }
 
 bool PageParts::wanted(std::string_view part) const
