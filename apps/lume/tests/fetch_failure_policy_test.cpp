@@ -62,7 +62,8 @@ SearchOutcome search_outcome(api::FetchHandle& handle, std::string_view query)
     while (auto reply = handle.replies.recv_timeout(30s)) {
         if (const auto* connection = reply->get_if<FetchReply::Connection>()) {
             outcome.labels.push_back(connection->label);
-        } else if (const auto* search = reply->get_if<FetchReply::Search>(); search && search->query == query) {
+        } else if (const auto* search = reply->get_if<FetchReply::Search>();
+                   search && search->query == query) {
             outcome.search = *search;
             return outcome;
         }
@@ -84,8 +85,8 @@ TEST(FailurePolicy, OneSearchCostsABoundedNumberOfRequestsNamedByTheirKind)
     const std::vector<PolicyCase> cases {
         {"500", Reply {500, {}, R"({"error":{"code":500,"message":"tls handshake of the backend"}})"},
             FailureCause::ServiceError, 3, "service error"},
-        {"403", Reply {403, {}, R"({"error":{"code":403,"message":"ssl says no"}})"}, FailureCause::Refused, 1,
-            "refused"},
+        {"403", Reply {403, {}, R"({"error":{"code":403,"message":"ssl says no"}})"}, FailureCause::Refused,
+            1, "refused"},
         {"429 with Retry-After", Reply {429, {{"Retry-After", "30"}}, R"({"error":{"code":429}})"},
             FailureCause::RateLimited, 1, "rate limited"},
         {"consent page",
@@ -157,7 +158,8 @@ TEST(FailurePolicy, YtDlpFailuresAreNamedFromItsMessageNotFromTheId)
     const std::vector<Line> lines {
         {"ERROR: [youtube] abcTLSssl12: Video unavailable. This video has been removed by the uploader",
             FailureCause::NotFound},
-        {"ERROR: [youtube] tls-cert-01: Private video. Sign in if you've been granted access", FailureCause::NotFound},
+        {"ERROR: [youtube] tls-cert-01: Private video. Sign in if you've been granted access",
+            FailureCause::NotFound},
         {"ERROR: [youtube] sslTimedOut: Unable to download API page: HTTP Error 403: Forbidden",
             FailureCause::Refused},
         {"ERROR: [youtube] x1: Unable to download API page: HTTP Error 429: Too Many Requests",
@@ -167,9 +169,11 @@ TEST(FailurePolicy, YtDlpFailuresAreNamedFromItsMessageNotFromTheId)
         {"ERROR: [youtube] x1: Unable to download webpage: <urlopen error [SSL: CERTIFICATE_VERIFY_FAILED] "
          "certificate verify failed: unable to get local issuer certificate (_ssl.c:1006)>",
             FailureCause::Certificate},
-        {"ERROR: [youtube] x1: Unable to download webpage: <urlopen error [Errno -2] Name or service not known>",
+        {"ERROR: [youtube] x1: Unable to download webpage: <urlopen error [Errno -2] Name or service not "
+         "known>",
             FailureCause::NoConnection},
-        {"ERROR: [youtube] x1: Unable to download webpage: The read operation timed out", FailureCause::TimedOut},
+        {"ERROR: [youtube] x1: Unable to download webpage: The read operation timed out",
+            FailureCause::TimedOut},
         {"ERROR: [youtube] tls: something new", FailureCause::Other},
     };
     for (const Line& line : lines) {

@@ -315,6 +315,20 @@ TEST_F(ScriptedWorker, AStreamIsAnsweredWhileItsPageHoldsTheWorker)
     release.set_value();
 }
 
+TEST_F(ScriptedWorker, CommentsThatFailBesideAServingSourceLeaveTheChipAlone)
+{
+    primary_.video.insert_or_assign("v1", BackendResult::Video {video("v1")});
+    primary_.related.insert_or_assign("v1", videos({}));
+    live_.comments.insert_or_assign(
+        "v1", std::unexpected(BackendError {"comments page v1: no answer", backend::FailureCause::TimedOut}));
+    auto handle = start();
+    submit(handle, FetchRequest::Video {"v1"});
+    const auto lines
+        = summaries(replies_through(handle, "Comments v1 [] failed: comments page v1: no answer"));
+    EXPECT_EQ(std::ranges::count(lines, std::string("Connection not answering not live")), 0)
+        << "the source served the page; only the comments, from elsewhere, were slow";
+}
+
 TEST_F(ScriptedWorker, PopularFeedIsInterleavedWithoutRepeats)
 {
     // yt-dlp is missing, so a live backend is the primary one; a second one enriches.

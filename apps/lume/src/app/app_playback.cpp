@@ -139,7 +139,7 @@ bool LumeApp::open_stream(const api::FetchReply::Stream& stream)
     };
     if (stream.error) {
         logger()->warn("no stream for {}: {}", stream.video_id, *stream.error);
-        unavailable(std::string(kNoStreamTitle), *stream.error);
+        unavailable(std::string(kNoStreamTitle), stream_failure_words(*stream.error, stream.cause));
         return true;
     }
     // Stream addresses come from outside (yt-dlp, proxy instances): only web addresses

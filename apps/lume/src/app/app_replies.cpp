@@ -205,7 +205,9 @@ std::optional<api::FetchReply> overdue_reply(const api::FetchRequest& request, s
         return Reply::Trending {{}, std::string(why)};
     }
     if (const auto* stream = std::get_if<api::FetchRequest::Stream>(&request.value)) {
-        return Reply::Stream {stream->video_id, {}, {}, false, std::string(why)};
+        Reply::Stream late {stream->video_id, {}, {}, false, std::string(why)};
+        late.cause = api::FailureCause::TimedOut;
+        return late;
     }
     if (const auto* video = std::get_if<api::FetchRequest::Video>(&request.value)) {
         model::Video asked;
@@ -538,9 +540,17 @@ bool LumeApp::drain_fetch_replies()
     // it shows the failure, and whatever the request still sends is dropped.
     for (auto& overdue : services_.take_overdue(std::chrono::steady_clock::now())) {
         state_.video_lookups.failed(overdue.number, api::deadline_failure(options_.request_deadline));
-        // Nothing came in time: the chip says so until a later answer says otherwise.
-        changed |= apply_fetch_reply(api::FetchReply::Connection {"not answering", false}, avatar_requests);
-        if (std::holds_alternative<api::FetchRequest::Video>(overdue.request.value)) {
+        // Nothing came in time: the chip says so until a later answer says otherwise. A video's
+        // page whose details came had its answer; what it still waited for came from elsewhere.
+        const auto* video = std::get_if<api::FetchRequest::Video>(&overdue.request.value);
+        const bool answered = video != nullptr
+            && (!video->parts.details
+                || state_.library.page_parts.state("video:" + video->video_id) == model::PartState::Done);
+        if (!answered) {
+            changed
+                |= apply_fetch_reply(api::FetchReply::Connection {"not answering", false}, avatar_requests);
+        }
+        if (video != nullptr) {
             // Only the parts of the page that had not come fail; what came stays.
             const std::string why = api::deadline_failure(options_.request_deadline);
             for (const std::string& part : parts_asked(overdue.request)) {

@@ -360,7 +360,11 @@ void FetchSession::video(const FetchRequest::Video& request)
     if (!comments) {
         note(fmt::format("comments: {}", comments.error()));
         auto why = failure_text(std::move(comments.error()));
-        failed(why);
+        // The comments come from the live service whatever the source is: their failure says
+        // nothing of the source the chip stands for unless the live service is that source.
+        if (primary_is_live_) {
+            failed(why);
+        }
         send(failed_reply(FetchReply::Comments {video_id, {}}, why));
         return;
     }

@@ -28,7 +28,8 @@ std::string_view message_of(std::string_view line)
             line.remove_prefix(end + 2);
             // After the extractor comes the id it works on, a word without spaces.
             const auto colon = line.find(": ");
-            if (colon != std::string_view::npos && line.substr(0, colon).find(' ') == std::string_view::npos) {
+            if (colon != std::string_view::npos
+                && line.substr(0, colon).find(' ') == std::string_view::npos) {
                 line.remove_prefix(colon + 2);
             }
         }
@@ -54,10 +55,10 @@ FailureCause cause_of_error_line(std::string_view line)
         "CERTIFICATE_VERIFY_FAILED", "certificate verify failed"};
     static constexpr std::array<std::string_view, 2> kTimedOut {"timed out", "Read timed out"};
     static constexpr std::array<std::string_view, 6> kNoConnection {"Name or service not known",
-        "Temporary failure in name resolution", "Connection refused", "Network is unreachable", "No route to host",
-        "Connection reset by peer"};
-    static constexpr std::array<std::string_view, 5> kNotFound {"Video unavailable", "This video is unavailable",
-        "Private video", "does not exist", "This video has been removed"};
+        "Temporary failure in name resolution", "Connection refused", "Network is unreachable",
+        "No route to host", "Connection reset by peer"};
+    static constexpr std::array<std::string_view, 5> kNotFound {"Video unavailable",
+        "This video is unavailable", "Private video", "does not exist", "This video has been removed"};
     if (has_any(message, kCertificate)) {
         return FailureCause::Certificate;
     }
