@@ -107,6 +107,11 @@ void LumeApp::start_playback()
     if (!has_current_video_controls()) {
         return;
     }
+    // Play after a failure asks for the stream again, as Try again does, and resumes there.
+    if (player_->state().playback.error && state_.live) {
+        retry_stream();
+        return;
+    }
     player_->play();
     state_.library.playing = player_is_active(*player_);
 }

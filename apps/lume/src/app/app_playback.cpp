@@ -96,6 +96,7 @@ void LumeApp::sync_player_with_screen()
         }
         state_.player_video = screen.text;
         state_.stream_video.reset();
+        state_.resume_at.reset();
         // The previous video's picture, time and failure are not this one's: the player
         // drops them at once and shows that it connects.
         player_->await_stream();
@@ -116,11 +117,16 @@ void LumeApp::retry_stream()
         player_->clear_failure();
         return;
     }
+    // The viewer's place is kept: the new stream starts there once it can seek.
+    if (state_.player_video == screen.text && state_.library.position >= 1.0) {
+        state_.resume_at = state_.library.position;
+    }
     player_->await_stream();
     state_.player_video = screen.text;
     state_.stream_video.reset();
     state_.library.playing = true;
-    logger()->info("asking for the stream of {} again", screen.text);
+    logger()->info("asking for the stream of {} again, to resume at {:.1f} s", screen.text,
+        state_.resume_at.value_or(0.0));
     submit_request_if_live(api::FetchRequest::Stream {screen.text});
     set_dirty();
 }
