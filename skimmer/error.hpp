@@ -4,10 +4,16 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 
 // The service client's error.
 namespace skimmer::error {
+
+// The `InvalidData` messages of an answer that is a web page in place of data: the service's
+// consent page, or any other page.
+inline constexpr std::string_view kConsentPageText = "the service answered its consent page instead of data";
+inline constexpr std::string_view kWebPageText = "the service answered a web page instead of data";
 
 // What went wrong while reading or mapping an answer of the service.
 struct ExtractionError {

@@ -38,9 +38,9 @@ std::optional<std::string> web_page_instead_of_data(std::string_view text)
         return std::nullopt;
     }
     if (orvo::text::ascii_lower(text).find("consent") != std::string::npos) {
-        return "the service answered its consent page instead of data";
+        return std::string(error::kConsentPageText);
     }
-    return "the service answered a web page instead of data";
+    return std::string(error::kWebPageText);
 }
 
 } // namespace
@@ -191,6 +191,10 @@ asio::awaitable<std::expected<void, error::Error>> SkimmerQuery::execute(ClientT
     }
     const std::uint32_t retries = options_.retry_count.value_or(client_.settings().retry_count);
     for (std::uint32_t attempt = 0;; ++attempt) {
+        // A service that said when to ask again is asked nothing before then, by any query.
+        if (auto held = client_.check_service_wait(); !held) {
+            co_return std::unexpected(std::move(held.error()));
+        }
         std::string visitor_data;
         if (call.visitor_data) {
             visitor_data = *call.visitor_data;
@@ -231,6 +235,9 @@ asio::awaitable<std::expected<void, error::Error>> SkimmerQuery::execute(ClientT
         std::optional<std::chrono::milliseconds> wait_asked;
         if (status >= 400 && status <= 599) {
             wait_asked = util::retry_after(answer->headers);
+            if (wait_asked) {
+                client_.hold_service(*wait_asked);
+            }
             auto read = response::ErrorResponse::deserialize(text);
             std::optional<std::string> message;
             if (read) {

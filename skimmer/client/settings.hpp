@@ -38,6 +38,8 @@ private:
 class ClientVersionShare;
 [[nodiscard]] std::shared_ptr<ClientVersionShare> new_client_version_share();
 
+class ServiceWait;
+
 // The service's addresses: "https://" and a host name, without a trailing slash.
 struct Origins {
     std::string desktop = "https://www.youtube.com";
@@ -77,6 +79,9 @@ struct ClientSettings {
     std::optional<std::string> cache_document;
     // Shared with the other clients built with it; none gives the client its own.
     std::shared_ptr<ClientVersionShare> versions;
+    // When the service may be asked again after it said to wait (`ServiceWait`); shared with
+    // the other clients built with it, none gives the client its own.
+    std::shared_ptr<ServiceWait> service_wait;
     // Time and waits; the system clock when none.
     std::shared_ptr<util::Clock> clock;
 };

@@ -6,6 +6,7 @@
 #include "skimmer/client/query_span.hpp"
 #include "skimmer/client/response/error_response.hpp"
 #include "skimmer/client/response/oauth_token_response.hpp"
+#include "skimmer/client/service_wait.hpp"
 #include "skimmer/util/page_pattern.hpp"
 #include "skimmer/util/retry.hpp"
 
@@ -71,6 +72,7 @@ struct Skimmer::Inner {
 
     // The versions, their lookups and warnings: this client's own, or shared with others.
     std::shared_ptr<ClientVersionShare> shared;
+    std::shared_ptr<ServiceWait> service_wait;
     mutable std::mutex cache_mutex;
     CacheEntry<DeobfData> deobf; // guarded by cache_mutex
 
@@ -89,6 +91,7 @@ struct Skimmer::Inner {
         , clock(std::move(c))
         , visitor_data(executor, http, settings)
         , shared(settings.versions ? settings.versions : new_client_version_share())
+        , service_wait(settings.service_wait ? settings.service_wait : std::make_shared<ServiceWait>())
     { }
 };
 
@@ -438,11 +441,34 @@ void Skimmer::store_cache() const
     storage->write(std::move(text));
 }
 
+ServiceWait& Skimmer::service_wait() const
+{
+    return *inner_->service_wait;
+}
+
+std::expected<void, error::Error> Skimmer::check_service_wait() const
+{
+    if (const auto held = inner_->service_wait->remaining(inner_->clock->now())) {
+        logger().warn("Not asking: the service asked to wait {} ms more", held->count());
+        return std::unexpected(
+            error::http_status(429, fmt::format("the service asked to wait {} ms more", held->count())));
+    }
+    return {};
+}
+
+void Skimmer::hold_service(std::chrono::milliseconds wait) const
+{
+    inner_->service_wait->hold_until(inner_->clock->now() + wait);
+}
+
 asio::awaitable<std::expected<std::string, error::Error>> Skimmer::http_request(Request request) const
 {
     const std::uint32_t retries = inner_->settings.retry_count;
     orvo::net::async::HttpResult outcome;
     for (std::uint32_t attempt = 0;; ++attempt) {
+        if (auto held = check_service_wait(); !held) {
+            co_return std::unexpected(std::move(held.error()));
+        }
         outcome = co_await inner_->http.send(request);
         std::string retry_text;
         std::optional<std::chrono::milliseconds> wait_asked;
@@ -451,6 +477,9 @@ asio::awaitable<std::expected<std::string, error::Error>> Skimmer::http_request(
             if (status == 429 || (status >= 500 && status <= 599)) {
                 retry_text = util::status_text(status);
                 wait_asked = util::retry_after(outcome->headers);
+                if (wait_asked) {
+                    hold_service(*wait_asked);
+                }
             }
         } else if (outcome.error().kind == orvo::net::http::ErrorKind::Timeout) {
             retry_text = "timeout";

@@ -70,6 +70,12 @@ public:
     [[nodiscard]] const ClientSettings& settings() const;
     [[nodiscard]] const orvo::net::async::HttpClient& http() const;
     [[nodiscard]] util::Clock& clock() const;
+    // When the service may be asked again; shared as the settings say.
+    [[nodiscard]] ServiceWait& service_wait() const;
+    // Fails with the service's refusal while it is held (`ServiceWait`): nothing is sent then.
+    [[nodiscard]] std::expected<void, error::Error> check_service_wait() const;
+    // Holds the service for the wait its refusal asked for.
+    void hold_service(std::chrono::milliseconds wait) const;
     // A copy of the version entries, for diagnostics.
     [[nodiscard]] std::map<ClientType, CacheEntry<ClientData>> client_versions() const;
 

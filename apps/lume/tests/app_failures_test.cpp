@@ -134,7 +134,16 @@ private:
     bool ready_ = false;
 };
 
-enum class Failure { Refused, TimedOut, ServerError, LongRateLimit, Certificate, ConsentPage, Garbage };
+enum class Failure {
+    Refused,
+    TimedOut,
+    ServerError,
+    LongRateLimit,
+    Certificate,
+    ConsentPage,
+    Garbage,
+    Forbidden
+};
 
 struct FailureCase {
     Failure failure;
@@ -150,6 +159,7 @@ const std::vector<FailureCase>& failure_cases()
         {Failure::Refused, "refused", "couldn't reach the video service", "Unreachable", true},
         {Failure::TimedOut, "timed out", "took too long to answer", "Not answering", true},
         {Failure::ServerError, "500", "ran into an error of its own", "Service error", true},
+        {Failure::Forbidden, "403", "refused the request", "Refused", false},
         {Failure::LongRateLimit, "long 429", "is limiting requests", "Rate limited", true},
         {Failure::Certificate, "certificate", "certificate is not trusted", "Blocked: certificate", false},
         {Failure::ConsentPage, "consent page", "answered with its consent page instead of data",
@@ -168,6 +178,9 @@ std::optional<Reply> failing_answer(Failure failure, lume_test::Gate& gate)
         return Reply {503, {}, "{}"};
     case Failure::ServerError:
         return Reply {500, {}, R"({"error":{"code":500,"message":"backend error"}})"};
+    case Failure::Forbidden:
+        return Reply {
+            403, {}, R"({"error":{"code":403,"message":"The request is missing a valid tls key"}})"};
     case Failure::LongRateLimit:
         return Reply {429, {{"Retry-After", "3600"}}, R"({"error":{"code":429,"message":"slow down"}})"};
     case Failure::ConsentPage:

@@ -315,6 +315,15 @@ TEST(AppPlayback, APlayerWithoutAStreamSaysWhyAndTryAgainAsksAgain)
     };
     EXPECT_EQ(asked_for_stream(), 1);
 
+    // A lookup that ran out of time says so in words, not in the worker's.
+    api::FetchReply::Stream late {"v", {}, {}, false, "no answer within 30 s"};
+    late.cause = api::FailureCause::TimedOut;
+    worker.send(late);
+    harness.frame();
+    ASSERT_TRUE(player->failure());
+    EXPECT_EQ(
+        player->failure()->detail, "The video source took too long to find a stream. Try again in a moment.");
+
     worker.send(api::FetchReply::Stream {"v", {}, {}, false, "No proxy instance served it."});
     harness.frame();
     auto failure = player->failure();

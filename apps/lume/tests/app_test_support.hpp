@@ -343,6 +343,13 @@ private:
     orvo_ui::scene::Scene scene_;
 };
 
+// How many queued videos the library has no details for: what the Queue page counts.
+inline std::size_t queued_without_details(const model::Library& library)
+{
+    return static_cast<std::size_t>(std::count_if(library.queue.begin(), library.queue.end(),
+        [&library](const std::string& id) { return library.video(id) == nullptr; }));
+}
+
 inline model::Library empty_library()
 {
     return sample::empty_library();

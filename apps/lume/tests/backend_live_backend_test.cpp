@@ -122,7 +122,7 @@ TEST_F(LiveBackendTest, SearchKeepsVideosAndSearchItemsSortsKinds)
     EXPECT_EQ(video.category, "Search");
 
     auto items = backend_->search_items("tiny synth");
-    ASSERT_TRUE(items) << items.error();
+    ASSERT_TRUE(items) << items.error().message;
     ASSERT_EQ(items->videos.size(), 1U);
     ASSERT_EQ(items->channels.size(), 1U);
     ASSERT_EQ(items->playlists.size(), 1U);
@@ -139,7 +139,7 @@ TEST_F(LiveBackendTest, SearchKeepsVideosAndSearchItemsSortsKinds)
     // Only channels and playlists: no video through search, both lists through search_items.
     EXPECT_TRUE(videos(backend_->search("only lists")).empty());
     auto lists = backend_->search_items("only lists");
-    ASSERT_TRUE(lists) << lists.error();
+    ASSERT_TRUE(lists) << lists.error().message;
     EXPECT_TRUE(lists->videos.empty());
     EXPECT_EQ(lists->channels.size(), 1U);
     EXPECT_EQ(lists->playlists.size(), 1U);
@@ -205,7 +205,7 @@ TEST_F(LiveBackendTest, VideoRelatedChannelTrendingPlaylist)
     EXPECT_EQ(trending[0].views, 8462171006U);
 
     auto playlist = backend_->fetch_playlist("PLsynthBasics01");
-    ASSERT_TRUE(playlist) << playlist.error();
+    ASSERT_TRUE(playlist) << playlist.error().message;
     EXPECT_EQ(playlist->playlist.title, "Synth basics");
     EXPECT_EQ(playlist->playlist.video_count, 2U);
     EXPECT_EQ(playlist->playlist.video_ids, (std::vector<std::string> {"tinySynth01", "tinySynth02"}));
@@ -262,7 +262,7 @@ TEST_F(LiveBackendTest, ErrorsNameTheOperation)
     EXPECT_TRUE(channel.error().message.starts_with("channel: "));
     auto playlist = backend_->fetch_playlist("PLnothere");
     ASSERT_FALSE(playlist);
-    EXPECT_TRUE(playlist.error().starts_with("playlist PLnothere: ")) << playlist.error();
+    EXPECT_TRUE(playlist.error().message.starts_with("playlist PLnothere: ")) << playlist.error().message;
 }
 
 // A count that the service wrote in a form that cannot be read is unknown, never zero; an
@@ -290,7 +290,7 @@ TEST_F(LiveBackendTest, UnreadableCountsAreUnknownNotZero)
         return fixtures(endpoint, body);
     });
     auto items = backend_->search_items("tiny synth");
-    ASSERT_TRUE(items) << items.error();
+    ASSERT_TRUE(items) << items.error().message;
     ASSERT_EQ(items->playlists.size(), 1U);
     EXPECT_EQ(items->playlists[0].video_count, std::nullopt);
 

@@ -28,16 +28,16 @@ TEST(LiveServiceCatalogue, SearchItemsAndPlaylistThroughTheCatalogue)
     ASSERT_TRUE(catalogue) << catalogue.error();
     EXPECT_EQ((*catalogue)->name(), "no_botguard (metadata only)");
     auto items = (*catalogue)->search_items("synth");
-    ASSERT_TRUE(items) << items.error();
+    ASSERT_TRUE(items) << items.error().message;
     EXPECT_EQ(items->videos.size(), 1U);
     EXPECT_EQ(items->playlists.size(), 1U);
     EXPECT_EQ(items->channels.size(), 1U);
     auto playlist = (*catalogue)->fetch_playlist("PLsynthBasics01");
-    ASSERT_TRUE(playlist) << playlist.error();
+    ASSERT_TRUE(playlist) << playlist.error().message;
     EXPECT_EQ(playlist->videos.size(), 2U);
     auto missing = (*catalogue)->fetch_playlist("PLnothere");
     ASSERT_FALSE(missing);
-    EXPECT_TRUE(missing.error().starts_with("playlist PLnothere: ")) << missing.error();
+    EXPECT_TRUE(missing.error().message.starts_with("playlist PLnothere: ")) << missing.error().message;
 }
 
 TEST(LiveOrigin, OnlyABareHttpOriginIsTaken)
@@ -98,7 +98,7 @@ TEST(LiveOrigin, TheLaunchVariableReplacesEveryAddress)
     auto catalogue = factory.new_live();
     ASSERT_TRUE(catalogue) << catalogue.error();
     auto items = (*catalogue)->search_items("synth");
-    ASSERT_TRUE(items) << items.error();
+    ASSERT_TRUE(items) << items.error().message;
     EXPECT_EQ(items->videos.size(), 1U);
     EXPECT_EQ(stub.api_requests().size(), 1U);
 }

@@ -54,8 +54,8 @@ struct BackendScript {
     std::map<std::string, Answer<std::vector<model::Comment>>, std::less<>> comments;
     std::map<std::string, Answer<backend::PlaylistContents>, std::less<>> playlist;
     std::map<std::string, Answer<backend::PlaybackSource>, std::less<>> source;
-    std::map<std::string, std::expected<api::SearchItems, std::string>, std::less<>> search_items;
-    std::map<std::string, std::expected<backend::PlaylistContents, std::string>, std::less<>> live_playlist;
+    std::map<std::string, std::expected<api::SearchItems, BackendError>, std::less<>> search_items;
+    std::map<std::string, std::expected<backend::PlaylistContents, BackendError>, std::less<>> live_playlist;
     // Counts `playlist` calls, so that a test can see how far the worker got.
     std::shared_ptr<std::atomic<int>> playlist_calls = std::make_shared<std::atomic<int>>(0);
     // Counts `video` calls, and runs before each answer: a test may hold it there.
@@ -112,18 +112,15 @@ public:
     {
         return lookup(script_.source, id);
     }
-    [[nodiscard]] std::expected<api::SearchItems, std::string> search_items(
+    [[nodiscard]] std::expected<api::SearchItems, BackendError> search_items(
         std::string_view query) const override
     {
-        const auto found = script_.search_items.find(query);
-        return found == script_.search_items.end() ? std::unexpected(std::string("no entry")) : found->second;
+        return lookup(script_.search_items, query);
     }
-    [[nodiscard]] std::expected<backend::PlaylistContents, std::string> fetch_playlist(
+    [[nodiscard]] std::expected<backend::PlaylistContents, BackendError> fetch_playlist(
         std::string_view id) const override
     {
-        const auto found = script_.live_playlist.find(id);
-        return found == script_.live_playlist.end() ? std::unexpected(std::string("no entry"))
-                                                    : found->second;
+        return lookup(script_.live_playlist, id);
     }
 
 private:
@@ -273,6 +270,43 @@ inline std::vector<api::FetchReply> replies_through(api::FetchHandle& handle, co
             return received;
         }
     }
+}
+
+// Receives replies until every one of `lasts` has come, in any order.
+inline std::vector<api::FetchReply> replies_through_all(
+    api::FetchHandle& handle, std::vector<std::string> lasts)
+{
+    std::vector<api::FetchReply> received;
+    while (!lasts.empty()) {
+        auto reply = handle.replies.recv_timeout(std::chrono::seconds(20));
+        if (!reply) {
+            ADD_FAILURE() << "no reply \"" << lasts.front() << "\" after " << received.size() << " replies";
+            return received;
+        }
+        received.push_back(std::move(*reply));
+        std::erase(lasts, summary(received.back()));
+    }
+    return received;
+}
+
+// Whether the reply's summary is one the stream lane sends: a stream, or the note that names
+// one or says there is none.
+inline bool from_stream_lane(const std::string& line)
+{
+    return line.starts_with("Stream ") || line.starts_with("Note stream:")
+        || line.starts_with("Note could not resolve a playable stream");
+}
+
+// The summaries of the worker's replies and those of the stream lane's, each in order.
+inline std::pair<std::vector<std::string>, std::vector<std::string>> by_lane(
+    const std::vector<api::FetchReply>& replies)
+{
+    std::pair<std::vector<std::string>, std::vector<std::string>> lanes;
+    for (const api::FetchReply& reply : replies) {
+        std::string line = summary(reply);
+        (from_stream_lane(line) ? lanes.second : lanes.first).push_back(std::move(line));
+    }
+    return lanes;
 }
 
 inline std::vector<std::string> summaries(const std::vector<api::FetchReply>& replies)

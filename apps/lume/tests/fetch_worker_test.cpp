@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <future>
 #include <stdexcept>
 #include <thread>
 
@@ -92,16 +93,22 @@ TEST(FetchWorker, WithoutBackendsEveryRequestStillAnswers)
     };
     Lines in_order;
     Lines community;
-    // A stream that cannot be resolved is answered last, with its failure.
+    Lines streams;
+    // A stream that cannot be resolved is answered last in its lane, with its failure.
     const std::string no_stream_reply = "Stream gone   no audio";
-    while (community.size() < 6 || in_order.empty() || in_order.back() != no_stream_reply) {
+    const std::string last_page = "Playlist p1 [] failed: " + std::string(api::kNoBackendText);
+    while (community.size() < 6 || streams.empty() || streams.back() != no_stream_reply || in_order.empty()
+        || in_order.back() != last_page) {
         auto reply = handle.replies.recv_timeout(std::chrono::seconds(20));
         if (!reply) {
-            ADD_FAILURE() << "replies stopped after " << in_order.size() + community.size();
+            ADD_FAILURE() << "replies stopped after " << in_order.size() + community.size() + streams.size();
             break;
         }
         const std::string line = lume_test::summary(*reply);
-        (is_community(line) ? community : in_order).push_back(line);
+        (is_community(line)                         ? community
+                : lume_test::from_stream_lane(line) ? streams
+                                                    : in_order)
+            .push_back(line);
     }
     EXPECT_EQ(in_order,
         (Lines {
@@ -115,7 +122,10 @@ TEST(FetchWorker, WithoutBackendsEveryRequestStillAnswers)
             "Video v1 related [] failed: " + std::string(api::kNoBackendText),
             "Channel c1 uploads [] failed: " + std::string(api::kNoBackendText),
             "Note playlist p1: unavailable",
-            "Playlist p1 [] failed: " + std::string(api::kNoBackendText),
+            last_page,
+        }));
+    EXPECT_EQ(streams,
+        (Lines {
             "Note stream: 360p video+audio [" + host + "]",
             "Stream vid " + server.base() + "/inv/latest_version?id=vid&itag=18&local=true 360p audio",
             no_stream,
@@ -234,7 +244,9 @@ TEST_F(ScriptedWorker, ContentRequestsAnswerInOrder)
     const std::string no_stream
         = "Note could not resolve a playable stream (no Invidious instance served bytes, and "
           "no direct URL was available)";
-    EXPECT_EQ(summaries(replies_through(handle, no_stream)),
+    const auto [worker, streams] = lume_test::by_lane(
+        lume_test::replies_through_all(handle, {"Stream s2   no audio", "Playlist p3 [] failed: no entry"}));
+    EXPECT_EQ(worker,
         (Lines {
             "Note live backend ready: table",
             "Connection connecting… not live",
@@ -250,6 +262,8 @@ TEST_F(ScriptedWorker, ContentRequestsAnswerInOrder)
             "Video v2 related []",
             R"(Note live Related("v2"): no entry)",
             "Related v2 [] failed: no entry",
+            // A video without comments says so: its page does not wait for them.
+            "Comments v2 []",
             "Connection live (skimmer) live",
             "Video v3 related []",
             R"(Note live Related("v3"): no entry)",
@@ -267,12 +281,52 @@ TEST_F(ScriptedWorker, ContentRequestsAnswerInOrder)
             "Playlist p2 [c]",
             "Note playlist p3: unavailable",
             "Playlist p3 [] failed: no entry",
+        }));
+    // Streams are answered in their own lane, in the order asked.
+    EXPECT_EQ(streams,
+        (Lines {
             "Note stream: 720p video only [rr1.example]",
             "Stream s1 https://rr1.example/videoplayback?x=1://y 720p no audio",
             "Note stream: 480p video+audio [stream]",
             "Stream s3 videoplayback/s3 480p audio",
             no_stream,
+            "Stream s2   no audio",
         }));
+}
+
+TEST_F(ScriptedWorker, AStreamIsAnsweredWhileItsPageHoldsTheWorker)
+{
+    std::promise<void> release;
+    primary_.before_video = [held = release.get_future().share()](std::string_view) { held.wait(); };
+    primary_.video.insert_or_assign("v1", BackendResult::Video {video("v1")});
+    primary_.source.insert_or_assign(
+        "v1", backend::PlaybackSource {.url = "https://media.example/v1", .quality = "720p"});
+    auto setup = scripted_setup(primary_, live_);
+    // A stream queued behind the held page would run out of time there.
+    setup.request_deadline = 400ms;
+    auto handle = api::spawn_fetch_worker(std::move(setup));
+
+    submit(handle, FetchRequest::Video {"v1"});
+    submit(handle, FetchRequest::Stream {"v1"});
+    const auto stream = replies_through(handle, "Stream v1 https://media.example/v1 720p no audio");
+    for (const FetchReply& reply : stream) {
+        EXPECT_EQ(reply.get_if<FetchReply::Video>(), nullptr) << "the page's details came before its stream";
+    }
+    release.set_value();
+}
+
+TEST_F(ScriptedWorker, CommentsThatFailBesideAServingSourceLeaveTheChipAlone)
+{
+    primary_.video.insert_or_assign("v1", BackendResult::Video {video("v1")});
+    primary_.related.insert_or_assign("v1", videos({}));
+    live_.comments.insert_or_assign(
+        "v1", std::unexpected(BackendError {"comments page v1: no answer", backend::FailureCause::TimedOut}));
+    auto handle = start();
+    submit(handle, FetchRequest::Video {"v1"});
+    const auto lines
+        = summaries(replies_through(handle, "Comments v1 [] failed: comments page v1: no answer"));
+    EXPECT_EQ(std::ranges::count(lines, std::string("Connection not answering not live")), 0)
+        << "the source served the page; only the comments, from elsewhere, were slow";
 }
 
 TEST_F(ScriptedWorker, PopularFeedIsInterleavedWithoutRepeats)

@@ -175,14 +175,15 @@ TEST_F(FetchWorkerWithYtDlp, YtDlpAnswersContentAndTheLiveServiceEnrichesIt)
     submit(handle, FetchRequest::Trending {});
     submit(handle, FetchRequest::Stream {"Kq3vTz8LmP0"});
 
-    const auto replies = replies_through(handle, "Connection live · trending live");
-    const auto stream = replies_through(handle,
-        "Stream Kq3vTz8LmP0 "
-            + std::string("https://rr4---sn-example.googlevideo.com/"
-                          "videoplayback?expire=1765741600&ei=example&ip=127.0.0.1&id=o-example&itag=18&"
-                          "source=youtube&mime=video%2Fmp4")
-            + " 360p audio");
-    EXPECT_EQ(summaries(replies),
+    const std::string stream_line = "Stream Kq3vTz8LmP0 "
+        + std::string("https://rr4---sn-example.googlevideo.com/"
+                      "videoplayback?expire=1765741600&ei=example&ip=127.0.0.1&id=o-example&itag=18&"
+                      "source=youtube&mime=video%2Fmp4")
+        + " 360p audio";
+    const auto replies
+        = lume_test::replies_through_all(handle, {"Connection live · trending live", stream_line});
+    const auto [worker, stream] = lume_test::by_lane(replies);
+    EXPECT_EQ(worker,
         (std::vector<std::string> {
             "Note live backend ready: yt-dlp 2024.12.23",
             "Connection connecting… not live",
@@ -209,9 +210,10 @@ TEST_F(FetchWorkerWithYtDlp, YtDlpAnswersContentAndTheLiveServiceEnrichesIt)
     ASSERT_EQ(search->videos.size(), 2U);
     EXPECT_EQ(search->videos[0].channel_avatar_url, "https://yt3.ggpht.com/synthlab=s176");
     EXPECT_EQ(search->videos[1].channel_avatar_url, "");
-    ASSERT_EQ(stream.size(), 2U);
-    EXPECT_EQ(
-        lume_test::summary(stream[0]), "Note stream: 360p video+audio [rr4---sn-example.googlevideo.com]");
+    // The stream was asked last and answered beside the rest, in a lane of its own.
+    EXPECT_EQ(stream,
+        (std::vector<std::string> {
+            "Note stream: 360p video+audio [rr4---sn-example.googlevideo.com]", stream_line}));
 }
 
 TEST_F(FetchWorkerWithYtDlp, WhenYtDlpCannotRunTheLiveServiceAnswersEverything)

@@ -306,11 +306,11 @@ TEST(ScreenShots, FailedPagesSayWhatFailedAndOfferTryAgain)
     const std::string why
         = "Lume couldn't load this playlist: the video service ran into an error of its own. "
           "Try again later.";
-    library.load_failures.insert_or_assign("playlist:PLfailed", why);
-    library.load_failures.insert_or_assign("channel:" + channel_id,
+    library.page_parts.failed("playlist:PLfailed", why);
+    library.page_parts.failed("channel:" + channel_id,
         "Lume couldn't load this channel: the video service is limiting requests. Wait a minute, then try "
         "again.");
-    library.load_failures.insert_or_assign("video:" + video_id,
+    library.page_parts.failed("video:" + video_id,
         "Lume couldn't load this video's details: the video service answered with its consent page instead "
         "of "
         "data, which Lume can't get past from this network.");

@@ -49,7 +49,10 @@ void LumeApp::open_channel(std::string_view channel_id)
     }
     navigate(model::Screen::channel(std::string(channel_id)));
     hide_sidebar_when_compact();
-    submit_request_if_live(api::FetchRequest::Channel {std::string(channel_id)});
+    // Shown again, the page may have asked for itself already.
+    if (state_.library.page_parts.state(fmt::format("channel:{}", channel_id)) != model::PartState::Loading) {
+        submit_request_if_live(api::FetchRequest::Channel {std::string(channel_id)});
+    }
 }
 
 void LumeApp::open_playlist(std::string_view playlist_id)
@@ -60,7 +63,10 @@ void LumeApp::open_playlist(std::string_view playlist_id)
     }
     navigate(model::Screen::playlist(std::string(playlist_id)));
     hide_sidebar_when_compact();
-    submit_request_if_live(api::FetchRequest::Playlist {std::string(playlist_id)});
+    if (state_.library.page_parts.state(fmt::format("playlist:{}", playlist_id))
+        != model::PartState::Loading) {
+        submit_request_if_live(api::FetchRequest::Playlist {std::string(playlist_id)});
+    }
 }
 
 void LumeApp::toggle_sidebar()
@@ -99,6 +105,11 @@ void LumeApp::toggle_playback()
 void LumeApp::start_playback()
 {
     if (!has_current_video_controls()) {
+        return;
+    }
+    // Play after a failure asks for the stream again, as Try again does, and resumes there.
+    if (player_->state().playback.error && state_.live) {
+        retry_stream();
         return;
     }
     player_->play();

@@ -77,6 +77,9 @@ void LumeApp::navigate(model::Screen screen)
         retry_failed_trending();
     }
     if (leaves) {
+        // What the user asked to watch comes first: a video's stream is asked for before
+        // anything else its page needs.
+        sync_player_with_screen();
         ask_again_for_screen();
         focus_page_after_navigation();
     }

@@ -197,6 +197,31 @@ void LumeApp::sync_playback_state()
         state_.library.playing = playing;
         set_dirty();
     }
+    if (state_.resume_at) {
+        // A stream asked for again starts from its beginning: once it plays, it is moved to
+        // where the last one stopped, or the viewer is told it cannot be.
+        if (!playback.has_source || playback.error || playback.wait != orvo::media::StreamWait::None
+            || position_ms <= 0) {
+            return;
+        }
+        const double at = *state_.resume_at;
+        state_.resume_at.reset();
+        if (playback.can_seek) {
+            player_->seek_to_ms(ms_at_or_after(at));
+            state_.library.position = at;
+            logger()->info("resumed the stream of {} at {:.1f} s", screen.text, at);
+        } else {
+            state_.library.push_notice(
+                fmt::format("This stream can't jump to {}, so it plays from the start", timecode(at)),
+                model::NoticeTone::Info);
+            set_dirty();
+        }
+        return;
+    }
+    // A stream that failed keeps the place it stopped at, for Try again.
+    if (playback.error) {
+        return;
+    }
     // The position changes every frame while playing; the player draws it itself, so it
     // does not rebuild the page.
     state_.library.position = static_cast<double>(position_ms) / 1000.0;

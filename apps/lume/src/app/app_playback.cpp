@@ -11,6 +11,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace app {
@@ -73,7 +74,13 @@ void LumeApp::open_video(std::string_view video_id)
     if (const auto* video = state_.library.video(id)) {
         request_channel_once(video->channel_id);
     }
-    submit_request_if_live(api::FetchRequest::Video {id});
+    // A page shown again has asked for the parts it lacked already.
+    const auto& parts = state_.library.page_parts;
+    const bool asked = std::ranges::any_of(std::array {"video:" + id, "related:" + id, "comments:" + id},
+        [&parts](const std::string& part) { return parts.state(part) == model::PartState::Loading; });
+    if (!asked) {
+        submit_request_if_live(api::FetchRequest::Video {id});
+    }
     set_dirty();
 }
 
@@ -89,6 +96,7 @@ void LumeApp::sync_player_with_screen()
         }
         state_.player_video = screen.text;
         state_.stream_video.reset();
+        state_.resume_at.reset();
         // The previous video's picture, time and failure are not this one's: the player
         // drops them at once and shows that it connects.
         player_->await_stream();
@@ -109,11 +117,16 @@ void LumeApp::retry_stream()
         player_->clear_failure();
         return;
     }
+    // The viewer's place is kept: the new stream starts there once it can seek.
+    if (state_.player_video == screen.text && state_.library.position >= 1.0) {
+        state_.resume_at = state_.library.position;
+    }
     player_->await_stream();
     state_.player_video = screen.text;
     state_.stream_video.reset();
     state_.library.playing = true;
-    logger()->info("asking for the stream of {} again", screen.text);
+    logger()->info("asking for the stream of {} again, to resume at {:.1f} s", screen.text,
+        state_.resume_at.value_or(0.0));
     submit_request_if_live(api::FetchRequest::Stream {screen.text});
     set_dirty();
 }
@@ -132,7 +145,7 @@ bool LumeApp::open_stream(const api::FetchReply::Stream& stream)
     };
     if (stream.error) {
         logger()->warn("no stream for {}: {}", stream.video_id, *stream.error);
-        unavailable(std::string(kNoStreamTitle), *stream.error);
+        unavailable(std::string(kNoStreamTitle), stream_failure_words(*stream.error, stream.cause));
         return true;
     }
     // Stream addresses come from outside (yt-dlp, proxy instances): only web addresses

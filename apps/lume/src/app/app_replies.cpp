@@ -129,10 +129,11 @@ bool merge_search_enrichment(model::Library& lib, api::FetchReply::Search& value
 
 // What a failed load shows: what failed and why, in words a user can act on. The source's
 // own words, which name the program's parts, go to the log.
-std::string failure_text(std::string_view subject, std::string_view reason)
+std::string failure_text(
+    std::string_view subject, std::string_view reason, std::optional<api::FailureCause> cause = std::nullopt)
 {
     logger()->warn("{} failed: {}", subject, reason);
-    switch (api::failure_cause(reason)) {
+    switch (cause.value_or(api::failure_cause(reason))) {
     case api::FailureCause::NoConnection:
         return fmt::format(
             "Lume couldn't reach the video service for {}. Check the connection, then try again.", subject);
@@ -178,9 +179,9 @@ std::string failure_text(std::string_view subject, std::string_view reason)
 // Whether a failure may pass by itself (no connection, a slow, limiting or failing service, a
 // cause unknown): its page reads "delayed". One that asking again will not mend (a certificate,
 // a consent page, a refusal, a missing item, an unreadable answer) reads as failed.
-bool failure_passes(std::string_view reason)
+bool failure_passes(std::string_view reason, std::optional<api::FailureCause> cause)
 {
-    switch (api::failure_cause(reason)) {
+    switch (cause.value_or(api::failure_cause(reason))) {
     case api::FailureCause::NoConnection:
     case api::FailureCause::TimedOut:
     case api::FailureCause::RateLimited:
@@ -204,7 +205,9 @@ std::optional<api::FetchReply> overdue_reply(const api::FetchRequest& request, s
         return Reply::Trending {{}, std::string(why)};
     }
     if (const auto* stream = std::get_if<api::FetchRequest::Stream>(&request.value)) {
-        return Reply::Stream {stream->video_id, {}, {}, false, std::string(why)};
+        Reply::Stream late {stream->video_id, {}, {}, false, std::string(why)};
+        late.cause = api::FailureCause::TimedOut;
+        return late;
     }
     if (const auto* video = std::get_if<api::FetchRequest::Video>(&request.value)) {
         model::Video asked;
@@ -225,11 +228,21 @@ std::optional<api::FetchReply> overdue_reply(const api::FetchRequest& request, s
     return std::nullopt;
 }
 
-// The parts of a page whose failures a new request for it clears.
+// The parts of a page that a request brings.
 std::vector<std::string> parts_asked(const api::FetchRequest& request)
 {
     if (const auto* video = std::get_if<api::FetchRequest::Video>(&request.value)) {
-        return {"video:" + video->video_id, "related:" + video->video_id, "comments:" + video->video_id};
+        std::vector<std::string> parts;
+        if (video->parts.details) {
+            parts.push_back("video:" + video->video_id);
+        }
+        if (video->parts.related) {
+            parts.push_back("related:" + video->video_id);
+        }
+        if (video->parts.comments) {
+            parts.push_back("comments:" + video->video_id);
+        }
+        return parts;
     }
     if (const auto* channel = std::get_if<api::FetchRequest::Channel>(&request.value)) {
         return {"channel:" + channel->reference};
@@ -238,6 +251,24 @@ std::vector<std::string> parts_asked(const api::FetchRequest& request)
         return {"playlist:" + playlist->reference};
     }
     return {};
+}
+
+// What a part is called where its failure is shown.
+std::string_view part_subject(std::string_view part)
+{
+    if (part.starts_with("video:")) {
+        return "this video's details";
+    }
+    if (part.starts_with("related:")) {
+        return "the suggested videos";
+    }
+    if (part.starts_with("comments:")) {
+        return "the comments";
+    }
+    if (part.starts_with("channel:")) {
+        return "this channel";
+    }
+    return "this playlist";
 }
 
 } // namespace
@@ -293,6 +324,8 @@ void LumeApp::stop_screen_requests()
     // What the background has out is stopped with the rest and asked again later; it had
     // no place on the screen being left.
     stop_video_lookups();
+    // The parts still loading are lost with their requests; their pages ask again.
+    state_.library.page_parts.lose_loading();
     for (const std::string& place : services_.stop_running()) {
         if (place == "search") {
             state_.library.searching = false;
@@ -331,15 +364,26 @@ void LumeApp::ask_again_for_screen()
             }
         }
         break;
-    case model::Screen::Kind::Watch:
+    case model::Screen::Kind::Watch: {
         ask_again("enrich:" + screen.text);
-        ask_again("video:" + screen.text);
+        // Every part of the page that did not come is asked for; what came stays.
+        const auto& parts = state_.library.page_parts;
+        const api::FetchRequest::VideoParts wanted {parts.wanted("video:" + screen.text),
+            parts.wanted("related:" + screen.text), parts.wanted("comments:" + screen.text)};
+        if (wanted.details || wanted.related || wanted.comments) {
+            submit_request(api::FetchRequest::Video {screen.text, wanted});
+        }
         break;
+    }
     case model::Screen::Kind::Channel:
-        ask_again("channel:" + screen.text);
+        if (state_.library.page_parts.wanted("channel:" + screen.text)) {
+            submit_request(api::FetchRequest::Channel {screen.text});
+        }
         break;
     case model::Screen::Kind::Playlist:
-        ask_again("playlist:" + screen.text);
+        if (state_.library.page_parts.wanted("playlist:" + screen.text)) {
+            submit_request(api::FetchRequest::Playlist {screen.text});
+        }
         break;
     default:
         break;
@@ -361,7 +405,7 @@ void LumeApp::submit_request(api::FetchRequest request)
     if (sent) {
         // The part is loading again: what failed before is no longer the news.
         for (const std::string& part : parts) {
-            state_.library.load_failures.erase(part);
+            state_.library.page_parts.loading(part);
         }
         return;
     }
@@ -441,7 +485,10 @@ void LumeApp::ask_for_missing_videos()
             }
             // Work the user did not ask for never shows a failure: what cannot be queued now
             // is asked for in a later frame.
-            if (!services_.submit(api::FetchRequest::Video {id}, RequestLedger::Hearing::ToTheEnd)) {
+            // Only the details: a queued or watched video's page asks for the rest when opened.
+            const api::FetchRequest::VideoParts details_only {true, false, false};
+            if (!services_.submit(
+                    api::FetchRequest::Video {id, details_only}, RequestLedger::Hearing::ToTheEnd)) {
                 return;
             }
             lookups.asked(services_.submitted(), std::move(id));
@@ -493,9 +540,28 @@ bool LumeApp::drain_fetch_replies()
     // it shows the failure, and whatever the request still sends is dropped.
     for (auto& overdue : services_.take_overdue(std::chrono::steady_clock::now())) {
         state_.video_lookups.failed(overdue.number, api::deadline_failure(options_.request_deadline));
-        // Nothing came in time: the chip says so until a later answer says otherwise.
-        changed |= apply_fetch_reply(api::FetchReply::Connection {"not answering", false}, avatar_requests);
-        if (auto failed = overdue_reply(overdue.request, api::deadline_failure(options_.request_deadline))) {
+        // Nothing came in time: the chip says so until a later answer says otherwise. A video's
+        // page whose details came had its answer; what it still waited for came from elsewhere.
+        const auto* video = std::get_if<api::FetchRequest::Video>(&overdue.request.value);
+        const bool answered = video != nullptr
+            && (!video->parts.details
+                || state_.library.page_parts.state("video:" + video->video_id) == model::PartState::Done);
+        if (!answered) {
+            changed
+                |= apply_fetch_reply(api::FetchReply::Connection {"not answering", false}, avatar_requests);
+        }
+        if (video != nullptr) {
+            // Only the parts of the page that had not come fail; what came stays.
+            const std::string why = api::deadline_failure(options_.request_deadline);
+            for (const std::string& part : parts_asked(overdue.request)) {
+                if (state_.library.page_parts.state(part) == model::PartState::Loading) {
+                    state_.library.page_parts.failed(
+                        part, failure_text(part_subject(part), why, api::FailureCause::TimedOut));
+                    changed = true;
+                }
+            }
+        } else if (auto failed
+            = overdue_reply(overdue.request, api::deadline_failure(options_.request_deadline))) {
             failed->request = overdue.number;
             changed |= apply_fetch_reply(std::move(*failed), avatar_requests);
         }
@@ -514,7 +580,11 @@ bool LumeApp::drain_fetch_replies()
             all_said_before = std::max(all_said_before, serving);
             break;
         }
-        all_said_before = std::max(all_said_before, reply->request);
+        // The stream lane answers beside the worker: its replies say nothing of how far
+        // the worker got.
+        if (!services_.asks_for_stream(reply->request)) {
+            all_said_before = std::max(all_said_before, reply->request);
+        }
         changed |= apply_fetch_reply(std::move(*reply), avatar_requests);
     }
     // A request that has said all it will say is heard no more.
@@ -579,8 +649,8 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
                         return false;
                     }
                     lib.searching = false;
-                    lib.search_error = failure_text(kSearchSubject, *value.error);
-                    lib.search_delayed = failure_passes(*value.error);
+                    lib.search_error = failure_text(kSearchSubject, *value.error, value.cause);
+                    lib.search_delayed = failure_passes(*value.error, value.cause);
                     return true;
                 }
                 if (value.enrichment) {
@@ -604,11 +674,11 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
                 return true;
             } else if constexpr (std::is_same_v<T, Reply::Playlist>) {
                 if (value.error) {
-                    lib.load_failures.insert_or_assign(
-                        "playlist:" + value.playlist.id, failure_text("this playlist", *value.error));
+                    lib.page_parts.failed("playlist:" + value.playlist.id,
+                        failure_text("this playlist", *value.error, value.cause));
                     return true;
                 }
-                lib.load_failures.erase("playlist:" + value.playlist.id);
+                lib.page_parts.done("playlist:" + value.playlist.id);
                 for (auto& video : value.videos) {
                     merge_video(lib, std::move(video));
                 }
@@ -618,8 +688,8 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
             } else if constexpr (std::is_same_v<T, Reply::Trending>) {
                 if (value.error) {
                     lib.trending_loading = false;
-                    lib.trending_error = failure_text(kTrendingSubject, *value.error);
-                    lib.trending_delayed = failure_passes(*value.error);
+                    lib.trending_error = failure_text(kTrendingSubject, *value.error, value.cause);
+                    lib.trending_delayed = failure_passes(*value.error, value.cause);
                     return true;
                 }
                 lib.replace_videos(std::move(value.videos), "live (skimmer)");
@@ -628,11 +698,21 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
                 return true;
             } else if constexpr (std::is_same_v<T, Reply::Video>) {
                 if (value.error) {
-                    lib.load_failures.insert_or_assign(
-                        "video:" + value.video.id, failure_text("this video's details", *value.error));
+                    lib.page_parts.failed("video:" + value.video.id,
+                        failure_text("this video's details", *value.error, value.cause));
+                    // The rest of the page is not asked once the details failed: it is asked
+                    // with them when the page is tried again or shown again.
+                    for (const std::string& part :
+                        {"related:" + value.video.id, "comments:" + value.video.id}) {
+                        if (lib.page_parts.state(part) == model::PartState::Loading) {
+                            lib.page_parts.lose(part);
+                        }
+                    }
                     return true;
                 }
-                lib.load_failures.erase("video:" + value.video.id);
+                if (!background_lookup) {
+                    lib.page_parts.done("video:" + value.video.id);
+                }
                 const std::string id = value.video.id;
                 const std::string channel_id = value.video.channel_id;
                 if (background_lookup || lib.is_queued(id)) {
@@ -674,11 +754,11 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
             } else if constexpr (std::is_same_v<T, Reply::Related>) {
                 const std::string part = "related:" + value.video_id;
                 if (value.error) {
-                    lib.load_failures.insert_or_assign(
-                        part, failure_text("the suggested videos", *value.error));
+                    lib.page_parts.failed(
+                        part, failure_text("the suggested videos", *value.error, value.cause));
                     return true;
                 }
-                lib.load_failures.erase(part);
+                lib.page_parts.done(part);
                 std::vector<std::string> related;
                 for (auto& video : value.videos) {
                     related.push_back(video.id);
@@ -693,20 +773,21 @@ bool LumeApp::apply_fetch_reply(api::FetchReply reply, std::vector<std::string>&
                 return true;
             } else if constexpr (std::is_same_v<T, Reply::Comments>) {
                 if (value.error) {
-                    lib.load_failures.insert_or_assign(
-                        "comments:" + value.video_id, failure_text("the comments", *value.error));
+                    lib.page_parts.failed("comments:" + value.video_id,
+                        failure_text("the comments", *value.error, value.cause));
                     return true;
                 }
-                lib.load_failures.erase("comments:" + value.video_id);
-                return update_known_video(lib, value.video_id,
+                lib.page_parts.done("comments:" + value.video_id);
+                update_known_video(lib, value.video_id,
                     [&](model::Video& video) { video.comments = std::move(value.comments); });
+                return true;
             } else if constexpr (std::is_same_v<T, Reply::Channel>) {
                 if (value.error) {
-                    lib.load_failures.insert_or_assign(
-                        "channel:" + value.channel.id, failure_text("this channel", *value.error));
+                    lib.page_parts.failed("channel:" + value.channel.id,
+                        failure_text("this channel", *value.error, value.cause));
                     return true;
                 }
-                lib.load_failures.erase("channel:" + value.channel.id);
+                lib.page_parts.done("channel:" + value.channel.id);
                 lib.fill_channel_avatar(value.channel.id, value.channel.name, value.channel.avatar_url);
                 lib.upsert_channel(std::move(value.channel));
                 for (auto& video : value.uploads) {

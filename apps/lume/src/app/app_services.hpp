@@ -62,6 +62,8 @@ public:
     // Stops request number `number` alone, queued or being served; nothing it sends is
     // taken (but for a background request) and it is not asked again.
     void stop_request(std::uint64_t number);
+    // Whether request number `number` asks for a stream (see `RequestLedger::asks_for_stream`).
+    [[nodiscard]] bool asks_for_stream(std::uint64_t number) const { return ledger_.asks_for_stream(number); }
     // Request number `number` has said all it will say (its replies are all taken): it is
     // no longer heard.
     void forget_request(std::uint64_t number) { ledger_.forget(number); }

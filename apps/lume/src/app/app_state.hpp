@@ -223,6 +223,9 @@ struct AppState {
     // The video the player is on, and the video whose stream it holds.
     std::optional<std::string> player_video;
     std::optional<std::string> stream_video;
+    // Where the video on screen stopped when its stream was asked for again (Try again, or
+    // Play after a failure): the new stream goes there once it plays and can seek.
+    std::optional<double> resume_at;
     // The end of the Show-mode segment the position is in, for its skip button.
     std::optional<double> active_segment;
     SkipPass skip_pass;

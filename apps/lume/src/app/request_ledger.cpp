@@ -6,9 +6,9 @@
 namespace app {
 namespace {
 
-// Whether the reply is the one that answers a request of the place's kind: the page's own
-// content. Comments may follow a video's page, and a failed enrichment step sends only a
-// note; the dislike count is the last step of an enrichment.
+// Whether the reply is the one that completes a request of the place's kind: the page's own
+// content, for a video's page the last of its parts asked. A failed enrichment step sends
+// only a note; the dislike count is the last step of an enrichment.
 bool answers(const api::FetchReply& reply, const api::FetchRequest& request)
 {
     using Reply = api::FetchReply;
@@ -21,6 +21,16 @@ bool answers(const api::FetchReply& reply, const api::FetchRequest& request)
             } else if constexpr (std::is_same_v<T, Request::Trending>) {
                 return reply.get_if<Reply::Trending>() != nullptr;
             } else if constexpr (std::is_same_v<T, Request::Video>) {
+                // The page's last part asked; failed details end it there.
+                if (const auto* video = reply.get_if<Reply::Video>(); video != nullptr && video->error) {
+                    return true;
+                }
+                if (asked.parts.comments) {
+                    return reply.get_if<Reply::Comments>() != nullptr;
+                }
+                if (asked.parts.related) {
+                    return reply.get_if<Reply::Related>() != nullptr;
+                }
                 return reply.get_if<Reply::Video>() != nullptr;
             } else if constexpr (std::is_same_v<T, Request::Channel>) {
                 return reply.get_if<Reply::Channel>() != nullptr;
@@ -133,6 +143,13 @@ void RequestLedger::stopped_alone(std::uint64_t number)
         found != heard_.end() && found->second.hearing == Hearing::UntilStopped) {
         heard_.erase(found);
     }
+}
+
+bool RequestLedger::asks_for_stream(std::uint64_t number) const
+{
+    const auto found = heard_.find(number);
+    return found != heard_.end()
+        && std::holds_alternative<api::FetchRequest::Stream>(found->second.request.value);
 }
 
 std::optional<api::FetchRequest> RequestLedger::take_stopped(const std::string& place)

@@ -66,6 +66,9 @@ public:
     // Request number `number` was stopped alone or has said all it will say: whatever it
     // still sends is dropped, and nothing waits to ask it again.
     void forget(std::uint64_t number) { heard_.erase(number); }
+    // Whether request number `number`, still heard, asks for a stream: the stream lane
+    // serves it beside the worker's other requests, so its replies say nothing of their order.
+    [[nodiscard]] bool asks_for_stream(std::uint64_t number) const;
     // The stopped, unanswered request for the place, taken out; none when there is none.
     [[nodiscard]] std::optional<api::FetchRequest> take_stopped(const std::string& place);
     // The requests still unanswered at their deadline, taken out: whatever they send later

@@ -39,4 +39,19 @@ bool player_is_active(const orvo_ui::widget::VideoPlayer& player)
     return player.state().playback.playing;
 }
 
+std::string stream_failure_words(std::string_view reason, std::optional<api::FailureCause> cause)
+{
+    switch (cause.value_or(api::FailureCause::Other)) {
+    case api::FailureCause::TimedOut:
+        return "The video source took too long to find a stream. Try again in a moment.";
+    case api::FailureCause::NoConnection:
+        return "Lume couldn't reach the video source. Check the connection, then try again.";
+    case api::FailureCause::RateLimited:
+        return "The video source is limiting requests. Wait a minute, then try again.";
+    default:
+        // The worker's own sentence for a stream that no source offered.
+        return std::string(reason);
+    }
+}
+
 } // namespace app

@@ -1,17 +1,25 @@
 #pragma once
 
+#include "fetch/failure_cause.hpp"
 #include "orvo/media/media_engine.hpp"
 #include "widgets/player_host.hpp"
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace app {
 
 // What the player says when it has nothing to play.
 inline constexpr std::string_view kNoStreamTitle = "No stream from this source";
+
 inline constexpr std::string_view kStreamNotOpenedTitle = "The stream could not be opened";
+
+// What the player says under that title: the words for a failure whose cause the user can act
+// on (too slow, unreachable, limiting), else the worker's own sentence.
+[[nodiscard]] std::string stream_failure_words(
+    std::string_view reason, std::optional<api::FailureCause> cause);
 
 // Which media engine the shared player gets.
 enum class PlayerEngine : std::uint8_t {

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "backend/failure_cause.hpp"
+
 #include <fmt/format.h>
 
 #include <string>
 
 namespace backend {
 
-// A backend's failure. The message is written for the user and shown as it is.
+// A backend's failure. The message is written for the user and shown as it is; the cause is
+// what the backend knows of the failure's kind.
 struct BackendError {
     std::string message;
+    FailureCause cause = FailureCause::Other;
 
     friend bool operator==(const BackendError&, const BackendError&) = default;
 };

@@ -507,7 +507,7 @@ ModeResult probe_avatars(std::string_view query, ModeOutput& output, const Avata
     output.out(fmt::format("== skimmer search_items {} ==", debug_quoted(query)));
     auto items = (*live)->search_items(query);
     if (!items) {
-        return fail(items.error());
+        return fail(items.error().message);
     }
     output.out(fmt::format("  {} videos, {} playlists, {} creators", items->videos.size(),
         items->playlists.size(), items->channels.size()));

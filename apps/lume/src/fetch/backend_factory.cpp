@@ -4,6 +4,7 @@
 #include "community/logger.hpp"
 #include "fetch/live_service_catalogue.hpp"
 #include "orvo/base/text.hpp"
+#include "skimmer/client/service_wait.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -74,6 +75,10 @@ BackendFactory standard_backend_factory(const model::ServiceEndpoints& endpoints
     if (!live.versions) {
         // The worker's live clients look each client version up once between them.
         live.versions = skimmer::client::new_client_version_share();
+    }
+    if (!live.service_wait) {
+        // A wait the service asked of one of them holds them all.
+        live.service_wait = std::make_shared<skimmer::client::ServiceWait>();
     }
     backend::live::LiveShare share {
         std::move(scope), std::make_shared<backend::live::SharedAnswers>(), nullptr};

@@ -27,7 +27,7 @@ FailureCause failure_cause(std::string_view reason)
     if (any({"status 429", "error 429", "code 429", "too many requests", "rate limit", "ratelimit"})) {
         return FailureCause::RateLimited;
     }
-    if (any({"certificate", "ssl", "tls"})) {
+    if (any({"certificate"})) {
         return FailureCause::Certificate;
     }
     if (any({"consent page"})) {
@@ -98,6 +98,7 @@ std::optional<std::string_view> failure_connection_label(FailureCause cause)
     case FailureCause::WebPage:
         return "blocked: web page";
     case FailureCause::Refused:
+        return "refused";
     case FailureCause::NotFound:
     case FailureCause::TooLarge:
     case FailureCause::Other:

@@ -7,7 +7,9 @@ std::expected<void, SubmitError> FetchHandle::submit(FetchRequest request)
     if (request.asked_at == FetchRequest::Clock::time_point {}) {
         request.asked_at = FetchRequest::Clock::now();
     }
-    auto sent = requests.try_send(std::move(request));
+    request.number = submitted + 1;
+    const bool stream = streams && std::holds_alternative<FetchRequest::Stream>(request.value);
+    auto sent = stream ? streams->try_send(std::move(request)) : requests.try_send(std::move(request));
     if (sent) {
         ++submitted;
         return {};

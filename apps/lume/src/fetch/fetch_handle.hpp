@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 
 namespace api {
 
@@ -30,9 +31,12 @@ struct FetchHandle {
     // The worker's thread, for the owner that waits for it at the end; none for a handle
     // without a worker.
     std::shared_ptr<orvo::WorkerThread> thread;
+    // Where stream requests go when the worker has a lane for them (`api::StreamLane`): they
+    // then never wait behind a page's other requests. Without one they queue with the rest.
+    std::optional<orvo::channel::Sender<FetchRequest>> streams;
 
-    // Queues a request without waiting. A request not stamped with the moment it was asked
-    // is stamped now: its deadline counts from there.
+    // Queues a request without waiting, numbered as the next one. A request not stamped with
+    // the moment it was asked is stamped now: its deadline counts from there.
     [[nodiscard]] std::expected<void, SubmitError> submit(FetchRequest request);
     // Stops every request queued before this call, the one the worker is serving
     // and those still waiting: its live queries return at once, it sends nothing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backend/failure_cause.hpp"
 #include "model/channel.hpp"
 #include "model/comment.hpp"
 #include "model/playlist.hpp"
@@ -46,6 +47,8 @@ struct FetchReply {
         // avatars to the results (and are the results only when those were empty), its
         // creators and playlists are listed beside them.
         bool enrichment = false;
+        // What the source knew of the failure's kind; none when only the text says it.
+        std::optional<backend::FailureCause> cause;
         friend bool operator==(const Search&, const Search&) = default;
     };
     struct Playlist {
@@ -54,12 +57,14 @@ struct FetchReply {
         // Why the playlist could not be loaded; `playlist` then holds only the asked
         // reference as its id.
         std::optional<std::string> error;
+        std::optional<backend::FailureCause> cause; // as `Search::cause`
         friend bool operator==(const Playlist&, const Playlist&) = default;
     };
     struct Trending {
         std::vector<model::Video> videos;
         // Why no feed could be loaded (every source failed); the list is then empty.
         std::optional<std::string> error;
+        std::optional<backend::FailureCause> cause; // as `Search::cause`
         friend bool operator==(const Trending&, const Trending&) = default;
     };
     struct Video {
@@ -67,13 +72,15 @@ struct FetchReply {
         std::vector<model::Video> related;
         // Why the video's details could not be loaded; `video` then holds only its id.
         std::optional<std::string> error;
+        std::optional<backend::FailureCause> cause; // as `Search::cause`
         friend bool operator==(const Video&, const Video&) = default;
     };
     struct Comments {
         std::string video_id;
-        std::vector<model::Comment> comments; // never empty, unless `error` is set
+        std::vector<model::Comment> comments; // empty when the video has none, or on `error`
         // Why the comments could not be loaded.
         std::optional<std::string> error;
+        std::optional<backend::FailureCause> cause; // as `Search::cause`
         friend bool operator==(const Comments&, const Comments&) = default;
     };
     struct Channel {
@@ -82,6 +89,7 @@ struct FetchReply {
         // Why the channel and its uploads could not be loaded; `channel` then holds only the
         // asked reference as its id.
         std::optional<std::string> error;
+        std::optional<backend::FailureCause> cause; // as `Search::cause`
         friend bool operator==(const Channel&, const Channel&) = default;
     };
     // The videos the service suggests beside a video, sent after the video's own details.
@@ -90,6 +98,7 @@ struct FetchReply {
         std::vector<model::Video> videos;
         // Why they could not be loaded; the list is then empty.
         std::optional<std::string> error;
+        std::optional<backend::FailureCause> cause; // as `Search::cause`
         friend bool operator==(const Related&, const Related&) = default;
     };
     struct Connection {
@@ -104,6 +113,7 @@ struct FetchReply {
         bool has_audio = false;
         // Why no stream came for the video, in words a user reads.
         std::optional<std::string> error;
+        std::optional<backend::FailureCause> cause; // as `Search::cause`
         friend bool operator==(const Stream&, const Stream&) = default;
     };
     // Something the worker learned or failed at, as readable text.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -30,8 +31,16 @@ struct FetchRequest {
     struct Trending {
         friend bool operator==(const Trending&, const Trending&) = default;
     };
+    // The parts of a video's page: its details, the videos suggested beside it, its comments.
+    struct VideoParts {
+        bool details = true;
+        bool related = true;
+        bool comments = true;
+        friend bool operator==(const VideoParts&, const VideoParts&) = default;
+    };
     struct Video {
         std::string video_id;
+        VideoParts parts {};
         friend bool operator==(const Video&, const Video&) = default;
     };
     struct Channel {
@@ -52,6 +61,9 @@ struct FetchRequest {
     // When the user asked: a request's deadline counts from here, the time it waited in the
     // queue included. Unset until the request is queued (`FetchHandle::submit` sets it).
     Clock::time_point asked_at {};
+    // The request's number, counted from 1 in the order queued (`FetchHandle::submit` sets
+    // it); 0 until then. Replies carry it back.
+    std::uint64_t number = 0;
 
     template<class Alternative>
     requires std::is_constructible_v<Variant, Alternative> FetchRequest(

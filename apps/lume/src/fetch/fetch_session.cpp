@@ -1,7 +1,6 @@
 #include "fetch/fetch_session.hpp"
 
 #include "backend/interleave.hpp"
-#include "backend/proxy.hpp"
 #include "fetch/failure_cause.hpp"
 #include "fetch/worker_replies.hpp"
 #include "orvo/base/debug.hpp"
@@ -19,19 +18,6 @@ namespace {
 
 constexpr std::array<std::string_view, 6> kPopularTopics {
     "news", "music", "gaming", "technology", "sports", "science"};
-
-// The host part of a stream address for the note: "stream" when it has no scheme.
-std::string stream_host(std::string_view url)
-{
-    const std::string_view before_query = url.substr(0, url.find('?'));
-    const auto scheme_end = before_query.find("://");
-    if (scheme_end == std::string_view::npos) {
-        return "stream";
-    }
-    std::string_view piece = before_query.substr(scheme_end + 3);
-    piece = piece.substr(0, piece.find("://"));
-    return std::string(piece.substr(0, piece.find('/')));
-}
 
 std::string normalised_name(std::string_view name)
 {
@@ -73,6 +59,16 @@ void fill_avatars(std::vector<model::Video>& videos, const SearchItems& items)
     }
 }
 
+// The reply with the failure's text and cause, when there is a failure.
+template<class Reply> Reply failed_reply(Reply reply, const std::optional<backend::BackendError>& failure)
+{
+    if (failure) {
+        reply.error = failure->message;
+        reply.cause = failure->cause;
+    }
+    return reply;
+}
+
 } // namespace
 
 FetchSession::FetchSession(
@@ -84,7 +80,7 @@ FetchSession::FetchSession(
 { }
 
 std::optional<FetchSession> FetchSession::start(
-    orvo::channel::Sender<FetchReply> replies, FetchWorkerSetup setup)
+    orvo::channel::Sender<FetchReply> replies, FetchWorkerSetup setup, std::optional<StreamQueue> streams)
 {
     auto community = CommunityLookups::start(replies, setup.endpoints, setup.community_timeout);
     if (!community) {
@@ -98,6 +94,7 @@ std::optional<FetchSession> FetchSession::start(
         session.note(fmt::format("yt-dlp unavailable ({}); falling back to skimmer", probed.error()));
         if (auto live = session.setup_.backends.new_live()) {
             session.primary_ = std::move(*live);
+            session.primary_is_live_ = true;
             session.note(fmt::format("live backend ready (fallback): {}", session.primary_->name()));
         } else {
             session.note(
@@ -105,6 +102,10 @@ std::optional<FetchSession> FetchSession::start(
         }
     }
     session.send(FetchReply::Connection {session.primary_ ? "connecting…" : "offline", false});
+    if (streams) {
+        session.stream_lane_ = std::make_unique<StreamLane>(session.primary_, session.setup_.endpoints,
+            session.setup_.scope, session.setup_.request_deadline, session.replies_, std::move(*streams));
+    }
     return session;
 }
 
@@ -138,7 +139,7 @@ void FetchSession::serve(FetchRequest request, std::stop_token stop, std::uint64
         void operator()(const FetchRequest::Enrich& r) const { session.enrich(r.video_id); }
         void operator()(const FetchRequest::Search& r) const { session.search(r.query); }
         void operator()(const FetchRequest::Trending&) const { session.trending(); }
-        void operator()(const FetchRequest::Video& r) const { session.video(r.video_id); }
+        void operator()(const FetchRequest::Video& r) const { session.video(r); }
         void operator()(const FetchRequest::Channel& r) const { session.channel(r.reference); }
         void operator()(const FetchRequest::Playlist& r) const { session.playlist(r.reference); }
         void operator()(const FetchRequest::Stream& r) const { session.stream(r.video_id); }
@@ -159,10 +160,10 @@ bool FetchSession::expired() const
     return setup_.scope && setup_.scope->expired(serving_);
 }
 
-std::string FetchSession::failure_text(std::string failure) const
+backend::BackendError FetchSession::failure_text(backend::BackendError failure) const
 {
     if (expired()) {
-        return deadline_failure(setup_.request_deadline);
+        return backend::BackendError {deadline_failure(setup_.request_deadline), FailureCause::TimedOut};
     }
     return failure;
 }
@@ -177,7 +178,7 @@ void FetchSession::search(const std::string& query)
 {
     std::vector<model::Video> videos;
     // Why the primary backend gave no answer; none when it answered, even with nothing.
-    std::optional<std::string> failure;
+    std::optional<backend::BackendError> failure;
     bool said_live = false;
     if (auto answer
         = serve_backend_query(primary_.get(), backend::BackendQuery::Search {query}, replies_, stop_)) {
@@ -195,11 +196,13 @@ void FetchSession::search(const std::string& query)
     if (answered) {
         send(FetchReply::Search {query, videos, {}, {}});
     }
-    LiveCatalogue* live = enrichment();
+    // A query the live service failed as the primary source is not asked of it again in the
+    // same request: its failure stands.
+    LiveCatalogue* live = failure && primary_is_live_ ? nullptr : enrichment();
     if (live == nullptr) {
         if (!answered) {
             failed(failure);
-            send(FetchReply::Search {query, {}, {}, {}, std::move(failure)});
+            send(failed_reply(FetchReply::Search {query, {}, {}, {}}, failure));
         }
         return;
     }
@@ -208,12 +211,12 @@ void FetchSession::search(const std::string& query)
         note(fmt::format("search enrich: {}", items.error()));
         if (!answered) {
             // Only when neither source answered is the search a failure rather than "no results".
-            std::optional<std::string> error;
+            std::optional<backend::BackendError> error;
             if (failure) {
-                error = failure_text(fmt::format("{}", items.error()));
+                error = failure_text(std::move(items.error()));
                 failed(error);
             }
-            send(FetchReply::Search {query, {}, {}, {}, std::move(error)});
+            send(failed_reply(FetchReply::Search {query, {}, {}, {}}, error));
         }
         return;
     }
@@ -233,7 +236,7 @@ void FetchSession::search(const std::string& query)
 void FetchSession::trending()
 {
     LiveCatalogue* live = enrichment();
-    std::string failure = "the trending feed was empty";
+    backend::BackendError failure {"the trending feed was empty"};
     if (auto answer
         = serve_backend_query(primary_.get(), backend::BackendQuery::Trending {}, replies_, stop_)) {
         if (auto* found = std::get_if<backend::BackendResult::Videos>(&answer->value);
@@ -248,7 +251,7 @@ void FetchSession::trending()
     const backend::Backend* source = live != nullptr ? live : primary_.get();
     if (source == nullptr) {
         live_status(false);
-        send(FetchReply::Trending {{}, failure_text(std::move(failure))});
+        send(failed_reply(FetchReply::Trending {}, failure_text(std::move(failure))));
         return;
     }
     std::vector<model::Video> feed = popular_feed(*source, failure);
@@ -256,7 +259,7 @@ void FetchSession::trending()
         // Offline only when the service could not be reached.
         failure = failure_text(std::move(failure));
         failed(failure);
-        send(FetchReply::Trending {{}, std::move(failure)});
+        send(failed_reply(FetchReply::Trending {}, failure));
         return;
     }
     note(fmt::format(
@@ -267,7 +270,8 @@ void FetchSession::trending()
     send(FetchReply::Connection {"live · popular", true});
 }
 
-std::vector<model::Video> FetchSession::popular_feed(const backend::Backend& source, std::string& failure)
+std::vector<model::Video> FetchSession::popular_feed(
+    const backend::Backend& source, backend::BackendError& failure)
 {
     std::vector<std::vector<model::Video>> lists;
     for (const std::string_view topic : kPopularTopics) {
@@ -278,11 +282,11 @@ std::vector<model::Video> FetchSession::popular_feed(const backend::Backend& sou
         auto answer = source.popular_search(topic);
         if (!answer) {
             note(fmt::format("popular seed {}: {}", orvo::debug::debug_string(topic), answer.error()));
-            failure = answer.error().message;
+            failure = answer.error();
             // A service that cannot be reached, is too slow, limits us or is blocked answers
             // the other topics no better: asking them would only add to its load. Any other
             // failure may be the topic's own.
-            if (is_service_wide(failure_cause(failure))) {
+            if (is_service_wide(failure.cause)) {
                 break;
             }
             continue;
@@ -299,87 +303,105 @@ std::vector<model::Video> FetchSession::popular_feed(const backend::Backend& sou
     return merged;
 }
 
-void FetchSession::video(const std::string& video_id)
+void FetchSession::video(const FetchRequest::Video& request)
 {
+    const std::string& video_id = request.video_id;
     // The video's own details come first: its page shows them as soon as they are in, and
-    // what the service suggests beside it and the comments follow.
-    auto answer
-        = serve_backend_query(primary_.get(), backend::BackendQuery::Video {video_id}, replies_, stop_);
-    if (!answer) {
-        std::string why = failure_text(std::move(answer.error()));
-        failed(why);
-        model::Video asked;
-        asked.id = video_id;
-        send(FetchReply::Video {std::move(asked), {}, std::move(why)});
-        return;
-    }
-    auto* found = std::get_if<backend::BackendResult::Video>(&answer->value);
-    if (found == nullptr) {
-        model::Video asked;
-        asked.id = video_id;
-        send(FetchReply::Video {std::move(asked), {}, "the video service gave no details for this video"});
-        return;
-    }
-    live_status(true);
-    send(FetchReply::Video {std::move(found->video), {}});
-
-    if (auto related
-        = serve_backend_query(primary_.get(), backend::BackendQuery::Related {video_id}, replies_, stop_)) {
-        std::vector<model::Video> videos;
-        if (auto* listed = std::get_if<backend::BackendResult::Videos>(&related->value)) {
-            videos = std::move(listed->videos);
-        }
-        send(FetchReply::Related {video_id, std::move(videos)});
-    } else {
-        std::string why = failure_text(std::move(related.error()));
-        failed(why);
-        send(FetchReply::Related {video_id, {}, std::move(why)});
-    }
-    // Comments always come from the live service, whichever backend is primary.
-    if (LiveCatalogue* live = enrichment()) {
-        auto comments = live->comments(video_id);
-        if (!comments) {
-            note(fmt::format("comments: {}", comments.error()));
-            std::string why = failure_text(fmt::format("{}", comments.error()));
+    // what the service suggests beside it and the comments follow. A page shown again asks
+    // only for the parts it lacks.
+    if (request.parts.details) {
+        auto answer
+            = serve_backend_query(primary_.get(), backend::BackendQuery::Video {video_id}, replies_, stop_);
+        if (!answer) {
+            auto why = failure_text(std::move(answer.error()));
             failed(why);
-            send(FetchReply::Comments {video_id, {}, std::move(why)});
-        } else if (!comments->empty()) {
-            send(FetchReply::Comments {video_id, std::move(*comments)});
+            model::Video asked;
+            asked.id = video_id;
+            send(failed_reply(FetchReply::Video {std::move(asked), {}}, why));
+            return;
+        }
+        auto* found = std::get_if<backend::BackendResult::Video>(&answer->value);
+        if (found == nullptr) {
+            model::Video asked;
+            asked.id = video_id;
+            send(
+                FetchReply::Video {std::move(asked), {}, "the video service gave no details for this video"});
+            return;
+        }
+        live_status(true);
+        send(FetchReply::Video {std::move(found->video), {}});
+    }
+
+    if (request.parts.related) {
+        if (auto related = serve_backend_query(
+                primary_.get(), backend::BackendQuery::Related {video_id}, replies_, stop_)) {
+            std::vector<model::Video> videos;
+            if (auto* listed = std::get_if<backend::BackendResult::Videos>(&related->value)) {
+                videos = std::move(listed->videos);
+            }
+            send(FetchReply::Related {video_id, std::move(videos)});
+        } else {
+            auto why = failure_text(std::move(related.error()));
+            failed(why);
+            send(failed_reply(FetchReply::Related {video_id, {}}, why));
         }
     }
+    if (!request.parts.comments) {
+        return;
+    }
+    // Comments always come from the live service, whichever backend is primary. Their part
+    // of the page always ends: with the comments, with none, or with why there are none.
+    LiveCatalogue* live = enrichment();
+    if (live == nullptr) {
+        send(FetchReply::Comments {video_id, {}, std::string(kNoCommentsSourceText)});
+        return;
+    }
+    auto comments = live->comments(video_id);
+    if (!comments) {
+        note(fmt::format("comments: {}", comments.error()));
+        auto why = failure_text(std::move(comments.error()));
+        // The comments come from the live service whatever the source is: their failure says
+        // nothing of the source the chip stands for unless the live service is that source.
+        if (primary_is_live_) {
+            failed(why);
+        }
+        send(failed_reply(FetchReply::Comments {video_id, {}}, why));
+        return;
+    }
+    send(FetchReply::Comments {video_id, std::move(*comments)});
 }
 
 void FetchSession::channel(const std::string& reference)
 {
     auto answer
         = serve_backend_query(primary_.get(), backend::BackendQuery::Channel {reference}, replies_, stop_);
-    std::string why;
+    backend::BackendError why;
     if (answer) {
         if (auto* found = std::get_if<backend::BackendResult::Channel>(&answer->value)) {
             live_status(true);
             send(FetchReply::Channel {std::move(found->channel), std::move(found->uploads)});
             return;
         }
-        why = "the video service gave no channel for this address";
+        why = backend::BackendError {"the video service gave no channel for this address"};
     } else {
         why = failure_text(std::move(answer.error()));
         failed(why);
     }
     model::Channel asked;
     asked.id = reference;
-    send(FetchReply::Channel {std::move(asked), {}, std::move(why)});
+    send(failed_reply(FetchReply::Channel {std::move(asked), {}}, why));
 }
 
 void FetchSession::playlist(const std::string& reference)
 {
     std::optional<backend::PlaylistContents> found;
     // Why the last source asked found nothing.
-    std::string failure(kNoBackendText);
+    backend::BackendError failure {std::string(kNoBackendText)};
     if (primary_) {
         if (auto answer = primary_->playlist(reference)) {
             found = std::move(*answer);
         } else {
-            failure = std::move(answer.error().message);
+            failure = std::move(answer.error());
         }
     }
     if (!found && !expired()) {
@@ -393,11 +415,11 @@ void FetchSession::playlist(const std::string& reference)
     }
     if (!found) {
         note(fmt::format("playlist {}: unavailable", reference));
-        std::string why = failure_text(std::move(failure));
+        auto why = failure_text(std::move(failure));
         failed(why);
         model::Playlist asked;
         asked.id = reference;
-        send(FetchReply::Playlist {std::move(asked), {}, std::move(why)});
+        send(failed_reply(FetchReply::Playlist {std::move(asked), {}}, why));
         return;
     }
     live_status(true);
@@ -406,36 +428,18 @@ void FetchSession::playlist(const std::string& reference)
 
 void FetchSession::stream(const std::string& video_id)
 {
-    std::optional<FetchReply::Stream> resolved;
-    if (primary_) {
-        if (auto source = primary_->resolve_source(video_id); source && !source->url.empty()) {
-            resolved = FetchReply::Stream {
-                video_id, std::move(source->url), std::move(source->quality), source->has_audio};
-        }
-    }
-    if (!resolved) {
-        backend::proxy::ProbeLimits limits;
-        limits.stop = stop_;
-        auto proxied
-            = backend::proxy::resolve_stream(video_id, backend::proxy::instances(setup_.endpoints), limits);
-        if (!proxied) {
-            if (expired()) {
-                send(FetchReply::Stream {video_id, {}, {}, false, failure_text({})});
-                return;
-            }
-            note("could not resolve a playable stream (no Invidious instance served bytes, and no direct URL "
-                 "was "
-                 "available)");
-            send(FetchReply::Stream {video_id, {}, {}, false,
-                "Neither the video source nor a proxy instance offered a stream that can be played."});
+    auto found = find_stream(primary_.get(), setup_.endpoints, video_id, stop_);
+    if (!found) {
+        if (expired()) {
+            send(failed_reply(FetchReply::Stream {video_id, {}, {}, false}, failure_text({})));
             return;
         }
-        resolved = FetchReply::Stream {
-            video_id, std::move(proxied->url), std::move(proxied->quality), proxied->has_audio};
+        note(std::string(kNoStreamNote));
+        send(FetchReply::Stream {video_id, {}, {}, false, std::string(kNoStreamText)});
+        return;
     }
-    note(fmt::format("stream: {} {} [{}]", resolved->quality,
-        resolved->has_audio ? "video+audio" : "video only", stream_host(resolved->url)));
-    send(std::move(*resolved));
+    note(stream_note(*found));
+    send(std::move(*found));
 }
 
 LiveCatalogue* FetchSession::enrichment()
@@ -452,13 +456,16 @@ void FetchSession::note(std::string text)
     send(FetchReply::Note {std::move(text)});
 }
 
-void FetchSession::failed(const std::optional<std::string>& reason)
+void FetchSession::failed(const std::optional<backend::BackendError>& reason)
 {
     if (!reason || stopped()) {
         return;
     }
-    if (const auto label = failure_connection_label(failure_cause(*reason))) {
+    if (const auto label = failure_connection_label(reason->cause)) {
         send(FetchReply::Connection {std::string(*label), false});
+    } else if (reason->cause == FailureCause::NotFound || reason->cause == FailureCause::TooLarge) {
+        // The service answered, about the one thing asked: it is there and serving.
+        send_live_status(replies_, true);
     }
 }
 

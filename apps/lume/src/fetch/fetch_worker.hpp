@@ -7,6 +7,7 @@
 #include "fetch/fetch_request.hpp"
 #include "fetch/fetch_worker_setup.hpp"
 #include "fetch/live_catalogue.hpp"
+#include "fetch/stream_lane.hpp"
 #include "orvo/runtime/channel/receiver.hpp"
 #include "orvo/runtime/channel/sender.hpp"
 
@@ -32,9 +33,11 @@ inline constexpr std::size_t kReplyQueueCapacity = 128;
 [[nodiscard]] FetchHandle spawn_fetch_worker();
 
 // The worker's body: builds its client and backends, then serves requests one at a time
-// until every request sender is gone. Replies are sent with a blocking send, so a full
+// until every request sender is gone; stream requests sent to `streams` are served beside
+// them by the stream lane (`StreamLane`). Replies are sent with a blocking send, so a full
 // reply queue makes the worker wait for the application.
 void run_fetch_worker(orvo::channel::Sender<FetchReply> replies,
-    orvo::channel::Receiver<FetchRequest> requests, FetchWorkerSetup setup);
+    orvo::channel::Receiver<FetchRequest> requests, FetchWorkerSetup setup,
+    std::optional<StreamQueue> streams = std::nullopt);
 
 } // namespace api

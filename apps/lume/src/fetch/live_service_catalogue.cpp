@@ -12,7 +12,8 @@ std::expected<std::unique_ptr<LiveCatalogue>, std::string> LiveServiceCatalogue:
     return std::make_unique<LiveServiceCatalogue>(std::move(*backend));
 }
 
-std::expected<SearchItems, std::string> LiveServiceCatalogue::search_items(std::string_view query) const
+std::expected<SearchItems, backend::BackendError> LiveServiceCatalogue::search_items(
+    std::string_view query) const
 {
     auto items = backend_->search_items(query);
     if (!items) {

@@ -53,8 +53,9 @@ public:
         return backend_->popular_search(topic);
     }
 
-    [[nodiscard]] std::expected<SearchItems, std::string> search_items(std::string_view query) const override;
-    [[nodiscard]] std::expected<backend::PlaylistContents, std::string> fetch_playlist(
+    [[nodiscard]] std::expected<SearchItems, backend::BackendError> search_items(
+        std::string_view query) const override;
+    [[nodiscard]] std::expected<backend::PlaylistContents, backend::BackendError> fetch_playlist(
         std::string_view playlist_id) const override
     {
         return backend_->fetch_playlist(playlist_id);

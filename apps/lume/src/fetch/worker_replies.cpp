@@ -6,11 +6,12 @@
 
 namespace api {
 
-std::expected<backend::BackendResult, std::string> serve_backend_query(const backend::Backend* primary,
-    backend::BackendQuery query, orvo::channel::Sender<FetchReply>& replies, const std::stop_token& stop)
+std::expected<backend::BackendResult, backend::BackendError> serve_backend_query(
+    const backend::Backend* primary, backend::BackendQuery query, orvo::channel::Sender<FetchReply>& replies,
+    const std::stop_token& stop)
 {
     if (primary == nullptr) {
-        return std::unexpected(std::string(kNoBackendText));
+        return std::unexpected(backend::BackendError {std::string(kNoBackendText)});
     }
     std::string described = orvo::debug::debug_string(query);
     auto answer = primary->query(std::move(query));
@@ -19,7 +20,7 @@ std::expected<backend::BackendResult, std::string> serve_backend_query(const bac
         if (!stop.stop_requested()) {
             send_reply(replies, FetchReply::Note {fmt::format("live {}: {}", described, answer.error())});
         }
-        return std::unexpected(answer.error().message);
+        return std::unexpected(std::move(answer.error()));
     }
     return std::move(*answer);
 }

@@ -18,12 +18,16 @@ namespace api {
 
 // Runs one query on the primary backend. With no primary backend it answers the error
 // kNoBackendText without a note; a failure becomes the note "live {query:?}: {error}" (none
-// once `stop` is asked to stop) and answers the error.
+// once `stop` is asked to stop) and answers the error with its cause.
 inline constexpr std::string_view kNoBackendText
     = "no content backend is available (yt-dlp and the live service both failed to start)";
-[[nodiscard]] std::expected<backend::BackendResult, std::string> serve_backend_query(
+[[nodiscard]] std::expected<backend::BackendResult, backend::BackendError> serve_backend_query(
     const backend::Backend* primary, backend::BackendQuery query, orvo::channel::Sender<FetchReply>& replies,
     const std::stop_token& stop = {});
+
+// Why a video's comments cannot come: the live service, their only source, did not start.
+inline constexpr std::string_view kNoCommentsSourceText
+    = "the live service, which has the comments, is unavailable";
 
 // Sends `Connection` "live (skimmer)" (live) or "offline — no live data" (not live).
 void send_live_status(orvo::channel::Sender<FetchReply>& replies, bool live);

@@ -6,8 +6,7 @@ namespace model {
 
 const std::string* Library::load_failure(std::string_view part) const
 {
-    const auto found = load_failures.find(part);
-    return found == load_failures.end() ? nullptr : &found->second;
+    return page_parts.failure(part);
 }
 
 const Video* Library::video(std::string_view id) const

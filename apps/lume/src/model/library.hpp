@@ -2,6 +2,7 @@
 
 #include "model/channel.hpp"
 #include "model/indexed_list.hpp"
+#include "model/page_parts.hpp"
 #include "model/playlist.hpp"
 #include "model/result_type_filter.hpp"
 #include "model/service_endpoints.hpp"
@@ -177,10 +178,8 @@ struct Library {
     bool searching = false;
     std::optional<std::string> search_error;
     bool search_delayed = true; // as `trending_delayed`, for `search_error`
-    // Why a part of a page could not be loaded, in words a user reads, by the part:
-    // "playlist:{id}", "channel:{id}", "video:{id}" (the video's details), "related:{id}"
-    // and "comments:{id}". Asking for the part again clears it.
-    std::map<std::string, std::string, std::less<>> load_failures;
+    // Where each part of a page stands (loading, lost, failed with its words, done).
+    PageParts page_parts;
     mutable SubscriptionCache subscription_cache; // UI thread only, like the library
     mutable ChannelEntriesCache channel_entries_cache; // the same
     mutable SubscriptionAnswersCache subscription_answers_cache; // the same

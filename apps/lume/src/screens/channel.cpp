@@ -5,6 +5,7 @@
 #include "screens/blocks.hpp"
 #include "screens/buttons.hpp"
 #include "screens/headers.hpp"
+#include "screens/video_blocks.hpp"
 #include "widgets/image_box.hpp"
 #include "widgets/text.hpp"
 
@@ -17,6 +18,9 @@ using orvo_ui::widget::IconWidget;
 using widgets::CrossAlign;
 using widgets::Flex;
 using widgets::SizeSpec;
+
+// Placeholder cards while a creator's uploads load.
+constexpr std::size_t kChannelLoadingCards = 8;
 
 std::string channel_meta_line(const model::Channel& channel)
 {
@@ -34,11 +38,18 @@ orvo_ui::widget::Scrollable channel(const model::Library& library, const orvo_ui
     const widgets::IntentQueue& queue, const ImageStoreRef& store, std::string_view channel_id)
 {
     const model::Channel* found = library.channel(channel_id);
-    const std::string* failure = library.load_failure(fmt::format("channel:{}", channel_id));
+    const std::string part = fmt::format("channel:{}", channel_id);
+    const std::string* failure = library.load_failure(part);
+    // The creator's own page brings their uploads; until it is in, the uploads say so.
+    const bool loading = library.page_parts.state(part) == model::PartState::Loading;
     if (found == nullptr) {
         if (failure != nullptr) {
             return scroll_page(page_column(24.0f).with_child(
                 error_state(theme, queue, "Couldn't load this channel", *failure)));
+        }
+        if (loading) {
+            return scroll_page(page_column(24.0f).with_child(
+                empty_state(theme, "Loading channel…", "Fetching the creator's page.")));
         }
         return scroll_page(page_column(24.0f).with_child(empty_state(theme, "Channel not found", "")));
     }
@@ -96,8 +107,13 @@ orvo_ui::widget::Scrollable channel(const model::Library& library, const orvo_ui
             .with_child_if(failure != nullptr,
                 part_error(theme, queue, "channel_failure", "Couldn't load this channel's uploads",
                     failure != nullptr ? *failure : std::string(), "retry_btn"))
-            .with_child(video_grid(
-                theme, video_cards(library, theme, queue, library.channel_videos(creator.id), store))));
+            .with_child_if(loading,
+                widgets::text_colored("Loading uploads…", 13.0f, theme.text_secondary)
+                    .with_id("channel_loading"))
+            .with_child(loading && library.channel_videos(creator.id).empty()
+                    ? video_card_grid(theme, kChannelLoadingCards)
+                    : video_grid(theme,
+                        video_cards(library, theme, queue, library.channel_videos(creator.id), store))));
 }
 
 } // namespace screens

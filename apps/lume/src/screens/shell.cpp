@@ -144,8 +144,8 @@ Flex sidebar(const model::Screen& screen, const orvo_ui::theme::Theme& theme,
 
 ConnectionChip connection_chip(std::string_view label)
 {
-    static constexpr std::array<std::string_view, 7> kFailures {"unreachable", "not answering",
-        "rate limited", "service error", "blocked: certificate", "blocked: consent page",
+    static constexpr std::array<std::string_view, 8> kFailures {"unreachable", "not answering",
+        "rate limited", "service error", "refused", "blocked: certificate", "blocked: consent page",
         "blocked: web page"};
     if (label.find("connect") != std::string_view::npos) {
         return {ConnectionChip::State::Connecting, "Connecting…"};

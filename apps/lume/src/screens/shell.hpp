@@ -57,8 +57,9 @@ struct ConnectionChip {
     friend bool operator==(const ConnectionChip&, const ConnectionChip&) = default;
 };
 // "connecting…" reads "Connecting…"; a failure's label ("unreachable", "not answering", "rate
-// limited", "service error", "blocked: certificate", "blocked: consent page", "blocked: web
-// page") reads as itself with a capital; anything else (an "offline" label) "Offline".
+// limited", "service error", "refused", "blocked: certificate", "blocked: consent page",
+// "blocked: web page") reads as itself with a capital; anything else (an "offline" label)
+// "Offline".
 [[nodiscard]] ConnectionChip connection_chip(std::string_view label);
 
 // The key of a screen's rail entry; none for the screens without one.

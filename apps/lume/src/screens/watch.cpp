@@ -309,11 +309,16 @@ Flex comments(const WatchRequest& request, const model::Video& video)
 {
     const auto& library = request.library;
     const auto& theme = request.theme;
-    const std::string* failure = library.load_failure(fmt::format("comments:{}", video.id));
-    // A count of comments that failed to load would be a count of nothing.
-    const std::string heading = failure != nullptr && video.comments.empty()
-        ? std::string("Comments")
-        : orvo::format::counted(video.comments.size(), "Comment", "Comments");
+    const std::string part = fmt::format("comments:{}", video.id);
+    const model::PartState state = library.page_parts.state(part);
+    const std::string* failure = library.load_failure(part);
+    // Only comments that came are counted: a count of comments still loading, lost on the
+    // way or failed would be a count of nothing. Those that came with the video (the sample
+    // catalogue) were never asked for.
+    const bool counted
+        = state == model::PartState::Done || (state == model::PartState::Unasked && !video.comments.empty());
+    const std::string heading = counted ? orvo::format::counted(video.comments.size(), "Comment", "Comments")
+                                        : std::string("Comments");
     Flex column = Flex::column()
                       .with_id("comments")
                       .with_width(SizeSpec::full())
@@ -328,6 +333,10 @@ Flex comments(const WatchRequest& request, const model::Video& video)
     if (failure != nullptr) {
         column = std::move(column).with_child(part_error(theme, request.intents, "comments_failure",
             "Couldn't load the comments", *failure, "retry_comments_btn"));
+    } else if (state == model::PartState::Loading && video.comments.empty()) {
+        column = std::move(column).with_child(
+            widgets::text_colored("Loading comments…", 13.0f, theme.text_secondary)
+                .with_id("comments_loading"));
     }
     for (const model::Comment& comment : video.comments) {
         column = std::move(column).with_child(comment_row(theme, comment));
@@ -408,6 +417,12 @@ Flex side_column(const WatchRequest& request, const model::Video& video)
             "Couldn't load suggested videos", *failure, "retry_up_next_btn"));
     }
     const auto related = library.related_videos(video.id);
+    if (related.empty()
+        && library.page_parts.state(fmt::format("related:{}", video.id)) == model::PartState::Loading) {
+        return std::move(column).with_child(
+            widgets::text_colored("Loading suggestions…", 12.5f, theme.text_secondary)
+                .with_id("up_next_loading"));
+    }
     const std::size_t count = std::min(related.size(), kUpNext);
     for (std::size_t i = 0; i < count; ++i) {
         column = std::move(column).with_child(

@@ -1,11 +1,13 @@
 # A video server on 127.0.0.1 for the window tests: serves FOLDER/clip.webm at any path, with
 # byte ranges, as a real video server does.
 #
-#     clip_server.py FOLDER [--missing-until FILE] [--stall PREFIX] [--pictures]
+#     clip_server.py FOLDER [--missing-until FILE] [--stall PREFIX] [--stall-midway PREFIX] [--pictures]
 #
 # The port goes to FOLDER/clips.port once it listens, each asked path to FOLDER/clips.requests.
 # --missing-until FILE: answers 404 until FILE exists. --stall PREFIX: for a path starting with
-# PREFIX it sends the headers and then nothing, for as long as it runs. --pictures: a path
+# PREFIX it sends the headers and then nothing, for as long as it runs. --stall-midway PREFIX:
+# for a path starting with PREFIX it sends the first half of the clip (of what a range asks
+# for, up to there) and then nothing, for as long as it runs. --pictures: a path
 # under /img/ is answered with FOLDER/avatar.jpg (under /img/yt3/) or FOLDER/thumbnail.jpg.
 import argparse
 import http.server
@@ -16,6 +18,7 @@ parser = argparse.ArgumentParser()
 parser.add_argument("folder")
 parser.add_argument("--missing-until")
 parser.add_argument("--stall")
+parser.add_argument("--stall-midway")
 parser.add_argument("--pictures", action="store_true")
 options = parser.parse_args()
 folder = options.folder
@@ -44,6 +47,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             while True:
                 time.sleep(60)
         first, last = 0, len(body) - 1
+        midway = options.stall_midway and self.path.startswith(options.stall_midway)
         wanted = self.headers.get("Range", "")
         if wanted.startswith("bytes="):
             start, _, end = wanted[6:].partition("-")
@@ -54,6 +58,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
         else:
             self.send_response(200)
         self.send_header("Accept-Ranges", "bytes")
+        if midway:
+            self.send_header("Content-Type", "video/webm")
+            self.send_header("Content-Length", str(last + 1 - first))
+            self.end_headers()
+            try:
+                self.wfile.write(body[first:max(first, len(body) // 2)])
+                self.wfile.flush()
+            except (BrokenPipeError, ConnectionResetError):
+                return
+            while True:
+                time.sleep(60)
         self.answer(None, "video/webm", body[first:last + 1])
 
     # Sends the rest of an answer (its status line first unless STATUS is None); a viewer

@@ -17,6 +17,10 @@
 #
 # With LIVE_STAND_IN_FAIL naming a file of "NAME STATUS" lines, an API request whose endpoint
 # or browse id is NAME is answered with that status and an error object; read the same way.
+#
+# With LIVE_STAND_IN_DELAY naming a file of "NAME SECONDS" lines, an API request whose endpoint
+# is NAME ("next" for a watch page, "next-continuation" for a page of comments) is answered
+# after that many seconds; read the same way.
 import http.server
 import json
 import os
@@ -77,6 +81,18 @@ def failure(names):
     return None
 
 
+def delay(name):
+    path = os.environ.get("LIVE_STAND_IN_DELAY")
+    if not path or not os.path.exists(path):
+        return 0.0
+    with open(path) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) == 2 and parts[0] == name:
+                return float(parts[1])
+    return 0.0
+
+
 def stall():
     while True:
         time.sleep(60)
@@ -123,6 +139,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             log.write(endpoint + "\n")
         if stalls(endpoint):
             stall()
+        time.sleep(delay(endpoint + ("-continuation" if "continuation" in body else "")))
         status = failure((endpoint, body.get("browseId", "")))
         if status is not None:
             self.reply(status, {"error": {"code": status, "message": "backend error"}})

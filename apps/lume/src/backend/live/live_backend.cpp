@@ -97,6 +97,61 @@ skimmer::param::search_filter::SearchFilter popular_filter()
     return filter;
 }
 
+// What the client's error says of the failure's kind: its transport error kind, the HTTP
+// status, or which of its own errors it is.
+FailureCause cause_of(const Error& error)
+{
+    using Kind = orvo::net::http::ErrorKind;
+    if (const auto* http = error.http()) {
+        switch (http->kind) {
+        case Kind::Timeout:
+            return FailureCause::TimedOut;
+        case Kind::Connection:
+            return FailureCause::NoConnection;
+        case Kind::Tls:
+            return FailureCause::Certificate;
+        case Kind::TooLarge:
+            return FailureCause::TooLarge;
+        case Kind::InvalidUrl:
+        case Kind::Protocol:
+        case Kind::Other:
+            return FailureCause::Other;
+        }
+    }
+    if (const auto* status = error.http_status()) {
+        return cause_of_status(status->status);
+    }
+    if (error.auth() != nullptr) {
+        return FailureCause::Refused;
+    }
+    if (const auto* extraction = error.extraction()) {
+        using E = skimmer::error::ExtractionError;
+        if (std::holds_alternative<E::NotFound>(extraction->value)
+            || std::holds_alternative<E::Unavailable>(extraction->value)) {
+            return FailureCause::NotFound;
+        }
+        if (std::holds_alternative<E::BadRequest>(extraction->value)) {
+            return FailureCause::Refused;
+        }
+        if (const auto* invalid = std::get_if<E::InvalidData>(&extraction->value)) {
+            if (invalid->msg == skimmer::error::kConsentPageText) {
+                return FailureCause::ConsentPage;
+            }
+            if (invalid->msg == skimmer::error::kWebPageText) {
+                return FailureCause::WebPage;
+            }
+        }
+        return FailureCause::Unreadable;
+    }
+    return FailureCause::Other;
+}
+
+// The failure with `prefix` before its message, keeping its cause.
+BackendError prefixed(const BackendError& error, std::string_view prefix)
+{
+    return BackendError {fmt::format("{}{}", prefix, error.message), error.cause};
+}
+
 } // namespace
 
 LiveBackend::LiveBackend(std::shared_ptr<orvo::net::async::Runtime> runtime, skimmer::client::Skimmer client,
@@ -147,7 +202,7 @@ std::expected<std::shared_ptr<orvo::net::async::Runtime>, std::string> LiveBacke
 }
 
 template<class T>
-std::expected<T, std::string> LiveBackend::wait_for(asio::awaitable<std::expected<T, Error>> task) const
+std::expected<T, BackendError> LiveBackend::wait_for(asio::awaitable<std::expected<T, Error>> task) const
 {
     const auto current = share_.scope ? share_.scope->current() : RequestScope::Current {};
     const auto deadline = client_.settings().query_deadline;
@@ -156,17 +211,18 @@ std::expected<T, std::string> LiveBackend::wait_for(asio::awaitable<std::expecte
             std::move(task), std::chrono::steady_clock::now() + deadline, current.stop);
         if (!result) {
             if (result.error() == orvo::net::async::Interruption::Stopped) {
-                return std::unexpected(std::string(kStoppedText));
+                return std::unexpected(BackendError {std::string(kStoppedText)});
             }
-            return std::unexpected(fmt::format("no answer within {} ms", deadline.count()));
+            return std::unexpected(BackendError {
+                fmt::format("no answer within {} ms", deadline.count()), FailureCause::TimedOut});
         }
         if (!*result) {
-            return std::unexpected(result->error().to_string());
+            return std::unexpected(BackendError {result->error().to_string(), cause_of(result->error())});
         }
         return std::move(**result);
     } catch (const std::exception& error) {
         // An exception escaping the task becomes an error text instead of ending the program.
-        return std::unexpected(std::string(error.what()));
+        return std::unexpected(BackendError {std::string(error.what())});
     }
 }
 
@@ -175,7 +231,7 @@ std::uint64_t LiveBackend::request_index() const
     return share_.scope ? share_.scope->current().index : 0;
 }
 
-std::expected<skimmer::model::VideoDetails, std::string> LiveBackend::watch_page(
+std::expected<skimmer::model::VideoDetails, BackendError> LiveBackend::watch_page(
     std::string_view video_id) const
 {
     const std::uint64_t request = request_index();
@@ -191,7 +247,7 @@ std::expected<skimmer::model::VideoDetails, std::string> LiveBackend::watch_page
     return details;
 }
 
-std::expected<skimmer::model::SearchResult, std::string> LiveBackend::search_answer(
+std::expected<skimmer::model::SearchResult, BackendError> LiveBackend::search_answer(
     std::string_view query) const
 {
     const std::uint64_t request = request_index();
@@ -211,7 +267,7 @@ Answer<BackendResult> LiveBackend::search(std::string_view query) const
 {
     auto answer = search_answer(query);
     if (!answer) {
-        return std::unexpected(BackendError {fmt::format("search: {}", answer.error())});
+        return std::unexpected(prefixed(answer.error(), "search: "));
     }
     return BackendResult::Videos {videos_of(std::move(answer->items))};
 }
@@ -220,7 +276,7 @@ Answer<BackendResult> LiveBackend::video(std::string_view video_id) const
 {
     auto details = watch_page(video_id);
     if (!details) {
-        return std::unexpected(BackendError {fmt::format("video: {}", details.error())});
+        return std::unexpected(prefixed(details.error(), "video: "));
     }
     return BackendResult::Video {video_from_details(*details, client_.settings().origins.desktop)};
 }
@@ -229,7 +285,7 @@ Answer<BackendResult> LiveBackend::channel(std::string_view channel_id) const
 {
     auto page = wait_for(channel_task(client_.query(), std::string(channel_id)));
     if (!page) {
-        return std::unexpected(BackendError {fmt::format("channel: {}", page.error())});
+        return std::unexpected(prefixed(page.error(), "channel: "));
     }
     auto record = channel_from_page(*page);
     auto uploads = channel_uploads(record, std::move(page->content.items));
@@ -240,7 +296,7 @@ Answer<BackendResult> LiveBackend::related(std::string_view video_id) const
 {
     auto details = watch_page(video_id);
     if (!details) {
-        return std::unexpected(BackendError {fmt::format("related: {}", details.error())});
+        return std::unexpected(prefixed(details.error(), "related: "));
     }
     return BackendResult::Videos {videos_of(std::move(details->recommended.items))};
 }
@@ -249,7 +305,7 @@ Answer<BackendResult> LiveBackend::trending() const
 {
     auto items = wait_for(trending_task(client_.query()));
     if (!items) {
-        return std::unexpected(BackendError {fmt::format("trending: {}", items.error())});
+        return std::unexpected(prefixed(items.error(), "trending: "));
     }
     return BackendResult::Videos {videos_of(std::move(*items))};
 }
@@ -258,8 +314,7 @@ Answer<std::vector<model::Comment>> LiveBackend::comments(std::string_view video
 {
     auto details = watch_page(video_id);
     if (!details) {
-        return std::unexpected(
-            BackendError {fmt::format("comments details {}: {}", video_id, details.error())});
+        return std::unexpected(prefixed(details.error(), fmt::format("comments details {}: ", video_id)));
     }
     const auto& list = details->top_comments;
     if (!list.ctoken) {
@@ -267,7 +322,7 @@ Answer<std::vector<model::Comment>> LiveBackend::comments(std::string_view video
     }
     auto page = wait_for(comments_task(client_.query(), *list.ctoken, list.visitor_data));
     if (!page) {
-        return std::unexpected(BackendError {fmt::format("comments page {}: {}", video_id, page.error())});
+        return std::unexpected(prefixed(page.error(), fmt::format("comments page {}: ", video_id)));
     }
     const std::string& origin = client_.settings().origins.desktop;
     std::vector<model::Comment> comments;
@@ -288,16 +343,16 @@ Answer<BackendResult> LiveBackend::popular_search(std::string_view topic) const
     if (!answer) {
         std::string quoted;
         orvo::debug::write_quoted(quoted, topic);
-        return std::unexpected(BackendError {fmt::format("popular_search {}: {}", quoted, answer.error())});
+        return std::unexpected(prefixed(answer.error(), fmt::format("popular_search {}: ", quoted)));
     }
     return BackendResult::Videos {videos_of(std::move(answer->items))};
 }
 
-std::expected<LiveSearchItems, std::string> LiveBackend::search_items(std::string_view query) const
+std::expected<LiveSearchItems, BackendError> LiveBackend::search_items(std::string_view query) const
 {
     auto answer = search_answer(query);
     if (!answer) {
-        return std::unexpected(fmt::format("search_items: {}", answer.error()));
+        return std::unexpected(prefixed(answer.error(), "search_items: "));
     }
     LiveSearchItems items;
     for (auto& item : answer->items) {
@@ -317,11 +372,11 @@ std::expected<LiveSearchItems, std::string> LiveBackend::search_items(std::strin
     return items;
 }
 
-std::expected<PlaylistContents, std::string> LiveBackend::fetch_playlist(std::string_view playlist_id) const
+std::expected<PlaylistContents, BackendError> LiveBackend::fetch_playlist(std::string_view playlist_id) const
 {
     auto playlist = wait_for(playlist_task(client_.query(), std::string(playlist_id)));
     if (!playlist) {
-        return std::unexpected(fmt::format("playlist {}: {}", playlist_id, playlist.error()));
+        return std::unexpected(prefixed(playlist.error(), fmt::format("playlist {}: ", playlist_id)));
     }
     return playlist_contents(std::move(*playlist));
 }

@@ -99,23 +99,23 @@ public:
     using Backend::playlist;
 
     // Videos, playlists and channels of one search.
-    [[nodiscard]] std::expected<LiveSearchItems, std::string> search_items(std::string_view query) const;
+    [[nodiscard]] std::expected<LiveSearchItems, BackendError> search_items(std::string_view query) const;
     // A playlist with its videos.
-    [[nodiscard]] std::expected<PlaylistContents, std::string> fetch_playlist(
+    [[nodiscard]] std::expected<PlaylistContents, BackendError> fetch_playlist(
         std::string_view playlist_id) const;
 
 private:
     LiveBackend(std::shared_ptr<orvo::net::async::Runtime> runtime, skimmer::client::Skimmer client,
         std::string_view note, LiveShare share);
 
-    // Waits for one query task; a failure, a stop or the deadline gives its text.
+    // Waits for one query task; a failure, a stop or the deadline gives its text and cause.
     template<class T>
-    [[nodiscard]] std::expected<T, std::string> wait_for(
+    [[nodiscard]] std::expected<T, BackendError> wait_for(
         asio::awaitable<std::expected<T, skimmer::error::Error>> task) const;
     // A watch page or a search, fetched once per request.
-    [[nodiscard]] std::expected<skimmer::model::VideoDetails, std::string> watch_page(
+    [[nodiscard]] std::expected<skimmer::model::VideoDetails, BackendError> watch_page(
         std::string_view video_id) const;
-    [[nodiscard]] std::expected<skimmer::model::SearchResult, std::string> search_answer(
+    [[nodiscard]] std::expected<skimmer::model::SearchResult, BackendError> search_answer(
         std::string_view query) const;
     [[nodiscard]] std::uint64_t request_index() const;
 

@@ -1,6 +1,7 @@
 #include "backend/ytdlp/yt_dlp_backend.hpp"
 
 #include "backend/ytdlp/addresses.hpp"
+#include "backend/ytdlp/error_line.hpp"
 #include "backend/ytdlp/records.hpp"
 #include "backend/ytdlp/video_from_json.hpp"
 #include "orvo/base/text.hpp"
@@ -34,9 +35,22 @@ constexpr std::array<std::string_view, 11> video_fields {"id", "title", "channel
 constexpr std::array<std::string_view, 9> stream_fields {
     "url", "width", "height", "fps", "format_note", "resolution", "ext", "vcodec", "acodec"};
 
-std::unexpected<BackendError> failure(std::string message)
+std::unexpected<BackendError> failure(std::string message, FailureCause cause = FailureCause::Other)
 {
-    return std::unexpected(BackendError {std::move(message)});
+    return std::unexpected(BackendError {std::move(message), cause});
+}
+
+// What the runner's own stop says of the failure.
+FailureCause cause_of_stop(Termination termination)
+{
+    switch (termination) {
+    case Termination::TimedOut:
+        return FailureCause::TimedOut;
+    case Termination::OutputLimitExceeded:
+        return FailureCause::TooLarge;
+    default:
+        return FailureCause::Other;
+    }
 }
 
 // The runner stopped the program itself (time or output limit, or a stop) and says why in a message.
@@ -92,10 +106,12 @@ Answer<std::string> YtDlpBackend::run(
     if (!outcome)
         return failure(fmt::format("yt-dlp failed safely: {}", outcome.error().message));
     if (stopped_by_runner(*outcome))
-        return failure(outcome->message);
+        return failure(outcome->message, cause_of_stop(outcome->termination));
     // A program killed by a signal of its own failed as much as one that exited non-zero.
-    if (!outcome->succeeded())
-        return failure(fmt::format("yt-dlp failed: {}", last_error_line(outcome->standard_error)));
+    if (!outcome->succeeded()) {
+        const std::string line = last_error_line(outcome->standard_error);
+        return failure(fmt::format("yt-dlp failed: {}", line), ytdlp::cause_of_error_line(line));
+    }
     return orvo::utf8::to_lossy(outcome->standard_output);
 }
 
@@ -110,7 +126,7 @@ Answer<ytdlp::Json> YtDlpBackend::run_json(
     try {
         return ytdlp::Json::parse(orvo::text::trim(*output));
     } catch (const ytdlp::Json::exception& error) {
-        return failure(fmt::format("yt-dlp JSON parse: {}", error.what()));
+        return failure(fmt::format("yt-dlp JSON parse: {}", error.what()), FailureCause::Unreadable);
     }
 }
 
