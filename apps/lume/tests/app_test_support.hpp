@@ -367,11 +367,4 @@ inline model::Video video(std::string id, std::string channel_id, std::uint64_t 
     return v;
 }
 
-// How many queued videos the library has no details for: what the Queue page counts.
-inline std::size_t queued_without_details(const model::Library& library)
-{
-    return static_cast<std::size_t>(std::count_if(library.queue.begin(), library.queue.end(),
-        [&library](const std::string& id) { return library.video(id) == nullptr; }));
-}
-
 } // namespace app_test
