@@ -34,14 +34,15 @@ export XDG_DATA_HOME=$out/data XDG_STATE_HOME=$out/state HOME=$out/home
 mkdir -p "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$HOME" "$out/bin" "$out/no-yt-dlp"
 
 # The stand-in yt-dlp answers from the recorded JSON of the backend tests; "sleep" in the
-# behaviour file makes it hang (its pid goes to the pids file).
+# behaviour file makes a stream's run hang (its pid goes to the pids file).
 cat >"$out/bin/yt-dlp" <<EOF
 #!/bin/sh
 PATH=/usr/bin:/bin
 fixtures='$source_dir/apps/lume/tests/data/ytdlp'
 here='$out/bin'
 echo "\$*" >>"\$here/calls.log"
-if [ "\$(cat "\$here/behaviour" 2>/dev/null)" = sleep ]; then
+case " \$* " in *" -f "*) stream_run=yes ;; *) stream_run=no ;; esac
+if [ "\$stream_run" = yes ] && [ "\$(cat "\$here/behaviour" 2>/dev/null)" = sleep ]; then
   echo \$\$ >>"\$here/pids"
   exec sleep 60
 fi
@@ -149,8 +150,8 @@ end_app TERM
 [ "$with_yt_dlp" = "$without_yt_dlp" ] \
   || fail "lume runs $with_yt_dlp threads with yt-dlp and $without_yt_dlp without it"
 
-# 2. Work in flight when the program is told to end: the version lookup stalls, and once it
-# has started the stand-in yt-dlp hangs in the stream's run.
+# 2. Work in flight when the program is told to end: the stand-in yt-dlp hangs in the
+# stream's run, which opening a video starts first, and the version lookup stalls.
 in_flight() {
   : >"$out/service.requests"
   rm -f "$out/bin/behaviour" "$out/bin/pids"
@@ -159,11 +160,11 @@ in_flight() {
   wait_line "$out/bin/calls.log" "feed/trending" || fail "lume did not ask yt-dlp for the trending feed"
   # The first card of the home grid opens its watch page.
   wait_until 30 card_drawn 240 200 || fail "no card on Home"
+  echo sleep >"$out/bin/behaviour"
   click 240 200
   wait_title "^Lume — The loudest sound ever recorded$"
-  wait_line "$out/service.requests" "^GET .*/sw.js" || fail "lume did not ask for the client version"
-  echo sleep >"$out/bin/behaviour"
   wait_line "$out/bin/pids" "[0-9]" 30 || fail "the stand-in yt-dlp was not started for the stream"
+  wait_line "$out/service.requests" "^GET .*/sw.js" || fail "lume did not ask for the client version"
   echo "figure: threads on the watch page with work in flight, painters aside: $(settled_threads) ($(thread_names))"
   [ -n "$(children)" ] || fail "the hanging yt-dlp run is not lume's child"
 }
