@@ -682,6 +682,16 @@ TEST(AppStates, NoticesShowOnEveryScreenAboveThePageAndExpire)
     harness.frame();
     EXPECT_TRUE(app.library().notices.empty());
     EXPECT_EQ(harness.find("notices"), nullptr);
+
+    // A notice that stays (the demonstration's) outlives its time and asks for no wake-up:
+    // one already past would keep the loop from sleeping.
+    app.mark_demonstration();
+    harness.frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(320));
+    harness.frame();
+    EXPECT_FALSE(app.library().notices.empty());
+    const auto after = harness.driver().next_wake_deadline();
+    EXPECT_TRUE(!after || *after > std::chrono::steady_clock::now()) << "a wake-up already past";
 }
 
 // The same notice four times is one toast; it covers none of the watch page's controls,

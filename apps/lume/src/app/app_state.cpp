@@ -454,6 +454,10 @@ std::optional<std::chrono::steady_clock::time_point> AppState::next_notice_expir
 {
     std::optional<std::chrono::steady_clock::time_point> soonest;
     for (const auto& stamp : notice_stamps) {
+        // A pinned notice stays until it is unpinned: its lifetime wakes nothing.
+        if (std::ranges::find(pinned_notices, stamp.text) != pinned_notices.end()) {
+            continue;
+        }
         const auto at = stamp.shown + notice_lifetime;
         if (!soonest || at < *soonest) {
             soonest = at;

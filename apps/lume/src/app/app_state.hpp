@@ -151,7 +151,7 @@ struct AppState {
     // them. Answers the copies written (none when everything was saved).
     std::vector<std::filesystem::path> save_before_exit(
         std::chrono::milliseconds budget, const std::vector<std::filesystem::path>& folders);
-    // When the oldest notice on screen expires.
+    // When the oldest notice on screen that is not pinned expires.
     [[nodiscard]] std::optional<std::chrono::steady_clock::time_point> next_notice_expiry() const;
 
     // The query becomes the library's search query and the search field's text.
