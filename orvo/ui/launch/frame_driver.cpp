@@ -255,6 +255,8 @@ std::expected<bool, layout::LayoutError> FrameDriver::frame(scene::Scene& scene,
         hand_on(std::move(*invocation), control::InvocationOrigin::Window);
     }
     const bool structure = root_->take_structure_dirty();
+    // Widgets only keep still while nothing has to be measured or built again.
+    const bool layout_settled = root_node_ && !root_->is_layout_dirty();
     bool rebuilt = false;
     if (structure || rebuild_pending_ || !root_node_ || viewport_changed_) {
         ORVO_TRY_VOID(rebuild());
@@ -293,6 +295,10 @@ std::expected<bool, layout::LayoutError> FrameDriver::frame(scene::Scene& scene,
     }
     if (!force_draw && !focus_moved_ && !root_->needs_redraw()) {
         return false;
+    }
+    last_damage_.reset();
+    if (!force_draw && !focus_moved_ && !rebuilt && layout_settled) {
+        last_damage_ = small_damage();
     }
     focus_moved_ = false;
     scene.clear();
@@ -490,6 +496,32 @@ void FrameDriver::draw_focus_ring(scene::Scene& scene) const
     scene.stroke_rounded_rect(ring_at(2.0), theme_.control_radius + 2.0, kWidth, theme_.text_primary);
     scene.stroke_rounded_rect(ring_at(4.0), theme_.control_radius + 4.0, kWidth, theme_.accent);
     scene.pop_clip();
+}
+
+std::optional<Rect> FrameDriver::small_damage() const
+{
+    // Above this share of the viewport the whole window is drawn again: a few clipped
+    // rectangles would not save much, and the union of scattered parts is large anyway.
+    constexpr double kSmallShare = 0.25;
+    std::vector<Rect> parts;
+    root_->collect_damage(parts);
+    if (parts.empty()) {
+        return std::nullopt;
+    }
+    Rect area = parts.front();
+    for (const Rect& part : parts) {
+        area = Rect {std::min(area.x0, part.x0), std::min(area.y0, part.y0), std::max(area.x1, part.x1),
+            std::max(area.y1, part.y1)};
+    }
+    // Smoothed edges reach a pixel past a shape; whole device pixels round it out further.
+    constexpr double kEdge = 2.0;
+    area = Rect {std::max(area.x0 - kEdge, 0.0), std::max(area.y0 - kEdge, 0.0),
+        std::min(area.x1 + kEdge, state_.viewport_width), std::min(area.y1 + kEdge, state_.viewport_height)};
+    const double viewport = state_.viewport_width * state_.viewport_height;
+    if (!has_area(area) || area.width() * area.height() > kSmallShare * viewport) {
+        return std::nullopt;
+    }
+    return area;
 }
 
 bool FrameDriver::wants_animation_frame() const

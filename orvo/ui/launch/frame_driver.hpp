@@ -73,6 +73,10 @@ public:
     // Runs one frame; answers whether it drew. The scene is cleared and filled only then.
     [[nodiscard]] std::expected<bool, layout::LayoutError> frame(
         scene::Scene& scene, bool force_draw = false);
+    // The part of the viewport (layout pixels) that the scene drawn last changed, when that
+    // was a small part and nothing moved or was built anew (a turning ring); none when the
+    // whole viewport must be shown again. Outside it the scene draws what it drew before.
+    const std::optional<Rect>& last_damage() const { return last_damage_; }
     // Hands one invocation from outside the window (a result chosen in the desktop's search)
     // to the control handler, marked `InvocationOrigin::Outside` whatever it held.
     void invoke(control::ControlInvocation invocation);
@@ -120,6 +124,8 @@ private:
     void follow_press(const input::Event& event);
     void restore_press();
     void draw_focus_ring(scene::Scene& scene) const;
+    // The small part of the viewport the root's widgets say the drawing changes, if any.
+    std::optional<Rect> small_damage() const;
 
     std::unique_ptr<widget::Widget> root_;
     ApplicationRoot* application_ = nullptr; // root_ itself, when it is one
@@ -147,6 +153,7 @@ private:
     bool keyboard_last_ = false;
     bool focus_moved_ = false; // the ring moved: the next frame draws
     bool rebuild_pending_ = false; // the last frame's layout still asked for a new tree
+    std::optional<Rect> last_damage_;
     std::uint64_t rebuilds_ = 0;
 };
 

@@ -352,7 +352,9 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
         if (auto drew = driver.frame(scene, expose); !drew) {
             logger()->error("frame skipped: {}", drew.error().message);
         } else if (*drew) {
-            if (auto shown = window->present(scene, driver.text(), record.theme.background); !shown) {
+            if (auto shown
+                = window->present(scene, driver.text(), record.theme.background, driver.last_damage());
+                !shown) {
                 logger()->error("{}", shown.error().message);
             } else if (!first_frame_drawn) {
                 first_frame_drawn = true;

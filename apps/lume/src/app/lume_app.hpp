@@ -341,6 +341,7 @@ public:
     bool needs_animation_frame() const override;
     bool take_structure_dirty() override;
     bool needs_redraw() const override;
+    void collect_damage(std::vector<orvo_ui::Rect>& damage) const override;
     void mark_drawn() override;
     bool is_layout_dirty() const override;
 

@@ -589,6 +589,15 @@ bool Flex::needs_redraw() const
         children_.begin(), children_.end(), [](const auto& child) { return child->needs_redraw(); });
 }
 
+void Flex::collect_damage(std::vector<orvo_ui::Rect>& damage) const
+{
+    if (dirty_) {
+        damage.push_back(bounds_);
+        return;
+    }
+    orvo_ui::widget::collect_children_damage(*this, damage);
+}
+
 void Flex::mark_drawn()
 {
     dirty_ = false;

@@ -123,6 +123,8 @@ public:
 
     bool take_structure_dirty() override;
     bool needs_redraw() const override;
+    // Its box when its own look changed; else its children's parts.
+    void collect_damage(std::vector<orvo_ui::Rect>& damage) const override;
     void mark_drawn() override;
     bool is_layout_dirty() const override;
 

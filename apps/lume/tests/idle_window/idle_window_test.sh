@@ -3,7 +3,9 @@
 # and the live application with a save that keeps failing (a notice pinned until a write works)
 # open on a private Xvfb display; once the start is over, each is left alone for 10 s and must
 # use under 5 % of a core in that time, counted by the kernel (/proc/PID/stat), not by wall
-# time. A loop that wakes for a deadline already past would spin through all of it.
+# time. A loop that wakes for a deadline already past would spin through all of it. A watch
+# page whose stream does not come shows the turning ring at the same cost: it steps at its own
+# pace and draws only its own square.
 #
 #     idle_window_test.sh LUME SOURCE_DIR OUTDIR
 set -uo pipefail
@@ -22,6 +24,8 @@ xvfb_pid=
 app_pid=
 window=
 stop_at_exit app_pid xvfb_pid
+# The stand-in yt-dlp left hanging by the ring's case.
+at_exit() { [ -f "$out/bin/pids" ] && kill $(cat "$out/bin/pids") 2>/dev/null; }
 fail_logs=("$out/*.log")
 fail_log_lines=20
 
@@ -100,5 +104,22 @@ click "$card_x" "$card_y"
 wait_title_change "Lume — Home"
 wait_log "could not persist owner-local Lume history" 30
 expect_idle "lume with a failing save"
+terminate 30
+
+# A video whose stream does not come (yt-dlp hangs): the ring turns, drawing only itself at
+# its own pace, and costs little more than sleeping.
+use_home ring
+start_window "$out/ring.log" "$lume"
+wait_first_frame "$out/ring.log"
+wait_until 30 feed_drawn || fail "Home shows no card"
+echo sleep >"$out/bin/behaviour"
+click "$card_x" "$card_y"
+wait_title_change "Lume — Home"
+# The ring's square changes from one look to the next: it turns.
+ring=(643 273 80 80)
+# shellcheck disable=SC2317 # called through wait_until
+ring_moves() { [ "$(region_digest "${ring[@]}")" != "$(sleep 0.1 && region_digest "${ring[@]}")" ]; }
+wait_until 10 ring_moves || fail "the waiting ring does not turn"
+expect_idle "lume while the ring turns"
 terminate 30
 echo "idle window test passed"
