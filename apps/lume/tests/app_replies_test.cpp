@@ -1157,6 +1157,55 @@ TEST(VideoLookups, AVideoIsAskedAgainOnlyWhenStoppedOrItsFailureIsWorthIt)
     EXPECT_EQ(lookups.due(library, now), (std::vector<std::string> {"q1", "q2"}));
 }
 
+// A service that stays away is asked less and less for the same video, and the videos not
+// asked yet go before those that failed; nothing waits for a time already past.
+TEST(VideoLookups, AVideoThatKeepsFailingWaitsLongerEachTimeAndTheOthersGoFirst)
+{
+    const model::Library library = queue_of_unknown(10);
+    app::VideoLookups lookups;
+    auto now = app::VideoLookups::Clock::now();
+    std::uint64_t next = 1;
+    const auto fail_all_out = [&] {
+        const std::uint64_t end = next;
+        for (std::uint64_t n = 1; n < end; ++n) {
+            lookups.failed(n, "couldn't connect to server");
+        }
+        static_cast<void>(lookups.ended_before(end, library, now));
+    };
+    ASSERT_EQ(ask_due(lookups, library, next, now).size(), app::VideoLookups::kInFlight);
+    fail_all_out();
+    ASSERT_EQ(lookups.paused_until(), now + app::VideoLookups::kRetryPause);
+
+    // A first failure waits as long as the rest: then every video is due again, in order.
+    now += app::VideoLookups::kRetryPause - std::chrono::milliseconds(1);
+    EXPECT_TRUE(lookups.due(library, now).empty()) << "still resting";
+    now += std::chrono::milliseconds(1);
+    EXPECT_EQ(ask_due(lookups, library, next, now),
+        (std::vector<std::string> {"q0", "q1", "q2", "q3", "q4", "q5", "q6", "q7"}));
+    fail_all_out();
+    // Failed twice, q0 to q7 wait twice as long: after the rest the two never asked go first.
+    now += app::VideoLookups::kRetryPause;
+    EXPECT_EQ(ask_due(lookups, library, next, now), (std::vector<std::string> {"q8", "q9"}));
+    EXPECT_EQ(lookups.in_flight(), 2U);
+    EXPECT_TRUE(lookups.due(library, now + app::VideoLookups::kRetryPause / 2).empty());
+    EXPECT_EQ(lookups.due(library, now + app::VideoLookups::kRetryPause).size(), 6U)
+        << "their wait over, the eight are asked as room allows";
+    fail_all_out();
+
+    // The pauses grow up to their bound; a wait that passed is no wake-up any more.
+    for (int failures = 0; failures < 12; ++failures) {
+        now += app::VideoLookups::kLongestRetryPause;
+        static_cast<void>(ask_due(lookups, library, next, now));
+        fail_all_out();
+    }
+    const auto resume = lookups.paused_until();
+    ASSERT_TRUE(resume);
+    EXPECT_LE(*resume, now + app::VideoLookups::kLongestRetryPause);
+    EXPECT_FALSE(lookups.due(library, now + app::VideoLookups::kLongestRetryPause).empty());
+    const auto after = lookups.paused_until();
+    EXPECT_TRUE(!after || *after > now + app::VideoLookups::kLongestRetryPause);
+}
+
 // A background request fills no place on screen: what it brings is taken even after it was
 // stopped, and it never takes the place of the page's own request for the same video.
 TEST(RequestLedger, ABackgroundRequestIsHeardToTheEndAndLeavesThePagesRequestHeard)

@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -256,6 +257,9 @@ struct AppState {
     // taken from it since; read once a run, before anything is asked in the background.
     std::unordered_map<std::string, history_store::HistoryVideoDetails> stored_details;
     bool stored_details_read = false;
+    // The revisions of the queue and the history when the stored details were last given to
+    // every video of them the library lacked.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> stored_details_revisions;
 
     // While the legacy history migration cannot complete it is retried only after this.
     std::optional<std::chrono::steady_clock::time_point> migration_retry_at;

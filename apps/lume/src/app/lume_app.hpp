@@ -176,6 +176,9 @@ public:
     bool read_stored_details();
     // Gives the library the video's details from that file; false when the file had none.
     bool take_stored_details(const std::string& video_id);
+    // The same for every queued and watched video the library lacks, when the queue or the
+    // history changed since the last time.
+    void take_all_stored_details();
     // Asks for the trending feed and shows Home loading until it answers.
     void request_trending();
     // In the live application, asks again when the last trending request failed.
