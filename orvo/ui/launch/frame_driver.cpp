@@ -206,6 +206,7 @@ widget::FrameContext FrameDriver::context()
 
 std::expected<void, layout::LayoutError> FrameDriver::rebuild()
 {
+    remember_focus_neighbours();
     tree_.clear();
     nodes_.clear();
     focused_ = nullptr;
@@ -233,15 +234,98 @@ void FrameDriver::restore_press()
     }
 }
 
+void FrameDriver::remember_focus_neighbours()
+{
+    // A second rebuild within the frame keeps what the first remembered.
+    if (focused_ == nullptr || !focused_id_) {
+        return;
+    }
+    focus_neighbours_ = {};
+    std::vector<widget::Widget*> reachable;
+    std::optional<std::size_t> unused;
+    collect_focusable(focus_scope(*root_), reachable, nullptr, unused);
+    const auto at = std::ranges::find(reachable, focused_);
+    if (at == reachable.end()) {
+        return;
+    }
+    focus_neighbours_.size = {focused_->bounds().width(), focused_->bounds().height()};
+    const auto keep = [](std::vector<std::string>& ids) {
+        return [&ids](const widget::Widget* widget) {
+            if (const auto id = widget->id()) {
+                ids.emplace_back(*id);
+            }
+        };
+    };
+    std::for_each(std::next(at), reachable.end(), keep(focus_neighbours_.after));
+    std::for_each(std::make_reverse_iterator(at), reachable.rend(), keep(focus_neighbours_.before));
+}
+
+widget::Widget* FrameDriver::surviving_neighbour() const
+{
+    std::vector<widget::Widget*> reachable;
+    std::optional<std::size_t> unused;
+    collect_focusable(focus_scope(*root_), reachable, nullptr, unused);
+    const auto reachable_by_id = [&reachable](std::string_view id) -> widget::Widget* {
+        const auto found
+            = std::ranges::find_if(reachable, [id](const widget::Widget* w) { return w->id() == id; });
+        return found == reachable.end() ? nullptr : *found;
+    };
+    // A control like the one that went (the same size: the next row's button) close after it,
+    // else close before it; else whatever is nearest, after it first. Never around the end to
+    // the top of the window.
+    constexpr std::size_t kClose = 8;
+    const auto like_it = [&](const std::vector<std::string>& ids) -> widget::Widget* {
+        for (std::size_t i = 0; i < std::min(ids.size(), kClose); ++i) {
+            auto* widget = reachable_by_id(ids[i]);
+            if (widget != nullptr && std::abs(widget->bounds().width() - focus_neighbours_.size.x) < 1.0
+                && std::abs(widget->bounds().height() - focus_neighbours_.size.y) < 1.0) {
+                return widget;
+            }
+        }
+        return nullptr;
+    };
+    if (auto* widget = like_it(focus_neighbours_.after)) {
+        return widget;
+    }
+    if (auto* widget = like_it(focus_neighbours_.before)) {
+        return widget;
+    }
+    for (const auto* ids : {&focus_neighbours_.after, &focus_neighbours_.before}) {
+        for (const auto& id : *ids) {
+            if (auto* widget = reachable_by_id(id)) {
+                return widget;
+            }
+        }
+    }
+    return nullptr;
+}
+
 void FrameDriver::restore_focus()
 {
     if (!focused_id_) {
         return;
     }
     if (auto* widget = find_by_id(*root_, *focused_id_)) {
-        focused_ = widget;
-        widget->set_focus(true);
+        std::vector<widget::Widget*> reachable;
+        std::optional<std::size_t> unused;
+        collect_focusable(focus_scope(*root_), reachable, nullptr, unused);
+        if (std::ranges::find(reachable, widget) != reachable.end()) {
+            focused_ = widget;
+            widget->set_focus(true);
+            return;
+        }
     }
+    // The focused control went (or can no longer be reached): the focus goes to a control
+    // beside it that is still there, as a keyboard user expects, rather than nowhere (the
+    // next Tab would start at the top of the window).
+    if (auto* neighbour = surviving_neighbour()) {
+        const bool visible = focus_visible_;
+        focus(neighbour);
+        focus_visible_ = visible;
+        focus_moved_ = true;
+        return;
+    }
+    focus(nullptr);
 }
 
 std::expected<bool, layout::LayoutError> FrameDriver::frame(scene::Scene& scene, bool force_draw)
@@ -286,6 +370,7 @@ std::expected<bool, layout::LayoutError> FrameDriver::frame(scene::Scene& scene,
         restore_focus();
         restore_press();
     }
+    focus_neighbours_ = {};
     if (auto request = application_ != nullptr ? application_->take_focus_request() : std::nullopt) {
         // After the rebuild, so that a widget the same change added can take it.
         follow_focus_request(*request);

@@ -35,7 +35,10 @@ namespace orvo_ui::launch {
 // something needs a redraw; mark_drawn. After each rebuild focus returns to the widget
 // with the id that had it, a primary press not yet released returns to the widget with
 // the id it began on (`Widget::resume_press`), and the last pointer position is replayed
-// as a move so that hover states match what is under the pointer. A focus request of the root
+// as a move so that hover states match what is under the pointer. When the focused widget
+// is gone (or out of the keyboard's reach) after a rebuild, the focus moves to a focusable
+// widget of the same size close after it (the next row's button), else close before it, else
+// to the nearest one that followed it, else before it, in the same scope. A focus request of the root
 // (`ApplicationRoot::take_focus_request`) then moves focus to the first widget it names that
 // the tree holds, or, when that widget takes no focus (a page), clears the focus and makes
 // the next Tab start there.
@@ -118,7 +121,12 @@ private:
 
     widget::FrameContext context();
     [[nodiscard]] std::expected<void, layout::LayoutError> rebuild();
+    // After a rebuild: the focus goes back to the widget with the focused id, or, when that is
+    // gone, to the nearest of the neighbours remembered before the rebuild still there.
     void restore_focus();
+    void remember_focus_neighbours();
+    // Where the focus goes when the focused widget went: see the class comment.
+    widget::Widget* surviving_neighbour() const;
     void follow_focus_request(const FocusRequest& request);
     // Remembers the ids of the widgets a primary press began on, until its release.
     void follow_press(const input::Event& event);
@@ -145,6 +153,14 @@ private:
     std::optional<std::string> focused_id_;
     // With nothing focused: the widget (by id) the next Tab starts from.
     std::optional<std::string> tab_start_id_;
+    // The ids of the focusable widgets beside the focused one when a rebuild began, nearest
+    // first, and its size.
+    struct FocusNeighbours {
+        std::vector<std::string> after;
+        std::vector<std::string> before;
+        Point size;
+    };
+    FocusNeighbours focus_neighbours_;
     std::vector<std::string> pressed_ids_; // a primary press not yet released began on them
     std::optional<Point> pointer_; // device pixels
     bool viewport_changed_ = true;

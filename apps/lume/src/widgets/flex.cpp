@@ -219,6 +219,12 @@ Flex Flex::with_capture_pointer(bool capture) &&
     return std::move(*this);
 }
 
+Flex Flex::with_solid_to_clicks() &&
+{
+    solid_to_clicks_ = true;
+    return std::move(*this);
+}
+
 Flex Flex::with_overlay(bool overlay) &&
 {
     overlay_ = overlay;
@@ -422,10 +428,19 @@ void Flex::handle_event(const input::Event& event, uiw::EventContext& ctx, layou
             }
         }
     }
+    const auto at = [&](Point position) { return Point {position.x / ctx.scale, position.y / ctx.scale}; };
+    if (solid_to_clicks_ && !ctx.handled) {
+        const auto* press = std::get_if<input::PointerPress>(&event);
+        const auto* release = std::get_if<input::PointerRelease>(&event);
+        if (press != nullptr && press->button == input::PointerButton::Primary) {
+            ctx.handled = inside(bounds_, at(press->position));
+        } else if (release != nullptr && release->button == input::PointerButton::Primary) {
+            ctx.handled = inside(bounds_, at(release->position));
+        }
+    }
     if (!actionable()) {
         return;
     }
-    const auto at = [&](Point position) { return Point {position.x / ctx.scale, position.y / ctx.scale}; };
     if (const auto* move = std::get_if<input::PointerMove>(&event)) {
         set_hovered(inside(bounds_, at(move->position)));
         return;

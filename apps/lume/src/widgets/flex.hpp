@@ -59,6 +59,9 @@ public:
     Flex with_block(bool block) &&;
     Flex with_clip(bool clip) &&;
     Flex with_capture_pointer(bool capture) &&;
+    // A surface that stops the primary button's presses and releases no child took, so that
+    // what lies behind it (a dialog's backdrop, which cancels) never takes them.
+    Flex with_solid_to_clicks() &&;
     // A click target that Tab passes over (a dialog's backdrop or its card, whose clicks
     // only close or keep the dialog): it never takes the keyboard focus.
     Flex with_tab_stop(bool stop) &&;
@@ -165,6 +168,7 @@ private:
     bool block_ = false;
     bool clip_ = false;
     bool capture_pointer_ = false;
+    bool solid_to_clicks_ = false;
     bool tab_stop_ = true;
     bool overlay_ = false;
     bool focus_frame_ = false;
