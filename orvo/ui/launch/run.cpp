@@ -27,6 +27,7 @@
 #include <iterator>
 #include <langinfo.h>
 #include <mutex>
+#include <string_view>
 
 namespace orvo_ui::launch {
 
@@ -199,6 +200,21 @@ std::optional<int> wait_timeout(const FrameDriver& driver, Clock::time_point las
     return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
 }
 
+// Without a display server SDL falls back to a video driver that draws off screen: the program
+// would run with a window nobody can see. Unless the user chose such a driver, that is an error.
+std::expected<void, LaunchError> check_shows_windows()
+{
+    const char* const chosen = std::getenv("SDL_VIDEODRIVER");
+    const char* const driver = SDL_GetCurrentVideoDriver();
+    const std::string_view name = driver != nullptr ? driver : "";
+    if ((chosen != nullptr && *chosen != '\0') || (name != "offscreen" && name != "dummy" && !name.empty())) {
+        return {};
+    }
+    return std::unexpected(LaunchError {LaunchError::Kind::Window,
+        "no display to open a window on: neither DISPLAY nor WAYLAND_DISPLAY names one (run Lume in a "
+        "graphical session)"});
+}
+
 // Window titles reach the window system through the C library's multibyte conversion,
 // which reads UTF-8 only under a UTF-8 character-type locale: the user's when it is one,
 // else C.UTF-8 (a plain "C" environment would otherwise garble every non-ASCII title).
@@ -283,6 +299,9 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
     if (!video.ok()) {
         return std::unexpected(
             LaunchError {LaunchError::Kind::Window, fmt::format("no window system: {}", SDL_GetError())});
+    }
+    if (auto shown = check_shows_windows(); !shown) {
+        return std::unexpected(shown.error());
     }
     const Uint32 wake_type = SDL_RegisterEvents(1);
     if (wake_type == static_cast<Uint32>(-1)) {

@@ -5,7 +5,8 @@
 # use under 5 % of a core in that time, counted by the kernel (/proc/PID/stat), not by wall
 # time. A loop that wakes for a deadline already past would spin through all of it. A watch
 # page whose stream does not come shows the turning ring at the same cost: it steps at its own
-# pace and draws only its own square.
+# pace and draws only its own square. Without a display at all the program ends at once with
+# status 1 and says why.
 #
 #     idle_window_test.sh LUME SOURCE_DIR OUTDIR
 set -uo pipefail
@@ -76,6 +77,12 @@ use_home() {
   export HOME=$user/home XDG_DATA_HOME=$user/data XDG_STATE_HOME=$user/state XDG_CONFIG_HOME=$user/config
   mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_CONFIG_HOME"
 }
+
+# Without a display the program says so and ends, rather than running with a window nobody sees.
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$lume" --route home >"$out/no-display.log" 2>&1
+status=$?
+[ "$status" -eq 1 ] || fail "without a display lume ended with status $status"
+grep -q "no display" "$out/no-display.log" || fail "without a display lume did not say so: $(tail -n 3 "$out/no-display.log")"
 
 forms=("--route home" "--route watch:vid_render_loop" "--route history" "--route settings"
   "--narrow" "--palette" "--empty" "--loading" "--device-sync")
