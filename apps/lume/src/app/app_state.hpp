@@ -208,6 +208,8 @@ struct AppState {
     // Creators asked for once (for their avatars).
     std::set<std::string, std::less<>> requested_channels;
     bool trending_requested = false;
+    // A state built from launch arguments, whose document lives in memory.
+    bool demonstration = false;
     bool first_sync_sent = false;
     // The live application: services started, every video streams.
     bool live = false;

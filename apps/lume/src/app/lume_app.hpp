@@ -173,6 +173,8 @@ public:
     void stop_video_lookups();
     // Whether the file of fetched videos' details has been read (opening it first); false
     // while it is read.
+    // A demonstration's document, empty when attached, is given the sample library's choices.
+    void seed_demonstration_document();
     bool read_stored_details();
     // Gives the library the video's details from that file; false when the file had none.
     bool take_stored_details(const std::string& video_id);
