@@ -131,6 +131,28 @@ TEST(VideoDetailsFile, ADamagedFileIsIgnoredAndReplacedByTheNextWrite)
     EXPECT_TRUE(read_back(folder.path() / "folder.json").empty());
 }
 
+// A write stopped mid-way (a kill) leaves its temporary file in the cache folder: the next
+// run removes it, but not one young enough to be another window's write at work.
+TEST(VideoDetailsFile, TemporariesLeftByStoppedWritesAreRemovedWhenRead)
+{
+    const orvo::testing::TempFolder folder;
+    const auto path = folder.path() / "video-details.json";
+    const auto stale = folder.path() / ".video-details.json.0123456789abcdef.tmp";
+    const auto fresh = folder.path() / ".video-details.json.fedcba9876543210.tmp";
+    const auto other = folder.path() / "notes.tmp";
+    for (const auto& file : {stale, fresh, other}) {
+        orvo::testing::write_file(file, "{\"version\":1,\"vid");
+    }
+    std::filesystem::last_write_time(
+        stale, std::filesystem::file_time_type::clock::now() - VideoDetailsFile::kStaleTemporaryAge - 1min);
+    std::filesystem::last_write_time(other, std::filesystem::file_time_type::clock::now() - 24h);
+    VideoDetailsFile file(path, {});
+    static_cast<void>(wait_read(file));
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(fresh));
+    EXPECT_TRUE(std::filesystem::exists(other)) << "not a temporary of ours";
+}
+
 std::size_t queued_without_details(const model::Library& library)
 {
     return static_cast<std::size_t>(std::count_if(library.queue.begin(), library.queue.end(),
