@@ -743,6 +743,51 @@ TEST(AppStates, NoticesMergeCoverNoControlAndCanBeDismissed)
     }
 }
 
+// The strip of notices stays small in a small window and keeps every text whole; a notice that
+// goes leaves the others where they were, under the pointer.
+TEST(AppStates, NoticesStayInABandKeepTheirPlacesAndShowTheirWholeText)
+{
+    const std::string long_text
+        = "Your library file was damaged and was kept as /home/someone/.local/share/orvo/lume/"
+          "library.automerge.damaged-1765741600. Lume started a new library. To restore, "
+          "quit Lume and copy a backup of library.automerge over it.";
+    {
+        app_test::AppHarness harness(600, 800, [](app::LumeApp& app) {
+            app.with_library(sample::catalogue());
+            app.with_screen(Screen::settings());
+        });
+        auto& app = harness.app();
+        for (int i = 0; i < 4; ++i) {
+            app.library_mut().push_notice("Notice number " + std::to_string(i));
+        }
+        harness.frame();
+        EXPECT_EQ(screens_test::find_prefixed(*harness.find("notices"), "notice_dismiss_").size(), 2U);
+        ASSERT_NE(harness.find("notices_more"), nullptr);
+        EXPECT_TRUE(screens_test::has_text(*harness.find("notices_more"), "2 more"));
+        EXPECT_LT(harness.find("notice_region")->bounds().height(), 800.0 / 4)
+            << "a band, not half the window";
+    }
+    app_test::AppHarness harness(1280, 800, [](app::LumeApp& app) {
+        app.with_library(sample::catalogue());
+        app.with_screen(Screen::settings());
+    });
+    auto& app = harness.app();
+    app.library_mut().push_notice("The older notice");
+    app.library_mut().push_notice(long_text);
+    harness.frame();
+    const auto newer = harness.find("notice_0")->bounds();
+    // The whole text is laid out: its lines fit the toast.
+    auto texts = screens_test::of_kind(*harness.find("notice_0"), "Text");
+    ASSERT_FALSE(texts.empty());
+    const auto text_box = texts.front()->bounds();
+    EXPECT_GT(text_box.height(), 13.0 * 3) << "more than three lines for this text";
+    EXPECT_LE(text_box.y1, newer.y1);
+    // The older one goes (it expires first): the newer stays where it was.
+    std::erase(app.library_mut().notices, std::string("The older notice"));
+    harness.frame();
+    EXPECT_EQ(harness.find("notice_0")->bounds(), newer);
+}
+
 TEST(AppStates, TitlesAndPaletteNamesFollowWhatThePageShows)
 {
     model::Library library = app_test::empty_library();

@@ -201,18 +201,39 @@ std::optional<int> wait_timeout(const FrameDriver& driver, Clock::time_point las
 }
 
 // Without a display server SDL falls back to a video driver that draws off screen: the program
-// would run with a window nobody can see. Unless the user chose such a driver, that is an error.
-std::expected<void, LaunchError> check_shows_windows()
+// would run with a window nobody can see. Unless the user chose a driver, that is an error, known
+// before anything starts when no display is named, else once SDL has chosen its driver.
+bool driver_chosen()
 {
     const char* const chosen = std::getenv("SDL_VIDEODRIVER");
+    return chosen != nullptr && *chosen != '\0';
+}
+
+bool names_a_display()
+{
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
+LaunchError no_display()
+{
+    return LaunchError {LaunchError::Kind::Window,
+        "no display to open a window on: neither DISPLAY nor WAYLAND_DISPLAY names one (run it in a "
+        "graphical session)"};
+}
+
+std::expected<void, LaunchError> check_shows_windows()
+{
     const char* const driver = SDL_GetCurrentVideoDriver();
     const std::string_view name = driver != nullptr ? driver : "";
-    if ((chosen != nullptr && *chosen != '\0') || (name != "offscreen" && name != "dummy" && !name.empty())) {
+    if (driver_chosen() || (name != "offscreen" && name != "dummy" && !name.empty())) {
         return {};
     }
-    return std::unexpected(LaunchError {LaunchError::Kind::Window,
-        "no display to open a window on: neither DISPLAY nor WAYLAND_DISPLAY names one (run Lume in a "
-        "graphical session)"});
+    return std::unexpected(no_display());
 }
 
 // Window titles reach the window system through the C library's multibyte conversion,
@@ -282,6 +303,9 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
     ORVO_TRY(args,
         LaunchArgs::parse(
             arguments.empty() ? arguments : arguments.subspan(1), record.flags, record.options));
+    if (!names_a_display() && !driver_chosen()) {
+        return std::unexpected(no_display());
+    }
     // The font configuration and the first frame's fonts load while the window system
     // connects and the root is built.
     text::start_font_warmup(
