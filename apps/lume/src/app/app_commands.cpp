@@ -293,7 +293,8 @@ bool LumeApp::clear_history_now()
         return false;
     }
     state_.library.history.clear();
-    state_.library.push_notice("Watch history cleared for this profile", model::NoticeTone::Done);
+    // Said once the clear is in the file (`AppState::poll_saving`), never beside a failing write.
+    state_.clear_to_confirm = state_.history.store_mark();
     return true;
 }
 

@@ -363,6 +363,16 @@ bool AppState::poll_saving()
         library.history_error = std::string(kHistorySaveErrorText);
         changed = true;
     }
+    // A clear is said to be done once it is in the file; a write that fails says why instead.
+    if (clear_to_confirm) {
+        if (trouble.history || written.failed) {
+            clear_to_confirm.reset();
+        } else if (history.stored(*clear_to_confirm)) {
+            clear_to_confirm.reset();
+            library.push_notice_str("Watch history cleared for this profile", model::NoticeTone::Done);
+            changed = true;
+        }
+    }
     return show_save_trouble(trouble) || changed;
 }
 

@@ -114,6 +114,9 @@ struct AppState {
         bool watches_failed = false;
     };
     std::optional<PendingImport> pending_import;
+    // The history's mark of a clear not yet known to be written: `poll_saving` says it is done
+    // once it is, and forgets it when the write fails.
+    std::optional<std::uint64_t> clear_to_confirm;
     // What the worker is to hear about the pending import once both parts are settled: a part is
     // stored when its writer has written every change up to its mark, and failed when the write
     // failed at once or its writer reports failing writes (`poll_saving`); what failed comes
