@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -153,6 +154,16 @@ TEST(VideoDetailsFile, TemporariesLeftByStoppedWritesAreRemovedWhenRead)
     EXPECT_TRUE(std::filesystem::exists(other)) << "not a temporary of ours";
 }
 
+// The live application (no pictures) over the library, which it takes.
+std::function<void(app::LumeApp&)> live_over(model::Library& library)
+{
+    return [&library](app::LumeApp& app) {
+        app.start_services();
+        app.with_image_store(nullptr);
+        app.with_library(std::move(library));
+    };
+}
+
 std::size_t queued_without_details(const model::Library& library)
 {
     return static_cast<std::size_t>(std::count_if(library.queue.begin(), library.queue.end(),
@@ -177,13 +188,7 @@ int run_until_queue_known(const std::filesystem::path& details_file, int queued)
     const auto video_calls = script.video_calls;
     {
         app_test::AppHarness harness(
-            1280, 900,
-            [&library](app::LumeApp& app) {
-                app.start_services();
-                app.with_image_store(nullptr);
-                app.with_library(std::move(library));
-            },
-            [&script, &details_file](app::LumeAppOptions& options) {
+            1280, 900, live_over(library), [&script, &details_file](app::LumeAppOptions& options) {
                 options.video_details_file = details_file;
                 options.start_fetch_worker = [script] {
                     return api::spawn_fetch_worker(lume_test::scripted_setup(script, std::nullopt));
@@ -224,13 +229,7 @@ TEST(AppVideoDetails, EverythingTheFileHoldsShowsAtOnceWhateverIsAskedFor)
     orvo::testing::write_file(details_file, app::encode_video_details(kept));
     library.set_history({{"q00001", 100}, {"q00299", 200}});
 
-    app_test::AppHarness harness(
-        1280, 900,
-        [&library](app::LumeApp& app) {
-            app.start_services();
-            app.with_image_store(nullptr);
-            app.with_library(std::move(library));
-        },
+    app_test::AppHarness harness(1280, 900, live_over(library),
         [&details_file](app::LumeAppOptions& options) { options.video_details_file = details_file; });
     const auto until = Clock::now() + 10s;
     while (queued_without_details(harness.app().library()) == kQueued && Clock::now() < until) {

@@ -126,6 +126,15 @@ void collect_focusable(widget::Widget& item, std::vector<widget::Widget*>& out, 
     }
 }
 
+// The focusable widgets of the focus scope the keyboard can reach, in tree order.
+std::vector<widget::Widget*> reachable_focusable(widget::Widget& root)
+{
+    std::vector<widget::Widget*> reachable;
+    std::optional<std::size_t> unused;
+    collect_focusable(focus_scope(root), reachable, nullptr, unused);
+    return reachable;
+}
+
 // The ancestors of the target, outermost first; false when it is not in the tree.
 bool path_to(
     const widget::Widget& item, const widget::Widget* target, std::vector<const widget::Widget*>& path)
@@ -241,9 +250,7 @@ void FrameDriver::remember_focus_neighbours()
         return;
     }
     focus_neighbours_ = {};
-    std::vector<widget::Widget*> reachable;
-    std::optional<std::size_t> unused;
-    collect_focusable(focus_scope(*root_), reachable, nullptr, unused);
+    const auto reachable = reachable_focusable(*root_);
     const auto at = std::ranges::find(reachable, focused_);
     if (at == reachable.end()) {
         return;
@@ -262,9 +269,7 @@ void FrameDriver::remember_focus_neighbours()
 
 widget::Widget* FrameDriver::surviving_neighbour() const
 {
-    std::vector<widget::Widget*> reachable;
-    std::optional<std::size_t> unused;
-    collect_focusable(focus_scope(*root_), reachable, nullptr, unused);
+    const auto reachable = reachable_focusable(*root_);
     const auto reachable_by_id = [&reachable](std::string_view id) -> widget::Widget* {
         const auto found
             = std::ranges::find_if(reachable, [id](const widget::Widget* w) { return w->id() == id; });
@@ -306,9 +311,7 @@ void FrameDriver::restore_focus()
         return;
     }
     if (auto* widget = find_by_id(*root_, *focused_id_)) {
-        std::vector<widget::Widget*> reachable;
-        std::optional<std::size_t> unused;
-        collect_focusable(focus_scope(*root_), reachable, nullptr, unused);
+        const auto reachable = reachable_focusable(*root_);
         if (std::ranges::find(reachable, widget) != reachable.end()) {
             focused_ = widget;
             widget->set_focus(true);
