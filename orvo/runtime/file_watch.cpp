@@ -15,14 +15,36 @@
 
 namespace orvo {
 
+namespace {
+
+// A write in place, a file renamed over it or away, created or removed; and the folder itself
+// moved away or removed, after which the watch looks for a folder at its path again.
+constexpr std::uint32_t kEvents
+    = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE | IN_MOVE_SELF | IN_DELETE_SELF;
+constexpr std::uint32_t kFolderGone = IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED;
+// How often a watch whose folder went looks for one at its path.
+constexpr int kLookAgainMs = 500;
+
+} // namespace
+
 struct FileWatch::Shared {
     runtime::UniqueFd notifications;
     // Written once to end the thread.
     runtime::UniqueFd stop;
+    std::filesystem::path folder;
     std::string name;
     std::function<void()> changed;
+    // The folder's watch; -1 while no folder is at its path (the watch's thread only).
+    int watched = -1;
 
-    // Reads what is queued; answers whether any of it concerns the file.
+    bool watch_folder()
+    {
+        watched = ::inotify_add_watch(notifications.get(), folder.c_str(), kEvents | IN_ONLYDIR);
+        return watched >= 0;
+    }
+
+    // Reads what is queued; answers whether any of it concerns the file. The folder moved away
+    // or removed concerns it too: the watch then follows the path, not the folder it watched.
     bool drain()
     {
         alignas(inotify_event) std::array<char, 4096> buffer {};
@@ -37,8 +59,18 @@ struct FileWatch::Shared {
                 std::memcpy(&event, buffer.data() + at, sizeof event);
                 const char* event_name = buffer.data() + at + sizeof event;
                 // The name is padded with NULs to `len`.
-                if ((event.mask & IN_Q_OVERFLOW) != 0 || (event.len > 0 && name == event_name)) {
+                if ((event.mask & IN_Q_OVERFLOW) != 0) {
                     concerns_file = true;
+                } else if (event.wd == watched && watched >= 0) {
+                    if ((event.mask & kFolderGone) != 0) {
+                        if ((event.mask & IN_IGNORED) == 0) {
+                            ::inotify_rm_watch(notifications.get(), watched);
+                        }
+                        watched = -1;
+                        concerns_file = true;
+                    } else if (event.len > 0 && name == event_name) {
+                        concerns_file = true;
+                    }
                 }
                 at += sizeof event + event.len;
             }
@@ -49,7 +81,8 @@ struct FileWatch::Shared {
     {
         std::array<pollfd, 2> waits {pollfd {notifications.get(), POLLIN, 0}, pollfd {stop.get(), POLLIN, 0}};
         for (;;) {
-            if (::poll(waits.data(), waits.size(), -1) < 0) {
+            const int ready = ::poll(waits.data(), waits.size(), watched < 0 ? kLookAgainMs : -1);
+            if (ready < 0) {
                 if (errno == EINTR) {
                     continue;
                 }
@@ -58,7 +91,12 @@ struct FileWatch::Shared {
             if (waits[1].revents != 0) {
                 return;
             }
-            if (waits[0].revents != 0 && drain()) {
+            bool news = waits[0].revents != 0 && drain();
+            // A folder at the path again (put back, made anew): the file in it may differ.
+            if (watched < 0 && watch_folder()) {
+                news = true;
+            }
+            if (news) {
                 changed();
             }
         }
@@ -73,11 +111,10 @@ std::expected<FileWatch, std::string> FileWatch::start(
     if (!shared->notifications) {
         return std::unexpected(fmt::format("no file notifications: {}", std::strerror(errno)));
     }
-    const auto folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
-    // A write in place, a file renamed over it or away, created or removed.
-    constexpr std::uint32_t kEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE;
-    if (::inotify_add_watch(shared->notifications.get(), folder.c_str(), kEvents | IN_ONLYDIR) < 0) {
-        return std::unexpected(fmt::format("cannot watch {}: {}", folder.string(), std::strerror(errno)));
+    shared->folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+    if (!shared->watch_folder()) {
+        return std::unexpected(
+            fmt::format("cannot watch {}: {}", shared->folder.string(), std::strerror(errno)));
     }
     shared->stop = runtime::UniqueFd(::eventfd(0, EFD_CLOEXEC));
     if (!shared->stop) {

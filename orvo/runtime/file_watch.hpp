@@ -14,7 +14,10 @@ namespace orvo {
 // file's folder (inotify) and calls `changed` for each batch of them that names the file. The
 // folder is watched rather than the file, so that a file replaced whole (renamed over, as the
 // atomic writer does) stays watched. When the kernel drops notifications (its queue
-// overflowed) `changed` is called too, as the file may have changed meanwhile.
+// overflowed) `changed` is called too, as the file may have changed meanwhile. The watch follows
+// the folder's path, not the folder: one moved away or removed is told, and while no folder is
+// at the path the thread looks for one twice a second; one put back or made anew is told and
+// watched.
 //
 // The program's own writes are reported like any other; `changed` must be cheap and safe to
 // call from the watch's thread (posting work to another thread is the usual body). Dropping

@@ -3,6 +3,7 @@
 // through the frame driver and the real view tree.
 
 #include "app_test_support.hpp"
+#include "screens_test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +210,127 @@ TEST(FocusAroundTheRail, HidingTheRailOverACompactWindowGivesTheFocusBackToItsBu
     EXPECT_EQ(harness.focused(), std::nullopt);
     press(harness, NamedKey::Tab);
     EXPECT_TRUE(on_the_page(harness, harness.focused())) << harness.focused().value_or("nothing");
+}
+
+} // namespace
+
+namespace {
+
+// The ids of the widgets with the prefix, in tree order.
+std::vector<std::string> ids_with_prefix(app_test::AppHarness& harness, std::string_view prefix)
+{
+    std::vector<std::string> ids;
+    for (const auto* widget : screens_test::find_prefixed(harness.driver().root(), prefix)) {
+        ids.emplace_back(*widget->id());
+    }
+    return ids;
+}
+
+// When the focused control goes, the keyboard goes on beside it: never from the menu toggle at
+// the top of the window, whose Enter would hide the rail.
+TEST(FocusWhenTheControlGoes, RemovingAQueuedVideoMovesTheFocusToTheNextRowsButton)
+{
+    app_test::AppHarness harness(1280, 800, [](app::LumeApp& app) {
+        app.with_library(cat_library());
+        app.with_screen(Screen::queue());
+    });
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(harness.app().change_library(actions::LumeAction::AddToQueue {"v" + std::to_string(i)}));
+    }
+    harness.frame();
+    ASSERT_TRUE(harness.tab_to("queue_btn_v1"));
+    press(harness, NamedKey::Enter);
+
+    ASSERT_FALSE(harness.app().library().is_queued("v1"));
+    EXPECT_EQ(harness.focused(), "queue_btn_v2");
+    EXPECT_TRUE(harness.driver().focus_visible());
+    // The last row's button gone, the one before it takes the focus.
+    ASSERT_TRUE(harness.tab_to("queue_btn_v3"));
+    press(harness, NamedKey::Enter);
+    EXPECT_EQ(harness.focused(), "queue_btn_v2");
+    press(harness, NamedKey::Tab, {.shift = true});
+    EXPECT_TRUE(on_the_page(harness, harness.focused())) << harness.focused().value_or("nothing");
+}
+
+TEST(FocusWhenTheControlGoes, DismissingANoticeMovesTheFocusToTheNextNoticeThenThePage)
+{
+    app_test::AppHarness harness(1280, 800, [](app::LumeApp& app) { app.with_library(cat_library()); });
+    harness.app().library_mut().push_notice("The first thing happened");
+    harness.app().library_mut().push_notice("The second thing happened");
+    harness.frame();
+    ASSERT_TRUE(harness.tab_to("notice_dismiss_0"));
+    press(harness, NamedKey::Enter);
+    ASSERT_EQ(harness.app().library().notices.size(), 1U);
+    EXPECT_EQ(harness.focused(), "notice_dismiss_0") << "the other notice's button";
+    press(harness, NamedKey::Enter);
+    ASSERT_TRUE(harness.app().library().notices.empty());
+    EXPECT_EQ(harness.focused(), std::nullopt);
+    press(harness, NamedKey::Tab);
+    EXPECT_TRUE(on_the_page(harness, harness.focused())) << harness.focused().value_or("nothing");
+}
+
+TEST(FocusWhenTheControlGoes, TheInlineRevokeQuestionTakesTheFocusOnKeepAndClosesOnEscape)
+{
+    app_test::AppHarness harness(1280, 800, [](app::LumeApp& app) {
+        app.with_device_sync(device_sync::DeviceSyncHandle::sample());
+        app.with_screen(Screen::settings());
+    });
+    harness.frame();
+    const auto revokes = ids_with_prefix(harness, "grayjay_revoke_");
+    ASSERT_FALSE(revokes.empty());
+    const std::string revoke = revokes.front();
+    const std::string peer = revoke.substr(std::string_view("grayjay_revoke_").size());
+    for (const NamedKey answer : {NamedKey::Escape, NamedKey::Enter}) {
+        SCOPED_TRACE(answer == NamedKey::Escape ? "Escape" : "Enter on Keep");
+        ASSERT_TRUE(harness.tab_to(revoke));
+        press(harness, NamedKey::Enter);
+        ASSERT_NE(harness.find("grayjay_confirm_revoke_" + peer), nullptr);
+        EXPECT_EQ(harness.focused(), "grayjay_keep_" + peer) << "the safe answer";
+        EXPECT_TRUE(harness.driver().focus_visible());
+        press(harness, answer);
+        EXPECT_EQ(harness.find("grayjay_confirm_revoke_" + peer), nullptr) << "the question closed";
+        EXPECT_EQ(harness.app().screen(), Screen::settings()) << "Escape closed the question alone";
+        EXPECT_EQ(harness.focused(), revoke);
+    }
+}
+
+TEST(FocusWhenTheControlGoes, ChoosingThePageShownFromTheCompactRailStartsOnThePage)
+{
+    app_test::AppHarness harness(600, 800);
+    harness.frame();
+    ASSERT_TRUE(harness.tab_to("nav_toggle"));
+    press(harness, NamedKey::Enter);
+    ASSERT_TRUE(harness.app().sidebar_visible());
+    ASSERT_TRUE(harness.tab_to("nav_home"));
+    press(harness, NamedKey::Enter);
+    EXPECT_EQ(harness.app().screen(), Screen::home());
+    EXPECT_FALSE(harness.app().sidebar_visible());
+    press(harness, NamedKey::Tab);
+    EXPECT_TRUE(on_the_page(harness, harness.focused())) << harness.focused().value_or("nothing");
+    EXPECT_FALSE(harness.app().sidebar_visible());
+}
+
+// A click on the question's card (its text, its padding) keeps the question; only a click
+// beside the card cancels it.
+TEST_F(FocusAroundTheQuestion, AClickInsideTheCardKeepsTheQuestion)
+{
+    ask();
+    auto* card = harness_.find("confirm_card");
+    ASSERT_NE(card, nullptr);
+    const auto box = card->bounds();
+    for (const orvo_ui::Point inside : {box.center(), orvo_ui::Point {box.x0 + 4, box.y0 + 4}}) {
+        harness_.dispatch(orvo_ui::input::PointerMove {inside});
+        harness_.dispatch(orvo_ui::input::PointerPress {orvo_ui::input::PointerButton::Primary, inside});
+        harness_.dispatch(orvo_ui::input::PointerRelease {orvo_ui::input::PointerButton::Primary, inside});
+        harness_.frame();
+        EXPECT_TRUE(harness_.app().confirmation().has_value());
+    }
+    const orvo_ui::Point beside {box.x0 / 2, box.y0 / 2};
+    harness_.dispatch(orvo_ui::input::PointerPress {orvo_ui::input::PointerButton::Primary, beside});
+    harness_.dispatch(orvo_ui::input::PointerRelease {orvo_ui::input::PointerButton::Primary, beside});
+    harness_.frame();
+    EXPECT_FALSE(harness_.app().confirmation().has_value());
+    EXPECT_FALSE(harness_.app().library().history.empty());
 }
 
 } // namespace

@@ -285,6 +285,31 @@ TEST(EntryLaunch, FactoryFromArgumentsBuildsTheStateOfTheFirstFlag)
     }
 }
 
+// The platform gives a demonstration an empty document of its own once the state is built:
+// the sample's followed channels are in it, so following one more or one fewer changes just
+// that one.
+TEST(EntryLaunch, TheDemonstrationsDocumentHoldsItsSampleChoices)
+{
+    app_test::AppHarness harness(1280, 800, [](app::LumeApp& app) {
+        app.with_library(sample::catalogue());
+        app.with_screen(model::Screen::subscriptions());
+        app.mark_demonstration();
+    });
+    harness.route_controls();
+    harness.frame();
+    auto& app = harness.app();
+    const auto followed = app.library().subscriptions.size();
+    ASSERT_GE(followed, 3U);
+    harness.intent(widgets::UiIntent {widgets::UiIntent::ToggleSubscription {"ch_gritbyte"}});
+    harness.frame();
+    EXPECT_EQ(app.library().subscriptions.size(), followed - 1);
+    EXPECT_FALSE(app.library().is_subscribed("ch_gritbyte"));
+    EXPECT_TRUE(app.library().is_subscribed("ch_orbitfable"));
+    harness.intent(widgets::UiIntent {widgets::UiIntent::ToggleSubscription {"ch_gritbyte"}});
+    harness.frame();
+    EXPECT_EQ(app.library().subscriptions.size(), followed);
+}
+
 TEST(EntryLaunch, PlayDemoOnAnEmptyLibraryPlaysTheDonut)
 {
     auto worker = std::make_shared<app_test::HeldWorker>();

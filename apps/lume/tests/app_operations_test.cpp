@@ -496,6 +496,13 @@ TEST(AppHistory, AnOutsideCallersClearIsOnDiskOrAnsweredAsNotDone)
             } else {
                 EXPECT_FALSE(answer.result);
             }
+            // The window says "cleared" only of a clear that is in the file.
+            for (int i = 0; i < 3; ++i) {
+                harness.frame();
+            }
+            const auto& notices = harness.app().library().notices;
+            EXPECT_EQ(std::ranges::count(notices, std::string("Watch history cleared for this profile")),
+                c.error ? 0 : 1);
             if (c.disk == Disk::RefusesWrites) {
                 EXPECT_EQ(read_bytes(away / path.filename()), before) << "the entries stay on disk";
                 fs::remove(history_folder);

@@ -682,6 +682,16 @@ TEST(AppStates, NoticesShowOnEveryScreenAboveThePageAndExpire)
     harness.frame();
     EXPECT_TRUE(app.library().notices.empty());
     EXPECT_EQ(harness.find("notices"), nullptr);
+
+    // A notice that stays (the demonstration's) outlives its time and asks for no wake-up:
+    // one already past would keep the loop from sleeping.
+    app.mark_demonstration();
+    harness.frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(320));
+    harness.frame();
+    EXPECT_FALSE(app.library().notices.empty());
+    const auto after = harness.driver().next_wake_deadline();
+    EXPECT_TRUE(!after || *after > std::chrono::steady_clock::now()) << "a wake-up already past";
 }
 
 // The same notice four times is one toast; it covers none of the watch page's controls,
@@ -731,6 +741,51 @@ TEST(AppStates, NoticesMergeCoverNoControlAndCanBeDismissed)
         EXPECT_TRUE(app.library().notices.empty());
         EXPECT_EQ(harness.find("notice_region"), nullptr);
     }
+}
+
+// The strip of notices stays small in a small window and keeps every text whole; a notice that
+// goes leaves the others where they were, under the pointer.
+TEST(AppStates, NoticesStayInABandKeepTheirPlacesAndShowTheirWholeText)
+{
+    const std::string long_text
+        = "Your library file was damaged and was kept as /home/someone/.local/share/orvo/lume/"
+          "library.automerge.damaged-1765741600. Lume started a new library. To restore, "
+          "quit Lume and copy a backup of library.automerge over it.";
+    {
+        app_test::AppHarness harness(600, 800, [](app::LumeApp& app) {
+            app.with_library(sample::catalogue());
+            app.with_screen(Screen::settings());
+        });
+        auto& app = harness.app();
+        for (int i = 0; i < 4; ++i) {
+            app.library_mut().push_notice("Notice number " + std::to_string(i));
+        }
+        harness.frame();
+        EXPECT_EQ(screens_test::find_prefixed(*harness.find("notices"), "notice_dismiss_").size(), 2U);
+        ASSERT_NE(harness.find("notices_more"), nullptr);
+        EXPECT_TRUE(screens_test::has_text(*harness.find("notices_more"), "2 more"));
+        EXPECT_LT(harness.find("notice_region")->bounds().height(), 800.0 / 4)
+            << "a band, not half the window";
+    }
+    app_test::AppHarness harness(1280, 800, [](app::LumeApp& app) {
+        app.with_library(sample::catalogue());
+        app.with_screen(Screen::settings());
+    });
+    auto& app = harness.app();
+    app.library_mut().push_notice("The older notice");
+    app.library_mut().push_notice(long_text);
+    harness.frame();
+    const auto newer = harness.find("notice_0")->bounds();
+    // The whole text is laid out: its lines fit the toast.
+    auto texts = screens_test::of_kind(*harness.find("notice_0"), "Text");
+    ASSERT_FALSE(texts.empty());
+    const auto text_box = texts.front()->bounds();
+    EXPECT_GT(text_box.height(), 13.0 * 3) << "more than three lines for this text";
+    EXPECT_LE(text_box.y1, newer.y1);
+    // The older one goes (it expires first): the newer stays where it was.
+    std::erase(app.library_mut().notices, std::string("The older notice"));
+    harness.frame();
+    EXPECT_EQ(harness.find("notice_0")->bounds(), newer);
 }
 
 TEST(AppStates, TitlesAndPaletteNamesFollowWhatThePageShows)
@@ -1185,6 +1240,55 @@ TEST(VideoLookups, AVideoIsAskedAgainOnlyWhenStoppedOrItsFailureIsWorthIt)
     lookups.take_back();
     EXPECT_EQ(lookups.in_flight(), 0U);
     EXPECT_EQ(lookups.due(library, now), (std::vector<std::string> {"q1", "q2"}));
+}
+
+// A service that stays away is asked less and less for the same video, and the videos not
+// asked yet go before those that failed; nothing waits for a time already past.
+TEST(VideoLookups, AVideoThatKeepsFailingWaitsLongerEachTimeAndTheOthersGoFirst)
+{
+    const model::Library library = queue_of_unknown(10);
+    app::VideoLookups lookups;
+    auto now = app::VideoLookups::Clock::now();
+    std::uint64_t next = 1;
+    const auto fail_all_out = [&] {
+        const std::uint64_t end = next;
+        for (std::uint64_t n = 1; n < end; ++n) {
+            lookups.failed(n, "couldn't connect to server");
+        }
+        static_cast<void>(lookups.ended_before(end, library, now));
+    };
+    ASSERT_EQ(ask_due(lookups, library, next, now).size(), app::VideoLookups::kInFlight);
+    fail_all_out();
+    ASSERT_EQ(lookups.paused_until(), now + app::VideoLookups::kRetryPause);
+
+    // A first failure waits as long as the rest: then every video is due again, in order.
+    now += app::VideoLookups::kRetryPause - std::chrono::milliseconds(1);
+    EXPECT_TRUE(lookups.due(library, now).empty()) << "still resting";
+    now += std::chrono::milliseconds(1);
+    EXPECT_EQ(ask_due(lookups, library, next, now),
+        (std::vector<std::string> {"q0", "q1", "q2", "q3", "q4", "q5", "q6", "q7"}));
+    fail_all_out();
+    // Failed twice, q0 to q7 wait twice as long: after the rest the two never asked go first.
+    now += app::VideoLookups::kRetryPause;
+    EXPECT_EQ(ask_due(lookups, library, next, now), (std::vector<std::string> {"q8", "q9"}));
+    EXPECT_EQ(lookups.in_flight(), 2U);
+    EXPECT_TRUE(lookups.due(library, now + app::VideoLookups::kRetryPause / 2).empty());
+    EXPECT_EQ(lookups.due(library, now + app::VideoLookups::kRetryPause).size(), 6U)
+        << "their wait over, the eight are asked as room allows";
+    fail_all_out();
+
+    // The pauses grow up to their bound; a wait that passed is no wake-up any more.
+    for (int failures = 0; failures < 12; ++failures) {
+        now += app::VideoLookups::kLongestRetryPause;
+        static_cast<void>(ask_due(lookups, library, next, now));
+        fail_all_out();
+    }
+    const auto resume = lookups.paused_until();
+    ASSERT_TRUE(resume);
+    EXPECT_LE(*resume, now + app::VideoLookups::kLongestRetryPause);
+    EXPECT_FALSE(lookups.due(library, now + app::VideoLookups::kLongestRetryPause).empty());
+    const auto after = lookups.paused_until();
+    EXPECT_TRUE(!after || *after > now + app::VideoLookups::kLongestRetryPause);
 }
 
 // A background request fills no place on screen: what it brings is taken even after it was

@@ -241,6 +241,9 @@ TEST(AppSaving, FailingSave_StaysOnScreenUntilARetryWorks)
     window.harness.frame();
     EXPECT_TRUE(has_notice(window.library(), "Changes to your library are not being saved"))
         << "the notice stays while the write fails";
+    // Its lifetime has passed, but a notice that stays wakes nothing: the loop may sleep.
+    const auto wake = window.harness.driver().next_wake_deadline();
+    EXPECT_TRUE(!wake || *wake > std::chrono::steady_clock::now()) << "a wake-up already past";
 
     swap_places(moved, lume_folder);
     fs::remove(moved);

@@ -11,7 +11,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -130,6 +132,38 @@ TEST(VideoDetailsFile, ADamagedFileIsIgnoredAndReplacedByTheNextWrite)
     EXPECT_TRUE(read_back(folder.path() / "folder.json").empty());
 }
 
+// A write stopped mid-way (a kill) leaves its temporary file in the cache folder: the next
+// run removes it, but not one young enough to be another window's write at work.
+TEST(VideoDetailsFile, TemporariesLeftByStoppedWritesAreRemovedWhenRead)
+{
+    const orvo::testing::TempFolder folder;
+    const auto path = folder.path() / "video-details.json";
+    const auto stale = folder.path() / ".video-details.json.0123456789abcdef.tmp";
+    const auto fresh = folder.path() / ".video-details.json.fedcba9876543210.tmp";
+    const auto other = folder.path() / "notes.tmp";
+    for (const auto& file : {stale, fresh, other}) {
+        orvo::testing::write_file(file, "{\"version\":1,\"vid");
+    }
+    std::filesystem::last_write_time(
+        stale, std::filesystem::file_time_type::clock::now() - VideoDetailsFile::kStaleTemporaryAge - 1min);
+    std::filesystem::last_write_time(other, std::filesystem::file_time_type::clock::now() - 24h);
+    VideoDetailsFile file(path, {});
+    static_cast<void>(wait_read(file));
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(fresh));
+    EXPECT_TRUE(std::filesystem::exists(other)) << "not a temporary of ours";
+}
+
+// The live application (no pictures) over the library, which it takes.
+std::function<void(app::LumeApp&)> live_over(model::Library& library)
+{
+    return [&library](app::LumeApp& app) {
+        app.start_services();
+        app.with_image_store(nullptr);
+        app.with_library(std::move(library));
+    };
+}
+
 // One run of the application over a queue of videos the feed does not hold, with a scripted
 // backend that knows them all: runs frames until the library knows every queued video, and
 // answers how many videos the backend was asked for.
@@ -148,13 +182,7 @@ int run_until_queue_known(const std::filesystem::path& details_file, int queued)
     const auto video_calls = script.video_calls;
     {
         app_test::AppHarness harness(
-            1280, 900,
-            [&library](app::LumeApp& app) {
-                app.start_services();
-                app.with_image_store(nullptr);
-                app.with_library(std::move(library));
-            },
-            [&script, &details_file](app::LumeAppOptions& options) {
+            1280, 900, live_over(library), [&script, &details_file](app::LumeAppOptions& options) {
                 options.video_details_file = details_file;
                 options.start_fetch_worker = [script] {
                     return api::spawn_fetch_worker(lume_test::scripted_setup(script, std::nullopt));
@@ -173,6 +201,49 @@ int run_until_queue_known(const std::filesystem::path& details_file, int queued)
         }
     }
     return video_calls->load();
+}
+
+// Offline, whatever the file holds shows at once for every queued video, also behind videos it
+// lacks, which are asked for (and go unanswered) at the lookups' own pace.
+TEST(AppVideoDetails, EverythingTheFileHoldsShowsAtOnceWhateverIsAskedFor)
+{
+    constexpr int kQueued = 300;
+    constexpr int kMissing = 10;
+    const orvo::testing::TempFolder folder;
+    const auto details_file = folder.path() / "video-details.json";
+    model::Library library = app_test::empty_library();
+    std::vector<StoredVideoDetails> kept;
+    for (int i = 0; i < kQueued; ++i) {
+        const std::string id = fmt::format("q{:05}", i);
+        library.queue.push_back(id);
+        if (i >= kMissing) {
+            kept.push_back(stored(id, fmt::format("Queued video {}", i)));
+        }
+    }
+    orvo::testing::write_file(details_file, app::encode_video_details(kept));
+    library.set_history({{"q00001", 100}, {"q00299", 200}});
+
+    app_test::AppHarness harness(1280, 900, live_over(library),
+        [&details_file](app::LumeAppOptions& options) { options.video_details_file = details_file; });
+    const auto until = Clock::now() + 10s;
+    while (queued_without_details(harness.app().library()) == kQueued && Clock::now() < until) {
+        std::this_thread::sleep_for(1ms);
+        harness.frame();
+    }
+    EXPECT_EQ(queued_without_details(harness.app().library()), static_cast<std::size_t>(kMissing))
+        << "the file's details came in one frame";
+    ASSERT_NE(harness.app().library().video("q00299"), nullptr);
+    EXPECT_EQ(harness.app().library().video("q00299")->title, "Queued video 299");
+    // Only what the file lacks is asked for, no more than the lookups' bound at once.
+    std::vector<std::string> asked;
+    for (const auto& request : harness.worker().take_requests()) {
+        if (const auto* video = std::get_if<api::FetchRequest::Video>(&request.value)) {
+            asked.push_back(video->video_id);
+        }
+    }
+    EXPECT_EQ(asked.size(), app::VideoLookups::kInFlight);
+    EXPECT_EQ(asked.front(), "q00000");
+    EXPECT_TRUE(std::ranges::all_of(asked, [](const std::string& id) { return id < "q00010"; }));
 }
 
 TEST(AppVideoDetails, AQueueAnsweredInOneRunIsNotAskedForInTheNext)

@@ -96,11 +96,21 @@ TEST(PaletteIndex, RebuildsWhenMarkedStaleAfterChangesInPlace)
     index.refresh(library);
     EXPECT_EQ(links(index.find(library, "parrot", false)), (std::vector<std::string> {"lume://watch/v1"}));
 
-    // The community title shows when asked for; the search still uses the title.
+    // With community titles on, the title a row shows is the one searched; the index follows
+    // the setting by itself.
     library.videos.update_at(1, [&](auto& r) { r.dearrow_title = "A bird speaks"; });
-    const auto entries = index.find(library, "parrot", true);
+    index.mark_stale();
+    library.settings.dearrow = true;
+    library.settings.dearrow_titles = true;
+    index.refresh(library);
+    const auto entries = index.find(library, "bird speaks", true);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].title, "A bird speaks");
+    EXPECT_TRUE(index.find(library, "parrot", true).empty()) << "a title not shown";
+    library.settings.dearrow_titles = false;
+    index.refresh(library);
+    EXPECT_EQ(links(index.find(library, "parrot", false)), (std::vector<std::string> {"lume://watch/v1"}));
+    EXPECT_TRUE(index.find(library, "bird speaks", false).empty());
 }
 
 struct Palette {

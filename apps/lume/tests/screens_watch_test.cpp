@@ -307,10 +307,15 @@ TEST(WatchScreen, ListsAreCutToSixRelatedAndNoticesAreToastsOverEveryScreen)
     // Notices are not part of the page: a strip of its own below it, four newest first.
     EXPECT_FALSE(page->has("notices"));
     const auto intents = widgets::new_intent_queue();
-    auto toasts = screens::notice_toasts(library, theme_at(1.0), intents);
+    auto toasts = screens::notice_toasts(library, theme_at(1.0), intents, 1194.0);
     ASSERT_TRUE(toasts);
     EXPECT_FALSE(toasts->is_overlay());
-    EXPECT_EQ(texts(*toasts), (std::vector<std::string> {"Notice 5", "Notice 4", "Notice 3", "Notice 2"}));
+    EXPECT_EQ(texts(*toasts),
+        (std::vector<std::string> {"Notice 5", "Notice 4", "Notice 3", "Notice 2", "2 more"}));
+    // A narrow column shows two and counts the rest.
+    auto narrow = screens::notice_toasts(library, theme_at(1.0), intents, 600.0);
+    ASSERT_TRUE(narrow);
+    EXPECT_EQ(texts(*narrow), (std::vector<std::string> {"Notice 5", "Notice 4", "4 more"}));
     std::size_t rows = 0;
     for (Widget* flex : of_kind(page->get("up_next"), "Flex")) {
         if (const auto node = flex->accessibility();
@@ -321,7 +326,7 @@ TEST(WatchScreen, ListsAreCutToSixRelatedAndNoticesAreToastsOverEveryScreen)
     EXPECT_EQ(rows, 6u);
 
     library.notices.clear();
-    EXPECT_FALSE(screens::notice_toasts(library, theme_at(1.0), intents));
+    EXPECT_FALSE(screens::notice_toasts(library, theme_at(1.0), intents, 1194.0));
 }
 
 TEST(WatchScreen, ResolutionMenuChoosesThePreferredQuality)

@@ -106,6 +106,41 @@ TEST(FileWatch, OtherFilesInTheFolderAreNotTold)
     EXPECT_EQ(calls.wait_past(first), first + 1);
 }
 
+// The folder moved away and put back, or removed and made again: the watch follows its path,
+// not the folder it first watched (which another program may go on writing in elsewhere).
+TEST(FileWatch, AFolderMovedAwayAndBackIsWatchedAgain)
+{
+    const TempFolder root;
+    const auto folder = root.path() / "lume";
+    const auto away = root.path() / "lume-away";
+    fs::create_directories(folder);
+    const auto file = folder / "library.automerge";
+    replace_whole(file, "first");
+    Calls calls;
+    auto watch = orvo::FileWatch::start("test-watch", file, calls.counter());
+    ASSERT_TRUE(watch.has_value()) << watch.error();
+
+    fs::rename(folder, away);
+    int told = calls.wait_past(0);
+    EXPECT_GE(told, 1) << "the folder that went is told";
+    fs::rename(away, folder);
+    told = calls.wait_past(told);
+    EXPECT_GE(told, 2) << "the folder put back is told";
+    // Its files are watched again; what happens in the old place no longer is.
+    const int before = told;
+    replace_whole(file, "again");
+    told = calls.wait_past(before);
+    EXPECT_GT(told, before);
+
+    fs::remove_all(folder);
+    told = calls.wait_past(told);
+    fs::create_directories(folder);
+    const int made = calls.wait_past(told);
+    EXPECT_GT(made, told) << "a folder made anew at the path is told";
+    replace_whole(file, "once more");
+    EXPECT_GT(calls.wait_past(made), made);
+}
+
 TEST(FileWatch, AFolderThatDoesNotExistCannotBeWatched)
 {
     const TempFolder folder;

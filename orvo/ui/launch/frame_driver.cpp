@@ -120,6 +120,15 @@ void collect_focusable(widget::Widget& item, std::vector<widget::Widget*>& out, 
     }
 }
 
+// The focusable widgets of the focus scope the keyboard can reach, in tree order.
+std::vector<widget::Widget*> reachable_focusable(widget::Widget& root)
+{
+    std::vector<widget::Widget*> reachable;
+    std::optional<std::size_t> unused;
+    collect_focusable(focus_scope(root), reachable, nullptr, unused);
+    return reachable;
+}
+
 // The ancestors of the target, outermost first; false when it is not in the tree.
 bool path_to(
     const widget::Widget& item, const widget::Widget* target, std::vector<const widget::Widget*>& path)
@@ -194,6 +203,7 @@ widget::FrameContext FrameDriver::context()
 
 std::expected<void, layout::LayoutError> FrameDriver::rebuild()
 {
+    remember_focus_neighbours();
     tree_.clear();
     nodes_.clear();
     focused_ = nullptr;
@@ -221,15 +231,92 @@ void FrameDriver::restore_press()
     }
 }
 
+void FrameDriver::remember_focus_neighbours()
+{
+    // A second rebuild within the frame keeps what the first remembered.
+    if (focused_ == nullptr || !focused_id_) {
+        return;
+    }
+    focus_neighbours_ = {};
+    const auto reachable = reachable_focusable(*root_);
+    const auto at = std::ranges::find(reachable, focused_);
+    if (at == reachable.end()) {
+        return;
+    }
+    focus_neighbours_.size = {focused_->bounds().width(), focused_->bounds().height()};
+    const auto keep = [](std::vector<std::string>& ids) {
+        return [&ids](const widget::Widget* widget) {
+            if (const auto id = widget->id()) {
+                ids.emplace_back(*id);
+            }
+        };
+    };
+    std::for_each(std::next(at), reachable.end(), keep(focus_neighbours_.after));
+    std::for_each(std::make_reverse_iterator(at), reachable.rend(), keep(focus_neighbours_.before));
+}
+
+widget::Widget* FrameDriver::surviving_neighbour() const
+{
+    const auto reachable = reachable_focusable(*root_);
+    const auto reachable_by_id = [&reachable](std::string_view id) -> widget::Widget* {
+        const auto found
+            = std::ranges::find_if(reachable, [id](const widget::Widget* w) { return w->id() == id; });
+        return found == reachable.end() ? nullptr : *found;
+    };
+    // A control like the one that went (the same size: the next row's button) close after it,
+    // else close before it; else whatever is nearest, after it first. Never around the end to
+    // the top of the window.
+    constexpr std::size_t kClose = 8;
+    const auto like_it = [&](const std::vector<std::string>& ids) -> widget::Widget* {
+        for (std::size_t i = 0; i < std::min(ids.size(), kClose); ++i) {
+            auto* widget = reachable_by_id(ids[i]);
+            if (widget != nullptr && std::abs(widget->bounds().width() - focus_neighbours_.size.x) < 1.0
+                && std::abs(widget->bounds().height() - focus_neighbours_.size.y) < 1.0) {
+                return widget;
+            }
+        }
+        return nullptr;
+    };
+    if (auto* widget = like_it(focus_neighbours_.after)) {
+        return widget;
+    }
+    if (auto* widget = like_it(focus_neighbours_.before)) {
+        return widget;
+    }
+    for (const auto* ids : {&focus_neighbours_.after, &focus_neighbours_.before}) {
+        for (const auto& id : *ids) {
+            if (auto* widget = reachable_by_id(id)) {
+                return widget;
+            }
+        }
+    }
+    return nullptr;
+}
+
 void FrameDriver::restore_focus()
 {
     if (!focused_id_) {
         return;
     }
     if (auto* widget = find_by_id(*root_, *focused_id_)) {
-        focused_ = widget;
-        widget->set_focus(true);
+        const auto reachable = reachable_focusable(*root_);
+        if (std::ranges::find(reachable, widget) != reachable.end()) {
+            focused_ = widget;
+            widget->set_focus(true);
+            return;
+        }
     }
+    // The focused control went (or can no longer be reached): the focus goes to a control
+    // beside it that is still there, as a keyboard user expects, rather than nowhere (the
+    // next Tab would start at the top of the window).
+    if (auto* neighbour = surviving_neighbour()) {
+        const bool visible = focus_visible_;
+        focus(neighbour);
+        focus_visible_ = visible;
+        focus_moved_ = true;
+        return;
+    }
+    focus(nullptr);
 }
 
 std::expected<bool, layout::LayoutError> FrameDriver::frame(scene::Scene& scene, bool force_draw)
@@ -243,6 +330,8 @@ std::expected<bool, layout::LayoutError> FrameDriver::frame(scene::Scene& scene,
         hand_on(std::move(*invocation), control::InvocationOrigin::Window);
     }
     const bool structure = root_->take_structure_dirty();
+    // Widgets only keep still while nothing has to be measured or built again.
+    const bool layout_settled = root_node_ && !root_->is_layout_dirty();
     bool rebuilt = false;
     if (structure || rebuild_pending_ || !root_node_ || viewport_changed_) {
         ORVO_TRY_VOID(rebuild());
@@ -272,6 +361,7 @@ std::expected<bool, layout::LayoutError> FrameDriver::frame(scene::Scene& scene,
         restore_focus();
         restore_press();
     }
+    focus_neighbours_ = {};
     if (auto request = application_ != nullptr ? application_->take_focus_request() : std::nullopt) {
         // After the rebuild, so that a widget the same change added can take it.
         follow_focus_request(*request);
@@ -281,6 +371,10 @@ std::expected<bool, layout::LayoutError> FrameDriver::frame(scene::Scene& scene,
     }
     if (!force_draw && !focus_moved_ && !root_->needs_redraw()) {
         return false;
+    }
+    last_damage_.reset();
+    if (!force_draw && !focus_moved_ && !rebuilt && layout_settled) {
+        last_damage_ = small_damage();
     }
     focus_moved_ = false;
     scene.clear();
@@ -486,6 +580,32 @@ void FrameDriver::draw_focus_ring(scene::Scene& scene) const
     scene.stroke_rounded_rect(ring_at(2.0), theme_.control_radius + 2.0, kWidth, theme_.text_primary);
     scene.stroke_rounded_rect(ring_at(4.0), theme_.control_radius + 4.0, kWidth, theme_.accent);
     scene.pop_clip();
+}
+
+std::optional<Rect> FrameDriver::small_damage() const
+{
+    // Above this share of the viewport the whole window is drawn again: a few clipped
+    // rectangles would not save much, and the union of scattered parts is large anyway.
+    constexpr double kSmallShare = 0.25;
+    std::vector<Rect> parts;
+    root_->collect_damage(parts);
+    if (parts.empty()) {
+        return std::nullopt;
+    }
+    Rect area = parts.front();
+    for (const Rect& part : parts) {
+        area = Rect {std::min(area.x0, part.x0), std::min(area.y0, part.y0), std::max(area.x1, part.x1),
+            std::max(area.y1, part.y1)};
+    }
+    // Smoothed edges reach a pixel past a shape; whole device pixels round it out further.
+    constexpr double kEdge = 2.0;
+    area = Rect {std::max(area.x0 - kEdge, 0.0), std::max(area.y0 - kEdge, 0.0),
+        std::min(area.x1 + kEdge, state_.viewport_width), std::min(area.y1 + kEdge, state_.viewport_height)};
+    const double viewport = state_.viewport_width * state_.viewport_height;
+    if (!has_area(area) || area.width() * area.height() > kSmallShare * viewport) {
+        return std::nullopt;
+    }
+    return area;
 }
 
 bool FrameDriver::wants_animation_frame() const

@@ -35,7 +35,10 @@ namespace orvo_ui::launch {
 // something needs a redraw; mark_drawn. After each rebuild focus returns to the widget
 // with the id that had it, a primary press not yet released returns to the widget with
 // the id it began on (`Widget::resume_press`), and the last pointer position is replayed
-// as a move so that hover states match what is under the pointer. A focus request of the root
+// as a move so that hover states match what is under the pointer. When the focused widget
+// is gone (or out of the keyboard's reach) after a rebuild, the focus moves to a focusable
+// widget of the same size close after it (the next row's button), else close before it, else
+// to the nearest one that followed it, else before it, in the same scope. A focus request of the root
 // (`ApplicationRoot::take_focus_request`) then moves focus to the first widget it names that
 // the tree holds, or, when that widget takes no focus (a page), clears the focus and makes
 // the next Tab start there.
@@ -73,6 +76,10 @@ public:
     // Runs one frame; answers whether it drew. The scene is cleared and filled only then.
     [[nodiscard]] std::expected<bool, layout::LayoutError> frame(
         scene::Scene& scene, bool force_draw = false);
+    // The part of the viewport (layout pixels) that the scene drawn last changed, when that
+    // was a small part and nothing moved or was built anew (a turning ring); none when the
+    // whole viewport must be shown again. Outside it the scene draws what it drew before.
+    const std::optional<Rect>& last_damage() const { return last_damage_; }
     // Hands one invocation from outside the window (a result chosen in the desktop's search)
     // to the control handler, marked `InvocationOrigin::Outside` whatever it held.
     void invoke(control::ControlInvocation invocation);
@@ -117,12 +124,19 @@ private:
 
     widget::FrameContext context();
     [[nodiscard]] std::expected<void, layout::LayoutError> rebuild();
+    // After a rebuild: the focus goes back to the widget with the focused id, or, when that is
+    // gone, to the nearest of the neighbours remembered before the rebuild still there.
     void restore_focus();
+    void remember_focus_neighbours();
+    // Where the focus goes when the focused widget went: see the class comment.
+    widget::Widget* surviving_neighbour() const;
     void follow_focus_request(const FocusRequest& request);
     // Remembers the ids of the widgets a primary press began on, until its release.
     void follow_press(const input::Event& event);
     void restore_press();
     void draw_focus_ring(scene::Scene& scene) const;
+    // The small part of the viewport the root's widgets say the drawing changes, if any.
+    std::optional<Rect> small_damage() const;
 
     std::unique_ptr<widget::Widget> root_;
     ApplicationRoot* application_ = nullptr; // root_ itself, when it is one
@@ -142,6 +156,14 @@ private:
     std::optional<std::string> focused_id_;
     // With nothing focused: the widget (by id) the next Tab starts from.
     std::optional<std::string> tab_start_id_;
+    // The ids of the focusable widgets beside the focused one when a rebuild began, nearest
+    // first, and its size.
+    struct FocusNeighbours {
+        std::vector<std::string> after;
+        std::vector<std::string> before;
+        Point size;
+    };
+    FocusNeighbours focus_neighbours_;
     std::vector<std::string> pressed_ids_; // a primary press not yet released began on them
     std::optional<Point> pointer_; // device pixels
     bool viewport_changed_ = true;
@@ -150,6 +172,7 @@ private:
     bool keyboard_last_ = false;
     bool focus_moved_ = false; // the ring moved: the next frame draws
     bool rebuild_pending_ = false; // the last frame's layout still asked for a new tree
+    std::optional<Rect> last_damage_;
     std::uint64_t rebuilds_ = 0;
 };
 

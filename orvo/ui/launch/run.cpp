@@ -28,6 +28,7 @@
 #include <iterator>
 #include <langinfo.h>
 #include <mutex>
+#include <string_view>
 
 namespace orvo_ui::launch {
 
@@ -202,6 +203,42 @@ std::optional<int> wait_timeout(
     return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
 }
 
+// Without a display server SDL falls back to a video driver that draws off screen: the program
+// would run with a window nobody can see. Unless the user chose a driver, that is an error, known
+// before anything starts when no display is named, else once SDL has chosen its driver.
+bool driver_chosen()
+{
+    const char* const chosen = std::getenv("SDL_VIDEODRIVER");
+    return chosen != nullptr && *chosen != '\0';
+}
+
+bool names_a_display()
+{
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
+LaunchError no_display()
+{
+    return LaunchError {LaunchError::Kind::Window,
+        "no display to open a window on: neither DISPLAY nor WAYLAND_DISPLAY names one (run it in a "
+        "graphical session)"};
+}
+
+std::expected<void, LaunchError> check_shows_windows()
+{
+    const char* const driver = SDL_GetCurrentVideoDriver();
+    const std::string_view name = driver != nullptr ? driver : "";
+    if (driver_chosen() || (name != "offscreen" && name != "dummy" && !name.empty())) {
+        return {};
+    }
+    return std::unexpected(no_display());
+}
+
 // Window titles reach the window system through the C library's multibyte conversion,
 // which reads UTF-8 only under a UTF-8 character-type locale: the user's when it is one,
 // else C.UTF-8 (a plain "C" environment would otherwise garble every non-ASCII title).
@@ -309,6 +346,9 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
     ORVO_TRY(args,
         LaunchArgs::parse(
             arguments.empty() ? arguments : arguments.subspan(1), record.flags, record.options));
+    if (!names_a_display() && !driver_chosen()) {
+        return std::unexpected(no_display());
+    }
     // The font configuration and the first frame's fonts load while the window system
     // connects and the root is built.
     text::start_font_warmup(
@@ -326,6 +366,9 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
     if (!video.ok()) {
         return std::unexpected(
             LaunchError {LaunchError::Kind::Window, fmt::format("no window system: {}", SDL_GetError())});
+    }
+    if (auto shown = check_shows_windows(); !shown) {
+        return std::unexpected(shown.error());
     }
     const Uint32 wake_type = SDL_RegisterEvents(1);
     if (wake_type == static_cast<Uint32>(-1)) {
@@ -398,7 +441,9 @@ std::expected<void, LaunchError> run(const LaunchRecord& record, std::span<const
         if (auto drew = driver.frame(scene, expose); !drew) {
             logger()->error("frame skipped: {}", drew.error().message);
         } else if (*drew) {
-            if (auto shown = window->present(scene, driver.text(), record.theme.background); !shown) {
+            if (auto shown
+                = window->present(scene, driver.text(), record.theme.background, driver.last_damage());
+                !shown) {
                 logger()->error("{}", shown.error().message);
             } else if (!first_frame_drawn) {
                 first_frame_drawn = true;

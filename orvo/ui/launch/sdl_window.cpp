@@ -112,8 +112,8 @@ bool SdlWindow::refresh_size()
     return old_w != pixel_width_ || old_h != pixel_height_;
 }
 
-std::expected<void, LaunchError> SdlWindow::present(
-    const scene::Scene& scene, text::TextRenderer& text, const color::Color& background)
+std::expected<void, LaunchError> SdlWindow::present(const scene::Scene& scene, text::TextRenderer& text,
+    const color::Color& background, const std::optional<Rect>& damage)
 {
     // A resize may replace the pixels the fill is painting: it ends before SDL is asked.
     if (fill_) {
@@ -141,7 +141,26 @@ std::expected<void, LaunchError> SdlWindow::present(
     if (!render) {
         return std::unexpected(LaunchError {LaunchError::Kind::Window, render.error().message});
     }
-    if (!(direct && take_background_fill(*target, background))) {
+    // The part drawn, in whole device pixels: the pixels outside it are the last frame's, which
+    // a surface just made (or a buffer made again) does not hold.
+    SDL_Rect part {0, 0, target->w, target->h};
+    const bool holds_last
+        = shown_.pixels == canvas->pixels && shown_.width == canvas->w && shown_.height == canvas->h;
+    if (damage && holds_last && !fill_) {
+        const int x0 = std::max(static_cast<int>(std::floor(damage->x0 * scale_)), 0);
+        const int y0 = std::max(static_cast<int>(std::floor(damage->y0 * scale_)), 0);
+        const int x1 = std::min(static_cast<int>(std::ceil(damage->x1 * scale_)), target->w);
+        const int y1 = std::min(static_cast<int>(std::ceil(damage->y1 * scale_)), target->h);
+        if (x1 > x0 && y1 > y0) {
+            part = SDL_Rect {x0, y0, x1 - x0, y1 - y0};
+        }
+    }
+    const bool whole = part.w == target->w && part.h == target->h;
+    if (!whole) {
+        cairo_rectangle(render->context(), part.x, part.y, part.w, part.h);
+        cairo_clip(render->context());
+        render->clear(background);
+    } else if (!(direct && take_background_fill(*target, background))) {
         render->clear(background);
     }
     // The renderer keeps gradient fills and scaled pictures between frames, so it lives as
@@ -152,12 +171,18 @@ std::expected<void, LaunchError> SdlWindow::present(
     }
     renderer_->render(scene, render->context());
     cairo_surface_flush(cairo_get_target(render->context()));
-    if (!direct && SDL_BlitSurface(buffer_.get(), nullptr, target, nullptr) != 0) {
-        return std::unexpected(window_error("cannot copy the frame"));
+    if (!direct) {
+        SDL_Rect copied = part;
+        if (SDL_BlitSurface(buffer_.get(), &part, target, &copied) != 0) {
+            return std::unexpected(window_error("cannot copy the frame"));
+        }
     }
-    if (SDL_UpdateWindowSurface(window_.get()) != 0) {
+    const int sent = whole ? SDL_UpdateWindowSurface(window_.get())
+                           : SDL_UpdateWindowSurfaceRects(window_.get(), &part, 1);
+    if (sent != 0) {
         return std::unexpected(window_error("cannot show the frame"));
     }
+    shown_ = Shown {canvas->pixels, canvas->w, canvas->h};
     return {};
 }
 

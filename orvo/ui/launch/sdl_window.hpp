@@ -45,9 +45,10 @@ public:
     // tens of milliseconds for a large window, on the way to the first frame otherwise.
     // Does nothing when the window is drawn through a buffer or is filled already.
     void start_background_fill(const color::Color& background);
-    // Renders the scene over the background and shows it.
-    [[nodiscard]] std::expected<void, LaunchError> present(
-        const scene::Scene& scene, text::TextRenderer& text, const color::Color& background);
+    // Renders the scene over the background and shows it; with `damage` (layout pixels) only
+    // that part of the window is drawn and sent, the rest keeps the last frame's pixels.
+    [[nodiscard]] std::expected<void, LaunchError> present(const scene::Scene& scene,
+        text::TextRenderer& text, const color::Color& background, const std::optional<Rect>& damage = {});
     void set_cursor(widget::CursorShape shape);
     // The title the window manager shows; unchanged titles are not sent again.
     void set_title(const std::string& title);
@@ -109,6 +110,13 @@ private:
     int pixel_height_ = 0;
     double scale_ = 1.0;
     std::unique_ptr<BackgroundFill> fill_;
+    // The pixels the last present drew a whole frame into (or parts over one).
+    struct Shown {
+        void* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+    };
+    Shown shown_;
 };
 
 } // namespace orvo_ui::launch

@@ -2,12 +2,17 @@
 #include "orvo/ui/launch/frame_driver.hpp"
 #include "orvo/ui/launch/launch_args.hpp"
 #include "orvo/ui/launch/launch_error.hpp"
+#include "orvo/ui/launch/run.hpp"
 #include "orvo/ui/launch/sdl_input.hpp"
 #include "widget_probe.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -276,6 +281,63 @@ TEST(LaunchErrorText, NamesTheKindAndQuotesTheMessage)
         "LaunchError { kind: Arguments, message: \"unknown argument \\\"--help\\\"\" }");
     EXPECT_EQ(launch::launch_error_kind_name(launch::LaunchError::Kind::Factory), "Factory");
     EXPECT_EQ(launch::launch_error_kind_name(launch::LaunchError::Kind::Window), "Window");
+}
+
+} // namespace
+
+namespace {
+
+// The environment variable set to the value (none unsets it) for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value)
+        : name_(name)
+    {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        if (value != nullptr) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~ScopedEnv()
+    {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// With no display server SDL would draw off screen, and the program would run with a window
+// nobody sees: the launch ends at once with an error that says why.
+TEST(LaunchRun, WithoutADisplayEndsWithAnErrorThatSaysSo)
+{
+    const ScopedEnv display("DISPLAY", nullptr);
+    const ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    const ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+    launch::LaunchRecord record;
+    record.application_id = "org.example.NoDisplay";
+    bool built = false;
+    record.default_factory = [&built]() -> std::unique_ptr<launch::ApplicationRoot> {
+        built = true;
+        return nullptr;
+    };
+    const std::vector<std::string> arguments {"program"};
+    const auto ran = launch::run(record, arguments);
+    ASSERT_FALSE(ran.has_value());
+    EXPECT_EQ(ran.error().kind, launch::LaunchError::Kind::Window);
+    EXPECT_NE(ran.error().message.find("no display"), std::string::npos) << ran.error().message;
+    EXPECT_FALSE(built) << "nothing is built for a window that cannot show";
 }
 
 } // namespace

@@ -105,4 +105,41 @@ TEST(SdlWindow, ShowsEachFrameAsRenderedOffScreen)
     SDL_Quit();
 }
 
+// A frame that changed a small part draws and sends only that part: the rest of the window
+// keeps the last frame's pixels, and the whole shows the new frame as if drawn anew as long
+// as nothing outside the part changed.
+TEST(SdlWindow, DrawsOnlyThePartAFrameChanged)
+{
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    const color::Color background {0.1f, 0.2f, 0.3f, 1.0f};
+    auto window = launch::SdlWindow::open("parts", launch::WindowSize {400, 300});
+    ASSERT_TRUE(window.has_value());
+    SDL_Window* sdl_window = SDL_GetWindowFromID(window->id());
+    text::TextRenderer text;
+    const Rect card {20, 20, 200, 120};
+    const Rect ring {250, 150, 300, 200};
+    auto scene_with_ring = [&](const color::Color& ink) {
+        scene::Scene scene = frame_with(card, {0.9f, 0.1f, 0.1f, 1.0f});
+        scene.fill_circle({275, 175}, 20.0, scene::Paint(ink));
+        return scene;
+    };
+    const scene::Scene first = scene_with_ring({1, 1, 1, 1});
+    const scene::Scene second = scene_with_ring({0.2f, 0.9f, 0.2f, 1.0f});
+    ASSERT_TRUE(window->present(first, text, background, ring).has_value())
+        << "a first frame is drawn whole whatever it is told";
+    SDL_Surface* shown = SDL_GetWindowSurface(sdl_window);
+    EXPECT_EQ(pixels_unlike(shown, first, text, background), 0);
+    ASSERT_TRUE(window->present(second, text, background, ring).has_value());
+    EXPECT_EQ(pixels_unlike(shown, second, text, background), 0);
+
+    // Told only of the ring while the card moved, the window keeps the card where it was.
+    scene::Scene moved = frame_with(card.translated(0, 40), {0.9f, 0.1f, 0.1f, 1.0f});
+    moved.fill_circle({275, 175}, 20.0, scene::Paint(color::Color {1, 1, 1, 1}));
+    ASSERT_TRUE(window->present(moved, text, background, ring).has_value());
+    EXPECT_GT(pixels_unlike(shown, moved, text, background), 0);
+    EXPECT_EQ(pixels_unlike(shown, first, text, background), 0);
+    SDL_Quit();
+}
+
 } // namespace

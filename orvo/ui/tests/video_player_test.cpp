@@ -145,6 +145,8 @@ TEST_F(PlayerFixture, ControlsHideWhilePlayingAndShowOnMovementOrPause)
     start(usual);
     open();
     player->play();
+    // Once connected: the waiting ring's steps are deadlines of their own.
+    ASSERT_TRUE(frames_until([&] { return !player->ring_turning(); }));
     player->reveal_controls();
     frame();
     EXPECT_TRUE(player->state().controls_visible);
@@ -180,6 +182,39 @@ TEST_F(PlayerFixture, AwaitingTheNextStreamDropsThePictureAndTimeAtOnce)
     player->play();
     EXPECT_TRUE(frames_until([&] { return player->state().frame_width > 0; }));
     EXPECT_FALSE(player->accessibility()->busy);
+}
+
+// The waiting ring moves at its own pace and alone: the loop sleeps until its next step, and
+// a step redraws the ring's square rather than the window.
+TEST_F(PlayerFixture, WaitingRingStepsByDeadlineAndRedrawsOnlyItsSquare)
+{
+    start();
+    player->await_stream();
+    frame();
+    EXPECT_FALSE(driver->last_damage()) << "what changed the whole surface draws it whole";
+    EXPECT_FALSE(driver->wants_animation_frame()) << "the ring asks for no frame at every refresh";
+    const auto step = driver->next_wake_deadline();
+    ASSERT_TRUE(step);
+    EXPECT_LE(*step, std::chrono::steady_clock::now() + 50ms);
+
+    std::this_thread::sleep_until(*step + 1ms);
+    scene::Scene scene;
+    ASSERT_TRUE(driver->frame(scene).value_or(false)) << "the ring moved";
+    const auto damage = driver->last_damage();
+    ASSERT_TRUE(damage);
+    EXPECT_LT(damage->width() * damage->height(), 640.0 * 360.0 / 20);
+    EXPECT_TRUE(damage->x0 < 320 && 320 < damage->x1 && damage->y0 < 168 && 168 < damage->y1)
+        << "the ring's middle";
+    // Nothing moved since: no drawing at all.
+    ASSERT_TRUE(driver->frame(scene).has_value());
+    EXPECT_FALSE(driver->frame(scene).value_or(true));
+
+    // Once the stream plays there is no ring and frames come with its pictures.
+    open();
+    player->play();
+    EXPECT_TRUE(frames_until([&] { return player->state().frame_width > 0; }));
+    EXPECT_FALSE(player->ring_turning());
+    EXPECT_TRUE(driver->wants_animation_frame());
 }
 
 TEST_F(PlayerFixture, SponsorMarksAreClampedAndBrokenOnesDropped)

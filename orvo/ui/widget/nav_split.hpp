@@ -38,6 +38,8 @@ public:
 
     void handle_event(const input::Event& event, EventContext& ctx, layout::NodeId node) override;
     Children children() const override { return children_; }
+    // The rail and the page draw everything the split shows.
+    void collect_damage(std::vector<Rect>& damage) const override { collect_children_damage(*this, damage); }
     bool take_structure_dirty() override
     {
         const bool rail_dirty = rail().take_structure_dirty();

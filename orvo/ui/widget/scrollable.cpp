@@ -258,6 +258,23 @@ bool Scrollable::needs_redraw() const
     return dirty_ || child_->needs_redraw();
 }
 
+void Scrollable::collect_damage(std::vector<Rect>& damage) const
+{
+    if (dirty_) {
+        damage.push_back(bounds_);
+        return;
+    }
+    std::vector<Rect> inner;
+    child_->collect_damage(inner);
+    for (const Rect& part : inner) {
+        const Rect seen {std::max(part.x0, bounds_.x0), std::max(part.y0, bounds_.y0),
+            std::min(part.x1, bounds_.x1), std::min(part.y1, bounds_.y1)};
+        if (seen.x1 > seen.x0 && seen.y1 > seen.y0) {
+            damage.push_back(seen);
+        }
+    }
+}
+
 void Scrollable::mark_drawn()
 {
     dirty_ = false;

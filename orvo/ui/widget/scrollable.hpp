@@ -61,6 +61,8 @@ public:
     bool needs_animation_frame() const override;
     bool take_structure_dirty() override { return child_->take_structure_dirty(); }
     bool needs_redraw() const override;
+    // Its whole view when it scrolled; else its child's parts, within the view.
+    void collect_damage(std::vector<Rect>& damage) const override;
     void mark_drawn() override;
 
 private:

@@ -35,6 +35,11 @@ constexpr double kRetryHeight = 34.0;
 constexpr double kRingRadius = 18.0;
 constexpr double kRingWidth = 3.5;
 constexpr double kRingTurnSeconds = 1.1; // one turn of the waiting ring
+// The places of the ring's arc in one turn: it moves about 22 times a second, smooth to the
+// eye, and redraws only its own square.
+constexpr int kRingSteps = 24;
+constexpr auto kRingStep = std::chrono::duration_cast<Clock::duration>(
+    std::chrono::duration<double>(kRingTurnSeconds / kRingSteps));
 const Color kPlayed {1.0f, 0.0f, 0.2f, 1.0f};
 
 bool inside(const Rect& rect, Point p)
@@ -354,9 +359,36 @@ void VideoPlayer::sync(widget::FrameContext& ctx)
     refresh_playback();
     take_picture();
     hide_controls_when_due(Clock::now());
-    // The waiting ring turns on every frame.
-    if (waiting_text() && !failure()) {
-        state_.redraw = true;
+    // The waiting ring moves at its own pace (its next step is a wake-up deadline).
+    if (ring_turning()) {
+        const auto step = Clock::now().time_since_epoch() / kRingStep;
+        if (step != ring_step_) {
+            ring_step_ = step;
+            ring_moved_ = true;
+        }
+    }
+}
+
+bool VideoPlayer::ring_turning() const
+{
+    return waiting_text() && !failure();
+}
+
+Rect VideoPlayer::ring_rect() const
+{
+    const Point c = bounds_.center();
+    const Point ring {c.x, c.y - 12.0};
+    // The dark disc under the ring, with a pixel for its smoothed edge.
+    const double reach = kRingRadius + 11.0;
+    return Rect {ring.x - reach, ring.y - reach, ring.x + reach, ring.y + reach};
+}
+
+void VideoPlayer::collect_damage(std::vector<Rect>& damage) const
+{
+    if (state_.redraw) {
+        damage.push_back(bounds_);
+    } else if (ring_moved_) {
+        damage.push_back(ring_rect());
     }
 }
 
@@ -591,11 +623,9 @@ void VideoPlayer::set_focus(bool focused)
 
 bool VideoPlayer::needs_animation_frame() const
 {
-    // The waiting ring turns.
-    if (waiting_text() && !failure()) {
-        return true;
-    }
-    return state_.playback.has_source && state_.playback.playing;
+    // Pictures come while playing; while the stream connects or fills its buffer the engine
+    // wakes the loop for what changes, and the ring asks for its steps by deadline.
+    return state_.playback.has_source && state_.playback.playing && !waiting_text();
 }
 
 std::optional<Deadline> VideoPlayer::next_wake_deadline() const
@@ -608,6 +638,12 @@ std::optional<Deadline> VideoPlayer::next_wake_deadline() const
     // wakes the loop.
     if (const auto stall = core_.stall_deadline(); stall && (!soonest || *stall < *soonest)) {
         soonest = stall;
+    }
+    if (ring_turning()) {
+        const Deadline next {(ring_step_ + 1) * kRingStep};
+        if (!soonest || next < *soonest) {
+            soonest = next;
+        }
     }
     return soonest;
 }
@@ -705,9 +741,7 @@ void VideoPlayer::draw_waiting(scene::Scene& scene, const std::string& text, wid
     scene.stroke_circle(ring, kRingRadius, kRingWidth, Color::white().with_alpha(0.25f));
     double turn = 0.0;
     if (!ctx.still) {
-        const double seconds
-            = std::chrono::duration<double>(Clock::now().time_since_epoch()).count() / kRingTurnSeconds;
-        turn = (seconds - std::floor(seconds)) * 2.0 * std::numbers::pi;
+        turn = static_cast<double>(ring_step_ % kRingSteps) / kRingSteps * 2.0 * std::numbers::pi;
     }
     scene::Path arc;
     arc.arc(ring.x, ring.y, kRingRadius, turn, turn + std::numbers::pi / 2.0);

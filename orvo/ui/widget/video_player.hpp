@@ -57,6 +57,9 @@ public:
     // What the surface says instead of a video: the owner's message, else the engine's
     // failure of the open stream in plain words; none while the player can play.
     [[nodiscard]] std::optional<PlayerFailure> failure() const;
+    // Whether the waiting ring shows: the stream connects or fills its buffer, and nothing
+    // failed. Nothing moves but the ring meanwhile.
+    [[nodiscard]] bool ring_turning() const;
     // Whether "Try again" was chosen since the last call.
     [[nodiscard]] bool take_retry_request();
     // The "Try again" button (layout pixels); meaningful while `failure` is set.
@@ -122,8 +125,14 @@ public:
 
     bool needs_animation_frame() const override;
     std::optional<Deadline> next_wake_deadline() const override;
-    bool needs_redraw() const override { return state_.redraw; }
-    void mark_drawn() override { state_.redraw = false; }
+    bool needs_redraw() const override { return state_.redraw || ring_moved_; }
+    // Only the ring's square while nothing but the ring moved.
+    void collect_damage(std::vector<Rect>& damage) const override;
+    void mark_drawn() override
+    {
+        state_.redraw = false;
+        ring_moved_ = false;
+    }
     bool is_layout_dirty() const override { return false; }
 
 private:
@@ -146,6 +155,8 @@ private:
     void draw_failure(scene::Scene& scene, const PlayerFailure& failure, widget::FrameContext& ctx) const;
     // What the waiting ring says; none while nothing is awaited.
     [[nodiscard]] std::optional<std::string> waiting_text() const;
+    // The square the waiting ring turns in.
+    Rect ring_rect() const;
     void draw_waiting(scene::Scene& scene, const std::string& text, widget::FrameContext& ctx) const;
 
     orvo::media::PlayerCore core_;
@@ -155,6 +166,9 @@ private:
     bool awaiting_ = false;
     bool wake_installed_ = false;
     bool retry_requested_ = false;
+    // The ring's step (steps since the clock's epoch) drawn last, and whether it moved since.
+    std::int64_t ring_step_ = -1;
+    bool ring_moved_ = false;
     std::optional<scene::Image> picture_;
     std::uint64_t picture_serial_ = 0;
     std::vector<SponsorMark> marks_;

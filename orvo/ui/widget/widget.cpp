@@ -130,6 +130,13 @@ void Widget::collect_damage(std::vector<Rect>& damage) const
     }
 }
 
+void collect_children_damage(const Widget& widget, std::vector<Rect>& damage)
+{
+    for (const auto& child : widget.children()) {
+        child->collect_damage(damage);
+    }
+}
+
 void Widget::mark_drawn()
 {
     for (const auto& child : children()) {

@@ -153,11 +153,19 @@ public:
     virtual bool take_structure_dirty() { return false; }
     // A widget without children needs a redraw unless it says otherwise.
     virtual bool needs_redraw() const;
-    void collect_damage(std::vector<Rect>& damage) const;
+    // Adds the parts of the window (layout pixels) that the next drawing changes: by default
+    // the widget's bounds when it needs a redraw. A container whose own look is unchanged may
+    // add its children's parts instead, and a widget that knows what changed may add less than
+    // its bounds (a turning ring). Adding more than changed is always safe.
+    virtual void collect_damage(std::vector<Rect>& damage) const;
     virtual void mark_drawn();
     virtual bool is_layout_dirty() const;
     virtual bool layout_needs_measure() const;
 };
+
+// Adds the damage of each of the widget's children: for a container that draws nothing of its
+// own, or whose own look did not change.
+void collect_children_damage(const Widget& widget, std::vector<Rect>& damage);
 
 // Records that the node belongs to the widget, when the frame keeps a registry.
 inline void register_node(widget::FrameContext& ctx, layout::NodeId node, Widget& widget)

@@ -27,8 +27,15 @@ void LumeApp::show_screen(model::Screen screen)
     if (screen.kind == model::Screen::Kind::Search) {
         state_.publish_search(screen.text);
     }
+    const bool leaves = !(screen == state_.navigation.current());
+    const bool rail_over_page = is_compact() && sidebar_visible();
     navigate(std::move(screen));
     hide_sidebar_when_compact();
+    // The rail over a compact window closes on any choice, the page shown included: the
+    // keyboard goes on from the page, not from the rail's entry that is gone.
+    if (rail_over_page && !leaves) {
+        focus_page_after_navigation();
+    }
 }
 
 void LumeApp::open_known_video(std::string_view video_id)
@@ -286,7 +293,8 @@ bool LumeApp::clear_history_now()
         return false;
     }
     state_.library.history.clear();
-    state_.library.push_notice("Watch history cleared for this profile", model::NoticeTone::Done);
+    // Said once the clear is in the file (`AppState::poll_saving`), never beside a failing write.
+    state_.clear_to_confirm = state_.history.store_mark();
     return true;
 }
 

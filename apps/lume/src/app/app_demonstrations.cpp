@@ -304,9 +304,33 @@ LumeApp& LumeApp::with_action_host(std::shared_ptr<orvo::actions::ActionHost> ho
 
 LumeApp& LumeApp::mark_demonstration()
 {
+    state_.demonstration = true;
     state_.pin_notice(std::string(kDemonstrationNoticeText), model::NoticeTone::Info);
+    seed_demonstration_document();
     set_dirty();
     return *this;
+}
+
+void LumeApp::seed_demonstration_document()
+{
+    // The sample's own choices (the channels it follows, what it liked and queued) go into the
+    // demonstration's document, so that a change made in the demonstration joins them rather
+    // than being all the document holds.
+    if (!state_.demonstration || !state_.action_host->document().heads().empty()) {
+        return;
+    }
+    const auto& library = state_.library;
+    std::vector<actions::LumeAction> seed;
+    for (const auto& channel : library.subscriptions) {
+        seed.emplace_back(actions::LumeAction::SetSubscription {channel, true, std::nullopt});
+    }
+    for (const auto& video : library.likes) {
+        seed.emplace_back(actions::LumeAction::SetVideoLiked {video, true});
+    }
+    for (const auto& video : library.queue) {
+        seed.emplace_back(actions::LumeAction::AddToQueue {video});
+    }
+    static_cast<void>(state_.change_library(seed, AppState::ChangeOrigin::User));
 }
 
 LumeApp& LumeApp::with_notice_lifetime(std::chrono::milliseconds lifetime)

@@ -189,6 +189,12 @@ void LumeApp::handle_event(
             ctx.handled = true;
         } else if (ctx.handled) {
             // A text field took it.
+        } else if (const auto& peer = services_.device_sync().revoke_asked();
+                   peer && state_.screen().kind == model::Screen::Kind::Settings) {
+            // An inline question is answered with its safe answer.
+            widgets::push_intent(
+                intents_, UiIntent {UiIntent::RevokeDevice {*peer, UiIntent::RevokeDevice::Step::Keep}});
+            ctx.handled = true;
         } else if (is_compact() && sidebar_visible()) {
             view_.rail_choice = RailChoice::Hidden;
             view_.return_focus(view_.rail_opener);
@@ -448,6 +454,18 @@ bool LumeApp::carry_out_library_intent(const UiIntent& intent)
                     proceed();
                 }
             } else if constexpr (std::is_same_v<T, UiIntent::DismissNotice>) {
+                const auto& notices = state_.library.notices;
+                const auto at = std::ranges::find(notices, value.text);
+                const auto index = static_cast<std::size_t>(at - notices.begin());
+                if (at != notices.end() && focused_id() == fmt::format("notice_dismiss_{}", index)) {
+                    // Dismissed from the keyboard: the next notice's button takes its place, else
+                    // the one before; after the last the keyboard starts on the page.
+                    view_.focus_request = {fmt::format("notice_dismiss_{}", index)};
+                    if (index > 0) {
+                        view_.focus_request.push_back(fmt::format("notice_dismiss_{}", index - 1));
+                    }
+                    view_.focus_request.emplace_back(kPageId);
+                }
                 std::erase(state_.library.notices, value.text);
             } else if constexpr (std::is_same_v<T, UiIntent::CancelConfirmation>) {
                 state_.on_confirm = nullptr;
@@ -499,8 +517,16 @@ void LumeApp::carry_out_device_intent(const UiIntent& intent)
                 auto& device_sync = services_.device_sync();
                 if (value.step == Step::Ask) {
                     device_sync.set_revoke_asked(value.peer_id);
+                    // The question takes the keyboard on its safe answer.
+                    view_.focus_request = {fmt::format("grayjay_keep_{}", value.peer_id)};
                 } else {
                     device_sync.set_revoke_asked(std::nullopt);
+                    // Kept, the device's Revoke button comes back and has the focus again;
+                    // revoked, its row goes and the keyboard starts on the page.
+                    if (value.step == Step::Keep) {
+                        view_.focus_request = {fmt::format("grayjay_revoke_{}", value.peer_id)};
+                    }
+                    view_.focus_request.emplace_back(kPageId);
                     if (value.step == Step::Confirm && !queue_device_action("revoke", value.peer_id)) {
                         state_.library.push_notice("Device revocation is unavailable");
                     }

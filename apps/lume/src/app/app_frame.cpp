@@ -361,6 +361,15 @@ bool LumeApp::needs_redraw() const
     return view_.dirty || images_pending() || !view_.tree || view_.tree->needs_redraw();
 }
 
+void LumeApp::collect_damage(std::vector<orvo_ui::Rect>& damage) const
+{
+    if (view_.dirty || images_pending() || !view_.tree) {
+        damage.push_back(view_.viewport);
+        return;
+    }
+    view_.tree->collect_damage(damage);
+}
+
 bool LumeApp::needs_idle_sync() const
 {
     // With the frame loop's wake-up every worker wakes the loop when it sends, so the loop
@@ -378,7 +387,7 @@ bool LumeApp::needs_animation_frame() const
     }
     const auto& screen = state_.screen();
     if (state_.live && screen.kind == model::Screen::Kind::Watch && state_.player_video == screen.text
-        && state_.stream_video == screen.text && player_is_active(*player_)) {
+        && state_.stream_video == screen.text && player_is_active(*player_) && !player_->ring_turning()) {
         return true;
     }
     if (images_pending() && !services_.has_wake()) {

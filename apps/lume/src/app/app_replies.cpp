@@ -473,6 +473,7 @@ void LumeApp::ask_for_missing_videos()
     if (!state_.live || !read_stored_details()) {
         return;
     }
+    take_all_stored_details();
     // What an earlier run fetched is taken from its file; only the rest is asked for. Those
     // taken leave room for more, so the walk goes on while any are.
     bool took_stored = true;
@@ -518,6 +519,25 @@ bool LumeApp::read_stored_details()
     }
     state_.stored_details_read = true;
     return true;
+}
+
+void LumeApp::take_all_stored_details()
+{
+    // Whatever the file holds for a queued or watched video shows at once, whatever the pace
+    // of the lookups: offline it is all those pages can show. Looked at again whenever the
+    // queue or the history changes (another device's queue names more videos).
+    const std::pair revisions {state_.library.queue.revision(), state_.library.history.revision()};
+    if (state_.stored_details.empty() || state_.stored_details_revisions == revisions) {
+        return;
+    }
+    state_.stored_details_revisions = revisions;
+    for (const auto* ids : {&state_.library.queue, &state_.library.history}) {
+        for (const std::string& id : *ids) {
+            if (state_.library.video(id) == nullptr) {
+                take_stored_details(id);
+            }
+        }
+    }
 }
 
 bool LumeApp::take_stored_details(const std::string& video_id)

@@ -363,6 +363,16 @@ bool AppState::poll_saving()
         library.history_error = std::string(kHistorySaveErrorText);
         changed = true;
     }
+    // A clear is said to be done once it is in the file; a write that fails says why instead.
+    if (clear_to_confirm) {
+        if (trouble.history || written.failed) {
+            clear_to_confirm.reset();
+        } else if (history.stored(*clear_to_confirm)) {
+            clear_to_confirm.reset();
+            library.push_notice_str("Watch history cleared for this profile", model::NoticeTone::Done);
+            changed = true;
+        }
+    }
     return show_save_trouble(trouble) || changed;
 }
 
@@ -459,6 +469,10 @@ std::optional<std::chrono::steady_clock::time_point> AppState::next_notice_expir
 {
     std::optional<std::chrono::steady_clock::time_point> soonest;
     for (const auto& stamp : notice_stamps) {
+        // A pinned notice stays until it is unpinned: its lifetime wakes nothing.
+        if (std::ranges::find(pinned_notices, stamp.text) != pinned_notices.end()) {
+            continue;
+        }
         const auto at = stamp.shown + notice_lifetime;
         if (!soonest || at < *soonest) {
             soonest = at;

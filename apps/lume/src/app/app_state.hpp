@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -127,6 +128,9 @@ struct AppState {
     [[nodiscard]] std::vector<device_sync::SyncCommand::Stored> settle_imports();
     // Answers the worker could not take yet (its queue was full), sent again on later frames.
     std::deque<device_sync::SyncCommand::Stored> unsent_answers;
+    // The history's mark of a clear not yet known to be written: `poll_saving` says it is done
+    // once it is, and forgets it when the write fails.
+    std::optional<std::uint64_t> clear_to_confirm;
 
     // The library's history follows the visible entries of the owner's history; answers
     // whether it changed. It reads the whole history document only when that changed other
@@ -160,7 +164,7 @@ struct AppState {
     // them. Answers the copies written (none when everything was saved).
     std::vector<std::filesystem::path> save_before_exit(
         std::chrono::milliseconds budget, const std::vector<std::filesystem::path>& folders);
-    // When the oldest notice on screen expires.
+    // When the oldest notice on screen that is not pinned expires.
     [[nodiscard]] std::optional<std::chrono::steady_clock::time_point> next_notice_expiry() const;
 
     // The query becomes the library's search query and the search field's text.
@@ -216,6 +220,8 @@ struct AppState {
     // Creators asked for once (for their avatars).
     std::set<std::string, std::less<>> requested_channels;
     bool trending_requested = false;
+    // A state built from launch arguments, whose document lives in memory.
+    bool demonstration = false;
     bool first_sync_sent = false;
     // The live application: services started, every video streams.
     bool live = false;
@@ -268,6 +274,9 @@ struct AppState {
     // taken from it since; read once a run, before anything is asked in the background.
     std::unordered_map<std::string, history_store::HistoryVideoDetails> stored_details;
     bool stored_details_read = false;
+    // The revisions of the queue and the history when the stored details were last given to
+    // every video of them the library lacked.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> stored_details_revisions;
 
     // While the legacy history migration cannot complete it is retried only after this.
     std::optional<std::chrono::steady_clock::time_point> migration_retry_at;

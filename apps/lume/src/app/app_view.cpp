@@ -139,7 +139,7 @@ std::unique_ptr<orvo_ui::widget::Widget> AppView::build_view(
                        .with_clip(true)
                        .with_id(std::string(kPageId))
                        .with_child(std::move(scroller));
-    if (auto toasts = screens::notice_toasts(library, theme, sources.intents)) {
+    if (auto toasts = screens::notice_toasts(library, theme, sources.intents, content_width())) {
         content = std::move(content).with_child(std::move(*toasts));
     }
     const float breakpoint = scale >= 1.5f ? 1760.0f : 760.0f;

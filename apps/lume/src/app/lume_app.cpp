@@ -164,6 +164,7 @@ void LumeApp::attach_action_host(std::shared_ptr<orvo::actions::ActionHost> host
         });
     state_.action_host = std::move(host);
     state_.want_mirrors();
+    seed_demonstration_document();
     state_.report_library_open_problem();
     if (state_.read_library_document()) {
         set_dirty();

@@ -175,9 +175,14 @@ public:
     void stop_video_lookups();
     // Whether the file of fetched videos' details has been read (opening it first); false
     // while it is read.
+    // A demonstration's document, empty when attached, is given the sample library's choices.
+    void seed_demonstration_document();
     bool read_stored_details();
     // Gives the library the video's details from that file; false when the file had none.
     bool take_stored_details(const std::string& video_id);
+    // The same for every queued and watched video the library lacks, when the queue or the
+    // history changed since the last time.
+    void take_all_stored_details();
     // Asks for the trending feed and shows Home loading until it answers.
     void request_trending();
     // In the live application, asks again when the last trending request failed.
@@ -349,6 +354,7 @@ public:
     bool needs_animation_frame() const override;
     bool take_structure_dirty() override;
     bool needs_redraw() const override;
+    void collect_damage(std::vector<orvo_ui::Rect>& damage) const override;
     void mark_drawn() override;
     bool is_layout_dirty() const override;
 

@@ -166,6 +166,10 @@ VideoDetailsFile::VideoDetailsFile(
         orvo::BackgroundWriter::Timing {
             .delay = write_delay, .retry_delay = std::max(write_delay, kWriteDelay)});
     const auto read_and_hand_over = [path, wake, reading = reading_, kept = kept_, writer = writer_.get()] {
+        // A write stopped by a kill leaves its temporary file beside the file; nothing reads
+        // one, so one older than any write still at work (another window's) goes.
+        static_cast<void>(
+            orvo::atomic_file::remove_stale_temporaries(path.parent_path(), kStaleTemporaryAge));
         auto read = read_details(path);
         writer->post([kept, copy = read]() mutable { kept->take_in(std::move(copy)); });
         {

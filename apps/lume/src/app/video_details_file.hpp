@@ -42,8 +42,9 @@ struct StoredVideoDetails {
 // next write), never an error the user sees. It holds at most `kMaxVideos`, the most recently
 // kept.
 //
-// The file is read on a thread of its own, started by the constructor, which calls `wake` when
-// it is done; writes go to a writer thread, together, `write_delay` after the first change.
+// The file is read on a thread of its own, started by the constructor, which first removes the
+// temporary files that writes stopped mid-way left in its folder, and calls `wake` when it is
+// done; writes go to a writer thread, together, `write_delay` after the first change.
 // The object belongs to the UI thread; the destructor writes what is left and joins both
 // threads.
 class VideoDetailsFile {
@@ -52,6 +53,8 @@ public:
     // Far above what `kMaxVideos` entries take; a larger file is not read.
     static constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
     static constexpr std::chrono::milliseconds kWriteDelay {10'000};
+    // The age past which a temporary file left in the file's folder is removed when it is read.
+    static constexpr std::chrono::minutes kStaleTemporaryAge {10};
 
     VideoDetailsFile(std::filesystem::path path, std::function<void()> wake,
         std::chrono::milliseconds write_delay = kWriteDelay);

@@ -29,6 +29,12 @@ bool worth_asking_again(std::string_view reason)
 std::vector<std::string> VideoLookups::due(const model::Library& library, Clock::time_point now)
 {
     std::vector<std::string> found;
+    // A wait that has passed wakes nothing any more.
+    for (auto& [id, retry] : retries_) {
+        if (retry.at && *retry.at <= now) {
+            retry.at.reset();
+        }
+    }
     if (paused_until_ && now < *paused_until_) {
         return found;
     }
@@ -45,7 +51,10 @@ std::vector<std::string> VideoLookups::due(const model::Library& library, Clock:
         const std::string& id = queue[at];
         const bool needs_asking = library.video(id) == nullptr && !asked_.contains(id);
         if (needs_asking) {
-            found.push_back(id);
+            // One that waits still needs asking: the walk stops there for when it may be.
+            if (!waits(id, now)) {
+                found.push_back(id);
+            }
             stopped = true;
         } else if (!stopped) {
             walked_ = at + 1;
@@ -56,7 +65,7 @@ std::vector<std::string> VideoLookups::due(const model::Library& library, Clock:
         if (found.size() >= room) {
             break;
         }
-        if (library.video(id) == nullptr && !asked_.contains(id)
+        if (library.video(id) == nullptr && !asked_.contains(id) && !waits(id, now)
             && std::find(found.begin(), found.end(), id) == found.end()) {
             found.push_back(id);
         }
@@ -99,9 +108,14 @@ std::vector<std::uint64_t> VideoLookups::ended_before(
         if (library.video(out.video_id) == nullptr) {
             if (out.worth_asking_again) {
                 // The service fails for every video alike: asking for the others now would
-                // only add to its load.
+                // only add to its load. This one waits longer each time.
                 give_back(out.video_id);
                 paused_until_ = now + kRetryPause;
+                auto& retry = retries_[out.video_id];
+                const int doublings = std::min(retry.failures, 10);
+                retry.at
+                    = now + std::min<Clock::duration>(kRetryPause * (1 << doublings), kLongestRetryPause);
+                ++retry.failures;
             } else if (out.stopped) {
                 give_back(out.video_id);
             } else {
@@ -132,6 +146,23 @@ void VideoLookups::take_back()
         give_back(out.video_id);
     }
     out_.clear();
+}
+
+std::optional<VideoLookups::Clock::time_point> VideoLookups::paused_until() const
+{
+    auto soonest = paused_until_;
+    for (const auto& [id, retry] : retries_) {
+        if (retry.at && (!soonest || *retry.at < *soonest)) {
+            soonest = retry.at;
+        }
+    }
+    return soonest;
+}
+
+bool VideoLookups::waits(const std::string& video_id, Clock::time_point now) const
+{
+    const auto found = retries_.find(video_id);
+    return found != retries_.end() && found->second.at && now < *found->second.at;
 }
 
 void VideoLookups::give_back(const std::string& video_id)

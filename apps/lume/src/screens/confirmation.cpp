@@ -48,8 +48,8 @@ Flex confirmation_dialog(
     card.radius = theme.radius;
     widgets::SurfaceStyle scrim;
     scrim.fill = orvo_ui::color::Color::black().with_alpha(140.0f / 255.0f);
-    // The card is a column of its own (not clickable), so a click on it outside the
-    // buttons keeps the dialog; only the dark area around it cancels.
+    // A click on the card outside its buttons keeps the dialog (the card stops it before the
+    // backdrop sees it); only the dark area around it cancels.
     auto buttons = Flex::row()
                        .with_width(SizeSpec::full())
                        .with_gap(10.0f)
@@ -74,13 +74,13 @@ Flex confirmation_dialog(
         .with_tab_stop(false)
         .with_child(Flex::column()
                         .with_id("confirm_card")
+                        .with_solid_to_clicks()
                         .with_width(SizeSpec::percent(0.94f))
                         .with_max_width(440.0f)
                         .with_padding(20.0f)
                         .with_gap(12.0f)
                         .with_cross_align(CrossAlign::Stretch)
                         .with_surface(card)
-                        .with_opaque_to_clicks()
                         .with_child(widgets::text(confirmation.question, 17.0f))
                         .with_child(widgets::text_colored(confirmation.detail, 13.0f, theme.text_secondary))
                         .with_child(fixed_box(1.0f, 4.0f))

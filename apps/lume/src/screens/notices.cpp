@@ -44,8 +44,8 @@ constexpr float kToastWidth = 520.0f;
 
 } // namespace
 
-std::optional<Flex> notice_toasts(
-    const model::Library& library, const orvo_ui::theme::Theme& theme, const widgets::IntentQueue& intents)
+std::optional<Flex> notice_toasts(const model::Library& library, const orvo_ui::theme::Theme& theme,
+    const widgets::IntentQueue& intents, double column_width)
 {
     if (library.notices.empty()) {
         return std::nullopt;
@@ -58,9 +58,10 @@ std::optional<Flex> notice_toasts(
                      .with_width(SizeSpec::full())
                      .with_wrap(true)
                      .with_gap(8.0f)
-                     .with_main_align(MainAlign::Center)
+                     .with_main_align(MainAlign::Start)
                      .with_cross_align(CrossAlign::Stretch);
-    const std::size_t count = std::min(library.notices.size(), kShownNotices);
+    const std::size_t room = column_width < kNarrowNoticeWidth ? kShownNoticesWhenNarrow : kShownNotices;
+    const std::size_t count = std::min(library.notices.size(), room);
     for (std::size_t i = 0; i < count; ++i) {
         const std::string& text = library.notices[i];
         const model::NoticeTone tone = library.notice_tone(text);
@@ -81,7 +82,7 @@ std::optional<Flex> notice_toasts(
                 .with_cross_align(CrossAlign::Center)
                 .with_surface(toast)
                 .with_child(orvo_ui::widget::IconWidget(look.icon, 16.0f).with_color(look.ink))
-                .with_child(shrinkable(widgets::text(text, 13.0f).with_max_lines(3)).with_grow(1.0f))
+                .with_child(shrinkable(widgets::text(text, 13.0f)).with_grow(1.0f))
                 .with_child(Flex::row()
                                 .with_id(fmt::format("notice_dismiss_{}", i))
                                 .with_width(SizeSpec::length(28.0f))
@@ -98,13 +99,20 @@ std::optional<Flex> notice_toasts(
     // A strip below the page rather than over it: the page keeps every control in sight
     // (it scrolls in the room left), and nothing on it moves. It spans the page's column
     // alone, so the rail beside it keeps its height.
-    return Flex::column()
-        .with_id("notice_region")
-        .with_width(SizeSpec::full())
-        .with_shrink(0.0f)
-        .with_padding_each(12.0f, 8.0f, 12.0f, 10.0f)
-        .with_cross_align(CrossAlign::Stretch)
-        .with_child(std::move(stack));
+    auto region = Flex::column()
+                      .with_id("notice_region")
+                      .with_width(SizeSpec::full())
+                      .with_shrink(0.0f)
+                      .with_padding_each(12.0f, 8.0f, 12.0f, 10.0f)
+                      .with_gap(4.0f)
+                      .with_cross_align(CrossAlign::Stretch)
+                      .with_child(std::move(stack));
+    if (library.notices.size() > count) {
+        region = std::move(region).with_child(widgets::text_colored(
+            fmt::format("{} more", library.notices.size() - count), 12.0f, theme.text_secondary)
+                                                  .with_id("notices_more"));
+    }
+    return region;
 }
 
 } // namespace screens

@@ -40,18 +40,22 @@ void add_grams(std::unordered_map<std::uint32_t, std::vector<std::uint32_t>>& gr
 
 void PaletteIndex::refresh(const model::Library& library)
 {
+    const bool community_titles = library.settings.dearrow && library.settings.dearrow_titles;
     if (!stale_ && videos_data_ == library.videos.data() && videos_size_ == library.videos.size()
-        && channels_data_ == library.channels.data() && channels_size_ == library.channels.size()) {
+        && channels_data_ == library.channels.data() && channels_size_ == library.channels.size()
+        && community_titles_ == community_titles) {
         return;
     }
+    community_titles_ = community_titles;
     videos_.clear();
     channels_.clear();
     grams_.clear();
     videos_.reserve(library.videos.size());
     for (std::size_t i = 0; i < library.videos.size(); ++i) {
         const model::Video& video = library.videos[i];
-        VideoText text {
-            search_text(video.title), search_text(video.channel_name), search_text(video.category)};
+        // The title a row shows is the one searched: the community title while those are on.
+        VideoText text {search_text(video.display_title(community_titles)), search_text(video.channel_name),
+            search_text(video.category)};
         const auto index = static_cast<std::uint32_t>(i);
         add_grams(grams_, text.title, index);
         add_grams(grams_, text.channel, index);

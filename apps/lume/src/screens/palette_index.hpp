@@ -26,21 +26,24 @@ struct PaletteEntry {
 };
 
 // The palette's index over the library, kept beside it so that a keystroke searches in
-// place instead of copying the library: the title, channel name and category of every video
+// place instead of copying the library: the title shown (the community title while the
+// library's settings show those), channel name and category of every video
 // and the name and handle of every creator, normalised as the desktop's search catalogue
 // normalises them (`orvo_ui::search::normalize_search_text`: lower case, every character
 // that is neither letter nor digit a space), with posting lists from three-byte grams to
 // the videos that hold them. UI thread only.
 class PaletteIndex {
 public:
-    // Rebuilds the index when it was marked stale or the library's lists changed size or
-    // storage; otherwise does nothing.
+    // Rebuilds the index when it was marked stale, the library's lists changed size or
+    // storage, or community titles were turned on or off; otherwise does nothing.
     void refresh(const model::Library& library);
     // The next refresh rebuilds; the owner calls it whenever the library's videos or
     // creators may have changed in place.
     void mark_stale() { stale_ = true; }
 
-    // What the palette lists for the query: the library's videos whose normalised title,
+    // What the palette lists for the query: the library's videos whose normalised title (as
+    // indexed; `community_titles` picks the title each row shows and must match the library's
+    // settings at the last refresh),
     // channel name or category holds the normalised query, in library order, at most 50;
     // then, of the first 50 minus that many creators, those whose normalised name or
     // handle holds it; at most 50 in all. A query with no letter or digit finds nothing.
@@ -68,6 +71,7 @@ private:
     std::size_t videos_size_ = 0;
     const model::Channel* channels_data_ = nullptr;
     std::size_t channels_size_ = 0;
+    bool community_titles_ = false;
     bool stale_ = true;
 };
 

@@ -219,9 +219,9 @@ Flex Flex::with_capture_pointer(bool capture) &&
     return std::move(*this);
 }
 
-Flex Flex::with_opaque_to_clicks() &&
+Flex Flex::with_solid_to_clicks() &&
 {
-    opaque_to_clicks_ = true;
+    solid_to_clicks_ = true;
     return std::move(*this);
 }
 
@@ -429,12 +429,13 @@ void Flex::handle_event(const input::Event& event, uiw::EventContext& ctx, layou
         }
     }
     const auto at = [&](Point position) { return Point {position.x / ctx.scale, position.y / ctx.scale}; };
-    if (opaque_to_clicks_ && !actionable()) {
+    if (solid_to_clicks_ && !ctx.handled) {
         const auto* press = std::get_if<input::PointerPress>(&event);
         const auto* release = std::get_if<input::PointerRelease>(&event);
-        if ((press != nullptr && inside(bounds_, at(press->position)))
-            || (release != nullptr && inside(bounds_, at(release->position)))) {
-            ctx.handled = true;
+        if (press != nullptr && press->button == input::PointerButton::Primary) {
+            ctx.handled = inside(bounds_, at(press->position));
+        } else if (release != nullptr && release->button == input::PointerButton::Primary) {
+            ctx.handled = inside(bounds_, at(release->position));
         }
     }
     if (!actionable()) {
@@ -601,6 +602,15 @@ bool Flex::needs_redraw() const
     }
     return std::any_of(
         children_.begin(), children_.end(), [](const auto& child) { return child->needs_redraw(); });
+}
+
+void Flex::collect_damage(std::vector<orvo_ui::Rect>& damage) const
+{
+    if (dirty_) {
+        damage.push_back(bounds_);
+        return;
+    }
+    orvo_ui::widget::collect_children_damage(*this, damage);
 }
 
 void Flex::mark_drawn()

@@ -59,13 +59,13 @@ public:
     Flex with_block(bool block) &&;
     Flex with_clip(bool clip) &&;
     Flex with_capture_pointer(bool capture) &&;
+    // A surface that stops the primary button's presses and releases no child took, so that
+    // what lies behind it (a dialog's backdrop, which cancels) never takes them.
+    Flex with_solid_to_clicks() &&;
     // A click target that Tab passes over (a dialog's backdrop or its card, whose clicks
     // only close or keep the dialog): it never takes the keyboard focus.
     Flex with_tab_stop(bool stop) &&;
     Flex with_overlay(bool overlay) &&;
-    // A surface that takes the presses on it, so that none reaches what lies under it (a
-    // dialog's card over the backdrop that closes the dialog when clicked).
-    Flex with_opaque_to_clicks() &&;
     // The focus ring of a focused widget inside goes around this one (a field's visible box).
     Flex with_focus_frame() &&;
     Flex with_cross_align(CrossAlign align) &&;
@@ -126,6 +126,8 @@ public:
 
     bool take_structure_dirty() override;
     bool needs_redraw() const override;
+    // Its box when its own look changed; else its children's parts.
+    void collect_damage(std::vector<orvo_ui::Rect>& damage) const override;
     void mark_drawn() override;
     bool is_layout_dirty() const override;
 
@@ -166,9 +168,9 @@ private:
     bool block_ = false;
     bool clip_ = false;
     bool capture_pointer_ = false;
+    bool solid_to_clicks_ = false;
     bool tab_stop_ = true;
     bool overlay_ = false;
-    bool opaque_to_clicks_ = false;
     bool focus_frame_ = false;
     bool hovered_ = false;
     bool pressed_ = false;

@@ -137,6 +137,7 @@ public:
     bool needs_animation_frame() const override;
     bool take_structure_dirty() override;
     bool needs_redraw() const override { return child_->needs_redraw(); }
+    void collect_damage(std::vector<orvo_ui::Rect>& damage) const override { child_->collect_damage(damage); }
     void mark_drawn() override { child_->mark_drawn(); }
 
 private:

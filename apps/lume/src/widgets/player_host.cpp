@@ -92,7 +92,12 @@ bool PlayerHost::needs_animation_frame() const
 
 bool PlayerHost::needs_redraw() const
 {
-    return player_->state().redraw;
+    return player_->needs_redraw();
+}
+
+void PlayerHost::collect_damage(std::vector<orvo_ui::Rect>& damage) const
+{
+    player_->collect_damage(damage);
 }
 
 void PlayerHost::mark_drawn()

@@ -52,6 +52,7 @@ public:
     // The player's own: its controls' hiding and its stream's stall deadline.
     std::optional<orvo_ui::widget::Deadline> next_wake_deadline() const override;
     bool needs_redraw() const override;
+    void collect_damage(std::vector<orvo_ui::Rect>& damage) const override;
     void mark_drawn() override;
     bool is_layout_dirty() const override { return false; }
 
