@@ -226,11 +226,11 @@ TEST(AppVideoDetails, EverythingTheFileHoldsShowsAtOnceWhateverIsAskedFor)
     app_test::AppHarness harness(1280, 900, live_over(library),
         [&details_file](app::LumeAppOptions& options) { options.video_details_file = details_file; });
     const auto until = Clock::now() + 10s;
-    while (queued_without_details(harness.app().library()) == kQueued && Clock::now() < until) {
+    while (app_test::queued_without_details(harness.app().library()) == kQueued && Clock::now() < until) {
         std::this_thread::sleep_for(1ms);
         harness.frame();
     }
-    EXPECT_EQ(queued_without_details(harness.app().library()), static_cast<std::size_t>(kMissing))
+    EXPECT_EQ(app_test::queued_without_details(harness.app().library()), static_cast<std::size_t>(kMissing))
         << "the file's details came in one frame";
     ASSERT_NE(harness.app().library().video("q00299"), nullptr);
     EXPECT_EQ(harness.app().library().video("q00299")->title, "Queued video 299");
