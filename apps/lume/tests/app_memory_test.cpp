@@ -1,17 +1,32 @@
 // What a long session leaves behind: pages built again and again keep the window's caches
-// level, as the frame loop draws them with the renderer it keeps for the whole run.
+// level, as the frame loop draws them with the renderer it keeps for the whole run; pages that
+// keep showing new pictures and texts keep the caches within their limits, and what they drop
+// goes back to the system.
+#include "app/image_loading.hpp"
 #include "app_test_support.hpp"
+#include "entry/allocator.hpp"
 #include "orvo/media/image_store.hpp"
 #include "orvo/ui/scene/cairo_renderer.hpp"
 #include "orvo/ui/scene/render_target.hpp"
 #include "sample/catalogue.hpp"
 #include "widget_content_test_support.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
+#include <malloc.h>
 #include <memory>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUME_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef LUME_ADDRESS_SANITIZER
+#define LUME_ADDRESS_SANITIZER 0
+#endif
 
 namespace {
 
@@ -71,6 +86,73 @@ TEST(AppMemory, PagesBuiltAgainAddNothingToTheRenderersCaches)
     const auto new_hits = renderer.surface_cache().hits() - hits;
     const auto new_misses = renderer.surface_cache().misses() - misses;
     EXPECT_GT(new_hits, 4 * new_misses) << new_hits << " hits, " << new_misses << " misses";
+}
+
+// An hour of use shows ever new pictures and texts: every round here gives each video a new
+// thumbnail, goes through four pages, opens a video and types a new search. The caches fill
+// to their limits and stay there, and the three together leave the program room within its
+// memory budget; the pictures and surfaces they drop are given back to the system rather
+// than kept by the allocator as free space of the process.
+TEST(AppMemory, NewPicturesAndTextsEveryRoundKeepTheCachesAndTheHeapWithinBounds)
+{
+#if defined(__SANITIZE_ADDRESS__) || LUME_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the sanitizer's allocator replaces the one whose free space this counts";
+#else
+    constexpr std::size_t kMiB = std::size_t {1} << 20;
+    // The caches' share of the program's 120 MB: the rest is its code, libraries, player and
+    // pages.
+    constexpr std::size_t kCachesBudget = 64 * kMiB;
+    entry::map_large_blocks_apart();
+    const auto png = content_test::solid_png(480, 360, 0.2, 0.4, 0.8);
+    auto store = app::new_image_store(
+        [png](const std::string&) -> std::optional<std::vector<std::uint8_t>> { return png; });
+    const model::Library library = sample::catalogue();
+    const std::string watched = library.videos.items().front().id;
+    AppHarness app(
+        1280, 800, [&](app::LumeApp& lume) { lume.with_library(library).with_image_store(store); });
+    orvo_ui::scene::CairoRenderer renderer(app.driver().text());
+    auto target = orvo_ui::scene::RenderTarget::offscreen(1280, 800);
+    ASSERT_TRUE(target.has_value());
+    const auto show = [&] {
+        orvo_ui::scene::Scene scene;
+        ASSERT_TRUE(app.driver().frame(scene, true).has_value());
+        renderer.render(scene, target->context());
+    };
+    const std::array screens {Screen::trending(), Screen::history(), Screen::home(), Screen::watch(watched)};
+    const auto round = [&](int number) {
+        app.app().library_mut().videos.update_each([number](model::Video& video) {
+            video.thumbnail_url = fmt::format("https://img.test/{}/{}.png", number, video.id);
+        });
+        for (const Screen& screen : screens) {
+            app.intent(widgets::UiIntent {widgets::UiIntent::Navigate {screen}});
+            show();
+            ASSERT_TRUE(store->block_until_idle(std::chrono::seconds(20)));
+            show();
+            show();
+        }
+        app.click("search_input");
+        app.key(orvo_ui::input::Key::character("a"), {.ctrl = true});
+        app.type(fmt::format("round {} of the session", number));
+        app.press(orvo_ui::input::Key::named(orvo_ui::input::NamedKey::Enter));
+        show();
+    };
+    const auto free_in_the_heap = [] { return mallinfo2().fordblks; };
+    for (int number = 0; number < 8; ++number) {
+        round(number);
+    }
+    std::size_t most_free = 0;
+    for (int number = 8; number < 30; ++number) {
+        round(number);
+        most_free = std::max(most_free, free_in_the_heap());
+        const std::size_t pictures = store->cached_bytes();
+        const std::size_t surfaces = renderer.surface_cache().bytes();
+        const std::size_t texts = app.driver().text().cached_bytes();
+        ASSERT_LE(pictures + surfaces + texts, kCachesBudget)
+            << "pictures " << pictures << ", surfaces " << surfaces << ", texts " << texts;
+    }
+    EXPECT_GT(store->cached_bytes(), 16 * kMiB) << "the rounds did not fill the picture cache";
+    EXPECT_LE(most_free, 6 * kMiB) << "the allocator kept what the caches dropped";
+#endif
 }
 
 } // namespace
