@@ -13,8 +13,8 @@
 // renderer's and the image store's caches at the end.
 #include "actions/library_file.hpp"
 #include "app/image_loading.hpp"
-#include "entry/allocator.hpp"
 #include "app/lume_app.hpp"
+#include "entry/allocator.hpp"
 #include "fetch/fetch_handle.hpp"
 #include "history_store/owner_history_store.hpp"
 #include "orvo/media/image_store.hpp"
@@ -151,7 +151,8 @@ private:
         if (std::holds_alternative<api::FetchRequest::Trending>(request.value)) {
             replies.emplace_back(Reply::Trending {feed_, std::nullopt});
         } else if (const auto* search = std::get_if<api::FetchRequest::Search>(&request.value)) {
-            replies.emplace_back(Reply::Search {search->query, results_for(search->query), {}, {}, std::nullopt, false});
+            replies.emplace_back(
+                Reply::Search {search->query, results_for(search->query), {}, {}, std::nullopt, false});
         } else if (const auto* video = std::get_if<api::FetchRequest::Video>(&request.value)) {
             model::Video page = feed_.front();
             page.id = video->video_id;
@@ -291,15 +292,16 @@ constexpr std::array kSettings {model::SettingFlag::Autoplay, model::SettingFlag
 void mixed_round(Window& window, int round)
 {
     using model::Screen;
-    for (const Screen& page : {Screen::trending(), Screen::subscriptions(), Screen::history(), Screen::queue(),
-             Screen::home()}) {
+    for (const Screen& page :
+        {Screen::trending(), Screen::subscriptions(), Screen::history(), Screen::queue(), Screen::home()}) {
         window.intent(UiIntent {UiIntent::Navigate {page}});
         window.frames(3);
     }
     // A new query each round: a word, then the word and a number.
     const auto turn = static_cast<std::size_t>(round);
     const std::string word = kQueries[turn % kQueries.size()];
-    const std::string query = turn < kQueries.size() ? word : fmt::format("{} {}", word, turn / kQueries.size());
+    const std::string query
+        = turn < kQueries.size() ? word : fmt::format("{} {}", word, turn / kQueries.size());
     // The palette: opened, its last query replaced by a new one typed, closed.
     window.key(Key::character("k"), {.ctrl = true});
     window.key(Key::character("a"), {.ctrl = true});
@@ -326,7 +328,8 @@ void mixed_round(Window& window, int round)
     window.intent(UiIntent {UiIntent::GoBack {}});
     // A setting toggled.
     window.intent(UiIntent {UiIntent::Navigate {Screen::settings()}});
-    window.intent(UiIntent {UiIntent::ChangeSetting {kSettings[static_cast<std::size_t>(round) % kSettings.size()]}});
+    window.intent(
+        UiIntent {UiIntent::ChangeSetting {kSettings[static_cast<std::size_t>(round) % kSettings.size()]}});
     // Home scrolled down and back up.
     window.intent(UiIntent {UiIntent::Navigate {Screen::home()}});
     for (int notch = 0; notch < 8; ++notch) {
@@ -358,7 +361,8 @@ void BM_MixedHourMemory(benchmark::State& state)
             }
             if (state.range(0) != 0 && (round + 1) % 5 == 0) {
                 fmt::print(stderr,
-                    "round {:3}: RSS {:.1f} MiB, caches: text {:.1f} MiB, renderer {:.1f} MiB, pictures {:.1f} MiB\n",
+                    "round {:3}: RSS {:.1f} MiB, caches: text {:.1f} MiB, renderer {:.1f} MiB, pictures "
+                    "{:.1f} MiB\n",
                     round + 1, rss_mib(), mib(window.driver->text().cached_bytes()),
                     mib(window.renderer->surface_cache().bytes()), mib(window.images->cached_bytes()));
             }
