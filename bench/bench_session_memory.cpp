@@ -1,16 +1,17 @@
 // Memory over an hour of mixed use, in frames: the live application in the frame driver, its
 // scenes drawn by the Cairo renderer the window keeps for the whole run, its shared document and
 // history in a temporary data folder, a fetch worker stand-in that answers every request (the
-// same feed, search results and video pages each time, as a stand-in service gives) and an image
-// store whose pictures are 480 x 360 thumbnails, one per URL. A round is what a user does in about
-// 40 seconds: the rail's five pages, a palette query typed letter by letter, a search typed into
-// the top bar, a video opened, liked and queued, a video of its Up next opened, Back twice, a
-// setting toggled, Home scrolled down and up, the window resized and restored; 15 rounds stand for
-// ten minutes, 90 for an hour.
+// same feed each time; for each query, and for each video's Up next, videos of their own, as the
+// service gives) and the application's image store over a fetcher whose every picture is a
+// 480 x 360 thumbnail. A round is what a user does in about 40 seconds: the rail's five pages, a
+// new palette query typed letter by letter, a new search typed into the top bar, a video opened,
+// liked and queued, a video of its Up next opened, Back twice, a setting toggled, Home scrolled
+// down and up, the window resized and restored; 15 rounds stand for ten minutes, 90 for an hour.
+// The allocator is set up as the program's entry sets it.
 //
 // Counters: the resident set (VmRSS) after the first ten minutes' rounds and at the end, in MiB,
 // and its growth between them (`growth_mib`, to stay within 10); the text renderer's, the
-// renderer's and the image store's caches at the end.
+// renderer's and the image store's caches at the end, in MiB.
 #include "actions/library_file.hpp"
 #include "app/image_loading.hpp"
 #include "app/lume_app.hpp"

@@ -19,16 +19,17 @@
 #include <malloc.h>
 #include <memory>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LUME_ADDRESS_SANITIZER 1
-#endif
-#endif
-#ifndef LUME_ADDRESS_SANITIZER
-#define LUME_ADDRESS_SANITIZER 0
-#endif
-
 namespace {
+
+// Whether the allocator is glibc's own: the sanitizer's replaces it, and keeps freed blocks
+// for a while on purpose.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kGlibcAllocator = false;
+#elif defined(__has_feature)
+constexpr bool kGlibcAllocator = !__has_feature(address_sanitizer);
+#else
+constexpr bool kGlibcAllocator = true;
+#endif
 
 using app_test::AppHarness;
 using model::Screen;
@@ -95,9 +96,6 @@ TEST(AppMemory, PagesBuiltAgainAddNothingToTheRenderersCaches)
 // than kept by the allocator as free space of the process.
 TEST(AppMemory, NewPicturesAndTextsEveryRoundKeepTheCachesAndTheHeapWithinBounds)
 {
-#if defined(__SANITIZE_ADDRESS__) || LUME_ADDRESS_SANITIZER
-    GTEST_SKIP() << "the sanitizer's allocator replaces the one whose free space this counts";
-#else
     constexpr std::size_t kMiB = std::size_t {1} << 20;
     // The caches' share of the program's 120 MB: the rest is its code, libraries, player and
     // pages.
@@ -151,8 +149,9 @@ TEST(AppMemory, NewPicturesAndTextsEveryRoundKeepTheCachesAndTheHeapWithinBounds
             << "pictures " << pictures << ", surfaces " << surfaces << ", texts " << texts;
     }
     EXPECT_GT(store->cached_bytes(), 16 * kMiB) << "the rounds did not fill the picture cache";
-    EXPECT_LE(most_free, 6 * kMiB) << "the allocator kept what the caches dropped";
-#endif
+    if (kGlibcAllocator) {
+        EXPECT_LE(most_free, 6 * kMiB) << "the allocator kept what the caches dropped";
+    }
 }
 
 } // namespace
