@@ -11,13 +11,12 @@ namespace app {
 
 namespace {
 
-// About 36 thumbnails of 480 x 360 (675 KiB decoded; the largest ones, 1280 x 720, take 3.5
-// MiB): the cards and avatars a full window shows, and most of the page the user comes back
-// to. Pictures past it are loaded again when next shown. With the renderer's and the text
-// renderer's caches (24 and 8 MiB, the renderer's counting the pictures it draws) this keeps
-// the program within about 120 MB however long it runs; more would only hold memory the
-// screens do not use.
-constexpr std::size_t kPictureCacheBytes = 24 * 1024 * 1024;
+// About 24 thumbnails of 480 x 360 (675 KiB decoded; the largest ones, 1280 x 720, take 3.5
+// MiB): the cards and avatars a full window shows, and part of the page the user comes back
+// to; the renderer keeps the pictures it draws besides (within its own cache). Pictures past
+// it are loaded again when next shown. With the renderer's and the text renderer's caches (24
+// and 8 MiB) this keeps the program within about 120 MB however long it runs.
+constexpr std::size_t kPictureCacheBytes = 16 * 1024 * 1024;
 
 // The HTTP client is built by the first fetch, on a loader thread: building it loads and
 // starts libcurl and its TLS library, which the window's first frame does not need.
