@@ -27,9 +27,9 @@
 #include "orvo/ui/scene/cairo_renderer.hpp"
 #include "orvo/ui/scene/render_target.hpp"
 #include "sample/catalogue.hpp"
+#include "widget_content_test_support.hpp"
 
 #include <benchmark/benchmark.h>
-#include <cairo.h>
 #include <fmt/format.h>
 
 #include <array>
@@ -65,26 +65,6 @@ double rss_mib()
 double mib(std::size_t bytes)
 {
     return static_cast<double>(bytes) / 1048576.0;
-}
-
-std::vector<std::uint8_t> thumbnail_png()
-{
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 480, 360);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 0.2, 0.4, 0.8);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    std::vector<std::uint8_t> bytes;
-    cairo_surface_write_to_png_stream(
-        surface,
-        [](void* closure, const unsigned char* data, unsigned int length) {
-            auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
-            out->insert(out->end(), data, data + length);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &bytes);
-    cairo_surface_destroy(surface);
-    return bytes;
 }
 
 // `count` of the sample catalogue's videos under ids of their own, each with its own thumbnail
@@ -208,7 +188,7 @@ struct Window {
         made->with_action_host(host);
         platform = std::make_unique<orvo_ui::app::App>(host);
         made->start_services();
-        const auto png = thumbnail_png();
+        const auto png = content_test::solid_png(480, 360, 0.2, 0.4, 0.8);
         images = app::new_image_store(
             [png](const std::string&) -> std::optional<std::vector<std::uint8_t>> { return png; });
         made->with_image_store(images);
