@@ -18,6 +18,7 @@
 #include <chrono>
 #include <malloc.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -34,6 +35,30 @@ constexpr bool kGlibcAllocator = true;
 using app_test::AppHarness;
 using model::Screen;
 
+// The application in the frame driver at 1280 x 800 with the library and the image store,
+// every frame drawn by one Cairo renderer kept for the whole run, as the window draws it.
+struct DrawnApp {
+    AppHarness app;
+    orvo_ui::scene::CairoRenderer renderer;
+    std::optional<orvo_ui::scene::RenderTarget> target;
+
+    DrawnApp(const model::Library& library, const std::shared_ptr<orvo::media::ImageStore>& store)
+        : app(1280, 800, [&](app::LumeApp& lume) { lume.with_library(library).with_image_store(store); })
+        , renderer(app.driver().text())
+    {
+        if (auto made = orvo_ui::scene::RenderTarget::offscreen(1280, 800)) {
+            target.emplace(std::move(*made));
+        }
+    }
+    void show()
+    {
+        ASSERT_TRUE(target.has_value());
+        orvo_ui::scene::Scene scene;
+        ASSERT_TRUE(app.driver().frame(scene, true).has_value());
+        renderer.render(scene, target->context());
+    }
+};
+
 TEST(AppMemory, PagesBuiltAgainAddNothingToTheRenderersCaches)
 {
     // Every video has a picture of its own; the store answers each with the same 480 x 360
@@ -45,16 +70,10 @@ TEST(AppMemory, PagesBuiltAgainAddNothingToTheRenderersCaches)
     library.videos.update_each(
         [](model::Video& video) { video.thumbnail_url = "https://img.test/" + video.id + ".png"; });
     const std::string watched = library.videos.items().front().id;
-    AppHarness app(
-        1280, 800, [&](app::LumeApp& lume) { lume.with_library(library).with_image_store(store); });
-    orvo_ui::scene::CairoRenderer renderer(app.driver().text());
-    auto target = orvo_ui::scene::RenderTarget::offscreen(1280, 800);
-    ASSERT_TRUE(target.has_value());
-    const auto show = [&] {
-        orvo_ui::scene::Scene scene;
-        ASSERT_TRUE(app.driver().frame(scene, true).has_value());
-        renderer.render(scene, target->context());
-    };
+    DrawnApp window(library, store);
+    auto& app = window.app;
+    auto& renderer = window.renderer;
+    const auto show = [&] { window.show(); };
     const std::array screens {Screen::trending(), Screen::watch(watched), Screen::history(), Screen::home()};
     const auto round = [&] {
         for (const Screen& screen : screens) {
@@ -110,16 +129,10 @@ TEST(AppMemoryBudget, NewPicturesAndTextsEveryRoundKeepTheCachesAndTheHeapWithin
         [png](const std::string&) -> std::optional<std::vector<std::uint8_t>> { return png; });
     const model::Library library = sample::catalogue();
     const std::string watched = library.videos.items().front().id;
-    AppHarness app(
-        1280, 800, [&](app::LumeApp& lume) { lume.with_library(library).with_image_store(store); });
-    orvo_ui::scene::CairoRenderer renderer(app.driver().text());
-    auto target = orvo_ui::scene::RenderTarget::offscreen(1280, 800);
-    ASSERT_TRUE(target.has_value());
-    const auto show = [&] {
-        orvo_ui::scene::Scene scene;
-        ASSERT_TRUE(app.driver().frame(scene, true).has_value());
-        renderer.render(scene, target->context());
-    };
+    DrawnApp window(library, store);
+    auto& app = window.app;
+    auto& renderer = window.renderer;
+    const auto show = [&] { window.show(); };
     const std::array screens {Screen::trending(), Screen::history(), Screen::home(), Screen::watch(watched)};
     const auto round = [&](int number) {
         app.app().library_mut().videos.update_each([number](model::Video& video) {
