@@ -6,9 +6,10 @@
 // queued videos, 10,000 subscribed channels and 10,000 watched videos (the history page lists
 // the newest 50), beside an idle frame on the opened page; opening Subscriptions again after
 // each change of its lists; recording one more watch and opening a video on a history of 100 to
-// 10,000 entries; and a pulled device snapshot of 100 channels and 100 watched videos on such a
-// library. The history is the program's own: a file in the temporary data folder written by its
-// writer thread, as the window keeps it, never an in-memory stand-in.
+// 10,000 entries; the trending feed's reply to the application's request on such a history;
+// and a pulled device snapshot of 100 channels and 100 watched videos on such a library. The
+// history is the program's own: a file in the temporary data folder written by its writer
+// thread, as the window keeps it, never an in-memory stand-in.
 //
 // Only the frame is timed (the like or queue action itself is a counter of its own). A queue
 // click is the action the queue button's command dispatches into the document,
@@ -49,6 +50,7 @@
 #include <ctime>
 #include <filesystem>
 #include <thread>
+#include <variant>
 
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
@@ -126,10 +128,26 @@ struct Running {
     orvo_ui::scene::Scene scene;
 
     // The fetch worker's ends, for the cases that feed the application as a worker does;
-    // requests are never served.
+    // requests are answered only where a case says so.
     struct WorkerEnds {
         std::optional<orvo::channel::Receiver<api::FetchRequest>> requests;
         std::optional<orvo::channel::Sender<api::FetchReply>> replies;
+        // Requests taken so far; the worker numbers them the same way, from 1.
+        std::uint64_t taken = 0;
+
+        // Takes every request queued since the last call; answers the number of the last one
+        // that asks for the trending feed, if any.
+        std::optional<std::uint64_t> take_trending_request()
+        {
+            std::optional<std::uint64_t> trending;
+            while (auto request = requests->try_recv()) {
+                ++taken;
+                if (std::holds_alternative<api::FetchRequest::Trending>(request->value)) {
+                    trending = taken;
+                }
+            }
+            return trending;
+        }
     };
     std::shared_ptr<WorkerEnds> worker = std::make_shared<WorkerEnds>();
 
@@ -581,10 +599,15 @@ void BM_DevicePullImport(benchmark::State& state)
     state.counters["import_wall_ms"] = wall_ms / rounds;
 }
 
-// A feed reply that changes one video (as every reply that brings videos does) and the frame
-// after it, on a user's document and a history of 100, 1,000 and 10,000 entries.
+// The trending feed's reply, as the worker sends it for the application's request (the live
+// application on Home asks for it at start and again with "Try again"), and the frame that
+// applies and shows it, on a user's document and a history of 100, 1,000 and 10,000 entries.
+// The feed is a page of 30 videos, one of which has new figures each time. Only the sending and
+// the frame are counted (`ui_cpu_ms`); `applied` is the share of replies the frame took, which
+// must be 1: a reply to a request that was never made, or was superseded, is dropped unread.
 void BM_FeedReplyAndFrame(benchmark::State& state)
 {
+    constexpr std::size_t kFeedVideos = 30;
     TempFolder data;
     const auto library = library_of(videos_of(state));
     write_user_document(data.path(), library);
@@ -592,13 +615,35 @@ void BM_FeedReplyAndFrame(benchmark::State& state)
     watch_all(running, library.videos.size());
     running.app->start_services();
     running.frame();
-    std::uint64_t views = 0;
+    std::vector<model::Video> feed(library.videos.begin(),
+        library.videos.begin() + static_cast<std::ptrdiff_t>(std::min(kFeedVideos, library.videos.size())));
+    std::uint64_t round = 0;
+    double cpu_ms = 0;
+    double applied = 0;
     for (auto _ : state) {
-        model::Video video = library.videos[(views * 7919) % library.videos.size()];
-        video.views = ++views + 1'000'000;
-        static_cast<void>(running.worker->replies->try_send(api::FetchReply::Trending {{std::move(video)}}));
+        state.PauseTiming();
+        auto asked = running.worker->take_trending_request();
+        if (!asked) {
+            running.app->carry_out(widgets::UiIntent {widgets::UiIntent::Retry {}});
+            running.frame();
+            asked = running.worker->take_trending_request();
+        }
+        model::Video& changed = feed[round % feed.size()];
+        changed.views = ++round + 1'000'000;
+        api::FetchReply reply(api::FetchReply::Trending {feed, std::nullopt});
+        reply.request = asked.value_or(0);
+        state.ResumeTiming();
+        const double cpu_start = thread_cpu_ms();
+        static_cast<void>(running.worker->replies->try_send(std::move(reply)));
         running.frame();
+        cpu_ms += thread_cpu_ms() - cpu_start;
+        const model::Video* shown = running.app->library().video(changed.id);
+        if (shown != nullptr && shown->views == changed.views && !running.app->library().trending_loading) {
+            ++applied;
+        }
     }
+    state.counters["ui_cpu_ms"] = cpu_ms / static_cast<double>(state.iterations());
+    state.counters["applied"] = applied / static_cast<double>(state.iterations());
 }
 
 // What changes (untimed, with the frame that mirrors it) between two openings of a page.

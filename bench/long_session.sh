@@ -7,12 +7,16 @@
 # The live application runs with a stand-in yt-dlp (the recorded feed, search and video
 # answers) and a stand-in live service, kept off the network: every video's stream is a
 # 640 x 360 clip and every thumbnail and avatar a JPEG, served on 127.0.0.1, so that opening
-# a video decodes real pictures and the pages load real thumbnails. For MINUTES (default 60)
+# a video decodes real pictures and the pages load real thumbnails. Each search's results
+# have thumbnails of their own (the query is in their addresses), as a new search brings
+# new pictures. For MINUTES (default 60)
 # the script repeats a round of actions about two seconds apart, each checked by the window's
 # title where it moves to another page: the rail to Trending, Subscriptions, History, Queue
 # and Home; the command palette opened, its query replaced by a word and closed; a search
-# typed in the top bar; a card of Home opened and played for a few seconds, liked and queued
-# with the page's buttons, then back; the window resized and restored. Every 30 seconds the
+# typed in the top bar (a new one each round); a card of Home opened and played for a few seconds, liked and queued
+# with the page's buttons, the first video of its Up next opened and played, Back twice; a
+# setting toggled and the preferred quality cycled on Settings; Home scrolled down and up
+# with the wheel; the window resized and restored. Every 30 seconds the
 # program's resident set (VmRSS) goes to OUTDIR/rss.csv (seconds, KiB, actions so far). At
 # the end it prints how many streams were loaded, the resident set at the start, every ten
 # minutes and at the end, the highest, and the change over the last third of the session.
@@ -23,7 +27,9 @@
 #
 # Where things are in the 1280 x 800 window: the rail's pages at x 43, the search field
 # across the top bar, Home's two cards (the recorded feed has two videos) at y 222, and on
-# a video's page, whose title fits one line, its Like and "Add to queue" buttons at y 720.
+# a video's page, whose title fits one line, its Like and "Add to queue" buttons at y 720
+# and the first video of Up next at (985, 693); on Settings, the "Show comments" and "Show
+# dislikes" toggles at x 1055 (y 266 and 325) and the preferred quality at (1040, 385).
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/window_test.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../apps/lume/tests/window/service_stand_ins.sh"
@@ -73,7 +79,7 @@ case "\$*" in
   *" -f "*--print*) cat '$out/source.txt' ;;
   *--print*) cat '$fixtures/video.txt' ;;
   *) case "\$last" in
-       ytsearch*) cat '$fixtures/search.json' ;;
+       ytsearch*) sed "s#/img/i/#/img/i/\$(echo "\$last" | md5sum | cut -c1-12)/#g" '$fixtures/search.json' ;;
        */feed/trending) cat '$fixtures/trending.json' ;;
        *) cat '$fixtures/channel.json' ;;
      esac ;;
@@ -100,9 +106,9 @@ actions=0
 key() { xdotool key --window "$window" "$@"; actions=$((actions + 1)); sleep 1.5; }
 act_click() { click "$1" "$2"; actions=$((actions + 1)); sleep 1.5; }
 # A page of the rail, and the title that names it.
-declare -A rail_y=([Trending]=235 [Subscriptions]=297 [Queue]=358 [History]=420 [Home]=170)
+declare -A rail_y=([Trending]=235 [Subscriptions]=297 [Queue]=358 [History]=420 [Home]=170 [Settings]=763)
 declare -A page_title=([Trending]=Trending [Subscriptions]=Subscriptions [Queue]="Shared watch queue"
-  [History]="Watch history" [Home]=Home)
+  [History]="Watch history" [Home]=Home [Settings]=Settings)
 go() {
   click 43 "${rail_y[$1]}"
   actions=$((actions + 1))
@@ -163,7 +169,9 @@ until [ "$(($(date +%s) - started))" -ge "$((minutes * 60))" ]; do
     go "$screen"
     sample
   done
+  # A word, and after the first six rounds the word and a number: every search is new.
   query=${queries[$((round % ${#queries[@]}))]}
+  [ "$round" -ge "${#queries[@]}" ] && query="$query $((round / ${#queries[@]}))"
   # The palette: opened, its query replaced and looked at, closed.
   xdotool key --window "$window" ctrl+k
   sleep 0.5
@@ -180,12 +188,36 @@ until [ "$(($(date +%s) - started))" -ge "$((minutes * 60))" ]; do
   wait_title "^Lume — Search results for $query\$"
   sample
   go Home
-  # A card opened and played, liked and queued, then back.
+  # A card opened and played, liked and queued; the first video of its Up next opened and
+  # played; back to the first, back to Home.
   open_card $((round % 2))
   sleep 3
   act_click 527 720
   act_click 705 720
+  watching=$(title)
+  before=$(streams_loaded)
+  act_click 985 693
+  wait_title_change "$watching"
+  wait_until 30 more_streams_than "$before" || fail "the video of Up next loaded no stream"
+  sleep 3
   key alt+Left
+  key alt+Left
+  wait_title "^Lume — Home\$"
+  sample
+  # Settings: a toggle switched (in turn "Show comments" and "Show dislikes") and the
+  # preferred quality cycled.
+  go Settings
+  act_click 1055 $((round % 2 == 0 ? 266 : 325))
+  act_click 1040 385
+  sample
+  # Home scrolled down and back up with the wheel.
+  go Home
+  xdotool mousemove --window "$window" 640 450
+  for ((notch = 0; notch < 10; notch++)); do xdotool click 5; sleep 0.1; done
+  sleep 1
+  for ((notch = 0; notch < 10; notch++)); do xdotool click 4; sleep 0.1; done
+  actions=$((actions + 2))
+  sleep 1
   sample
   # Resized and restored.
   xdotool windowsize "$window" 900 700

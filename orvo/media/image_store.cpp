@@ -231,6 +231,12 @@ std::size_t ImageStore::pending() const
     return shared_->in_flight.size();
 }
 
+std::size_t ImageStore::cached_bytes() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->cached_bytes;
+}
+
 bool ImageStore::block_until_idle(std::chrono::milliseconds timeout) const
 {
     std::unique_lock lock(shared_->mutex);

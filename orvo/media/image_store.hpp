@@ -61,6 +61,9 @@ public:
 
     // Loads queued or running.
     [[nodiscard]] std::size_t pending() const;
+    // The pixel bytes of the pictures kept (at most `ImageStoreOptions::cache_bytes`, or the
+    // newest picture alone when it is larger).
+    [[nodiscard]] std::size_t cached_bytes() const;
 
     // Waits until no load is queued or running, at most `timeout`; returns
     // whether the store is idle.

@@ -1,3 +1,4 @@
+#include "entry/allocator.hpp"
 #include "entry/desktop_environment.hpp"
 #include "entry/launch.hpp"
 #include "entry/live_shots.hpp"
@@ -56,6 +57,7 @@ int run_mode(const entry::DiagnosticMode& mode)
 
 int main(int argc, char** argv)
 {
+    entry::map_large_blocks_apart();
     entry::avoid_unreadable_proxy_settings();
     std::vector<std::string> arguments(argv, argv + argc);
     if (auto mode = entry::diagnostic_mode(arguments)) {

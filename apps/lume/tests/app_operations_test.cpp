@@ -106,8 +106,9 @@ std::vector<std::string> current_video_binding_ids(const app::LumeApp& app)
 
 // The video on a Watch screen has its play-pause and share bindings while the library knows
 // it, listed before the view tree's; the PlayPause and CopyShareLink intents are carried out
-// through them (handed to the platform, which hands them back as operations). Leaving the page
-// drops them; a video the library does not know has none, and is looked for again each time.
+// through them (handed to the platform, which hands them back as operations); finding them
+// builds no action tree. Leaving the page drops them; a video the library does not know has
+// none, and is looked for again each time.
 TEST(AppControls, CurrentVideoBindingsFollowTheWatchScreenOfAKnownVideo)
 {
     app_test::AppHarness harness;
@@ -128,9 +129,12 @@ TEST(AppControls, CurrentVideoBindingsFollowTheWatchScreenOfAKnownVideo)
     app.refresh_current_controls();
     EXPECT_EQ(app.bindings_video(), "vid_later");
 
+    // Found without building the whole tree, which lists every collection of the library.
+    const auto tree_builds = app.action_tree_builds();
     harness.intent(UiIntent {UiIntent::OpenVideo {"vid_teapot"}});
     harness.frame();
     EXPECT_EQ(app.bindings_video(), "vid_teapot");
+    EXPECT_EQ(app.action_tree_builds(), tree_builds);
     const auto bindings = app.control_action_bindings();
     ASSERT_GE(bindings.size(), 3U);
     EXPECT_EQ(bindings[0].id, "lume.watch.play-pause");

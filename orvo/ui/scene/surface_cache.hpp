@@ -18,7 +18,7 @@ namespace orvo_ui::scene {
 // first. Use on the UI thread only.
 class SurfaceCache {
 public:
-    static constexpr std::size_t kDefaultCapacityBytes = std::size_t {32} << 20;
+    static constexpr std::size_t kDefaultCapacityBytes = std::size_t {24} << 20;
 
     explicit SurfaceCache(std::size_t capacity_bytes = kDefaultCapacityBytes)
         : capacity_bytes_(capacity_bytes)

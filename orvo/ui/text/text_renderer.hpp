@@ -42,7 +42,7 @@ public:
 
     // The most the cache keeps, in entries and in bytes.
     static constexpr std::size_t kCacheEntries = 2048;
-    static constexpr std::size_t kCacheBytes = std::size_t {32} << 20;
+    static constexpr std::size_t kCacheBytes = std::size_t {8} << 20;
     // The largest coverage mask kept; a larger text is drawn from its layout every time.
     static constexpr std::size_t kMaxMaskBytes = std::size_t {4} << 20;
 

@@ -48,13 +48,10 @@ void LumeApp::refresh_current_controls()
     if (bindings_video_ == screen.text) {
         return;
     }
-    // The tree's "lume.current:{}" child, found in the tree as the platform has it.
-    const auto tree = action_resources();
-    const orvo::actions::Resource* current = nullptr;
-    if (!tree->empty()) {
-        current = tree->front().find_child(fmt::format("lume.current:{}", screen.text));
-    }
-    if (current == nullptr) {
+    // The tree's "lume.current:{}" child, built alone as the platform finds it by its id: the
+    // whole tree (every collection of the library) need not be built for two actions of it.
+    const auto current = action_resource(fmt::format("lume.current:{}", screen.text));
+    if (!current) {
         play_pause_binding_.reset();
         share_binding_.reset();
         bindings_video_.reset();

@@ -11,11 +11,12 @@ namespace app {
 
 namespace {
 
-// What the screens show, twice over: a full-screen grid of about 24 cards whose thumbnails
-// (480 x 360, 675 KiB decoded; the largest ones 1280 x 720, 3.5 MiB) and creators' avatars are
-// all in view, and the page the user comes back to. Pictures past it are loaded again when
-// next shown; the pixels of more would only hold memory the screens do not use.
-constexpr std::size_t kPictureCacheBytes = 64 * 1024 * 1024;
+// About 24 thumbnails of 480 x 360 (675 KiB decoded; the largest ones, 1280 x 720, take 3.5
+// MiB): the cards and avatars a full window shows, and part of the page the user comes back
+// to; the renderer keeps the pictures it draws besides (within its own cache). Pictures past
+// it are loaded again when next shown. With the renderer's and the text renderer's caches (24
+// and 8 MiB) this keeps the program within about 120 MB however long it runs.
+constexpr std::size_t kPictureCacheBytes = 16 * 1024 * 1024;
 
 // The HTTP client is built by the first fetch, on a loader thread: building it loads and
 // starts libcurl and its TLS library, which the window's first frame does not need.
@@ -62,6 +63,13 @@ std::shared_ptr<orvo::media::ImageStore> new_image_store()
     orvo::media::ImageStoreOptions options;
     options.cache_bytes = kPictureCacheBytes;
     auto fetcher = image_fetcher(options.ending.get_token());
+    return std::make_shared<orvo::media::ImageStore>(std::move(fetcher), std::move(options));
+}
+
+std::shared_ptr<orvo::media::ImageStore> new_image_store(orvo::media::ImageFetcher fetcher)
+{
+    orvo::media::ImageStoreOptions options;
+    options.cache_bytes = kPictureCacheBytes;
     return std::make_shared<orvo::media::ImageStore>(std::move(fetcher), std::move(options));
 }
 

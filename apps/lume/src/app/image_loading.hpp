@@ -22,5 +22,7 @@ inline constexpr std::string_view kImageUserAgent
 // The application's image store over `image_fetcher`, whose fetches its end stops. Starts
 // its loader threads.
 [[nodiscard]] std::shared_ptr<orvo::media::ImageStore> new_image_store();
+// The application's image store over another fetcher (a stand-in picture server's).
+[[nodiscard]] std::shared_ptr<orvo::media::ImageStore> new_image_store(orvo::media::ImageFetcher fetcher);
 
 } // namespace app

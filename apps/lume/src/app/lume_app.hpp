@@ -308,9 +308,11 @@ public:
     // Operations and controls.
     // The play-pause and share bindings of the video on the Watch screen: none on any other
     // screen; unchanged while the screen shows the video they were built for; built from the
-    // tree's "lume.current:{}" resource otherwise, or none (searched again on the next call)
-    // while the library does not know the video.
+    // tree's "lume.current:{}" resource otherwise (that resource alone, never the whole tree),
+    // or none (searched again on the next call) while the library does not know the video.
     void refresh_current_controls();
+    // How many action trees were built so far (the tree is built only when asked for whole).
+    [[nodiscard]] std::uint64_t action_tree_builds() const { return action_tree_.builds(); }
     [[nodiscard]] const ControlSlot& play_pause_binding() const { return play_pause_binding_; }
     [[nodiscard]] const ControlSlot& share_binding() const { return share_binding_; }
     [[nodiscard]] const std::optional<std::string>& bindings_video() const { return bindings_video_; }
