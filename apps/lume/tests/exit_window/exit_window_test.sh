@@ -76,12 +76,13 @@ start() {
   start_window "$out/$2.log" env PATH="$1" "$lume"
   wait_title "^Lume — Home$"
 }
-# The number of threads lume runs once it has not changed for a second, and their names.
+# The number of threads lume runs once it has not changed for three seconds (a worker that
+# starts late, under load, is counted), and their names.
 # The picture painters are left out: they start one by one as pictures wait to be painted
 # (up to three), so their number follows how many thumbnails arrived at once, not the backend.
 settled_threads() {
   local count=0 previous=-1 same=0 i
-  for ((i = 0; i < 100 && same < 10; i++)); do
+  for ((i = 0; i < 300 && same < 30; i++)); do
     count=$(cat /proc/"$app_pid"/task/*/comm 2>/dev/null | grep -vc '^orvo-picture$')
     if [ "$count" = "$previous" ]; then same=$((same + 1)); else same=0; fi
     previous=$count
