@@ -29,6 +29,9 @@ std::optional<std::vector<orvo::automerge::ChangeHash>> typed_action_before(
 void report_typed_action(const orvo::automerge::Document& /*document*/,
     std::span<const orvo::automerge::ChangeHash> before, std::span<const orvo::automerge::ChangeHash> after)
 {
+    // The heads are spelled out only for a log that keeps them.
+    if (!logger()->should_log(spdlog::level::debug))
+        return;
     logger()->debug(
         "typed action applied: heads_before=[{}] heads_after=[{}]", short_heads(before), short_heads(after));
 }

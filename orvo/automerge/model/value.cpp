@@ -1,15 +1,14 @@
 #include "orvo/automerge/model/value.hpp"
 
-#include <fmt/format.h>
-
 namespace orvo::automerge {
 
 std::string ChangeHash::to_hex() const
 {
-    std::string out;
-    out.reserve(64);
-    for (uint8_t b : bytes) {
-        out += fmt::format("{:02x}", b);
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out(bytes.size() * 2, '0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        out[2 * i] = digits[bytes[i] >> 4];
+        out[2 * i + 1] = digits[bytes[i] & 0x0f];
     }
     return out;
 }
