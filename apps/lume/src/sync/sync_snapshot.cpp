@@ -33,9 +33,12 @@ SyncSnapshot SyncSnapshot::capture(const model::Library& library)
 SyncSnapshot SyncSnapshot::capture(const model::Library& library, const model::ServiceEndpoints& endpoints)
 {
     SyncSnapshot snapshot;
-    // One address per channel: the library may hold several spellings of one.
-    model::ChannelKeyIndex const index(library, endpoints);
+    // One address per channel: the library may hold several spellings of one. The library keeps
+    // the channel records' keys between calls while the records do not change.
+    auto const index_held = library.channel_key_index(endpoints);
+    model::ChannelKeyIndex const& index = *index_held;
     std::set<std::string, std::less<>> sent_keys;
+    std::set<std::string, std::less<>> sent_addresses;
     for (auto const& entry : library.subscriptions) {
         if (entry.empty())
             continue;
@@ -48,17 +51,18 @@ SyncSnapshot SyncSnapshot::capture(const model::Library& library, const model::S
         sent_keys.insert(std::make_move_iterator(keys.begin()), std::make_move_iterator(keys.end()));
         if (auto time = library.subscription_changes.find(entry); time != library.subscription_changes.end())
             snapshot.channel_times.insert_or_assign(*url, time->second);
+        sent_addresses.insert(*url);
         snapshot.channels.push_back(std::move(*url));
     }
     for (auto const& [entry, time] : library.subscription_changes) {
-        if (entry.empty() || std::ranges::find(library.subscriptions, entry) != library.subscriptions.end())
+        if (entry.empty() || library.subscriptions.contains(entry))
             continue;
         // Another spelling of the channel is still subscribed.
         if (std::ranges::any_of(
                 index.entry_keys(entry), [&](const std::string& key) { return sent_keys.contains(key); }))
             continue;
         auto url = address_of(library, entry, endpoints);
-        if (!url || std::ranges::find(snapshot.channels, *url) != snapshot.channels.end())
+        if (!url || sent_addresses.contains(*url))
             continue;
         auto [slot, inserted] = snapshot.removals.try_emplace(std::move(*url), time);
         if (!inserted)
