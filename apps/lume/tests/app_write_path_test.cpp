@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -155,7 +156,7 @@ void expect_whole_read(const app::AppState& state)
     EXPECT_EQ(state.history_mirror.reading().latest_clear, whole.reading().latest_clear);
 }
 
-TEST(AppWritePath, HistoryWrittenHereIsFollowedInPlaceAndOtherWritersAreReadWhole)
+TEST(AppWritePath, HistoryWrittenHereAndByOtherWritersIsFollowedInPlace)
 {
     orvo::testing::TempFolder data;
     write_history(data, 60);
@@ -190,22 +191,67 @@ TEST(AppWritePath, HistoryWrittenHereIsFollowedInPlaceAndOtherWritersAreReadWhol
     EXPECT_EQ(state.library.history, (std::vector<std::string> {"w3"}));
     EXPECT_TRUE(state.library.kept_videos.contains("known"));
 
-    // Another window's watch reaches this one through the writer and is read whole.
+    // Another window's watch reaches this one through the writer, which reads the document it
+    // brings on its own thread; a watch made here meanwhile is followed on top of it.
     {
         ASSERT_TRUE(state.history.flush());
         auto other = history_store::OwnerHistoryStore::open("user:test", data.path());
         orvo::actions::DispatchHostState host;
         ASSERT_TRUE(other.apply(host, OwnerHistoryAction::SetEntry {"elsewhere", 7000, true, "m-elsewhere"}));
     }
+    ASSERT_TRUE(state.apply_history_action(OwnerHistoryAction::SetEntry {"here", 6500, true, "m-here"}));
+    const auto replacements = state.history.replacements();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (in_place() && std::chrono::steady_clock::now() < deadline) {
+    while (state.history.replacements() == replacements && std::chrono::steady_clock::now() < deadline) {
         static_cast<void>(state.poll_saving());
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_FALSE(in_place());
-    EXPECT_TRUE(state.sync_history_from_store());
-    EXPECT_EQ(state.library.history, (std::vector<std::string> {"elsewhere", "w3"}));
+    ASSERT_GT(state.history.replacements(), replacements);
+    EXPECT_TRUE(in_place());
+    EXPECT_FALSE(state.sync_history_from_store());
+    EXPECT_EQ(state.library.history, (std::vector<std::string> {"elsewhere", "here", "w3"}));
     expect_whole_read(state);
+}
+
+// A history long enough to be compacted while watches keep coming: the writer replaces the
+// document with the compacted one, and the window follows it, with the watches not yet written
+// on top, without reading it whole.
+TEST(AppWritePath, ACompactionWhileWatchesArriveIsFollowedWithoutAWholeRead)
+{
+    orvo::testing::TempFolder data;
+    write_history(data, 60);
+    app::AppState state(
+        library_of({"known"}), history_store::OwnerHistoryStore::open("user:test", data.path()));
+    ASSERT_TRUE(state.history.writes_in_background());
+    EXPECT_TRUE(state.sync_history_from_store());
+    const auto replacements = state.history.replacements();
+    // Titles that do not compress, so that a few hundred watches make the file large.
+    std::mt19937 letters(7);
+    const auto title = [&letters] {
+        std::string text(2000, ' ');
+        for (auto& letter : text) {
+            letter = static_cast<char>('a' + letters() % 26);
+        }
+        return text;
+    };
+    std::size_t next = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (state.history.replacements() == replacements && std::chrono::steady_clock::now() < deadline) {
+        std::vector<OwnerHistoryAction> watches;
+        for (std::size_t i = 0; i < 20; ++i, ++next) {
+            const std::string id = "pulled-video-" + std::to_string(next);
+            watches.emplace_back(OwnerHistoryAction::SetEntry {id, 10'000 + next, true, "device-sync:" + id,
+                history_store::HistoryVideoDetails {title(), "A channel", "UCchannel", 60, ""}});
+        }
+        ASSERT_EQ(state.write_history(watches), watches.size());
+        static_cast<void>(state.poll_saving());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GT(state.history.replacements(), replacements) << next << " watches and no compaction";
+    EXPECT_TRUE(state.history_mirrored && state.history_mirrored->heads == state.history.document().heads());
+    EXPECT_FALSE(state.sync_history_from_store());
+    expect_whole_read(state);
+    EXPECT_EQ(state.library.history.front(), "pulled-video-" + std::to_string(next - 1));
 }
 
 } // namespace write_path_test

@@ -22,6 +22,9 @@ namespace app {
 namespace {
 
 constexpr std::int64_t kAutoplayLeadMs = 250;
+// How many history changes a device import may leave for the writer before it waits: what is
+// not yet written is applied again when the writer replaces the document.
+constexpr std::size_t kImportAheadOfWriter = 1000;
 
 // The page's own name for what it shows (the video, creator or playlist title, the query),
 // else the screen's title.
@@ -83,11 +86,17 @@ void LumeApp::sync(orvo_ui::widget::FrameContext& ctx)
             set_dirty();
         }
     }
+    const bool pull_arrived = state_.pulled_batches.empty() && !polled.pulled.empty();
     for (auto& pulled : polled.pulled) {
         state_.pulled_batches.push_back(std::move(pulled));
     }
-    // One batch a frame: a long history arrives over many short frames.
-    if (!state_.pulled_batches.empty()) {
+    if (pull_arrived) {
+        // The frame a pull arrives in builds the channel lookups its plans read, which a long
+        // library takes a while for; the batches follow from the next frame.
+        static_cast<void>(state_.library.channel_entries());
+    } else if (!state_.pulled_batches.empty() && !import_waits_for_writer()) {
+        // One batch a frame: a long history arrives over many short frames, and no faster than
+        // the history's writer keeps up with, so that what it has yet to write stays short.
         auto batch = std::move(state_.pulled_batches.front());
         state_.pulled_batches.pop_front();
         apply_pulled_snapshot(batch.snapshot, batch.pass);
@@ -329,6 +338,12 @@ void LumeApp::apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot, s
     }
 }
 
+bool LumeApp::import_waits_for_writer() const
+{
+    // The writer's report wakes the loop when it has written.
+    return state_.history.unwritten() >= kImportAheadOfWriter;
+}
+
 void LumeApp::answer_device_sync()
 {
     // What the writers stored of each imported batch, once they have it on disk or fail to
@@ -395,7 +410,7 @@ bool LumeApp::needs_animation_frame() const
     }
     // Batches of pulled device data wait for the next frames, as does an answer the worker
     // could not take yet.
-    if (!state_.pulled_batches.empty() || !state_.unsent_answers.empty()) {
+    if ((!state_.pulled_batches.empty() && !import_waits_for_writer()) || !state_.unsent_answers.empty()) {
         return true;
     }
     return view_.tree && view_.tree->needs_animation_frame();

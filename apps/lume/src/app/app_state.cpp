@@ -243,6 +243,45 @@ bool AppState::sync_history_from_store()
     return library.kept_videos.revision() != kept_before || library.history.revision() != history_before;
 }
 
+bool AppState::follow_replaced_history(history_store::HistoryMirror next)
+{
+    const auto kept_before = library.kept_videos.revision();
+    const auto history_before = library.history.revision();
+    const bool kept_current = history_mirrored->kept_revision == kept_before;
+    auto before = std::exchange(history_mirror, std::move(next));
+    const auto& was = before.reading();
+    const auto& now = history_mirror.reading();
+    // Both readings are ordered by video id: one walk finds what the replacement changed.
+    std::vector<history_store::OwnerHistoryAction> details;
+    auto held = was.records.begin();
+    for (const auto& [video_id, record] : now.records) {
+        while (held != was.records.end() && held->first < video_id) {
+            ++held;
+        }
+        const bool unchanged = held != was.records.end() && held->first == video_id && held->second == record
+            && was.is_visible(held->second) == now.is_visible(record);
+        if (!unchanged && now.is_visible(record)) {
+            take_history_entry(video_id, details);
+        }
+    }
+    // A long history's reading takes a while to free: the writer's thread does it.
+    history.discard(std::move(before));
+    // An entry the replacement hid waits for no details.
+    std::erase_if(history_undetailed, [&](const auto& waiting) {
+        const auto* record = history_mirror.record(waiting.first);
+        return record == nullptr || !now.is_visible(*record);
+    });
+    history_mirrored->heads = history.document().heads();
+    if (kept_current) {
+        history_mirrored->kept_revision = library.kept_videos.revision();
+    }
+    if (auto newest = history_mirror.newest(model::history_limit); library.history != newest) {
+        library.history = std::move(newest);
+    }
+    static_cast<void>(write_history(details));
+    return library.kept_videos.revision() != kept_before || library.history.revision() != history_before;
+}
+
 bool AppState::run_legacy_migration()
 {
     if (history_store::legacy_migration_done(history.document())) {
@@ -348,9 +387,13 @@ bool AppState::poll_saving()
     const auto library_saving = action_host->poll();
     trouble.library = library_saving.failing;
 
-    const auto written = history.poll(history_actions);
+    const bool history_followed = history_mirrored && history_mirrored->heads == history.document().heads();
+    auto written = history.poll(history_actions);
     if (written.changed) {
         changed = true;
+        if (written.mirror && history_followed) {
+            follow_replaced_history(std::move(*written.mirror));
+        }
     }
     if (written.last_write_ok) {
         trouble.history = !*written.last_write_ok;

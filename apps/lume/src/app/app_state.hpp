@@ -137,6 +137,10 @@ struct AppState {
     // than by `write_history` (another window's news, compaction) or was never read; when
     // only the known videos changed, just the entries still without details are looked at.
     bool sync_history_from_store();
+    // The writer replaced the history document and read the replacement (`next`): the library
+    // takes in the entries it changed or brought, without reading the document here. Only for
+    // a mirror that followed the document before; answers whether the library changed.
+    bool follow_replaced_history(history_store::HistoryMirror next);
     // Moves the legacy history into the owner's history, retrying with a growing pause
     // while it cannot complete; answers whether it completed now.
     bool run_legacy_migration();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace history_store {
 
@@ -135,15 +136,35 @@ OwnerHistoryStore::PollResult OwnerHistoryStore::poll(orvo::actions::DispatchHos
         if (!report.replacement) {
             continue;
         }
-        doc_ = std::move(*report.replacement);
+        // The document replaced is dropped on the writer's thread: a long history takes a
+        // while to free.
+        auto replaced = std::make_shared<am::Document>(std::exchange(doc_, std::move(*report.replacement)));
+        background_->writer->post([replaced = std::move(replaced)]() mutable { replaced.reset(); });
         ++replacements_;
         opened_bytes_ = {};
         result.changed = true;
+        result.mirror = std::move(report.mirror);
         for (const auto& [number, action] : unwritten) {
-            static_cast<void>(apply_in_place(host, action));
+            if (apply_in_place(host, action) && result.mirror) {
+                result.mirror->follow(doc_, action);
+            }
         }
     }
     return result;
+}
+
+std::size_t OwnerHistoryStore::unwritten() const
+{
+    return background_ ? background_->unwritten.size() : 0;
+}
+
+void OwnerHistoryStore::discard(HistoryMirror reading)
+{
+    if (!background_) {
+        return;
+    }
+    auto held = std::make_shared<HistoryMirror>(std::move(reading));
+    background_->writer->post([held = std::move(held)]() mutable { held.reset(); });
 }
 
 std::uint64_t OwnerHistoryStore::store_mark() const

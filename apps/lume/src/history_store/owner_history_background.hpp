@@ -31,6 +31,8 @@ struct OwnerHistoryStore::Background {
         std::uint64_t written_through = 0;
         // The writer's document, when it differs from applying the same actions.
         std::optional<orvo::automerge::Document> replacement;
+        // `replacement` read whole, here rather than on the user-interface thread.
+        std::optional<HistoryMirror> mirror;
         bool failed = false;
         // Not a write: the writer looked at the file and took in another instance's news.
         bool looked = false;
@@ -64,6 +66,15 @@ struct OwnerHistoryStore::Background {
             }
         }
 
+        // The copy goes back under an actor of its own, with its reading.
+        static void replace_with(Report& report, orvo::automerge::Document copy)
+        {
+            copy.set_actor(orvo::automerge::Document::create().actor());
+            report.mirror.emplace();
+            report.mirror->read(copy);
+            report.replacement = std::move(copy);
+        }
+
         bool write()
         {
             if (!initial.empty()) {
@@ -83,8 +94,7 @@ struct OwnerHistoryStore::Background {
                     if (auto copy = store.copy_document()) {
                         Report report;
                         report.looked = true;
-                        report.replacement = std::move(*copy);
-                        report.replacement->set_actor(orvo::automerge::Document::create().actor());
+                        replace_with(report, std::move(*copy));
                         leave(std::move(report));
                     }
                 }
@@ -112,8 +122,7 @@ struct OwnerHistoryStore::Background {
                 pending.clear();
                 if (reshaped) {
                     if (auto copy = store.copy_document()) {
-                        report.replacement = std::move(*copy);
-                        report.replacement->set_actor(orvo::automerge::Document::create().actor());
+                        replace_with(report, std::move(*copy));
                     }
                 }
             }

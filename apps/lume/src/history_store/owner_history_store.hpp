@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history_store/history_file.hpp"
+#include "history_store/history_mirror.hpp"
 #include "history_store/owner_history_action.hpp"
 #include "orvo/actions/dispatch_host_state.hpp"
 #include "orvo/automerge/document.hpp"
@@ -81,6 +82,9 @@ public:
         bool failed = false;
         // How the latest write reported here went; none when no write finished since.
         std::optional<bool> last_write_ok;
+        // The replacing document read whole on the writer's thread, with the actions not yet
+        // written followed on top: what the document now says. Only when `changed`.
+        std::optional<HistoryMirror> mirror;
     };
     // Takes in what the writer reports; for the user-interface thread, once a frame. `host` is
     // the dispatch host state kept beside the store. The writer looks at the file as soon as a
@@ -104,6 +108,10 @@ public:
     // it answers (`apply_all` answers none for a failed write), so its marks are always stored.
     [[nodiscard]] std::uint64_t store_mark() const;
     [[nodiscard]] bool stored(std::uint64_t mark) const;
+    // How many changes made here the writer has not yet reported written; none without a writer.
+    [[nodiscard]] std::size_t unwritten() const;
+    // A reading of the document no longer needed, freed on the writer's thread when there is one.
+    void discard(HistoryMirror reading);
 
     // Writes the document to the history file, after merging in what another instance saved
     // there. Succeeds without writing for an in-memory store; fails for a disabled one.
