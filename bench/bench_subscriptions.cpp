@@ -118,4 +118,24 @@ void BM_SyncCapture(benchmark::State& state)
 }
 BENCHMARK(BM_SyncCapture)->Unit(benchmark::kMillisecond);
 
+// The snapshot the window offers devices at start and at every re-sync, on a library of N
+// channels, all subscribed with a recorded time, and N channels unsubscribed since: what the UI
+// thread spends on it, at 100, 1,000 and 10,000.
+void BM_SyncCaptureWithChanges(benchmark::State& state)
+{
+    const auto count = static_cast<int>(state.range(0));
+    model::Library library = large_library(2 * count, count);
+    for (const auto& entry : library.subscriptions) {
+        library.subscription_changes.emplace(entry, 1'700'000'000);
+    }
+    for (int i = 0; i < count; ++i) {
+        library.subscription_changes.emplace("https://www.youtube.com/@gone" + std::to_string(i), 1'700'000'100);
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(device_sync::SyncSnapshot::capture(library));
+    }
+    state.counters["entries"] = static_cast<double>(library.subscription_changes.size());
+}
+BENCHMARK(BM_SyncCaptureWithChanges)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
 } // namespace
