@@ -533,8 +533,9 @@ void BM_PulledBatchAndFrame(benchmark::State& state)
 // (in batches, as events on the handle's channel) and the window takes it in: one batch a frame,
 // each answered once the writers have it on disk. On a library of 10,000 videos, likes, queued
 // videos, subscriptions and history entries. Counted per round: the UI thread's processor time
-// of the dearest frame and of the average frame while the import runs, the number of frames, and
-// the wall time from the hand-over to the last answer.
+// of the dearest frame and of the average frame while the import runs, the number of frames, the
+// wall time from the hand-over to the last answer, and the dearest click made meanwhile (a like,
+// every 50th frame, from the intent to the end of its frame).
 void BM_DevicePullImport(benchmark::State& state)
 {
     const auto entries = static_cast<std::size_t>(state.range(0));
@@ -553,6 +554,7 @@ void BM_DevicePullImport(benchmark::State& state)
     double dearest_ms = 0;
     double total_ms = 0;
     double wall_ms = 0;
+    double dearest_click_ms = 0;
     std::size_t frames = 0;
     std::uint64_t pass = 0;
     std::size_t round = 0;
@@ -577,8 +579,19 @@ void BM_DevicePullImport(benchmark::State& state)
         }
         std::uint64_t answered = pass - batches.size();
         while (answered < pass) {
+            // Now and then a click, as a user who goes on using the window meanwhile: from the
+            // intent to the end of the frame that shows it.
+            const bool click = frames % 50 == 0;
+            const auto click_start = Clock::now();
+            if (click) {
+                const auto& id = library.videos[(frames / 50) % library.videos.size()].id;
+                running.app->carry_out(widgets::UiIntent {widgets::UiIntent::ToggleLike {id}});
+            }
             const double cpu_start = thread_cpu_ms();
             running.frame();
+            if (click) {
+                dearest_click_ms = std::max(dearest_click_ms, since_ms(click_start));
+            }
             const double spent = thread_cpu_ms() - cpu_start;
             dearest_ms = std::max(dearest_ms, spent);
             total_ms += spent;
@@ -597,6 +610,7 @@ void BM_DevicePullImport(benchmark::State& state)
     state.counters["mean_frame_ui_cpu_ms"] = total_ms / static_cast<double>(frames);
     state.counters["frames"] = static_cast<double>(frames) / rounds;
     state.counters["import_wall_ms"] = wall_ms / rounds;
+    state.counters["dearest_click_ms"] = dearest_click_ms;
 }
 
 // The trending feed's reply, as the worker sends it for the application's request (the live

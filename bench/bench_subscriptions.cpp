@@ -129,7 +129,8 @@ void BM_SyncCaptureWithChanges(benchmark::State& state)
         library.subscription_changes.emplace(entry, 1'700'000'000);
     }
     for (int i = 0; i < count; ++i) {
-        library.subscription_changes.emplace("https://www.youtube.com/@gone" + std::to_string(i), 1'700'000'100);
+        library.subscription_changes.emplace(
+            "https://www.youtube.com/@gone" + std::to_string(i), 1'700'000'100);
     }
     for (auto _ : state) {
         benchmark::DoNotOptimize(device_sync::SyncSnapshot::capture(library));

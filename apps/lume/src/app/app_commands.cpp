@@ -188,12 +188,21 @@ bool LumeApp::pair_device(std::string invite)
 
 bool LumeApp::sync_devices()
 {
-    if (!services_.device_sync().send(device_sync::SyncCommand {
-            device_sync::SyncCommand::Sync {device_sync::SyncSnapshot::capture(state_.library)}})) {
+    if (!offer_library_to_devices()) {
         state_.library.push_notice("Device sync is busy or unavailable");
         return false;
     }
     return true;
+}
+
+bool LumeApp::offer_library_to_devices()
+{
+    const bool sent = services_.device_sync().send(device_sync::SyncCommand {
+        device_sync::SyncCommand::Sync {device_sync::SyncSnapshot::capture(state_.library)}});
+    // What the devices send back is weighed against the library's channels by their keys: the
+    // lookup is built now, with the snapshot, rather than in the frame the pull arrives in.
+    static_cast<void>(state_.library.channel_entries());
+    return sent;
 }
 
 bool LumeApp::approve_device(std::string peer_id)

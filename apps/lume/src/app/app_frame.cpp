@@ -76,8 +76,7 @@ void LumeApp::sync(orvo_ui::widget::FrameContext& ctx)
     }
     if (!state_.first_sync_sent) {
         state_.first_sync_sent = true;
-        static_cast<void>(services_.device_sync().send(device_sync::SyncCommand {
-            device_sync::SyncCommand::Sync {device_sync::SyncSnapshot::capture(state_.library)}}));
+        static_cast<void>(offer_library_to_devices());
     }
     auto polled = services_.device_sync().poll_events();
     if (polled.changed) {
@@ -91,8 +90,9 @@ void LumeApp::sync(orvo_ui::widget::FrameContext& ctx)
         state_.pulled_batches.push_back(std::move(pulled));
     }
     if (pull_arrived) {
-        // The frame a pull arrives in builds the channel lookups its plans read, which a long
-        // library takes a while for; the batches follow from the next frame.
+        // The frame a pull arrives in makes sure of the channel lookups its plans read (built
+        // when the library was offered, unless the subscriptions changed otherwise since), which
+        // a long library takes a while for; the batches follow from the next frame.
         static_cast<void>(state_.library.channel_entries());
     } else if (!state_.pulled_batches.empty() && !import_waits_for_writer()) {
         // One batch a frame: a long history arrives over many short frames, and no faster than
@@ -104,8 +104,7 @@ void LumeApp::sync(orvo_ui::widget::FrameContext& ctx)
     answer_device_sync();
     if (polled.snapshot_wanted) {
         // The periodic re-sync offers the library as it is now.
-        static_cast<void>(services_.device_sync().send(device_sync::SyncCommand {
-            device_sync::SyncCommand::Sync {device_sync::SyncSnapshot::capture(state_.library)}}));
+        static_cast<void>(offer_library_to_devices());
     }
     if (state_.read_library_document()) {
         set_dirty();

@@ -302,6 +302,8 @@ public:
     // numbered `pass`, the worker is told what was stored once the writers have it on disk, or
     // failed to write it (`AppState::settle_imports`).
     void apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot, std::uint64_t pass = 0);
+    // Sends the devices' worker the library as it is now; answers whether the worker took it.
+    bool offer_library_to_devices();
     // Pulled batches wait while the history's writer is far behind.
     [[nodiscard]] bool import_waits_for_writer() const;
     // Tells the worker what was stored of the imported batches that are settled.
