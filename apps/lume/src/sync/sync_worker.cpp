@@ -1,37 +1,26 @@
+// The device-sync worker: its commands, and the peer store and the record of what devices
+// sent, which other windows share.
+
 #include "sync/sync_worker.hpp"
 
 #include "orvo/base/try.hpp"
-#include "orvo/runtime/named_thread.hpp"
-#include "sync/count_text.hpp"
-#include "sync/device_exchange.hpp"
 #include "sync/device_memory.hpp"
-#include "sync/import_plan.hpp"
 #include "sync/peer_store.hpp"
 #include "sync/status_topic.hpp"
+#include "sync/sync_worker_detail.hpp"
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include <algorithm>
-#include <atomic>
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
-#include <thread>
 #include <utility>
 
 namespace device_sync {
 namespace {
 
 constexpr std::size_t name_key_chars = 8;
-
-bool is_approved(const PeerRecord& peer)
-{
-    return !peer.revoked_at && !peer.pending_approval;
-}
 
 // "Grayjay " and the first eight characters of the id. Ids are base64 texts; a longer UTF-8
 // character is never cut in the middle.
@@ -62,195 +51,9 @@ void wipe(std::string& text)
     text.clear();
 }
 
-class SyncWorker {
-public:
-    SyncWorker(orvo::channel::Sender<SyncEvent> events, std::filesystem::path peer_store_path,
-        std::string local_key, std::unique_ptr<SyncTransport> transport, std::unique_ptr<WorkerClock> clock)
-        : events_(std::move(events))
-        , peer_store_path_(std::move(peer_store_path))
-        , local_key_(std::move(local_key))
-        , transport_(std::move(transport))
-        , clock_(std::move(clock))
-    { }
+} // namespace
 
-    // Loads and restores the peer store. A store that cannot be read keeps the worker waiting
-    // for the user to set it aside.
-    void start();
-    void serve(orvo::channel::Receiver<SyncCommand>& commands, const std::stop_token& stop);
-
-private:
-    void report(SyncStatusKind kind, std::string message)
-    {
-        tell(StatusTopic {StatusTopic::Said {kind, std::move(message)}});
-    }
-    // Sends the status for `topic`, which the worker keeps for `report_again`.
-    void tell(StatusTopic topic)
-    {
-        topic_ = std::move(topic);
-        report_again();
-    }
-    // The last status again, with the list and the save state as they are now, and worded
-    // for the list as it is now.
-    void report_again()
-    {
-        auto worded = word_status(
-            topic_, peers_, unrestored_, save_failure_ ? ListSaving::Failing : ListSaving::Saved);
-        SyncStatus status {std::move(worded.message), clone_peer_records(peers_), local_key_, worded.kind};
-        status.save_failure = save_failure_;
-        send_status(events_, std::move(status));
-    }
-    void report_error(const SyncError& error) { report(SyncStatusKind::NeedsAttention, error.to_string()); }
-    void send_event(SyncEvent event) { static_cast<void>(events_.send(std::move(event))); }
-
-    // Carries out one command; false for `Shutdown`. `Sync` is handled by the caller.
-    bool handle(SyncCommand& command);
-    // Runs a pass with every approved device side by side while serving the commands that
-    // arrive meanwhile. Returns a `Sync` that arrived during the pass, to run next, and whether
-    // the worker is to end.
-    struct PassEnd {
-        std::optional<SyncSnapshot> next;
-        bool stop = false;
-    };
-    PassEnd sync_pass(const SyncSnapshot& local, orvo::channel::Receiver<SyncCommand>& commands,
-        const std::stop_token& stop);
-    // One device's exchange in a pass, run on a thread of its own.
-    struct Running {
-        std::thread thread;
-        DeviceExchange exchange;
-        std::atomic<bool> done = false;
-    };
-    // Runs `step` on every device's exchange side by side, serving the commands that arrive
-    // meanwhile (a `Sync` is kept in `end` for after the pass). A device whose thread cannot be
-    // started takes its step here once the others end. Returns when all are done, or, with
-    // `end.stop`, when the worker is to end (the running steps are still waited for: they use
-    // what the pass holds).
-    void side_by_side(std::vector<std::unique_ptr<Running>>& running, PassEnd& end,
-        orvo::channel::Receiver<SyncCommand>& commands, const std::stop_token& stop,
-        const std::function<void(DeviceExchange&)>& step);
-    void report_unreadable_store();
-    void set_aside_store();
-    std::expected<void, SyncError> pair(std::string_view invite);
-    std::expected<bool, SyncError> decline(const std::string& peer_id);
-    std::expected<bool, SyncError> approve(const std::string& peer_id);
-    std::expected<bool, SyncError> revoke(const std::string& peer_id);
-    // Saves the list after merging in what another window saved since; `peers` becomes the
-    // list as written. A failure is kept for the status and tried again while waiting.
-    std::expected<void, SyncError> save(std::vector<PeerRecord>& peers)
-    {
-        auto saved = save_peer_store_merging(peer_store_path_, stored_, peers, &store_stamp_);
-        if (saved)
-            save_failure_.reset();
-        else
-            save_failure_ = saved.error().to_string();
-        next_save_retry_ = std::chrono::steady_clock::now() + kStoreRetryInterval;
-        return saved;
-    }
-    // Takes `peers` as the worker's list, and has the transport follow it: an approved device
-    // without a route is restored, a device whose record went or was revoked is forgotten.
-    void adopt(std::vector<PeerRecord> peers);
-    // While waiting: takes in the file when another program saved it, and tries a failed save
-    // again when its time has come.
-    void look_at_store();
-    // Takes in a file that another program changed since this worker last read or wrote it.
-    void follow_store_file();
-    // The same for the record of what devices sent; one that does not read is set aside.
-    void follow_memory_file();
-    void set_aside_memory(const std::string& why);
-    // Saves the record of what devices sent, unless it could not be set aside.
-    std::expected<void, SyncError> save_memory();
-    // The note about a record set aside, as a preface, once; empty when there is none to tell.
-    std::string take_memory_note()
-    {
-        if (!memory_note_ || memory_note_told_)
-            return {};
-        memory_note_told_ = true;
-        return *memory_note_ + " ";
-    }
-    // A list read from the file as this worker's stored and current list (start-up, or a
-    // store that was set aside or mended in another window); reports the first status.
-    void take_store(StampedPeers loaded);
-    // The application's answer for batches a pass handed to the library: what was stored is
-    // remembered as taken; what was not is told once the import ends, and comes again with the
-    // next pass.
-    void take_stored(const SyncCommand::Stored& stored);
-    // How much of the import is still to come, while batches wait for their answer.
-    void tell_progress();
-    // The import is over (every batch answered, or given up on): its outcome is told and a
-    // sync asked for meanwhile is run.
-    void end_import();
-
-    orvo::channel::Sender<SyncEvent> events_;
-    std::filesystem::path peer_store_path_;
-    std::string local_key_;
-    std::unique_ptr<SyncTransport> transport_;
-    std::unique_ptr<WorkerClock> clock_;
-    std::vector<PeerRecord> peers_;
-    // What each device sent in its latest pull, kept beside the peer store, which another
-    // window shares as it shares the peer store: the memory as this worker last read or wrote
-    // the file, and that file's stamp.
-    DeviceMemory memory_;
-    std::filesystem::path memory_path_;
-    DeviceMemory memory_base_;
-    PeerStoreStamp memory_stamp_;
-    // What the user is told about a record that could not be read and was set aside, until a
-    // pass has told it.
-    std::optional<std::string> memory_note_;
-    // The record could not be set aside: it is not written over, and what it kept is relearnt
-    // in memory only.
-    bool memory_frozen_ = false;
-    // Why the record cannot be read right now (its folder, a permission, the disk), while that
-    // lasts: nothing is set aside or written over, and passes wait for it.
-    std::optional<std::string> memory_unreachable_;
-    bool pass_waits_for_memory_ = false;
-    bool memory_note_told_ = false;
-    // Approved devices whose stored route the transport refused at start-up, with why. They
-    // stay in the list and need the user's attention (pair again, or revoke); the others are
-    // served as usual.
-    std::vector<std::pair<std::string, SyncError>> unrestored_;
-    // Whether the application has asked for a sync; only then does silence lead to a re-sync.
-    bool sync_requested_ = false;
-    // Why the peer store could not be read; while set, nothing but setting it aside is done.
-    std::optional<std::string> store_error_;
-    // The list as this worker last read or wrote the file, and that file's stamp.
-    std::vector<PeerRecord> stored_;
-    PeerStoreStamp store_stamp_;
-    // The devices whose route the transport holds, with the route it was given: restored as
-    // approved, or only paired here and waiting for approval.
-    struct Route {
-        PeerDescriptor descriptor;
-        bool restored = false;
-    };
-    std::map<std::string, Route, std::less<>> routes_;
-    // Why the latest save failed, while saves fail, and when to try again.
-    std::optional<std::string> save_failure_;
-    std::chrono::steady_clock::time_point next_save_retry_;
-    // The batches that passes handed to the library and the application has not yet said it
-    // stored, oldest first, each with what every device sent of it. No device is pulled
-    // again while any is waiting: the import of one pull is not overtaken by the next.
-    struct Handed {
-        std::uint64_t pass = 0;
-        std::size_t watches = 0;
-        std::size_t channels = 0;
-        std::vector<HandOver::Share> shares;
-    };
-    std::deque<Handed> handed_;
-    // The import of the latest pass while its batches are answered: what the answered ones
-    // left unstored, and the pass's outcome, told once the last batch is answered.
-    struct Import {
-        std::size_t watches_unstored = 0;
-        std::size_t channels_unstored = 0;
-        std::optional<StatusTopic> outcome;
-        std::chrono::steady_clock::time_point next_progress;
-        std::chrono::steady_clock::time_point next_memory_save;
-    };
-    Import import_;
-    // A sync asked for while an import was under way: a fresh snapshot is asked for once it ends.
-    bool sync_deferred_ = false;
-    std::uint64_t passes_ = 0;
-    // What the last status spoke of; sent again, worded afresh, when the list changes
-    // without a command.
-    StatusTopic topic_ {StatusTopic::Said {SyncStatusKind::Ready, {}}};
-};
+namespace detail {
 
 void SyncWorker::start()
 {
@@ -565,278 +368,6 @@ bool SyncWorker::handle(SyncCommand& command)
     return true;
 }
 
-void SyncWorker::side_by_side(std::vector<std::unique_ptr<Running>>& running, PassEnd& end,
-    orvo::channel::Receiver<SyncCommand>& commands, const std::stop_token& stop,
-    const std::function<void(DeviceExchange&)>& step)
-{
-    std::vector<Running*> inline_steps;
-    for (auto& device : running) {
-        device->done = false;
-        auto thread = orvo::spawn_named("lume-sync-peer", [&step, device = device.get()] {
-            step(device->exchange);
-            device->done = true;
-        });
-        if (thread) {
-            device->thread = std::move(*thread);
-        } else {
-            device->done = true;
-            inline_steps.push_back(device.get());
-        }
-    }
-    auto all_done
-        = [&] { return std::ranges::all_of(running, [](auto& device) { return device->done.load(); }); };
-    auto next_look = std::chrono::steady_clock::now() + kWorkerLookInterval;
-    while (!end.stop && !all_done()) {
-        if (stop.stop_requested()) {
-            end.stop = true;
-            break;
-        }
-        if (std::chrono::steady_clock::now() >= next_look) {
-            follow_store_file();
-            next_look = std::chrono::steady_clock::now() + kWorkerLookInterval;
-        }
-        auto command = commands.recv_timeout(std::chrono::milliseconds(20));
-        if (!command) {
-            end.stop = command.error() == orvo::channel::RecvTimeoutError::Disconnected;
-            continue;
-        }
-        if (auto* sync = std::get_if<SyncCommand::Sync>(&command->value))
-            end.next = std::move(sync->snapshot);
-        else if (!handle(*command))
-            end.stop = true;
-    }
-    for (auto& device : running)
-        if (device->thread.joinable())
-            device->thread.join();
-    if (end.stop)
-        return;
-    for (auto* device : inline_steps)
-        step(device->exchange);
-}
-
-SyncWorker::PassEnd SyncWorker::sync_pass(
-    const SyncSnapshot& local, orvo::channel::Receiver<SyncCommand>& commands, const std::stop_token& stop)
-{
-    report(SyncStatusKind::Syncing, "Syncing approved devices…");
-
-    // Each device's pull is taken in against what it sent last, in this window or another.
-    follow_memory_file();
-    if (memory_unreachable_) {
-        // Without it a pull cannot be told apart from what was taken before: the pass waits
-        // until the file can be read again, which the worker looks for while it waits.
-        pass_waits_for_memory_ = true;
-        report(SyncStatusKind::NeedsAttention,
-            fmt::format("Device sync will try again shortly: the record of what your devices sent cannot be "
-                        "read right now ({}).",
-                *memory_unreachable_));
-        return {};
-    }
-    std::vector<std::string> ids;
-    for (auto const& peer : peers_)
-        if (is_approved(peer))
-            ids.push_back(peer.id);
-
-    // Every device on a thread of its own: the pass takes as long as the slowest device, whose
-    // steps the transport bounds, not the sum of all of them. Routes are not changed while
-    // these run, except by a command served meanwhile, which only the transport's own lock
-    // guards. First every device is pulled; then the pass is settled over what all of them
-    // sent; then each is sent the outcome.
-    std::vector<std::unique_ptr<Running>> running;
-    std::size_t failures = 0;
-    for (auto const& id : ids) {
-        if (std::ranges::any_of(unrestored_, [&](const auto& entry) { return entry.first == id; })) {
-            // Its last error already says why it cannot be reached.
-            ++failures;
-            continue;
-        }
-        auto& device = *running.emplace_back(std::make_unique<Running>());
-        device.exchange.peer_id = id;
-        if (auto found = memory_.devices.find(id); found != memory_.devices.end())
-            device.exchange.recollection = found->second;
-    }
-    PassEnd end;
-    side_by_side(running, end, commands, stop, [this](DeviceExchange& exchange) {
-        exchange = pull_from_device(*transport_, exchange.peer_id, std::move(exchange.recollection));
-    });
-    if (end.stop)
-        return end;
-
-    // A device revoked or set pending during the pass has no say in it.
-    auto approved_now = [&](const std::string& id) {
-        return std::ranges::any_of(
-            peers_, [&](const PeerRecord& peer) { return peer.id == id && is_approved(peer); });
-    };
-    std::erase_if(running, [&](const auto& device) { return !approved_now(device->exchange.peer_id); });
-    std::vector<DeviceExchange*> exchanges;
-    for (auto& device : running)
-        exchanges.push_back(&device->exchange);
-    PassMerge merge = settle_pass(local, exchanges);
-    // Until the application says what it stored, what the pass hands to the library is not
-    // remembered as taken: a failed store must not keep it away from later passes. The whole
-    // pull is handed over, in batches small enough for one frame each.
-    auto batches = split_hand_over(merge, exchanges, pulled_channel_limit, pulled_history_limit);
-    for (auto* exchange : exchanges)
-        if (exchange->pulled)
-            memory_.devices.insert_or_assign(exchange->peer_id, exchange->recollection);
-
-    side_by_side(running, end, commands, stop,
-        [this, &merge](DeviceExchange& exchange) { push_to_device(*transport_, exchange, merge.offer); });
-    if (end.stop)
-        return end;
-
-    for (auto& device : running) {
-        DeviceExchange& exchange = device->exchange;
-        merge.add_push(exchange);
-        PeerRecord* peer = nullptr;
-        for (auto& record : peers_)
-            if (record.id == exchange.peer_id && is_approved(record))
-                peer = &record;
-        if (peer == nullptr)
-            continue;
-        if (exchange.synced()) {
-            peer->last_sync_at = clock_->unix_now_secs();
-            peer->last_error.reset();
-        } else {
-            peer->last_error = exchange.problem();
-            ++failures;
-        }
-    }
-
-    auto peers = clone_peer_records(peers_);
-    auto saved = save(peers);
-    const bool list_saved = saved.has_value();
-    if (saved)
-        adopt(std::move(peers));
-    // Also when an earlier save of it failed.
-    if (saved && memory_ != memory_base_)
-        saved = save_memory();
-
-    for (auto& hand_over : batches) {
-        Handed handed {++passes_, hand_over.batch.history.size(),
-            hand_over.batch.channels.size() + hand_over.batch.removals.size(), std::move(hand_over.shares)};
-        const auto pass = handed.pass;
-        handed_.push_back(std::move(handed));
-        send_event(SyncEvent {SyncEvent::Pulled {std::move(hand_over.batch), pass}});
-    }
-
-    // The outcome without a failed save. Nothing was synced with no approved device, so
-    // nothing is up to date: then say what would make it sync.
-    // It stands while the approved devices are those at its end.
-    // A record of what devices sent that was set aside is told with the pass that relearnt.
-    std::string const note = memory_note_ ? *memory_note_ + " " : std::string();
-    memory_note_.reset();
-    std::variant<StatusTopic::Pass, StatusTopic::List> outcome = StatusTopic::List {note};
-    if (failures > 0 || !ids.empty()) {
-        StatusTopic::Pass pass {{failures == 0 ? SyncStatusKind::Ready : SyncStatusKind::NeedsAttention,
-            note + merge.summary(failures, std::nullopt)}};
-        for (auto const& peer : peers_)
-            if (is_approved(peer))
-                pass.devices.push_back(peer.id);
-        outcome = std::move(pass);
-    }
-    std::optional<StatusTopic> told;
-    if (saved) {
-        std::visit([&](auto& topic) { told = StatusTopic {std::move(topic)}; }, outcome);
-    } else {
-        StatusTopic::Said failed {
-            SyncStatusKind::NeedsAttention, note + merge.summary(failures, saved.error())};
-        // A device list that could not be saved is tried again, and once it is saved the
-        // outcome is told without the failure; a record of what devices sent is saved again
-        // after the next pass.
-        if (list_saved)
-            told = StatusTopic {std::move(failed)};
-        else
-            told = StatusTopic {StatusTopic::Unsaved {std::move(failed), std::move(outcome)}};
-    }
-    if (handed_.empty()) {
-        tell(std::move(*told));
-        return end;
-    }
-    // The outcome waits for the import: until then the status tells what is still to come.
-    import_ = Import {};
-    import_.outcome = std::move(told);
-    tell_progress();
-    return end;
-}
-
-void SyncWorker::take_stored(const SyncCommand::Stored& stored)
-{
-    const auto last = std::max(stored.pass, stored.through);
-    bool answered = false;
-    follow_memory_file();
-    for (auto batch = handed_.begin(); batch != handed_.end();) {
-        if (batch->pass < stored.pass || batch->pass > last) {
-            ++batch;
-            continue;
-        }
-        for (auto const& share : batch->shares)
-            if (auto found = memory_.devices.find(share.peer_id); found != memory_.devices.end())
-                remember_stored(found->second, share.taken, {stored.watches, stored.channels});
-        if (!stored.watches)
-            import_.watches_unstored += batch->watches;
-        if (!stored.channels)
-            import_.channels_unstored += batch->channels;
-        batch = handed_.erase(batch);
-        answered = true;
-    }
-    if (!answered)
-        return;
-    if (handed_.empty()) {
-        end_import();
-        return;
-    }
-    auto const now = std::chrono::steady_clock::now();
-    // A long import is remembered as it goes, not only at its end: what a crash loses of the
-    // record only comes again.
-    if (now >= import_.next_memory_save) {
-        static_cast<void>(save_memory());
-        import_.next_memory_save = now + kImportMemorySaveInterval;
-    }
-    if (now >= import_.next_progress)
-        tell_progress();
-}
-
-void SyncWorker::tell_progress()
-{
-    std::size_t watches = 0;
-    std::size_t channels = 0;
-    for (auto const& batch : handed_) {
-        watches += batch.watches;
-        channels += batch.channels;
-    }
-    std::vector<std::string> waiting;
-    if (watches > 0)
-        waiting.push_back(counted(watches, "watched video", "watched videos"));
-    if (channels > 0)
-        waiting.push_back(counted(channels, "channel change", "channel changes"));
-    import_.next_progress = std::chrono::steady_clock::now() + kImportProgressInterval;
-    tell(StatusTopic {StatusTopic::Said {SyncStatusKind::Syncing,
-        fmt::format("Taking in what your devices sent: {} still to come.", fmt::join(waiting, " and "))}});
-}
-
-void SyncWorker::end_import()
-{
-    static_cast<void>(save_memory());
-    auto import = std::exchange(import_, Import {});
-    handed_.clear();
-    std::vector<std::string> missing;
-    if (import.watches_unstored > 0)
-        missing.push_back(counted(import.watches_unstored, "watched video", "watched videos"));
-    if (import.channels_unstored > 0)
-        missing.push_back(counted(import.channels_unstored, "channel change", "channel changes"));
-    if (!missing.empty()) {
-        tell(StatusTopic {StatusTopic::Said {SyncStatusKind::NeedsAttention,
-            fmt::format("Device sync could not save everything here: {} {} not stored and will come again "
-                        "with the next pass.",
-                fmt::join(missing, " and "),
-                import.watches_unstored + import.channels_unstored == 1 ? "was" : "were")}});
-    } else if (import.outcome) {
-        tell(std::move(*import.outcome));
-    }
-    if (std::exchange(sync_deferred_, false))
-        send_event(SyncEvent {SyncEvent::SnapshotWanted {}});
-}
-
 std::expected<void, SyncError> SyncWorker::pair(std::string_view invite)
 {
     report(SyncStatusKind::Pairing, "Waiting for approval on the other device…");
@@ -965,7 +496,7 @@ std::expected<bool, SyncError> SyncWorker::revoke(const std::string& peer_id)
     return true;
 }
 
-} // namespace
+} // namespace detail
 
 void send_status(orvo::channel::Sender<SyncEvent>& events, SyncStatus status)
 {
@@ -983,7 +514,7 @@ void run_worker(orvo::channel::Receiver<SyncCommand> commands, orvo::channel::Se
     std::filesystem::path peer_store_path, std::string local_key, std::unique_ptr<SyncTransport> transport,
     std::unique_ptr<WorkerClock> clock, std::stop_token stop)
 {
-    SyncWorker worker(std::move(events), std::move(peer_store_path), std::move(local_key),
+    detail::SyncWorker worker(std::move(events), std::move(peer_store_path), std::move(local_key),
         std::move(transport), std::move(clock));
     worker.start();
     worker.serve(commands, stop);
