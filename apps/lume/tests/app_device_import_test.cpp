@@ -287,6 +287,34 @@ TEST_F(DeviceImport, AHistoryFolderFailingForTwoPassesThenMendedBringsEveryWatch
         EXPECT_TRUE(reading.records.contains(video_id(number))) << video_id(number);
 }
 
+// A pull longer than the history's writer is let fall behind, while the history folder takes no
+// writes: the import does not wait for a writer that cannot write. Every batch is answered, and
+// the status says what was not stored, not that the import is still under way.
+TEST_F(DeviceImport, ALongPullWhileTheHistoryFolderFailsIsAnsweredAsNotStored)
+{
+    auto const now = orvo::runtime::unix_seconds_now();
+    std::vector<orvo::json::Value> items;
+    for (int number = 0; number < 1'500; ++number)
+        items.push_back(grayjay_fake::history_item(watch_url(video_id(number)), now - 3'600 - number * 60));
+    grayjay_fake::write_device_state(device_file_, {}, items);
+    start_device();
+
+    auto const history_folder = history_file().parent_path();
+    std::filesystem::create_directories(history_folder);
+    open_app();
+    std::filesystem::rename(history_folder, folder_ / "history-away");
+    history_store::testing::write_bytes(history_folder, {'x'});
+
+    ASSERT_TRUE(frames_until(
+        [&] { return pulls_ == 1 && status_message().find("were not stored") != std::string::npos; }, 60s))
+        << status_message();
+    EXPECT_NE(status_message().find("watched videos were not stored"), std::string::npos) << status_message();
+    auto const memory = device_sync::DeviceMemory::load(memory_path());
+    ASSERT_TRUE(memory);
+    for (auto const& [id, recollection] : memory->devices)
+        EXPECT_TRUE(recollection.history.empty()) << "a watch that is not on disk is remembered as taken";
+}
+
 // A revoke from outside the window (the desktop's search, a bound control) hears whether it was
 // done: while the device list cannot be saved, an error, and the device stays approved; once it
 // can, the revocation is saved before the answer.

@@ -339,8 +339,9 @@ void LumeApp::apply_pulled_snapshot(const device_sync::SyncSnapshot& snapshot, s
 
 bool LumeApp::import_waits_for_writer() const
 {
-    // The writer's report wakes the loop when it has written.
-    return state_.history.unwritten() >= kImportAheadOfWriter;
+    // The writer's report wakes the loop when it has written. While its writes fail the batches
+    // go on, to be answered as not stored, rather than wait for a disk that may not come back.
+    return state_.history.unwritten() >= kImportAheadOfWriter && !state_.save_trouble.history;
 }
 
 void LumeApp::answer_device_sync()

@@ -1,11 +1,10 @@
 // The worker's passes: every approved device pulled side by side, and what they bring handed to
 // the library in batches, each remembered as taken once the library says it stored it.
 
-#include "sync/sync_worker_detail.hpp"
-
 #include "orvo/runtime/named_thread.hpp"
 #include "sync/count_text.hpp"
 #include "sync/import_plan.hpp"
+#include "sync/sync_worker_detail.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
