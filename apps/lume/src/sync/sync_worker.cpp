@@ -55,6 +55,26 @@ void wipe(std::string& text)
 
 namespace detail {
 
+void SyncWorker::report_again()
+{
+    auto worded
+        = word_status(topic_, peers_, unrestored_, save_failure_ ? ListSaving::Failing : ListSaving::Saved);
+    SyncStatus status {std::move(worded.message), clone_peer_records(peers_), local_key_, worded.kind};
+    status.save_failure = save_failure_;
+    send_status(events_, std::move(status));
+}
+
+std::expected<void, SyncError> SyncWorker::save(std::vector<PeerRecord>& peers)
+{
+    auto saved = save_peer_store_merging(peer_store_path_, stored_, peers, &store_stamp_);
+    if (saved)
+        save_failure_.reset();
+    else
+        save_failure_ = saved.error().to_string();
+    next_save_retry_ = std::chrono::steady_clock::now() + kStoreRetryInterval;
+    return saved;
+}
+
 void SyncWorker::start()
 {
     memory_path_ = peer_store_path_.parent_path() / device_memory_file_name;

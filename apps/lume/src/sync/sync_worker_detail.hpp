@@ -5,15 +5,21 @@
 //
 // Private to the worker's sources.
 
+#include "orvo/runtime/channel/receiver.hpp"
+#include "orvo/runtime/channel/sender.hpp"
 #include "sync/device_exchange.hpp"
 #include "sync/device_memory.hpp"
 #include "sync/peer_store.hpp"
 #include "sync/status_topic.hpp"
-#include "sync/sync_worker.hpp"
+#include "sync/sync_command.hpp"
+#include "sync/sync_event.hpp"
+#include "sync/sync_transport.hpp"
+#include "sync/worker_clock.hpp"
 
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -61,14 +67,7 @@ private:
     }
     // The last status again, with the list and the save state as they are now, and worded
     // for the list as it is now.
-    void report_again()
-    {
-        auto worded = word_status(
-            topic_, peers_, unrestored_, save_failure_ ? ListSaving::Failing : ListSaving::Saved);
-        SyncStatus status {std::move(worded.message), clone_peer_records(peers_), local_key_, worded.kind};
-        status.save_failure = save_failure_;
-        send_status(events_, std::move(status));
-    }
+    void report_again();
     void report_error(const SyncError& error) { report(SyncStatusKind::NeedsAttention, error.to_string()); }
     void send_event(SyncEvent event) { static_cast<void>(events_.send(std::move(event))); }
 
@@ -105,16 +104,7 @@ private:
     std::expected<bool, SyncError> revoke(const std::string& peer_id);
     // Saves the list after merging in what another window saved since; `peers` becomes the
     // list as written. A failure is kept for the status and tried again while waiting.
-    std::expected<void, SyncError> save(std::vector<PeerRecord>& peers)
-    {
-        auto saved = save_peer_store_merging(peer_store_path_, stored_, peers, &store_stamp_);
-        if (saved)
-            save_failure_.reset();
-        else
-            save_failure_ = saved.error().to_string();
-        next_save_retry_ = std::chrono::steady_clock::now() + kStoreRetryInterval;
-        return saved;
-    }
+    std::expected<void, SyncError> save(std::vector<PeerRecord>& peers);
     // Takes `peers` as the worker's list, and has the transport follow it: an approved device
     // without a route is restored, a device whose record went or was revoked is forgotten.
     void adopt(std::vector<PeerRecord> peers);

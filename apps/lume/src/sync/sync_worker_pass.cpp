@@ -4,6 +4,7 @@
 #include "orvo/runtime/named_thread.hpp"
 #include "sync/count_text.hpp"
 #include "sync/import_plan.hpp"
+#include "sync/sync_worker.hpp"
 #include "sync/sync_worker_detail.hpp"
 
 #include <fmt/format.h>
