@@ -143,6 +143,15 @@ TEST_F(DeviceSyncStartTest, WorkerRunsUnderItsCutNameAndKeepsItsStoreInTheStateF
 // (the keyring may wait for the user to unlock it): the stop reaches that wait.
 TEST_F(DeviceSyncStartTest, StoppingEndsAWorkerThatWaitsForTheBroker)
 {
+    // A worker of an earlier test that a loaded machine kept past its end wait is let go first,
+    // so that the names looked at below are this test's.
+    const auto earlier_gone = std::chrono::steady_clock::now() + 20s;
+    const auto worker_running = [] {
+        const auto names = thread_names();
+        return std::ranges::find(names, "lume-grayjay-sy") != names.end();
+    };
+    while (worker_running() && std::chrono::steady_clock::now() < earlier_gone)
+        std::this_thread::sleep_for(5ms);
     std::atomic<bool> asked {false};
     auto setup = setup_with(counting_bytes(32), state_);
     setup.secret = [&asked](std::string_view,

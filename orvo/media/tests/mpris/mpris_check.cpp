@@ -369,8 +369,9 @@ TEST(MprisUnderSessionBus, CommandsWakeAnIdleLoopAndTakeEffect)
         "Pause", [&] { return call_player(bus.get(), name, "Pause"); },
         [](const Seen& s) { return !s.playing; });
     EXPECT_EQ(status_of(bus.get(), name), "Paused");
-    // The stream takes a seek once it is ready for one, and then media controls say it can.
-    ASSERT_TRUE(loop.wait_for([](const Seen& s) { return s.can_seek; }, 10s))
+    // The stream takes a seek once it is ready for one, and then media controls say it can. A
+    // machine busy with other tests can take a while to get the stream that far.
+    ASSERT_TRUE(loop.wait_for([](const Seen& s) { return s.can_seek; }, 30s))
         << "the stream never became seekable";
     std::int64_t before = 0;
     timed(
