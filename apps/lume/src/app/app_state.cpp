@@ -165,15 +165,26 @@ std::size_t AppState::write_history(std::span<const history_store::OwnerHistoryA
                 [cleared](const auto& held) { return held.second.watched_at_ms <= cleared; });
         }
     }
-    history_mirrored->heads = doc.heads();
-    if (kept_current) {
-        history_mirrored->kept_revision = library.kept_videos.revision();
-    }
+    settle_history_follow(kept_current, details);
+    return applied;
+}
+
+void AppState::show_newest_history()
+{
     if (auto newest = history_mirror.newest(model::history_limit); library.history != newest) {
         library.history = std::move(newest);
     }
+}
+
+void AppState::settle_history_follow(
+    bool kept_current, std::vector<history_store::OwnerHistoryAction>& details)
+{
+    history_mirrored->heads = history.document().heads();
+    if (kept_current) {
+        history_mirrored->kept_revision = library.kept_videos.revision();
+    }
+    show_newest_history();
     static_cast<void>(write_history(details));
-    return applied;
 }
 
 bool AppState::give_details(
@@ -234,9 +245,7 @@ bool AppState::sync_history_from_store()
             }
         }
         history_mirrored->kept_revision = library.kept_videos.revision();
-        if (auto newest = history_mirror.newest(model::history_limit); library.history != newest) {
-            library.history = std::move(newest);
-        }
+        show_newest_history();
     }
     // Written as any change made here, and followed in place.
     static_cast<void>(write_history(details));
@@ -271,14 +280,7 @@ bool AppState::follow_replaced_history(history_store::HistoryMirror next)
         const auto* record = history_mirror.record(waiting.first);
         return record == nullptr || !now.is_visible(*record);
     });
-    history_mirrored->heads = history.document().heads();
-    if (kept_current) {
-        history_mirrored->kept_revision = library.kept_videos.revision();
-    }
-    if (auto newest = history_mirror.newest(model::history_limit); library.history != newest) {
-        library.history = std::move(newest);
-    }
-    static_cast<void>(write_history(details));
+    settle_history_follow(kept_current, details);
     return library.kept_videos.revision() != kept_before || library.history.revision() != history_before;
 }
 

@@ -269,6 +269,12 @@ struct AppState {
     // be written) or waits in `history_undetailed`.
     void take_history_entry(
         const std::string& video_id, std::vector<history_store::OwnerHistoryAction>& details);
+    // The library's history list: the mirror's newest visible entries.
+    void show_newest_history();
+    // The mirror now follows the history document as it is: its mark moves to the document's
+    // heads (and to the kept videos, when it had followed them before, `kept_current`), the
+    // library shows the newest entries, and the details found on the way are written.
+    void settle_history_follow(bool kept_current, std::vector<history_store::OwnerHistoryAction>& details);
     // Gives the entry its video's details when the library knows the video (into `details`,
     // once a run); answers whether it knows it.
     bool give_details(const UndetailedEntry& entry, std::vector<history_store::OwnerHistoryAction>& details);
