@@ -531,8 +531,8 @@ void BM_PulledBatchAndFrame(benchmark::State& state)
 
 // A device's whole pull of N new watches and 300 new channels, as the sync worker hands it over
 // (in batches, as events on the handle's channel) and the window takes it in: one batch a frame,
-// each answered once the writers have it on disk. On a library of 10,000 videos, likes, queued
-// videos, subscriptions and history entries. Counted per round: the UI thread's processor time
+// each answered once the writers have it on disk. On a library of 100, 1,000 and 10,000 videos,
+// likes, queued videos, subscriptions and history entries. Counted per round: the UI thread's processor time
 // of the dearest frame and of the average frame while the import runs, the number of frames, the
 // wall time from the hand-over to the last answer, and the dearest click made meanwhile (a like,
 // every 50th frame, from the intent to the end of its frame).
@@ -775,6 +775,8 @@ BENCHMARK(BM_PulledBatchAndFrame)
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DevicePullImport)
+    ->Args({100, 5'000})
+    ->Args({1'000, 5'000})
     ->Args({10'000, 5'000})
     ->Args({10'000, 50'000})
     ->Iterations(1)
